@@ -1,0 +1,72 @@
+#include "graph_db/engine.hpp"
+#include "graph_db/state.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+namespace fs = std::filesystem;
+using orvane::graph::Connection;
+using orvane::graph::Database;
+
+namespace {
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    path = fs::temp_directory_path() / ("orvane-graph-test-" + std::to_string(std::random_device{}()));
+    fs::create_directories(path);
+  }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+}  // namespace
+
+TEST(GraphEngine, PreparedMergeWithParametersReadsBack) {
+  TempDir dir;
+  Database db((dir.path / "graph").string());
+  Connection conn(db);
+  conn.query("CREATE NODE TABLE Note(id STRING, title STRING, words INT64, PRIMARY KEY(id))");
+  auto merge = conn.prepare("MERGE (n:Note {id: $id}) SET n.title = $title, n.words = $words");
+  conn.execute(merge, {{"id", "a.md"}, {"title", "첫 노트"}, {"words", 12}});
+  // The same key again updates the one row instead of adding a second.
+  conn.execute(merge, {{"id", "a.md"}, {"title", "첫 노트 (2)"}, {"words", 13}});
+
+  auto read = conn.prepare("MATCH (n:Note) WHERE n.id = $id RETURN n.title AS title, n.words AS words");
+  auto rows = conn.execute(read, {{"id", "a.md"}}).rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0]["title"], "첫 노트 (2)");
+  EXPECT_EQ(rows[0]["words"], 13);
+  EXPECT_EQ(conn.query("MATCH (n:Note) RETURN count(n) AS c").rows()[0]["c"], 1);
+}
+
+TEST(GraphEngine, ErrorsCarryTheEngineMessage) {
+  TempDir dir;
+  Database db((dir.path / "graph").string());
+  Connection conn(db);
+  try {
+    conn.query("MATCH (n:Missing) RETURN n");
+    FAIL() << "query on a missing table succeeded";
+  } catch (const orvane::graph::Error& e) {
+    EXPECT_NE(std::string(e.what()).find("Missing"), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(conn.prepare("THIS IS NOT CYPHER"), orvane::graph::Error);
+}
+
+TEST(GraphEngine, StateCloseDropsTheDatabaseAndIsIdempotent) {
+  TempDir dir;
+  orvane::GraphDbState state;
+  state.close();  // nothing open: does nothing
+  {
+    std::lock_guard lock(state.db_mutex);
+    auto db = std::make_unique<Database>((dir.path / "graph").string());
+    auto conn = std::make_unique<Connection>(*db);
+    state.db = orvane::GraphDbState::Open{std::move(db), std::move(conn)};
+  }
+  state.close();
+  EXPECT_FALSE(state.db.has_value());
+  // Closed for real: the same path opens again in this process.
+  Database again((dir.path / "graph").string());
+  state.close();
+}

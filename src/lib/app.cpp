@@ -1,0 +1,179 @@
+#include "lib/app.hpp"
+
+#include <gtk/gtk.h>
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "graph_db/state.hpp"
+#include "lib/context.hpp"
+#include "lib/managed_state.hpp"
+#include "lib/shell/main_window.hpp"
+#include "lib/shell/web_context.hpp"
+
+namespace app_lib {
+
+namespace {
+
+using orvane::AppContext;
+
+// The flag given by the login item.
+constexpr const char* kAutostartHidden = "--autostart-hidden";
+// Test-only: lets a WebDriver session drive the application.
+constexpr const char* kAutomation = "--automation";
+
+struct Options {
+  bool autostart_hidden = false;
+  bool automation = false;
+};
+
+struct Shell {
+  Options options;
+  AppContext ctx;
+  orvane::StateRegistry states;
+  GtkApplication* app = nullptr;
+  WebKitWebContext* web = nullptr;
+  orvane::shell::AppWindow* main_window = nullptr;
+  bool launched = false;
+};
+
+[[noreturn]] void fail_startup(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
+  std::_Exit(101);
+}
+
+// The application context is created on a thread of its own with an 8 MiB stack.
+AppContext create_context_on_thread() {
+  struct Job {
+    std::optional<AppContext> ctx;
+    std::string error;
+  } job;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 8u * 1024u * 1024u);
+  pthread_t thread;
+  auto body = +[](void* p) -> void* {
+    auto* j = static_cast<Job*>(p);
+    pthread_setname_np(pthread_self(), "app-context");
+    try {
+      j->ctx = orvane::make_context();
+    } catch (const std::exception& e) {
+      j->error = e.what();
+    } catch (...) {
+      j->error = "unknown error";
+    }
+    return nullptr;
+  };
+  int rc = pthread_create(&thread, &attr, body, &job);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) fail_startup("unable to create thread with 8MiB stack");
+  pthread_join(thread, nullptr);
+  if (!job.ctx) fail_startup("the generated application context panicked during its creation: " + job.error);
+  return std::move(*job.ctx);
+}
+
+void report_page_ready(orvane::shell::AppWindow& window) {
+  const char* report = std::getenv("ORVANE_REPORT_READY");
+  if (report && std::strcmp(report, "1") == 0) {
+    std::printf("orvane: page ready in window %s\n", window.label.c_str());
+    std::fflush(stdout);
+  }
+}
+
+// The set-up step: runs once the configured windows exist, before the ready event.
+void setup(Shell& shell) {
+  if (shell.options.autostart_hidden && shell.main_window) gtk_widget_hide(GTK_WIDGET(shell.main_window->window));
+}
+
+// Ready: the application has finished launching.
+void on_ready(Shell&) {}
+
+// Exit: the event loop is ending. The graph database is closed before the process ends.
+void on_exit(Shell& shell) {
+  if (auto graph = shell.states.try_get<orvane::GraphDbState>()) graph->close();
+}
+
+void on_activate(GtkApplication*, gpointer user_data) {
+  auto* shell = static_cast<Shell*>(user_data);
+  if (shell->launched) return;
+  shell->launched = true;
+  // The configured windows first, then the set-up step, then the ready event.
+  shell->main_window = orvane::shell::create_app_window(shell->app, shell->web, shell->ctx.main_window,
+                                                        shell->options.automation, {report_page_ready});
+  try {
+    setup(*shell);
+  } catch (const std::exception& e) {
+    fail_startup(std::string("Failed to setup app: ") + e.what());
+  }
+  on_ready(*shell);
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer user_data) {
+  auto* shell = static_cast<Shell*>(user_data);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, shell->ctx.product_name.c_str());
+  int major = 0, minor = 0, micro = 0;
+  std::sscanf(shell->ctx.version.c_str(), "%d.%d.%d", &major, &minor, &micro);
+  webkit_application_info_set_version(info, major, minor, micro);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view",
+                   G_CALLBACK(+[](WebKitAutomationSession*, gpointer p) -> WebKitWebView* {
+                     auto* s = static_cast<Shell*>(p);
+                     return s->main_window ? s->main_window->view : nullptr;
+                   }),
+                   shell);
+}
+
+Options parse_options(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], kAutostartHidden) == 0) options.autostart_hidden = true;
+    if (std::strcmp(argv[i], kAutomation) == 0) options.automation = true;
+  }
+  return options;
+}
+
+}  // namespace
+
+void run(int argc, char** argv) {
+  static Shell shell;  // lives for the whole process
+  shell.options = parse_options(argc, argv);
+  try {
+    // 1. The application builder. Several processes may run side by side (each test has its own
+    // data folder), so the shell does not ask the session bus for uniqueness.
+    shell.app = gtk_application_new(ORVANE_BUNDLE_ID, G_APPLICATION_NON_UNIQUE);
+    // 6. The nine managed states, empty, in their fixed order.
+    orvane::manage_feature_states(shell.states);
+  } catch (const std::exception& e) {
+    fail_startup(std::string("error while configuring the application: ") + e.what());
+  }
+  // 10. The application context, on its own thread.
+  shell.ctx = create_context_on_thread();
+  // 11. Build: the shared web context with the application's scheme.
+  try {
+    shell.web = orvane::shell::create_app_web_context(shell.ctx, {.automation = shell.options.automation});
+    if (shell.options.automation) {
+      g_signal_connect(shell.web, "automation-started", G_CALLBACK(on_automation_started), &shell);
+    }
+  } catch (const std::exception& e) {
+    fail_startup(std::string("error while building the application: ") + e.what());
+  }
+  g_signal_connect(shell.app, "activate", G_CALLBACK(on_activate), &shell);
+  g_signal_connect_swapped(shell.app, "shutdown", G_CALLBACK(+[](gpointer p) { on_exit(*static_cast<Shell*>(p)); }),
+                           &shell);
+  // 12. The event loop. Our own flags are not GApplication options, so only argv[0] is passed on.
+  int status = g_application_run(G_APPLICATION(shell.app), 1, argv);
+  std::fflush(stdout);
+  std::exit(status == 0 ? 0 : status);
+}
+
+}  // namespace app_lib

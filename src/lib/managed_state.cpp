@@ -1,0 +1,27 @@
+#include "lib/managed_state.hpp"
+
+#include "agent/state.hpp"
+#include "discord_remote/state.hpp"
+#include "graph_db/state.hpp"
+#include "island/state.hpp"
+#include "lib/ui_lang.hpp"
+#include "mlx/state.hpp"
+#include "preview/state.hpp"
+#include "terminal/state.hpp"
+#include "workspace/watcher_state.hpp"
+
+namespace orvane {
+
+void manage_feature_states(StateRegistry& registry) {
+  registry.manage(std::make_shared<UiLangState>());
+  registry.manage(std::make_shared<IslandState>());
+  registry.manage(std::make_shared<WatcherState>());
+  registry.manage(std::make_shared<TerminalState>());
+  registry.manage(std::make_shared<AgentState>());
+  registry.manage(std::make_shared<DiscordRemoteState>());
+  registry.manage(std::make_shared<MlxState>());
+  registry.manage(std::make_shared<GraphDbState>());
+  registry.manage(std::make_shared<PreviewState>());
+}
+
+}  // namespace orvane

@@ -12,11 +12,17 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "graph_db/state.hpp"
 #include "lib/context.hpp"
+#include "lib/dispatcher.hpp"
+#include "lib/events.hpp"
 #include "lib/managed_state.hpp"
+#include "lib/shell/facilities.hpp"
 #include "lib/shell/main_window.hpp"
 #include "lib/shell/web_context.hpp"
+#include "lib/shell_commands.hpp"
 
 namespace app_lib {
 
@@ -38,8 +44,12 @@ struct Shell {
   Options options;
   AppContext ctx;
   orvane::StateRegistry states;
+  orvane::WindowEventRouter events;
+  std::unique_ptr<orvane::Dispatcher> dispatcher;
+  orvane::shell::ChannelHost channel;
   GtkApplication* app = nullptr;
   WebKitWebContext* web = nullptr;
+  WebKitWebContext* web_windows = nullptr;
   orvane::shell::AppWindow* main_window = nullptr;
   bool launched = false;
 };
@@ -107,7 +117,7 @@ void on_activate(GtkApplication*, gpointer user_data) {
   shell->launched = true;
   // The configured windows first, then the set-up step, then the ready event.
   shell->main_window = orvane::shell::create_app_window(shell->app, shell->web, shell->ctx.main_window,
-                                                        shell->options.automation, {report_page_ready});
+                                                        shell->options.automation, shell->channel);
   try {
     setup(*shell);
   } catch (const std::exception& e) {
@@ -153,6 +163,9 @@ void run(int argc, char** argv) {
     shell.app = gtk_application_new(ORVANE_BUNDLE_ID, G_APPLICATION_NON_UNIQUE);
     // 6. The nine managed states, empty, in their fixed order.
     orvane::manage_feature_states(shell.states);
+    // 9. The command dispatcher, with the commands of every feature that is built.
+    shell.dispatcher = std::make_unique<orvane::Dispatcher>(shell.states, shell.events);
+    orvane::register_shell_commands(*shell.dispatcher);
   } catch (const std::exception& e) {
     fail_startup(std::string("error while configuring the application: ") + e.what());
   }
@@ -161,9 +174,18 @@ void run(int argc, char** argv) {
   // 11. Build: the shared web context with the application's scheme.
   try {
     shell.web = orvane::shell::create_app_web_context(shell.ctx, {.automation = shell.options.automation});
+    shell.web_windows = orvane::shell::create_web_windows_context(shell.ctx, {.automation = shell.options.automation});
     if (shell.options.automation) {
       g_signal_connect(shell.web, "automation-started", G_CALLBACK(on_automation_started), &shell);
     }
+    shell.channel.dispatcher = shell.dispatcher.get();
+    shell.channel.router = &shell.events;
+    shell.channel.on_page_ready = report_page_ready;
+    shell.channel.facility = orvane::shell::make_facilities({.app = shell.app,
+                                                              .ctx = &shell.ctx,
+                                                              .router = &shell.events,
+                                                              .web_windows_context = shell.web_windows,
+                                                              .automation = shell.options.automation});
   } catch (const std::exception& e) {
     fail_startup(std::string("error while building the application: ") + e.what());
   }
@@ -173,7 +195,9 @@ void run(int argc, char** argv) {
   // 12. The event loop. Our own flags are not GApplication options, so only argv[0] is passed on.
   int status = g_application_run(G_APPLICATION(shell.app), 1, argv);
   std::fflush(stdout);
-  std::exit(status == 0 ? 0 : status);
+  std::fflush(stderr);
+  // The clean-up ran at shutdown; tasks still running (a long git or file job) are not waited for.
+  _exit(status == 0 ? 0 : status);
 }
 
 }  // namespace app_lib

@@ -2,20 +2,20 @@
 
 import { useEffect } from "react";
 
-type ReadyHandler = { postMessage(message: unknown): void };
+type ShellInterface = { ready(): void };
 
 declare global {
   interface Window {
-    webkit?: { messageHandlers?: Record<string, ReadyHandler | undefined> };
+    __ORVANE__?: ShellInterface;
   }
 }
 
-// Tells the desktop shell, once, that the page has mounted.
+// Marks the document as mounted and, inside the desktop shell, tells the shell once.
 export function signalReady(target: Window = window): boolean {
-  const handler = target.webkit?.messageHandlers?.orvaneReady;
-  document.documentElement.dataset.orvaneReady = "true";
-  if (!handler) return false;
-  handler.postMessage({ at: performance.now() });
+  target.document.documentElement.dataset.orvaneReady = "true";
+  const shell = target.__ORVANE__;
+  if (!shell) return false;
+  shell.ready();
   return true;
 }
 

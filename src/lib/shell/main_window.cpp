@@ -6,8 +6,7 @@ namespace {
 
 struct WindowData {
   AppWindow record;
-  WindowHooks hooks;
-  bool ready_sent = false;
+  std::shared_ptr<WindowChannel> channel;
 };
 
 GtkWidget* window_button(const char* icon, const char* tooltip, GCallback on_click, GtkWindow* window) {
@@ -47,58 +46,80 @@ GtkWidget* overlay_buttons(GtkWindow* window, const WindowConfig& config) {
   return box;
 }
 
-void on_ready_message(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer user_data) {
-  auto* data = static_cast<WindowData*>(user_data);
-  if (data->ready_sent) return;
-  data->ready_sent = true;
-  if (data->hooks.on_page_ready) data->hooks.on_page_ready(data->record);
+WebKitWebView* new_view(WebKitWebContext* web, WebKitUserContentManager* content, const std::string& user_agent,
+                        bool automation) {
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web, "user-content-manager", content,
+                                            "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  webkit_settings_set_user_agent(settings, user_agent.c_str());
+  webkit_settings_set_enable_developer_extras(settings, automation ? TRUE : FALSE);
+  return view;
 }
 
 }  // namespace
 
 AppWindow* create_app_window(GtkApplication* app, WebKitWebContext* web, const WindowConfig& config,
-                             bool automation, WindowHooks hooks) {
+                             bool automation, ChannelHost& host) {
   auto* data = new WindowData{};
-  data->hooks = std::move(hooks);
   GtkWindow* window = GTK_WINDOW(gtk_application_window_new(app));
   data->record.label = config.label;
   data->record.window = window;
   gtk_window_set_title(window, config.title.c_str());
   gtk_window_set_default_size(window, config.width, config.height);
-  GdkGeometry hints{};
-  hints.min_width = config.min_width;
-  hints.min_height = config.min_height;
-  gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  g_signal_connect(content, "script-message-received::orvaneReady", G_CALLBACK(on_ready_message), data);
-  webkit_user_content_manager_register_script_message_handler(content, "orvaneReady");
-
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web, "user-content-manager", content,
-                                            "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
+  data->channel = install_channel(content, data->record, host);
+  WebKitWebView* view = new_view(web, content, config.user_agent, automation);
   g_object_unref(content);
   data->record.view = view;
-  WebKitSettings* settings = webkit_web_view_get_settings(view);
-  webkit_settings_set_user_agent(settings, config.user_agent.c_str());
-  webkit_settings_set_enable_developer_extras(settings, automation ? TRUE : FALSE);
-  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+  attach_view(data->channel, view);
+  webkit_settings_set_javascript_can_access_clipboard(webkit_web_view_get_settings(view), TRUE);
 
+  // The minimum applies to the content, so decorations and shadows come on top of it.
+  GtkWidget* content_root = nullptr;
   if (config.overlay_title_bar) {
+    // An empty, never shown title bar: GTK draws no native title and the page starts at the top.
     GtkWidget* no_title = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
-    gtk_widget_set_size_request(no_title, -1, 0);
+    gtk_widget_set_no_show_all(no_title, TRUE);
     gtk_window_set_titlebar(window, no_title);
     GtkWidget* overlay = gtk_overlay_new();
     gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(view));
     gtk_overlay_add_overlay(GTK_OVERLAY(overlay), overlay_buttons(window, config));
-    gtk_container_add(GTK_CONTAINER(window), overlay);
+    content_root = overlay;
   } else {
-    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    content_root = GTK_WIDGET(view);
   }
+  gtk_widget_set_size_request(content_root, config.min_width, config.min_height);
+  gtk_container_add(GTK_CONTAINER(window), content_root);
 
-  g_signal_connect_swapped(window, "destroy", G_CALLBACK(+[](gpointer p) { delete static_cast<WindowData*>(p); }),
+  g_signal_connect_swapped(window, "destroy", G_CALLBACK(+[](gpointer p) {
+                             auto* d = static_cast<WindowData*>(p);
+                             close_channel(d->channel);
+                             delete d;
+                           }),
                            data);
   std::string uri = std::string(kAppOrigin) + config.page;
   webkit_web_view_load_uri(view, uri.c_str());
+  gtk_widget_show_all(GTK_WIDGET(window));
+  return &data->record;
+}
+
+AppWindow* create_web_window(GtkApplication* app, WebKitWebContext* web, const std::string& label,
+                             const std::string& url, const std::string& title, bool automation) {
+  auto* data = new WindowData{};
+  GtkWindow* window = GTK_WINDOW(gtk_application_window_new(app));
+  data->record.label = label;
+  data->record.window = window;
+  gtk_window_set_title(window, title.c_str());
+  gtk_window_set_default_size(window, 1100, 760);
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  WebKitWebView* view = new_view(web, content, kUserAgent, automation);
+  g_object_unref(content);
+  data->record.view = view;
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  g_signal_connect_swapped(window, "destroy", G_CALLBACK(+[](gpointer p) { delete static_cast<WindowData*>(p); }),
+                           data);
+  webkit_web_view_load_uri(view, url.c_str());
   gtk_widget_show_all(GTK_WIDGET(window));
   return &data->record;
 }

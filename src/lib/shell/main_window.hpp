@@ -9,6 +9,7 @@
 #include <string>
 
 #include "lib/context.hpp"
+#include "lib/shell/channel.hpp"
 
 namespace orvane::shell {
 
@@ -18,14 +19,14 @@ struct AppWindow {
   WebKitWebView* view = nullptr;
 };
 
-struct WindowHooks {
-  // Called once, when the page has mounted and posted its ready message.
-  std::function<void(AppWindow&)> on_page_ready;
-};
-
-// Builds the window from its configuration and starts loading its page. The window owns the
-// returned record and frees it when destroyed.
+// Builds an application window from its configuration, with the command channel, and starts
+// loading its page. The window owns the returned record and frees it when destroyed.
 AppWindow* create_app_window(GtkApplication* app, WebKitWebContext* web, const WindowConfig& config,
-                             bool automation, WindowHooks hooks);
+                             bool automation, ChannelHost& host);
+
+// Builds an in-app web window showing one outside http(s) page: its own web context, no command
+// channel, no application scheme.
+AppWindow* create_web_window(GtkApplication* app, WebKitWebContext* web, const std::string& label,
+                             const std::string& url, const std::string& title, bool automation);
 
 }  // namespace orvane::shell

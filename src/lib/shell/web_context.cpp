@@ -62,4 +62,14 @@ WebKitWebContext* create_app_web_context(const AppContext& ctx, const WebContext
   return context;
 }
 
+WebKitWebContext* create_web_windows_context(const AppContext& ctx, const WebContextOptions&) {
+  std::string data = (ctx.data_dir / "webkit-web").string();
+  std::string cache = (ctx.cache_dir / "webkit-web").string();
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  return context;
+}
+
 }  // namespace orvane::shell

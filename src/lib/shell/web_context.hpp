@@ -15,4 +15,8 @@ struct WebContextOptions {
 
 WebKitWebContext* create_app_web_context(const AppContext& ctx, const WebContextOptions& options);
 
+// The context of the in-app web windows: persistent data of its own, and none of the
+// application's schemes.
+WebKitWebContext* create_web_windows_context(const AppContext& ctx, const WebContextOptions& options);
+
 }  // namespace orvane::shell

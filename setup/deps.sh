@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing need on Debian 12, and nothing twice: packages
+# that are already there are not asked for again.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  g++ cmake ninja-build pkg-config make git openssl ca-certificates
+  # back-end libraries
+  libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libcurl4-openssl-dev libboost-dev
+  libboost-system-dev libsecret-1-dev libbrotli-dev libgtest-dev libgmock-dev
+  # desktop and page tests
+  xvfb xauth dbus webkit2gtk-driver chromium
+  # fonts: Korean and Japanese must render
+  fonts-noto-cjk fonts-inter
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [ "$status" = "install ok installed" ] || missing+=("$p")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "installing: ${missing[*]}" >&2
+  $sudo apt-get update -q >&2
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}" >&2
+fi
+
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  echo "Node.js 20 or later with npm is needed for the front end; none was found on PATH" >&2
+  exit 1
+fi
+major=$(node -p 'process.versions.node.split(".")[0]')
+if [ "$major" -lt 20 ]; then
+  echo "Node.js 20 or later is needed for the front end; found $(node --version)" >&2
+  exit 1
+fi

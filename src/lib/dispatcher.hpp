@@ -1,0 +1,157 @@
+// The command dispatcher: matches a call's name against the command table, decodes the call's
+// arguments in table order and runs the command's handler in the place its mode names: inside
+// `dispatch` (sync), on the worker pool (async) or on the pool for blocking work (blocking).
+// No GTK here: the shell hands calls in and marshals answers back to its main loop.
+#pragma once
+
+#include <boost/asio/thread_pool.hpp>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <shared_mutex>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/command_table.hpp"
+#include "lib/events.hpp"
+#include "lib/managed_state.hpp"
+
+namespace orvane {
+
+// The answer to one call: the handler's result (null for none), or a plain error message string.
+struct Answer {
+  bool ok = true;
+  nlohmann::json value;
+
+  static Answer result(nlohmann::json value) { return {true, std::move(value)}; }
+  static Answer error(std::string message) { return {false, std::move(message)}; }
+};
+
+// The decoded arguments of one call, one per key of the command's table entry. An optional key
+// that was missing or null is absent. Integers are range-checked, numbers are stored as floating
+// point values, records as the owning subsystem's decoder returned them.
+class Args {
+ public:
+  Args(const CommandSpec& command, std::vector<std::optional<nlohmann::json>> values)
+      : command_(&command), values_(std::move(values)) {}
+
+  const CommandSpec& command() const { return *command_; }
+
+  // Whether the key holds a value (always true for a required key).
+  bool has(std::string_view key) const { return slot(key).has_value(); }
+
+  // The decoded value; throws std::logic_error for an absent optional key.
+  const nlohmann::json& value(std::string_view key) const;
+
+  template <class T>
+  T get(std::string_view key) const {
+    return value(key).template get<T>();
+  }
+
+  template <class T>
+  std::optional<T> optional(std::string_view key) const {
+    const auto& v = slot(key);
+    if (!v) return std::nullopt;
+    return v->template get<T>();
+  }
+
+ private:
+  // Asking for a key the command does not read is a programming error (std::logic_error).
+  const std::optional<nlohmann::json>& slot(std::string_view key) const;
+
+  const CommandSpec* command_;
+  std::vector<std::optional<nlohmann::json>> values_;
+};
+
+// What a handler receives besides its arguments.
+struct CallContext {
+  std::string window;  // label of the calling window
+  StateRegistry& states;
+  EventSink& events;
+};
+
+// Runs one command. Returns the result (null for none); an exception reports the error, its
+// what() being the message the caller sees.
+using Handler = std::function<nlohmann::json(const Args&, const CallContext&)>;
+
+// Receives the one answer of a call: inside `dispatch` for sync commands and for calls that are
+// not handled or come after shutdown(), on the pool thread that ran the command otherwise.
+using Reply = std::function<void(Answer)>;
+
+// Decodes a record argument (already known to be a JSON object) into its normalised JSON form;
+// throws to refuse it, its what() being the reason ("missing field `title`").
+using RecordDecoder = std::function<nlohmann::json(const nlohmann::json&)>;
+
+// "invalid args `<key>` for command `<name>`: <reason>"
+std::string invalid_args_message(std::string_view command, std::string_view key, std::string_view reason);
+
+using RecordDecoders = std::map<std::string, RecordDecoder, std::less<>>;
+
+// Decodes `args` for `command`, key by key in table order; throws std::invalid_argument with the
+// message of the first key that fails (later keys are not looked at). A record argument is
+// checked by the decoder `records` holds for its name, if any. A payload that is not an object
+// reads as an empty object.
+Args decode_args(const CommandSpec& command, const nlohmann::json& args, const RecordDecoders& records = {});
+
+class Dispatcher {
+ public:
+  struct Options {
+    unsigned workers = 0;            // threads for async commands; 0: one per core, at least 2
+    unsigned blocking_threads = 16;  // threads for blocking commands
+  };
+
+  // The message answered for a name that is not a command (or a command with no handler).
+  static std::string not_found_message(std::string_view name) { return "Command " + std::string(name) + " not found"; }
+  // The message answered for a call made after shutdown().
+  static constexpr std::string_view kShuttingDown = "the application is shutting down";
+
+  // `states` and `events` must outlive the dispatcher; handlers receive them with every call.
+  Dispatcher(StateRegistry& states, EventSink& events, Options options);
+  Dispatcher(StateRegistry& states, EventSink& events) : Dispatcher(states, events, Options{}) {}
+  Dispatcher(const Dispatcher&) = delete;
+  Dispatcher& operator=(const Dispatcher&) = delete;
+  ~Dispatcher();  // shutdown()
+
+  const CommandTable& table() const { return table_; }
+
+  // Installs the handler of a command of the table. A name outside the table, or a second
+  // handler for a command, is a programming error (std::logic_error).
+  void register_command(std::string_view name, Handler handler);
+
+  // Installs the decoder of a record type that some command takes. A name no command uses, or a
+  // second decoder, is a programming error (std::logic_error).
+  void register_record(std::string_view record, RecordDecoder decoder);
+
+  // Takes one call from window `window`. Returns whether the call was handled: the name is a
+  // command of the table with a handler. Every call is answered exactly once through `reply`; a
+  // call that is not handled is answered "Command <name> not found" before this returns.
+  bool dispatch(std::string_view name, nlohmann::json args, std::string window, Reply reply);
+
+  // Refuses further calls, lets the running and queued ones finish, and joins both pools. Must
+  // not be called from a pool thread. Idempotent.
+  void shutdown();
+
+ private:
+  // Decodes and runs one call; never throws.
+  Answer run(const CommandSpec& command, const Handler& handler, const RecordDecoders& records,
+             const nlohmann::json& args, std::string window) const;
+
+  const CommandTable& table_;
+  StateRegistry& states_;
+  EventSink& events_;
+  mutable std::shared_mutex mutex_;                // guards handlers_, records_ and accepting_
+  std::vector<Handler> handlers_;                  // by command index; empty: no handler
+  std::shared_ptr<const RecordDecoders> records_;  // replaced, never changed, on registration
+  bool accepting_ = true;
+  std::mutex join_mutex_;
+  boost::asio::thread_pool workers_;
+  boost::asio::thread_pool blocking_;
+};
+
+}  // namespace orvane

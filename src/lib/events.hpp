@@ -1,0 +1,62 @@
+// The event channel: how any feature pushes a named event with a JSON payload to the windows.
+// Events may be emitted from any thread; emitting never waits for a front end.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvane {
+
+class EventSink {
+ public:
+  virtual ~EventSink() = default;
+
+  // Sends the event to every window, except the island's own events, which go only to the
+  // window `island`.
+  virtual void emit(std::string_view name, const nlohmann::json& payload) = 0;
+
+  // Sends the event to the one window labelled `label` (none when no window has that label).
+  virtual void emit_to(std::string_view label, std::string_view name, const nlohmann::json& payload) = 0;
+};
+
+// The two events that only the island window receives.
+bool is_island_event(std::string_view name);
+
+// Routes events to the windows the shell has registered. The payload is serialised once per
+// emission and the same text is handed to every receiving window. Thread-safe: windows may be
+// added and removed while other threads emit.
+class WindowEventRouter final : public EventSink {
+ public:
+  // Hands one event to a window's front end. Called on the emitting thread, outside the router's
+  // lock; it should only queue the event for the window (and must cope with a window that has
+  // just been removed). An exception it throws is dropped: the other windows still receive the
+  // event.
+  using Deliver = std::function<void(const std::string& name, const std::string& payload_json)>;
+
+  // Registers a window; a window registered again under the same label replaces the earlier one.
+  void add_window(std::string label, Deliver deliver);
+  void remove_window(std::string_view label);
+  std::vector<std::string> labels() const;
+
+  void emit(std::string_view name, const nlohmann::json& payload) override;
+  void emit_to(std::string_view label, std::string_view name, const nlohmann::json& payload) override;
+
+ private:
+  struct Target {
+    std::string label;
+    Deliver deliver;
+  };
+  // Delivers to every target accepted by `wanted`.
+  template <class Wanted>
+  void route(std::string_view name, const nlohmann::json& payload, Wanted wanted);
+
+  mutable std::mutex mutex_;
+  std::vector<std::shared_ptr<const Target>> targets_;
+};
+
+}  // namespace orvane

@@ -1,0 +1,223 @@
+#include "lib/shell/channel.hpp"
+
+#include <map>
+#include <mutex>
+#include <string_view>
+
+#include "lib/capability.hpp"
+#include "lib/context.hpp"
+#include "lib/shell/channel_scripts.hpp"
+#include "lib/shell/main_window.hpp"
+
+namespace orvane::shell {
+
+class WindowChannel : public std::enable_shared_from_this<WindowChannel> {
+ public:
+  WindowChannel(AppWindow& window, ChannelHost& host) : window_(&window), host_(host) { g_weak_ref_init(&view_, nullptr); }
+  ~WindowChannel() { g_weak_ref_clear(&view_); }
+
+  void attach(WebKitWebView* view) {
+    g_weak_ref_set(&view_, view);
+    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer p) {
+                       // A new page starts with no listeners and has not mounted yet.
+                       if (event == WEBKIT_LOAD_STARTED) static_cast<WindowChannel*>(p)->reset_page();
+                     }),
+                     this);
+  }
+
+  void close() {
+    if (closed_) return;
+    closed_ = true;
+    host_.router->remove_window(label_);
+    window_ = nullptr;
+  }
+
+  // Main thread: one message from the isolated world.
+  gboolean on_message(JSCValue* message, WebKitScriptMessageReply* reply) {
+    if (closed_ || !from_app_page()) {
+      webkit_script_message_reply_return_error_message(reply, "the command channel is closed");
+      return TRUE;
+    }
+    JSCContext* ctx = jsc_value_get_context(message);
+    std::string kind = string_property(message, "kind");
+    if (kind == "ready") {
+      reply_text(ctx, reply, "null");
+      if (!ready_sent_) {
+        ready_sent_ = true;
+        if (host_.on_page_ready && window_) host_.on_page_ready(*window_);
+      }
+      return TRUE;
+    }
+    std::string name = string_property(message, "cmd");
+    nlohmann::json args = nlohmann::json::parse(string_property(message, "args"), nullptr, false);
+    if (args.is_discarded()) args = nlohmann::json::object();
+
+    webkit_script_message_reply_ref(reply);
+    g_object_ref(ctx);
+    auto self = shared_from_this();
+    Reply answer = [self, reply, ctx](Answer a) {
+      // Invalid UTF-8 in a result or message is replaced rather than failing the answer.
+      auto dump = [](const nlohmann::json& v) { return v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); };
+      std::string text = a.ok ? dump(a.value) : a.value.is_string() ? a.value.get<std::string>() : dump(a.value);
+      bool ok = a.ok;
+      on_main_thread([reply, ctx, ok, text = std::move(text)] {
+        if (ok) {
+          reply_text(ctx, reply, text);
+        } else {
+          webkit_script_message_reply_return_error_message(reply, text.c_str());
+        }
+        webkit_script_message_reply_unref(reply);
+        g_object_unref(ctx);
+      });
+    };
+
+    if (name.starts_with("plugin:")) {
+      if (!capability_allows(label_, name) || !host_.facility || !window_) {
+        answer(Answer::error("Command " + name + " not allowed by ACL"));
+      } else if (name == "plugin:event|listen" || name == "plugin:event|unlisten") {
+        answer(listen(name == "plugin:event|listen", args));
+      } else {
+        host_.facility(*window_, name, args, std::move(answer));
+      }
+      return TRUE;
+    }
+    host_.dispatcher->dispatch(name, std::move(args), label_, std::move(answer));
+    return TRUE;
+  }
+
+  // Any thread: an event for this window.
+  void deliver(const std::string& name, const std::string& payload) {
+    auto self = shared_from_this();
+    on_main_thread([self, name, payload] { self->deliver_now(name, payload); });
+  }
+
+  const std::string& label() const { return label_; }
+  void set_label(std::string label) { label_ = std::move(label); }
+
+ private:
+  // Answers with the JSON text as a string; the page parses it.
+  static void reply_text(JSCContext* ctx, WebKitScriptMessageReply* reply, const std::string& text) {
+    GBytes* bytes = g_bytes_new_static(text.data(), text.size());
+    JSCValue* value = jsc_value_new_string_from_bytes(ctx, bytes);
+    g_bytes_unref(bytes);
+    webkit_script_message_reply_return_value(reply, value);
+    g_object_unref(value);
+  }
+
+  static std::string string_property(JSCValue* object, const char* name) {
+    if (!jsc_value_is_object(object)) return {};
+    JSCValue* v = jsc_value_object_get_property(object, name);
+    std::string out;
+    if (jsc_value_is_string(v)) {
+      GBytes* bytes = jsc_value_to_string_as_bytes(v);
+      gsize size = 0;
+      auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+      out.assign(data ? data : "", size);
+      g_bytes_unref(bytes);
+    }
+    g_object_unref(v);
+    return out;
+  }
+
+  // The native check: the message came from this window's view while it shows an application
+  // page (the isolated world has already checked frame and origin).
+  bool from_app_page() {
+    WebKitWebView* view = static_cast<WebKitWebView*>(g_weak_ref_get(&view_));
+    if (!view) return false;
+    const char* uri = webkit_web_view_get_uri(view);
+    bool ok = uri && std::string_view(uri).starts_with(std::string(kAppOrigin) + "/");
+    g_object_unref(view);
+    return ok && is_app_window(label_);
+  }
+
+  Answer listen(bool add, const nlohmann::json& args) {
+    if (!args.is_object() || !args.contains("event") || !args["event"].is_string()) {
+      return Answer::error("invalid args `event` for command `plugin:event|" + std::string(add ? "listen" : "unlisten") +
+                           "`: command " + (add ? "listen" : "unlisten") + " missing required key event");
+    }
+    std::string event = args["event"];
+    if (add) {
+      ++listened_[event];
+    } else if (auto it = listened_.find(event); it != listened_.end() && --it->second <= 0) {
+      listened_.erase(it);
+    }
+    return Answer::result(nullptr);
+  }
+
+  void reset_page() {
+    listened_.clear();
+    ready_sent_ = false;
+  }
+
+  void deliver_now(const std::string& name, const std::string& payload) {
+    if (closed_ || !listened_.contains(name)) return;
+    WebKitWebView* view = static_cast<WebKitWebView*>(g_weak_ref_get(&view_));
+    if (!view) return;
+    std::string script = "window.__ORVANE__&&window.__ORVANE__.__emit(" + nlohmann::json(name).dump() + "," + payload + ")";
+    webkit_web_view_evaluate_javascript(view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+    g_object_unref(view);
+  }
+
+  AppWindow* window_;
+  ChannelHost& host_;
+  std::string label_;
+  GWeakRef view_;
+  std::map<std::string, int, std::less<>> listened_;  // main thread only
+  bool ready_sent_ = false;
+  bool closed_ = false;
+};
+
+void on_main_thread(std::function<void()> fn) {
+  auto* boxed = new std::function<void()>(std::move(fn));
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      +[](gpointer p) -> gboolean {
+        (*static_cast<std::function<void()>*>(p))();
+        return G_SOURCE_REMOVE;
+      },
+      boxed, +[](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+}
+
+std::shared_ptr<WindowChannel> install_channel(WebKitUserContentManager* content, AppWindow& window,
+                                               ChannelHost& host) {
+  auto channel = std::make_shared<WindowChannel>(window, host);
+  channel->set_label(window.label);
+
+  const char* allow[] = {"orvane://localhost/*", nullptr};
+  WebKitUserScript* isolated = webkit_user_script_new_for_world(kIsolatedScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                                                kChannelWorld, allow, nullptr);
+  std::string page(kPageScript);
+  page.replace(page.find("%LABEL%"), 7, nlohmann::json(window.label).dump());
+  WebKitUserScript* page_script = webkit_user_script_new(page.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+  webkit_user_content_manager_add_script(content, isolated);
+  webkit_user_content_manager_add_script(content, page_script);
+  webkit_user_script_unref(isolated);
+  webkit_user_script_unref(page_script);
+
+  std::string signal = std::string("script-message-with-reply-received::") + kChannelHandler;
+  // The handler keeps the channel alive for as long as the content manager exists.
+  g_signal_connect_data(content, signal.c_str(),
+                        G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                       gpointer p) -> gboolean {
+                          return (*static_cast<std::shared_ptr<WindowChannel>*>(p))->on_message(message, reply);
+                        }),
+                        new std::shared_ptr<WindowChannel>(channel),
+                        +[](gpointer p, GClosure*) { delete static_cast<std::shared_ptr<WindowChannel>*>(p); },
+                        GConnectFlags(0));
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kChannelHandler, kChannelWorld);
+
+  std::weak_ptr<WindowChannel> weak = channel;
+  host.router->add_window(window.label, [weak](const std::string& name, const std::string& payload) {
+    if (auto c = weak.lock()) c->deliver(name, payload);
+  });
+  return channel;
+}
+
+void attach_view(const std::shared_ptr<WindowChannel>& channel, WebKitWebView* view) { channel->attach(view); }
+
+void close_channel(const std::shared_ptr<WindowChannel>& channel) { channel->close(); }
+
+}  // namespace orvane::shell

@@ -1,0 +1,123 @@
+// A small WebDriver client for driving the real application under Xvfb: WebKitWebDriver starts
+// the executable (with its test-only automation flag) and hands us its main web view.
+import { spawn, type ChildProcess } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+export const exe = process.env.ORVANE_EXE ?? "";
+
+async function freePort(): Promise<number> {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.listen(0, "127.0.0.1", () => {
+      const address = server.address();
+      server.close(() => (typeof address === "object" && address ? resolve(address.port) : reject(new Error("no port"))));
+    });
+  });
+}
+
+export class Driver {
+  private constructor(
+    private readonly base: string,
+    private readonly process: ChildProcess,
+  ) {}
+
+  // Starts WebKitWebDriver with the given environment for the application it will launch.
+  static async start(env: Record<string, string>): Promise<Driver> {
+    if (!exe) throw new Error("ORVANE_EXE is not set");
+    const port = await freePort();
+    const child = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
+      env: { ...process.env, ...env },
+      stdio: ["ignore", "ignore", "inherit"],
+    });
+    const driver = new Driver(`http://127.0.0.1:${port}`, child);
+    const deadline = Date.now() + 15_000;
+    for (;;) {
+      try {
+        const res = await fetch(`${driver.base}/status`);
+        if (res.ok) return driver;
+      } catch {
+        // not listening yet
+      }
+      if (Date.now() > deadline) throw new Error("WebKitWebDriver did not start");
+      await new Promise((r) => setTimeout(r, 100));
+    }
+  }
+
+  async request<T = unknown>(method: string, path: string, body?: unknown): Promise<T> {
+    const res = await fetch(`${this.base}${path}`, {
+      method,
+      headers: body === undefined ? undefined : { "Content-Type": "application/json" },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const json = (await res.json()) as { value: T & { error?: string; message?: string } };
+    if (!res.ok) throw new Error(`${method} ${path}: ${json.value?.error}: ${json.value?.message}`);
+    return json.value;
+  }
+
+  async newSession(args: string[] = ["--automation"]): Promise<Session> {
+    const value = await this.request<{ sessionId: string }>("POST", "/session", {
+      capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: exe, args } } },
+    });
+    return new Session(this, value.sessionId);
+  }
+
+  stop(): void {
+    this.process.kill("SIGTERM");
+  }
+}
+
+export class Session {
+  constructor(
+    private readonly driver: Driver,
+    readonly id: string,
+  ) {}
+
+  private path(p: string): string {
+    return `/session/${this.id}${p}`;
+  }
+
+  execute<T>(script: string, args: unknown[] = []): Promise<T> {
+    return this.driver.request<T>("POST", this.path("/execute/sync"), { script, args });
+  }
+
+  executeAsync<T>(script: string, args: unknown[] = []): Promise<T> {
+    return this.driver.request<T>("POST", this.path("/execute/async"), { script, args });
+  }
+
+  windowRect(): Promise<{ x: number; y: number; width: number; height: number }> {
+    return this.driver.request("GET", this.path("/window/rect"));
+  }
+
+  setWindowRect(rect: { width: number; height: number }) {
+    return this.driver.request<{ width: number; height: number }>("POST", this.path("/window/rect"), rect);
+  }
+
+  // Resolves once the page has mounted (it marks the document element).
+  async waitForPage(timeoutMs = 20_000): Promise<void> {
+    const deadline = Date.now() + timeoutMs;
+    while (Date.now() < deadline) {
+      const ready = await this.execute<boolean>("return document.documentElement.dataset.orvaneReady === 'true'");
+      if (ready) return;
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    throw new Error("the page did not report ready");
+  }
+
+  // Ends the session; the driver then ends the application, so closing the window may already
+  // have happened when it answers.
+  async end(): Promise<void> {
+    await this.driver.request("DELETE", this.path("")).catch(() => undefined);
+  }
+}
+
+// A private data and cache home for one test, so runs never share local storage.
+export function tempHome(): { env: Record<string, string>; dispose: () => void } {
+  const dir = mkdtempSync(join(tmpdir(), "orvane-desktop-"));
+  return {
+    env: { XDG_DATA_HOME: join(dir, "data"), XDG_CACHE_HOME: join(dir, "cache"), XDG_CONFIG_HOME: join(dir, "config") },
+    dispose: () => rmSync(dir, { recursive: true, force: true }),
+  };
+}

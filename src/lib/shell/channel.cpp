@@ -39,33 +39,35 @@ class WindowChannel : public std::enable_shared_from_this<WindowChannel> {
       return TRUE;
     }
     JSCContext* ctx = jsc_value_get_context(message);
-    std::string kind = string_property(message, "kind");
-    if (kind == "ready") {
-      reply_text(ctx, reply, "null");
+    // "r" when the page has mounted; "c", the command name and its JSON arguments for a call,
+    // separated by line feeds.
+    std::string text = to_string(message);
+    if (text == "r") {
+      reply_value(ctx, reply, Answer::result(nullptr));
       if (!ready_sent_) {
         ready_sent_ = true;
         if (host_.on_page_ready && window_) host_.on_page_ready(*window_);
       }
       return TRUE;
     }
-    std::string name = string_property(message, "cmd");
-    nlohmann::json args = nlohmann::json::parse(string_property(message, "args"), nullptr, false);
+    auto first = text.find('\n');
+    auto second = first == std::string::npos ? std::string::npos : text.find('\n', first + 1);
+    if (text.rfind("c\n", 0) != 0 || second == std::string::npos) {
+      webkit_script_message_reply_return_error_message(reply, "malformed command call");
+      return TRUE;
+    }
+    std::string name = text.substr(first + 1, second - first - 1);
+    nlohmann::json args = nlohmann::json::parse(std::string_view(text).substr(second + 1), nullptr, false);
     if (args.is_discarded()) args = nlohmann::json::object();
+    text.clear();
+    text.shrink_to_fit();
 
     webkit_script_message_reply_ref(reply);
     g_object_ref(ctx);
     auto self = shared_from_this();
     Reply answer = [self, reply, ctx](Answer a) {
-      // Invalid UTF-8 in a result or message is replaced rather than failing the answer.
-      auto dump = [](const nlohmann::json& v) { return v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); };
-      std::string text = a.ok ? dump(a.value) : a.value.is_string() ? a.value.get<std::string>() : dump(a.value);
-      bool ok = a.ok;
-      on_main_thread([reply, ctx, ok, text = std::move(text)] {
-        if (ok) {
-          reply_text(ctx, reply, text);
-        } else {
-          webkit_script_message_reply_return_error_message(reply, text.c_str());
-        }
+      on_main_thread([reply, ctx, a = std::move(a)] {
+        reply_value(ctx, reply, a);
         webkit_script_message_reply_unref(reply);
         g_object_unref(ctx);
       });
@@ -95,27 +97,44 @@ class WindowChannel : public std::enable_shared_from_this<WindowChannel> {
   void set_label(std::string label) { label_ = std::move(label); }
 
  private:
-  // Answers with the JSON text as a string; the page parses it.
-  static void reply_text(JSCContext* ctx, WebKitScriptMessageReply* reply, const std::string& text) {
-    GBytes* bytes = g_bytes_new_static(text.data(), text.size());
-    JSCValue* value = jsc_value_new_string_from_bytes(ctx, bytes);
-    g_bytes_unref(bytes);
+  // Answers with the decoded JSON value, or rejects with the error message. A string result
+  // goes over as it is; anything else as JSON that WebKit decodes into the page's value.
+  static void reply_value(JSCContext* ctx, WebKitScriptMessageReply* reply, const Answer& answer) {
+    auto dump = [](const nlohmann::json& v) {
+      // Invalid UTF-8 in a result or message is replaced rather than failing the answer.
+      return v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    };
+    if (!answer.ok) {
+      std::string message = answer.value.is_string() ? answer.value.get<std::string>() : dump(answer.value);
+      if (!g_utf8_validate(message.data(), static_cast<gssize>(message.size()), nullptr)) {
+        message = dump(nlohmann::json(message)).substr(1);
+        message.pop_back();
+      }
+      webkit_script_message_reply_return_error_message(reply, message.c_str());
+      return;
+    }
+    JSCValue* value = nullptr;
+    if (answer.value.is_string()) {
+      const auto& s = answer.value.get_ref<const std::string&>();
+      if (g_utf8_validate(s.data(), static_cast<gssize>(s.size()), nullptr)) {
+        GBytes* bytes = g_bytes_new_static(s.data(), s.size());
+        value = jsc_value_new_string_from_bytes(ctx, bytes);
+        g_bytes_unref(bytes);
+      }
+    }
+    if (!value) value = jsc_value_new_from_json(ctx, dump(answer.value).c_str());
     webkit_script_message_reply_return_value(reply, value);
     g_object_unref(value);
   }
 
-  static std::string string_property(JSCValue* object, const char* name) {
-    if (!jsc_value_is_object(object)) return {};
-    JSCValue* v = jsc_value_object_get_property(object, name);
+  static std::string to_string(JSCValue* v) {
     std::string out;
-    if (jsc_value_is_string(v)) {
-      GBytes* bytes = jsc_value_to_string_as_bytes(v);
-      gsize size = 0;
-      auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-      out.assign(data ? data : "", size);
-      g_bytes_unref(bytes);
-    }
-    g_object_unref(v);
+    if (!jsc_value_is_string(v)) return out;
+    GBytes* bytes = jsc_value_to_string_as_bytes(v);
+    gsize size = 0;
+    auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    out.assign(data ? data : "", size);
+    g_bytes_unref(bytes);
     return out;
   }
 
@@ -167,6 +186,17 @@ class WindowChannel : public std::enable_shared_from_this<WindowChannel> {
   bool ready_sent_ = false;
   bool closed_ = false;
 };
+
+void queue_on_main_thread(std::function<void()> fn) {
+  auto* boxed = new std::function<void()>(std::move(fn));
+  g_idle_add_full(
+      G_PRIORITY_HIGH_IDLE,
+      +[](gpointer p) -> gboolean {
+        (*static_cast<std::function<void()>*>(p))();
+        return G_SOURCE_REMOVE;
+      },
+      boxed, +[](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+}
 
 void on_main_thread(std::function<void()> fn) {
   auto* boxed = new std::function<void()>(std::move(fn));

@@ -44,5 +44,7 @@ void close_channel(const std::shared_ptr<WindowChannel>& channel);
 
 // Runs `fn` on the main thread (at once when already there).
 void on_main_thread(std::function<void()> fn);
+// Runs `fn` from the main loop, later, from any thread.
+void queue_on_main_thread(std::function<void()> fn);
 
 }  // namespace orvane::shell

@@ -2,10 +2,9 @@
 //
 // The native message handler lives in an isolated script world ("orvane"), so neither the page's
 // own scripts nor any frame can reach it directly. The page's interface object (`__ORVANE__`, in
-// the page's world) posts calls to its own window; the isolated world accepts only messages
-// whose source is the top window itself on the application's origin, forwards them to the
-// native side and posts the answer back. Frames get neither script, and their messages are not
-// accepted.
+// the page's world) dispatches calls as events on its own window, which only the top frame's
+// scripts can do; the isolated world forwards them to the native side and dispatches the answer
+// back. Frames get neither script.
 #pragma once
 
 namespace orvane::shell {
@@ -13,25 +12,29 @@ namespace orvane::shell {
 inline constexpr const char* kChannelWorld = "orvane";
 inline constexpr const char* kChannelHandler = "orvane";
 
-// Runs in the isolated world.
+// Runs in the isolated world. Calls arrive as "orvane:call" events on the top window, answers
+// leave as "orvane:answer" events: both are dispatched synchronously, and their details are
+// cloned from one world to the other.
 inline constexpr const char* kIsolatedScript = R"JS((() => {
   if (window.top !== window || location.origin !== "orvane://localhost") return;
   const native = window.webkit.messageHandlers.orvane;
-  const origin = location.origin;
-  window.addEventListener("message", (e) => {
-    const m = e.data;
-    if (e.source !== window || e.origin !== origin || !m || typeof m !== "object") return;
-    if (m.__orvane === "ready") {
-      native.postMessage({ kind: "ready" }).catch(() => {});
-      return;
-    }
-    if (m.__orvane !== "call" || typeof m.cmd !== "string" || typeof m.args !== "string") return;
-    const id = m.id;
-    native.postMessage({ kind: "call", cmd: m.cmd, args: m.args }).then(
-      (value) => window.postMessage({ __orvane: "answer", id, ok: true, value }, origin),
-      (err) => window.postMessage(
-        { __orvane: "answer", id, ok: false, value: String(err && err.message !== undefined ? err.message : err) },
-        origin),
+  // The answer's value is a decoded JSON value: a string or number crosses to the page's world
+  // as it is, an object or array is cloned.
+  const answer = (id, ok, value) =>
+    window.dispatchEvent(new CustomEvent((ok ? "orvane:answer:" : "orvane:error:") + id, { detail: value }));
+  window.addEventListener("orvane:ready", () => {
+    native.postMessage("r").catch(() => {});
+  });
+  // The detail is "<id>\n<command>\n<arguments as JSON>"; a string crosses worlds as it is.
+  window.addEventListener("orvane:call", (e) => {
+    const d = e.detail;
+    if (typeof d !== "string") return;
+    const cut = d.indexOf("\n");
+    if (cut <= 0) return;
+    const id = d.slice(0, cut);
+    native.postMessage("c" + d.slice(cut)).then(
+      (value) => answer(id, true, value),
+      (err) => answer(id, false, String(err && err.message !== undefined ? err.message : err)),
     );
   });
 })();)JS";
@@ -39,34 +42,28 @@ inline constexpr const char* kIsolatedScript = R"JS((() => {
 // Runs in the page's world before its scripts; %LABEL% is replaced by the window's label (JSON).
 inline constexpr const char* kPageScript = R"JS((() => {
   if (window.top !== window || location.origin !== "orvane://localhost") return;
-  const origin = location.origin;
-  const pending = new Map();
   const listeners = new Map();
   let next = 0;
-  window.addEventListener("message", (e) => {
-    const m = e.data;
-    if (e.source !== window || e.origin !== origin || !m || m.__orvane !== "answer") return;
-    const call = pending.get(m.id);
-    if (!call) return;
-    pending.delete(m.id);
-    if (!m.ok) {
-      call.reject(m.value);
-      return;
-    }
-    let value;
-    try {
-      value = JSON.parse(m.value);
-    } catch (err) {
-      call.reject(String(err));
-      return;
-    }
-    call.resolve(value);
-  });
   const invoke = (cmd, args) =>
     new Promise((resolve, reject) => {
       const id = ++next;
-      pending.set(id, { resolve, reject });
-      window.postMessage({ __orvane: "call", id, cmd: String(cmd), args: JSON.stringify(args ?? {}) }, origin);
+      const ok = "orvane:answer:" + id;
+      const failed = "orvane:error:" + id;
+      const settle = (e) => {
+        window.removeEventListener(ok, settle);
+        window.removeEventListener(failed, settle);
+        if (e.type === ok) resolve(e.detail);
+        else reject(e.detail);
+      };
+      window.addEventListener(ok, settle);
+      window.addEventListener(failed, settle);
+      const name = String(cmd);
+      if (name.includes("\n")) {
+        reject("Command " + name + " not found");
+        return;
+      }
+      window.dispatchEvent(
+        new CustomEvent("orvane:call", { detail: id + "\n" + name + "\n" + JSON.stringify(args ?? {}) }));
     });
   const listen = async (event, handler) => {
     let set = listeners.get(event);
@@ -95,7 +92,7 @@ inline constexpr const char* kPageScript = R"JS((() => {
       label: %LABEL%,
       invoke,
       listen,
-      ready: () => window.postMessage({ __orvane: "ready" }, origin),
+      ready: () => window.dispatchEvent(new Event("orvane:ready")),
       __emit: emit,
     }),
     writable: false,

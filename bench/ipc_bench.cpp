@@ -1,0 +1,151 @@
+// Round trip of a command through the page channel, against WebKit's own message round trip
+// (a bare script message handler with reply) measured in the same web view in the same run:
+// a no-op command and a 50 MB answer.
+//   orvane_ipc_bench [calls] [large-rounds]     (needs a display; bench/ipc.sh provides one)
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "lib/context.hpp"
+#include "lib/dispatcher.hpp"
+#include "lib/events.hpp"
+#include "lib/managed_state.hpp"
+#include "lib/shell/channel.hpp"
+#include "lib/shell/main_window.hpp"
+#include "lib/shell/web_context.hpp"
+
+namespace {
+
+const std::string& large_answer() {
+  static const std::string text(50u * 1000u * 1000u, 'x');
+  return text;
+}
+
+const char* kBenchScript = R"JS(
+const o = window.__ORVANE__;
+const raw = (m) => window.webkit.messageHandlers.raw.postMessage(m);
+const time = async (n, f) => {
+  for (let i = 0; i < Math.min(n, 50); i++) await f();  // warm-up
+  const t0 = performance.now();
+  for (let i = 0; i < n; i++) await f();
+  return (performance.now() - t0) / n;
+};
+const out = {};
+out.rawSmall = await time(calls, () => raw("small"));
+out.channelSmall = await time(calls, () => o.invoke("island_status", {}));
+console.log(JSON.stringify(out));
+out.channelAsync = await time(calls, () => o.invoke("mlx_serve_status", {}));
+out.rawLarge = await time(rounds, async () => {
+  const s = await raw("large");
+  if (s.length !== 50000000) throw new Error("raw answer " + s.length);
+});
+out.channelLarge = await time(rounds, async () => {
+  const s = await o.invoke("island_metrics", {});
+  if (s.length !== 50000000) throw new Error("channel answer " + s.length);
+});
+return JSON.stringify(out);
+)JS";
+
+struct Bench {
+  int calls = 1000;
+  int rounds = 5;
+  orvane::shell::AppWindow* window = nullptr;
+  int status = 1;
+};
+
+void on_raw(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer) {
+  gchar* kind = jsc_value_to_string(message);
+  JSCContext* ctx = jsc_value_get_context(message);
+  JSCValue* answer = nullptr;
+  if (g_strcmp0(kind, "large") == 0) {
+    GBytes* bytes = g_bytes_new_static(large_answer().data(), large_answer().size());
+    answer = jsc_value_new_string_from_bytes(ctx, bytes);
+    g_bytes_unref(bytes);
+  } else {
+    answer = jsc_value_new_string(ctx, "null");
+  }
+  webkit_script_message_reply_return_value(reply, answer);
+  g_object_unref(answer);
+  g_free(kind);
+}
+
+void run_bench(Bench& bench) {
+  GVariantDict dict;
+  g_variant_dict_init(&dict, nullptr);
+  g_variant_dict_insert(&dict, "calls", "i", bench.calls);
+  g_variant_dict_insert(&dict, "rounds", "i", bench.rounds);
+  webkit_web_view_call_async_javascript_function(
+      bench.window->view, kBenchScript, -1, g_variant_dict_end(&dict), nullptr, nullptr, nullptr,
+      +[](GObject* view, GAsyncResult* result, gpointer p) {
+        auto* b = static_cast<Bench*>(p);
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+        if (!value) {
+          std::fprintf(stderr, "bench failed: %s\n", error->message);
+          g_error_free(error);
+        } else {
+          gchar* text = jsc_value_to_string(value);
+          auto r = nlohmann::json::parse(text);
+          g_free(text);
+          g_object_unref(value);
+          double small = r["channelSmall"].get<double>() / r["rawSmall"].get<double>();
+          double large = r["channelLarge"].get<double>() / r["rawLarge"].get<double>();
+          char line[512];
+          std::snprintf(line, sizeof line,
+                        "no-op command: %.3f ms vs raw %.3f ms, ratio %.2f (async no-op %.3f ms); "
+                        "50 MB answer: %.0f ms vs raw %.0f ms, ratio %.2f; target 1.2 or less for both",
+                        r["channelSmall"].get<double>(), r["rawSmall"].get<double>(), small,
+                        r["channelAsync"].get<double>(), r["channelLarge"].get<double>(),
+                        r["rawLarge"].get<double>(), large);
+          std::printf("%s\n", line);
+          if (const char* out = std::getenv("ORVANE_BENCH_OUT")) std::ofstream(out) << line << "\n";
+          b->status = 0;
+        }
+        gtk_main_quit();
+      },
+      &bench);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  gtk_init(&argc, &argv);
+  Bench bench;
+  if (argc > 1) bench.calls = std::atoi(argv[1]);
+  if (argc > 2) bench.rounds = std::atoi(argv[2]);
+
+  auto ctx = orvane::make_context();
+  orvane::StateRegistry states;
+  orvane::WindowEventRouter router;
+  orvane::Dispatcher dispatcher(states, router);
+  dispatcher.register_command("island_status", [](const orvane::Args&, const orvane::CallContext&) { return nullptr; });
+  dispatcher.register_command("mlx_serve_status",
+                              [](const orvane::Args&, const orvane::CallContext&) { return nullptr; });
+  dispatcher.register_command("island_metrics", [](const orvane::Args&, const orvane::CallContext&) {
+    return nlohmann::json(large_answer());
+  });
+
+  WebKitWebContext* web = orvane::shell::create_app_web_context(ctx, {});
+  orvane::shell::ChannelHost host;
+  host.dispatcher = &dispatcher;
+  host.router = &router;
+  host.on_page_ready = [&bench](orvane::shell::AppWindow&) { run_bench(bench); };
+  GtkApplication* app = gtk_application_new("dev.orvane.bench", G_APPLICATION_NON_UNIQUE);
+  g_application_register(G_APPLICATION(app), nullptr, nullptr);
+  bench.window = orvane::shell::create_app_window(app, web, ctx.main_window, false, host);
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(bench.window->view);
+  g_signal_connect(content, "script-message-with-reply-received::raw", G_CALLBACK(on_raw), nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "raw", nullptr);
+  g_timeout_add_seconds(300, +[](gpointer) -> gboolean {
+    std::fprintf(stderr, "bench timed out\n");
+    gtk_main_quit();
+    return G_SOURCE_REMOVE;
+  }, nullptr);
+  gtk_main();
+  std::fflush(stdout);
+  _exit(bench.status);
+}

@@ -51,6 +51,7 @@ test: build
 
 bench: build
 	@bash bench/startup.sh
+	@bash bench/ipc.sh
 
 clean:
 	rm -rf $(BUILD) web/out web/.next

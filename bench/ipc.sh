@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 work=$(mktemp -d /tmp/orvane-bench-ipc.XXXXXX)
-trap 'kill "${xvfb_pid:-}" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'if [ -n "${xvfb_pid:-}" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi; rm -rf "$work"' EXIT
 if [ -z "${DISPLAY:-}" ]; then
   exec 7< <(Xvfb -displayfd 1 -screen 0 1600x1000x24 -nolisten tcp 2>/dev/null)
   xvfb_pid=$!

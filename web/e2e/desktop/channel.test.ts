@@ -1,0 +1,105 @@
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { ProbeServer } from "./probe-server";
+import { Driver, type Session, tempHome } from "./webdriver";
+
+// Runs an async function body in the main window's page; its value comes back as JSON.
+function inPage<T>(session: Session, body: string): Promise<T> {
+  return session.executeAsync<T>(
+    `const done = arguments[arguments.length - 1];
+     (async () => { ${body} })().then(done, (e) => done({ thrown: String(e) }));`,
+  );
+}
+
+describe("the command channel", () => {
+  const home = tempHome();
+  const probes = new ProbeServer();
+  let driver: Driver;
+  let session: Session;
+
+  beforeAll(async () => {
+    await probes.start();
+    driver = await Driver.start(home.env);
+    session = await driver.newSession();
+    await session.waitForPage();
+  });
+  afterAll(async () => {
+    await session?.end();
+    driver?.stop();
+    probes.stop();
+    home.dispose();
+  });
+
+  it("answers commands and their errors, each call with its own answer", async () => {
+    const out = await inPage<Record<string, unknown>>(
+      session,
+      `const o = window.__ORVANE__;
+       const settle = (p) => p.then((v) => ({ ok: v }), (e) => ({ err: e }));
+       const r = {
+         label: o.label,
+         set: await settle(o.invoke("set_ui_lang", { lang: "ko" })),
+         caseDiffers: await settle(o.invoke("set_UI_lang", { lang: "ko" })),
+         missing: await settle(o.invoke("set_ui_lang")),
+         wrongType: await settle(o.invoke("set_ui_lang", { lang: 3 })),
+         acl: await settle(o.invoke("plugin:window|close", {})),
+         facility: await settle(o.invoke("plugin:app|version", {})),
+       };
+       const names = Array.from({ length: 40 }, (_, i) => "no_such_" + i);
+       r.concurrent = await Promise.all(names.map((n) => settle(o.invoke(n, {}))));
+       return r;`,
+    );
+    expect(out).toMatchObject({
+      label: "main",
+      set: { ok: null },
+      caseDiffers: { err: "Command set_UI_lang not found" },
+      missing: { err: "invalid args `lang` for command `set_ui_lang`: command set_ui_lang missing required key lang" },
+      acl: { err: "Command plugin:window|close not allowed by ACL" },
+      facility: { ok: "0.1.1" },
+    });
+    expect(String((out.wrongType as { err: string }).err)).toMatch(/^invalid args `lang` for command `set_ui_lang`: /);
+    expect(out.concurrent).toEqual(Array.from({ length: 40 }, (_, i) => ({ err: `Command no_such_${i} not found` })));
+  });
+
+  it("gives an iframe of another origin no channel", async () => {
+    await inPage(
+      session,
+      `const f = document.createElement("iframe");
+       f.src = ${JSON.stringify(probes.url("iframe"))};
+       document.body.appendChild(f);
+       return true;`,
+    );
+    const report = await probes.waitFor("iframe");
+    expect(report).toMatchObject({ iface: "undefined", handler: "undefined", topIface: "blocked", forged: "blocked" });
+  });
+
+  it("gives an in-app web window no channel", async () => {
+    const created = await inPage(
+      session,
+      `return await window.__ORVANE__.invoke("plugin:webview|create_webview_window",
+         { options: { label: "web-probe", url: ${JSON.stringify(probes.url("web"))}, title: "probe" } });`,
+    );
+    expect(created).toBeNull();
+    const report = await probes.waitFor("web");
+    expect(report).toMatchObject({ iface: "undefined", handler: "undefined" });
+  });
+
+  it("delivers events to listeners, and island events only to the island window", async () => {
+    const got = await inPage<Array<[string, unknown]>>(
+      session,
+      `const o = window.__ORVANE__;
+       const got = [];
+       const offs = [
+         await o.listen("island://status", (p) => got.push(["island://status", p])),
+         await o.listen("schedule://tick", (p) => got.push(["schedule://tick", p])),
+       ];
+       await o.invoke("plugin:event|emit", { event: "island://status", payload: { tasks: [] } });
+       await o.invoke("plugin:event|emit", { event: "schedule://tick", payload: null });
+       await o.invoke("plugin:event|emit", { event: "print://finished", payload: 1 });
+       await new Promise((r) => setTimeout(r, 300));
+       await offs[1]();
+       await o.invoke("plugin:event|emit", { event: "schedule://tick", payload: "after" });
+       await new Promise((r) => setTimeout(r, 300));
+       return got;`,
+    );
+    expect(got).toEqual([["schedule://tick", null]]);
+  });
+});

@@ -34,7 +34,8 @@ function sourceFiles(dir: string, into: string[] = []): string[] {
   for (const entry of readdirSync(dir, { withFileTypes: true })) {
     const path = join(dir, entry.name);
     if (entry.isDirectory()) {
-      if (!["node_modules", ".next", "out"].includes(entry.name)) sourceFiles(path, into);
+      // e2e/ tests the shell itself and calls unknown names on purpose.
+      if (!["node_modules", ".next", "out", "e2e"].includes(entry.name)) sourceFiles(path, into);
     } else if (/\.tsx?$/.test(entry.name) && path !== thisFile) {
       into.push(path);
     }

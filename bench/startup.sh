@@ -7,14 +7,10 @@ cd "$(dirname "$0")/.."
 exe=${ORVANE_EXE:-build/src/orvane}
 runs=${1:-15}
 work=$(mktemp -d /tmp/orvane-bench-startup.XXXXXX)
-trap 'if [ -n "${xvfb_pid:-}" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi; rm -rf "$work"' EXIT
+. setup/display.sh
+trap 'stop_display; rm -rf "$work"' EXIT
 
-if [ -z "${DISPLAY:-}" ]; then
-  exec 7< <(Xvfb -displayfd 1 -screen 0 1600x1000x24 -nolisten tcp 2>/dev/null)
-  xvfb_pid=$!
-  read -r -t 20 display <&7
-  export DISPLAY=":$display"
-fi
+start_display
 export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
 export ORVANE_REPORT_READY=1 NO_AT_BRIDGE=1
 

@@ -15,20 +15,16 @@ suite() {
 }
 
 # A private X server (and, inside it, a private session bus) for the desktop tests.
-start_display() {
-  exec 7< <(Xvfb -displayfd 1 -screen 0 1600x1000x24 -nolisten tcp 2>/dev/null)
-  xvfb_pid=$!
-  read -r -t 20 display <&7 || { echo "Xvfb did not start" >&2; return 1; }
-  export DISPLAY=":$display"
-}
+. setup/display.sh
 
 suite "back end" ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 suite "front end" bash -c 'cd web && npx vitest run'
 suite "pages" bash -c 'cd web && npx playwright test'
-if start_display; then
+# Always a private display, even inside a desktop session.
+if unset DISPLAY && start_display; then
   suite "desktop" dbus-run-session -- bash -c 'cd web && ORVANE_EXE="$0" npx vitest run --config vitest.desktop.config.ts' \
     "$PWD/$build/src/orvane"
-  kill "$xvfb_pid" 2>/dev/null
+  stop_display
 else
   failed+=("desktop")
 fi

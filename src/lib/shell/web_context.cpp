@@ -43,16 +43,20 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer) {
   }
 }
 
-}  // namespace
-
-WebKitWebContext* create_app_web_context(const AppContext& ctx, const WebContextOptions& options) {
-  std::string data = (ctx.data_dir / "webkit").string();
-  std::string cache = (ctx.cache_dir / "webkit").string();
+WebKitWebContext* persistent_context(const AppContext& ctx, const char* folder) {
+  std::string data = (ctx.data_dir / folder).string();
+  std::string cache = (ctx.cache_dir / folder).string();
   WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
+  return context;
+}
 
+}  // namespace
+
+WebKitWebContext* create_app_web_context(const AppContext& ctx, const WebContextOptions& options) {
+  WebKitWebContext* context = persistent_context(ctx, "webkit");
   webkit_web_context_register_uri_scheme(context, kAppScheme, serve_asset, nullptr, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, kAppScheme);
@@ -63,13 +67,7 @@ WebKitWebContext* create_app_web_context(const AppContext& ctx, const WebContext
 }
 
 WebKitWebContext* create_web_windows_context(const AppContext& ctx, const WebContextOptions&) {
-  std::string data = (ctx.data_dir / "webkit-web").string();
-  std::string cache = (ctx.cache_dir / "webkit-web").string();
-  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
-  g_object_unref(manager);
-  return context;
+  return persistent_context(ctx, "webkit-web");
 }
 
 }  // namespace orvane::shell

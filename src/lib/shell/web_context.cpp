@@ -56,6 +56,12 @@ WebKitWebContext* persistent_context(const AppContext& ctx, const char* folder) 
 }  // namespace
 
 WebKitWebContext* create_app_web_context(const AppContext& ctx, const WebContextOptions& options) {
+  // Without a GPU render node, GL is emulated in software and accelerated compositing on it costs
+  // more than it gives (a slower start and slower scrolling): draw without it there, unless the
+  // user has chosen otherwise.
+  if (!g_getenv("WEBKIT_DISABLE_COMPOSITING_MODE") && !g_file_test("/dev/dri", G_FILE_TEST_IS_DIR)) {
+    g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
+  }
   WebKitWebContext* context = persistent_context(ctx, "webkit");
   webkit_web_context_register_uri_scheme(context, kAppScheme, serve_asset, nullptr, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);

@@ -25,34 +25,46 @@ const std::string& large_answer() {
   return text;
 }
 
+// Raw and channel calls are interleaved in blocks so that neither side gains from running
+// first (warm caches) or loses from running second (a heap filled by the other); each figure is
+// the median of its blocks.
 const char* kBenchScript = R"JS(
 const o = window.__ORVANE__;
 const raw = (m) => window.webkit.messageHandlers.raw.postMessage(m);
-const time = async (n, f) => {
-  for (let i = 0; i < Math.min(n, 50); i++) await f();  // warm-up
+const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const block = async (n, f) => {
   const t0 = performance.now();
   for (let i = 0; i < n; i++) await f();
   return (performance.now() - t0) / n;
 };
+const compare = async (blocks, n, fs) => {
+  const times = fs.map(() => []);
+  for (const f of fs) await block(Math.min(n, 20), f);  // warm-up
+  for (let b = 0; b < blocks; b++) {
+    for (let k = 0; k < fs.length; k++) times[(k + b) % fs.length].push(await block(n, fs[(k + b) % fs.length]));
+  }
+  return times.map(median);
+};
+const checked = (f, who) => async () => {
+  const s = await f();
+  if (s.length !== 50000000) throw new Error(who + " answer " + s.length);
+};
 const out = {};
-out.rawSmall = await time(calls, () => raw("small"));
-out.channelSmall = await time(calls, () => o.invoke("island_status", {}));
-console.log(JSON.stringify(out));
-out.channelAsync = await time(calls, () => o.invoke("mlx_serve_status", {}));
-out.rawLarge = await time(rounds, async () => {
-  const s = await raw("large");
-  if (s.length !== 50000000) throw new Error("raw answer " + s.length);
-});
-out.channelLarge = await time(rounds, async () => {
-  const s = await o.invoke("island_metrics", {});
-  if (s.length !== 50000000) throw new Error("channel answer " + s.length);
-});
+[out.rawSmall, out.channelSmall, out.channelAsync] = await compare(10, Math.max(1, Math.floor(calls / 10)), [
+  () => raw("small"),
+  () => o.invoke("island_status", {}),
+  () => o.invoke("mlx_serve_status", {}),
+]);
+[out.rawLarge, out.channelLarge] = await compare(rounds, 1, [
+  checked(() => raw("large"), "raw"),
+  checked(() => o.invoke("island_metrics", {}), "channel"),
+]);
 return JSON.stringify(out);
 )JS";
 
 struct Bench {
   int calls = 1000;
-  int rounds = 5;
+  int rounds = 7;
   orvane::shell::AppWindow* window = nullptr;
   int status = 1;
 };

@@ -19,10 +19,14 @@
 #include "lib/dispatcher.hpp"
 #include "lib/events.hpp"
 #include "lib/managed_state.hpp"
+#include "lib/scheduled.hpp"
+#include "lib/shell/chrome.hpp"
+#include "lib/shell/tray.hpp"
 #include "lib/shell/facilities.hpp"
 #include "lib/shell/main_window.hpp"
 #include "lib/shell/web_context.hpp"
 #include "lib/shell_commands.hpp"
+#include "terminal/sessions.hpp"
 
 namespace app_lib {
 
@@ -100,7 +104,13 @@ void report_page_ready(orvane::shell::AppWindow& window) {
 
 // The set-up step: runs once the configured windows exist, before the ready event.
 void setup(Shell& shell) {
-  if (shell.options.autostart_hidden && shell.main_window) gtk_widget_hide(GTK_WIDGET(shell.main_window->window));
+  // The status-bar item; a desktop without a tray host runs without it.
+  orvane::shell::start_tray({.show = orvane::shell::show_main_window,
+                             .quit = [&shell] { g_application_quit(G_APPLICATION(shell.app)); }});
+  orvane::start_heartbeat(shell.events);
+  if (shell.options.autostart_hidden) {
+    if (auto* main = orvane::shell::find_app_window("main")) gtk_widget_hide(GTK_WIDGET(main->window));
+  }
 }
 
 // Ready: the application has finished launching.
@@ -115,6 +125,7 @@ void on_activate(GtkApplication*, gpointer user_data) {
   auto* shell = static_cast<Shell*>(user_data);
   if (shell->launched) return;
   shell->launched = true;
+  orvane::shell::install_app_menu({.app = shell->app, .states = &shell->states, .events = &shell->events});
   // The configured windows first, then the set-up step, then the ready event.
   shell->main_window = orvane::shell::create_app_window(shell->app, shell->web, shell->ctx.main_window,
                                                         shell->options.automation, shell->channel);
@@ -166,6 +177,11 @@ void run(int argc, char** argv) {
     // 9. The command dispatcher, with the commands of every feature that is built.
     shell.dispatcher = std::make_unique<orvane::Dispatcher>(shell.states, shell.events);
     orvane::register_shell_commands(*shell.dispatcher);
+    orvane::shell::register_window_commands(*shell.dispatcher);
+    // Destroying any window ends the terminal sessions it owns; closing `main` only hides it.
+    orvane::shell::set_window_destroyed_hook(
+        [](const std::string& label) { orvane::close_window_sessions(shell.states, label); });
+    orvane::shell::install_exit_signals(shell.app);
   } catch (const std::exception& e) {
     fail_startup(std::string("error while configuring the application: ") + e.what());
   }

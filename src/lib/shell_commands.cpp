@@ -1,5 +1,6 @@
 #include "lib/shell_commands.hpp"
 
+#include "lib/autostart.hpp"
 #include "lib/ui_lang.hpp"
 
 namespace orvane {
@@ -9,6 +10,15 @@ void register_shell_commands(Dispatcher& dispatcher) {
   dispatcher.register_command("set_ui_lang", [](const Args& args, const CallContext& ctx) -> nlohmann::json {
     ctx.states.get<UiLangState>().set(args.get<std::string>("lang"));
     return nullptr;
+  });
+  // Start at login: the XDG autostart entry of the running executable.
+  dispatcher.register_command("set_autostart", [](const Args& args, const CallContext&) -> nlohmann::json {
+    bool enabled = args.get<bool>("enabled");
+    set_autostart(enabled, enabled ? current_executable() : std::string());
+    return nullptr;
+  });
+  dispatcher.register_command("is_autostart_enabled", [](const Args&, const CallContext&) -> nlohmann::json {
+    return is_autostart_enabled();
   });
 }
 

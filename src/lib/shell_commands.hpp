@@ -4,7 +4,7 @@
 
 namespace orvane {
 
-// The shell's own commands that need no display: the UI language.
+// The shell's own commands that need no display: the UI language and start at login.
 void register_shell_commands(Dispatcher& dispatcher);
 
 }  // namespace orvane

@@ -1,8 +1,65 @@
 #include "lib/shell/main_window.hpp"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
 namespace orvane::shell {
 
 namespace {
+
+// The live windows by label; touched on the main thread only.
+std::map<std::string, AppWindow*>& live_windows() {
+  static std::map<std::string, AppWindow*> windows;
+  return windows;
+}
+
+std::function<void(const std::string&)>& destroyed_hook() {
+  static std::function<void(const std::string&)> hook;
+  return hook;
+}
+
+// Test-only: ORVANE_REPORT_WINDOWS=1 prints each window's visibility changes on stdout.
+void report_visibility(const AppWindow& record, bool shown) {
+  const char* report = std::getenv("ORVANE_REPORT_WINDOWS");
+  if (report && std::strcmp(report, "1") == 0) {
+    std::printf("orvane: window %s %s\n", record.label.c_str(), shown ? "shown" : "hidden");
+    std::fflush(stdout);
+  }
+}
+
+// Every window: its record is findable by label, the menu bar stays out of the window (the page
+// reaches the top edge; the accelerators still work), the page's window.close() asks the window
+// to close like its close button, closing `main` hides it, and destruction runs the hook.
+void track_window(AppWindow* record) {
+  GtkWindow* window = record->window;
+  live_windows()[record->label] = record;
+  gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), FALSE);
+  g_signal_connect_swapped(record->view, "close", G_CALLBACK(gtk_window_close), window);
+  if (record->label == "main") {
+    g_signal_connect(window, "delete-event", G_CALLBACK(+[](GtkWidget* w, GdkEvent*, gpointer) -> gboolean {
+                       gtk_widget_hide(w);
+                       return TRUE;
+                     }),
+                     nullptr);
+  }
+  g_signal_connect(window, "show", G_CALLBACK(+[](GtkWidget*, gpointer p) {
+                     report_visibility(*static_cast<AppWindow*>(p), true);
+                   }),
+                   record);
+  g_signal_connect(window, "hide", G_CALLBACK(+[](GtkWidget*, gpointer p) {
+                     report_visibility(*static_cast<AppWindow*>(p), false);
+                   }),
+                   record);
+}
+
+void untrack_window(const AppWindow& record) {
+  auto& windows = live_windows();
+  auto it = windows.find(record.label);
+  if (it != windows.end() && it->second == &record) windows.erase(it);
+  if (auto& hook = destroyed_hook()) hook(record.label);
+}
 
 struct WindowData {
   AppWindow record;
@@ -95,9 +152,11 @@ AppWindow* create_app_window(GtkApplication* app, WebKitWebContext* web, const W
   g_signal_connect_swapped(window, "destroy", G_CALLBACK(+[](gpointer p) {
                              auto* d = static_cast<WindowData*>(p);
                              close_channel(d->channel);
+                             untrack_window(d->record);
                              delete d;
                            }),
                            data);
+  track_window(&data->record);
   std::string uri = std::string(kAppOrigin) + config.page;
   webkit_web_view_load_uri(view, uri.c_str());
   gtk_widget_show_all(GTK_WIDGET(window));
@@ -117,11 +176,26 @@ AppWindow* create_web_window(GtkApplication* app, WebKitWebContext* web, const s
   g_object_unref(content);
   data->record.view = view;
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-  g_signal_connect_swapped(window, "destroy", G_CALLBACK(+[](gpointer p) { delete static_cast<WindowData*>(p); }),
+  g_signal_connect_swapped(window, "destroy", G_CALLBACK(+[](gpointer p) {
+                             auto* d = static_cast<WindowData*>(p);
+                             untrack_window(d->record);
+                             delete d;
+                           }),
                            data);
+  track_window(&data->record);
   webkit_web_view_load_uri(view, url.c_str());
   gtk_widget_show_all(GTK_WIDGET(window));
   return &data->record;
+}
+
+AppWindow* find_app_window(const std::string& label) {
+  auto& windows = live_windows();
+  auto it = windows.find(label);
+  return it == windows.end() ? nullptr : it->second;
+}
+
+void set_window_destroyed_hook(std::function<void(const std::string& label)> on_destroyed) {
+  destroyed_hook() = std::move(on_destroyed);
 }
 
 }  // namespace orvane::shell

@@ -29,4 +29,11 @@ AppWindow* create_app_window(GtkApplication* app, WebKitWebContext* web, const W
 AppWindow* create_web_window(GtkApplication* app, WebKitWebContext* web, const std::string& label,
                              const std::string& url, const std::string& title, bool automation);
 
+// The live application window labelled `label` (main thread only), or null.
+AppWindow* find_app_window(const std::string& label);
+
+// The window lifecycle, one hook for every window the shell builds: closing the window `main`
+// only hides it; `on_destroyed` runs with the label of each window as it is destroyed.
+void set_window_destroyed_hook(std::function<void(const std::string& label)> on_destroyed);
+
 }  // namespace orvane::shell

@@ -1,0 +1,152 @@
+import { seal, unseal } from "./sealed";
+
+/** A connection to the local bridge program. */
+export interface BridgeConnection {
+  url: string;
+  token: string;
+}
+
+export interface BridgeRoot {
+  name: string;
+  path: string;
+}
+
+export const BRIDGE_KEY = "orvane:bridge";
+
+/** Stored form: {url, sealedToken}; the older clear form {url, token} is still read (and resealed). */
+type StoredBridge = { url: string; sealedToken?: string; token?: string };
+
+export function normalizeBridgeUrl(url: string): string {
+  return url.trim().replace(/\/+$/, "");
+}
+
+function readStored(): StoredBridge | null {
+  try {
+    const text = localStorage.getItem(BRIDGE_KEY);
+    if (text == null) return null;
+    const v: unknown = JSON.parse(text);
+    if (!v || typeof v !== "object") return null;
+    const { url, sealedToken, token } = v as Record<string, unknown>;
+    if (typeof url !== "string") return null;
+    if (typeof sealedToken === "string") return { url, sealedToken };
+    if (typeof token === "string") return { url, token };
+    return null;
+  } catch {
+    return null;
+  }
+}
+
+/** Whether a bridge connection is stored; cheap and synchronous, read at every call. */
+export function hasBridgeConnection(): boolean {
+  return readStored() != null;
+}
+
+/** The stored connection, or null. */
+export async function readBridgeConnection(): Promise<BridgeConnection | null> {
+  const stored = readStored();
+  if (!stored) return null;
+  if (stored.sealedToken != null) {
+    const token = await unseal(stored.sealedToken);
+    return token == null ? null : { url: stored.url, token };
+  }
+  const conn = { url: stored.url, token: stored.token ?? "" };
+  // A connection saved in clear by an earlier version: seal it in place.
+  try {
+    await writeSealed(conn);
+  } catch {
+    // keep the old form; it is still usable
+  }
+  return conn;
+}
+
+async function writeSealed(conn: BridgeConnection): Promise<void> {
+  const sealedToken = await seal(conn.token);
+  localStorage.setItem(BRIDGE_KEY, JSON.stringify({ url: conn.url, sealedToken }));
+}
+
+/** Saves the connection (url trimmed and without trailing slashes, token trimmed). */
+export async function saveBridgeConnection(conn: BridgeConnection): Promise<BridgeConnection> {
+  const stored = { url: normalizeBridgeUrl(conn.url), token: conn.token.trim() };
+  await writeSealed(stored);
+  return stored;
+}
+
+export function clearBridgeConnection(): void {
+  localStorage.removeItem(BRIDGE_KEY);
+}
+
+/** GET <url>/api/fs/roots with the bearer token; fails with "bridge <status>". */
+export async function listBridgeRoots(url: string, token: string): Promise<BridgeRoot[]> {
+  const res = await fetch(`${normalizeBridgeUrl(url)}/api/fs/roots`, {
+    headers: { Authorization: `Bearer ${token.trim()}` },
+  });
+  if (!res.ok) throw new Error(`bridge ${res.status}`);
+  const body = (await res.json()) as { roots?: BridgeRoot[] };
+  return Array.isArray(body?.roots) ? body.roots : [];
+}
+
+/** A failed bridge request; `status` is the HTTP status. */
+export class BridgeError extends Error {
+  constructor(
+    readonly status: number,
+    text: string,
+  ) {
+    super(`bridge ${status}: ${text}`);
+    this.name = "BridgeError";
+  }
+}
+
+export type QueryParams = Record<string, string | number | boolean | null | undefined>;
+
+export interface BridgeRequestOptions {
+  method?: string;
+  query?: QueryParams;
+  body?: unknown;
+  headers?: Record<string, string>;
+  signal?: AbortSignal;
+}
+
+/** The form-encoded query string of `params` ("" when empty); null and undefined are left out. */
+export function queryString(params?: QueryParams): string {
+  if (!params) return "";
+  const q = new URLSearchParams();
+  for (const [k, v] of Object.entries(params)) if (v != null) q.append(k, String(v));
+  const s = q.toString();
+  return s ? `?${s}` : "";
+}
+
+/** A request to the connected bridge: JSON in and out, 204 answers undefined. */
+export async function bridgeRequest<T = unknown>(path: string, options: BridgeRequestOptions = {}): Promise<T> {
+  const conn = await readBridgeConnection();
+  if (!conn) throw new Error("bridge not connected");
+  const headers: Record<string, string> = { Authorization: `Bearer ${conn.token}` };
+  const hasBody = options.body !== undefined;
+  if (hasBody) headers["Content-Type"] = "application/json";
+  Object.assign(headers, options.headers);
+  const res = await fetch(conn.url + path + queryString(options.query), {
+    method: options.method ?? (hasBody ? "POST" : "GET"),
+    headers,
+    body: hasBody ? JSON.stringify(options.body) : undefined,
+    signal: options.signal,
+  });
+  if (!res.ok) {
+    let text = "";
+    try {
+      text = await res.text();
+    } catch {
+      text = "";
+    }
+    throw new BridgeError(res.status, text);
+  }
+  if (res.status === 204) return undefined as T;
+  return (await res.json()) as T;
+}
+
+/** For the bridge calls that read any failure as no answer. */
+export async function bridgeRequestOrNull<T>(path: string, options?: BridgeRequestOptions): Promise<T | null> {
+  try {
+    return (await bridgeRequest<T>(path, options)) ?? null;
+  } catch {
+    return null;
+  }
+}

@@ -1,0 +1,7 @@
+export * from "./shell";
+export * from "./events";
+export * from "./storage";
+export * from "./bridge";
+export * from "./backend";
+export * from "./pickers";
+export { createQueryClient } from "./query";

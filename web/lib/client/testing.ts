@@ -1,0 +1,37 @@
+import type { ShellInterface } from "./shell";
+
+/** A fake desktop shell for tests: records calls and lets a test emit events. */
+export function installFakeShell(answer: (cmd: string, args?: object) => Promise<unknown> = async () => null) {
+  const calls: Array<{ cmd: string; args?: object }> = [];
+  const handlers = new Map<string, Set<(p: unknown) => void>>();
+  const unlistened: string[] = [];
+  const shell: ShellInterface = {
+    label: "main",
+    invoke: (cmd, args) => {
+      calls.push({ cmd, args });
+      return answer(cmd, args);
+    },
+    listen: async (event, handler) => {
+      let set = handlers.get(event);
+      if (!set) handlers.set(event, (set = new Set()));
+      set.add(handler);
+      return async () => {
+        unlistened.push(event);
+        set.delete(handler);
+      };
+    },
+    ready: () => {},
+  };
+  window.__ORVANE__ = shell;
+  return {
+    shell,
+    calls,
+    unlistened,
+    emit(event: string, payload: unknown) {
+      for (const h of handlers.get(event) ?? []) h(payload);
+    },
+    uninstall() {
+      delete window.__ORVANE__;
+    },
+  };
+}

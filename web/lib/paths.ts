@@ -1,0 +1,17 @@
+/**
+ * Workspace roots are compared in normalised form: NFC, without trailing "/" or "\".
+ * Linux file systems are case-sensitive, so case is kept.
+ */
+export function normalizeRoot(root: string): string {
+  return root.normalize("NFC").replace(/[\\/]+$/, "");
+}
+
+/** The normalised relative path of a document: NFC, '/' separators, no leading '/'. Case is kept. */
+export function normalizeRelPath(relPath: string): string {
+  return relPath.normalize("NFC").replace(/\\/g, "/").replace(/^\/+/, "");
+}
+
+/** The key by which per-document stores compare documents. */
+export function referenceKey(root: string, relPath: string): string {
+  return `${normalizeRoot(root)}\u0000${normalizeRelPath(relPath)}`;
+}

@@ -1,0 +1,16 @@
+import { invoke, isDesktop } from "@/lib/client/shell";
+
+/** Opens a picture-in-picture window (or the sticky note) for `rel` below `root`; returns at once. */
+export function openPip(root: string, rel: string): void {
+  const sticky = rel.startsWith("sticky://");
+  if (isDesktop()) {
+    invoke("open_pip_window", { target: JSON.stringify({ root, rel }) }).catch((e) => {
+      console.error("[pip] open_pip_window failed", e);
+    });
+    return;
+  }
+  const url = `?pip=1&root=${encodeURIComponent(root)}&rel=${encodeURIComponent(rel)}`;
+  const name = sticky ? "orvane-sticky-note" : "orvane-pip";
+  const size = sticky ? "width=420,height=480" : "width=480,height=360";
+  window.open(url, name, `popup=yes,${size},resizable=yes`);
+}

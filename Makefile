@@ -52,6 +52,7 @@ test: build
 bench: build
 	@bash bench/startup.sh
 	@bash bench/ipc.sh
+	@bash bench/workspace_bench.sh
 
 clean:
 	rm -rf $(BUILD) web/out web/.next

@@ -26,6 +26,9 @@
 #include "lib/shell/main_window.hpp"
 #include "lib/shell/web_context.hpp"
 #include "lib/shell_commands.hpp"
+#include "preview/preview.hpp"
+#include "preview/scheme_webkit.hpp"
+#include "workspace/commands.hpp"
 #include "terminal/sessions.hpp"
 
 namespace app_lib {
@@ -178,6 +181,8 @@ void run(int argc, char** argv) {
     shell.dispatcher = std::make_unique<orvane::Dispatcher>(shell.states, shell.events);
     orvane::register_shell_commands(*shell.dispatcher);
     orvane::shell::register_window_commands(*shell.dispatcher);
+    orvane::register_workspace_commands(*shell.dispatcher);
+    orvane::register_preview_commands(*shell.dispatcher);
     // Destroying any window ends the terminal sessions it owns; closing `main` only hides it.
     orvane::shell::set_window_destroyed_hook(
         [](const std::string& label) { orvane::close_window_sessions(shell.states, label); });
@@ -190,6 +195,8 @@ void run(int argc, char** argv) {
   // 11. Build: the shared web context with the application's scheme.
   try {
     shell.web = orvane::shell::create_app_web_context(shell.ctx, {.automation = shell.options.automation});
+    // 7. The preview scheme, on the application windows' context only.
+    orvane::register_preview_scheme(shell.web, shell.states);
     shell.web_windows = orvane::shell::create_web_windows_context(shell.ctx, {.automation = shell.options.automation});
     if (shell.options.automation) {
       g_signal_connect(shell.web, "automation-started", G_CALLBACK(on_automation_started), &shell);

@@ -1,0 +1,204 @@
+// Workspace listing, scanning and watching, measured through the command dispatcher in this
+// process. bench/workspace_bench.sh runs it beside fd and ripgrep on the same tree.
+//   orvane_workspace_bench gen DIR [files] [notes]     make the benchmark workspace
+//   orvane_workspace_bench time DIR COMMAND RUNS       median ms of one listing command, then
+//                                                      the answer's entries and peak memory
+//   orvane_workspace_bench watch DIR RUNS              median ms from a write to its event
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "lib/dispatcher.hpp"
+#include "lib/events.hpp"
+#include "lib/managed_state.hpp"
+#include "workspace/commands.hpp"
+
+namespace {
+
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+long peak_kib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+void write_bytes(const std::string& path, const std::string& bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+    std::perror(path.c_str());
+    std::exit(1);
+  }
+  ::close(fd);
+}
+
+// 20 × 10 × 10 leaf folders; each leaf holds an equal share of notes (with a sidecar for every
+// other note) and of other files.
+int generate(const std::string& dir, int files, int notes) {
+  constexpr int kTop = 20, kMid = 10, kLeaf = 10, kLeaves = kTop * kMid * kLeaf;
+  const int notes_per_leaf = notes / kLeaves;
+  const int others_per_leaf = files / kLeaves - notes_per_leaf;
+  static const char* kWords[] = {"alpha", "graph", "note", "river", "stone", "window", "garden", "signal",
+                                 "paper", "orbit", "lumen", "quiet", "vector", "meadow", "harbor", "ember"};
+  static const char* kExtensions[] = {"png", "pdf", "txt", "json", "css", "jpg", "html", "csv"};
+  std::mt19937 rng(42);
+  ::mkdir(dir.c_str(), 0755);
+  int made = 0;
+  for (int t = 0; t < kTop; ++t) {
+    std::string top = dir + "/area-" + std::to_string(t);
+    ::mkdir(top.c_str(), 0755);
+    for (int m = 0; m < kMid; ++m) {
+      std::string mid = top + "/topic-" + std::to_string(m);
+      ::mkdir(mid.c_str(), 0755);
+      for (int l = 0; l < kLeaf; ++l) {
+        std::string leaf = mid + "/set-" + std::to_string(l);
+        ::mkdir(leaf.c_str(), 0755);
+        int sidecars = 0;
+        for (int n = 0; n < notes_per_leaf; ++n) {
+          std::string text = "# Note " + std::to_string(made) + "\n\n";
+          std::size_t length = 500 + rng() % 3500;
+          while (text.size() < length) text += std::string(kWords[rng() % 16]) + (rng() % 12 ? " " : ".\n");
+          std::string name = "note-" + std::to_string(n) + ".md";
+          write_bytes(leaf + "/" + name, text);
+          ++made;
+          if (n % 2 == 0 && sidecars < others_per_leaf / 4) {
+            write_bytes(leaf + "/." + name + ".orv.json", "{\"version\":1,\"blocks\":[]}");
+            ++sidecars;
+            ++made;
+          }
+        }
+        for (int o = 0; o < others_per_leaf - sidecars; ++o) {
+          std::string name = "file-" + std::to_string(o) + "." + kExtensions[rng() % 8];
+          write_bytes(leaf + "/" + name, std::string(100 + rng() % 1900, 'x'));
+          ++made;
+        }
+        // Spread the times so the sort has work to do.
+        timespec times[2] = {{1700000000 + static_cast<long>(rng() % 10000000), 0},
+                             {1700000000 + static_cast<long>(rng() % 10000000), 0}};
+        ::utimensat(AT_FDCWD, (leaf + "/note-0.md").c_str(), times, 0);
+      }
+    }
+  }
+  std::printf("made %d files (%d notes) under %s\n", made, notes_per_leaf * kLeaves, dir.c_str());
+  return 0;
+}
+
+class Sink final : public orvane::EventSink {
+ public:
+  void emit(std::string_view, const json&) override {
+    std::lock_guard lock(mutex_);
+    ++count_;
+    cv_.notify_all();
+  }
+  void emit_to(std::string_view, std::string_view name, const json& payload) override { emit(name, payload); }
+  std::size_t count() {
+    std::lock_guard lock(mutex_);
+    return count_;
+  }
+  bool wait_beyond(std::size_t seen) {
+    std::unique_lock lock(mutex_);
+    return cv_.wait_for(lock, std::chrono::seconds(5), [&] { return count_ > seen; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::size_t count_ = 0;
+};
+
+struct Harness {
+  Sink events;
+  orvane::StateRegistry states;
+  std::unique_ptr<orvane::Dispatcher> dispatcher;
+  Harness() {
+    orvane::manage_feature_states(states);
+    dispatcher = std::make_unique<orvane::Dispatcher>(states, events);
+    orvane::register_workspace_commands(*dispatcher);
+  }
+  orvane::Answer call(const std::string& name, json args) {
+    std::promise<orvane::Answer> promise;
+    auto future = promise.get_future();
+    dispatcher->dispatch(name, std::move(args), "main", [&](orvane::Answer a) { promise.set_value(std::move(a)); });
+    return future.get();
+  }
+};
+
+int time_command(const std::string& dir, const std::string& command, int runs) {
+  Harness h;
+  std::vector<double> times;
+  std::size_t entries = 0;
+  for (int i = 0; i < runs + 1; ++i) {
+    auto start = Clock::now();
+    orvane::Answer a = h.call(command, json{{"root", dir}});
+    double t = ms_since(start);
+    if (!a.ok) {
+      std::fprintf(stderr, "%s failed: %s\n", command.c_str(), a.value.dump().c_str());
+      return 1;
+    }
+    entries = a.value.size();
+    if (i > 0) times.push_back(t);  // the first run only warms the caches
+  }
+  std::printf("%s median_ms=%.2f entries=%zu peak_kib=%ld\n", command.c_str(), median(times), entries, peak_kib());
+  return 0;
+}
+
+int time_watch(const std::string& dir, int runs) {
+  Harness h;
+  orvane::Answer a = h.call("workspace_watch", json{{"root", dir}});
+  if (!a.ok) {
+    std::fprintf(stderr, "workspace_watch failed: %s\n", a.value.dump().c_str());
+    return 1;
+  }
+  const std::string target = dir + "/area-3/topic-4/set-5/note-1.md";
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // the previous write's events are in
+    std::size_t seen = h.events.count();
+    auto start = Clock::now();
+    write_bytes(target, "# changed " + std::to_string(i) + "\n");
+    if (!h.events.wait_beyond(seen)) {
+      std::fprintf(stderr, "no event for write %d\n", i);
+      return 1;
+    }
+    times.push_back(ms_since(start));
+  }
+  std::sort(times.begin(), times.end());
+  std::printf("watch median_ms=%.3f max_ms=%.3f runs=%d peak_kib=%ld\n", median(times), times.back(), runs, peak_kib());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "gen" && argc >= 3) {
+    return generate(argv[2], argc > 3 ? std::atoi(argv[3]) : 100000, argc > 4 ? std::atoi(argv[4]) : 20000);
+  }
+  if (mode == "time" && argc >= 5) return time_command(argv[2], argv[3], std::atoi(argv[4]));
+  if (mode == "watch" && argc >= 4) return time_watch(argv[2], std::atoi(argv[3]));
+  std::fprintf(stderr, "usage: %s gen DIR [files] [notes] | time DIR COMMAND RUNS | watch DIR RUNS\n", argv[0]);
+  return 2;
+}

@@ -1,0 +1,349 @@
+#include "workspace/watcher.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <stdexcept>
+#include <thread>
+#include <unordered_map>
+
+#include "workspace/listing.hpp"
+#include "workspace/os_error.hpp"
+#include "workspace/paths.hpp"
+
+namespace orvane {
+
+namespace {
+
+constexpr std::uint32_t kMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO |
+                                IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
+// A delivery lists at most this many entries found inside a folder that has just appeared.
+constexpr std::size_t kMaxFoundEntries = 256;
+constexpr std::string_view kCacheMarker = "CACHEDIR.TAG";
+
+[[noreturn]] void cannot_watch(const std::string& root, int error) {
+  std::string reason = error == ENOSPC ? "inotify watch limit reached (os error 28)" : workspace::os_error_text(error);
+  throw std::runtime_error("cannot watch " + root + ": " + reason);
+}
+
+// The components of a path as the relevance test compares them: "/" first for an absolute path,
+// then the names, empty ones and "." left out.
+std::vector<std::string_view> components(std::string_view path) {
+  std::vector<std::string_view> out;
+  if (path.starts_with('/')) out.emplace_back("/");
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    std::string_view part = path.substr(start, end - start);
+    if (!part.empty() && part != ".") out.push_back(part);
+    start = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+namespace workspace {
+
+bool path_is_relevant(const std::string& root, const std::string& path) {
+  auto base = components(root);
+  auto full = components(path);
+  if (full.size() < base.size() || !std::equal(base.begin(), base.end(), full.begin())) return true;
+  if (full.size() == base.size()) return true;
+  std::string working = root;
+  for (std::size_t i = base.size(); i + 1 < full.size(); ++i) {
+    if (is_ignored_dir_name(full[i])) return false;
+    working = join(working, full[i]);
+    if (has_cache_marker(working)) return false;
+  }
+  return !is_junk_file(full.back());
+}
+
+bool change_is_relevant(const std::string& root, const std::vector<std::string>& paths) {
+  if (paths.empty()) return true;
+  for (const auto& p : paths) {
+    if (path_is_relevant(root, p)) return true;
+  }
+  return false;
+}
+
+}  // namespace workspace
+
+struct FolderWatcher::Impl {
+  // One watched folder. Its path is its parent's path joined with its name, so a moved folder
+  // and everything below it report under the new path once the node is moved.
+  struct Node {
+    int wd = -1;
+    Node* parent = nullptr;
+    std::string name;
+    std::map<std::string, Node*, std::less<>> children;
+    bool cache_top = false;  // holds the cache marker: its subfolders are not watched
+  };
+  struct PendingMove {
+    Node* node;
+    int age;
+  };
+
+  std::string root;
+  Handler handler;
+  int inotify = -1;
+  int wake = -1;
+  std::unordered_map<int, std::unique_ptr<Node>> nodes;
+  Node* root_node = nullptr;
+  std::map<std::uint32_t, PendingMove> pending;
+  std::thread thread;
+
+  ~Impl() {
+    if (inotify >= 0) ::close(inotify);
+    if (wake >= 0) ::close(wake);
+  }
+
+  // The node's path, built from the root as passed; false when the node is cut off from the root
+  // (moved out of the tree, or its folder deleted).
+  bool path_of(const Node* node, std::string& out) const {
+    if (node == root_node) {
+      out = root;
+      return true;
+    }
+    if (!node->parent || !path_of(node->parent, out)) return false;
+    out = workspace::join(out, node->name);
+    return true;
+  }
+
+  void detach(Node* node) {
+    if (node->parent) {
+      auto it = node->parent->children.find(node->name);
+      if (it != node->parent->children.end() && it->second == node) node->parent->children.erase(it);
+    }
+    node->parent = nullptr;
+  }
+
+  void attach(Node* node, Node* parent, std::string name) {
+    detach(node);
+    node->parent = parent;
+    node->name = std::move(name);
+    parent->children[node->name] = node;
+  }
+
+  // Forgets the node and everything below it, removing their watches.
+  void drop_tree(Node* node) {
+    while (!node->children.empty()) drop_tree(node->children.begin()->second);
+    detach(node);
+    const int wd = node->wd;
+    ::inotify_rm_watch(inotify, wd);
+    nodes.erase(wd);
+  }
+
+  void drop_children(Node* node) {
+    while (!node->children.empty()) drop_tree(node->children.begin()->second);
+  }
+
+  // Watches the folder at `path` (below `parent` under `name`, or the root when `parent` is
+  // null) and the folders below it. Entries met inside are added to `found` when given. Returns
+  // the error of the folder's own watch (0 when it is watched).
+  int watch_tree(const std::string& path, Node* parent, std::string_view name, std::vector<std::string>* found) {
+    std::uint32_t mask = kMask | (parent ? IN_DONT_FOLLOW : 0);
+    int wd = ::inotify_add_watch(inotify, path.c_str(), mask);
+    if (wd < 0) return errno;
+    Node* node;
+    if (auto it = nodes.find(wd); it != nodes.end()) {
+      node = it->second.get();  // already watched (met again after an overflow)
+    } else {
+      auto fresh = std::make_unique<Node>();
+      fresh->wd = wd;
+      node = fresh.get();
+      nodes.emplace(wd, std::move(fresh));
+    }
+    if (parent) {
+      if (node->parent != parent || node->name != name) attach(node, parent, std::string(name));
+    } else {
+      root_node = node;
+    }
+
+    DIR* dir = ::opendir(path.c_str());
+    if (!dir) return 0;
+    std::vector<std::string> folders;
+    bool marked = false;
+    while (dirent* e = ::readdir(dir)) {
+      std::string_view n = e->d_name;
+      if (n == "." || n == "..") continue;
+      unsigned char type = e->d_type;
+      if (type == DT_UNKNOWN || (type == DT_LNK && n == kCacheMarker)) {
+        struct stat st;
+        int flags = n == kCacheMarker ? 0 : AT_SYMLINK_NOFOLLOW;
+        if (::fstatat(::dirfd(dir), e->d_name, &st, flags) == 0) type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_LNK;
+      }
+      if (found && found->size() < kMaxFoundEntries) found->push_back(workspace::join(path, n));
+      if (type == DT_DIR && !workspace::is_ignored_dir_name(n)) folders.emplace_back(n);
+      if (parent && type == DT_REG && n == kCacheMarker) marked = true;
+    }
+    ::closedir(dir);
+    node->cache_top = marked;
+    if (marked) {
+      drop_children(node);
+      return 0;
+    }
+    for (const auto& folder : folders) watch_tree(workspace::join(path, folder), node, folder, found);
+    return 0;
+  }
+
+  // Reads one batch of events and turns it into one delivery. Returns false when the batch
+  // produced nothing to report.
+  bool read_batch(std::vector<std::string>& paths) {
+    alignas(inotify_event) char buffer[64 * 1024];
+    ssize_t n = ::read(inotify, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    bool overflow = false;
+    bool any = false;
+    for (auto& [cookie, move] : pending) ++move.age;
+    for (ssize_t at = 0; at < n;) {
+      auto* ev = reinterpret_cast<inotify_event*>(buffer + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
+      if (ev->mask & IN_Q_OVERFLOW) {
+        overflow = true;
+        continue;
+      }
+      auto it = nodes.find(ev->wd);
+      if (it == nodes.end()) continue;
+      Node* node = it->second.get();
+      if (ev->mask & IN_IGNORED) {
+        for (auto& [name, child] : node->children) child->parent = nullptr;
+        node->children.clear();
+        detach(node);
+        if (node == root_node) root_node = nullptr;
+        nodes.erase(it);
+        continue;
+      }
+      std::string base;
+      if (!path_of(node, base)) continue;  // a folder no longer in the tree
+      std::string_view name = ev->len ? std::string_view(ev->name) : std::string_view();
+      std::string path = name.empty() ? base : workspace::join(base, name);
+      any = true;
+      paths.push_back(path);
+      if (name.empty()) continue;
+
+      if (ev->mask & IN_ISDIR) {
+        bool ignored = workspace::is_ignored_dir_name(name);
+        if (ev->mask & IN_CREATE) {
+          if (!ignored && !node->cache_top) watch_tree(path, node, name, &paths);
+        } else if (ev->mask & IN_MOVED_FROM) {
+          if (auto c = node->children.find(name); c != node->children.end()) {
+            Node* child = c->second;
+            detach(child);
+            pending[ev->cookie] = PendingMove{child, 0};
+          }
+        } else if (ev->mask & IN_MOVED_TO) {
+          auto move = pending.find(ev->cookie);
+          if (move != pending.end()) {
+            Node* child = move->second.node;
+            pending.erase(move);
+            if (ignored || node->cache_top) {
+              drop_tree(child);
+            } else {
+              attach(child, node, std::string(name));
+            }
+          } else if (!ignored && !node->cache_top) {
+            watch_tree(path, node, name, &paths);
+          }
+        } else if (ev->mask & IN_DELETE) {
+          if (auto c = node->children.find(name); c != node->children.end()) {
+            c->second->parent = nullptr;
+            node->children.erase(c);
+          }
+        }
+      } else if (name == kCacheMarker && node != root_node) {
+        if (ev->mask & (IN_CREATE | IN_MOVED_TO)) {
+          if (workspace::is_regular_file(path)) {
+            node->cache_top = true;
+            drop_children(node);
+          }
+        } else if ((ev->mask & (IN_DELETE | IN_MOVED_FROM)) && node->cache_top) {
+          node->cache_top = false;
+          if (node->parent) watch_tree(base, node->parent, node->name, nullptr);
+        }
+      }
+    }
+    if (overflow) {
+      // Changes were lost, folders created meanwhile among them: watch the tree afresh.
+      paths.clear();
+      watch_tree(root, nullptr, {}, nullptr);
+      return true;
+    }
+    return any;
+  }
+
+  // Folders moved out of the tree: their move-from was not matched by a move-to.
+  void settle_moves() {
+    for (auto it = pending.begin(); it != pending.end();) {
+      if (it->second.age >= 1) {
+        drop_tree(it->second.node);
+        it = pending.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  void run() {
+    pollfd fds[2] = {{inotify, POLLIN, 0}, {wake, POLLIN, 0}};
+    std::vector<std::string> paths;
+    for (;;) {
+      // With a move half seen, wait a little for its other half, then settle it.
+      int timeout = pending.empty() ? -1 : 20;
+      int ready = ::poll(fds, 2, timeout);
+      if (ready < 0) {
+        if (errno == EINTR) continue;
+        return;
+      }
+      if (fds[1].revents) return;
+      if (ready == 0) {
+        for (auto& [cookie, move] : pending) move.age = 1;
+        settle_moves();
+        continue;
+      }
+      paths.clear();
+      bool deliver = read_batch(paths);
+      if (deliver) {
+        try {
+          handler(paths);
+        } catch (...) {
+          // A failing handler must not end the watcher.
+        }
+      }
+      settle_moves();
+    }
+  }
+};
+
+FolderWatcher::FolderWatcher(std::string root, Handler handler) : impl_(std::make_unique<Impl>()) {
+  impl_->root = std::move(root);
+  impl_->handler = std::move(handler);
+  impl_->inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (impl_->inotify < 0) cannot_watch(impl_->root, errno);
+  impl_->wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (impl_->wake < 0) cannot_watch(impl_->root, errno);
+  if (int error = impl_->watch_tree(impl_->root, nullptr, {}, nullptr)) cannot_watch(impl_->root, error);
+  impl_->thread = std::thread([impl = impl_.get()] { impl->run(); });
+}
+
+FolderWatcher::~FolderWatcher() {
+  if (impl_->thread.joinable()) {
+    std::uint64_t one = 1;
+    while (::write(impl_->wake, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+    impl_->thread.join();
+  }
+}
+
+const std::string& FolderWatcher::root() const { return impl_->root; }
+
+}  // namespace orvane

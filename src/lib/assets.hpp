@@ -37,7 +37,4 @@ std::string decompress(const Entry& entry);
 // MIME type by file extension (case-insensitive); "application/octet-stream" when unknown.
 std::string_view content_type(std::string_view path);
 
-// Decodes %XX escapes; malformed escapes are kept as they stand.
-std::string percent_decode(std::string_view text);
-
 }  // namespace orvane::assets

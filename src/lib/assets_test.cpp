@@ -1,4 +1,5 @@
 #include "lib/assets.hpp"
+#include "lib/percent.hpp"
 
 #include <gtest/gtest.h>
 
@@ -46,9 +47,9 @@ TEST(AssetLookup, ContentTypesByExtension) {
 }
 
 TEST(AssetLookup, PercentDecoding) {
-  EXPECT_EQ(assets::percent_decode("/a%20b/%ED%95%9C.html"), "/a b/한.html");
-  EXPECT_EQ(assets::percent_decode("/100%"), "/100%");
-  EXPECT_EQ(assets::percent_decode("/%zz%4"), "/%zz%4");
+  EXPECT_EQ(orvane::percent_decode("/a%20b/%ED%95%9C.html"), "/a b/한.html");
+  EXPECT_EQ(orvane::percent_decode("/100%"), "/100%");
+  EXPECT_EQ(orvane::percent_decode("/%zz%4"), "/%zz%4");
 }
 
 TEST(EmbeddedAssets, EveryFileRoundTripsByteForByte) {

@@ -4,6 +4,8 @@
 // (scheme_webkit.hpp) streams what `open_for_serving` opens.
 #pragma once
 
+#include "lib/percent.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,10 +30,8 @@ inline constexpr std::string_view kUrlPrefix = "orvpreview://localhost";
 // "application/octet-stream" for any other, none, or one that is not UTF-8.
 std::string_view mime_for(std::string_view path);
 
-// Every byte as "%XX" (upper-case hex) except A-Z a-z 0-9 - . _ ~ and '/'.
-std::string percent_encode_path(std::string_view path);
-// "%XX" sequences turned back into bytes; a '%' not followed by two hex digits stays as it is.
-std::string percent_decode(std::string_view text);
+using orvane::percent_decode;
+using orvane::percent_encode_path;
 
 // "orvpreview://localhost" followed by the encoded canonical path.
 std::string preview_url(std::string_view canonical_path);

@@ -3,13 +3,14 @@
 #include <string>
 
 #include "lib/assets.hpp"
+#include "lib/percent.hpp"
 
 namespace orvane::shell {
 
 namespace {
 
 void serve_asset(WebKitURISchemeRequest* request, gpointer) {
-  std::string path = assets::percent_decode(webkit_uri_scheme_request_get_path(request) ?: "");
+  std::string path = percent_decode(webkit_uri_scheme_request_get_path(request) ?: "");
   const assets::Entry* entry = assets::lookup(path);
   if (!entry) {
     GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such page");

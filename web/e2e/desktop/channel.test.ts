@@ -1,37 +1,16 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { ProbeServer } from "./probe-server";
-import { Driver, type Session, tempHome } from "./webdriver";
-
-// Runs an async function body in the main window's page; its value comes back as JSON.
-function inPage<T>(session: Session, body: string): Promise<T> {
-  return session.executeAsync<T>(
-    `const done = arguments[arguments.length - 1];
-     (async () => { ${body} })().then(done, (e) => done({ thrown: String(e) }));`,
-  );
-}
+import { inPage, useApp } from "./webdriver";
 
 describe("the command channel", () => {
-  const home = tempHome();
   const probes = new ProbeServer();
-  let driver: Driver;
-  let session: Session;
-
-  beforeAll(async () => {
-    await probes.start();
-    driver = await Driver.start(home.env);
-    session = await driver.newSession();
-    await session.waitForPage();
-  });
-  afterAll(async () => {
-    await session?.end();
-    driver?.stop();
-    probes.stop();
-    home.dispose();
-  });
+  beforeAll(() => probes.start());
+  afterAll(() => probes.stop());
+  const app = useApp();
 
   it("answers commands and their errors, each call with its own answer", async () => {
     const out = await inPage<Record<string, unknown>>(
-      session,
+      app.session,
       `const o = window.__ORVANE__;
        const settle = (p) => p.then((v) => ({ ok: v }), (e) => ({ err: e }));
        const r = {
@@ -61,7 +40,7 @@ describe("the command channel", () => {
 
   it("gives an iframe of another origin no channel", async () => {
     await inPage(
-      session,
+      app.session,
       `const f = document.createElement("iframe");
        f.src = ${JSON.stringify(probes.url("iframe"))};
        document.body.appendChild(f);
@@ -73,7 +52,7 @@ describe("the command channel", () => {
 
   it("gives an in-app web window no channel", async () => {
     const created = await inPage(
-      session,
+      app.session,
       `return await window.__ORVANE__.invoke("plugin:webview|create_webview_window",
          { options: { label: "web-probe", url: ${JSON.stringify(probes.url("web"))}, title: "probe" } });`,
     );
@@ -84,7 +63,7 @@ describe("the command channel", () => {
 
   it("delivers events to listeners, and island events only to the island window", async () => {
     const got = await inPage<Array<[string, unknown]>>(
-      session,
+      app.session,
       `const o = window.__ORVANE__;
        const got = [];
        const offs = [

@@ -1,6 +1,7 @@
 // A small WebDriver client for driving the real application under Xvfb: WebKitWebDriver starts
 // the executable (with its test-only automation flag) and hands us its main web view.
 import { spawn, type ChildProcess } from "node:child_process";
+import { afterAll, beforeAll } from "vitest";
 import { mkdtempSync, rmSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
@@ -119,5 +120,44 @@ export function tempHome(): { env: Record<string, string>; dispose: () => void }
   return {
     env: { XDG_DATA_HOME: join(dir, "data"), XDG_CACHE_HOME: join(dir, "cache"), XDG_CONFIG_HOME: join(dir, "config") },
     dispose: () => rmSync(dir, { recursive: true, force: true }),
+  };
+}
+
+// Runs an async function body in the session's page; its value (or the thrown error's text)
+// comes back as JSON.
+export function inPage<T>(session: Session, body: string): Promise<T> {
+  return session.executeAsync<T>(
+    `const done = arguments[arguments.length - 1];
+     (async () => { ${body} })().then(done, (e) => done({ thrown: String(e) }));`,
+  );
+}
+
+// Starts the application once for the enclosing describe block, with a private home and the
+// given extra environment, and ends it after the block. Read `session`/`driver` inside tests.
+export function useApp(env: Record<string, string> = {}): {
+  readonly driver: Driver;
+  readonly session: Session;
+  readonly env: Record<string, string>;
+} {
+  const home = tempHome();
+  const app: { driver?: Driver; session?: Session } = {};
+  beforeAll(async () => {
+    app.driver = await Driver.start({ ...home.env, ...env });
+    app.session = await app.driver.newSession();
+    await app.session.waitForPage();
+  });
+  afterAll(async () => {
+    await app.session?.end();
+    app.driver?.stop();
+    home.dispose();
+  });
+  return {
+    env: home.env,
+    get driver() {
+      return app.driver!;
+    },
+    get session() {
+      return app.session!;
+    },
   };
 }

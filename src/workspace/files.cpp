@@ -158,13 +158,10 @@ void note_delete(const std::string& root, const std::string& rel) {
 }
 
 void note_rename(const std::string& root, const std::string& from, const std::string& to) {
-  const std::string source = resolve_entry(root, from);
-  const std::string target = resolve_entry(root, to);
-  if (entry_exists(target)) fail("target already exists: " + to);
-  create_parents(target);
-  rename_no_replace(source, target, to);
-  const std::string sidecar = sidecar_for(source);
-  if (entry_exists(sidecar)) (void)::rename(sidecar.c_str(), sidecar_for(target).c_str());
+  // The note moves as a file does; its sidecar follows when it has one.
+  file_rename(root, from, to);
+  const std::string sidecar = sidecar_for(resolve_entry(root, from));
+  if (entry_exists(sidecar)) (void)::rename(sidecar.c_str(), sidecar_for(resolve_entry(root, to)).c_str());
 }
 
 std::string file_read(const std::string& root, const std::string& rel) {

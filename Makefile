@@ -41,10 +41,15 @@ $(BUILD)/build.ninja: $(BUILD)/lbug-prefix CMakeLists.txt
 
 build: $(BUILD)/build.ninja web/out/index.html
 	@ninja -C $(BUILD) -j $(JOBS) --quiet
-	@test -x $(BUILD)/src/orvane
+	@test -x $(BUILD)/src/orvane && test -x $(BUILD)/src/orvane-bridge
 
+# make run BRIDGE=/path/to/folder serves the folder to the front end in a browser instead.
 run: build
+ifdef BRIDGE
+	@bash setup/bridge.sh $(BRIDGE)
+else
 	$(BUILD)/src/orvane
+endif
 
 test: build
 	@bash setup/test.sh
@@ -53,6 +58,7 @@ bench: build
 	@bash bench/startup.sh
 	@bash bench/ipc.sh
 	@bash bench/workspace_bench.sh
+	@bash bench/bridge_bench.sh
 
 clean:
 	rm -rf $(BUILD) web/out web/.next

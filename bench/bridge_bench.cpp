@@ -1,0 +1,172 @@
+// The local bridge against the same command called in process, on one workspace folder, and the
+// bridge under 200 clients at once. bench/bridge_bench.sh makes the folder and runs this.
+//   orvane_bridge_bench DIR RUNS CLIENTS REQUESTS_PER_CLIENT
+#include <algorithm>
+#include <atomic>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bridge/server.hpp"
+#include "lib/dispatcher.hpp"
+#include "lib/events.hpp"
+#include "lib/managed_state.hpp"
+#include "workspace/commands.hpp"
+
+namespace {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = net::ip::tcp;
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kToken = "bench-token-0123456789abcdef";
+
+double ms_since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+
+double percentile(std::vector<double> v, double p) {
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
+}
+
+class NullSink final : public orvane::EventSink {
+ public:
+  void emit(std::string_view, const json&) override {}
+  void emit_to(std::string_view, std::string_view, const json&) override {}
+};
+
+std::string encode(std::string_view text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      char buf[4];
+      std::snprintf(buf, sizeof buf, "%%%02X", c);
+      out += buf;
+    }
+  }
+  return out;
+}
+
+// One kept-alive connection; get() answers the status and the body's length.
+class Client {
+ public:
+  explicit Client(std::uint16_t port) : stream_(ioc_) {
+    stream_.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
+  }
+  std::pair<unsigned, std::size_t> get(const std::string& target) {
+    http::request<http::empty_body> req{http::verb::get, target, 11};
+    req.set(http::field::host, "127.0.0.1");
+    req.set(http::field::authorization, std::string("Bearer ") + kToken);
+    http::write(stream_, req);
+    http::response_parser<http::string_body> res;
+    res.body_limit(1u << 30);
+    http::read(stream_, buffer_, res);
+    return {res.get().result_int(), res.get().body().size()};
+  }
+
+ private:
+  net::io_context ioc_;
+  beast::tcp_stream stream_;
+  beast::flat_buffer buffer_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: orvane_bridge_bench DIR RUNS CLIENTS REQUESTS_PER_CLIENT\n");
+    return 2;
+  }
+  const std::string dir = argv[1];
+  const int runs = std::atoi(argv[2]), clients = std::atoi(argv[3]), per_client = std::atoi(argv[4]);
+
+  // In process: the command through the dispatcher, to its answer's text (what the bridge sends).
+  orvane::StateRegistry states;
+  orvane::manage_feature_states(states);
+  NullSink sink;
+  orvane::Dispatcher dispatcher(states, sink);
+  orvane::register_workspace_commands(dispatcher);
+  auto call = [&] {
+    std::promise<orvane::Answer> answer;
+    auto future = answer.get_future();
+    dispatcher.dispatch("workspace_list_notes", json{{"root", dir}}, "bench",
+                        [&](orvane::Answer a) { answer.set_value(std::move(a)); });
+    return future.get().value.dump().size();
+  };
+  std::size_t in_process_bytes = call();
+  std::vector<double> in_process;
+  for (int i = 0; i < runs; ++i) {
+    auto start = Clock::now();
+    call();
+    in_process.push_back(ms_since(start));
+  }
+
+  orvane::bridge::Options options;
+  options.port = 0;
+  options.roots = {dir};
+  options.token = kToken;
+  orvane::bridge::Server server(options);
+  server.start();
+  const std::uint16_t port = server.port();
+  const std::string target = "/api/notes?root=" + encode(dir);
+
+  Client client(port);
+  auto [status, bytes] = client.get(target);
+  if (status != 200) {
+    std::fprintf(stderr, "the bridge answered %u\n", status);
+    return 1;
+  }
+  std::vector<double> over_http;
+  for (int i = 0; i < runs; ++i) {
+    auto start = Clock::now();
+    client.get(target);
+    over_http.push_back(ms_since(start));
+  }
+  const double ours = percentile(over_http, 0.5), theirs = percentile(in_process, 0.5);
+  std::printf("notes in_process_median_ms=%.2f http_median_ms=%.2f ratio=%.2f bytes=%zu/%zu\n", theirs, ours,
+              ours / theirs, in_process_bytes, bytes);
+
+  // Many clients at once, each on its own connection.
+  std::atomic<int> errors{0}, ok{0};
+  std::vector<std::vector<double>> latencies(static_cast<std::size_t>(clients));
+  std::vector<std::thread> threads;
+  std::atomic<bool> go{false};
+  auto started = Clock::now();
+  for (int c = 0; c < clients; ++c) {
+    threads.emplace_back([&, c] {
+      try {
+        Client mine(port);
+        while (!go.load()) std::this_thread::yield();
+        for (int r = 0; r < per_client; ++r) {
+          auto start = Clock::now();
+          auto [s, n] = mine.get(target);
+          latencies[static_cast<std::size_t>(c)].push_back(ms_since(start));
+          (s == 200 && n == bytes ? ok : errors)++;
+        }
+      } catch (const std::exception& e) {
+        errors++;
+      }
+    });
+  }
+  started = Clock::now();
+  go = true;
+  for (auto& t : threads) t.join();
+  const double total = ms_since(started);
+  std::vector<double> all;
+  for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
+  std::printf("concurrent clients=%d requests=%d ok=%d errors=%d total_ms=%.0f p50_ms=%.1f p99_ms=%.1f max_ms=%.1f\n",
+              clients, clients * per_client, ok.load(), errors.load(), total, percentile(all, 0.5),
+              percentile(all, 0.99), percentile(all, 1.0));
+  server.stop();
+  return errors.load() == 0 ? 0 : 1;
+}

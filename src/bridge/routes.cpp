@@ -1,0 +1,161 @@
+#include "bridge/routes.hpp"
+
+#include <array>
+#include <variant>
+
+#include "lib/percent.hpp"
+
+namespace orvane::bridge {
+
+namespace {
+
+using nlohmann::json;
+
+enum class From { Query, Body };
+
+struct Endpoint {
+  std::string_view method;
+  std::string_view path;
+  std::string_view command;
+  From from;
+  std::array<std::string_view, 5> keys;  // besides "root"; empty entries unused
+};
+
+// Answers in the shapes of the desktop commands: the bridge is the same command core over HTTP.
+constexpr Endpoint kEndpoints[] = {
+    {"GET", "/api/notes", "workspace_list_notes", From::Query, {}},
+    {"GET", "/api/scan", "workspace_scan", From::Query, {}},
+    {"GET", "/api/files", "workspace_list_files", From::Query, {}},
+    {"GET", "/api/folders", "workspace_list_folders", From::Query, {}},
+    {"GET", "/api/note", "note_read", From::Query, {"relPath"}},
+    {"PUT", "/api/note", "note_write", From::Body, {"relPath", "markdown", "sidecar"}},
+    {"POST", "/api/note", "note_create", From::Body, {"relPath", "markdown", "sidecar"}},
+    {"DELETE", "/api/note", "note_delete", From::Query, {"relPath"}},
+    {"POST", "/api/note/rename", "note_rename", From::Body, {"from", "to"}},
+    {"POST", "/api/note/download", "note_download", From::Body, {"relPath"}},
+    {"GET", "/api/file", "file_read", From::Query, {"relPath"}},
+    {"PUT", "/api/file", "file_write", From::Body, {"relPath", "base64"}},
+    {"DELETE", "/api/file", "file_delete", From::Query, {"relPath"}},
+    {"POST", "/api/folder", "folder_create", From::Body, {"relPath"}},
+    {"POST", "/api/folder/rename", "folder_rename", From::Body, {"from", "to"}},
+    {"DELETE", "/api/folder", "folder_delete", From::Query, {"relPath"}},
+};
+
+int hex(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string form_decode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '+') {
+      out += ' ';
+    } else if (c == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+      out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+      i += 2;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+Refusal bad_request(std::string message) { return {400, std::move(message)}; }
+
+}  // namespace
+
+Query parse_query(std::string_view text) {
+  Query query;
+  while (!text.empty()) {
+    std::size_t amp = text.find('&');
+    std::string_view pair = text.substr(0, amp);
+    text = amp == std::string_view::npos ? std::string_view{} : text.substr(amp + 1);
+    if (pair.empty()) continue;
+    std::size_t eq = pair.find('=');
+    std::string name = form_decode(pair.substr(0, eq));
+    std::string value = eq == std::string_view::npos ? std::string() : form_decode(pair.substr(eq + 1));
+    query[std::move(name)] = std::move(value);
+  }
+  return query;
+}
+
+std::pair<std::string, Query> split_target(std::string_view target) {
+  std::size_t q = target.find('?');
+  std::string path = percent_decode(target.substr(0, q));
+  return {std::move(path), q == std::string_view::npos ? Query{} : parse_query(target.substr(q + 1))};
+}
+
+bool is_workspace_path(std::string_view path) {
+  for (const auto& e : kEndpoints)
+    if (e.path == path) return true;
+  return false;
+}
+
+std::variant<CommandCall, Refusal> route(std::string_view method, std::string_view path, const Query& query,
+                                         std::string_view body) {
+  const Endpoint* endpoint = nullptr;
+  bool known_path = false;
+  for (const auto& e : kEndpoints) {
+    if (e.path != path) continue;
+    known_path = true;
+    if (e.method == method) {
+      endpoint = &e;
+      break;
+    }
+  }
+  if (!endpoint) {
+    if (known_path) return Refusal{405, "method not allowed: " + std::string(method) + " " + std::string(path)};
+    return Refusal{404, "no such endpoint: " + std::string(path)};
+  }
+
+  json source;
+  if (endpoint->from == From::Query) {
+    source = json::object();
+    for (const auto& [name, value] : query) source[name] = value;
+  } else {
+    try {
+      source = json::parse(body);
+    } catch (const json::parse_error&) {
+      return bad_request("the request body is not JSON");
+    }
+    if (!source.is_object()) return bad_request("the request body must be a JSON object");
+  }
+
+  json args = json::object();
+  auto take = [&](std::string_view key) -> std::optional<Refusal> {
+    auto it = source.find(key);
+    if (it == source.end() || it->is_null()) return bad_request("missing field `" + std::string(key) + "`");
+    if (!it->is_string()) return bad_request("field `" + std::string(key) + "` must be a string");
+    args[std::string(key)] = *it;
+    return std::nullopt;
+  };
+  if (auto refused = take("root")) return *refused;
+  for (std::string_view key : endpoint->keys) {
+    if (key.empty()) break;
+    if (auto refused = take(key)) return *refused;
+  }
+  // The file's content is answered as a record, {base64}, as the page reads it.
+  std::string wrap = endpoint->command == "file_read" ? "base64" : "";
+  return CommandCall{std::string(endpoint->command), std::move(args), std::move(wrap)};
+}
+
+unsigned status_for_error(std::string_view message) {
+  auto has = [&](std::string_view part) { return message.find(part) != std::string_view::npos; };
+  auto os = [&](int number) { return has("(os error " + std::to_string(number) + ")"); };
+  if (message.starts_with("invalid path") || message.starts_with("invalid args") || message.starts_with("invalid URL"))
+    return 400;
+  if (has("already exists") || os(17) || os(39)) return 409;
+  if (os(2) || message.starts_with("path does not exist") || message.starts_with("workspace root is not a directory"))
+    return 404;
+  if (os(13) || os(1)) return 403;
+  if (os(20) || os(21) || os(36) || has("did not contain valid UTF-8") ||
+      message.starts_with("Invalid ")) return 400;
+  return 500;
+}
+
+}  // namespace orvane::bridge

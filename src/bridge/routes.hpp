@@ -1,0 +1,49 @@
+// The bridge's HTTP surface as plain data: which workspace command a request names, with which
+// arguments, and which HTTP status a command's error becomes. No sockets here.
+#pragma once
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace orvane::bridge {
+
+using Query = std::map<std::string, std::string, std::less<>>;
+
+// "a=1&b=x%20y" as form parameters ('+' is a space); the last of repeated names wins.
+Query parse_query(std::string_view text);
+
+// Splits a request target into its path and its query.
+std::pair<std::string, Query> split_target(std::string_view target);
+
+// A request that names a workspace command.
+struct CommandCall {
+  std::string command;
+  nlohmann::json args;  // always holds a string "root"
+  std::string wrap;     // when set, a result is answered as {wrap: result}
+};
+
+// A request that cannot be served, with its status and the plain text answered.
+struct Refusal {
+  unsigned status;
+  std::string message;
+};
+
+// The command of `method` + `path`, its arguments taken from the query (GET, DELETE) or from the
+// JSON body (PUT, POST). Missing or non-text fields are refused with 400; an unknown path with 404
+// and a known path under another method with 405.
+std::variant<CommandCall, Refusal> route(std::string_view method, std::string_view path, const Query& query,
+                                         std::string_view body);
+
+// Whether `path` is one of the workspace endpoints.
+bool is_workspace_path(std::string_view path);
+
+// The status a command's error message is answered with: 400 for a refused path or argument, 404
+// for an entry that does not exist, 409 for one that already exists (or a folder not empty), 403
+// when the system refuses access, 500 otherwise.
+unsigned status_for_error(std::string_view message);
+
+}  // namespace orvane::bridge

@@ -5,3 +5,4 @@ export * from "./bridge";
 export * from "./backend";
 export * from "./pickers";
 export { createQueryClient } from "./query";
+export * from "./shareClient";

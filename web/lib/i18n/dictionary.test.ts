@@ -1,9 +1,7 @@
 import { describe, expect, it } from "vitest";
 
 import { ALL_KEYS, buildSource, LANGUAGES, MARKUP_KEYS, translate, translateMarkup } from "./dictionary";
-import { EN } from "./en";
-import { JA } from "./ja";
-import { KO } from "./ko";
+import { EN, JA, KO } from "./texts";
 import { NAMESPACE_KEYS } from "./keys";
 
 const placeholders = (text: string) => [...new Set([...text.matchAll(/\{([A-Za-z0-9_]+)\}/g)].map((m) => m[1]))].sort();
@@ -41,13 +39,19 @@ describe("key set", () => {
     expect(ALL_KEYS.filter((k) => EN[k] != null && placeholders(EN[k]).length > 0)).toHaveLength(265);
   });
 
-  it("reports the keys still without a text", () => {
+  it("has a text for every key in every language", () => {
     for (const { code } of LANGUAGES) {
       const table = { en: EN, ko: KO, ja: JA }[code];
-      const missing = ALL_KEYS.filter((k) => table[k] == null);
-      if (missing.length) console.info(`[i18n] ${code}: ${missing.length} keys without a text, e.g. ${missing.slice(0, 5).join(", ")}`);
+      expect(ALL_KEYS.filter((k) => table[k] == null), `${code} keys without a text`).toEqual([]);
     }
     expect(EN["workspace.boot"]).toBe("Loading ORVANE…");
+  });
+
+  it("writes the four multi-line English texts on several lines", () => {
+    const multiLine = ALL_KEYS.filter((k) => EN[k].includes("\n"));
+    expect(multiLine).toEqual(
+      expect.arrayContaining(["share.deleteUnpublishConfirm", "share.deleteFolderUnpublishConfirm", "decisions.clearAllConfirm", "runlog.clearAllConfirm"]),
+    );
   });
 });
 
@@ -59,7 +63,7 @@ describe("lookup", () => {
     ["en", "settings.ai.mlxTabHintBefore", undefined, "Download a model from the"],
     ["ko", "common.cancel", undefined, "취소"],
     ["ja", "common.confirm", undefined, "確認"],
-    ["ja", "git.opFailed", { label: "Push" }, "Push failed"],
+    ["ja", "git.opFailed", { label: "Push" }, "Push に失敗しました"],
     ["en", "gitbadge.changedFiles.aria", { count: 3 }, "3 changed files"],
     ["ko", "gitbadge.changedFiles.aria", { count: 3 }, "변경된 파일 3개"],
     ["en", "gitbadge.changedFiles.aria", undefined, "{count} changed files"],

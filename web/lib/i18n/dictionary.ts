@@ -1,6 +1,4 @@
-import { EN } from "./en";
-import { JA } from "./ja";
-import { KO } from "./ko";
+import { EN, JA, KO } from "./texts";
 import { NAMESPACE_KEYS, SOURCE_MAPS } from "./keys";
 
 export const LANGUAGES = [

@@ -1,0 +1,4 @@
+export * from "./FileBadge";
+export * from "./Avatar";
+export * from "./LinkThumb";
+export * from "./NotePreview";

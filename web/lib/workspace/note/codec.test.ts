@@ -1,0 +1,101 @@
+import { describe, expect, it } from "vitest";
+
+import { newNoteContent, readNote, serializeNote, type NoteDocument } from "./codec";
+
+const UUID_V4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
+const ISO_UTC = /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/;
+const BLOCKS = [{ id: "b1", type: "paragraph", content: [{ type: "text", text: "Hello" }] }];
+const META = { id: "3f0c1d1e-9a4b-4c8e-8f00-1b2c3d4e5f60", title: "Plan", created: "2026-01-02T03:04:05.006Z", updated: "2026-01-02T03:04:05.006Z" };
+
+function reread(doc: Pick<NoteDocument, "meta" | "markdownBody" | "blocks">, relPath = "Plans/Q3.md"): NoteDocument {
+  const { markdown, sidecar } = serializeNote(doc);
+  return readNote(relPath, "Q3", markdown, sidecar);
+}
+
+describe("new note content", () => {
+  it("is seven lines ending with the closing fence and two LFs, with an empty sidecar", () => {
+    const { markdown, sidecar, meta } = newNoteContent("Untitled");
+    expect(markdown).toBe(`---\nid: ${meta.id}\ntitle: Untitled\ncreated: "${meta.created}"\nupdated: "${meta.created}"\n---\n\n`);
+    expect(markdown.split("\n")).toHaveLength(8); // seven lines, the last one empty, then the end
+    expect(sidecar).toBe('{"blocks":[],"mdHash":"811c9dc5"}');
+    expect(meta.id).toMatch(UUID_V4);
+    expect(meta.created).toMatch(ISO_UTC);
+    expect(meta.updated).toBe(meta.created);
+    expect(newNoteContent("Untitled").meta.id).not.toBe(meta.id);
+    expect(readNote("Untitled.md", "Untitled", markdown, sidecar)).toEqual({ relPath: "Untitled.md", name: "Untitled", meta, markdownBody: "", blocks: null });
+  });
+});
+
+describe("serialize and read a note", () => {
+  it("writes the four fields first, then the extra keys in order, lists in block form", () => {
+    const { markdown } = serializeNote({
+      meta: { ...META, title: "Plan: Q3", extra: { secret: "v1", tags: ["a", "b"], none: [], n: 3, gone: null } },
+      markdownBody: "Body",
+      blocks: BLOCKS,
+    });
+    expect(markdown).toBe(
+      `---\nid: ${META.id}\ntitle: "Plan: Q3"\ncreated: "${META.created}"\nupdated: "${META.updated}"\n` +
+        `secret: v1\ntags:\n  - a\n  - b\nnone: []\nn: 3\n---\n\nBody`,
+    );
+  });
+
+  it("leaves out missing fields and saves null blocks as an empty list", () => {
+    const { markdown, sidecar } = serializeNote({ meta: { title: "T", id: null }, markdownBody: "x", blocks: null });
+    expect(markdown).toBe("---\ntitle: T\n---\n\nx");
+    expect(sidecar).toBe('{"blocks":[],"mdHash":"fd0c5087"}');
+  });
+
+  it.each([
+    ["a one-line body", "Hello"],
+    ["a body that begins with empty lines", "\n\nHello\n"],
+    ["a body with its own fences", "---\nnot: meta\n---\n"],
+    ["an empty body", ""],
+  ])("reads back %s with its sidecar blocks", (_, markdownBody) => {
+    const doc = reread({ meta: { ...META, extra: { tags: ["x"] } }, markdownBody, blocks: BLOCKS });
+    expect(doc).toEqual({ relPath: "Plans/Q3.md", name: "Plan", meta: { ...META, extra: { tags: ["x"] } }, markdownBody, blocks: BLOCKS });
+  });
+
+  it("keeps titles with colons and double quotes through any number of saves", () => {
+    for (const title of ["Plan: Q3", 'Say "hi"', "'quoted'", "two\nlines"]) {
+      let doc = reread({ meta: { ...META, title }, markdownBody: "b", blocks: [] });
+      for (let i = 0; i < 3; i++) doc = reread(doc);
+      expect(doc.meta.title).toBe(title);
+      expect(doc.name).toBe(title);
+    }
+  });
+
+  it.each([
+    ["a body edited outside", (s: string) => s, "Hello, edited"],
+    ["a sidecar that is not JSON", () => "{blocks", "Hello"],
+    ["a sidecar that is JSON null", () => "null", "Hello"],
+    ["a sidecar without blocks", () => '{"mdHash":"f55c314b"}', "Hello"],
+    ["blocks that are not an array", () => '{"blocks":{},"mdHash":"f55c314b"}', "Hello"],
+    ["an empty block list", () => '{"blocks":[],"mdHash":"f55c314b"}', "Hello"],
+    ["an empty sidecar", () => "", "Hello"],
+  ])("ignores the sidecar for %s", (_, sidecarOf, body) => {
+    const { sidecar } = serializeNote({ meta: META, markdownBody: "Hello", blocks: BLOCKS });
+    const { markdown } = serializeNote({ meta: META, markdownBody: body, blocks: BLOCKS });
+    expect(readNote("Q3.md", "Q3", markdown, sidecarOf(sidecar)).blocks).toBeNull();
+  });
+
+  it("gives a note without front matter a fresh id, the fallback name and the current time", () => {
+    const text = "# Heading\r\nText";
+    const doc = readNote("Plans/Q3.md", "Q3", text, null);
+    expect(doc.meta.id).toMatch(UUID_V4);
+    expect(doc.meta.title).toBe("Q3");
+    expect(doc.meta.created).toMatch(ISO_UTC);
+    expect(doc.meta.updated).toMatch(ISO_UTC);
+    expect(doc.meta).not.toHaveProperty("extra");
+    expect(doc.markdownBody).toBe(text);
+    expect(doc.blocks).toBeNull();
+  });
+
+  it("replaces an empty id or title and a list where a text belongs", () => {
+    const text = '---\nid: ""\ntitle:\ncreated: [a]\nupdated: "x"\n---\n\n';
+    const { meta } = readNote("A.md", "A", text, null);
+    expect(meta.id).toMatch(UUID_V4);
+    expect(meta.title).toBe("A");
+    expect(meta.created).toMatch(ISO_UTC);
+    expect(meta.updated).toBe("x");
+  });
+});

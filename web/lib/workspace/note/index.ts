@@ -1,0 +1,5 @@
+export * from "./codec";
+export * from "./frontMatter";
+export * from "./hash";
+export * from "./names";
+export * from "./sidecar";

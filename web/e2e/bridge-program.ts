@@ -20,7 +20,7 @@ export async function startBridge(roots: string[], origins: string[] = []): Prom
   const token = randomBytes(24).toString("hex");
   const args = ["--port", "0", ...origins.flatMap((o) => ["--allow-origin", o]), ...roots];
   const child: ChildProcess = spawn(BRIDGE_EXE, args, {
-    env: { PATH: process.env.PATH ?? "/usr/bin:/bin", HOME: process.env.HOME ?? "/tmp", ORVANE_BRIDGE_TOKEN: token },
+    env: { PATH: process.env.PATH ?? "/usr/bin:/bin", HOME: process.env.HOME ?? "/tmp", ORVANE_BRIDGE_TOKEN: token } as unknown as NodeJS.ProcessEnv,
     stdio: ["ignore", "pipe", "pipe"],
   });
   const url = await new Promise<string>((resolve, reject) => {

@@ -1,0 +1,65 @@
+// The one workspace API over a root: notes, files and folders, the same operations whether the
+// root lives behind the desktop back end, the local bridge or in the browser's own storage.
+import type { FileKind } from "../fileKinds";
+import type { NoteDocument, NoteToSave } from "../note";
+
+export interface NoteEntry {
+  relPath: string;
+  /** The note stem. */
+  name: string;
+  /** Milliseconds since the Unix epoch. */
+  modifiedMs: number;
+  /** False for a cloud placeholder not yet downloaded. */
+  downloaded: boolean;
+}
+
+export interface ScanEntry extends NoteEntry {
+  /** The whole note text. */
+  text: string;
+}
+
+export interface FileEntry {
+  relPath: string;
+  /** The last path segment. */
+  name: string;
+  /** The text after the last "." of the path, lower case; "" when there is none. */
+  ext: string;
+  kind: FileKind;
+  mime: string;
+  modifiedMs: number;
+  size: number;
+  downloaded: boolean;
+}
+
+export interface FileData {
+  relPath: string;
+  name: string;
+  mime: string;
+  size: number;
+  /** The whole content, standard Base64 with padding. */
+  base64: string;
+}
+
+export interface WorkspaceApi {
+  listNotes(): Promise<NoteEntry[]>;
+  scan(): Promise<ScanEntry[]>;
+  downloadNote(relPath: string): Promise<void>;
+  revealPath(relPath: string): Promise<void>;
+  openExternal(relPath: string): Promise<void>;
+  previewFileUrl(relPath: string): Promise<string | null>;
+  readNote(relPath: string): Promise<NoteDocument>;
+  saveNote(note: NoteToSave & { relPath: string }): Promise<void>;
+  createNote(title: string, parent?: string): Promise<NoteEntry>;
+  deleteNote(relPath: string): Promise<void>;
+  renameNote(from: string, to: string): Promise<void>;
+  listFiles(): Promise<FileEntry[]>;
+  listFolders(): Promise<string[]>;
+  readFileData(relPath: string): Promise<FileData>;
+  writeBinaryFile(relPath: string, base64: string): Promise<void>;
+  writeTextFile(relPath: string, text: string): Promise<void>;
+  deleteFile(relPath: string): Promise<void>;
+  renameFile(from: string, to: string): Promise<void>;
+  createFolder(relPath: string): Promise<void>;
+  renameFolder(from: string, to: string): Promise<void>;
+  deleteFolder(relPath: string): Promise<void>;
+}

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bridge/server.hpp"
+#include "lib/percent.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/events.hpp"
 #include "lib/managed_state.hpp"
@@ -43,19 +44,8 @@ class NullSink final : public orvane::EventSink {
   void emit_to(std::string_view, std::string_view, const json&) override {}
 };
 
-std::string encode(std::string_view text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      char buf[4];
-      std::snprintf(buf, sizeof buf, "%%%02X", c);
-      out += buf;
-    }
-  }
-  return out;
-}
+// A query value: every byte but the unreserved ones and '/' percent-encoded.
+std::string encode(std::string_view text) { return orvane::percent_encode_path(text); }
 
 // One kept-alive connection; get() answers the status and the body's length.
 class Client {

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "bridge/server.hpp"
+#include "lib/percent.hpp"
 #include "workspace/test_support.hpp"
 
 namespace orvane::bridge {
@@ -38,19 +39,8 @@ struct Reply {
   json json_body() const { return json::parse(body); }
 };
 
-std::string encode(std::string_view text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      char buf[4];
-      std::snprintf(buf, sizeof buf, "%%%02X", c);
-      out += buf;
-    }
-  }
-  return out;
-}
+// A query value: every byte but the unreserved ones and '/' percent-encoded.
+std::string encode(std::string_view text) { return orvane::percent_encode_path(text); }
 
 Reply send(std::uint16_t port, http::verb method, const std::string& target, const std::string& body = "",
            std::optional<std::string> token = kToken, const std::string& origin = "") {

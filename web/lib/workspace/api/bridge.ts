@@ -1,0 +1,81 @@
+// The workspace API over the local bridge program: one HTTP request per operation (a file rename
+// is a read, a write and a delete), answers in the shapes of the desktop commands.
+import { DESKTOP_ONLY } from "@/lib/client/backend";
+import { BridgeError, bridgeRequest } from "@/lib/client/bridge";
+import { noteStem, readNote, serializeNote } from "../note";
+import { textToBase64 } from "./base64";
+import { createInSeries } from "./create";
+import { fileData, fileEntry, newestFirst, type RawFileEntry } from "./entries";
+import type { NoteEntry, ScanEntry, WorkspaceApi } from "./types";
+
+/** The bridge's status for a path that is taken. */
+export const CONFLICT = 409;
+
+/** Whether the error tells that nothing stands at the path. */
+function isMissing(error: unknown): boolean {
+  return error instanceof BridgeError && error.status === 404;
+}
+
+/** Whether the error tells that a folder stands where a file was read. */
+function isFolder(error: unknown): boolean {
+  return error instanceof BridgeError && error.message.includes("(os error 21)");
+}
+
+export function bridgeWorkspaceApi(root: string): WorkspaceApi {
+  const at = (relPath: string) => ({ root, relPath });
+  const get = <T>(path: string, query: Record<string, string>) => bridgeRequest<T>(path, { method: "GET", query });
+  const send = async (method: string, path: string, body: object) => {
+    await bridgeRequest(path, { method, body });
+  };
+  const remove = async (path: string, relPath: string) => {
+    await bridgeRequest(path, { method: "DELETE", query: at(relPath) });
+  };
+  const readBase64 = async (relPath: string) => (await get<{ base64: string }>("/api/file", at(relPath))).base64;
+
+  return {
+    listNotes: () => get<NoteEntry[]>("/api/notes", { root }),
+    scan: () => get<ScanEntry[]>("/api/scan", { root }),
+    downloadNote: (relPath) => send("POST", "/api/note/download", at(relPath)),
+    revealPath: () => Promise.reject(new Error(DESKTOP_ONLY.reveal)),
+    openExternal: () => Promise.reject(new Error(DESKTOP_ONLY.openExternal)),
+    previewFileUrl: async () => null,
+    readNote: async (relPath) => {
+      const { markdown, sidecar } = await get<{ markdown: string; sidecar: string | null }>("/api/note", at(relPath));
+      return readNote(relPath, noteStem(relPath), markdown, sidecar ?? null);
+    },
+    saveNote: (note) => send("PUT", "/api/note", { root, relPath: note.relPath, ...serializeNote(note) }),
+    createNote: (title, parent) =>
+      createInSeries(
+        title,
+        parent,
+        (relPath, content) => send("POST", "/api/note", { root, relPath, ...content }),
+        (error) => error instanceof BridgeError && error.status === CONFLICT,
+      ),
+    deleteNote: (relPath) => remove("/api/note", relPath),
+    renameNote: (from, to) => send("POST", "/api/note/rename", { root, from, to }),
+    listFiles: async () => newestFirst((await get<RawFileEntry[]>("/api/files", { root })).map((r) => fileEntry(r))),
+    listFolders: () => get<string[]>("/api/folders", { root }),
+    readFileData: async (relPath) => fileData(relPath, await readBase64(relPath)),
+    writeBinaryFile: (relPath, base64) => send("PUT", "/api/file", { root, relPath, base64 }),
+    writeTextFile: (relPath, text) => send("PUT", "/api/file", { root, relPath, base64: textToBase64(text) }),
+    deleteFile: (relPath) => remove("/api/file", relPath),
+    renameFile: async (from, to) => {
+      // The bridge has no file move: copy, then remove. Nothing may stand at the target, or the
+      // copy would overwrite it.
+      let free = false;
+      try {
+        await readBase64(to);
+      } catch (error) {
+        if (!isMissing(error) && !isFolder(error)) throw error;
+        free = isMissing(error);
+      }
+      if (!free) throw new Error(`target already exists: ${to}`);
+      const base64 = await readBase64(from);
+      await send("PUT", "/api/file", { root, relPath: to, base64 });
+      await remove("/api/file", from);
+    },
+    createFolder: (relPath) => send("POST", "/api/folder", at(relPath)),
+    renameFolder: (from, to) => send("POST", "/api/folder/rename", { root, from, to }),
+    deleteFolder: (relPath) => remove("/api/folder", relPath),
+  };
+}

@@ -1,0 +1,12 @@
+// The workspace data cache and change watching.
+export * from "./keys";
+export * from "./selfWrite";
+export * from "./watch";
+export * from "./queries";
+export * from "./operations";
+export * from "./noteReload";
+export * from "./hooks";
+export * from "./linkIndex";
+export * from "./pendingChanges";
+export * from "./mindmapWrites";
+export * from "./secretGuard";

@@ -1,0 +1,73 @@
+// The reads of workspace data: one query definition per key, shared by the hooks, the
+// imperative fetches and the change operations.
+import type { QueryClient } from "@tanstack/react-query";
+
+import { getWorkspaceApi } from "../api";
+import type { FileData } from "../api/types";
+import { workspaceKeys as keys, STALE_MS } from "./keys";
+import { buildLinkIndex } from "./linkIndex";
+
+export const workspaceQueries = {
+  noteList: (root: string) => ({
+    queryKey: keys.noteList(root),
+    queryFn: () => getWorkspaceApi(root).listNotes(),
+    staleTime: STALE_MS.noteList,
+    enabled: root !== "",
+  }),
+  note: (root: string, relPath: string) => ({
+    queryKey: keys.note(root, relPath),
+    queryFn: () => getWorkspaceApi(root).readNote(relPath),
+    staleTime: STALE_MS.note,
+    enabled: root !== "" && relPath !== "",
+  }),
+  linkIndex: (root: string) => ({
+    queryKey: keys.linkIndex(root),
+    queryFn: async () => buildLinkIndex(await getWorkspaceApi(root).scan()),
+    staleTime: STALE_MS.linkIndex,
+    enabled: root !== "",
+  }),
+  fileList: (root: string) => ({
+    queryKey: keys.fileList(root),
+    queryFn: () => getWorkspaceApi(root).listFiles(),
+    staleTime: STALE_MS.fileList,
+    enabled: root !== "",
+  }),
+  folderList: (root: string) => ({
+    queryKey: keys.folderList(root),
+    queryFn: () => getWorkspaceApi(root).listFolders(),
+    staleTime: STALE_MS.folderList,
+    enabled: root !== "",
+  }),
+  fileData: (root: string, relPath: string) => ({
+    queryKey: keys.fileData(root, relPath),
+    queryFn: () => getWorkspaceApi(root).readFileData(relPath),
+    staleTime: STALE_MS.fileData,
+    enabled: root !== "" && relPath !== "",
+  }),
+  previewUrl: (root: string, relPath: string) => ({
+    queryKey: keys.previewUrl(root, relPath),
+    queryFn: () => getWorkspaceApi(root).previewFileUrl(relPath),
+    staleTime: STALE_MS.previewUrl,
+    enabled: root !== "" && relPath !== "",
+  }),
+};
+
+/** File data through the same cache entry as the hook (never stale). */
+export function fetchFileData(queryClient: QueryClient, root: string, relPath: string): Promise<FileData> {
+  const { enabled: _enabled, ...q } = workspaceQueries.fileData(root, relPath);
+  return queryClient.fetchQuery(q);
+}
+
+/** Drops the cached document of one note so that its next use reads it again. */
+export function invalidateNote(queryClient: QueryClient, root: string, relPath: string): Promise<void> {
+  return queryClient.invalidateQueries({ queryKey: keys.note(root, relPath), exact: true });
+}
+
+/** Refreshes the note list, file list, folder list and link index of `root`, and waits for them. */
+export async function refreshRoot(queryClient: QueryClient, root: string): Promise<void> {
+  await Promise.all(
+    [keys.noteList(root), keys.fileList(root), keys.folderList(root), keys.linkIndex(root)].map((queryKey) =>
+      queryClient.invalidateQueries({ queryKey, exact: true }),
+    ),
+  );
+}

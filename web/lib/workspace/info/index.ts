@@ -1,0 +1,6 @@
+export * from "./record";
+export * from "./identity";
+export * from "./registry";
+export * from "./folderKind";
+export * from "./hooks";
+export { newId } from "./ids";

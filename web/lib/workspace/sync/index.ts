@@ -1,0 +1,5 @@
+export * from "./envelope";
+export * from "./stamps";
+export * from "./files";
+export * from "./storeSync";
+export * from "./workspaceSync";

@@ -1,0 +1,320 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { dispatchStoreChange } from "@/lib/client";
+import { installFakeShell } from "@/lib/client/testing";
+import { createFakeWorkspace, envelopeText } from "./testing";
+
+const fake = vi.hoisted(() => ({ ws: null as unknown as ReturnType<typeof createFakeWorkspace> }));
+vi.mock("@/lib/workspace/api", () => ({ getWorkspaceApi: (root: string) => fake.ws.api(root) }));
+const selfWrite = vi.hoisted(() => ({ markSelfWrite: vi.fn() }));
+vi.mock("@/lib/workspace/data/selfWrite", () => selfWrite);
+
+import { encodeEnvelope, isNewer, isOtherVersion, readEnvelope } from "./envelope";
+import { GENERIC_SYNC_FILES, type StoreSyncSpec, passThrough } from "./files";
+import { readSyncStamp, syncStampKey } from "./stamps";
+import { startStoreSync } from "./storeSync";
+import { startWorkspaceSync } from "./workspaceSync";
+
+const ROOT = "/home/u/Notes";
+const FAV = ".orvane/favorites.json";
+const favorites = GENERIC_SYNC_FILES.find((f) => f.relPath === FAV)!;
+const favKey = `orvane:favorites:${ROOT}`;
+const favStamp = syncStampKey(FAV, ROOT);
+
+/** Keeps arrays of strings only: a stand-in for an owner's coercion. */
+const coerceList = (p: unknown) => (Array.isArray(p) ? p.filter((x) => typeof x === "string") : []);
+const favSpec: StoreSyncSpec = { ...favorites, coerce: coerceList };
+
+function appliedSpy(name = "orvane:favorites-applied") {
+  const seen: string[] = [];
+  const on = (e: Event) => seen.push((e as CustomEvent<{ root: string }>).detail.root);
+  window.addEventListener(name, on);
+  return { seen, off: () => window.removeEventListener(name, on) };
+}
+
+const flush = () => vi.advanceTimersByTimeAsync(0);
+
+/** Every synchronisation a test starts is stopped after it, even when the test fails. */
+const running: Array<() => void> = [];
+function start(root: string, spec: StoreSyncSpec) {
+  const sync = startStoreSync(root, spec);
+  running.push(sync.stop);
+  return sync;
+}
+
+beforeEach(() => {
+  fake.ws = createFakeWorkspace();
+  localStorage.clear();
+  selfWrite.markSelfWrite.mockClear();
+  vi.useFakeTimers({ now: 1_700_000_000_000 });
+});
+afterEach(() => {
+  running.splice(0).forEach((stop) => stop());
+  vi.useRealTimers();
+});
+
+describe("envelope", () => {
+  const id = (p: unknown) => p;
+  it.each([
+    ["valid", envelopeText(5, [1]), { updatedAt: 5, device: "web", payload: [1] }],
+    ["device not text is dropped", JSON.stringify({ version: 1, updatedAt: 5, device: 3, data: 1 }), { updatedAt: 5, payload: 1 }],
+    ["version 2", JSON.stringify({ version: 2, updatedAt: 5, data: 1 }), null],
+    ["version as text", JSON.stringify({ version: "1", updatedAt: 5, data: 1 }), null],
+    ["updatedAt as text", JSON.stringify({ version: 1, updatedAt: "5", data: 1 }), null],
+    ["updatedAt missing", JSON.stringify({ version: 1, data: 1 }), null],
+    ["an array", "[1]", null],
+    ["not JSON", "<<<<<<< HEAD", null],
+  ])("reads %s", (_, text, expected) => {
+    expect(readEnvelope(text, id, ROOT)).toEqual(expected);
+  });
+
+  it("passes the payload through the coercion with the root, also under another member", () => {
+    const coerce = vi.fn(() => "fixed");
+    const text = JSON.stringify({ version: 1, updatedAt: 1, device: "desktop", inbox: [1] });
+    expect(readEnvelope(text, coerce, ROOT, "inbox")?.payload).toBe("fixed");
+    expect(coerce).toHaveBeenCalledWith([1], ROOT);
+  });
+
+  it("writes members in order with 2-space indentation and one newline; device follows the shell", () => {
+    expect(encodeEnvelope(7, { a: 1 })).toBe('{\n  "version": 1,\n  "updatedAt": 7,\n  "device": "web",\n  "data": {\n    "a": 1\n  }\n}\n');
+    const shell = installFakeShell();
+    try {
+      expect(JSON.parse(encodeEnvelope(7, undefined))).toEqual({ version: 1, updatedAt: 7, device: "desktop", data: null });
+    } finally {
+      shell.uninstall();
+    }
+  });
+
+  it.each([
+    [{ version: 2, updatedAt: 1 }, true],
+    [{ version: 0 }, true],
+    [{ version: 1, updatedAt: 1 }, false],
+    [{ data: 1 }, false],
+    ["not json", false],
+  ])("another format version: %j → %s", (value, expected) => {
+    expect(isOtherVersion(typeof value === "string" ? value : JSON.stringify(value))).toBe(expected);
+  });
+
+  it.each([
+    [5, null, true],
+    [0, null, false],
+    [5, 4, true],
+    [5, 5, false],
+    [5, 6, false],
+  ])("updatedAt %d newer than stamp %s: %s", (updatedAt, stamp, expected) => {
+    expect(isNewer({ updatedAt }, stamp)).toBe(expected);
+  });
+});
+
+describe("sync stamps", () => {
+  it("uses the relPath and the root in its key", () => {
+    expect(favStamp).toBe(`orvane:meta-sync:.orvane/favorites.json:${ROOT}`);
+  });
+  it.each([
+    ["1700000000000", 1700000000000],
+    ["12.5", 12.5],
+    ["", null],
+    ["  ", null],
+    ["abc", null],
+    ["Infinity", null],
+    [null, null],
+  ])("reads %j as %s", (text, expected) => {
+    if (text != null) localStorage.setItem(favStamp, text);
+    expect(readSyncStamp(FAV, ROOT)).toBe(expected);
+  });
+});
+
+describe("pull", () => {
+  it.each([
+    ["no stamp yet: any valid file is newer", null, envelopeText(100, ["a.md"]), true],
+    ["older stamp", "99", envelopeText(100, ["a.md"]), true],
+    ["same stamp (this device wrote it)", "100", envelopeText(100, ["a.md"]), false],
+    ["newer stamp", "101", envelopeText(100, ["a.md"]), false],
+    ["unreadable stamp counts as absent", "x", envelopeText(100, ["a.md"]), true],
+    ["version 2", null, JSON.stringify({ version: 2, updatedAt: 100, data: ["a.md"] }), false],
+    ["not JSON", null, "{", false],
+    ["no file", null, undefined, false],
+  ])("%s", async (_, stamp, file, applies) => {
+    localStorage.setItem(favKey, JSON.stringify(["local.md"]));
+    if (stamp != null) localStorage.setItem(favStamp, stamp);
+    if (file !== undefined) fake.ws.put(ROOT, FAV, file);
+    const applied = appliedSpy();
+    const sync = start(ROOT, favSpec);
+    await flush();
+    sync.stop();
+    applied.off();
+    expect(JSON.parse(localStorage.getItem(favKey)!)).toEqual(applies ? ["a.md"] : ["local.md"]);
+    expect(applied.seen).toEqual(applies ? [ROOT] : []);
+    if (applies) expect(localStorage.getItem(favStamp)).toBe("100");
+  });
+
+  it("stores the coerced payload", async () => {
+    fake.ws.put(ROOT, FAV, envelopeText(100, ["a.md", 3, null]));
+    const sync = start(ROOT, favSpec);
+    await flush();
+    sync.stop();
+    expect(JSON.parse(localStorage.getItem(favKey)!)).toEqual(["a.md"]);
+  });
+
+  it("applies nothing once stopped while the read was under way", async () => {
+    fake.ws.put(ROOT, FAV, envelopeText(100, ["a.md"]));
+    const sync = start(ROOT, favSpec);
+    sync.stop();
+    await flush();
+    expect(localStorage.getItem(favKey)).toBeNull();
+    expect(readSyncStamp(FAV, ROOT)).toBeNull();
+  });
+
+  it("pulls on focus only when 30 s have passed since the last pull", async () => {
+    const sync = start(ROOT, favSpec);
+    await flush();
+    expect(fake.ws.reads).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(20_000);
+    window.dispatchEvent(new Event("focus"));
+    await flush();
+    expect(fake.ws.reads).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(11_000);
+    fake.ws.put(ROOT, FAV, envelopeText(Date.now(), ["b.md"]));
+    window.dispatchEvent(new Event("focus"));
+    await flush();
+    expect(fake.ws.reads).toHaveLength(2);
+    expect(JSON.parse(localStorage.getItem(favKey)!)).toEqual(["b.md"]);
+    // the focus pull resets the interval
+    await vi.advanceTimersByTimeAsync(10_000);
+    window.dispatchEvent(new Event("focus"));
+    await flush();
+    expect(fake.ws.reads).toHaveLength(2);
+    sync.stop();
+    await vi.advanceTimersByTimeAsync(60_000);
+    window.dispatchEvent(new Event("focus"));
+    await flush();
+    expect(fake.ws.reads).toHaveLength(2);
+  });
+});
+
+describe("push", () => {
+  const change = (root = ROOT) => dispatchStoreChange("orvane:favorites-changed", root);
+
+  it("coalesces a burst of changes into one write 800 ms after the last, then stamps it", async () => {
+    const sync = start(ROOT, favSpec);
+    await flush();
+    for (let i = 0; i < 10; i++) {
+      localStorage.setItem(favKey, JSON.stringify([`n${i}.md`, 7]));
+      change();
+      await vi.advanceTimersByTimeAsync(50);
+    }
+    await vi.advanceTimersByTimeAsync(749);
+    expect(fake.ws.writes).toHaveLength(0);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(fake.ws.writes).toHaveLength(1);
+    const at = Date.now();
+    expect(fake.ws.writes[0]).toEqual({ root: ROOT, relPath: FAV, text: encodeEnvelope(at, ["n9.md"], "web") });
+    expect(readSyncStamp(FAV, ROOT)).toBe(at);
+    expect(selfWrite.markSelfWrite).toHaveBeenCalledTimes(1);
+    sync.stop();
+  });
+
+  it("does not re-apply its own write on the next pull", async () => {
+    const applied = appliedSpy();
+    const sync = start(ROOT, favSpec);
+    await flush();
+    localStorage.setItem(favKey, JSON.stringify(["mine.md"]));
+    change();
+    await vi.advanceTimersByTimeAsync(800);
+    await vi.advanceTimersByTimeAsync(30_000);
+    window.dispatchEvent(new Event("focus"));
+    await flush();
+    expect(fake.ws.reads.filter((r) => r.relPath === FAV).length).toBeGreaterThanOrEqual(2);
+    expect(applied.seen).toEqual([]);
+    applied.off();
+    sync.stop();
+  });
+
+  it("pushes the coercion's default for an unreadable local copy", async () => {
+    localStorage.setItem(favKey, "{not json");
+    const sync = start(ROOT, favSpec);
+    change();
+    await vi.advanceTimersByTimeAsync(800);
+    expect(JSON.parse(fake.ws.text(ROOT, FAV)!).data).toEqual([]);
+    sync.stop();
+  });
+
+  it("never overwrites a file of another format version, but repairs a damaged one", async () => {
+    const newer = JSON.stringify({ version: 2, updatedAt: 1, data: { future: true } });
+    fake.ws.put(ROOT, FAV, newer);
+    const applied = appliedSpy();
+    const sync = start(ROOT, favSpec);
+    await flush();
+    localStorage.setItem(favKey, JSON.stringify(["mine.md"]));
+    change();
+    await vi.advanceTimersByTimeAsync(800);
+    expect(fake.ws.text(ROOT, FAV)).toBe(newer);
+    expect(applied.seen).toEqual([]);
+    expect(readSyncStamp(FAV, ROOT)).toBeNull();
+
+    fake.ws.put(ROOT, FAV, "<<<<<<< HEAD\n");
+    change();
+    await vi.advanceTimersByTimeAsync(800);
+    expect(JSON.parse(fake.ws.text(ROOT, FAV)!)).toMatchObject({ version: 1, data: ["mine.md"] });
+    applied.off();
+    sync.stop();
+  });
+
+  it("keeps the stamp on a failed write and pushes again on the next change", async () => {
+    localStorage.setItem(favStamp, "5");
+    fake.ws.readOnly.add(ROOT);
+    const sync = start(ROOT, favSpec);
+    change();
+    await vi.advanceTimersByTimeAsync(800);
+    expect(readSyncStamp(FAV, ROOT)).toBe(5);
+    fake.ws.readOnly.delete(ROOT);
+    change();
+    await vi.advanceTimersByTimeAsync(800);
+    expect(fake.ws.writes).toHaveLength(1);
+    expect(readSyncStamp(FAV, ROOT)).toBe(Date.now());
+    sync.stop();
+  });
+
+  it("ignores changes of other roots and drops a pending push when stopped", async () => {
+    const sync = start(ROOT, favSpec);
+    change(`${ROOT}/`);
+    change("/other");
+    await vi.advanceTimersByTimeAsync(800);
+    expect(fake.ws.writes).toHaveLength(0);
+    change();
+    await vi.advanceTimersByTimeAsync(400);
+    sync.stop();
+    change();
+    await vi.advanceTimersByTimeAsync(2_000);
+    expect(fake.ws.writes).toHaveLength(0);
+  });
+});
+
+describe("the workspace", () => {
+  it("starts the thirteen files in order with the owners' coercions", async () => {
+    fake.ws.put(ROOT, FAV, envelopeText(100, ["a.md", 1]));
+    const stop = startWorkspaceSync(ROOT, { [FAV]: coerceList });
+    running.push(stop);
+    await flush();
+    expect(fake.ws.reads.map((r) => r.relPath)).toEqual(GENERIC_SYNC_FILES.map((f) => f.relPath));
+    expect(GENERIC_SYNC_FILES.map((f) => f.relPath.replace(".orvane/", ""))).toEqual([
+      "workspace.json", "team.json", "favorites.json", "shares.json", "goals.json", "tasks.json", "schedules.json",
+      "decisions.json", "orchestration-runs.json", "link-digest.json", "skills.json", "workflows.json", "comments.json",
+    ]);
+    expect(JSON.parse(localStorage.getItem(favKey)!)).toEqual(["a.md"]);
+    stop();
+    expect(passThrough(undefined, ROOT)).toBeNull();
+  });
+
+  it.each(["browser", ""])("synchronises nothing for the root %j", async (root) => {
+    const stop = startWorkspaceSync(root);
+    running.push(stop);
+    await flush();
+    for (const f of GENERIC_SYNC_FILES) dispatchStoreChange(f.changedEvent, root);
+    await vi.advanceTimersByTimeAsync(40_000);
+    window.dispatchEvent(new Event("focus"));
+    await vi.advanceTimersByTimeAsync(1_000);
+    expect(fake.ws.reads).toEqual([]);
+    expect(fake.ws.writes).toEqual([]);
+    stop();
+  });
+});

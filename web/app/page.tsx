@@ -1,17 +1,25 @@
 "use client";
 
+import dynamic from "next/dynamic";
 import { useEffect, useState } from "react";
 
 import { BootPlaceholder } from "@/components/BootPlaceholder";
 import { ReadySignal } from "@/lib/ready";
 import { decideRole, type WindowRole } from "@/lib/window/role";
 
-// The role views mount here as their subsystems land; until then a window keeps the boot
-// placeholder that the static document already shows.
+// Each role view is its own bundle, loaded on demand and rendered only in the client.
+const Workspace = dynamic(() => import("@/components/workspace/Workspace").then((m) => m.Workspace), {
+  ssr: false,
+  loading: () => <BootPlaceholder />,
+});
+
+// The picture-in-picture and island views mount here as their subsystems land; until then
+// those windows keep the boot placeholder that the static document already shows.
 function RoleView({ role }: { role: WindowRole | null }) {
-  if (role?.kind === "island") return null;
-  if (role?.kind === "pip") return <BootPlaceholder text="Loading…" />;
-  return <BootPlaceholder />;
+  if (role === null) return <BootPlaceholder />;
+  if (role.kind === "island") return null;
+  if (role.kind === "pip") return <BootPlaceholder text="Loading…" />;
+  return <Workspace />;
 }
 
 export default function Page() {

@@ -1,14 +1,12 @@
 import { expect, test } from "@playwright/test";
 
-test("the static export boots into the workspace role with the boot placeholder", async ({ page }) => {
+test("the static export boots into the workspace role and hands its placeholder over to the picker", async ({ page }) => {
   const errors: string[] = [];
   page.on("pageerror", (e) => errors.push(e.message));
   page.on("console", (m) => m.type() === "error" && errors.push(m.text()));
   await page.goto("/");
   await expect(page).toHaveTitle("ORVANE");
-  await expect(page.getByTestId("boot")).toContainText("Loading ORVANE…");
-  await expect(page.locator('[lang="ko"]').last()).toHaveText("워크스페이스");
-  await expect(page.locator('[lang="ja"]')).toHaveText("ワークスペース");
+  await expect(page.getByText("Connect to local bridge")).toBeVisible();
   // Mounted: the ready signal ran, and outside the desktop shell it finds no handler.
   await expect(page.locator("html")).toHaveAttribute("data-orvane-ready", "true");
   await expect(page.locator("html")).toHaveAttribute("data-orvane-role", "workspace");

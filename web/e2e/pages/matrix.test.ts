@@ -6,6 +6,7 @@ import { join } from "node:path";
 
 import { expect, type Page, test } from "@playwright/test";
 
+import { translate } from "../../lib/i18n/dictionary";
 import { type RunningBridge, startBridge } from "../bridge-program";
 
 const roles = {
@@ -21,7 +22,7 @@ const roles = {
     },
   },
 } as const;
-const visible = { workspace: "Loading ORVANE…", pip: "Loading…", island: null } as const;
+const visible = { pip: "Loading…", island: null } as const;
 
 let bridge: RunningBridge;
 let folder: string;
@@ -54,9 +55,16 @@ async function boot(page: Page, role: keyof typeof roles, lang: string, withBrid
   await expect(html).toHaveAttribute("data-orvane-ready", "true");
   await expect(html).toHaveAttribute("data-orvane-role", role);
   await expect(html).toHaveAttribute("lang", lang);
-  const text = visible[role];
-  if (text) await expect(page.getByTestId("boot")).toHaveText(new RegExp(`^${text}`));
-  else await expect(page.getByText("Loading ORVANE…")).toHaveCount(0);
+  if (role === "workspace") {
+    // No workspace open: the picker, in the page's language; with a bridge stored, its folders.
+    const l = lang as "en" | "ko" | "ja";
+    const hint = withBridge ? translate(l, "picker.bridge.connectedHint") : translate(l, "picker.home.connectBridge");
+    await expect(page.getByText(hint)).toBeVisible();
+  } else {
+    const text = visible[role];
+    if (text) await expect(page.getByTestId("boot")).toHaveText(new RegExp(`^${text}`));
+    else await expect(page.getByText("Loading ORVANE…")).toHaveCount(0);
+  }
   return errors;
 }
 

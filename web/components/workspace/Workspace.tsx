@@ -1,0 +1,153 @@
+"use client";
+
+import { Suspense, lazy, useCallback, useEffect, useMemo, useRef, useState } from "react";
+
+import { BootPlaceholder } from "@/components/BootPlaceholder";
+import { PaneArea } from "@/components/workspace/tabs";
+import { StatusBar, useWorkspaceShortcuts } from "@/components/workspace/statusbar";
+import { installLinkInterception } from "@/lib/client/links";
+import { islandShow } from "@/lib/client/desktop";
+import { type BridgeConnectionState, useBridgeConnection } from "@/lib/client/useBridgeConnection";
+import { useI18n } from "@/lib/i18n";
+import { useWorkspaceWatch } from "@/lib/workspace/data";
+import { useIdentityCheck } from "@/lib/workspace/info";
+import {
+  type ViewMemory,
+  clearToasts,
+  readSidebarCollapsed,
+  recallView,
+  saveSidebarCollapsed,
+  switchViewMemory,
+  useWorkspaceStore,
+  type WorkspaceStore,
+} from "@/lib/workspace/store";
+import { useWorkspaceSync } from "@/lib/workspace/sync";
+import { closeDocument, isTerminalPath, paneModel, splitFocusedPane, useTabsState } from "@/lib/workspace/tabs";
+
+import { ActivityBar } from "./ActivityBar";
+import { AddFolderDialog } from "./AddFolderDialog";
+import { WorkspaceFrameContext, type WorkspaceFrameActions } from "./frameContext";
+import { Toasts } from "./Toasts";
+import { WorkspaceTabs } from "./WorkspaceTabs";
+
+const WorkspacePicker = lazy(() => import("./picker/WorkspacePicker").then((m) => ({ default: m.WorkspacePicker })));
+
+/** The main window: the workspace picker while no workspace is open, else the frame. */
+export function Workspace() {
+  const store = useWorkspaceStore();
+  const bridge = useBridgeConnection();
+  const { t } = useI18n();
+
+  if (!store.root) {
+    return (
+      <Suspense fallback={<BootPlaceholder text={t("workspace.boot")} />}>
+        <WorkspacePicker
+          isDesktop={store.isDesktop}
+          onSelect={() => void store.selectWorkspace().catch(() => {})}
+          onOpenICloud={store.isDesktop ? store.openICloudWorkspace : undefined}
+          bridge={{
+            connected: bridge.config != null,
+            roots: bridge.roots,
+            error: bridge.error,
+            onConnect: bridge.connect,
+            onDisconnect: bridge.disconnect,
+            onPickRoot: store.switchWorkspace,
+          }}
+        />
+      </Suspense>
+    );
+  }
+  return <WorkspaceFrame store={store as WorkspaceStore & { root: string }} bridge={bridge} />;
+}
+
+function useDesktopMount(isDesktop: boolean) {
+  useEffect(() => {
+    if (!isDesktop) return;
+    const undo = installLinkInterception();
+    void islandShow();
+    return undo;
+  }, [isDesktop]);
+}
+
+/** Which views are open, remembered per workspace across switches. */
+function useViewMemory(root: string) {
+  const [views, setViews] = useState<ViewMemory>(() => recallView(root));
+  const shown = useRef(root);
+  useEffect(() => {
+    const old = shown.current;
+    if (old === root) return;
+    shown.current = root;
+    setViews((current) => switchViewMemory(old, root, current));
+  }, [root]);
+  return [views, setViews] as const;
+}
+
+function WorkspaceFrame({ store, bridge }: { store: WorkspaceStore & { root: string }; bridge: BridgeConnectionState }) {
+  const { root, isDesktop, folders } = store;
+  const mainRoot = root;
+  const [views, setViews] = useViewMemory(root);
+  const [sidebarCollapsed, setCollapsed] = useState(readSidebarCollapsed);
+  const [addFolderOpen, setAddFolderOpen] = useState(false);
+
+  useWorkspaceSync(mainRoot);
+  useIdentityCheck(mainRoot);
+  useWorkspaceWatch(useMemo(() => folders.map((f) => f.root), [folders]));
+  useDesktopMount(isDesktop);
+  useEffect(() => clearToasts, []);
+
+  const tabs = useTabsState();
+  const focused = paneModel.focusedRef(tabs.panes);
+  useWorkspaceShortcuts({
+    isDesktop,
+    hasFocusedDocument: focused != null,
+    closeFocusedTab: () => focused && closeDocument(focused),
+    focusedPaneIsTerminal: focused != null && isTerminalPath(focused.relPath),
+    splitFocused: splitFocusedPane,
+  });
+
+  const setSidebarCollapsed = useCallback((collapsed: boolean) => {
+    saveSidebarCollapsed(collapsed);
+    setCollapsed(collapsed);
+  }, []);
+  const pickAndAddFolder = store.pickAndAddFolder;
+  const actions = useMemo<WorkspaceFrameActions>(
+    () => ({
+      addFolder: () => (isDesktop ? void pickAndAddFolder().catch(() => {}) : setAddFolderOpen(true)),
+      setSidebarCollapsed,
+    }),
+    [isDesktop, pickAndAddFolder, setSidebarCollapsed],
+  );
+
+  const viewOpen = views.agents || views.graph || views.panel != null;
+  const mac = isDesktop && typeof navigator !== "undefined" && /Mac/.test(navigator.userAgent);
+  const paneFolders = useMemo(() => folders.map((f) => ({ root: f.root, name: f.name })), [folders]);
+
+  return (
+    <WorkspaceFrameContext.Provider value={actions}>
+      <div className="orv-workspace">
+        <header className={mac ? "orv-topbar orv-topbar--mac" : "orv-topbar"} data-orvane-drag-region="deep">
+          <WorkspaceTabs store={store} />
+        </header>
+        <div className="orv-body">
+          <ActivityBar
+            viewOpen={viewOpen}
+            onShowFiles={() => setViews((v) => ({ ...v, agents: false, graph: false, panel: null }))}
+            sidebarCollapsed={sidebarCollapsed}
+            onExpandSidebar={() => setSidebarCollapsed(false)}
+          />
+          <PaneArea root={root} folders={paneFolders} isDesktop={isDesktop} />
+        </div>
+        <StatusBar root={root} isDesktop={isDesktop} />
+        <Toasts agentHubOpen={views.agents} focusOpen={false} />
+        {addFolderOpen && bridge.config && (
+          <AddFolderDialog
+            granted={bridge.roots}
+            folders={folders}
+            onAdd={(path, name) => store.addFolder(path, name)}
+            onClose={() => setAddFolderOpen(false)}
+          />
+        )}
+      </div>
+    </WorkspaceFrameContext.Provider>
+  );
+}

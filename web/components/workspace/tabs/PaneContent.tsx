@@ -1,0 +1,163 @@
+"use client";
+
+import { useEffect, useRef, useState } from "react";
+
+import { FileBadge } from "@/components/shared";
+import { useI18n } from "@/lib/i18n";
+import { base64ToBytes } from "@/lib/workspace/api";
+import { isSecretMeta, useFileData, useNote } from "@/lib/workspace/data";
+import { fileKindOf } from "@/lib/workspace/fileKinds";
+import {
+  getDraft,
+  isNotePath,
+  isTerminalPath,
+  isWebPath,
+  showInPane,
+  stemOf,
+  webAddress,
+  type DisplayedTab,
+  type DocRef,
+} from "@/lib/workspace/tabs";
+
+import { TabIcon } from "./TabIcon";
+
+/** A note: its title and its body as read-only text; a secret note shows only that it is locked. */
+function NoteView({ docRef, name }: { docRef: DocRef; name: string }) {
+  const { t } = useI18n();
+  const draft = getDraft(docRef);
+  const note = useNote(draft ? "" : docRef.root, draft ? "" : docRef.relPath);
+  if (draft) {
+    return (
+      <article className="orv-doc orv-doc--note">
+        <h1 className="orv-doc__title">{draft.meta.title || name}</h1>
+        <p className="orv-doc__hint">{t("split.unsavedDraft")}</p>
+      </article>
+    );
+  }
+  if (note.isPending) return <div className="orv-doc__loading">{t("common.loading")}</div>;
+  if (note.isError || !note.data) {
+    return (
+      <article className="orv-doc orv-doc--note">
+        <h1 className="orv-doc__title">{name}</h1>
+        <p className="orv-doc__error">{note.error instanceof Error ? note.error.message : ""}</p>
+      </article>
+    );
+  }
+  const doc = note.data;
+  if (isSecretMeta(doc.meta)) {
+    return (
+      <article className="orv-doc orv-doc--note orv-doc--secret">
+        <h1 className="orv-doc__title">{stemOf(docRef.relPath)}</h1>
+        <p className="orv-doc__lock">{`\u{1F512} ${t("split.secretNote")}`}</p>
+        <p className="orv-doc__hint">{t("split.focusToUnlock")}</p>
+      </article>
+    );
+  }
+  return (
+    <article className="orv-doc orv-doc--note">
+      <h1 className="orv-doc__title">{doc.meta.title || stemOf(docRef.relPath)}</h1>
+      <div className="orv-doc__body">{doc.markdownBody}</div>
+    </article>
+  );
+}
+
+/** What a pane shows for a document. */
+export function DocumentView({ docRef, name }: { docRef: DocRef; name: string }) {
+  if (isTerminalPath(docRef.relPath) || isWebPath(docRef.relPath)) {
+    const title = isWebPath(docRef.relPath) && !name ? webAddress(docRef.relPath) : name;
+    return (
+      <div className="orv-doc orv-doc--pseudo">
+        <h1 className="orv-doc__title">{title}</h1>
+      </div>
+    );
+  }
+  if (isNotePath(docRef.relPath)) return <NoteView docRef={docRef} name={name} />;
+  return (
+    <div className="orv-doc orv-doc--file">
+      <FileBadge kind={fileKindOf(docRef.relPath)} name={docRef.relPath} className="orv-doc__badge" />
+      <span className="orv-doc__filename">{name}</span>
+    </div>
+  );
+}
+
+/** An image card's thumbnail, read once the card comes within 120 px of the viewport. */
+function Thumb({ docRef }: { docRef: DocRef }) {
+  const ref = useRef<HTMLSpanElement | null>(null);
+  const [near, setNear] = useState(false);
+  useEffect(() => {
+    const el = ref.current;
+    if (!el || near) return;
+    if (typeof IntersectionObserver === "undefined") {
+      setNear(true);
+      return;
+    }
+    const io = new IntersectionObserver((entries) => entries.some((e) => e.isIntersecting) && setNear(true), { rootMargin: "120px" });
+    io.observe(el);
+    return () => io.disconnect();
+  }, [near]);
+  const data = useFileData(near ? docRef.root : "", near ? docRef.relPath : "");
+  const [url, setUrl] = useState<string | null>(null);
+  useEffect(() => {
+    if (!data.data) return;
+    const u = URL.createObjectURL(new Blob([base64ToBytes(data.data.base64) as BlobPart], { type: data.data.mime }));
+    setUrl(u);
+    return () => URL.revokeObjectURL(u);
+  }, [data.data]);
+  return (
+    <span ref={ref} className="orv-split__pickthumb">
+      {url && <img src={url} alt="" />}
+    </span>
+  );
+}
+
+/** An empty pane: cards of the open documents to pick from, or a note that none is open. */
+export function EmptyPane({ paneId, tabs, onNewNote }: { paneId: string; tabs: DisplayedTab[]; onNewNote?: () => void }) {
+  const { t } = useI18n();
+  const choices = tabs.filter((tab) => !tab.isTerminal);
+  if (choices.length === 0) {
+    return (
+      <div className="orv-split__empty">
+        <p>{t("workspace.pane.noDocs")}</p>
+        {onNewNote && (
+          <button type="button" className="orv-split__create" onClick={onNewNote}>
+            {t("workspace.pane.createNote")}
+          </button>
+        )}
+      </div>
+    );
+  }
+  return (
+    <div className="orv-split__empty">
+      <p>{t("workspace.pane.pick")}</p>
+      <div className="orv-split__pickgrid">
+        {choices.map((tab) => (
+          <button
+            key={`${tab.root}\u0000${tab.relPath}`}
+            type="button"
+            className="orv-split__pickcard"
+            title={tab.relPath}
+            onClick={() => showInPane(paneId, tab)}
+          >
+            {fileKindOf(tab.relPath) === "image" ? <Thumb docRef={tab} /> : <TabIcon tab={tab} />}
+            <span className="orv-split__pickname">{tab.name}</span>
+          </button>
+        ))}
+      </div>
+    </div>
+  );
+}
+
+/** Nothing open in a single pane. */
+export function Placeholder({ onNewNote }: { onNewNote?: () => void }) {
+  const { t } = useI18n();
+  return (
+    <div className="orv-main__placeholder">
+      <p>{t("workspace.placeholder.selectHint")}</p>
+      {onNewNote && (
+        <button type="button" className="orv-split__create" onClick={onNewNote}>
+          {t("workspace.placeholder.firstNote")}
+        </button>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,276 @@
+"use client";
+
+import { useEffect, useLayoutEffect, useRef, useState, type DragEvent, type MouseEvent } from "react";
+
+import { useI18n } from "@/lib/i18n";
+import { getWorkspaceApi } from "@/lib/workspace/api";
+import {
+  closeAllTabs,
+  closeDocument,
+  closeOtherTabs,
+  closeTabsToRight,
+  isPinned,
+  isPseudoPath,
+  openDocument,
+  reorderTab,
+  sameRef,
+  setTabColor,
+  tabColor,
+  terminalSessionId,
+  terminalSessions,
+  togglePin,
+  useTabsState,
+  type DisplayedTab,
+  type DocRef,
+} from "@/lib/workspace/tabs";
+
+import { copyText } from "./clipboard";
+import { TabColorPicker } from "@/components/workspace/TabColorPicker";
+import { TabIcon } from "./TabIcon";
+
+export const TAB_DRAG_TYPE = "application/x-orvane-tab";
+const MENU_W = 210;
+const MENU_H = 380;
+const EDGE = 8;
+
+export interface TabBarProps {
+  /** The tabs in display order (pinned first). */
+  tabs: DisplayedTab[];
+  isDesktop: boolean;
+  /** Creates a new note; the "+" button shows only when given. */
+  onNewNote?: () => void;
+}
+
+/** Keeps a menu of w × h at (x, y) at least 8 px inside the window. */
+export function clampMenu(x: number, y: number, w: number, h: number): { left: number; top: number } {
+  const left = Math.max(EDGE, Math.min(x, window.innerWidth - w - EDGE));
+  const top = Math.max(EDGE, Math.min(y, window.innerHeight - h - EDGE));
+  return { left, top };
+}
+
+export function readDraggedTab(e: DragEvent): DocRef | null {
+  try {
+    const raw = JSON.parse(e.dataTransfer.getData(TAB_DRAG_TYPE)) as DocRef;
+    return typeof raw?.root === "string" && typeof raw.relPath === "string" ? raw : null;
+  } catch {
+    return null;
+  }
+}
+
+interface MenuState {
+  tab: DisplayedTab;
+  x: number;
+  y: number;
+}
+
+export function TabBar({ tabs, isDesktop, onNewNote }: TabBarProps) {
+  const { t } = useI18n();
+  const state = useTabsState();
+  const [menu, setMenu] = useState<MenuState | null>(null);
+  const [dragging, setDragging] = useState<DocRef | null>(null);
+  const [drop, setDrop] = useState<{ ref: DocRef; side: "before" | "after" } | null>(null);
+  const activeRef = useRef<HTMLDivElement | null>(null);
+  const active = state.docs.active;
+
+  useEffect(() => {
+    activeRef.current?.scrollIntoView?.({ behavior: "smooth", block: "nearest", inline: "nearest" });
+  }, [active?.root, active?.relPath]);
+
+  const firstUnpinned = tabs.findIndex((tab) => !isPinned(state, tab));
+  const anyPinned = firstUnpinned > 0;
+
+  const onAuxClick = (e: MouseEvent, tab: DisplayedTab) => {
+    if (e.button === 1) {
+      e.preventDefault();
+      closeDocument(tab);
+    }
+  };
+
+  const onDragOver = (e: DragEvent, tab: DisplayedTab) => {
+    if (!e.dataTransfer.types.includes(TAB_DRAG_TYPE)) return;
+    e.preventDefault();
+    const rect = (e.currentTarget as HTMLElement).getBoundingClientRect();
+    const side = e.clientX < rect.left + rect.width / 2 ? "before" : "after";
+    if (!drop || !sameRef(drop.ref, tab) || drop.side !== side) setDrop({ ref: tab, side });
+  };
+
+  const onDrop = (e: DragEvent, tab: DisplayedTab) => {
+    const from = readDraggedTab(e);
+    e.preventDefault();
+    setDrop(null);
+    setDragging(null);
+    if (from && !sameRef(from, tab)) reorderTab(from, tab);
+  };
+
+  return (
+    <div className="orv-tabs" role="tablist">
+      {tabs.map((tab, i) => {
+        const pinned = isPinned(state, tab);
+        const isActive = sameRef(active, tab);
+        const session = tab.isTerminal ? terminalSessionId(tab.relPath) : null;
+        const busy = session != null && (terminalSessions().isBusy?.(session) ?? false);
+        const classes = [
+          "orv-tab",
+          isActive && "orv-tab--active",
+          pinned && "orv-tab--pinned",
+          busy && "orv-tab--busy",
+          anyPinned && i === firstUnpinned && "orv-tab--after-pins",
+          sameRef(dragging, tab) && "orv-tab--dragging",
+          drop && sameRef(drop.ref, tab) && `orv-tab--drop-${drop.side}`,
+        ].filter(Boolean);
+        return (
+          <div
+            key={`${tab.root}\u0000${tab.relPath}`}
+            ref={isActive ? activeRef : undefined}
+            className={classes.join(" ")}
+            role="tab"
+            aria-selected={isActive}
+            tabIndex={isActive ? 0 : -1}
+            title={tab.relPath}
+            data-tab-color={tabColor(state, tab) ?? undefined}
+            draggable
+            onClick={() => openDocument(tab)}
+            onKeyDown={(e) => {
+              if (e.key === "Enter" || e.key === " ") {
+                e.preventDefault();
+                openDocument(tab);
+              }
+            }}
+            onMouseDown={(e) => {
+              if (e.button === 1) e.preventDefault();
+            }}
+            onAuxClick={(e) => onAuxClick(e, tab)}
+            onContextMenu={(e) => {
+              e.preventDefault();
+              setMenu({ tab, x: e.clientX, y: e.clientY });
+            }}
+            onDragStart={(e) => {
+              e.dataTransfer.setData(TAB_DRAG_TYPE, JSON.stringify({ root: tab.root, relPath: tab.relPath }));
+              e.dataTransfer.effectAllowed = "move";
+              setDragging(tab);
+            }}
+            onDragEnd={() => {
+              setDragging(null);
+              setDrop(null);
+            }}
+            onDragOver={(e) => onDragOver(e, tab)}
+            onDragLeave={() => setDrop(null)}
+            onDrop={(e) => onDrop(e, tab)}
+          >
+            <TabIcon tab={tab} />
+            <span className="orv-tab__name">{tab.name}</span>
+            {busy && <span className="orv-tab__busy" aria-hidden="true" />}
+            {pinned ? (
+              <button
+                type="button"
+                className="orv-tab__unpin"
+                aria-label={t("tabbar.unpinNamed", { name: tab.name })}
+                title={t("tabbar.unpinNamed", { name: tab.name })}
+                onClick={(e) => {
+                  e.stopPropagation();
+                  togglePin(tab);
+                }}
+              >
+                {"\u2022"}
+              </button>
+            ) : (
+              <button
+                type="button"
+                className="orv-tab__close"
+                aria-label={t("tabbar.closeNamed", { name: tab.name })}
+                title={t("tabbar.closeNamed", { name: tab.name })}
+                onClick={(e) => {
+                  e.stopPropagation();
+                  closeDocument(tab);
+                }}
+              >
+                {"\u00D7"}
+              </button>
+            )}
+          </div>
+        );
+      })}
+      {onNewNote && (
+        <button type="button" className="orv-tab__new" aria-label={t("tabbar.newNote")} title={t("tabbar.newNote")} onClick={onNewNote}>
+          +
+        </button>
+      )}
+      {menu && <TabMenu menu={menu} tabs={tabs} isDesktop={isDesktop} onClose={() => setMenu(null)} />}
+    </div>
+  );
+}
+
+function TabMenu({ menu, tabs, isDesktop, onClose }: { menu: MenuState; tabs: DisplayedTab[]; isDesktop: boolean; onClose: () => void }) {
+  const { t } = useI18n();
+  const state = useTabsState();
+  const ref = useRef<HTMLDivElement | null>(null);
+  const [pos, setPos] = useState(() => clampMenu(menu.x, menu.y, MENU_W, MENU_H));
+  const { tab } = menu;
+  const pinned = isPinned(state, tab);
+  const index = tabs.findIndex((x) => sameRef(x, tab));
+  const isDoc = !isPseudoPath(tab.relPath);
+
+  useLayoutEffect(() => {
+    const el = ref.current;
+    if (!el) return;
+    const r = el.getBoundingClientRect();
+    if (r.width > 0 && r.height > 0) setPos(clampMenu(menu.x, menu.y, r.width, r.height));
+  }, [menu.x, menu.y]);
+
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key === "Escape") onClose();
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [onClose]);
+
+  const act = (fn: () => void) => () => {
+    onClose();
+    fn();
+  };
+
+  return (
+    <>
+      <div className="orv-tabmenu__backdrop" onMouseDown={onClose} onContextMenu={(e) => (e.preventDefault(), onClose())} />
+      <div ref={ref} className="orv-tabmenu" role="menu" style={{ left: pos.left, top: pos.top }}>
+        {isDoc && (
+          <button type="button" role="menuitem" onClick={act(() => togglePin(tab))}>
+            {t(pinned ? "tabbar.unpin" : "tabbar.pin")}
+          </button>
+        )}
+        <button type="button" role="menuitem" onClick={act(() => closeDocument(tab))}>
+          {t("tabbar.close")}
+        </button>
+        <button type="button" role="menuitem" disabled={tabs.length <= 1} onClick={act(() => closeOtherTabs(tab))}>
+          {t("tabbar.closeOthers")}
+        </button>
+        <button type="button" role="menuitem" disabled={index === tabs.length - 1} onClick={act(() => closeTabsToRight(tab))}>
+          {t("tabbar.closeToRight")}
+        </button>
+        <button type="button" role="menuitem" onClick={act(() => closeAllTabs())}>
+          {t("tabbar.closeAll")}
+        </button>
+        {isDoc && (
+          <>
+            <div className="orv-tabmenu__sep" role="separator" />
+            <button type="button" role="menuitem" onClick={act(() => void copyText(tab.relPath).catch(() => {}))}>
+              {t("tabbar.copyPath")}
+            </button>
+            {isDesktop && (
+              <button
+                type="button"
+                role="menuitem"
+                onClick={act(() => void getWorkspaceApi(tab.root).revealPath(tab.relPath).catch(() => {}))}
+              >
+                {t("tabbar.revealInFinder")}
+              </button>
+            )}
+          </>
+        )}
+        <div className="orv-tabmenu__sep" role="separator" />
+        <TabColorPicker value={tabColor(state, tab)} onChange={(c) => setTabColor(tab, c)} />
+      </div>
+    </>
+  );
+}

@@ -1,0 +1,2 @@
+export { PaneArea, type PaneAreaProps } from "./PaneArea";
+export { TabBar, type TabBarProps } from "./TabBar";

@@ -1,0 +1,4 @@
+export * from "./keys";
+export * from "./shortcuts";
+export * from "./schedule";
+export { useScheduleTick, useWorkspaceShortcuts } from "./hooks";

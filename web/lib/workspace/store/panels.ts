@@ -1,0 +1,101 @@
+// Panel widths and the activity bar's settings, kept in local storage on this device.
+import { jsonStorage, writeTolerant } from "@/lib/client/storage";
+
+export const SIDEBAR_COLLAPSED_KEY = "orvane:sidebar-collapsed";
+export const SIDEBAR_WIDTH_KEY = "orvane:sidebar-width";
+export const RIGHT_WIDTH_KEY = "orvane:right-sidebar-width";
+export const RAIL_VISIBILITY_KEY = "orvane:rail-visibility";
+export const RAIL_ORDER_KEY = "orvane:rail-order";
+
+export const SIDEBAR_WIDTH = { min: 200, max: 480, fallback: 260 } as const;
+export const RIGHT_WIDTH = { min: 280, max: 720, fallback: 360 } as const;
+
+type Range = { min: number; max: number; fallback: number };
+
+/** Rounded and clamped to the range; 0, absent or not a number gives the fallback. */
+export function clampWidth(value: unknown, range: Range): number {
+  const n = typeof value === "number" ? value : typeof value === "string" && value.trim() !== "" ? Number(value) : NaN;
+  if (!Number.isFinite(n) || n === 0) return range.fallback;
+  return Math.min(range.max, Math.max(range.min, Math.round(n)));
+}
+
+function readText(key: string): string | null {
+  try {
+    return localStorage.getItem(key);
+  } catch {
+    return null;
+  }
+}
+
+export function readSidebarWidth(): number {
+  return clampWidth(readText(SIDEBAR_WIDTH_KEY), SIDEBAR_WIDTH);
+}
+
+export function readRightWidth(): number {
+  return clampWidth(readText(RIGHT_WIDTH_KEY), RIGHT_WIDTH);
+}
+
+/** Stores the clamped width and answers it. */
+export function saveSidebarWidth(px: number): number {
+  const w = clampWidth(px, SIDEBAR_WIDTH);
+  writeTolerant(SIDEBAR_WIDTH_KEY, String(w));
+  return w;
+}
+
+export function saveRightWidth(px: number): number {
+  const w = clampWidth(px, RIGHT_WIDTH);
+  writeTolerant(RIGHT_WIDTH_KEY, String(w));
+  return w;
+}
+
+export function readSidebarCollapsed(): boolean {
+  return readText(SIDEBAR_COLLAPSED_KEY) === "1";
+}
+
+export function saveSidebarCollapsed(collapsed: boolean): void {
+  writeTolerant(SIDEBAR_COLLAPSED_KEY, collapsed ? "1" : "0");
+}
+
+/** The keys of the activity bar's ordered group, in default order. */
+export const RAIL_KEYS = ["todo", "calendar", "graph", "git", "voice"] as const;
+export type RailKey = (typeof RAIL_KEYS)[number];
+
+/** The keys that can be hidden; the others are always visible. */
+export const HIDEABLE_RAIL_KEYS = ["todo", "graph", "git"] as const;
+export type RailVisibility = Record<(typeof HIDEABLE_RAIL_KEYS)[number], boolean>;
+
+/** The stored order: unknown and repeated entries dropped, missing keys appended in default order. */
+export function readRailOrder(): RailKey[] {
+  return cleanRailOrder(jsonStorage.get<unknown>(RAIL_ORDER_KEY));
+}
+
+export function cleanRailOrder(raw: unknown): RailKey[] {
+  const out: RailKey[] = [];
+  if (Array.isArray(raw)) {
+    for (const k of raw) {
+      if ((RAIL_KEYS as readonly unknown[]).includes(k) && !out.includes(k as RailKey)) out.push(k as RailKey);
+    }
+  }
+  for (const k of RAIL_KEYS) if (!out.includes(k)) out.push(k);
+  return out;
+}
+
+export function saveRailOrder(order: readonly RailKey[]): void {
+  writeTolerant(RAIL_ORDER_KEY, JSON.stringify(cleanRailOrder(order)));
+}
+
+/** Each flag is true unless stored as false. */
+export function readRailVisibility(): RailVisibility {
+  const raw = jsonStorage.get<Record<string, unknown>>(RAIL_VISIBILITY_KEY);
+  const obj = raw && typeof raw === "object" && !Array.isArray(raw) ? raw : {};
+  return { todo: obj.todo !== false, graph: obj.graph !== false, git: obj.git !== false };
+}
+
+export function saveRailVisibility(v: RailVisibility): void {
+  writeTolerant(RAIL_VISIBILITY_KEY, JSON.stringify(v));
+}
+
+/** The ordered group as shown: sorted by the stored order and filtered by visibility. */
+export function visibleRailKeys(order: readonly RailKey[], visibility: RailVisibility): RailKey[] {
+  return order.filter((k) => !(k in visibility) || visibility[k as keyof RailVisibility]);
+}

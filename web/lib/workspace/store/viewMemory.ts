@@ -1,0 +1,43 @@
+// What each workspace had open (agent hub and its section, graph view, right-hand panel),
+// remembered in process memory while the user switches between workspaces.
+import { normalizeRoot } from "@/lib/paths";
+
+export type RightPanel = "chat" | "git" | "todo" | null;
+
+export interface ViewMemory {
+  agents: boolean;
+  agentSection: string;
+  graph: boolean;
+  panel: RightPanel;
+}
+
+export const DEFAULT_VIEW_MEMORY: Readonly<ViewMemory> = Object.freeze({
+  agents: false,
+  agentSection: "advising",
+  graph: false,
+  panel: null,
+});
+
+const memory = new Map<string, ViewMemory>();
+
+export function rememberView(root: string, entry: ViewMemory): void {
+  if (!root) return;
+  memory.set(normalizeRoot(root), { ...entry });
+}
+
+/** The entry remembered for `root`, else the default. */
+export function recallView(root: string): ViewMemory {
+  const entry = root ? memory.get(normalizeRoot(root)) : undefined;
+  return { ...(entry ?? DEFAULT_VIEW_MEMORY) };
+}
+
+/** Stores `current` under the old root and answers the new root's entry. */
+export function switchViewMemory(oldRoot: string | null, newRoot: string | null, current: ViewMemory): ViewMemory {
+  if (oldRoot) rememberView(oldRoot, current);
+  return newRoot ? recallView(newRoot) : { ...DEFAULT_VIEW_MEMORY };
+}
+
+/** Forgets everything (tests). */
+export function resetViewMemory(): void {
+  memory.clear();
+}

@@ -1,0 +1,44 @@
+// The tabs as displayed: each stored tab with its name, kind and flags.
+import { normalizeRoot } from "@/lib/paths";
+
+import type { FileEntry, NoteEntry } from "../api/types";
+import { baseName, docKindOf, parseTerminalPath, stemOf, webAddress, type DocKind, type DocRef } from "./docRef";
+import type { OpenTab } from "./openDocs";
+import type { TerminalSessions } from "./terminals";
+
+export interface DisplayedTab extends DocRef {
+  name: string;
+  isFile: boolean;
+  kind: DocKind;
+  isTerminal?: boolean;
+  isWeb?: boolean;
+}
+
+export interface TabListings {
+  /** The folder whose listings are given (that of the focused document). */
+  root: string;
+  notes?: readonly NoteEntry[];
+  files?: readonly FileEntry[];
+}
+
+export function displayTab(tab: OpenTab, listings: TabListings | null, terminals: TerminalSessions): DisplayedTab {
+  const kind = docKindOf(tab.relPath);
+  const base = { root: tab.root, relPath: tab.relPath, kind };
+  if (kind === "terminal") {
+    const t = parseTerminalPath(tab.relPath);
+    const info = t ? terminals.info?.(t.sessionId) : null;
+    let name = "Terminal";
+    if (t?.type === "agent") name = t.provider || "agent";
+    else if (t?.type === "ssh") name = info?.profileName || `ssh: ${info?.user ?? ""}@${info?.host || "?"}`;
+    else if (info?.cwd) name = baseName(info.cwd) || "Terminal";
+    return { ...base, name, isFile: false, isTerminal: true };
+  }
+  if (kind === "web") return { ...base, name: tab.name || webAddress(tab.relPath), isFile: false, isWeb: true };
+  const inListing = listings != null && normalizeRoot(listings.root) === normalizeRoot(tab.root);
+  if (kind === "markdown") {
+    const listed = inListing ? listings.notes?.find((n) => n.relPath === tab.relPath)?.name : undefined;
+    return { ...base, name: listed || tab.name || stemOf(tab.relPath), isFile: false };
+  }
+  const listed = inListing ? listings.files?.find((f) => f.relPath === tab.relPath)?.name : undefined;
+  return { ...base, name: listed || tab.name || baseName(tab.relPath), isFile: true };
+}

@@ -1,0 +1,55 @@
+// The real application opens the workspace frame for a folder on disk, and the application
+// menu's accelerator reaches the page: Ctrl+W, pressed on the X display, closes the focused tab.
+import { execFileSync } from "node:child_process";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { basename, dirname, join } from "node:path";
+
+import { afterAll, describe, expect, it } from "vitest";
+
+import { exe, useApp } from "./webdriver";
+
+const xkey = join(dirname(exe), "orvane_xkey");
+
+describe("the workspace frame on the desktop", () => {
+  const folder = mkdtempSync(join(tmpdir(), "orvane-frame-Notes-"));
+  writeFileSync(join(folder, "Welcome.md"), "Hello from disk\n");
+  mkdirSync(join(folder, "Ideas"));
+  writeFileSync(join(folder, "Ideas", "Later.md"), "---\ntitle: Later\n---\n\nSome day\n");
+  const app = useApp();
+  afterAll(() => rmSync(folder, { recursive: true, force: true }));
+
+  async function waitFor<T>(script: string, ok: (v: T) => boolean, ms = 15_000): Promise<T> {
+    const deadline = Date.now() + ms;
+    let got = await app.session.execute<T>(script);
+    while (!ok(got) && Date.now() < deadline) {
+      await new Promise((r) => setTimeout(r, 100));
+      got = await app.session.execute<T>(script);
+    }
+    return got;
+  }
+  const tabNames = "return [...document.querySelectorAll('.orv-tab .orv-tab__name')].map((e) => e.textContent)";
+
+  it("shows the frame for a workspace folder with its tabs, read from disk", async () => {
+    await app.session.execute(
+      `localStorage.setItem("orvane:workspace-root", arguments[0]);
+       localStorage.setItem("orvane:workspace-tabs", JSON.stringify([arguments[0]]));
+       localStorage.setItem("orvane:opendocs:" + arguments[0], JSON.stringify({ tabs: ["Welcome.md", "Ideas/Later.md"], active: "Ideas/Later.md" }));
+       location.reload(); return true;`,
+      [folder],
+    );
+    await new Promise((r) => setTimeout(r, 300));
+    await app.session.waitForPage();
+    expect(await waitFor<string[]>(tabNames, (n) => n.length === 2)).toEqual(["Welcome", "Later"]);
+    const wstab = await waitFor<string>("return document.querySelector('.orv-wstab')?.textContent ?? ''", (t) => t !== "");
+    expect(wstab).toContain(basename(folder));
+    expect(await waitFor<string>("return document.querySelector('.orv-doc__title')?.textContent ?? ''", (t) => t !== "")).toBe("Later");
+  });
+
+  it("closes the focused tab when the menu accelerator Ctrl+W is pressed", async () => {
+    const rect = await app.session.windowRect();
+    await app.session.execute("document.querySelector('.orv-split__cell')?.click(); return true;");
+    execFileSync(xkey, [String(Math.round(rect.x + rect.width / 2)), String(Math.round(rect.y + rect.height / 2)), "Control_L", "w"]);
+    expect(await waitFor<string[]>(tabNames, (n) => n.length === 1)).toEqual(["Welcome"]);
+  });
+});

@@ -15,8 +15,10 @@ import {
   type ViewMemory,
   clearToasts,
   readSidebarCollapsed,
+  readSidebarWidth,
   recallView,
   saveSidebarCollapsed,
+  saveSidebarWidth,
   switchViewMemory,
   useWorkspaceStore,
   type WorkspaceStore,
@@ -25,6 +27,8 @@ import { useWorkspaceSync } from "@/lib/workspace/sync";
 import { closeDocument, isTerminalPath, paneModel, splitFocusedPane, useTabsState } from "@/lib/workspace/tabs";
 
 import { ActivityBar } from "./ActivityBar";
+import { ResizeHandle } from "./ResizeHandle";
+import { Sidebar } from "./sidebar";
 import { AddFolderDialog } from "./AddFolderDialog";
 import { WorkspaceFrameContext, type WorkspaceFrameActions } from "./frameContext";
 import { Toasts } from "./Toasts";
@@ -87,6 +91,7 @@ function WorkspaceFrame({ store, bridge }: { store: WorkspaceStore & { root: str
   const mainRoot = root;
   const [views, setViews] = useViewMemory(root);
   const [sidebarCollapsed, setCollapsed] = useState(readSidebarCollapsed);
+  const [sidebarWidth, setSidebarWidth] = useState(readSidebarWidth);
   const [addFolderOpen, setAddFolderOpen] = useState(false);
 
   useWorkspaceSync(mainRoot);
@@ -135,6 +140,21 @@ function WorkspaceFrame({ store, bridge }: { store: WorkspaceStore & { root: str
             sidebarCollapsed={sidebarCollapsed}
             onExpandSidebar={() => setSidebarCollapsed(false)}
           />
+          {!sidebarCollapsed && (
+            <>
+              <Sidebar
+                mainRoot={mainRoot}
+                workspaceName={folders[0]?.name ?? root}
+                folders={paneFolders}
+                isDesktop={isDesktop}
+                canAddFolder={isDesktop || bridge.config != null}
+                active={focused ?? tabs.docs.active}
+                onRemoveFolder={store.removeFolder}
+                width={sidebarWidth}
+              />
+              <ResizeHandle side="left" onResize={(x) => setSidebarWidth(saveSidebarWidth(x - (document.querySelector(".orv-sidebar")?.getBoundingClientRect().left ?? 0)))} />
+            </>
+          )}
           <PaneArea root={root} folders={paneFolders} isDesktop={isDesktop} />
         </div>
         <StatusBar root={root} isDesktop={isDesktop} />

@@ -43,7 +43,7 @@ describe("the workspace frame on the desktop", () => {
     expect(await waitFor<string[]>(tabNames, (n) => n.length === 2)).toEqual(["Welcome", "Later"]);
     const wstab = await waitFor<string>("return document.querySelector('.orv-wstab')?.textContent ?? ''", (t) => t !== "");
     expect(wstab).toContain(basename(folder));
-    expect(await waitFor<string>("return document.querySelector('.orv-doc__title')?.textContent ?? ''", (t) => t !== "")).toBe("Later");
+    expect(await waitFor<string>("return document.querySelector('input.orv-editor__title')?.value ?? ''", (t) => t !== "")).toBe("Later");
   });
 
   it("closes the focused tab when the menu accelerator Ctrl+W is pressed", async () => {

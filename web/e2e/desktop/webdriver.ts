@@ -88,6 +88,21 @@ export class Session {
     return this.driver.request<T>("POST", this.path("/execute/async"), { script, args });
   }
 
+  // The first element matching a CSS selector (throws when there is none).
+  async find(css: string): Promise<string> {
+    const found = await this.driver.request<Record<string, string>>("POST", this.path("/element"), { using: "css selector", value: css });
+    return Object.values(found)[0];
+  }
+
+  click(element: string): Promise<unknown> {
+    return this.driver.request("POST", this.path(`/element/${element}/click`), {});
+  }
+
+  // Types into the element as a keyboard would (WebDriver's key input, trusted events).
+  sendKeys(element: string, text: string): Promise<unknown> {
+    return this.driver.request("POST", this.path(`/element/${element}/value`), { text });
+  }
+
   windowRect(): Promise<{ x: number; y: number; width: number; height: number }> {
     return this.driver.request("GET", this.path("/window/rect"));
   }

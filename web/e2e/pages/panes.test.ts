@@ -38,17 +38,17 @@ test("notes open in tabs, a tab moves to the other pane, and the layout survives
   await page.keyboard.press("Control+d");
   await expect(cells).toHaveCount(2);
   await cells.nth(1).locator(".orv-split__pickcard", { hasText: "Q1" }).click();
-  await expect(cells.nth(1).locator(".orv-doc__title")).toHaveText("Q1");
+  await expect(cells.nth(1).locator("input.orv-editor__title")).toHaveValue("Q1");
 
   // Drag the Q2 tab into the first pane.
   await docTab(page, "Q2").dragTo(cells.nth(0));
-  await expect(cells.nth(0).locator(".orv-doc__title")).toHaveText("Q2");
-  await expect(cells.nth(1).locator(".orv-doc__title")).toHaveText("Q1");
+  await expect(cells.nth(0).locator("input.orv-editor__title")).toHaveValue("Q2");
+  await expect(cells.nth(1).locator("input.orv-editor__title")).toHaveValue("Q1");
 
   await page.reload();
   await expect.poll(() => names(page)).toEqual(["Welcome", "Q1", "Q2"]);
   await expect(cells).toHaveCount(2);
-  await expect(cells.nth(0).locator(".orv-doc__title")).toHaveText("Q2");
-  await expect(cells.nth(1).locator(".orv-doc__title")).toHaveText("Q1");
+  await expect(cells.nth(0).locator("input.orv-editor__title")).toHaveValue("Q2");
+  await expect(cells.nth(1).locator("input.orv-editor__title")).toHaveValue("Q1");
   expect(errors).toEqual([]);
 });

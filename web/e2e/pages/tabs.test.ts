@@ -51,8 +51,10 @@ test("stored tabs return, a split is laid out and resized, and it all survives a
   await open(page);
   await expect.poll(() => names(page)).toEqual(["pic.png", "Plan", "Welcome"]);
   await expect(docTab(page, "Welcome")).toHaveAttribute("aria-selected", "true");
-  await expect(page.locator(".orv-doc__title")).toHaveText("Welcome");
-  await expect(page.locator(".orv-doc__body")).toHaveText("Hello body\n\nsecond line\n");
+  await expect(page.locator("input.orv-editor__title")).toHaveValue("Welcome");
+  const body = page.locator(".orv-editor .bn-editor[contenteditable=true]");
+  await expect(body).toContainText("Hello body");
+  await expect(body).toContainText("second line");
 
   // split with the keyboard; the new pane offers the open tabs
   await page.locator(".orv-split__cell").click();
@@ -60,7 +62,7 @@ test("stored tabs return, a split is laid out and resized, and it all survives a
   const cells = page.locator(".orv-split__cell");
   await expect(cells).toHaveCount(2);
   await cells.nth(1).locator(".orv-split__pickcard", { hasText: "Plan" }).click();
-  await expect(cells.nth(1).locator(".orv-doc__title")).toHaveText("The plan");
+  await expect(cells.nth(1).locator("input.orv-editor__title")).toHaveValue("Plan");
   await expect(docTab(page, "Plan")).toHaveAttribute("aria-selected", "true");
 
   const box = (await page.locator(".orv-split").boundingBox())!;
@@ -87,6 +89,6 @@ test("stored tabs return, a split is laid out and resized, and it all survives a
   await expect(docTab(page, "Plan")).toHaveClass(/orv-tab--pinned/);
   await expect(cells).toHaveCount(2);
   expect(await first()).toBeCloseTo(0.88, 2);
-  await expect(cells.nth(1).locator(".orv-doc__body")).toHaveText("Plan body\n");
+  await expect(cells.nth(1).locator(".bn-editor")).toContainText("Plan body");
   expect(errors).toEqual([]);
 });

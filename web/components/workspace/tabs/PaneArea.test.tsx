@@ -24,6 +24,23 @@ vi.mock("@/lib/workspace/data", () => ({
   renameNote: vi.fn(),
 }));
 
+// The note editor (loaded lazily, tested on its own) stands in here as the note's title and body.
+vi.mock("@/components/editor/NoteEditorPane", async () => {
+  const { useNote } = await import("@/lib/workspace/data");
+  function NoteEditorPane({ docRef }: { docRef: { relPath: string } }) {
+    const note = useNote("", docRef.relPath) as { data?: { name: string; markdownBody: string; meta: { extra?: { secret?: string } } } };
+    if (!note.data) return null;
+    if (note.data.meta.extra?.secret) return <p className="orv-doc__lock">{"\u{1F512} Secret note"}</p>;
+    return (
+      <article>
+        <h1 className="orv-doc__title">{note.data.name}</h1>
+        <div className="orv-doc__body">{note.data.markdownBody}</div>
+      </article>
+    );
+  }
+  return { default: NoteEditorPane, NoteEditorPane };
+});
+
 import { getTabsState, resetTabsForTest, setSplitRatio, splitFocusedPane, TAB_COLORS_KEY } from "@/lib/workspace/tabs/store";
 import { clearDraftsForTest } from "@/lib/workspace/tabs";
 

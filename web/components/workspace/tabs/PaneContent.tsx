@@ -1,19 +1,17 @@
 "use client";
 
-import { useEffect, useRef, useState } from "react";
+import { lazy, Suspense, useEffect, useRef, useState } from "react";
 
 import { FileBadge } from "@/components/shared";
 import { useI18n } from "@/lib/i18n";
 import { base64ToBytes } from "@/lib/workspace/api";
-import { isSecretMeta, useFileData, useNote } from "@/lib/workspace/data";
+import { useFileData } from "@/lib/workspace/data";
 import { fileKindOf } from "@/lib/workspace/fileKinds";
 import {
-  getDraft,
   isNotePath,
   isTerminalPath,
   isWebPath,
   showInPane,
-  stemOf,
   webAddress,
   type DisplayedTab,
   type DocRef,
@@ -21,43 +19,16 @@ import {
 
 import { TabIcon } from "./TabIcon";
 
-/** A note: its title and its body as read-only text; a secret note shows only that it is locked. */
+/** The note editor, loaded with the first note that opens. */
+const NoteEditorPane = lazy(() => import("@/components/editor/NoteEditorPane"));
+
+/** A note: the editor over it (or its pending draft). */
 function NoteView({ docRef, name }: { docRef: DocRef; name: string }) {
   const { t } = useI18n();
-  const draft = getDraft(docRef);
-  const note = useNote(draft ? "" : docRef.root, draft ? "" : docRef.relPath);
-  if (draft) {
-    return (
-      <article className="orv-doc orv-doc--note">
-        <h1 className="orv-doc__title">{draft.meta.title || name}</h1>
-        <p className="orv-doc__hint">{t("split.unsavedDraft")}</p>
-      </article>
-    );
-  }
-  if (note.isPending) return <div className="orv-doc__loading">{t("common.loading")}</div>;
-  if (note.isError || !note.data) {
-    return (
-      <article className="orv-doc orv-doc--note">
-        <h1 className="orv-doc__title">{name}</h1>
-        <p className="orv-doc__error">{note.error instanceof Error ? note.error.message : ""}</p>
-      </article>
-    );
-  }
-  const doc = note.data;
-  if (isSecretMeta(doc.meta)) {
-    return (
-      <article className="orv-doc orv-doc--note orv-doc--secret">
-        <h1 className="orv-doc__title">{stemOf(docRef.relPath)}</h1>
-        <p className="orv-doc__lock">{`\u{1F512} ${t("split.secretNote")}`}</p>
-        <p className="orv-doc__hint">{t("split.focusToUnlock")}</p>
-      </article>
-    );
-  }
   return (
-    <article className="orv-doc orv-doc--note">
-      <h1 className="orv-doc__title">{doc.meta.title || stemOf(docRef.relPath)}</h1>
-      <div className="orv-doc__body">{doc.markdownBody}</div>
-    </article>
+    <Suspense fallback={<div className="orv-doc__loading">{t("common.loading")}</div>}>
+      <NoteEditorPane docRef={docRef} name={name} />
+    </Suspense>
   );
 }
 

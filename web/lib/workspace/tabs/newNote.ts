@@ -58,7 +58,8 @@ export async function commitDraft(
   setDraft(ref, { ...draft, markdown: body, blocks, creating: true });
   const slash = draft.realPath.lastIndexOf("/");
   const folder = slash >= 0 ? draft.realPath.slice(0, slash) : "";
-  const name = noteStem(draft.realPath);
+  // A title typed before the first save names the file.
+  const name = draft.meta.title && draft.meta.title !== noteStem(draft.realPath) ? cleanTitle(draft.meta.title) : noteStem(draft.realPath);
   try {
     const entry = await createNote(queryClient, ref.root, { name, ...(folder ? { parentRelPath: `${folder}.md` } : {}) });
     const { meta } = newNoteContent(draft.meta.title || name);

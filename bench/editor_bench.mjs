@@ -1,0 +1,238 @@
+// The note editor in headless Chromium over the static export (browser storage seeded through
+// local storage): opening a 1 MB note until the editor is editable and shows its last line, and
+// keystroke-to-paint latency (keydown to the next animation frame after the DOM changed) while
+// typing in the middle of a long note (100 kB; target: median under 16 ms) and of the 1 MB note,
+// each beside a plain contenteditable holding the same text, measured in the same run.
+// Results: bench/results/editor.txt.
+//   cd web && npm run build && node ../bench/editor_bench.mjs [keystrokes]   (default 60)
+import { spawn } from "node:child_process";
+import { mkdirSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { createServer } from "node:net";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const web = join(here, "..", "web");
+const require = createRequire(join(web, "package.json"));
+const { chromium } = require("@playwright/test");
+
+const KEYS = Number(process.argv[2] ?? 60);
+const ROOT = "browser";
+
+/** About `bytes` of Markdown: sections of headings, paragraphs, lists and quotes; the last line holds `sentinel`. */
+function bigNote(bytes, sentinel) {
+  const parts = [];
+  let size = 0;
+  for (let i = 0; size < bytes; i++) {
+    const section =
+      `## Section ${i}\n\n` +
+      `Paragraph ${i} with **bold**, _italic_ and \`code\` text that runs on for a while to fill a line of prose. `.repeat(3) +
+      `\n\n- item ${i}.1\n- item ${i}.2\n- item ${i}.3\n\n> quoted line ${i}\n\n`;
+    parts.push(section);
+    size += Buffer.byteLength(section);
+  }
+  parts.push(`The very last line ${sentinel}.\n`);
+  return parts.join("");
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const s = createServer();
+    s.listen(0, "127.0.0.1", () => {
+      const { port } = s.address();
+      s.close(() => resolve(port));
+    });
+    s.on("error", reject);
+  });
+}
+
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
+const pct = (xs, p) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor((p / 100) * xs.length))];
+const fmt = (n) => n.toFixed(1);
+
+/** Installed in the page: records keydown → first DOM change under `root` → next animation frame. */
+function installLatencyProbe(selector) {
+  const root = document.querySelector(selector);
+  const w = window;
+  w.__lat = [];
+  let t0 = -1;
+  let waiting = false;
+  root.addEventListener(
+    "keydown",
+    () => {
+      t0 = performance.now();
+      waiting = true;
+    },
+    true,
+  );
+  new MutationObserver(() => {
+    if (!waiting) return;
+    waiting = false;
+    const start = t0;
+    requestAnimationFrame(() => w.__lat.push(performance.now() - start));
+  }).observe(root, { subtree: true, childList: true, characterData: true });
+}
+
+async function typeMeasured(page, keys) {
+  await page.evaluate(() => (window.__lat = []));
+  for (let i = 0; i < keys; i++) {
+    await page.keyboard.type(String.fromCharCode(97 + (i % 26)));
+    await page.waitForFunction((n) => window.__lat.length >= n, i + 1, { timeout: 5000 });
+    await page.waitForTimeout(15);
+  }
+  return page.evaluate(() => window.__lat.slice());
+}
+
+/** A page holding `text` as paragraphs in a plain contenteditable; answers the ms to build it and paint. */
+async function peerPage(browser, text) {
+  const page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
+  await page.setContent('<!doctype html><html><body style="margin:0"></body></html>');
+  const ms = await page.evaluate(async (t) => {
+    const t0 = performance.now();
+    const div = document.createElement("div");
+    div.id = "peer";
+    div.contentEditable = "true";
+    div.style.cssText = "height:100vh;overflow:auto;font:16px sans-serif;padding:0 54px";
+    for (const para of t.split(/\n\n+/)) {
+      const p = document.createElement("p");
+      p.textContent = para;
+      div.append(p);
+    }
+    document.body.append(div);
+    div.getBoundingClientRect();
+    await new Promise((r) => requestAnimationFrame(() => r()));
+    return performance.now() - t0;
+  }, text);
+  return { page, ms };
+}
+
+async function placeCaretMid(page, rootSel, blockSel) {
+  await page.evaluate(
+    ([r, b]) => {
+      const root = document.querySelector(r);
+      const blocks = root.querySelectorAll(b);
+      const target = blocks[Math.floor(blocks.length / 2)];
+      target.scrollIntoView({ block: "center" });
+      const range = document.createRange();
+      range.selectNodeContents(target);
+      range.collapse(false);
+      root.focus();
+      const sel = window.getSelection();
+      sel.removeAllRanges();
+      sel.addRange(range);
+    },
+    [rootSel, blockSel],
+  );
+  await page.waitForTimeout(300);
+}
+
+async function openTab(page, name, sentinel) {
+  return page.evaluate(
+    async ([tabName, mark]) => {
+      const tab = [...document.querySelectorAll(".orv-tab")].find((t) => t.querySelector(".orv-tab__name")?.textContent === tabName);
+      const t0 = performance.now();
+      tab.dispatchEvent(new MouseEvent("click", { bubbles: true }));
+      await new Promise((resolve) => {
+        const check = () => {
+          const ed = document.querySelector(".orv-editor .bn-editor[contenteditable=true]");
+          if (ed && ed.textContent.includes(mark)) resolve();
+          else requestAnimationFrame(check);
+        };
+        check();
+      });
+      await new Promise((r) => requestAnimationFrame(() => r()));
+      return performance.now() - t0;
+    },
+    [name, sentinel],
+  );
+}
+
+async function main() {
+  const big = bigNote(1_000_000, "BIG-END");
+  const long = bigNote(100_000, "LONG-END");
+  const port = await freePort();
+  const server = spawn(process.execPath, [join(web, "e2e", "serve.mjs"), String(port)], { stdio: "ignore" });
+  const base = `http://127.0.0.1:${port}`;
+  for (let i = 0; i < 100; i++) {
+    try {
+      await fetch(base);
+      break;
+    } catch {
+      await new Promise((r) => setTimeout(r, 50));
+    }
+  }
+  const browser = await chromium.launch({ executablePath: "/usr/bin/chromium" });
+  const lines = [];
+  const say = (s) => {
+    lines.push(s);
+    console.log(s);
+  };
+  try {
+    const page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
+    const errors = [];
+    page.on("pageerror", (e) => errors.push(e.message));
+    await page.addInitScript(
+      ([root, notes]) => {
+        if (sessionStorage.getItem("seeded")) return;
+        sessionStorage.setItem("seeded", "1");
+        const now = Date.now();
+        const map = {};
+        for (const [name, markdown] of notes) map[name] = { markdown, sidecar: "", modifiedMs: now };
+        localStorage.setItem(`orvane:webworkspace:${root}`, JSON.stringify(map));
+        localStorage.setItem("orvane:workspace-root", root);
+        localStorage.setItem("orvane:workspace-tabs", JSON.stringify([root]));
+        localStorage.setItem(`orvane:opendocs:${root}`, JSON.stringify({ tabs: notes.map((n) => n[0]), active: notes[0][0] }));
+      },
+      [ROOT, [["Small.md", "A small note SMALL-END.\n"], ["Long.md", long], ["Big.md", big]]],
+    );
+    await page.goto(base + "/");
+    await page.waitForSelector(".orv-tab", { timeout: 30000 });
+    // The small note first, so that the editor's code is loaded before the measured opens.
+    await openTab(page, "Small", "SMALL-END");
+
+    const openBig = await openTab(page, "Big", "BIG-END");
+    const peerBig = await peerPage(browser, big);
+    say(`note sizes: big ${Buffer.byteLength(big)} bytes, long ${Buffer.byteLength(long)} bytes`);
+    say(`open 1 MB note to editable: editor ${fmt(openBig)} ms, plain contenteditable ${fmt(peerBig.ms)} ms, ratio ${fmt(openBig / peerBig.ms)}`);
+
+    const rows = [];
+    for (const [name, sentinel, peer, text] of [
+      ["Long", "LONG-END", null, long],
+      ["Big", "BIG-END", peerBig, big],
+    ]) {
+      await openTab(page, name, sentinel);
+      await page.evaluate(installLatencyProbe, ".orv-editor .bn-editor");
+      await placeCaretMid(page, ".orv-editor .bn-editor", ".bn-inline-content");
+      const editorLat = await typeMeasured(page, KEYS);
+      const p = peer ?? (await peerPage(browser, text));
+      await p.page.evaluate(installLatencyProbe, "#peer");
+      await placeCaretMid(p.page, "#peer", "p");
+      const peerLat = await typeMeasured(p.page, KEYS);
+      await p.page.close();
+      rows.push([name, text, editorLat, peerLat]);
+    }
+    for (const [name, text, editorLat, peerLat] of rows) {
+      const em = median(editorLat);
+      const pm = median(peerLat);
+      say(
+        `keystroke to paint, ${name.toLowerCase()} note (${Math.round(Buffer.byteLength(text) / 1000)} kB, ${KEYS} keys): editor median ${fmt(em)} ms (p90 ${fmt(pct(editorLat, 90))}), ` +
+          `plain contenteditable median ${fmt(pm)} ms (p90 ${fmt(pct(peerLat, 90))}), ratio ${fmt(em / pm)}; median under 16 ms: ${em < 16 ? "yes" : "NO"}`,
+      );
+    }
+    if (errors.length) say(`page errors: ${errors.join(" | ")}`);
+  } finally {
+    await browser.close();
+    server.kill();
+  }
+  mkdirSync(join(here, "results"), { recursive: true });
+  writeFileSync(join(here, "results", "editor.txt"), lines.join("\n") + "\n");
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});

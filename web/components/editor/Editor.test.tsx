@@ -1,0 +1,203 @@
+import { act, createRef } from "react";
+import { createRoot, type Root } from "react-dom/client";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
+import { Editor, type EditorHandle, type EditorMeta } from "./Editor";
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+// What jsdom lacks of the page that the editor's UI library asks for.
+window.matchMedia ??= ((query: string) =>
+  ({ matches: false, media: query, addEventListener() {}, removeEventListener() {}, addListener() {}, removeListener() {} }) as unknown as MediaQueryList);
+globalThis.ResizeObserver ??= class {
+  observe() {}
+  unobserve() {}
+  disconnect() {}
+} as unknown as typeof ResizeObserver;
+
+const meta: EditorMeta = { id: "n1", title: "Plan", created: "2026-01-01T00:00:00.000Z", updated: "2026-01-01T00:00:00.000Z" };
+let root: Root | null = null;
+let host: HTMLElement;
+
+type Saved = [EditorMeta, unknown[], string];
+
+async function mount(props: Partial<React.ComponentProps<typeof Editor>> = {}) {
+  const onSave = vi.fn<(...args: Saved) => void>();
+  const onDirtyChange = vi.fn();
+  const ref = createRef<EditorHandle>();
+  host = document.createElement("div");
+  document.body.append(host);
+  root = createRoot(host);
+  await act(async () => root!.render(<Editor ref={ref} meta={meta} onSave={onSave} onDirtyChange={onDirtyChange} {...props} />));
+  await act(async () => vi.advanceTimersByTime(1)); // the initial Markdown's replacement settles
+  return { onSave, onDirtyChange, ref };
+}
+
+/** Types text at the end of the document's last text block through the editing view, as a keystroke would. */
+async function type(text: string) {
+  type View = {
+    state: { doc: { descendants: (f: (node: { isTextblock: boolean; nodeSize: number }, pos: number) => void) => void } };
+    commands: { insertContentAt: (pos: number, text: string) => void };
+  };
+  const dom = host.querySelector(".ProseMirror") as HTMLElement & { editor?: View };
+  expect(dom?.getAttribute("contenteditable")).toBe("true");
+  await act(async () => {
+    let end = 0;
+    dom.editor!.state.doc.descendants((node, pos) => {
+      if (node.isTextblock) end = pos + node.nodeSize - 1;
+    });
+    dom.editor!.commands.insertContentAt(end, text);
+  });
+}
+
+beforeEach(() => vi.useFakeTimers());
+afterEach(() => {
+  act(() => root?.unmount());
+  root = null;
+  document.body.innerHTML = "";
+  vi.useRealTimers();
+});
+
+describe("autosave", () => {
+  it("loading the Markdown is not a change; typing saves 700 ms after the last keystroke", async () => {
+    const { onSave, onDirtyChange } = await mount({ initialMarkdown: "Hello" });
+    await act(async () => vi.advanceTimersByTime(2000));
+    expect(onSave).not.toHaveBeenCalled();
+    expect(onDirtyChange).not.toHaveBeenCalled();
+
+    await type(" world");
+    await act(async () => vi.advanceTimersByTime(600));
+    await type("!");
+    await act(async () => vi.advanceTimersByTime(600));
+    expect(onSave).not.toHaveBeenCalled();
+    await act(async () => vi.advanceTimersByTime(100));
+    expect(onSave).toHaveBeenCalledTimes(1);
+    expect(onSave.mock.calls[0][2].trim()).toBe("Hello world!");
+    expect(onSave.mock.calls[0][0]).toEqual(meta);
+    expect(onDirtyChange.mock.calls.map((c) => c[0])).toEqual([true, true, false]);
+  });
+
+  it("unmounting within 700 ms of a keystroke saves it (a tab closed, another note shown)", async () => {
+    const { onSave } = await mount({ initialMarkdown: "Hello" });
+    await type(" there");
+    await act(async () => vi.advanceTimersByTime(300));
+    act(() => root!.unmount());
+    root = null;
+    expect(onSave).toHaveBeenCalledTimes(1);
+    expect(onSave.mock.calls[0][2].trim()).toBe("Hello there");
+  });
+
+  it("leaving the page saves the pending change once; unmounting with nothing pending saves nothing", async () => {
+    const { onSave } = await mount({ initialMarkdown: "Hello" });
+    await type("?");
+    await act(async () => void window.dispatchEvent(new Event("pagehide")));
+    expect(onSave).toHaveBeenCalledTimes(1);
+    await act(async () => void window.dispatchEvent(new Event("beforeunload")));
+    await act(async () => vi.advanceTimersByTime(2000));
+    act(() => root!.unmount());
+    root = null;
+    expect(onSave).toHaveBeenCalledTimes(1);
+    expect(onSave.mock.calls[0][2].trim()).toBe("Hello?");
+  });
+
+  it("flush saves at once and cancels the timer", async () => {
+    const { onSave, ref } = await mount({ initialMarkdown: "A" });
+    await type("B");
+    await act(async () => ref.current!.flush());
+    expect(onSave).toHaveBeenCalledTimes(1);
+    await act(async () => vi.advanceTimersByTime(2000));
+    expect(onSave).toHaveBeenCalledTimes(1);
+    expect(ref.current!.getMarkdown().trim()).toBe("AB");
+  });
+});
+
+describe("title", () => {
+  it("a body starting with the title heading hides the title field", async () => {
+    await mount({ initialMarkdown: "# plan\n\nBody" });
+    expect(host.querySelector(".orv-editor")!.className).toContain("orv-editor--title-in-body");
+    expect(host.querySelector(".orv-editor__title")).toBeNull();
+  });
+
+  it("a refused rename restores the committed title; an accepted one marks the note clean", async () => {
+    const onRenameTitle = vi.fn().mockResolvedValueOnce(false).mockResolvedValueOnce(true);
+    const { onDirtyChange } = await mount({ initialMarkdown: "Body", onRenameTitle });
+    const input = host.querySelector<HTMLInputElement>(".orv-editor__title")!;
+    expect(input.getAttribute("aria-label")).toBe("Note title");
+    const rename = async (value: string) => {
+      await act(async () => {
+        const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;
+        setter.call(input, value);
+        input.dispatchEvent(new Event("input", { bubbles: true }));
+      });
+      await act(async () => {
+        input.focus();
+        input.blur();
+      });
+    };
+    await rename("Other");
+    expect(onRenameTitle.mock.calls[0][0]).toBe("Other");
+    expect(onRenameTitle.mock.calls[0][1].title).toBe("Other");
+    expect(input.value).toBe("Plan");
+    await rename("Better");
+    expect(input.value).toBe("Better");
+    expect(onDirtyChange.mock.calls.at(-1)?.[0]).toBe(false);
+  });
+});
+
+describe("callouts in Markdown", () => {
+  it("a marked block quote becomes a callout and is written back as one", async () => {
+    const { ref } = await mount({ initialMarkdown: "> [!warning] ⚠️ Careful now\n\n> [!bogus] plain\n\n> [!tip] A1 keeps" });
+    const asides = [...host.querySelectorAll<HTMLElement>("aside.orv-callout")];
+    expect(asides.map((a) => a.dataset.variant)).toEqual(["warning", "note", "tip"]);
+    expect(asides.map((a) => a.querySelector(".orv-callout__icon")!.textContent)).toEqual(["⚠️", "📝", "💡"]);
+    expect(asides.map((a) => a.querySelector(".orv-callout__body")!.textContent)).toEqual(["Careful now", "plain", "A1 keeps"]);
+    const md = ref.current!.getMarkdown();
+    expect(md).toMatch(/> \\?\[!warning\\?] ⚠️\s*\n>\s*\n> Careful now/);
+    // the icon button cycles the variant and clears the emoji
+    await act(async () => void asides[0].querySelector<HTMLButtonElement>(".orv-callout__icon")!.click());
+    const first = host.querySelector<HTMLElement>("aside.orv-callout")!;
+    expect([first.dataset.variant, first.querySelector(".orv-callout__icon")!.textContent]).toEqual(["danger", "🛑"]);
+  });
+});
+
+describe("image blocks", () => {
+  async function imageSrc(markdown: string, resolveFileSrc: (note: string, url: string) => Promise<{ base64: string; mime: string } | null>) {
+    await mount({ initialMarkdown: markdown, relPath: "Docs/n.md", resolveFileSrc });
+    vi.useRealTimers();
+    for (let i = 0; i < 50 && !host.querySelector("img")?.getAttribute("src"); i++) await act(() => new Promise((r) => setTimeout(r, 10)));
+    return host.querySelector("img")?.getAttribute("src") ?? null;
+  }
+  const made: string[] = [];
+  beforeEach(() => {
+    made.length = 0;
+    URL.createObjectURL = ((blob: Blob) => {
+      made.push(blob.type);
+      return `blob:fake/${made.length}`;
+    }) as typeof URL.createObjectURL;
+    URL.revokeObjectURL = () => {};
+  });
+
+  it("a workspace-relative image is resolved through the host into an object URL", async () => {
+    const resolveFileSrc = vi.fn(async () => ({ base64: "iVBORw==", mime: "image/png" }));
+    expect(await imageSrc("![a](img/a.png)", resolveFileSrc)).toBe("blob:fake/1");
+    expect(resolveFileSrc).toHaveBeenCalledWith("Docs/n.md", "img/a.png");
+    expect(made).toEqual(["image/png"]);
+  });
+
+  it("in the desktop web view a file: address is never loaded itself", async () => {
+    const { installFakeShell } = await import("@/lib/client/testing");
+    const shell = installFakeShell();
+    try {
+      const found = vi.fn(async () => ({ base64: "iVBORw==", mime: "image/png" }));
+      expect(await imageSrc("![a](file:///home/u/ws/a.png)", found)).toBe("blob:fake/1");
+      expect(found).toHaveBeenCalledWith("Docs/n.md", "file:///home/u/ws/a.png");
+      act(() => root?.unmount());
+      root = null;
+      document.body.innerHTML = "";
+      vi.useFakeTimers();
+      const src = await imageSrc("![a](file:///etc/a.png)", async () => null);
+      expect(src ?? "").not.toMatch(/^file:/i);
+    } finally {
+      shell.uninstall();
+    }
+  });
+});

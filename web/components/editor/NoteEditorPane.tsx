@@ -1,0 +1,250 @@
+"use client";
+// A note pane with the editor: loads the note (or its pending draft), saves it 700 ms after the
+// last change, renames it from the title field, resolves image and file blocks and saves pasted
+// files beside the note. Loaded lazily with the first note that opens.
+import { useQueryClient } from "@tanstack/react-query";
+import { useCallback, useMemo, useReducer, useRef, useState } from "react";
+
+import { attachmentPath, pastedKind } from "@/lib/editor/attachments";
+import { noteFileLink } from "@/lib/editor/links";
+import { fileSrcCandidates } from "@/lib/editor/resolve";
+import { useI18n } from "@/lib/i18n";
+import { referenceKey } from "@/lib/paths";
+import type { FileEntry } from "@/lib/workspace/api";
+import { bytesToBase64 } from "@/lib/workspace/api/base64";
+import {
+  fetchFileData,
+  invalidateNote,
+  isSecretMeta,
+  saveNote,
+  useNote,
+  useOpenNoteReload,
+  workspaceKeys,
+  workspaceQueries,
+  writeFile,
+} from "@/lib/workspace/data";
+import type { NoteDocument, NoteMeta } from "@/lib/workspace/note";
+import { showNotice, useWorkspaceStore } from "@/lib/workspace/store";
+import { commitDraft, getDraft, renameNoteByTitle, setDraft, stemOf, type DocRef } from "@/lib/workspace/tabs";
+
+import { Editor, type EditorHandle, type EditorMeta } from "./Editor";
+
+interface Session {
+  key: string;
+  /** The path the editor saves to; null while the note is still a draft. */
+  path: string | null;
+  initialBlocks: unknown[] | null;
+  initialMarkdown: string;
+  meta: EditorMeta;
+}
+
+function nowIso(): string {
+  return new Date().toISOString();
+}
+
+/** The editor over one note of the workspace, wired to the workspace data. */
+export function NoteEditorPane({ docRef, name }: { docRef: DocRef; name: string }) {
+  const { t } = useI18n();
+  const queryClient = useQueryClient();
+  const store = useWorkspaceStore();
+  const mainRoot = store.mainRoot ?? docRef.root;
+  const draft = getDraft(docRef);
+  // A draft keeps one editor while it gets its file.
+  const draftSession = useRef<Session | null>(null);
+  if (draft && !draftSession.current) {
+    draftSession.current = {
+      key: `draft\u0000${referenceKey(docRef.root, docRef.relPath)}\u0000${Date.now()}`,
+      path: null,
+      initialBlocks: draft.blocks,
+      initialMarkdown: draft.markdown,
+      meta: { id: "", title: draft.meta.title || name, created: "", updated: "" },
+    };
+  }
+  const fromDraft = draftSession.current;
+  const [, rerender] = useReducer((n: number) => n + 1, 0);
+  // Once the draft has its file, the same editor goes on with it; a rename moves the tab, and the
+  // editor's saves follow it to the new path.
+  if (fromDraft?.path && fromDraft.path !== docRef.relPath) fromDraft.path = docRef.relPath;
+  const note = useNote(fromDraft ? "" : docRef.root, fromDraft ? "" : docRef.relPath);
+  const loadedAt = note.dataUpdatedAt;
+  const editorRef = useRef<EditorHandle | null>(null);
+  const lastBody = useRef<string>("");
+  const [propsHost, setPropsHost] = useState<HTMLDivElement | null>(null);
+
+  const session: Session | null = useMemo(() => {
+    if (fromDraft) return fromDraft;
+    const doc: NoteDocument | undefined = note.data;
+    if (!doc || isSecretMeta(doc.meta)) return null;
+    lastBody.current = doc.markdownBody;
+    return {
+      key: `${referenceKey(docRef.root, docRef.relPath)}\u0000${loadedAt}`,
+      path: docRef.relPath,
+      initialBlocks: doc.blocks,
+      initialMarkdown: doc.markdownBody,
+      meta: { ...doc.meta, title: stemOf(docRef.relPath) },
+    };
+    // The editor is made again only when the note data was loaded again.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [fromDraft, loadedAt, docRef.root, docRef.relPath, note.data ? isSecretMeta(note.data.meta) : false]);
+
+  useOpenNoteReload(
+    fromDraft && !fromDraft.path ? "" : docRef.root,
+    session?.path ?? "",
+    () => lastBody.current,
+    () => {
+      // A note born from a draft in this pane is read from disk from now on.
+      if (draftSession.current) {
+        draftSession.current = null;
+        rerender();
+      }
+      void invalidateNote(queryClient, docRef.root, docRef.relPath);
+    },
+  );
+
+  const savePath = () => session?.path ?? fromDraft?.path ?? null;
+
+  const onSave = useCallback(
+    async (meta: EditorMeta, blocks: unknown[], markdown: string) => {
+      const root = docRef.root;
+      const path = savePath();
+      if (path == null) {
+        // A draft is created on disk at its first save with a body.
+        const ref = { root, relPath: docRef.relPath };
+        const current = getDraft(ref);
+        if (current && markdown.trim() === "") {
+          setDraft(ref, { ...current, meta: { ...current.meta, title: meta.title }, markdown, blocks });
+          return;
+        }
+        if (current) setDraft(ref, { ...current, meta: { ...current.meta, title: meta.title } });
+        const created = await commitDraft(queryClient, ref, markdown, blocks);
+        if (created && fromDraft) {
+          fromDraft.path = created;
+          const doc = queryClient.getQueryData<NoteDocument>(workspaceKeys.note(root, created));
+          if (doc) fromDraft.meta = { ...doc.meta, title: meta.title };
+          lastBody.current = markdown;
+        }
+        return;
+      }
+      // A note created from a draft keeps the identity its creation gave it.
+      const base = fromDraft?.meta;
+      const stored: NoteMeta = {
+        ...meta,
+        ...(base && base.id ? { id: base.id, created: base.created } : {}),
+        updated: nowIso(),
+      } as NoteMeta;
+      if (!stored.extra) delete stored.extra;
+      lastBody.current = markdown;
+      await saveNote(queryClient, root, { relPath: path, meta: stored, markdownBody: markdown, blocks });
+    },
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [queryClient, docRef.root, docRef.relPath, session],
+  );
+
+  const onRenameTitle = useCallback(
+    async (title: string, meta: EditorMeta, blocks: unknown[], markdown: string) => {
+      const path = savePath();
+      if (path == null) {
+        // A draft has no file to rename yet: the title is kept and names the file at its first save.
+        const ref = { root: docRef.root, relPath: docRef.relPath };
+        const current = getDraft(ref);
+        if (!current) return false;
+        setDraft(ref, { ...current, meta: { ...current.meta, title } });
+        return true;
+      }
+      const list = await queryClient.fetchQuery({ ...workspaceQueries.noteList(docRef.root) }).catch(() => []);
+      const result = await renameNoteByTitle(
+        queryClient,
+        mainRoot,
+        { root: docRef.root, relPath: path },
+        title,
+        list.map((e) => e.relPath),
+        () => onSave(meta, blocks, markdown),
+      );
+      return result !== "taken";
+    },
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [queryClient, mainRoot, docRef.root, onSave],
+  );
+
+  const resolveFileSrc = useCallback(
+    async (noteRelPath: string, url: string) => {
+      for (const candidate of fileSrcCandidates(noteRelPath, url, docRef.root)) {
+        try {
+          const data = await fetchFileData(queryClient, docRef.root, candidate);
+          return { base64: data.base64, mime: data.mime };
+        } catch {
+          // try the next form
+        }
+      }
+      return null;
+    },
+    [queryClient, docRef.root],
+  );
+
+  const onPasteFiles = useCallback(
+    async (files: File[]) => {
+      const path = savePath();
+      if (path == null) return null;
+      const root = docRef.root;
+      try {
+        const listed = await queryClient.fetchQuery({ ...workspaceQueries.fileList(root) }).catch(() => [] as FileEntry[]);
+        const taken = listed.map((f) => f.relPath);
+        const saved = [];
+        for (const file of files) {
+          const target = attachmentPath(path, file.name, taken);
+          taken.push(target);
+          const bytes = new Uint8Array(await file.arrayBuffer());
+          await writeFile(queryClient, root, { relPath: target, base64: bytesToBase64(bytes) });
+          saved.push({ url: noteFileLink(path, target), name: target.slice(target.lastIndexOf("/") + 1), kind: pastedKind(target) });
+        }
+        return saved;
+      } catch {
+        showNotice(t("editor.paste.saveFailed"));
+        return null;
+      }
+    },
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [queryClient, docRef.root, session, t],
+  );
+
+  if (!session) {
+    if (note.isPending) return <div className="orv-doc__loading">{t("common.loading")}</div>;
+    if (note.data && isSecretMeta(note.data.meta)) {
+      return (
+        <article className="orv-doc orv-doc--note orv-doc--secret">
+          <h1 className="orv-doc__title">{stemOf(docRef.relPath)}</h1>
+          <p className="orv-doc__lock">{`\u{1F512} ${t("split.secretNote")}`}</p>
+          <p className="orv-doc__hint">{t("split.focusToUnlock")}</p>
+        </article>
+      );
+    }
+    return (
+      <article className="orv-doc orv-doc--note">
+        <h1 className="orv-doc__title">{name}</h1>
+        <p className="orv-doc__error">{note.error instanceof Error ? note.error.message : ""}</p>
+      </article>
+    );
+  }
+
+  const secret = isSecretMeta(session.meta as NoteMeta);
+  return (
+    <article className="orv-doc orv-doc--note orv-doc--editor">
+      <div ref={setPropsHost} className="orv-doc__props" />
+      <Editor
+        key={session.key}
+        ref={editorRef}
+        meta={session.meta}
+        initialBlocks={session.initialBlocks}
+        initialMarkdown={session.initialMarkdown}
+        relPath={session.path ?? docRef.relPath}
+        onSave={onSave}
+        onRenameTitle={onRenameTitle}
+        resolveFileSrc={resolveFileSrc}
+        onPasteFiles={secret ? undefined : onPasteFiles}
+        propertiesHost={propsHost}
+      />
+    </article>
+  );
+}
+
+export default NoteEditorPane;

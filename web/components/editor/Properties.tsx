@@ -1,0 +1,59 @@
+"use client";
+// The properties block: the note's extra front-matter keys as editable rows.
+import { useState } from "react";
+import { createPortal } from "react-dom";
+
+import { emptyRow, extraFromRows, rowsFromExtra, type PropertyRow } from "@/lib/editor/properties";
+import { useI18n } from "@/lib/i18n";
+
+export function Properties({
+  host,
+  extra,
+  onChange,
+}: {
+  host: HTMLElement;
+  extra: Record<string, unknown> | undefined;
+  onChange: (extra: Record<string, unknown> | undefined) => void;
+}) {
+  const { t } = useI18n();
+  const [rows, setRows] = useState<PropertyRow[]>(() => rowsFromExtra(extra));
+  const update = (next: PropertyRow[]) => {
+    setRows(next);
+    onChange(extraFromRows(next));
+  };
+  const edit = (id: string, patch: Partial<PropertyRow>) => update(rows.map((r) => (r.id === id ? { ...r, ...patch } : r)));
+  return createPortal(
+    <section className="orv-props" aria-label={t("editor.props.heading")}>
+      <div className="orv-props__heading">{t("editor.props.heading")}</div>
+      {rows.map((row) => (
+        <div key={row.id} className="orv-props__row">
+          <input
+            className="orv-props__key"
+            value={row.key}
+            placeholder={t("editor.props.keyPlaceholder")}
+            onChange={(e) => edit(row.id, { key: e.target.value })}
+          />
+          <input
+            className="orv-props__value"
+            value={row.value}
+            placeholder={t("editor.props.valuePlaceholder")}
+            onChange={(e) => edit(row.id, { value: e.target.value, touched: true })}
+          />
+          <button
+            type="button"
+            className="orv-props__delete"
+            title={t("editor.props.delete")}
+            aria-label={t("editor.props.delete")}
+            onClick={() => update(rows.filter((r) => r.id !== row.id))}
+          >
+            ×
+          </button>
+        </div>
+      ))}
+      <button type="button" className="orv-props__add" onClick={() => update([...rows, emptyRow()])}>
+        {t("editor.props.add")}
+      </button>
+    </section>,
+    host,
+  );
+}

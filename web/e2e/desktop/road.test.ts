@@ -1,0 +1,102 @@
+// A note's whole road in the real application under Xvfb, driven through WebDriver with real key
+// input: the workspace folder opens, a note is created from the tree, a heading and a paragraph are
+// typed and land on disk with the sidecar; the note is renamed in the tree and the file follows;
+// another program changes the file and the open note reloads; the tab is closed right after typing
+// and the text is on disk.
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+import { afterAll, describe, expect, it } from "vitest";
+
+import { useApp } from "./webdriver";
+
+describe("a note's road on the desktop", () => {
+  const folder = mkdtempSync(join(tmpdir(), "orvane-desktop-road-"));
+  writeFileSync(join(folder, "Welcome.md"), "Hello\n");
+  const app = useApp();
+  afterAll(() => rmSync(folder, { recursive: true, force: true }));
+  const onDisk = (name: string) => (existsSync(join(folder, name)) ? readFileSync(join(folder, name), "utf8") : "");
+
+  async function until<T>(get: () => Promise<T> | T, ok: (v: T) => boolean, ms = 10_000): Promise<T> {
+    const deadline = Date.now() + ms;
+    let got = await get();
+    while (!ok(got) && Date.now() < deadline) {
+      await new Promise((r) => setTimeout(r, 100));
+      got = await get();
+    }
+    return got;
+  }
+  const js = <T>(script: string, args: unknown[] = []) => app.session.execute<T>(script, args);
+  const visible = (css: string) => until(() => js<boolean>(`return !!document.querySelector(arguments[0])`, [css]), (v) => v);
+
+  it("opens the folder, creates a note from the tree and writes what is typed", async () => {
+    await js(
+      `localStorage.setItem("orvane:workspace-root", arguments[0]);
+       localStorage.setItem("orvane:workspace-tabs", JSON.stringify([arguments[0]]));
+       location.reload(); return true;`,
+      [folder],
+    );
+    await new Promise((r) => setTimeout(r, 300));
+    await app.session.waitForPage();
+    expect(await visible('.orv-page[data-path="Welcome.md"]')).toBe(true);
+
+    await js(`document.querySelector(".orv-section__head--folder").dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, clientX: 120, clientY: 120 })); return true;`);
+    await visible(".orv-menu__item");
+    await js(`[...document.querySelectorAll(".orv-menu__item")].find((b) => b.textContent === "New page").click(); return true;`);
+    expect(await visible("input.orv-editor__title")).toBe(true);
+
+    const title = await app.session.find("input.orv-editor__title");
+    await app.session.click(title);
+    await js(`const i = document.querySelector("input.orv-editor__title"); i.select(); return true;`);
+    await app.session.sendKeys(title, "Desk road");
+    const body = await app.session.find(".orv-editor .bn-editor[contenteditable=true]");
+    await app.session.click(body);
+    await app.session.sendKeys(body, "# A heading\uE007A paragraph.");
+    const text = await until(() => onDisk("Desk road.md"), (t) => t.includes("A paragraph."));
+    expect(text).toMatch(/^---\nid: .+\ntitle: Desk road\n[\s\S]*# A heading\n\nA paragraph\.\n?$/);
+    expect(await until(() => onDisk(".Desk road.md.orv.json"), (t) => t.includes('"mdHash"'))).toContain('"mdHash"');
+  });
+
+  it("renames the note in the tree and the file follows", async () => {
+    expect(await visible('.orv-page[data-path="Desk road.md"]')).toBe(true);
+    await js(`document.querySelector('.orv-page[data-path="Desk road.md"] .orv-page__more').click(); return true;`);
+    await visible(".orv-menu__item");
+    await js(`[...document.querySelectorAll(".orv-menu__item")].find((b) => b.textContent === "Rename").click(); return true;`);
+    await visible(".orv-page__rename");
+    const input = await app.session.find(".orv-page__rename");
+    await js(`document.querySelector(".orv-page__rename").select(); return true;`);
+    await app.session.sendKeys(input, "Renamed on desk\uE007");
+    expect(await until(() => existsSync(join(folder, "Renamed on desk.md")), (v) => v)).toBe(true);
+    expect(existsSync(join(folder, "Desk road.md"))).toBe(false);
+    const tabs = await until(
+      () => js<string[]>(`return [...document.querySelectorAll(".orv-tab .orv-tab__name")].map((e) => e.textContent)`),
+      (n) => n.includes("Renamed on desk"),
+    );
+    expect(tabs).toContain("Renamed on desk");
+  });
+
+  it("reloads the open note when another program changes the file", async () => {
+    writeFileSync(join(folder, "Renamed on desk.md"), onDisk("Renamed on desk.md").replace("A paragraph.", "Changed elsewhere."));
+    const shown = await until(
+      () => js<string>(`return document.querySelector(".orv-editor .bn-editor")?.textContent ?? ""`),
+      (t) => t.includes("Changed elsewhere."),
+    );
+    expect(shown).toContain("Changed elsewhere.");
+  });
+
+  it("saves what was typed right before the tab was closed", async () => {
+    const body = await app.session.find(".orv-editor .bn-editor[contenteditable=true]");
+    await js(
+      `const p = [...document.querySelectorAll(".orv-editor .bn-inline-content")].pop();
+       const r = document.createRange(); r.selectNodeContents(p); r.collapse(false);
+       const s = getSelection(); s.removeAllRanges(); s.addRange(r); return true;`,
+    );
+    await app.session.sendKeys(body, " Closing now");
+    await js(`document.querySelector(".orv-tab--active .orv-tab__close, .orv-tab[aria-selected=true] .orv-tab__close").click(); return true;`);
+    expect(await until(() => onDisk("Renamed on desk.md"), (t) => t.includes("Changed elsewhere. Closing now"))).toContain(
+      "Changed elsewhere. Closing now",
+    );
+    expect(existsSync(join(folder, "Desk road.md"))).toBe(false);
+  });
+});

@@ -1,0 +1,76 @@
+// The note editor in the real page over the real local bridge: a note opens editable with its
+// title field, typing reaches the file 700 ms later, and a keystroke followed at once by closing
+// the tab or leaving the page is still written.
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+import { expect, type Page, test } from "@playwright/test";
+
+import { type RunningBridge, startBridge } from "../bridge-program";
+
+let bridge: RunningBridge;
+let folder: string;
+
+test.beforeAll(async ({}, info) => {
+  folder = mkdtempSync(join(tmpdir(), "orvane-editor-"));
+  bridge = await startBridge([folder], [new URL(info.project.use.baseURL!).origin]);
+});
+
+test.afterAll(async () => {
+  await bridge?.stop();
+  rmSync(folder, { recursive: true, force: true });
+});
+
+async function open(page: Page, tabs: string[]) {
+  await page.addInitScript(
+    ([conn, root, list]) => {
+      if (sessionStorage.getItem("seeded")) return;
+      sessionStorage.setItem("seeded", "1");
+      localStorage.setItem("orvane:bridge", conn);
+      localStorage.setItem("orvane:workspace-root", root);
+      localStorage.setItem("orvane:workspace-tabs", JSON.stringify([root]));
+      localStorage.setItem(`orvane:opendocs:${root}`, JSON.stringify({ tabs: list, active: list[0] }));
+    },
+    [JSON.stringify({ url: bridge.url, token: bridge.token }), folder, tabs] as const,
+  );
+  await page.goto("/");
+}
+
+const body = (page: Page) => page.locator(".orv-editor .bn-editor[contenteditable=true]");
+const onDisk = (name: string) => readFileSync(join(folder, name), "utf8");
+
+async function typeAtEnd(page: Page, text: string) {
+  await body(page).locator(".bn-inline-content").last().click();
+  await page.keyboard.press("End");
+  await page.keyboard.type(text);
+}
+
+test("typing saves after the delay; closing the tab or leaving the page right after a keystroke still saves", async ({ page }) => {
+  writeFileSync(join(folder, "Alpha.md"), "First line\n");
+  writeFileSync(join(folder, "Beta.md"), "Beta line\n");
+  const errors: string[] = [];
+  page.on("pageerror", (e) => errors.push(e.message));
+  await open(page, ["Alpha.md", "Beta.md"]);
+  const tab = (name: string) => page.locator(".orv-tab", { has: page.locator(".orv-tab__name", { hasText: name }) });
+  await tab("Alpha").click();
+  await expect(body(page)).toContainText("First line");
+  await expect(page.locator(".orv-editor__title")).toHaveValue("Alpha");
+
+  await typeAtEnd(page, " typed");
+  await expect.poll(() => onDisk("Alpha.md"), { timeout: 5000 }).toContain("First line typed");
+  expect(onDisk("Alpha.md")).toMatch(/^---\nid: .+\ntitle: Alpha\n/);
+
+  // a keystroke, then the tab closes at once
+  await typeAtEnd(page, " closed");
+  await tab("Alpha").locator(".orv-tab__close").click();
+  await expect.poll(() => onDisk("Alpha.md"), { timeout: 5000 }).toContain("First line typed closed");
+
+  // a keystroke, then the page goes away
+  await tab("Beta").click();
+  await expect(body(page)).toContainText("Beta line");
+  await typeAtEnd(page, " gone");
+  expect(errors).toEqual([]);
+  await page.goto("about:blank");
+  await expect.poll(() => onDisk("Beta.md"), { timeout: 5000 }).toContain("Beta line gone");
+});

@@ -1,0 +1,106 @@
+// The tree's changes carried out: each step through the data layer's operations (which mark the
+// own write and refresh the listings), then the reference fan-out so that tabs, pins, recents and
+// every other store that holds a path follow.
+import type { QueryClient } from "@tanstack/react-query";
+
+import { referenceKey } from "@/lib/paths";
+
+import {
+  createFolder,
+  deleteFile,
+  deleteFolder,
+  deleteNote,
+  moveAcrossFolders,
+  renameFile,
+  renameFolder,
+  renameNote,
+  type Move,
+  type MoveSource,
+} from "../data";
+import { fanOutDelete, fanOutFolderDelete, fanOutFolderRename, fanOutRename } from "../tabs/references";
+import { closeDocument, getTabsState, openDocument } from "../tabs/store";
+import { type DragSource, type Listing, planMoveWithin, type Step } from "./moves";
+
+async function runStep(queryClient: QueryClient, root: string, step: Step): Promise<void> {
+  const args = { from: step.from, to: step.to };
+  if (step.kind === "note") await renameNote(queryClient, root, args);
+  else if (step.kind === "file") await renameFile(queryClient, root, args);
+  else await renameFolder(queryClient, root, args);
+}
+
+/** Tells every store of the steps done, in order. */
+export async function fanOutSteps(mainRoot: string, root: string, steps: readonly Step[]): Promise<void> {
+  for (const s of steps) {
+    if (s.kind === "folder") await fanOutFolderRename(mainRoot, root, s.from, s.to);
+    else await fanOutRename(mainRoot, root, [{ from: s.from, to: s.to }]);
+  }
+}
+
+/**
+ * Runs the steps one by one. When one fails the stores are told of the steps already done and the
+ * error reaches the caller; the rest do not run.
+ */
+export async function runSteps(queryClient: QueryClient, mainRoot: string, root: string, steps: readonly Step[]): Promise<void> {
+  const done: Step[] = [];
+  try {
+    for (const step of steps) {
+      await runStep(queryClient, root, step);
+      done.push(step);
+    }
+  } finally {
+    await fanOutSteps(mainRoot, root, done);
+  }
+}
+
+/** Moves dragged rows into `target` of the same root; answers false when nothing was to move. */
+export async function moveWithinFolder(
+  queryClient: QueryClient,
+  mainRoot: string,
+  root: string,
+  sources: readonly DragSource[],
+  target: string,
+  listing: Listing,
+): Promise<boolean> {
+  const steps = planMoveWithin(sources, target, listing);
+  if (!steps) return false;
+  await runSteps(queryClient, mainRoot, root, steps);
+  return true;
+}
+
+/**
+ * Moves dragged rows to another folder of the workspace (copy, then delete the sources). Open tabs
+ * of moved documents reopen in the destination; the active one stays active.
+ */
+export async function moveToOtherFolder(
+  queryClient: QueryClient,
+  mainRoot: string,
+  args: { sourceRoot: string; destRoot: string; sources: readonly MoveSource[]; destFolderKey: string },
+): Promise<Move[]> {
+  const moves = await moveAcrossFolders(queryClient, args);
+  if (moves.length === 0) return moves;
+  const { docs } = getTabsState();
+  const open = new Set(docs.tabs.map((t) => referenceKey(t.root, t.relPath)));
+  const activeKey = docs.active ? referenceKey(docs.active.root, docs.active.relPath) : null;
+  const reopen = moves.filter((m) => open.has(referenceKey(args.sourceRoot, m.from)));
+  await fanOutDelete(mainRoot, args.sourceRoot, moves.map((m) => m.from));
+  const active = reopen.find((m) => referenceKey(args.sourceRoot, m.from) === activeKey);
+  for (const m of reopen) if (m !== active) openDocument({ root: args.destRoot, relPath: m.to });
+  if (active) openDocument({ root: args.destRoot, relPath: active.to });
+  return moves;
+}
+
+/** Deletes a note or file at once; its tab closes and the stores drop it. */
+export async function deleteDocument(queryClient: QueryClient, mainRoot: string, root: string, relPath: string, isFile: boolean): Promise<void> {
+  if (isFile) await deleteFile(queryClient, root, relPath);
+  else await deleteNote(queryClient, root, relPath);
+  closeDocument({ root, relPath });
+  await fanOutDelete(mainRoot, root, [relPath]);
+}
+
+/** Deletes a folder with everything in it; every tab under it closes. */
+export async function deleteFolderTree(queryClient: QueryClient, mainRoot: string, root: string, folder: string): Promise<void> {
+  await deleteFolder(queryClient, root, folder);
+  await fanOutFolderDelete(mainRoot, root, folder);
+}
+
+export { createFolder };

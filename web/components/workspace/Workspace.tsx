@@ -9,7 +9,9 @@ import { installLinkInterception } from "@/lib/client/links";
 import { islandShow } from "@/lib/client/desktop";
 import { type BridgeConnectionState, useBridgeConnection } from "@/lib/client/useBridgeConnection";
 import { useI18n } from "@/lib/i18n";
-import { useWorkspaceWatch } from "@/lib/workspace/data";
+import { isSecretMeta, useNote, useWorkspaceWatch } from "@/lib/workspace/data";
+import { fileKindOf } from "@/lib/workspace/fileKinds";
+import type { PrintableDocument } from "@/lib/workspace/print";
 import { useIdentityCheck } from "@/lib/workspace/info";
 import {
   type ViewMemory,
@@ -24,7 +26,16 @@ import {
   type WorkspaceStore,
 } from "@/lib/workspace/store";
 import { useWorkspaceSync } from "@/lib/workspace/sync";
-import { closeDocument, isTerminalPath, paneModel, splitFocusedPane, useTabsState } from "@/lib/workspace/tabs";
+import {
+  closeDocument,
+  type DocRef,
+  isNotePath,
+  isTerminalPath,
+  isWebPath,
+  paneModel,
+  splitFocusedPane,
+  useTabsState,
+} from "@/lib/workspace/tabs";
 
 import { ActivityBar } from "./ActivityBar";
 import { ResizeHandle } from "./ResizeHandle";
@@ -86,6 +97,19 @@ function useViewMemory(root: string) {
   return [views, setViews] as const;
 }
 
+/** What the print flow needs of the focused document: a note's saved body, or a file's kind. */
+function usePrintable(focused: DocRef | null): PrintableDocument | null {
+  const note = focused != null && isNotePath(focused.relPath);
+  const doc = useNote(note ? focused.root : "", note ? focused.relPath : "");
+  if (!focused || isTerminalPath(focused.relPath) || isWebPath(focused.relPath)) return null;
+  if (note) {
+    const data = doc.data;
+    return { kind: "note", body: data?.markdownBody ?? null, mode: "edit", ...(data && isSecretMeta(data.meta) ? { secret: { unlocked: false } } : {}) };
+  }
+  const name = focused.relPath.slice(focused.relPath.lastIndexOf("/") + 1);
+  return { kind: fileKindOf(name), name, loaded: true };
+}
+
 function WorkspaceFrame({ store, bridge }: { store: WorkspaceStore & { root: string }; bridge: BridgeConnectionState }) {
   const { root, isDesktop, folders } = store;
   const mainRoot = root;
@@ -102,12 +126,14 @@ function WorkspaceFrame({ store, bridge }: { store: WorkspaceStore & { root: str
 
   const tabs = useTabsState();
   const focused = paneModel.focusedRef(tabs.panes);
+  const printable = usePrintable(focused);
   useWorkspaceShortcuts({
     isDesktop,
     hasFocusedDocument: focused != null,
     closeFocusedTab: () => focused && closeDocument(focused),
     focusedPaneIsTerminal: focused != null && isTerminalPath(focused.relPath),
     splitFocused: splitFocusedPane,
+    printable,
   });
 
   const setSidebarCollapsed = useCallback((collapsed: boolean) => {

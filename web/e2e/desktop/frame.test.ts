@@ -1,7 +1,7 @@
 // The real application opens the workspace frame for a folder on disk, and the application
 // menu's accelerator reaches the page: Ctrl+W, pressed on the X display, closes the focused tab.
 import { execFileSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { basename, dirname, join } from "node:path";
 
@@ -16,8 +16,12 @@ describe("the workspace frame on the desktop", () => {
   writeFileSync(join(folder, "Welcome.md"), "Hello from disk\n");
   mkdirSync(join(folder, "Ideas"));
   writeFileSync(join(folder, "Ideas", "Later.md"), "---\ntitle: Later\n---\n\nSome day\n");
-  const app = useApp();
-  afterAll(() => rmSync(folder, { recursive: true, force: true }));
+  const pdf = join(folder, "..", `${basename(folder)}-print.pdf`);
+  const app = useApp({ ORVANE_PRINT_TO_FILE: pdf });
+  afterAll(() => {
+    rmSync(folder, { recursive: true, force: true });
+    rmSync(pdf, { force: true });
+  });
 
   async function waitFor<T>(script: string, ok: (v: T) => boolean, ms = 15_000): Promise<T> {
     const deadline = Date.now() + ms;
@@ -51,5 +55,15 @@ describe("the workspace frame on the desktop", () => {
     await app.session.execute("document.querySelector('.orv-split__cell')?.click(); return true;");
     execFileSync(xkey, [String(Math.round(rect.x + rect.width / 2)), String(Math.round(rect.y + rect.height / 2)), "Control_L", "w"]);
     expect(await waitFor<string[]>(tabNames, (n) => n.length === 1)).toEqual(["Welcome"]);
+  });
+
+  it("prints the focused note through the native print on Ctrl+P", async () => {
+    const rect = await app.session.windowRect();
+    execFileSync(xkey, [String(Math.round(rect.x + rect.width / 2)), String(Math.round(rect.y + rect.height / 2)), "Control_L", "p"]);
+    const deadline = Date.now() + 15_000;
+    while (!(existsSync(pdf) && statSync(pdf).size > 0) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 200));
+    await new Promise((r) => setTimeout(r, 500));
+    const text = execFileSync("pdftotext", [pdf, "-"], { encoding: "utf8" });
+    expect(text).toContain("Hello from disk");
   });
 });

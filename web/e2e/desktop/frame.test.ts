@@ -7,7 +7,7 @@ import { basename, dirname, join } from "node:path";
 
 import { afterAll, describe, expect, it } from "vitest";
 
-import { exe, useApp } from "./webdriver";
+import { exe, useApp, until } from "./webdriver";
 
 const xkey = join(dirname(exe), "orvane_xkey");
 
@@ -23,15 +23,7 @@ describe("the workspace frame on the desktop", () => {
     rmSync(pdf, { force: true });
   });
 
-  async function waitFor<T>(script: string, ok: (v: T) => boolean, ms = 15_000): Promise<T> {
-    const deadline = Date.now() + ms;
-    let got = await app.session.execute<T>(script);
-    while (!ok(got) && Date.now() < deadline) {
-      await new Promise((r) => setTimeout(r, 100));
-      got = await app.session.execute<T>(script);
-    }
-    return got;
-  }
+  const waitFor = <T>(script: string, ok: (v: T) => boolean, ms = 15_000) => until(() => app.session.execute<T>(script), ok, ms);
   const tabNames = "return [...document.querySelectorAll('.orv-tab .orv-tab__name')].map((e) => e.textContent)";
 
   it("shows the frame for a workspace folder with its tabs, read from disk", async () => {
@@ -58,6 +50,8 @@ describe("the workspace frame on the desktop", () => {
   });
 
   it("prints the focused note through the native print on Ctrl+P", async () => {
+    // The focused note has loaded: only a loaded note is printable.
+    await waitFor<string>("return document.querySelector('.orv-editor .bn-editor')?.textContent ?? ''", (t) => t.includes("Hello from disk"));
     const rect = await app.session.windowRect();
     execFileSync(xkey, [String(Math.round(rect.x + rect.width / 2)), String(Math.round(rect.y + rect.height / 2)), "Control_L", "p"]);
     const deadline = Date.now() + 15_000;

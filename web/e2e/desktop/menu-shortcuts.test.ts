@@ -8,7 +8,7 @@ import { dirname, join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { bundle } from "../bundle";
-import { exe, inPage, useApp } from "./webdriver";
+import { exe, inPage, useApp, until } from "./webdriver";
 
 const xkey = join(dirname(exe), "orvane_xkey");
 
@@ -36,15 +36,7 @@ describe("menu accelerators in the workspace window", () => {
     execFileSync(xkey, [String(Math.round(rect.x + rect.width / 2)), String(Math.round(rect.y + rect.height / 2)), "Control_L", key]);
   }
 
-  async function waitFor<T>(script: string, ok: (v: T) => boolean, ms = 10_000): Promise<T> {
-    const deadline = Date.now() + ms;
-    let got = await app.session.execute<T>(script);
-    while (!ok(got) && Date.now() < deadline) {
-      await new Promise((r) => setTimeout(r, 100));
-      got = await app.session.execute<T>(script);
-    }
-    return got;
-  }
+  const waitFor = <T>(script: string, ok: (v: T) => boolean, ms = 10_000) => until(() => app.session.execute<T>(script), ok, ms);
 
   it("closes the focused tab on Ctrl+W", async () => {
     await pressCtrl("w");

@@ -9,7 +9,7 @@ import { join } from "node:path";
 
 import { afterAll, describe, expect, it } from "vitest";
 
-import { useApp } from "./webdriver";
+import { until, useApp } from "./webdriver";
 
 describe("a note's road on the desktop", () => {
   const folder = mkdtempSync(join(tmpdir(), "orvane-desktop-road-"));
@@ -18,15 +18,6 @@ describe("a note's road on the desktop", () => {
   afterAll(() => rmSync(folder, { recursive: true, force: true }));
   const onDisk = (name: string) => (existsSync(join(folder, name)) ? readFileSync(join(folder, name), "utf8") : "");
 
-  async function until<T>(get: () => Promise<T> | T, ok: (v: T) => boolean, ms = 10_000): Promise<T> {
-    const deadline = Date.now() + ms;
-    let got = await get();
-    while (!ok(got) && Date.now() < deadline) {
-      await new Promise((r) => setTimeout(r, 100));
-      got = await get();
-    }
-    return got;
-  }
   const js = <T>(script: string, args: unknown[] = []) => app.session.execute<T>(script, args);
   const visible = (css: string) => until(() => js<boolean>(`return !!document.querySelector(arguments[0])`, [css]), (v) => v);
 

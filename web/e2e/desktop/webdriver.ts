@@ -129,6 +129,17 @@ export class Session {
   }
 }
 
+// Asks `get` again every 100 ms until `ok` holds or `ms` pass; answers the last value.
+export async function until<T>(get: () => Promise<T> | T, ok: (v: T) => boolean, ms = 10_000): Promise<T> {
+  const deadline = Date.now() + ms;
+  let got = await get();
+  while (!ok(got) && Date.now() < deadline) {
+    await new Promise((r) => setTimeout(r, 100));
+    got = await get();
+  }
+  return got;
+}
+
 // A private data and cache home for one test, so runs never share local storage.
 export function tempHome(): { env: Record<string, string>; dispose: () => void } {
   const dir = mkdtempSync(join(tmpdir(), "orvane-desktop-"));

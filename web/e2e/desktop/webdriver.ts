@@ -145,7 +145,8 @@ export function tempHome(): { env: Record<string, string>; dispose: () => void }
   const dir = mkdtempSync(join(tmpdir(), "orvane-desktop-"));
   return {
     env: { XDG_DATA_HOME: join(dir, "data"), XDG_CACHE_HOME: join(dir, "cache"), XDG_CONFIG_HOME: join(dir, "config") },
-    dispose: () => rmSync(dir, { recursive: true, force: true }),
+    // The application may still be writing its storage while it exits: retry a little.
+    dispose: () => rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }),
   };
 }
 

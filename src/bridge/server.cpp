@@ -11,7 +11,6 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
-#include <condition_variable>
 #include <deque>
 #include <future>
 #include <map>
@@ -111,7 +110,6 @@ struct Server::Impl {
   std::atomic<unsigned> connections{0};
 
   std::mutex stop_mutex;
-  std::condition_variable stopped_cv;
   bool started = false;
   bool stopped = false;
 
@@ -518,12 +516,6 @@ void Server::stop() {
   impl_->ioc.stop();
   for (auto& t : impl_->threads) t.join();
   impl_->threads.clear();
-  impl_->stopped_cv.notify_all();
-}
-
-void Server::wait() {
-  std::unique_lock lock(impl_->stop_mutex);
-  impl_->stopped_cv.wait(lock, [&] { return impl_->stopped; });
 }
 
 }  // namespace orvane::bridge

@@ -43,8 +43,6 @@ class Server {
   void start();
   // Stops accepting, closes every connection and watcher, joins the threads. Idempotent.
   void stop();
-  // Blocks until stop() has been called (for example by SIGINT or SIGTERM).
-  void wait();
 
   struct Impl;  // the sessions of the server reach it
 

@@ -79,3 +79,15 @@ describe("lookup", () => {
     expect(translateMarkup("en", "git.branch.created", { name: "<b>&" })).toBe("Branch '&lt;b&gt;&amp;' created");
   });
 });
+
+describe("added texts", () => {
+  it("never repeat a dictionary key and carry all three languages", async () => {
+    const { ADDED } = await import("./texts/added");
+    const known = new Set(ALL_KEYS);
+    expect(Object.keys(ADDED).filter((k) => known.has(k))).toEqual([]);
+    for (const [key, texts] of Object.entries(ADDED)) {
+      expect(texts.every((t) => t.trim() !== ""), key).toBe(true);
+      expect(translate("ko", key)).toBe(texts[1]);
+    }
+  });
+});

@@ -1,4 +1,5 @@
 import { EN, JA, KO } from "./texts";
+import { ADDED } from "./texts/added";
 import { NAMESPACE_KEYS, SOURCE_MAPS } from "./keys";
 
 export const LANGUAGES = [
@@ -62,7 +63,18 @@ export function buildTables(source: Array<Map<string, Entry>>): Record<Lang, Map
   return tables;
 }
 
-const TABLES = buildTables(buildSource());
+/** The tables with the added texts (keys outside the fixed set) joined in. */
+function withAdded(tables: Record<Lang, Map<string, string>>): Record<Lang, Map<string, string>> {
+  for (const [key, [en, ko, ja]] of Object.entries(ADDED)) {
+    if (tables.en.has(key)) continue;
+    tables.en.set(key, en);
+    tables.ko.set(key, ko);
+    tables.ja.set(key, ja);
+  }
+  return tables;
+}
+
+const TABLES = withAdded(buildTables(buildSource()));
 
 export type Values = Record<string, unknown>;
 const PLACEHOLDER = /\{([A-Za-z0-9_]+)\}/g;

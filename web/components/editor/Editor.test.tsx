@@ -150,12 +150,14 @@ describe("callouts in Markdown", () => {
     expect(asides.map((a) => a.dataset.variant)).toEqual(["warning", "note", "tip"]);
     expect(asides.map((a) => a.querySelector(".orv-callout__icon")!.textContent)).toEqual(["⚠️", "📝", "💡"]);
     expect(asides.map((a) => a.querySelector(".orv-callout__body")!.textContent)).toEqual(["Careful now", "plain", "A1 keeps"]);
-    const md = ref.current!.getMarkdown();
-    expect(md).toMatch(/> \\?\[!warning\\?] ⚠️\s*\n>\s*\n> Careful now/);
+    // unchanged, each is written as it stood
+    expect(ref.current!.getMarkdown()).toBe("> [!warning] ⚠️ Careful now\n\n> [!bogus] plain\n\n> [!tip] A1 keeps");
     // the icon button cycles the variant and clears the emoji
     await act(async () => void asides[0].querySelector<HTMLButtonElement>(".orv-callout__icon")!.click());
     const first = host.querySelector<HTMLElement>("aside.orv-callout")!;
     expect([first.dataset.variant, first.querySelector(".orv-callout__icon")!.textContent]).toEqual(["danger", "🛑"]);
+    // the changed one is written as a marked block quote, the others as they stood
+    expect(ref.current!.getMarkdown()).toMatch(/^> \\?\[!danger\\?]\s*\n>\s*\n> Careful now\n\n> \[!bogus\] plain\n\n> \[!tip\] A1 keeps$/);
   });
 });
 

@@ -28,6 +28,7 @@ import { createAutosave } from "@/lib/editor/autosave";
 import { installFastBlockLookup } from "@/lib/editor/blockLookup";
 import { droppedFileMarkdown, isDirectBlockUrl } from "@/lib/editor/links";
 import { pastedImageNames, pasteTextPlan, savedFilesMarkdown, shouldUploadFiles, type SavedPaste } from "@/lib/editor/paste";
+import { loadForBlocks, loadFromMarkdown, type MarkdownParser, type ParsedBlock, type SourceDocument } from "@/lib/editor/source";
 import { stripLeadingTitleHeading, titleMatches } from "@/lib/editor/title";
 import { useI18n, useLang } from "@/lib/i18n";
 import { base64ToBytes } from "@/lib/workspace/api/base64";
@@ -35,13 +36,14 @@ import { base64ToBytes } from "@/lib/workspace/api/base64";
 import { AiEditBox, Sparkle } from "./AiEditBox";
 import { calloutText, createCallout } from "./callout";
 import { Properties } from "./Properties";
+import { createRaw, rawText } from "./raw";
 
 const fastLookup = new WeakSet<object>();
 
 export const FILE_DRAG_TYPE = "application/x-orvane-file";
 
 export const editorSchema = BlockNoteSchema.create({
-  blockSpecs: { ...defaultBlockSpecs, callout: createCallout() },
+  blockSpecs: { ...defaultBlockSpecs, callout: createCallout(), raw: createRaw() },
 });
 export type EditorInstance = BlockNoteEditor<
   typeof editorSchema.blockSchema,
@@ -164,6 +166,9 @@ export const Editor = forwardRef<EditorHandle, EditorProps>(function Editor(prop
   const { t } = useI18n();
   const { lang } = useLang();
   calloutText.cycle = t("editor.callout.cycle");
+  rawText.label = t("editor.raw.label");
+  rawText.edit = t("editor.raw.edit");
+  rawText.done = t("editor.raw.done");
   const latest = useRef(props);
   latest.current = props;
   const metaRef = useRef<EditorMeta>(props.meta);
@@ -178,8 +183,16 @@ export const Editor = forwardRef<EditorHandle, EditorProps>(function Editor(prop
   const objectUrls = useRef(new Map<string, string>());
   const rootRef = useRef<HTMLDivElement | null>(null);
   const [aiState, setAiState] = useState<AiState | null>(null);
+  // The note's body as read, which writes every block the user did not change back as it stood.
+  const source = useRef<SourceDocument | null>(null);
+  const sourceReady = useRef<Promise<void>>(Promise.resolve());
+  const sourceSettled = useRef(false);
+  const [failure, setFailure] = useState<unknown>(null);
+  if (failure) throw failure instanceof Error ? failure : new Error(String(failure));
 
   const initialBlocks = props.initialBlocks && props.initialBlocks.length > 0 ? (props.initialBlocks as EditorBlock[]) : undefined;
+  // Until a long note's blocks are in place the editor takes no input that the parse would replace.
+  const [ready, setReady] = useState(() => !!initialBlocks || (props.initialMarkdown ?? "").trim() === "");
   const [inBody, setInBody] = useState(() =>
     initialBlocks ? titleInBody(initialBlocks, props.meta.title) : stripLeadingTitleHeading(props.initialMarkdown ?? "", props.meta.title) !== (props.initialMarkdown ?? ""),
   );
@@ -222,13 +235,34 @@ export const Editor = forwardRef<EditorHandle, EditorProps>(function Editor(prop
   editorRef.current = editor;
 
   const markDirty = useCallback((dirty: boolean) => latest.current.onDirtyChange?.(dirty), []);
+  // Whether anything changed since the note was read or last saved: flushing an unchanged note
+  // writes nothing, so a note only opened stays as it is on disk.
+  const changedSinceSave = useRef(false);
+
+  /** The document as Markdown: unchanged constructs as they stood, changed blocks exported. */
+  const markdownNow = useCallback((): string => {
+    const ed = editorRef.current;
+    const doc = source.current;
+    if (!doc) return ed.blocksToMarkdownLossy(ed.document);
+    return doc.write(ed.prosemirrorState.doc, (id) => {
+      const block = ed.getBlock(id);
+      if (!block) return "";
+      if (block.type === "raw") return (block.props as { source: string }).source;
+      return ed.blocksToMarkdownLossy([block]);
+    });
+  }, []);
+  const markdownOf = useCallback((): string | Promise<string> => {
+    if (sourceSettled.current) return markdownNow();
+    return sourceReady.current.then(markdownNow);
+  }, [markdownNow]);
 
   const autosave = useMemo(
     () =>
       createAutosave(async () => {
-        const ed = editorRef.current;
-        const blocks = ed.document;
-        const markdown = ed.blocksToMarkdownLossy(blocks);
+        changedSinceSave.current = false;
+        const pending = markdownOf();
+        const markdown = typeof pending === "string" ? pending : await pending;
+        const blocks = editorRef.current.document;
         await latest.current.onSave(metaRef.current, blocks, markdown);
         markDirty(false);
       }, props.saveDebounceMs ?? 700),
@@ -238,21 +272,53 @@ export const Editor = forwardRef<EditorHandle, EditorProps>(function Editor(prop
   );
 
   const changed = useCallback(() => {
+    changedSinceSave.current = true;
     markDirty(true);
     autosave.touch();
   }, [autosave, markDirty]);
 
-  // Parse the initial Markdown after mounting, without marking the note dirty.
+  // Read the initial Markdown after mounting, without marking the note dirty: parsed into blocks,
+  // or, when the editor opened from saved blocks, matched to them in the background.
   useEffect(() => {
-    if (initialBlocks) return;
+    let live = true;
+    let timer: ReturnType<typeof setTimeout> | undefined;
     const markdown = latest.current.initialMarkdown ?? "";
-    if (markdown.trim() === "") return;
-    const blocks = editor.tryParseMarkdownToBlocks(markdown) as EditorBlock[];
-    suppressChange.current = true;
-    editor.replaceBlocks(editor.document, blocks.length > 0 ? blocks : [{ type: "paragraph" } as EditorBlock]);
-    setInBody(titleInBody(blocks, metaRef.current.title));
-    const timer = setTimeout(() => (suppressChange.current = false), 0);
-    return () => clearTimeout(timer);
+    const parser = editor as unknown as MarkdownParser;
+    if (initialBlocks) {
+      const shown = editor.prosemirrorState.doc;
+      sourceReady.current = loadForBlocks(parser, markdown, initialBlocks as unknown as ParsedBlock[])
+        .then((doc) => {
+          doc.attach(shown);
+          if (live) source.current = doc;
+        })
+        .catch(() => undefined);
+    } else if (markdown.trim() !== "") {
+      sourceReady.current = loadFromMarkdown(parser, markdown)
+        .then(({ blocks, source: doc }) => {
+          if (!live) return;
+          suppressChange.current = true;
+          editor.replaceBlocks(editor.document, blocks.length > 0 ? (blocks as unknown as EditorBlock[]) : [{ type: "paragraph" } as EditorBlock]);
+          doc.attach(editor.prosemirrorState.doc);
+          source.current = doc;
+          setInBody(titleInBody(blocks as unknown as EditorBlock[], metaRef.current.title));
+          setReady(true);
+          timer = setTimeout(() => (suppressChange.current = false), 0);
+        })
+        .catch((e) => {
+          if (live) setFailure(e);
+        });
+    } else {
+      const doc = editor.prosemirrorState.doc;
+      sourceReady.current = loadFromMarkdown(parser, markdown).then(({ source: empty }) => {
+        empty.attach(doc);
+        if (live) source.current = empty;
+      });
+    }
+    void sourceReady.current.finally(() => (sourceSettled.current = true));
+    return () => {
+      live = false;
+      if (timer) clearTimeout(timer);
+    };
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [editor]);
 
@@ -295,14 +361,14 @@ export const Editor = forwardRef<EditorHandle, EditorProps>(function Editor(prop
   useImperativeHandle(
     ref,
     () => ({
-      flush: () => autosave.flush(),
-      getMarkdown: () => editor.blocksToMarkdownLossy(editor.document),
+      flush: () => (changedSinceSave.current || autosave.pending() ? autosave.flush() : Promise.resolve()),
+      getMarkdown: () => markdownNow(),
       insertMarkdown: (markdown: string) => {
         insertBlocksAfter(editor, editor.tryParseMarkdownToBlocks(markdown) as EditorBlock[]);
         changed();
       },
     }),
-    [autosave, editor, changed],
+    [autosave, editor, changed, markdownNow],
   );
 
   // ---- paste ----
@@ -410,8 +476,8 @@ export const Editor = forwardRef<EditorHandle, EditorProps>(function Editor(prop
       return;
     }
     autosave.cancel();
+    const markdown = await markdownOf();
     const blocks = editor.document;
-    const markdown = editor.blocksToMarkdownLossy(blocks);
     const meta = { ...metaRef.current, title: next };
     let answer: boolean | void = undefined;
     try {
@@ -552,7 +618,7 @@ export const Editor = forwardRef<EditorHandle, EditorProps>(function Editor(prop
           onBlur={() => void commitTitle()}
         />
       )}
-      <BlockNoteView editor={editor} onChange={onChange} slashMenu={false} formattingToolbar={false} className="orv-editor__body">
+      <BlockNoteView editor={editor} editable={ready} onChange={onChange} slashMenu={false} formattingToolbar={false} className="orv-editor__body">
         <SuggestionMenuController triggerCharacter="/" getItems={slashItems} />
         <FormattingToolbarController
           formattingToolbar={() => (

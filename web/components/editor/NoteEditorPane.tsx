@@ -36,6 +36,10 @@ interface Session {
   initialBlocks: unknown[] | null;
   initialMarkdown: string;
   meta: EditorMeta;
+  /** The title the note's front matter gives, kept while the title shown (the file name) is unchanged. */
+  storedTitle?: string;
+  /** The front matter as it stands in the file, when the codec would not write it so itself. */
+  header?: string | null;
 }
 
 function nowIso(): string {
@@ -82,6 +86,8 @@ export function NoteEditorPane({ docRef, name }: { docRef: DocRef; name: string 
       initialBlocks: doc.blocks,
       initialMarkdown: doc.markdownBody,
       meta: { ...doc.meta, title: stemOf(docRef.relPath) },
+      storedTitle: doc.meta.title,
+      header: doc.header ?? null,
     };
     // The editor is made again only when the note data was loaded again.
     // eslint-disable-next-line react-hooks/exhaustive-deps
@@ -127,14 +133,17 @@ export function NoteEditorPane({ docRef, name }: { docRef: DocRef; name: string 
       }
       // A note created from a draft keeps the identity its creation gave it.
       const base = fromDraft?.meta;
+      // The title field shows the file name; the front matter's own title stays until it is renamed.
+      const title = session?.storedTitle != null && meta.title === session.meta.title ? session.storedTitle : meta.title;
       const stored: NoteMeta = {
         ...meta,
+        title,
         ...(base && base.id ? { id: base.id, created: base.created } : {}),
         updated: nowIso(),
       } as NoteMeta;
       if (!stored.extra) delete stored.extra;
       lastBody.current = markdown;
-      await saveNote(queryClient, root, { relPath: path, meta: stored, markdownBody: markdown, blocks });
+      await saveNote(queryClient, root, { relPath: path, meta: stored, markdownBody: markdown, blocks, header: session?.header ?? null });
     },
     // eslint-disable-next-line react-hooks/exhaustive-deps
     [queryClient, docRef.root, docRef.relPath, session],

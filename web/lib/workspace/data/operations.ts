@@ -27,6 +27,8 @@ export interface NoteToStore {
   meta: NoteMeta;
   markdownBody: string;
   blocks: unknown[] | null;
+  /** The front matter the note was read with, when it is kept over (see the note codec). */
+  header?: string | null;
 }
 
 /** A file dropped for import: its name and bytes (a DOM File serves). */
@@ -125,6 +127,7 @@ export function patchAfterNoteSave(queryClient: QueryClient, root: string, note:
       meta: note.meta,
       markdownBody: note.markdownBody,
       blocks: note.blocks,
+      ...(note.header ? { header: note.header } : {}),
     };
     const updatedAt = queryClient.getQueryState(docKey)?.dataUpdatedAt;
     queryClient.setQueryData(docKey, doc, updatedAt ? { updatedAt } : undefined);
@@ -409,7 +412,7 @@ export async function moveAcrossFolders(
   try {
     for (const m of noteMoves) {
       const doc = await src.readNote(m.from);
-      await dst.saveNote({ relPath: m.to, meta: doc.meta, blocks: doc.blocks ?? [], markdownBody: doc.markdownBody });
+      await dst.saveNote({ relPath: m.to, meta: doc.meta, blocks: doc.blocks ?? [], markdownBody: doc.markdownBody, header: doc.header ?? null });
       copiedNotes.push(m.to);
     }
     for (const m of fileMoves) {

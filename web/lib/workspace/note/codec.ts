@@ -5,7 +5,7 @@
  * A note file: "---", one line per entry (`id`, `title`, `created`, `updated`, then the extra keys in
  * their stored order), "---", one empty line, then the Markdown body unchanged.
  */
-import { frontMatterLines, parseFrontMatter, type FrontMatter, type WritableValue } from "./frontMatter";
+import { frontMatterLines, rewriteHeader, splitFrontMatter, type FrontMatter, type WritableValue } from "./frontMatter";
 import { serializeSidecar, sidecarBlocks, type NoteBlocks } from "./sidecar";
 
 /** The parsed front matter of a note. */
@@ -31,6 +31,8 @@ export interface NoteDocument {
   markdownBody: string;
   /** The editor's blocks from a sidecar saved for this very body, else null. */
   blocks: NoteBlocks | null;
+  /** The front matter as it stands in the file (fences included), or null when the note has none. */
+  header?: string | null;
 }
 
 /** Meta as it may be written: a null or missing value leaves its line out. */
@@ -48,6 +50,8 @@ export interface NoteToSave {
   meta: WritableNoteMeta;
   markdownBody: string;
   blocks: readonly unknown[] | null;
+  /** The front matter the note was read with: its unchanged entries are written as they stood. */
+  header?: string | null;
 }
 
 /** The two texts of a note: the note file and its sidecar. */
@@ -65,7 +69,7 @@ function nonEmptyText(value: unknown): value is string {
  * without an id gets a fresh one, which is written only when the note is next saved.
  */
 export function readNote(relPath: string, fallbackName: string, noteText: string, sidecarText: string | null): NoteDocument {
-  const { data, body } = parseFrontMatter(noteText);
+  const { data, body, header } = splitFrontMatter(noteText);
   const { id, title, created, updated, ...rest } = data;
   const now = new Date().toISOString();
   const meta: NoteMeta = {
@@ -75,7 +79,10 @@ export function readNote(relPath: string, fallbackName: string, noteText: string
     updated: typeof updated === "string" ? updated : now,
   };
   if (Object.keys(rest).length > 0) meta.extra = rest;
-  return { relPath, name: meta.title, meta, markdownBody: body, blocks: sidecarBlocks(sidecarText, body) };
+  const doc: NoteDocument = { relPath, name: meta.title, meta, markdownBody: body, blocks: sidecarBlocks(sidecarText, body) };
+  // A header this codec would write itself needs no keeping; any other is written over, not anew.
+  if (header && header !== ["---", ...Object.entries(data).flatMap(([k, v]) => frontMatterLines(k, v)), "---"].join("\n")) doc.header = header;
+  return doc;
 }
 
 /** The texts to save for a note; the sidecar always carries the hash of `markdownBody`. */
@@ -88,8 +95,13 @@ export function serializeNote(note: NoteToSave): NoteContent {
     ["updated", updated],
     ...Object.entries(extra ?? {}),
   ];
+  const sidecar = serializeSidecar(note.blocks ?? [], note.markdownBody);
+  if (note.header) {
+    const eol = note.header.includes("\r\n") ? "\r\n" : "\n";
+    return { markdown: rewriteHeader(note.header, entries) + eol + eol + note.markdownBody, sidecar };
+  }
   const lines = ["---", ...entries.flatMap(([key, value]) => frontMatterLines(key, value)), "---", "", note.markdownBody];
-  return { markdown: lines.join("\n"), sidecar: serializeSidecar(note.blocks ?? [], note.markdownBody) };
+  return { markdown: lines.join("\n"), sidecar };
 }
 
 /** The content of a new, empty note titled `title`: a fresh id, `created` and `updated` both now, no blocks. */

@@ -1,0 +1,119 @@
+// From a note's layout to the editor's blocks: each construct parsed by the editor's own Markdown
+// parser, many at a time, and checked against the construct's text; a construct the blocks would
+// lose something of becomes a raw block that holds its source.
+import type { Layout, Segment } from "./layout";
+
+/** The block that shows a construct as its source text. */
+export const RAW_TYPE = "raw";
+
+export interface ParsedBlock {
+  id: string;
+  type: string;
+  props?: Record<string, unknown>;
+  content?: unknown;
+  children?: ParsedBlock[];
+}
+
+/** What of the editor the parse needs. */
+export interface MarkdownParser {
+  tryParseMarkdownToBlocks(markdown: string): ParsedBlock[];
+}
+
+// A paragraph that no Markdown of a note produces: it separates constructs parsed together.
+const MARK = "\uE000\uE001\uE002";
+const BATCH = 200;
+
+function inlineText(content: unknown): string {
+  if (typeof content === "string") return content;
+  if (!Array.isArray(content)) {
+    const rows = (content as { rows?: Array<{ cells?: unknown[] }> } | null)?.rows;
+    return Array.isArray(rows) ? rows.map((r) => (r.cells ?? []).map((c) => inlineText((c as { content?: unknown })?.content ?? c)).join("")).join("") : "";
+  }
+  return content
+    .map((c) => {
+      if (typeof c === "string") return c;
+      const item = c as { text?: unknown; content?: unknown };
+      if (typeof item.text === "string") return item.text;
+      return inlineText(item.content);
+    })
+    .join("");
+}
+
+/** The plain text of blocks, children included. */
+export function blocksText(blocks: readonly ParsedBlock[]): string {
+  return blocks.map((b) => inlineText(b.content) + blocksText(b.children ?? [])).join("");
+}
+
+const squeeze = (s: string) => s.replace(/\s+/g, "");
+
+// A callout's "[!type]" marker (and its icon) is read into the block's props, not its text.
+const CALLOUT_MARKER = /^\s*\[!\s*[A-Za-z]+\s*\]\s?/;
+
+/** Whether the blocks show all of the construct's text. */
+function faithful(segment: Segment, blocks: readonly ParsedBlock[]): boolean {
+  if (blocks.length === 0) return false;
+  const shown = squeeze(blocksText(blocks));
+  if (shown === squeeze(segment.text)) return true;
+  if (blocks[0].type !== "callout" || !CALLOUT_MARKER.test(segment.text)) return false;
+  const rest = segment.text.replace(CALLOUT_MARKER, "");
+  return shown === squeeze(rest) || shown === squeeze(rest.replace(/^\S+/, ""));
+}
+
+function parseOne(parser: MarkdownParser, segment: Segment): ParsedBlock[] | null {
+  try {
+    const blocks = parser.tryParseMarkdownToBlocks(segment.display);
+    return faithful(segment, blocks) ? blocks : null;
+  } catch {
+    return null;
+  }
+}
+
+/** Blocks for `segments` parsed together, or null when the parse did not keep them apart. */
+function parseBatch(parser: MarkdownParser, segments: readonly Segment[]): ParsedBlock[][] | null {
+  let blocks: ParsedBlock[];
+  try {
+    blocks = parser.tryParseMarkdownToBlocks(segments.map((s) => s.display).join(`\n\n${MARK}\n\n`));
+  } catch {
+    return null;
+  }
+  const out: ParsedBlock[][] = [[]];
+  for (const block of blocks) {
+    if (block.type === "paragraph" && inlineText(block.content) === MARK && !block.children?.length) out.push([]);
+    else out[out.length - 1].push(block);
+  }
+  return out.length === segments.length ? out : null;
+}
+
+/** A raw block holding `source` (LF endings). */
+export function rawBlock(source: string): ParsedBlock {
+  return { id: crypto.randomUUID(), type: RAW_TYPE, props: { source } };
+}
+
+/** The source of segment `s` of `layout` as the raw block shows it. */
+export function segmentSource(layout: Layout, s: Segment): string {
+  return layout.body.slice(s.start, s.end).replace(/\r\n/g, "\n");
+}
+
+/**
+ * The blocks of each segment, `from` to `to`. Raw segments, and those whose blocks would lose
+ * text, get one raw block.
+ */
+export function parseSegments(parser: MarkdownParser, layout: Layout, from = 0, to = layout.segments.length): ParsedBlock[][] {
+  const result: ParsedBlock[][] = [];
+  for (let i = from; i < to; i += BATCH) {
+    const slice = layout.segments.slice(i, Math.min(to, i + BATCH));
+    const shown = slice.filter((s) => !s.raw);
+    const batch = shown.length > 0 ? parseBatch(parser, shown) : [];
+    let k = 0;
+    for (const s of slice) {
+      if (s.raw) {
+        result.push([rawBlock(segmentSource(layout, s))]);
+        continue;
+      }
+      const mine = batch?.[k++];
+      const blocks = mine && faithful(s, mine) ? mine : parseOne(parser, s);
+      result.push(blocks ?? [rawBlock(segmentSource(layout, s))]);
+    }
+  }
+  return result;
+}

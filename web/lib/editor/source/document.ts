@@ -1,0 +1,156 @@
+// A note's body kept beside the editor's document: every top-level construct remembers its source
+// range and the editor nodes it was shown as. Writing walks the document: a run of nodes that is
+// still exactly what a construct was shown as writes that construct's source as it stood, with the
+// original text between constructs; only blocks the user changed, added or moved are exported.
+import type { Conventions, Layout } from "./layout";
+
+/** The editing state's node, as much of it as the writer reads. */
+export interface DocNode {
+  readonly attrs: Record<string, unknown>;
+  readonly childCount: number;
+  readonly firstChild: DocNode | null;
+  readonly type: { readonly name: string };
+  child(index: number): DocNode;
+  eq(other: DocNode): boolean;
+}
+
+/** A construct (or a run of them) and the top-level blocks it is shown as. */
+export interface Group {
+  start: number;
+  end: number;
+  ids: string[];
+  /** The nodes of `ids` as shown; filled by `attach`. */
+  nodes: Array<DocNode | null>;
+}
+
+const LIST_TYPES = new Set(["bulletListItem", "numberedListItem", "checkListItem", "toggleListItem"]);
+const listFamily = (type: string) => (type === "numberedListItem" ? "ordered" : LIST_TYPES.has(type) ? "bullet" : null);
+
+interface Piece {
+  text: string;
+  /** The group written from source, or -1 for an exported block. */
+  group: number;
+  type: string;
+}
+
+/** The blocks of the editing state's document, in order. */
+function topLevel(doc: DocNode): DocNode[] {
+  const group = doc.firstChild;
+  const out: DocNode[] = [];
+  if (!group) return out;
+  for (let i = 0; i < group.childCount; i++) out.push(group.child(i));
+  return out;
+}
+
+const contentType = (container: DocNode) => container.firstChild?.type.name ?? "";
+
+/** An exported block's Markdown written the way the note writes it. */
+export function followConventions(markdown: string, type: string, conv: Conventions, previous: Piece | null): string {
+  let text = markdown.replace(/\n+$/, "");
+  if (type !== "codeBlock" && type !== "raw") {
+    const hard = conv.breaks === "soft" ? "\n" : conv.breaks === "spaces" ? "  \n" : "\\\n";
+    if (hard !== "\\\n") text = text.replace(/\\\n/g, hard);
+  }
+  if (type === "bulletListItem" || type === "checkListItem" || type === "toggleListItem" || type === "numberedListItem") {
+    const bullet = conv.bullet ?? "-";
+    text = text.replace(/^( *)[*+-] /gm, `$1${bullet} `);
+  }
+  if (type === "numberedListItem") {
+    const prev = previous && previous.type === "numberedListItem" ? previous.text.match(/^\s*(\d{1,9})[.)]/) : null;
+    text = text.replace(/^(\d{1,9})[.)] /, (_m, n: string) => `${prev ? Number(prev[1]) + 1 : n}${conv.delimiter} `);
+  }
+  if (type === "divider" && conv.rule) text = conv.rule;
+  if (type === "codeBlock" && conv.fence === "~~~" && /^```[^`]*\n[\s\S]*\n```$/.test(text) && !text.slice(3, -3).includes("~~~")) {
+    text = `~~~${text.slice(3, -3)}~~~`;
+  }
+  if (type === "heading" && conv.setext) {
+    const m = text.match(/^(#{1,2}) (.+)$/);
+    if (m) text = `${m[2]}\n${(m[1] === "#" ? "=" : "-").repeat(Math.max(3, m[2].length))}`;
+  }
+  return conv.eol === "\r\n" ? text.replace(/\r?\n/g, "\r\n") : text;
+}
+
+export class SourceDocument {
+  readonly layout: Layout;
+  readonly groups: Group[];
+  private readonly first = new Map<string, number>();
+
+  constructor(layout: Layout, groups: Group[]) {
+    this.layout = layout;
+    this.groups = groups;
+    groups.forEach((g, i) => {
+      if (g.ids.length > 0) this.first.set(g.ids[0], i);
+    });
+  }
+
+  /** Remembers the nodes the groups' blocks are shown as in `doc`. */
+  attach(doc: DocNode): void {
+    const byId = new Map<string, DocNode>();
+    for (const node of topLevel(doc)) byId.set(String(node.attrs.id), node);
+    for (const g of this.groups) g.nodes = g.ids.map((id) => byId.get(id) ?? null);
+  }
+
+  private intactAt(nodes: DocNode[], at: number, g: Group): boolean {
+    if (at + g.ids.length > nodes.length) return false;
+    for (let j = 0; j < g.ids.length; j++) {
+      const node = nodes[at + j];
+      const was = g.nodes[j];
+      if (!was || node.attrs.id !== g.ids[j]) return false;
+      if (node !== was && !node.eq(was)) return false;
+    }
+    return true;
+  }
+
+  private gapBefore(g: number): string {
+    const { body } = this.layout;
+    return body.slice(g === 0 ? 0 : this.groups[g - 1].end, this.groups[g].start);
+  }
+
+  private separator(prev: Piece, next: Piece): string {
+    if (next.group >= 0 && prev.group === next.group - 1) return this.gapBefore(next.group);
+    const eol = this.layout.conventions.eol;
+    const family = listFamily(prev.type);
+    if (family && family === listFamily(next.type)) {
+      // Inside a list, the list's own spacing (tight or loose).
+      const near = next.group > 0 ? this.gapBefore(next.group) : prev.group >= 0 && prev.group + 1 < this.groups.length ? this.gapBefore(prev.group + 1) : "";
+      return /^[ \t]*\r?\n?[ \t]*(\r?\n)?[ \t]*$/.test(near) && near.includes("\n") ? near.replace(/[ \t]+$/, "") : eol;
+    }
+    return eol + eol;
+  }
+
+  /** The body for `doc`; `exportBlock` gives a changed block's Markdown (LF endings). */
+  write(doc: DocNode, exportBlock: (id: string, type: string) => string): string {
+    const nodes = topLevel(doc);
+    const pieces: Piece[] = [];
+    for (let i = 0; i < nodes.length; ) {
+      const id = String(nodes[i].attrs.id);
+      const g = this.first.get(id);
+      if (g != null && this.intactAt(nodes, i, this.groups[g])) {
+        const group = this.groups[g];
+        const text = this.layout.body.slice(group.start, group.end);
+        pieces.push({ text, group: g, type: contentType(nodes[i + group.ids.length - 1]) });
+        i += group.ids.length;
+        continue;
+      }
+      const type = contentType(nodes[i]);
+      const exported = exportBlock(id, type);
+      if (exported.trim() !== "") {
+        const prev = pieces.length > 0 ? pieces[pieces.length - 1] : null;
+        pieces.push({ text: followConventions(exported, type, this.layout.conventions, prev), group: -1, type });
+      }
+      i++;
+    }
+    const { body } = this.layout;
+    const last = this.groups.length > 0 ? this.groups[this.groups.length - 1] : null;
+    const head = this.groups.length > 0 ? body.slice(0, this.groups[0].start) : "";
+    let tail = last ? body.slice(last.end) : "";
+    if (!last && pieces.length > 0) tail = this.layout.conventions.eol;
+    let out = head;
+    pieces.forEach((p, k) => {
+      if (k > 0) out += this.separator(pieces[k - 1], p);
+      out += p.text;
+    });
+    if (pieces.length === 0) return this.groups.length === 0 ? body : head.replace(/[^\S\r\n]+$/, "");
+    return out + tail;
+  }
+}

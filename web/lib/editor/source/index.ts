@@ -1,0 +1,5 @@
+// Source-preserving reading and writing of a note's Markdown body.
+export { blocksText, parseSegments, rawBlock, RAW_TYPE, type MarkdownParser, type ParsedBlock } from "./blocks";
+export { followConventions, SourceDocument, type DocNode, type Group } from "./document";
+export { layoutOf, type Conventions, type Layout, type Segment } from "./layout";
+export { fingerprint, loadForBlocks, loadFromMarkdown } from "./load";

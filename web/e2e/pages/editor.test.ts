@@ -74,3 +74,32 @@ test("typing saves after the delay; closing the tab or leaving the page right af
   await page.goto("about:blank");
   await expect.poll(() => onDisk("Beta.md"), { timeout: 5000 }).toContain("Beta line gone");
 });
+
+test("a note that fails to open shows its text in its own pane, and the restored tab opens in that state", async ({ page }) => {
+  writeFileSync(join(folder, "Broken.md"), "Line one\n\nFAIL-HERE and more\n");
+  writeFileSync(join(folder, "Merged.md"), '<table>\n<tr><th rowspan="2">A</th><th colspan="2">B</th></tr>\n<tr><td>1</td><td>2</td></tr>\n</table>\n\nAfter.\n');
+  const before = onDisk("Merged.md");
+  await page.addInitScript(() => ((window as { __orvaneParseFault?: string }).__orvaneParseFault = "FAIL-HERE"));
+  await open(page, ["Broken.md", "Merged.md"]);
+  const tab = (name: string) => page.locator(".orv-tab", { has: page.locator(".orv-tab__name", { hasText: name }) });
+  const failed = page.locator(".orv-doc--failed");
+
+  await tab("Broken").click();
+  await expect(failed).toBeVisible();
+  await expect(failed.locator(".orv-doc__text")).toHaveText(/FAIL-HERE and more/);
+  await expect(page.locator(".orv-tab")).toHaveCount(2); // the frame is still there
+  await page.reload();
+  await tab("Broken").click();
+  await expect(failed).toBeVisible();
+  expect(await page.evaluate(() => localStorage.getItem("orvane:doc-failed") ?? "")).toContain("Broken.md");
+  await failed.locator(".orv-doc__show-text").click();
+  await expect(failed.locator(".orv-doc__failure")).toHaveCount(0);
+  await expect(failed.locator(".orv-doc__text")).toHaveText(/Line one/);
+
+  // a table with merged cells opens as its source and is left as it is
+  await tab("Merged").click();
+  await expect(page.locator(".orv-editor .orv-raw__source")).toContainText('rowspan="2"');
+  await expect(body(page)).toContainText("After.");
+  await page.waitForTimeout(1000);
+  expect(onDisk("Merged.md")).toBe(before);
+});

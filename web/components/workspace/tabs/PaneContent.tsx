@@ -17,6 +17,7 @@ import {
   type DocRef,
 } from "@/lib/workspace/tabs";
 
+import { DocumentBoundary } from "./DocumentBoundary";
 import { TabIcon } from "./TabIcon";
 
 /** The note editor, loaded with the first note that opens. */
@@ -26,9 +27,11 @@ const NoteEditorPane = lazy(() => import("@/components/editor/NoteEditorPane"));
 function NoteView({ docRef, name }: { docRef: DocRef; name: string }) {
   const { t } = useI18n();
   return (
-    <Suspense fallback={<div className="orv-doc__loading">{t("common.loading")}</div>}>
-      <NoteEditorPane docRef={docRef} name={name} />
-    </Suspense>
+    <DocumentBoundary key={`${docRef.root}\u0000${docRef.relPath}`} docRef={docRef} name={name}>
+      <Suspense fallback={<div className="orv-doc__loading">{t("common.loading")}</div>}>
+        <NoteEditorPane docRef={docRef} name={name} />
+      </Suspense>
+    </DocumentBoundary>
   );
 }
 

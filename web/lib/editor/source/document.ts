@@ -49,6 +49,8 @@ export function followConventions(markdown: string, type: string, conv: Conventi
   let text = markdown.replace(/\n+$/, "");
   if (type !== "codeBlock" && type !== "raw") {
     const hard = conv.breaks === "soft" ? "\n" : conv.breaks === "spaces" ? "  \n" : "\\\n";
+    // The blank the editor keeps after a line break does not belong to the next line.
+    text = text.replace(/\\\n[ \t]+/g, "\\\n");
     if (hard !== "\\\n") text = text.replace(/\\\n/g, hard);
   }
   if (type === "bulletListItem" || type === "checkListItem" || type === "toggleListItem" || type === "numberedListItem") {
@@ -101,6 +103,12 @@ export class SourceDocument {
     return true;
   }
 
+  private groupType(g: number, end: "first" | "last"): string {
+    const nodes = this.groups[g].nodes;
+    const node = end === "first" ? nodes[0] : nodes[nodes.length - 1];
+    return node ? contentType(node) : "";
+  }
+
   private gapBefore(g: number): string {
     const { body } = this.layout;
     return body.slice(g === 0 ? 0 : this.groups[g - 1].end, this.groups[g].start);
@@ -111,9 +119,15 @@ export class SourceDocument {
     const eol = this.layout.conventions.eol;
     const family = listFamily(prev.type);
     if (family && family === listFamily(next.type)) {
-      // Inside a list, the list's own spacing (tight or loose).
-      const near = next.group > 0 ? this.gapBefore(next.group) : prev.group >= 0 && prev.group + 1 < this.groups.length ? this.gapBefore(prev.group + 1) : "";
-      return /^[ \t]*\r?\n?[ \t]*(\r?\n)?[ \t]*$/.test(near) && near.includes("\n") ? near.replace(/[ \t]+$/, "") : eol;
+      // Inside a list, the list's own spacing (tight or loose): a gap between two of its items.
+      const within = (g: number): string | null => {
+        if (g <= 0 || g >= this.groups.length) return null;
+        if (listFamily(this.groupType(g - 1, "last")) !== family || listFamily(this.groupType(g, "first")) !== family) return null;
+        const gap = this.gapBefore(g);
+        return /^\s*$/.test(gap) && gap.includes("\n") ? gap : null;
+      };
+      const near = (next.group >= 0 ? within(next.group) : null) ?? (prev.group >= 0 ? (within(prev.group + 1) ?? within(prev.group)) : null);
+      return near ?? eol;
     }
     return eol + eol;
   }

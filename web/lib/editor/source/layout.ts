@@ -198,8 +198,18 @@ function disjoint(body: string, segments: Segment[]): Segment[] {
   return out;
 }
 
+/**
+ * A page under test may name a text (`window.__orvaneParseFault`) whose presence in a body makes
+ * reading it fail, to show how a pane carries a note that cannot be opened.
+ */
+function injectedFault(body: string): void {
+  const fault = (globalThis as { __orvaneParseFault?: unknown }).__orvaneParseFault;
+  if (typeof fault === "string" && fault !== "" && body.includes(fault)) throw new Error("injected parse failure");
+}
+
 /** The layout of `body`. */
 export function layoutOf(body: string): Layout {
+  injectedFault(body);
   const { text: lfText, toStored } = offsetMapper(body);
   // A byte-order mark stays outside every construct.
   const bom = lfText.startsWith("\uFEFF") ? 1 : 0;

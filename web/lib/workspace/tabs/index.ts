@@ -61,3 +61,4 @@ export {
   type OpenOptions,
   type TabsState,
 } from "./store";
+export * from "./failedDocs";

@@ -1,0 +1,101 @@
+// Writing a note back through the editor's real schema and parser: what is unchanged stands as it
+// was, byte for byte; what changed follows the note's own way of writing.
+import { BlockNoteEditor } from "@blocknote/core";
+import { describe, expect, it } from "vitest";
+
+import { loadForBlocks, loadFromMarkdown, type DocNode, type MarkdownParser, type ParsedBlock, type SourceDocument } from "@/lib/editor/source";
+
+import { editorSchema } from "./Editor";
+
+window.matchMedia ??= ((q: string) =>
+  ({ matches: false, media: q, addEventListener() {}, removeEventListener() {}, addListener() {}, removeListener() {} }) as unknown as MediaQueryList);
+
+type Ed = BlockNoteEditor<typeof editorSchema.blockSchema, typeof editorSchema.inlineContentSchema, typeof editorSchema.styleSchema>;
+
+async function open(markdown: string): Promise<{ editor: Ed; source: SourceDocument; write: () => string }> {
+  const editor = BlockNoteEditor.create({ schema: editorSchema }) as unknown as Ed;
+  const { blocks, source } = await loadFromMarkdown(editor as unknown as MarkdownParser, markdown);
+  editor.replaceBlocks(editor.document, (blocks.length ? blocks : [{ type: "paragraph" }]) as never);
+  source.attach(editor.prosemirrorState.doc as unknown as DocNode);
+  return { editor, source, write: () => writeOf(editor, source) };
+}
+
+function writeOf(editor: Ed, source: SourceDocument): string {
+  return source.write(editor.prosemirrorState.doc as unknown as DocNode, (id) => {
+    const block = editor.getBlock(id);
+    if (!block) return "";
+    return block.type === "raw" ? (block.props as { source: string }).source : editor.blocksToMarkdownLossy([block]);
+  });
+}
+
+/** Appends `text` to the inline content of the top-level block holding `needle`. */
+function appendTo(editor: Ed, needle: string, text: string) {
+  const block = editor.document.find((b) => JSON.stringify(b.content ?? "").includes(needle));
+  if (!block) throw new Error(`no block holds ${needle}`);
+  editor.updateBlock(block, { content: [...(block.content as never[]), { type: "text", text, styles: {} }] } as never);
+}
+
+describe("writing a note back", () => {
+  it.each([
+    ["CRLF line endings", "# Title\r\n\r\nFirst para\r\nsoft line\r\n\r\n- a\r\n- b\r\n"],
+    ["a byte-order mark", "\uFEFFHello\n\nWorld\n"],
+    ["HTML, comments and definitions", '<p align="center"><img src="x.png" width="80"></p>\n\n<!-- keep -->\n\nSee [the docs][d] and <kbd>Ctrl</kbd>.\n\n[d]: https://example.org "Docs"\n'],
+    ["setext headings, indented code and loose lists", "Title\n=====\n\n    code here\n\n* one\n\n* two\n\n***\n"],
+    ["no trailing newline", "last line"],
+  ])("keeps %s unchanged when nothing is edited", async (_name, markdown) => {
+    const { write } = await open(markdown);
+    expect(write()).toBe(markdown);
+  });
+
+  it("rewrites only the edited paragraph, with soft breaks kept soft and CRLF kept", async () => {
+    const md = "Intro line\r\ncontinued\r\n\r\n| a | b |\r\n|---|---|\r\n| 1 | 2 |\r\n\r\nOther  para\r\n";
+    const { editor, write } = await open(md);
+    appendTo(editor, "Intro line", "!");
+    expect(write()).toBe("Intro line\r\ncontinued!\r\n\r\n| a | b |\r\n|---|---|\r\n| 1 | 2 |\r\n\r\nOther  para\r\n");
+  });
+
+  it("follows the note's list marker, rule, fence and setext headings in new blocks", async () => {
+    const md = "Head\n====\n\n- one\n- two\n\n---\n\n~~~js\nx\n~~~\n";
+    const { editor, write } = await open(md);
+    const two = editor.document.find((b) => JSON.stringify(b.content).includes("two"))!;
+    editor.insertBlocks([{ type: "bulletListItem", content: "new" }], two, "after");
+    const last = editor.document[editor.document.length - 1];
+    editor.insertBlocks(
+      [
+        { type: "heading", props: { level: 1 }, content: "Second" },
+        { type: "divider" },
+        { type: "codeBlock", props: { language: "js" }, content: "y" },
+      ] as never,
+      last,
+      "after",
+    );
+    expect(write()).toBe("Head\n====\n\n- one\n- two\n- new\n\n---\n\n~~~js\nx\n~~~\n\nSecond\n======\n\n---\n\n~~~js\ny\n~~~\n");
+  });
+
+  it("drops a deleted construct with its gap and keeps the neighbours as they stood", async () => {
+    const { editor, write } = await open("A  \n\nB\n\n1) x\n2) y\n");
+    editor.removeBlocks([editor.document.find((b) => JSON.stringify(b.content).includes('"B"'))!]);
+    expect(write()).toBe("A  \n\n1) x\n2) y\n");
+  });
+
+  it("writes an edited raw block's source, a changed numbered item in sequence", async () => {
+    const { editor, write } = await open("<div>old</div>\n\n1. a\n2. b\n");
+    const raw = editor.document.find((b) => b.type === "raw")!;
+    editor.updateBlock(raw, { props: { source: "<div>new</div>" } } as never);
+    appendTo(editor, '"b"', "c");
+    expect(write()).toBe("<div>new</div>\n\n1. a\n2. bc\n");
+  });
+
+  it("an editor opened from saved blocks pairs them with the body and writes it back", async () => {
+    const md = "# T\n\nSome *text* here\n\n<details>x</details>\n\n- [ ] task\n";
+    const first = await open(md);
+    const saved = JSON.parse(JSON.stringify(first.editor.document)) as ParsedBlock[];
+    const editor = BlockNoteEditor.create({ schema: editorSchema, initialContent: saved as never }) as unknown as Ed;
+    const shown = editor.prosemirrorState.doc as unknown as DocNode;
+    const source = await loadForBlocks(editor as unknown as MarkdownParser, md, saved);
+    source.attach(shown);
+    expect(writeOf(editor, source)).toBe(md);
+    appendTo(editor, "task", " done");
+    expect(writeOf(editor, source)).toBe("# T\n\nSome *text* here\n\n<details>x</details>\n\n- [ ] task done\n");
+  });
+});

@@ -1,12 +1,13 @@
 // The note editor in headless Chromium over the static export (browser storage seeded through
-// local storage): opening a 1 MB note until the editor is editable and shows its last line, and
+// local storage): opening a 100 kB and a 1 MB real-world note until the editor is editable and
+// shows its last line, and
 // keystroke-to-paint latency (keydown to the next animation frame after the DOM changed) while
 // typing in the middle of a long note (100 kB; target: median under 16 ms) and of the 1 MB note,
 // each beside a plain contenteditable holding the same text, measured in the same run.
 // Results: bench/results/editor.txt.
 //   cd web && npm run build && node ../bench/editor_bench.mjs [keystrokes]   (default 60)
 import { spawn } from "node:child_process";
-import { mkdirSync, writeFileSync } from "node:fs";
+import { mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { createServer } from "node:net";
 import { dirname, join } from "node:path";
@@ -20,20 +21,18 @@ const { chromium } = require("@playwright/test");
 const KEYS = Number(process.argv[2] ?? 60);
 const ROOT = "browser";
 
-/** About `bytes` of Markdown: sections of headings, paragraphs, lists and quotes; the last line holds `sentinel`. */
-function bigNote(bytes, sentinel) {
-  const parts = [];
-  let size = 0;
-  for (let i = 0; size < bytes; i++) {
-    const section =
-      `## Section ${i}\n\n` +
-      `Paragraph ${i} with **bold**, _italic_ and \`code\` text that runs on for a while to fill a line of prose. `.repeat(3) +
-      `\n\n- item ${i}.1\n- item ${i}.2\n- item ${i}.3\n\n> quoted line ${i}\n\n`;
-    parts.push(section);
-    size += Buffer.byteLength(section);
-  }
-  parts.push(`The very last line ${sentinel}.\n`);
-  return parts.join("");
+/**
+ * About `bytes` of real-world Markdown (the READMEs and changelogs of the round-trip fixtures, one
+ * after another, cut at a line end); its last line holds `sentinel`.
+ */
+function realNote(bytes, sentinel) {
+  const dir = join(web, "e2e", "fixtures", "markdown");
+  const files = readdirSync(dir).filter((f) => f.endsWith(".md") && !f.includes("crlf")).sort();
+  let text = "";
+  for (let i = 0; Buffer.byteLength(text) < bytes; i++) text += readFileSync(join(dir, files[i % files.length]), "utf8") + "\n\n";
+  let cut = text.slice(0, bytes);
+  cut = cut.slice(0, cut.lastIndexOf("\n") + 1);
+  return `${cut}\nThe very last line ${sentinel}.\n`;
 }
 
 function freePort() {
@@ -152,8 +151,8 @@ async function openTab(page, name, sentinel) {
 }
 
 async function main() {
-  const big = bigNote(1_000_000, "BIG-END");
-  const long = bigNote(100_000, "LONG-END");
+  const big = realNote(1_000_000, "BIG-END");
+  const long = realNote(100_000, "LONG-END");
   const port = await freePort();
   const server = spawn(process.execPath, [join(web, "e2e", "serve.mjs"), String(port)], { stdio: "ignore" });
   const base = `http://127.0.0.1:${port}`;
@@ -194,9 +193,13 @@ async function main() {
     // The small note first, so that the editor's code is loaded before the measured opens.
     await openTab(page, "Small", "SMALL-END");
 
+    const openLong = await openTab(page, "Long", "LONG-END");
+    const peerLong = await peerPage(browser, long);
+    await peerLong.page.close();
     const openBig = await openTab(page, "Big", "BIG-END");
     const peerBig = await peerPage(browser, big);
-    say(`note sizes: big ${Buffer.byteLength(big)} bytes, long ${Buffer.byteLength(long)} bytes`);
+    say(`note sizes: big ${Buffer.byteLength(big)} bytes, long ${Buffer.byteLength(long)} bytes (real-world Markdown)`);
+    say(`open 100 kB note to editable: editor ${fmt(openLong)} ms, plain contenteditable ${fmt(peerLong.ms)} ms, ratio ${fmt(openLong / peerLong.ms)}`);
     say(`open 1 MB note to editable: editor ${fmt(openBig)} ms, plain contenteditable ${fmt(peerBig.ms)} ms, ratio ${fmt(openBig / peerBig.ms)}`);
 
     const rows = [];

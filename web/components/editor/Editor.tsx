@@ -28,7 +28,7 @@ import { createAutosave } from "@/lib/editor/autosave";
 import { installFastBlockLookup } from "@/lib/editor/blockLookup";
 import { droppedFileMarkdown, isDirectBlockUrl } from "@/lib/editor/links";
 import { pastedImageNames, pasteTextPlan, savedFilesMarkdown, shouldUploadFiles, type SavedPaste } from "@/lib/editor/paste";
-import { loadForBlocks, loadFromMarkdown, type MarkdownParser, type ParsedBlock, type SourceDocument } from "@/lib/editor/source";
+import { LoadAborted, loadForBlocks, loadFromMarkdown, type MarkdownParser, type ParsedBlock, type SourceDocument } from "@/lib/editor/source";
 import { stripLeadingTitleHeading, titleMatches } from "@/lib/editor/title";
 import { useI18n, useLang } from "@/lib/i18n";
 import { base64ToBytes } from "@/lib/workspace/api/base64";
@@ -281,19 +281,20 @@ export const Editor = forwardRef<EditorHandle, EditorProps>(function Editor(prop
   // or, when the editor opened from saved blocks, matched to them in the background.
   useEffect(() => {
     let live = true;
+    const signal = { aborted: false };
     let timer: ReturnType<typeof setTimeout> | undefined;
     const markdown = latest.current.initialMarkdown ?? "";
     const parser = editor as unknown as MarkdownParser;
     if (initialBlocks) {
       const shown = editor.prosemirrorState.doc;
-      sourceReady.current = loadForBlocks(parser, markdown, initialBlocks as unknown as ParsedBlock[])
+      sourceReady.current = loadForBlocks(parser, markdown, initialBlocks as unknown as ParsedBlock[], 40, signal)
         .then((doc) => {
           doc.attach(shown);
           if (live) source.current = doc;
         })
         .catch(() => undefined);
     } else if (markdown.trim() !== "") {
-      sourceReady.current = loadFromMarkdown(parser, markdown)
+      sourceReady.current = loadFromMarkdown(parser, markdown, 40, signal)
         .then(({ blocks, source: doc }) => {
           if (!live) return;
           suppressChange.current = true;
@@ -305,7 +306,7 @@ export const Editor = forwardRef<EditorHandle, EditorProps>(function Editor(prop
           timer = setTimeout(() => (suppressChange.current = false), 0);
         })
         .catch((e) => {
-          if (live) setFailure(e);
+          if (live && !(e instanceof LoadAborted)) setFailure(e);
         });
     } else {
       const doc = editor.prosemirrorState.doc;
@@ -317,6 +318,7 @@ export const Editor = forwardRef<EditorHandle, EditorProps>(function Editor(prop
     void sourceReady.current.finally(() => (sourceSettled.current = true));
     return () => {
       live = false;
+      signal.aborted = true;
       if (timer) clearTimeout(timer);
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps

@@ -2,11 +2,8 @@
 // so that a save can write every construct the user did not change as it stood, byte for byte.
 // An item of a top-level list is a construct of its own (the editor shows each item as a block).
 // Line endings are read through an LF view of the body; offsets always name the body as stored.
-import type { Nodes, Parent, RootContent } from "mdast";
-import { fromMarkdown } from "mdast-util-from-markdown";
-import { gfmFromMarkdown } from "mdast-util-gfm";
-import { toString } from "mdast-util-to-string";
-import { gfm } from "micromark-extension-gfm";
+import MarkdownIt from "markdown-it";
+import type Token from "markdown-it/lib/token.mjs";
 
 export interface Segment {
   /** Start and end offsets in the body as stored. */
@@ -50,8 +47,10 @@ export interface Layout {
   conventions: Conventions;
 }
 
-const RAW_TYPES = new Set(["html", "definition", "footnoteDefinition", "yaml", "toml"]);
-const UNSHOWABLE_INLINE = new Set(["html", "footnoteReference", "definition", "footnoteDefinition"]);
+// CommonMark with tables and strike-through; HTML recognised as HTML.
+const parser = new MarkdownIt({ html: true, linkify: false });
+// Every address counts: the structure is read here, nothing is rendered from it.
+parser.validateLink = () => true;
 
 /** Maps offsets of the LF view back to the body as stored (each CRLF counted as one LF there). */
 function offsetMapper(body: string): { text: string; toStored: (n: number) => number } {
@@ -75,65 +74,95 @@ function offsetMapper(body: string): { text: string; toStored: (n: number) => nu
   };
 }
 
-function holds(node: Nodes, types: Set<string>): boolean {
-  if (types.has(node.type)) return true;
-  const children = (node as Parent).children;
-  return Array.isArray(children) && children.some((c) => holds(c as Nodes, types));
+/** The start offset of every line, a lone CR ending a line as the parser reads it. */
+function lineStarts(text: string): number[] {
+  const starts = [0];
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (c === 10 || (c === 13 && text.charCodeAt(i + 1) !== 10)) starts.push(i + 1);
+  }
+  return starts;
 }
 
-function offsets(node: { position?: { start: { offset?: number }; end: { offset?: number } } }): [number, number] | null {
-  const s = node.position?.start.offset;
-  const e = node.position?.end.offset;
-  return s == null || e == null ? null : [s, e];
+interface Draft {
+  first: number;
+  last: number; // inclusive
+  kind: string;
+  ordered: boolean;
+  tokens: Token[];
 }
+
+const KIND: Record<string, string> = {
+  paragraph_open: "paragraph",
+  heading_open: "heading",
+  blockquote_open: "blockquote",
+  table_open: "table",
+  fence: "code",
+  code_block: "code",
+  html_block: "html",
+  hr: "thematicBreak",
+};
+
+/** The tokens from `i` to the one that closes it. */
+function span(tokens: Token[], i: number): Token[] {
+  const open = tokens[i];
+  if (open.nesting !== 1) return [open];
+  for (let j = i + 1; j < tokens.length; j++) if (tokens[j].level === open.level && tokens[j].nesting === -1) return tokens.slice(i, j + 1);
+  return tokens.slice(i);
+}
+
+function inlineText(tokens: Token[]): string {
+  let out = "";
+  for (const t of tokens) {
+    if (t.type === "fence" || t.type === "code_block") out += t.content;
+    if (t.type !== "inline" || !t.children) continue;
+    let skip = 0;
+    for (const c of t.children) {
+      if (c.type === "image") continue; // its text is the picture's description, not shown
+      if (skip) continue;
+      if (c.type === "text" || c.type === "code_inline") out += c.content;
+      else if (c.type === "softbreak" || c.type === "hardbreak") out += " ";
+    }
+  }
+  return out;
+}
+
+const holdsHtml = (tokens: Token[]) => tokens.some((t) => t.type === "html_block" || t.children?.some((c) => c.type === "html_inline"));
+const FOOTNOTE = /\[\^[^\]\s]+\]/;
 
 function normalizeLabel(label: string): string {
   return label.replace(/[\t\n\r ]+/g, " ").trim().toLowerCase().toUpperCase();
 }
 
-function destination(url: string, title: string | null | undefined): string {
+function destination(url: string, title: string | undefined): string {
   const dest = /[\s()<>]/.test(url) || url === "" ? `<${url.replace(/[<>]/g, (c) => encodeURI(c))}>` : url;
   return title ? `${dest} "${title.replace(/"/g, '\\"')}"` : dest;
 }
 
-/**
- * The construct's Markdown for the block parser: reference links and images rewritten inline
- * through their definitions, indented code as a fence.
- */
-function displayOf(node: Nodes, source: string, start: number, end: number, defs: Map<string, { url: string; title?: string | null }>): string {
-  if (node.type === "code" && !/^ {0,3}(`{3,}|~{3,})/.test(source.slice(start, end))) {
-    const longest = Math.max(2, ...[...(node.value.match(/`+/g) ?? [])].map((r) => r.length));
-    const fence = "`".repeat(longest + 1);
-    return `${fence}${node.lang ?? ""}\n${node.value}\n${fence}`;
-  }
-  const edits: Array<[number, number, string]> = [];
-  const visit = (n: Nodes) => {
-    if (n.type === "linkReference" || n.type === "imageReference") {
-      const def = defs.get(normalizeLabel(n.identifier));
-      const at = offsets(n);
-      if (def && at) {
-        if (n.type === "imageReference") {
-          edits.push([at[0], at[1], `![${n.alt ?? ""}](${destination(def.url, def.title)})`]);
-          return;
-        }
-        const kids = n.children;
-        const first = kids.length > 0 ? offsets(kids[0]) : null;
-        const last = kids.length > 0 ? offsets(kids[kids.length - 1]) : null;
-        const inner = first && last ? source.slice(first[0], last[1]) : "";
-        edits.push([at[0], at[1], `[${inner}](${destination(def.url, def.title)})`]);
-        return;
-      }
-    }
-    const children = (n as Parent).children;
-    if (Array.isArray(children)) for (const c of children) visit(c as Nodes);
-  };
-  visit(node);
-  let out = source.slice(start, end);
-  for (const [s, e, text] of edits.sort((a, b) => b[0] - a[0])) out = out.slice(0, s - start) + text + out.slice(e - start);
-  return out;
+type References = Record<string, { href: string; title?: string }>;
+
+/** Reference-style links and images written inline through their definitions, for showing. */
+function inlineReferences(source: string, refs: References): string {
+  const find = (label: string) => refs[normalizeLabel(label)];
+  return source.replace(/(!?)\[((?:[^\[\]\\]|\\.)*)\](?:\[((?:[^\[\]\\]|\\.)*)\])?(?![(:])/g, (whole, bang: string, text: string, label?: string) => {
+    const def = find(label ? label : text);
+    if (!def) return whole;
+    return `${bang}[${text}](${destination(def.href, def.title)})`;
+  });
 }
 
-function detectConventions(body: string, text: string, nodes: RootContent[]): Conventions {
+function displayOf(d: Draft, source: string, refs: References): string {
+  const only = d.tokens[0];
+  if (only.type === "code_block") {
+    const longest = Math.max(2, ...[...(only.content.match(/`+/g) ?? [])].map((r) => r.length));
+    const fence = "`".repeat(longest + 1);
+    return `${fence}\n${only.content.replace(/\n$/, "")}\n${fence}`;
+  }
+  if (only.type === "fence" || Object.keys(refs).length === 0) return source;
+  return inlineReferences(source, refs);
+}
+
+function detectConventions(body: string, text: string, drafts: Draft[], slice: (d: Draft) => string): Conventions {
   const crlf = (body.match(/\r\n/g) ?? []).length;
   const lf = (body.match(/\n/g) ?? []).length - crlf;
   const conv: Conventions = { eol: crlf > lf ? "\r\n" : "\n", bullet: null, rule: null, fence: null, breaks: "backslash", setext: false, delimiter: "." };
@@ -142,52 +171,36 @@ function detectConventions(body: string, text: string, nodes: RootContent[]): Co
   let spaces = 0;
   let setext = 0;
   let atx = 0;
-  const visit = (n: Nodes, inPhrasing: boolean) => {
-    const at = offsets(n);
-    const src = at ? text.slice(at[0], at[1]) : "";
-    switch (n.type) {
-      case "list":
-        if (at) {
-          const marker = src.match(/^\s*([-*+]|\d{1,9}([.)]))/);
-          if (marker && !n.ordered && conv.bullet == null) conv.bullet = marker[1] as Conventions["bullet"];
-          if (marker && n.ordered && marker[2]) conv.delimiter = marker[2] as "." | ")";
-        }
-        break;
-      case "thematicBreak":
-        if (conv.rule == null && src.trim() !== "") conv.rule = src.trim();
-        break;
-      case "code": {
-        const fence = src.match(/^ {0,3}(`{3}|~{3})/);
-        if (fence && conv.fence == null) conv.fence = fence[1] as "```" | "~~~";
-        break;
+  for (const d of drafts) {
+    for (const t of d.tokens) {
+      if (t.type === "bullet_list_open" && conv.bullet == null) conv.bullet = t.markup as Conventions["bullet"];
+      if (t.type === "hr" && conv.rule == null) conv.rule = slice(d).trim();
+      if (t.type === "fence" && conv.fence == null && (t.markup.startsWith("```") || t.markup.startsWith("~~~"))) conv.fence = t.markup.slice(0, 3) as "```" | "~~~";
+      if (t.type === "heading_open" && (t.tag === "h1" || t.tag === "h2")) {
+        if (t.markup === "=" || t.markup === "-") setext++;
+        else atx++;
       }
-      case "heading":
-        if (n.depth <= 2) {
-          if (/\n\s*[=-]+\s*$/.test(src)) setext++;
-          else atx++;
-        }
-        break;
-      case "break":
-        if (src.startsWith("\\")) backslash++;
-        else spaces++;
-        break;
-      case "text":
-        if (inPhrasing) soft += (n.value.match(/\n/g) ?? []).length;
-        break;
+      for (const c of t.children ?? []) if (c.type === "softbreak") soft++;
     }
-    const children = (n as Parent).children;
-    const phrasing = n.type === "paragraph" || n.type === "heading" || inPhrasing;
-    if (Array.isArray(children)) for (const c of children) visit(c as Nodes, phrasing);
-  };
-  for (const n of nodes) visit(n, false);
+    if (d.kind === "listItem" && d.ordered) {
+      const m = slice(d).match(/^\d{1,9}([.)])/);
+      if (m) conv.delimiter = m[1] as "." | ")";
+    }
+    if (d.kind !== "code" && d.kind !== "html") {
+      const src = slice(d);
+      backslash += (src.match(/\\\n(?=[^\n])/g) ?? []).length;
+      spaces += (src.match(/\S {2,}\n(?=[^\n])/g) ?? []).length;
+    }
+  }
+  void text;
   if (soft > 0 && backslash + spaces === 0) conv.breaks = "soft";
   else if (spaces > backslash) conv.breaks = "spaces";
   conv.setext = setext > 0 && atx === 0;
   return conv;
 }
 
-/** Constructs whose source ranges overlap (a definition inside a heading's lines) become one raw construct. */
-function disjoint(body: string, segments: Segment[]): Segment[] {
+/** Constructs whose source ranges overlap become one raw construct. */
+function disjoint(segments: Segment[]): Segment[] {
   const out: Segment[] = [];
   for (const s of segments) {
     const prev = out[out.length - 1];
@@ -214,33 +227,68 @@ export function layoutOf(body: string): Layout {
   // A byte-order mark stays outside every construct.
   const bom = lfText.startsWith("\uFEFF") ? 1 : 0;
   const text = bom ? lfText.slice(1) : lfText;
-  const root = fromMarkdown(text, { extensions: [gfm()], mdastExtensions: [gfmFromMarkdown()] });
-  const defs = new Map<string, { url: string; title?: string | null }>();
-  const collect = (n: Nodes) => {
-    if (n.type === "definition" && !defs.has(normalizeLabel(n.identifier))) defs.set(normalizeLabel(n.identifier), { url: n.url, title: n.title });
-    const children = (n as Parent).children;
-    if (Array.isArray(children)) for (const c of children) collect(c as Nodes);
+  const env: { references?: References } = {};
+  const tokens = parser.parse(text, env);
+  const refs = env.references ?? {};
+  const starts = lineStarts(text);
+  const lineEnd = (line: number) => {
+    let e = line + 1 < starts.length ? starts[line + 1] - 1 : text.length;
+    if (e > starts[line] && text[e - 1] === "\r") e--;
+    return e;
   };
-  collect(root);
-  const segments: Segment[] = [];
-  const add = (node: Nodes, kind: string, ordered: boolean) => {
-    const at = offsets(node);
-    if (!at || at[1] <= at[0]) return;
-    const raw = RAW_TYPES.has(node.type) || holds(node, UNSHOWABLE_INLINE);
-    segments.push({
-      start: toStored(at[0] + bom),
-      end: toStored(at[1] + bom),
-      kind,
-      ordered,
-      raw,
-      display: raw ? "" : displayOf(node, text, at[0], at[1], defs),
-      text: raw ? "" : toString(node, { includeImageAlt: false }),
-    });
+  const blank = (line: number) => text.slice(starts[line], lineEnd(line)).trim() === "";
+
+  const drafts: Draft[] = [];
+  const covered = new Uint8Array(starts.length);
+  const add = (first: number, endLine: number, kind: string, ordered: boolean, toks: Token[]) => {
+    for (let l = first; l < endLine && l < covered.length; l++) covered[l] = 1;
+    let last = Math.min(endLine, starts.length) - 1;
+    while (last > first && blank(last)) last--;
+    if (last < first || blank(first)) return;
+    drafts.push({ first, last, kind, ordered, tokens: toks });
   };
-  for (const node of root.children) {
-    if (node.type === "list") {
-      for (const item of node.children) add(item, "listItem", node.ordered === true);
-    } else add(node, node.type, false);
+  for (let i = 0; i < tokens.length; i++) {
+    const t = tokens[i];
+    if (t.level !== 0 || t.nesting === -1 || !t.map) continue;
+    const all = span(tokens, i);
+    if (t.type === "bullet_list_open" || t.type === "ordered_list_open") {
+      for (let j = 0; j < all.length; j++) {
+        const item = all[j];
+        if (item.type !== "list_item_open" || item.level !== 1 || !item.map) continue;
+        let k = j + 1;
+        while (k < all.length && !(all[k].level === 1 && all[k].type === "list_item_close")) k++;
+        add(item.map[0], item.map[1], "listItem", t.type === "ordered_list_open", [t, ...all.slice(j, k + 1)]);
+        j = k;
+      }
+    } else add(t.map[0], t.map[1], KIND[t.type] ?? t.type, false, all);
+    i += all.length - 1;
   }
-  return { body, segments: disjoint(body, segments), conventions: detectConventions(body, text, root.children) };
+  // Lines no construct holds (reference definitions) are kept as raw source, never dropped.
+  for (let l = 0; l < starts.length; l++) {
+    if (covered[l] || blank(l)) continue;
+    let e = l;
+    while (e + 1 < starts.length && !covered[e + 1] && !blank(e + 1)) e++;
+    drafts.push({ first: l, last: e, kind: "definition", ordered: false, tokens: [] });
+    l = e;
+  }
+  drafts.sort((a, b) => a.first - b.first);
+
+  const startOf = (d: Draft) => starts[d.first] + (text.slice(starts[d.first], lineEnd(d.first)).match(/^[ \t]*/)?.[0].length ?? 0);
+  const slice = (d: Draft) => text.slice(startOf(d), lineEnd(d.last));
+  const segments = drafts.map((d): Segment => {
+    const source = slice(d);
+    const raw = d.kind === "html" || d.kind === "definition" || holdsHtml(d.tokens) || FOOTNOTE.test(source);
+    let shown = raw ? "" : inlineText(d.tokens);
+    if (d.kind === "listItem") shown = shown.replace(/^\s*\[[ xX]\]\s/, "");
+    return {
+      start: toStored(startOf(d) + bom),
+      end: toStored(lineEnd(d.last) + bom),
+      kind: d.kind,
+      ordered: d.ordered,
+      raw,
+      display: raw ? "" : displayOf(d, source, refs),
+      text: shown,
+    };
+  });
+  return { body, segments: disjoint(segments), conventions: detectConventions(body, text, drafts, slice) };
 }

@@ -14,7 +14,18 @@ export function fingerprint(block: ParsedBlock): string {
 const yieldToPage = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 /** Parses the layout's segments a batch at a time, letting the page run between batches. */
-async function parseAll(parser: MarkdownParser, layout: Layout, budgetMs: number): Promise<ParsedBlock[][]> {
+/** Set when the editor that asked for a parse went away: the rest of the work is dropped. */
+export interface LoadSignal {
+  aborted: boolean;
+}
+
+export class LoadAborted extends Error {
+  constructor() {
+    super("the note's editor went away");
+  }
+}
+
+async function parseAll(parser: MarkdownParser, layout: Layout, budgetMs: number, signal?: LoadSignal): Promise<ParsedBlock[][]> {
   const out: ParsedBlock[][] = [];
   const step = 100;
   let since = performance.now();
@@ -22,6 +33,7 @@ async function parseAll(parser: MarkdownParser, layout: Layout, budgetMs: number
     out.push(...parseSegments(parser, layout, i, Math.min(layout.segments.length, i + step)));
     if (performance.now() - since > budgetMs) {
       await yieldToPage();
+      if (signal?.aborted) throw new LoadAborted();
       since = performance.now();
     }
   }
@@ -29,9 +41,14 @@ async function parseAll(parser: MarkdownParser, layout: Layout, budgetMs: number
 }
 
 /** The blocks to show for `body` and the source document that writes them back. */
-export async function loadFromMarkdown(parser: MarkdownParser, body: string, budgetMs = 40): Promise<{ blocks: ParsedBlock[]; source: SourceDocument }> {
+export async function loadFromMarkdown(
+  parser: MarkdownParser,
+  body: string,
+  budgetMs = 40,
+  signal?: LoadSignal,
+): Promise<{ blocks: ParsedBlock[]; source: SourceDocument }> {
   const layout = layoutOf(body);
-  const parsed = await parseAll(parser, layout, budgetMs);
+  const parsed = await parseAll(parser, layout, budgetMs, signal);
   const groups: Group[] = [];
   const blocks: ParsedBlock[] = [];
   parsed.forEach((segmentBlocks, i) => {
@@ -76,9 +93,15 @@ function matches(a: readonly string[], b: readonly string[]): Array<[number, num
  * this very body): each construct whose parse equals a run of the initial blocks is paired with
  * that run; what lies between paired ones is one group of its source range and blocks.
  */
-export async function loadForBlocks(parser: MarkdownParser, body: string, initial: readonly ParsedBlock[], budgetMs = 40): Promise<SourceDocument> {
+export async function loadForBlocks(
+  parser: MarkdownParser,
+  body: string,
+  initial: readonly ParsedBlock[],
+  budgetMs = 40,
+  signal?: LoadSignal,
+): Promise<SourceDocument> {
   const layout = layoutOf(body);
-  const parsed = await parseAll(parser, layout, budgetMs);
+  const parsed = await parseAll(parser, layout, budgetMs, signal);
   const flat: Array<{ segment: number; print: string }> = [];
   parsed.forEach((bs, segment) => bs.forEach((b) => flat.push({ segment, print: fingerprint(b) })));
   const pairs = matches(

@@ -145,8 +145,16 @@ export function tempHome(): { env: Record<string, string>; dispose: () => void }
   const dir = mkdtempSync(join(tmpdir(), "orvane-desktop-"));
   return {
     env: { XDG_DATA_HOME: join(dir, "data"), XDG_CACHE_HOME: join(dir, "cache"), XDG_CONFIG_HOME: join(dir, "config") },
-    // The application may still be writing its storage while it exits: retry a little.
-    dispose: () => rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }),
+    // The application's web processes may still be writing their storage while they exit: retry
+    // for a while, and leave a folder they keep writing to for the system's temporary clean-up
+    // rather than fail a test that passed.
+    dispose: () => {
+      try {
+        rmSync(dir, { recursive: true, force: true, maxRetries: 50, retryDelay: 100 });
+      } catch {
+        // left behind in the temporary folder
+      }
+    },
   };
 }
 

@@ -1,5 +1,6 @@
 #include "bridge/server.hpp"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -146,9 +147,24 @@ class WaitingRoom {
   const std::size_t capacity_;
 };
 
+namespace {
+
+// Room for the waiting connections within the process's descriptor limit, beside the authorised
+// ones and a margin for files and watchers: past the limit no connection could be accepted, and
+// none could make the oldest waiting one give way.
+std::size_t waiting_capacity(const Options& o) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return o.max_waiting;
+  const rlim_t reserved = static_cast<rlim_t>(o.max_connections) + 128;
+  const rlim_t room = limit.rlim_cur > reserved ? limit.rlim_cur - reserved : 0;
+  return std::min<std::size_t>(o.max_waiting, std::max<rlim_t>(room, 16));
+}
+
+}  // namespace
+
 struct Server::Impl {
   explicit Impl(Options o)
-      : options(std::move(o)), waiting(options.max_waiting), ioc(static_cast<int>(std::max(1u, options.threads))),
+      : options(std::move(o)), waiting(waiting_capacity(options)), ioc(static_cast<int>(std::max(1u, options.threads))),
         acceptor(ioc), retry(ioc) {}
 
   Options options;
@@ -203,7 +219,7 @@ struct Server::Impl {
 
 namespace {
 
-// One open connection, counted against the limit for as long as it lives.
+// One authorised connection, counted against the limit for as long as it lives.
 struct ConnectionSlot {
   explicit ConnectionSlot(std::atomic<unsigned>& counter) : counter(counter) {}
   ~ConnectionSlot() { counter.fetch_sub(1); }
@@ -335,14 +351,18 @@ class WatchSession : public std::enable_shared_from_this<WatchSession> {
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
-  HttpSession(tcp::socket socket, Server::Impl& impl) : stream_(std::move(socket)), impl_(impl) {}
+  HttpSession(tcp::socket socket, Server::Impl& impl)
+      : stream_(std::move(socket)), executor_(stream_.get_executor()), impl_(impl) {}
   ~HttpSession() { impl_.waiting.leave(seat_); }
 
   void run() {
-    seat_ = impl_.waiting.enter([weak = weak_from_this()] {
-      if (auto self = weak.lock()) net::post(self->stream_.get_executor(), [self] { self->stream_.close(); });
+    seat_ = impl_.waiting.enter([weak = weak_from_this(), executor = executor_] {
+      net::post(executor, [weak] {
+        // Unless it was authorised in the meantime.
+        if (auto self = weak.lock(); self && !self->slot_ && !self->handed_over_) self->stream_.close();
+      });
     });
-    net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->read_header(); });
+    net::dispatch(executor_, [self = shared_from_this()] { self->read_header(); });
   }
 
  private:
@@ -354,7 +374,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     try {
       step();
     } catch (const std::exception& e) {
-      refuse(500, std::string("the request failed: ") + e.what());
+      if (!handed_over_) refuse(500, std::string("the request failed: ") + e.what());
     }
   }
 
@@ -462,8 +482,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
                                [self = shared_from_this(), info = info_, wrap = call.wrap](Answer answer) {
                                  if (answer.ok && !wrap.empty()) answer.value = json{{wrap, std::move(answer.value)}};
                                  auto res = std::make_shared<Response>(answer_response(answer, info));
-                                 net::post(self->stream_.get_executor(),
-                                           [self, res]() mutable { self->send(std::move(*res)); });
+                                 net::post(self->executor_, [self, res]() mutable { self->send(std::move(*res)); });
                                });
   }
 
@@ -480,6 +499,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     if (!root) return refuse(403, "root not granted: " + it->second);
     if (!parser_->is_done()) return refuse(400, "a WebSocket handshake carries no body");
     if (!take_slot()) return refuse(503, "too many connections");
+    handed_over_ = true;
     auto session = std::make_shared<WatchSession>(std::move(stream_), std::move(slot_), impl_, it->second, *root);
     session->run(parser_->release(), info_.origin);
   }
@@ -528,7 +548,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   }
 
   beast::tcp_stream stream_;
+  const beast::tcp_stream::executor_type executor_;  // the connection's strand
   Server::Impl& impl_;
+  bool handed_over_ = false;                  // the stream went to a WebSocket session
   std::shared_ptr<WaitingRoom::Seat> seat_;   // while not yet authorised
   std::shared_ptr<ConnectionSlot> slot_;      // once authorised
   beast::flat_buffer buffer_;

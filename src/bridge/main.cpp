@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <iostream>
@@ -28,6 +29,15 @@ constexpr const char* kUsage =
     "  --token-file PATH    where the new token is written (mode 0600)\n"
     "  ORVANE_BRIDGE_TOKEN  a token to use instead of a new one (at least 16 characters)\n";
 
+// As many open descriptors as the system lets this user have: every connection takes one.
+void raise_descriptor_limit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+  }
+}
+
 [[noreturn]] void usage_error(const std::string& message) {
   std::cerr << "orvane-bridge: " << message << "\n" << kUsage;
   std::exit(2);
@@ -37,6 +47,7 @@ constexpr const char* kUsage =
 
 int main(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
+  raise_descriptor_limit();
   orvane::bridge::Options options;
   std::string token_file = orvane::bridge::default_token_path();
 

@@ -19,6 +19,7 @@ struct Endpoint {
   std::string_view command;
   From from;
   std::array<std::string_view, 5> keys;  // besides "root"; empty entries unused
+  BodyKind body = BodyKind::Fields;
 };
 
 // Answers in the shapes of the desktop commands: the bridge is the same command core over HTTP.
@@ -28,18 +29,45 @@ constexpr Endpoint kEndpoints[] = {
     {"GET", "/api/files", "workspace_list_files", From::Query, {}},
     {"GET", "/api/folders", "workspace_list_folders", From::Query, {}},
     {"GET", "/api/note", "note_read", From::Query, {"relPath"}},
-    {"PUT", "/api/note", "note_write", From::Body, {"relPath", "markdown", "sidecar"}},
-    {"POST", "/api/note", "note_create", From::Body, {"relPath", "markdown", "sidecar"}},
+    {"PUT", "/api/note", "note_write", From::Body, {"relPath", "markdown", "sidecar"}, BodyKind::Note},
+    {"POST", "/api/note", "note_create", From::Body, {"relPath", "markdown", "sidecar"}, BodyKind::Note},
     {"DELETE", "/api/note", "note_delete", From::Query, {"relPath"}},
     {"POST", "/api/note/rename", "note_rename", From::Body, {"from", "to"}},
     {"POST", "/api/note/download", "note_download", From::Body, {"relPath"}},
     {"GET", "/api/file", "file_read", From::Query, {"relPath"}},
-    {"PUT", "/api/file", "file_write", From::Body, {"relPath", "base64"}},
+    {"PUT", "/api/file", "file_write", From::Body, {"relPath", "base64"}, BodyKind::Upload},
     {"DELETE", "/api/file", "file_delete", From::Query, {"relPath"}},
     {"POST", "/api/folder", "folder_create", From::Body, {"relPath"}},
     {"POST", "/api/folder/rename", "folder_rename", From::Body, {"from", "to"}},
     {"DELETE", "/api/folder", "folder_delete", From::Query, {"relPath"}},
 };
+
+// No request needs more: its fields are texts at the top level of one object.
+constexpr int kMaxBodyDepth = 32;
+
+struct TooDeep {};
+
+// The body as JSON; a refusal when it is none the bridge can take.
+std::variant<json, Refusal> parse_body(std::string_view body) {
+  try {
+    return json::parse(body, [](int depth, json::parse_event_t, json&) {
+      if (depth > kMaxBodyDepth) throw TooDeep{};
+      return true;
+    });
+  } catch (const TooDeep&) {
+    return Refusal{400, "the request body is nested too deeply"};
+  } catch (const json::out_of_range&) {
+    return Refusal{400, "the request body holds a number out of range"};
+  } catch (const json::exception&) {
+    return Refusal{400, "the request body is not JSON"};
+  }
+}
+
+const Endpoint* find_endpoint(std::string_view method, std::string_view path) {
+  for (const auto& e : kEndpoints)
+    if (e.path == path && e.method == method) return &e;
+  return nullptr;
+}
 
 int hex(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -98,18 +126,9 @@ bool is_workspace_path(std::string_view path) {
 
 std::variant<CommandCall, Refusal> route(std::string_view method, std::string_view path, const Query& query,
                                          std::string_view body) {
-  const Endpoint* endpoint = nullptr;
-  bool known_path = false;
-  for (const auto& e : kEndpoints) {
-    if (e.path != path) continue;
-    known_path = true;
-    if (e.method == method) {
-      endpoint = &e;
-      break;
-    }
-  }
+  const Endpoint* endpoint = find_endpoint(method, path);
   if (!endpoint) {
-    if (known_path) return Refusal{405, "method not allowed: " + std::string(method) + " " + std::string(path)};
+    if (is_workspace_path(path)) return Refusal{405, "method not allowed: " + std::string(method) + " " + std::string(path)};
     return Refusal{404, "no such endpoint: " + std::string(path)};
   }
 
@@ -118,11 +137,9 @@ std::variant<CommandCall, Refusal> route(std::string_view method, std::string_vi
     source = json::object();
     for (const auto& [name, value] : query) source[name] = value;
   } else {
-    try {
-      source = json::parse(body);
-    } catch (const json::parse_error&) {
-      return bad_request("the request body is not JSON");
-    }
+    auto parsed = parse_body(body);
+    if (auto* refused = std::get_if<Refusal>(&parsed)) return std::move(*refused);
+    source = std::move(std::get<json>(parsed));
     if (!source.is_object()) return bad_request("the request body must be a JSON object");
   }
 
@@ -144,13 +161,49 @@ std::variant<CommandCall, Refusal> route(std::string_view method, std::string_vi
   return CommandCall{std::string(endpoint->command), std::move(args), std::move(wrap)};
 }
 
+BodyKind body_kind(std::string_view method, std::string_view path) {
+  const Endpoint* endpoint = find_endpoint(method, path);
+  return endpoint ? endpoint->body : BodyKind::Fields;
+}
+
+bool host_allowed(std::string_view host) {
+  // What follows the name: nothing, or ':' and a port number.
+  auto port_ok = [](std::string_view rest) {
+    if (rest.empty()) return true;
+    return rest.front() == ':' && rest.size() <= 6 && rest.find_first_not_of("0123456789", 1) == std::string_view::npos;
+  };
+  if (host.starts_with('[')) {
+    std::size_t close = host.find(']');
+    return close != std::string_view::npos && host.substr(1, close - 1) == "::1" && port_ok(host.substr(close + 1));
+  }
+  const std::size_t colon = host.find(':');
+  if (!port_ok(colon == std::string_view::npos ? std::string_view() : host.substr(colon))) return false;
+  std::string name(host.substr(0, colon));
+  for (char& c : name)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (!name.empty() && name.back() == '.') name.pop_back();  // the name's absolute form
+  if (name == "localhost" || name.ends_with(".localhost")) return true;
+  // 127.a.b.c, each part a decimal number up to 255.
+  int parts = 0;
+  for (std::string_view rest = name;; ++parts) {
+    std::size_t dot = rest.find('.');
+    std::string_view part = rest.substr(0, dot);
+    if (part.empty() || part.size() > 3 || part.find_first_not_of("0123456789") != std::string_view::npos ||
+        std::stoi(std::string(part)) > 255 || (parts == 0 && part != "127"))
+      return false;
+    if (dot == std::string_view::npos) return parts == 3;
+    rest.remove_prefix(dot + 1);
+  }
+}
+
 unsigned status_for_error(std::string_view message) {
   auto has = [&](std::string_view part) { return message.find(part) != std::string_view::npos; };
   auto os = [&](int number) { return has("(os error " + std::to_string(number) + ")"); };
   if (message.starts_with("invalid path") || message.starts_with("invalid args") || message.starts_with("invalid URL"))
     return 400;
   if (has("already exists") || os(17) || os(39)) return 409;
-  if (os(2) || message.starts_with("path does not exist") || message.starts_with("workspace root is not a directory"))
+  if (os(2) || message.starts_with("path does not exist") || message.starts_with("workspace root is not a directory") ||
+      message.starts_with("not a directory: "))
     return 404;
   if (os(13) || os(1)) return 403;
   if (os(20) || os(21) || os(36) || has("did not contain valid UTF-8") ||

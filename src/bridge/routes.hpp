@@ -33,16 +33,28 @@ struct Refusal {
 };
 
 // The command of `method` + `path`, its arguments taken from the query (GET, DELETE) or from the
-// JSON body (PUT, POST). Missing or non-text fields are refused with 400; an unknown path with 404
-// and a known path under another method with 405.
+// JSON body (PUT, POST). A body that is not a JSON object (a number beyond the range of a double
+// included, or one nested deeper than any request needs) and missing or non-text fields are
+// refused with 400; an unknown path with 404 and a known path under another method with 405.
+// Never throws but for memory exhaustion.
 std::variant<CommandCall, Refusal> route(std::string_view method, std::string_view path, const Query& query,
                                          std::string_view body);
+
+// What a request's body may hold, and so how large it may be: a note, a file's content (Base64),
+// or a few fields (every other request).
+enum class BodyKind { Fields, Note, Upload };
+BodyKind body_kind(std::string_view method, std::string_view path);
+
+// Whether a Host header names this computer by a loopback name or address: "localhost" or a name
+// below it, an IPv4 address in 127.0.0.0/8 or [::1], each with an optional port. Any other name
+// may be a page's own domain rebound to the loopback address.
+bool host_allowed(std::string_view host);
 
 // Whether `path` is one of the workspace endpoints.
 bool is_workspace_path(std::string_view path);
 
 // The status a command's error message is answered with: 400 for a refused path or argument, 404
-// for an entry that does not exist, 409 for one that already exists (or a folder not empty), 403
+// for an entry that does not exist (or no folder where one is named), 409 for one that already exists (or a folder not empty), 403
 // when the system refuses access, 500 otherwise.
 unsigned status_for_error(std::string_view message);
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
 #include <variant>
 
 #include "bridge/routes.hpp"
@@ -68,9 +70,88 @@ TEST(BridgeRoutes, GivesCommandErrorsTheirStatus) {
       {"workspace root is not a directory: /x", 404},
       {"Permission denied (os error 13)", 403},
       {"Is a directory (os error 21)", 400},
+      {"not a directory: Projects", 404},
       {"No space left on device (os error 28)", 500},
   };
   for (const auto& [message, status] : cases) EXPECT_EQ(status_for_error(message), status) << message;
+}
+
+TEST(BridgeRoutes, RefusesBodiesItCannotTakeWithABadRequest) {
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"root":"/r","relPath":"a.md","x":1e400})", "the request body holds a number out of range"},
+      {"[1e999999]", "the request body holds a number out of range"},
+      {"-1e99999", "the request body holds a number out of range"},
+      {std::string(100, '[') + std::string(100, ']'), "the request body is nested too deeply"},
+      {R"({"root":"/r","relPath":"a.md","deep":)" + std::string(40, '[') + std::string(40, ']') + "}",
+       "the request body is nested too deeply"},
+      {"", "the request body is not JSON"},
+      {"\xff", "the request body is not JSON"},
+      {"1e308", "the request body must be a JSON object"},
+  };
+  for (const auto& [body, message] : cases) {
+    auto routed = route("POST", "/api/note/download", {}, body);
+    ASSERT_TRUE(std::holds_alternative<Refusal>(routed)) << body;
+    EXPECT_EQ(std::get<Refusal>(routed).status, 400u) << body;
+    EXPECT_EQ(std::get<Refusal>(routed).message, message) << body;
+  }
+  // Nesting that a request may well carry beside its fields is read.
+  auto routed = route("POST", "/api/note/download", {}, R"({"root":"/r","relPath":"a.md","x":[[{"y":1e300}]]})");
+  EXPECT_TRUE(std::holds_alternative<CommandCall>(routed));
+}
+
+TEST(BridgeRoutes, SortsBodiesByWhatTheyCarry) {
+  EXPECT_EQ(body_kind("PUT", "/api/note"), BodyKind::Note);
+  EXPECT_EQ(body_kind("POST", "/api/note"), BodyKind::Note);
+  EXPECT_EQ(body_kind("PUT", "/api/file"), BodyKind::Upload);
+  EXPECT_EQ(body_kind("POST", "/api/file"), BodyKind::Fields);  // not an endpoint: no room for a body
+  EXPECT_EQ(body_kind("POST", "/api/note/rename"), BodyKind::Fields);
+  EXPECT_EQ(body_kind("GET", "/api/notes"), BodyKind::Fields);
+}
+
+TEST(BridgeRoutes, TakesOnlyLoopbackHosts) {
+  const std::pair<const char*, bool> cases[] = {
+      {"127.0.0.1", true},       {"127.0.0.1:7777", true}, {"127.1.2.3:80", true},   {"localhost", true},
+      {"LOCALHOST:7777", true},  {"localhost.", true},     {"app.localhost", true},  {"[::1]", true},
+      {"[::1]:7777", true},      {"", false},              {"evil.example", false},  {"evil.example:7777", false},
+      {"localhost.evil.example", false}, {"127.0.0.1.evil.example", false}, {"128.0.0.1", false},
+      {"127.0.0.256", false},    {"127.0.0", false},       {"127.0.0.1:", true},     {"127.0.0.1:x", false},
+      {"127.0.0.1:77777777", false}, {"[::2]", false},     {"[::1", false},          {"[::1]x", false},
+      {"0.0.0.0", false},        {"::1", false},           {"mylocalhost", false},
+  };
+  for (const auto& [host, allowed] : cases) EXPECT_EQ(host_allowed(host), allowed) << host;
+}
+
+// Random requests, a few thousand, each built from pieces of real ones: routing answers each with a
+// command or a refusal of a known status, and throws for none.
+TEST(BridgeRoutes, RoutesRandomInputWithoutFailing) {
+  std::mt19937 random(20261215);
+  auto pick = [&](const auto& options) { return options[random() % std::size(options)]; };
+  const std::string methods[] = {"GET", "PUT", "POST", "DELETE", "PATCH", "", "get", "POST\r\n"};
+  const std::string paths[] = {"/api/notes", "/api/note", "/api/note/rename", "/api/file", "/api/folder",
+                               "/api/folder/rename", "/api/scan", "/api/", "", "/api/note/../file"};
+  const std::string pieces[] = {"{", "}", "[", "]", ",", ":", "\"root\"", "\"relPath\"", "\"from\"", "\"to\"",
+                                "\"markdown\"", "\"sidecar\"", "\"base64\"", "\"/r\"", "\"a.md\"", "1e400",
+                                "-1e99999", "1e-400", "18446744073709551616", "-9223372036854775809", "0.5", "null",
+                                "true", "\"\\ud800\"", "\"\\u0000\"", "\"\xff\xfe\"", "\"\\x\"", " ", "\"",
+                                "[[[[[[[[", "{\"a\":{\"b\":"};
+  const std::string targets[] = {"root=%2Fr&relPath=a.md", "root=/r", "relPath=%", "root=%zz&root=%00", "=&&=",
+                                 "root=%2Fr&relPath=%2e%2e%2Fx", "a=b+c%20d", ""};
+  std::set<unsigned> statuses;
+  for (int i = 0; i < 5000; ++i) {
+    std::string body;
+    const int parts = static_cast<int>(random() % 24);
+    for (int p = 0; p < parts; ++p) body += pick(pieces);
+    if (random() % 4 == 0) body = R"({"root":"/r","relPath":"a.md","markdown":"","sidecar":"","from":"a","to":"b","base64":"","x":)" +
+                                  body + "}";
+    if (random() % 8 == 0 && !body.empty()) body[random() % body.size()] = static_cast<char>(random());
+    auto [path, query] = split_target(pick(paths) + "?" + pick(targets));
+    ASSERT_NO_THROW({
+      auto routed = route(pick(methods), path, query, body);
+      if (auto* refused = std::get_if<Refusal>(&routed)) statuses.insert(refused->status);
+      else EXPECT_TRUE(std::get<CommandCall>(routed).args["root"].is_string());
+    }) << body;
+  }
+  EXPECT_EQ(statuses, (std::set<unsigned>{400, 404, 405}));
 }
 
 TEST(BridgeToken, IsRandomHexAndComparedWhole) {

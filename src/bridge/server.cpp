@@ -1,18 +1,23 @@
 #include "bridge/server.hpp"
 
-#include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <atomic>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <cstdio>
 #include <deque>
+#include <functional>
 #include <future>
+#include <limits>
+#include <list>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -26,6 +31,7 @@
 #include "lib/events.hpp"
 #include "lib/managed_state.hpp"
 #include "workspace/commands.hpp"
+#include "workspace/paths.hpp"
 #include "workspace/watcher.hpp"
 #include "workspace/watcher_state.hpp"
 
@@ -44,13 +50,13 @@ constexpr const char* kServerName = "orvane-bridge";
 constexpr const char* kWatchPath = "/api/watch";
 constexpr const char* kRootsPath = "/api/fs/roots";
 constexpr std::size_t kWatchQueueLimit = 16;
+// The request line and header fields together; a longer header is answered 431.
+constexpr std::uint32_t kHeaderLimit = 64 * 1024;
+// How long a connection closed after its answer goes on reading, and dropping, what the client
+// still sends, so that the answer reaches a client that is still sending a body.
+constexpr auto kLinger = std::chrono::seconds(2);
 
-std::optional<std::string> canonical(const std::string& path) {
-  if (path.empty() || path.find('\0') != std::string::npos) return std::nullopt;
-  std::unique_ptr<char, decltype(&::free)> real(::realpath(path.c_str(), nullptr), &::free);
-  if (!real) return std::nullopt;
-  return std::string(real.get());
-}
+using workspace::canonical;
 
 std::string last_segment(const std::string& path) {
   std::size_t slash = path.find_last_of('/');
@@ -96,18 +102,83 @@ class WatchHub final : public EventSink {
   std::map<std::string, std::map<const WatchSession*, std::weak_ptr<WatchSession>>> sessions_;
 };
 
+// The connections that have not yet sent an authorised request, oldest first. They do not count
+// against the limit of authorised connections; when there are too many, the oldest is closed to
+// make room, so that no number of idle connections keeps a real client out.
+class WaitingRoom {
+ public:
+  struct Seat {
+    std::function<void()> close;  // closes that connection
+    std::list<std::shared_ptr<Seat>>::iterator at;
+    bool seated = false;
+  };
+
+  explicit WaitingRoom(std::size_t capacity) : capacity_(std::max<std::size_t>(1, capacity)) {}
+
+  std::shared_ptr<Seat> enter(std::function<void()> close) {
+    auto seat = std::make_shared<Seat>();
+    seat->close = std::move(close);
+    std::shared_ptr<Seat> evicted;
+    {
+      std::lock_guard lock(mutex_);
+      if (seats_.size() >= capacity_) {
+        evicted = std::move(seats_.front());
+        seats_.pop_front();
+        evicted->seated = false;
+      }
+      seat->at = seats_.insert(seats_.end(), seat);
+      seat->seated = true;
+    }
+    if (evicted) evicted->close();
+    return seat;
+  }
+
+  void leave(const std::shared_ptr<Seat>& seat) {
+    if (!seat) return;
+    std::lock_guard lock(mutex_);
+    if (!seat->seated) return;
+    seats_.erase(seat->at);
+    seat->seated = false;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::list<std::shared_ptr<Seat>> seats_;
+  const std::size_t capacity_;
+};
+
+namespace {
+
+// Room for the waiting connections within the process's descriptor limit, beside the authorised
+// ones and a margin for files and watchers: past the limit no connection could be accepted, and
+// none could make the oldest waiting one give way.
+std::size_t waiting_capacity(const Options& o) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return o.max_waiting;
+  const rlim_t reserved = static_cast<rlim_t>(o.max_connections) + 128;
+  const rlim_t room = limit.rlim_cur > reserved ? limit.rlim_cur - reserved : 0;
+  return std::min<std::size_t>(o.max_waiting, std::max<rlim_t>(room, 16));
+}
+
+}  // namespace
+
 struct Server::Impl {
-  explicit Impl(Options o) : options(std::move(o)), ioc(static_cast<int>(std::max(1u, options.threads))), acceptor(ioc) {}
+  explicit Impl(Options o)
+      : options(std::move(o)), waiting(waiting_capacity(options)), ioc(static_cast<int>(std::max(1u, options.threads))),
+        acceptor(ioc), retry(ioc) {}
 
   Options options;
+  // Declared before the context: the sessions it still holds when destroyed leave these.
+  std::atomic<unsigned> authorised{0};
+  WaitingRoom waiting;
   net::io_context ioc;
   tcp::acceptor acceptor;
+  net::steady_timer retry;  // a failed accept is tried again after a moment
   std::vector<Root> roots;
   StateRegistry states;
   WatchHub hub;
   std::unique_ptr<Dispatcher> dispatcher;
   std::vector<std::thread> threads;
-  std::atomic<unsigned> connections{0};
 
   std::mutex stop_mutex;
   bool started = false;
@@ -130,12 +201,25 @@ struct Server::Impl {
     return std::nullopt;
   }
 
+  std::uint64_t body_limit(BodyKind kind) const {
+    switch (kind) {
+      case BodyKind::Note:
+        return options.note_body_limit;
+      case BodyKind::Upload:
+        return options.upload_body_limit;
+      case BodyKind::Fields:
+        break;
+    }
+    return options.fields_body_limit;
+  }
+
   void do_accept();
+  void serve();
 };
 
 namespace {
 
-// One open connection, counted against the limit for as long as it lives.
+// One authorised connection, counted against the limit for as long as it lives.
 struct ConnectionSlot {
   explicit ConnectionSlot(std::atomic<unsigned>& counter) : counter(counter) {}
   ~ConnectionSlot() { counter.fetch_sub(1); }
@@ -267,121 +351,214 @@ class WatchSession : public std::enable_shared_from_this<WatchSession> {
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
-  HttpSession(tcp::socket socket, std::shared_ptr<ConnectionSlot> slot, Server::Impl& impl)
-      : stream_(std::move(socket)), slot_(std::move(slot)), impl_(impl) {}
+  HttpSession(tcp::socket socket, Server::Impl& impl)
+      : stream_(std::move(socket)), executor_(stream_.get_executor()), impl_(impl) {}
+  ~HttpSession() { impl_.waiting.leave(seat_); }
 
   void run() {
-    net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->read_next(); });
+    seat_ = impl_.waiting.enter([weak = weak_from_this(), executor = executor_] {
+      net::post(executor, [weak] {
+        // Unless it was authorised in the meantime.
+        if (auto self = weak.lock(); self && !self->slot_ && !self->handed_over_) self->stream_.close();
+      });
+    });
+    net::dispatch(executor_, [self = shared_from_this()] { self->read_header(); });
   }
 
  private:
-  void read_next() {
+  using Parser = http::request_parser<http::string_body>;
+
+  // Every failure while one request is handled becomes that request's answer.
+  template <class Step>
+  void guarded(Step step) {
+    try {
+      step();
+    } catch (const std::exception& e) {
+      if (!handed_over_) refuse(500, std::string("the request failed: ") + e.what());
+    }
+  }
+
+  void read_header() {
+    info_ = RequestInfo{};
     parser_.emplace();
-    parser_->body_limit(impl_.options.body_limit);
-    stream_.expires_after(std::chrono::seconds(first_ ? impl_.options.request_timeout_s : impl_.options.idle_timeout_s));
-    first_ = false;
-    http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-      self->on_read(ec);
+    parser_->header_limit(kHeaderLimit);
+    // The body's own limit is set once the header has named the route and been authorised.
+    parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
+    stream_.expires_after(std::chrono::seconds(slot_ ? impl_.options.idle_timeout_s : impl_.options.header_timeout_s));
+    http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      self->on_header(ec);
     });
   }
 
-  void on_read(beast::error_code ec) {
+  // Whether `ec` is the parser's verdict on what the client sent.
+  static bool malformed(beast::error_code ec) { return ec.category() == make_error_code(http::error::bad_method).category(); }
+
+  void on_header(beast::error_code ec) {
     if (ec == http::error::end_of_stream) {
       stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
       return;
     }
-    if (ec == http::error::body_limit) {
-      RequestInfo info;
-      info.keep_alive = false;
-      return send(text_response(413, "the request body is too large", info));
-    }
-    if (ec) return;
-    auto req = parser_->release();
-    stream_.expires_after(std::chrono::seconds(impl_.options.request_timeout_s));
+    if (ec == http::error::header_limit) return refuse(431, "the request header is too large");
+    if (ec && malformed(ec)) return refuse(400, "malformed request: " + ec.message());
+    if (ec) return;  // timed out, reset, or closed to make room
+    guarded([this] { on_request_header(); });
+  }
 
-    RequestInfo info;
-    info.version = req.version();
-    info.keep_alive = req.keep_alive();
+  void on_request_header() {
+    const auto& req = parser_->get();
+    info_.version = req.version();
+    info_.keep_alive = req.keep_alive();
+    if (!host_allowed(sv(req[http::field::host]))) return refuse(403, "host not allowed");
     const std::string origin(sv(req[http::field::origin]));
     if (!origin.empty()) {
-      if (!impl_.origin_allowed(origin)) return send(text_response(403, "origin not allowed", info));
-      info.origin = origin;
+      if (!impl_.origin_allowed(origin)) return refuse(403, "origin not allowed");
+      info_.origin = origin;
     }
-    auto [path, query] = split_target(sv(req.target()));
+    std::tie(path_, query_) = split_target(sv(req.target()));
 
-    if (websocket::is_upgrade(req)) return upgrade(std::move(req), path, query, info);
-
-    if (req.method() == http::verb::options) {
-      Response res = make_response(http::status::no_content, {}, {}, info);
-      if (!info.origin.empty()) {
-        res.set(http::field::access_control_allow_methods, "GET, PUT, POST, DELETE, OPTIONS");
-        res.set(http::field::access_control_allow_headers, "Authorization, Content-Type");
-        res.set(http::field::access_control_max_age, "600");
-      }
-      return send(std::move(res));
-    }
+    if (websocket::is_upgrade(req)) return upgrade();
+    if (req.method() == http::verb::options) return preflight();
 
     auto token = bearer(sv(req[http::field::authorization]));
-    if (!token || !tokens_equal(*token, impl_.options.token)) return send(text_response(401, "unauthorized", info));
+    if (!token || !tokens_equal(*token, impl_.options.token)) return refuse(401, "unauthorized");
+    if (!take_slot()) return refuse(503, "too many connections");
+    const std::uint64_t limit = impl_.body_limit(body_kind(sv(req.method_string()), path_));
+    if (auto length = parser_->content_length(); length && *length > limit)
+      return refuse(413, "the request body is too large");
+    parser_->body_limit(limit);  // a chunked body is counted as it arrives
+    if (parser_->is_done()) return on_request();
+    if (beast::iequals(req[http::field::expect], "100-continue")) return send_continue();
+    read_body();
+  }
 
-    if (path == kRootsPath) {
-      if (req.method() != http::verb::get) return send(text_response(405, "method not allowed", info));
+  void preflight() {
+    Response res = make_response(http::status::no_content, {}, {}, info_);
+    if (!info_.origin.empty()) {
+      res.set(http::field::access_control_allow_methods, "GET, PUT, POST, DELETE, OPTIONS");
+      res.set(http::field::access_control_allow_headers, "Authorization, Content-Type");
+      res.set(http::field::access_control_max_age, "600");
+    }
+    if (!parser_->is_done()) res.keep_alive(false);  // a preflight's body is not read
+    send(std::move(res));
+  }
+
+  void send_continue() {
+    auto res = std::make_shared<http::response<http::empty_body>>(http::status::continue_, info_.version);
+    stream_.expires_after(std::chrono::seconds(impl_.options.request_timeout_s));
+    http::async_write(stream_, *res, [self = shared_from_this(), res](beast::error_code ec, std::size_t) {
+      if (!ec) self->read_body();
+    });
+  }
+
+  void read_body() {
+    stream_.expires_after(std::chrono::seconds(impl_.options.request_timeout_s));
+    http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      if (ec == http::error::body_limit) return self->refuse(413, "the request body is too large");
+      if (ec && malformed(ec)) return self->refuse(400, "malformed request: " + ec.message());
+      if (ec) return;
+      self->guarded([&] { self->on_request(); });
+    });
+  }
+
+  // An authorised request, read whole.
+  void on_request() {
+    auto req = parser_->release();
+    if (path_ == kRootsPath) {
+      if (req.method() != http::verb::get) return send(text_response(405, "method not allowed", info_));
       json roots = json::array();
       for (const auto& r : impl_.roots) roots.push_back({{"name", r.name}, {"path", r.path}});
-      return send(make_response(http::status::ok, dump(json{{"roots", roots}}), "application/json", info));
+      return send(make_response(http::status::ok, dump(json{{"roots", roots}}), "application/json", info_));
     }
 
-    auto routed = route(sv(req.method_string()), path, query, req.body());
-    if (auto* refused = std::get_if<Refusal>(&routed)) return send(text_response(refused->status, refused->message, info));
+    auto routed = route(sv(req.method_string()), path_, query_, req.body());
+    if (auto* refused = std::get_if<Refusal>(&routed)) return send(text_response(refused->status, refused->message, info_));
     auto& call = std::get<CommandCall>(routed);
     const std::string given = call.args["root"].get<std::string>();
     auto root = impl_.granted(given);
-    if (!root) return send(text_response(403, "root not granted: " + given, info));
+    if (!root) return send(text_response(403, "root not granted: " + given, info_));
     call.args["root"] = *root;
 
     impl_.dispatcher->dispatch(call.command, std::move(call.args), "bridge",
-                               [self = shared_from_this(), info, wrap = call.wrap](Answer answer) {
+                               [self = shared_from_this(), info = info_, wrap = call.wrap](Answer answer) {
                                  if (answer.ok && !wrap.empty()) answer.value = json{{wrap, std::move(answer.value)}};
                                  auto res = std::make_shared<Response>(answer_response(answer, info));
-                                 net::post(self->stream_.get_executor(),
-                                           [self, res]() mutable { self->send(std::move(*res)); });
+                                 net::post(self->executor_, [self, res]() mutable { self->send(std::move(*res)); });
                                });
   }
 
-  void upgrade(http::request<http::string_body> req, const std::string& path, const Query& query,
-               const RequestInfo& info) {
-    if (path != kWatchPath) return send(text_response(404, "no such endpoint: " + path, info));
+  void upgrade() {
+    const auto& req = parser_->get();
+    if (path_ != kWatchPath) return refuse(404, "no such endpoint: " + path_);
     std::string_view token;
-    if (auto it = query.find("token"); it != query.end()) token = it->second;
+    if (auto it = query_.find("token"); it != query_.end()) token = it->second;
     else if (auto header = bearer(sv(req[http::field::authorization]))) token = *header;
-    if (!tokens_equal(token, impl_.options.token)) return send(text_response(401, "unauthorized", info));
-    auto it = query.find("root");
-    if (it == query.end() || it->second.empty()) return send(text_response(400, "missing field `root`", info));
+    if (!tokens_equal(token, impl_.options.token)) return refuse(401, "unauthorized");
+    auto it = query_.find("root");
+    if (it == query_.end() || it->second.empty()) return refuse(400, "missing field `root`");
     auto root = impl_.granted(it->second);
-    if (!root) return send(text_response(403, "root not granted: " + it->second, info));
+    if (!root) return refuse(403, "root not granted: " + it->second);
+    if (!parser_->is_done()) return refuse(400, "a WebSocket handshake carries no body");
+    if (!take_slot()) return refuse(503, "too many connections");
+    handed_over_ = true;
     auto session = std::make_shared<WatchSession>(std::move(stream_), std::move(slot_), impl_, it->second, *root);
-    session->run(std::move(req), info.origin);
+    session->run(parser_->release(), info_.origin);
+  }
+
+  // Counts the connection as authorised from now on; false when the limit is reached.
+  bool take_slot() {
+    if (slot_) return true;
+    if (impl_.authorised.fetch_add(1) >= impl_.options.max_connections) {
+      impl_.authorised.fetch_sub(1);
+      return false;
+    }
+    slot_ = std::make_shared<ConnectionSlot>(impl_.authorised);
+    impl_.waiting.leave(seat_);
+    return true;
+  }
+
+  // Answers and closes the connection: whatever else the client sends is not read as a request.
+  void refuse(unsigned status, std::string message) {
+    info_.keep_alive = false;
+    send(text_response(status, std::move(message), info_));
   }
 
   void send(Response res) {
     auto shared = std::make_shared<Response>(std::move(res));
     const bool keep = shared->keep_alive();
+    stream_.expires_after(std::chrono::seconds(impl_.options.request_timeout_s));
     http::async_write(stream_, *shared, [self = shared_from_this(), shared, keep](beast::error_code ec, std::size_t) {
       if (ec) return;
-      if (!keep) {
-        self->stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
-        return;
-      }
-      self->read_next();
+      if (!keep) return self->linger();
+      self->read_header();
+    });
+  }
+
+  void linger() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    stream_.expires_after(kLinger);
+    drain_.resize(16 * 1024);
+    drain();
+  }
+
+  void drain() {
+    stream_.async_read_some(net::buffer(drain_), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      if (!ec) self->drain();
     });
   }
 
   beast::tcp_stream stream_;
-  std::shared_ptr<ConnectionSlot> slot_;
+  const beast::tcp_stream::executor_type executor_;  // the connection's strand
   Server::Impl& impl_;
+  bool handed_over_ = false;                  // the stream went to a WebSocket session
+  std::shared_ptr<WaitingRoom::Seat> seat_;   // while not yet authorised
+  std::shared_ptr<ConnectionSlot> slot_;      // once authorised
   beast::flat_buffer buffer_;
-  std::optional<http::request_parser<http::string_body>> parser_;
-  bool first_ = true;
+  std::optional<Parser> parser_;
+  RequestInfo info_;
+  std::string path_;
+  Query query_;
+  std::vector<char> drain_;
 };
 
 }  // namespace
@@ -433,22 +610,27 @@ void Server::Impl::do_accept() {
   acceptor.async_accept(net::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
     if (ec == net::error::operation_aborted || !acceptor.is_open()) return;
     if (!ec) {
-      if (connections.fetch_add(1) >= options.max_connections) {
-        connections.fetch_sub(1);
-        // Answered at once and closed: the page sees a clear status, not a hang.
-        static const std::string busy =
-            "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain\r\nContent-Length: 20\r\n"
-            "Connection: close\r\n\r\ntoo many connections";
-        beast::error_code ignored;
-        net::write(socket, net::buffer(busy), ignored);
-        socket.shutdown(tcp::socket::shutdown_both, ignored);
-      } else {
-        auto slot = std::make_shared<ConnectionSlot>(connections);
-        std::make_shared<HttpSession>(std::move(socket), std::move(slot), *this)->run();
-      }
+      std::make_shared<HttpSession>(std::move(socket), *this)->run();
+      return do_accept();
     }
-    do_accept();
+    // Out of descriptors, say: try again in a moment rather than at once.
+    retry.expires_after(std::chrono::milliseconds(50));
+    retry.async_wait([this](beast::error_code waited) {
+      if (!waited) do_accept();
+    });
   });
+}
+
+void Server::Impl::serve() {
+  for (;;) {
+    try {
+      ioc.run();
+      return;
+    } catch (const std::exception& e) {
+      // A handler let a failure escape: that connection ends, the bridge goes on.
+      std::fprintf(stderr, "orvane-bridge: a connection failed: %s\n", e.what());
+    }
+  }
 }
 
 Server::Server(Options options) : impl_(std::make_shared<Impl>(std::move(options))) {
@@ -467,7 +649,7 @@ Server::Server(Options options) : impl_(std::make_shared<Impl>(std::move(options
 
   manage_feature_states(impl_->states);
   impl_->dispatcher = std::make_unique<Dispatcher>(impl_->states, impl_->hub);
-  register_workspace_commands(*impl_->dispatcher);
+  register_workspace_commands(*impl_->dispatcher, workspace::Links::StayInside);
   impl_->hub.set_dispatcher(impl_->dispatcher.get());
 
   tcp::endpoint endpoint(net::ip::make_address("127.0.0.1"), o.port);
@@ -491,7 +673,7 @@ void Server::start() {
   impl_->started = true;
   impl_->do_accept();
   for (unsigned i = 0; i < std::max(1u, impl_->options.threads); ++i)
-    impl_->threads.emplace_back([impl = impl_.get()] { impl->ioc.run(); });
+    impl_->threads.emplace_back([impl = impl_.get()] { impl->serve(); });
 }
 
 void Server::stop() {

@@ -1,6 +1,8 @@
 // The local bridge: the workspace commands over HTTP and a WebSocket of changes, on loopback,
 // for the front end running in a browser. It hands every request to the same dispatcher and
-// workspace commands as the desktop shell.
+// workspace commands as the desktop shell, which follow a link only while it stays inside the
+// root. A request's Host, Origin and token are checked on its header, before any of its body is
+// read; no request, however malformed, ends the process: each failure is that request's answer.
 #pragma once
 
 #include <cstdint>
@@ -16,10 +18,17 @@ struct Options {
   std::string token;                  // the bearer token every request must carry
   std::vector<std::string> origins;   // the browser origins allowed to call (exact "scheme://host[:port]")
   unsigned threads = 4;               // threads serving the sockets
-  unsigned max_connections = 512;     // open connections at once; more are answered 503 and closed
-  unsigned request_timeout_s = 30;    // to read one request, or one answer to be written
-  unsigned idle_timeout_s = 75;       // a kept-alive connection with no request is closed after this
-  std::size_t body_limit = 512u << 20;
+  // Connections that have sent an authorised request, at once; a request beyond is answered 503.
+  unsigned max_connections = 512;
+  // Connections yet to send an authorised request header; beyond, the oldest is closed to make room.
+  unsigned max_waiting = 1024;
+  unsigned header_timeout_s = 5;      // for a connection not yet authorised to send a whole request header
+  unsigned request_timeout_s = 30;    // to read one request's body, or to write one answer
+  unsigned idle_timeout_s = 75;       // an authorised kept-alive connection with no request is closed after this
+  // The largest request bodies, by what they carry; a larger one is answered 413 before it is read.
+  std::size_t upload_body_limit = 512u << 20;  // a file's content as Base64 (PUT /api/file)
+  std::size_t note_body_limit = 64u << 20;     // a note with its sidecar (PUT and POST /api/note)
+  std::size_t fields_body_limit = 1u << 20;    // every other request
 };
 
 struct Root {

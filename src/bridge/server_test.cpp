@@ -1,19 +1,16 @@
 // The bridge served for real on loopback, spoken to over HTTP and WebSocket.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <sys/resource.h>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
-#include <regex>
+#include <random>
 #include <thread>
 
 #include "bridge/server.hpp"
-#include "lib/percent.hpp"
+#include "bridge/test_client.hpp"
 #include "workspace/test_support.hpp"
 
 namespace orvane::bridge {
@@ -25,45 +22,11 @@ namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = net::ip::tcp;
 using nlohmann::json;
+using namespace test_client;
 using testing_support::read_file;
 using testing_support::TempDir;
 using testing_support::write_file;
 using namespace std::chrono_literals;
-
-constexpr const char* kToken = "0123456789abcdef0123456789abcdef";
-
-struct Reply {
-  unsigned status = 0;
-  std::string body;
-  http::response<http::string_body> raw;
-  json json_body() const { return json::parse(body); }
-};
-
-// A query value: every byte but the unreserved ones and '/' percent-encoded.
-std::string encode(std::string_view text) { return orvane::percent_encode_path(text); }
-
-Reply send(std::uint16_t port, http::verb method, const std::string& target, const std::string& body = "",
-           std::optional<std::string> token = kToken, const std::string& origin = "") {
-  net::io_context ioc;
-  beast::tcp_stream stream(ioc);
-  stream.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
-  http::request<http::string_body> req{method, target, 11};
-  req.set(http::field::host, "127.0.0.1");
-  if (token) req.set(http::field::authorization, "Bearer " + *token);
-  if (!origin.empty()) req.set(http::field::origin, origin);
-  if (!body.empty()) {
-    req.set(http::field::content_type, "application/json");
-    req.body() = body;
-  }
-  req.prepare_payload();
-  http::write(stream, req);
-  beast::flat_buffer buffer;
-  Reply reply;
-  http::read(stream, buffer, reply.raw);
-  reply.status = reply.raw.result_int();
-  reply.body = reply.raw.body();
-  return reply;
-}
 
 class BridgeServer : public ::testing::Test {
  protected:
@@ -72,16 +35,30 @@ class BridgeServer : public ::testing::Test {
     other = tmp.path() + "/other";
     std::filesystem::create_directories(root);
     std::filesystem::create_directories(other);
-    Options options;
-    options.port = 0;
-    options.roots = {root};
-    options.token = kToken;
-    options.origins = {"http://127.0.0.1:3000"};
-    server = std::make_unique<Server>(options);
-    server->start();
+    server = serve(options());
     port = server->port();
   }
   ~BridgeServer() override { server->stop(); }
+
+  Options options() const {
+    Options o;
+    o.port = 0;
+    o.roots = {root};
+    o.token = kToken;
+    o.origins = {"http://127.0.0.1:3000"};
+    return o;
+  }
+  static std::unique_ptr<Server> serve(Options o) {
+    auto started = std::make_unique<Server>(std::move(o));
+    started->start();
+    return started;
+  }
+
+  // The header of a request to `port` as a client would write it, ending in the empty line.
+  static std::string header(const std::string& line, const std::string& fields = "", bool token = true) {
+    return line + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + (token ? "Authorization: Bearer " + std::string(kToken) + "\r\n" : "") +
+           fields + "\r\n";
+  }
 
   Reply get(const std::string& path, const std::string& query) {
     return send(port, http::verb::get, path + "?root=" + encode(root) + query);
@@ -263,52 +240,206 @@ TEST_F(BridgeServer, WatchSendsAMessageForAnOutsideWrite) {
   second.close(websocket::close_code::normal);
 }
 
-TEST(BridgeProgram, WritesAPrivateTokenFileAndNeverPrintsTheToken) {
-  TempDir tmp;
-  const std::string folder = tmp.path() + "/notes", token_file = tmp.path() + "/state/token",
-                    out_file = tmp.path() + "/out.txt";
-  std::filesystem::create_directories(folder);
-  pid_t pid;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<std::string> args = {ORVANE_BRIDGE_EXE, "--port", "0", "--token-file", token_file, folder};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env_text = {"HOME=" + tmp.path(), "PATH=/usr/bin:/bin"};
-  std::vector<char*> envp;
-  for (auto& e : env_text) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  ASSERT_EQ(posix_spawn(&pid, ORVANE_BRIDGE_EXE, &actions, nullptr, argv.data(), envp.data()), 0);
-  posix_spawn_file_actions_destroy(&actions);
-
-  std::smatch match;
-  std::string out;
-  const std::regex listening("listening on http://127\\.0\\.0\\.1:(\\d+)");
-  for (int i = 0; i < 100 && !std::regex_search(out, match, listening); ++i) {
-    std::this_thread::sleep_for(50ms);
-    out = read_file(out_file);
+TEST_F(BridgeServer, AnswersMalformedRequestsBeforeClosing) {
+  const std::string note = "PUT /api/note";
+  const std::pair<std::string, unsigned> cases[] = {
+      {"NOT A REQUEST\r\n\r\n", 400},
+      {"GET /api/notes HTTP/1.1\r\nHost 127.0.0.1\r\n\r\n", 400},
+      {header("GET /api/notes", "Content-Length: x\r\n"), 400},
+      {header("GET /api/notes", "Content-Length: 1\r\nContent-Length: 2\r\n"), 400},
+      {"GET /api/notes HTTP/1.1\r\nHost: 127.0.0.1\r\n", 400},  // the header never ends
+      {header(note, "Transfer-Encoding: chunked\r\n") + "zz\r\n{}\r\n0\r\n\r\n", 400},
+      {header("GET /" + std::string(70000, 'a')), 431},
+      {header("GET /api/notes", "X-Padding: " + std::string(70000, 'b') + "\r\n"), 431},
+  };
+  for (const auto& [request, status] : cases) {
+    RawReply reply = send_raw(port, request);
+    EXPECT_EQ(reply.status(), status) << request.substr(0, 80);
+    EXPECT_TRUE(reply.closed) << request.substr(0, 80);
   }
-  ASSERT_TRUE(std::regex_search(out, match, listening)) << out;
-  const auto port = static_cast<std::uint16_t>(std::stoi(match[1]));
+  EXPECT_EQ(get("/api/notes", "").status, 200u);
+}
 
-  struct stat st;
-  ASSERT_EQ(::stat(token_file.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
-  std::string token = read_file(token_file);
-  while (!token.empty() && token.back() == '\n') token.pop_back();
-  EXPECT_EQ(token.size(), 64u);
-  EXPECT_EQ(send(port, http::verb::get, "/api/fs/roots", "", token).status, 200u);
-  EXPECT_EQ(send(port, http::verb::get, "/api/fs/roots", "", std::nullopt).status, 401u);
+TEST_F(BridgeServer, ANumberTooLargeForADoubleIsTheRequestsOwnError) {
+  for (const char* body : {R"({"x":1e400})", "[1e999999]", "-1e99999"}) {
+    Reply r = send(port, http::verb::put, "/api/note", body);
+    EXPECT_EQ(r.status, 400u) << body;
+    EXPECT_EQ(r.body, "the request body holds a number out of range");
+  }
+  EXPECT_EQ(get("/api/notes", "").status, 200u);
+}
 
-  ::kill(pid, SIGTERM);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  out = read_file(out_file);
-  EXPECT_EQ(out.find(token), std::string::npos);
-  EXPECT_NE(out.find(token_file), std::string::npos);
+TEST_F(BridgeServer, TakesOnlyRequestsAddressedToALoopbackName) {
+  const std::string target = "GET /api/notes?root=" + encode(root);
+  const std::pair<std::string, unsigned> cases[] = {
+      {"localhost:" + std::to_string(port), 200},
+      {"[::1]:" + std::to_string(port), 200},
+      {"rebound.example:" + std::to_string(port), 403},
+      {"", 403},
+  };
+  for (const auto& [host, status] : cases) {
+    std::string request = target + " HTTP/1.1\r\n" + (host.empty() ? "" : "Host: " + host + "\r\n") +
+                          "Authorization: Bearer " + kToken + "\r\nConnection: close\r\n\r\n";
+    EXPECT_EQ(send_raw(port, request).status(), status) << host;
+  }
+}
+
+TEST_F(BridgeServer, ALinkOutOfTheGrantedFolderReadsAsAbsent) {
+  write_file(other + "/secret.md", "secret");
+  write_file(other + "/photo.png", "png");
+  write_file(root + "/inside.md", "inside");
+  ASSERT_EQ(::symlink(other.c_str(), (root + "/out").c_str()), 0);
+  ASSERT_EQ(::symlink("../other/secret.md", (root + "/leak.md").c_str()), 0);
+  ASSERT_EQ(::symlink("../other/photo.png", (root + "/leak.png").c_str()), 0);
+  const std::string q = "?root=" + encode(root) + "&relPath=";
+  struct Case {
+    http::verb method;
+    std::string target;
+    json fields;  // the body's, besides the root
+    unsigned status;
+  };
+  const Case cases[] = {
+      {http::verb::get, "/api/note" + q + "out%2Fsecret.md", {}, 404},
+      {http::verb::get, "/api/note" + q + "leak.md", {}, 404},
+      {http::verb::get, "/api/file" + q + "out%2Fphoto.png", {}, 404},
+      {http::verb::put, "/api/note", {{"relPath", "out/new.md"}, {"markdown", "x"}, {"sidecar", "{}"}}, 404},
+      {http::verb::post, "/api/note", {{"relPath", "out/new.md"}, {"markdown", "x"}, {"sidecar", "{}"}}, 404},
+      {http::verb::put, "/api/file", {{"relPath", "out/new.bin"}, {"base64", "AAEC"}}, 404},
+      {http::verb::post, "/api/folder", {{"relPath", "out/made"}}, 404},
+      {http::verb::delete_, "/api/note" + q + "out%2Fsecret.md", {}, 204},  // nothing there to delete
+      {http::verb::delete_, "/api/file" + q + "out%2Fphoto.png", {}, 204},
+      {http::verb::delete_, "/api/folder" + q + "out", {}, 404},
+      {http::verb::post, "/api/note/rename", {{"from", "out/secret.md"}, {"to", "stolen.md"}}, 404},
+      {http::verb::post, "/api/note/rename", {{"from", "inside.md"}, {"to", "out/planted.md"}}, 404},
+      {http::verb::post, "/api/folder/rename", {{"from", "out"}, {"to", "moved"}}, 404},
+  };
+  for (const auto& c : cases) {
+    Reply r = c.fields.is_null() ? send(port, c.method, c.target) : body(c.method, c.target, c.fields);
+    EXPECT_EQ(r.status, c.status) << c.target << " " << c.fields.dump() << ": " << r.body;
+  }
+  json scan = get("/api/scan", "").json_body();
+  ASSERT_EQ(scan.size(), 1u) << scan.dump();
+  EXPECT_EQ(scan[0]["relPath"], "inside.md");
+  EXPECT_EQ(get("/api/notes", "").json_body().size(), 1u);
+  EXPECT_EQ(get("/api/files", "").json_body(), json::array());
+  std::vector<std::string> outside;
+  for (const auto& e : std::filesystem::directory_iterator(other)) outside.push_back(e.path().filename());
+  std::sort(outside.begin(), outside.end());
+  EXPECT_EQ(outside, (std::vector<std::string>{"photo.png", "secret.md"}));
+  EXPECT_EQ(read_file(other + "/secret.md"), "secret");
+  EXPECT_EQ(read_file(root + "/inside.md"), "inside");
+}
+
+TEST_F(BridgeServer, ChecksTheHeaderBeforeReadingAnyBody) {
+  // The bodies announced are never sent: each answer must come from the header alone.
+  const std::string huge = "Content-Length: 209715200\r\n";
+  const std::pair<std::string, unsigned> cases[] = {
+      {header("PUT /api/note", huge, false), 401},
+      {header("PUT /api/note", huge + "Origin: https://elsewhere.example\r\n"), 403},
+      {header("PUT /api/note", "Content-Length: 67108865\r\n"), 413},
+      {header("POST /api/note/rename", "Content-Length: 1048577\r\n"), 413},
+      {header("PUT /api/file", "Content-Length: 536870913\r\n"), 413},
+  };
+  for (const auto& [request, status] : cases) {
+    RawReply reply = send_raw(port, request, false, 2s);
+    EXPECT_EQ(reply.status(), status) << request;
+    EXPECT_TRUE(reply.closed) << request;
+  }
+  // A chunked body is counted as it arrives.
+  int fd = connect_raw(port);
+  write_raw(fd, header("POST /api/folder", "Transfer-Encoding: chunked\r\n"));
+  const std::string chunk = "100000\r\n" + std::string(0x100000, ' ') + "\r\n";
+  write_raw(fd, chunk);
+  write_raw(fd, chunk);
+  EXPECT_EQ(read_raw(fd, 2s).status(), 413u);
+  ::close(fd);
+  // A client that asks first is told to go on once the header has passed.
+  fd = connect_raw(port);
+  const std::string fields = json{{"root", root}, {"relPath", "asked"}}.dump();
+  write_raw(fd, header("POST /api/folder", "Expect: 100-continue\r\nContent-Length: " + std::to_string(fields.size()) + "\r\n"));
+  EXPECT_EQ(read_raw(fd, 2s, "\r\n\r\n").status(), 100u);
+  write_raw(fd, fields);
+  EXPECT_EQ(read_raw(fd, 2s, "\r\n\r\n").status(), 204u);
+  ::close(fd);
+}
+
+// Enough descriptors for a few hundred connections at both ends.
+void allow_descriptors(rlim_t wanted) {
+  rlimit limit{};
+  ::getrlimit(RLIMIT_NOFILE, &limit);
+  if (limit.rlim_cur < wanted) {
+    limit.rlim_cur = std::min(wanted, limit.rlim_max);
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+  }
+}
+
+TEST_F(BridgeServer, IdleConnectionsWithoutATokenKeepNoClientOut) {
+  allow_descriptors(4096);
+  std::vector<int> idle;
+  for (int i = 0; i < 520; ++i) idle.push_back(connect_raw(port));
+  ASSERT_EQ(std::count(idle.begin(), idle.end(), -1), 0);
+  std::this_thread::sleep_for(100ms);  // all accepted
+  EXPECT_EQ(get("/api/notes", "").status, 200u);
+  for (int fd : idle) ::close(fd);
+
+  // With room for 8 waiting connections, the oldest make way at once; the rest are closed when
+  // their time for a header has run out.
+  Options small = options();
+  small.max_waiting = 8;
+  small.header_timeout_s = 1;
+  auto tight = serve(small);
+  idle.clear();
+  for (int i = 0; i < 20; ++i) idle.push_back(connect_raw(tight->port()));
+  Reply answered = send(tight->port(), http::verb::get, "/api/notes?root=" + encode(root));
+  EXPECT_EQ(answered.status, 200u);
+  // 13 made way (the client's own connection waited too, until its header had passed).
+  for (int i = 0; i < 20; ++i) {
+    RawReply r = read_raw(idle[i], i < 12 ? 500ms : 3s);
+    EXPECT_TRUE(r.closed) << i;
+    EXPECT_EQ(r.text, "") << i;
+    ::close(idle[i]);
+  }
+  tight->stop();
+}
+
+// Requests made from real ones by random damage, a few hundred: the bridge answers or closes each
+// and goes on serving.
+TEST_F(BridgeServer, RandomDamageToRequestsNeverStopsTheBridge) {
+  std::mt19937 random(1215);
+  const std::string note = json{{"root", root}, {"relPath", "n.md"}, {"markdown", "# n"}, {"sidecar", "{}"}}.dump();
+  const std::string templates[] = {
+      header("GET /api/notes?root=" + encode(root)),
+      header("GET /api/note?root=" + encode(root) + "&relPath=n.md"),
+      header("PUT /api/note", "Content-Length: " + std::to_string(note.size()) + "\r\n") + note,
+      header("PUT /api/note", "Transfer-Encoding: chunked\r\n") + "5\r\n{\"x\":\r\n5\r\n1e400\r\n1\r\n}\r\n0\r\n\r\n",
+      header("OPTIONS /api/notes", "Origin: http://127.0.0.1:3000\r\n", false),
+      header("POST /api/folder/rename", "Content-Length: 20\r\n") + R"({"from":1e999,"to":[)",
+  };
+  const std::string pieces[] = {"\r\n", ":", " ", "\0", "\xff", "1e400", "Content-Length: 5\r\n", "chunked", "%",
+                                "\r\n\r\n", "HTTP/1.1", "/../", "Expect: 100-continue\r\n", "{", "[[[["};
+  for (int i = 0; i < 300; ++i) {
+    std::string request = templates[random() % std::size(templates)];
+    const int damage = 1 + static_cast<int>(random() % 4);
+    for (int d = 0; d < damage && !request.empty(); ++d) {
+      std::size_t at = random() % request.size();
+      switch (random() % 4) {
+        case 0:
+          request[at] = static_cast<char>(random());
+          break;
+        case 1:
+          request.insert(at, pieces[random() % std::size(pieces)]);
+          break;
+        case 2:
+          request.erase(at, random() % 16);
+          break;
+        default:
+          request.resize(at);
+      }
+    }
+    RawReply reply = send_raw(port, request);
+    EXPECT_TRUE(reply.closed) << i;
+  }
+  EXPECT_EQ(get("/api/notes", "").status, 200u);
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "workspace/commands.hpp"
 
-#include <stdlib.h>
-
 #include <memory>
 
 #include "workspace/files.hpp"
@@ -22,10 +20,7 @@ std::string arg(const Args& args, std::string_view key) { return args.get<std::s
 
 // The key of a root in WatcherState: its canonical form, or the text as passed when that cannot
 // be found.
-std::string watch_key(const std::string& root) {
-  std::unique_ptr<char, decltype(&::free)> real(::realpath(root.c_str(), nullptr), &::free);
-  return real ? std::string(real.get()) : root;
-}
+std::string watch_key(const std::string& root) { return workspace::canonical(root).value_or(root); }
 
 json workspace_watch(const Args& args, const CallContext& ctx) {
   const std::string root = arg(args, "root");
@@ -54,52 +49,52 @@ json workspace_unwatch(const Args& args, const CallContext& ctx) {
 
 }  // namespace
 
-void register_workspace_commands(Dispatcher& d) {
+void register_workspace_commands(Dispatcher& d, workspace::Links links) {
   using namespace workspace;
-  d.register_command("note_read", [](const Args& a, const CallContext&) {
-    return note_read(arg(a, "root"), arg(a, "relPath"));
+  d.register_command("note_read", [links](const Args& a, const CallContext&) {
+    return note_read(arg(a, "root"), arg(a, "relPath"), links);
   });
-  d.register_command("note_write", [](const Args& a, const CallContext&) {
-    note_write(arg(a, "root"), arg(a, "relPath"), arg(a, "markdown"), arg(a, "sidecar"));
+  d.register_command("note_write", [links](const Args& a, const CallContext&) {
+    note_write(arg(a, "root"), arg(a, "relPath"), arg(a, "markdown"), arg(a, "sidecar"), links);
     return json(nullptr);
   });
-  d.register_command("note_create", [](const Args& a, const CallContext&) {
-    note_create(arg(a, "root"), arg(a, "relPath"), arg(a, "markdown"), arg(a, "sidecar"));
+  d.register_command("note_create", [links](const Args& a, const CallContext&) {
+    note_create(arg(a, "root"), arg(a, "relPath"), arg(a, "markdown"), arg(a, "sidecar"), links);
     return json(nullptr);
   });
-  d.register_command("note_delete", [](const Args& a, const CallContext&) {
-    note_delete(arg(a, "root"), arg(a, "relPath"));
+  d.register_command("note_delete", [links](const Args& a, const CallContext&) {
+    note_delete(arg(a, "root"), arg(a, "relPath"), links);
     return json(nullptr);
   });
-  d.register_command("note_rename", [](const Args& a, const CallContext&) {
-    note_rename(arg(a, "root"), arg(a, "from"), arg(a, "to"));
+  d.register_command("note_rename", [links](const Args& a, const CallContext&) {
+    note_rename(arg(a, "root"), arg(a, "from"), arg(a, "to"), links);
     return json(nullptr);
   });
-  d.register_command("file_read", [](const Args& a, const CallContext&) {
-    return json(file_read(arg(a, "root"), arg(a, "relPath")));
+  d.register_command("file_read", [links](const Args& a, const CallContext&) {
+    return json(file_read(arg(a, "root"), arg(a, "relPath"), links));
   });
-  d.register_command("file_write", [](const Args& a, const CallContext&) {
-    file_write(arg(a, "root"), arg(a, "relPath"), arg(a, "base64"));
+  d.register_command("file_write", [links](const Args& a, const CallContext&) {
+    file_write(arg(a, "root"), arg(a, "relPath"), arg(a, "base64"), links);
     return json(nullptr);
   });
-  d.register_command("file_delete", [](const Args& a, const CallContext&) {
-    file_delete(arg(a, "root"), arg(a, "relPath"));
+  d.register_command("file_delete", [links](const Args& a, const CallContext&) {
+    file_delete(arg(a, "root"), arg(a, "relPath"), links);
     return json(nullptr);
   });
-  d.register_command("file_rename", [](const Args& a, const CallContext&) {
-    file_rename(arg(a, "root"), arg(a, "from"), arg(a, "to"));
+  d.register_command("file_rename", [links](const Args& a, const CallContext&) {
+    file_rename(arg(a, "root"), arg(a, "from"), arg(a, "to"), links);
     return json(nullptr);
   });
-  d.register_command("folder_create", [](const Args& a, const CallContext&) {
-    folder_create(arg(a, "root"), arg(a, "relPath"));
+  d.register_command("folder_create", [links](const Args& a, const CallContext&) {
+    folder_create(arg(a, "root"), arg(a, "relPath"), links);
     return json(nullptr);
   });
-  d.register_command("folder_delete", [](const Args& a, const CallContext&) {
-    folder_delete(arg(a, "root"), arg(a, "relPath"));
+  d.register_command("folder_delete", [links](const Args& a, const CallContext&) {
+    folder_delete(arg(a, "root"), arg(a, "relPath"), links);
     return json(nullptr);
   });
-  d.register_command("folder_rename", [](const Args& a, const CallContext&) {
-    folder_rename(arg(a, "root"), arg(a, "from"), arg(a, "to"));
+  d.register_command("folder_rename", [links](const Args& a, const CallContext&) {
+    folder_rename(arg(a, "root"), arg(a, "from"), arg(a, "to"), links);
     return json(nullptr);
   });
 
@@ -121,17 +116,17 @@ void register_workspace_commands(Dispatcher& d) {
   });
   d.register_command("icloud_workspace_root", [](const Args&, const CallContext&) { return icloud_workspace_root(); });
 
-  d.register_command("workspace_scan", [](const Args& a, const CallContext&) {
-    return notes_json(list_notes(arg(a, "root"), true), true);
+  d.register_command("workspace_scan", [links](const Args& a, const CallContext&) {
+    return notes_json(list_notes(arg(a, "root"), true, links), true);
   });
-  d.register_command("workspace_list_notes", [](const Args& a, const CallContext&) {
-    return notes_json(list_notes(arg(a, "root"), false), false);
+  d.register_command("workspace_list_notes", [links](const Args& a, const CallContext&) {
+    return notes_json(list_notes(arg(a, "root"), false, links), false);
   });
-  d.register_command("workspace_list_files", [](const Args& a, const CallContext&) {
-    return files_json(list_files(arg(a, "root")));
+  d.register_command("workspace_list_files", [links](const Args& a, const CallContext&) {
+    return files_json(list_files(arg(a, "root"), links));
   });
-  d.register_command("workspace_list_folders", [](const Args& a, const CallContext&) {
-    return folders_json(list_folders(arg(a, "root")));
+  d.register_command("workspace_list_folders", [links](const Args& a, const CallContext&) {
+    return folders_json(list_folders(arg(a, "root"), links));
   });
 
   d.register_command("workspace_watch", workspace_watch);

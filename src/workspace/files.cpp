@@ -14,6 +14,7 @@
 #include "workspace/base64.hpp"
 #include "workspace/os_error.hpp"
 #include "workspace/paths.hpp"
+#include "workspace/tree.hpp"
 
 namespace orvane::workspace {
 
@@ -23,16 +24,22 @@ namespace {
 
 // Renames `from` onto `to` unless something, even a dangling link, stands at `to` by then: the
 // existence test before it and the move are one step where the file system allows.
-void rename_no_replace(const std::string& from, const std::string& to, const std::string& to_as_received) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
+void rename_no_replace(const Place& from, const Place& to, const std::string& to_as_received) {
+  if (::renameat2(from.dir, from.name.c_str(), to.dir, to.name.c_str(), RENAME_NOREPLACE) == 0) return;
   int error = errno;
   if (error == EEXIST) fail("target already exists: " + to_as_received);
   if (error != EINVAL && error != ENOSYS) throw OsError(error);
-  if (::rename(from.c_str(), to.c_str()) != 0) throw OsError(errno);
+  if (::renameat(from.dir, from.name.c_str(), to.dir, to.name.c_str()) != 0) throw OsError(errno);
 }
 
-void create_parents(const std::string& path) {
-  if (auto parent = parent_of(path)) create_dir_all(*parent);
+void remove_at(const Place& place) {
+  if (::unlinkat(place.dir, place.name.c_str(), 0) != 0) throw OsError(errno);
+}
+
+std::string read_all(const Fd& fd);
+
+std::string read_entry(const Tree& tree, std::string_view rel) {
+  return read_all(tree.open(rel, O_RDONLY | O_NOCTTY));
 }
 
 // Removes the folder `name` below the open folder `parent` with everything inside, links not
@@ -84,9 +91,10 @@ void remove_tree_at(int parent, const char* name) {
 
 }  // namespace
 
-std::string read_whole_file(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) throw OsError(errno);
+namespace {
+
+std::string read_all(const Fd& file) {
+  const int fd = file.get();
   std::string out;
   struct stat st;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
@@ -101,7 +109,6 @@ std::string read_whole_file(const std::string& path) {
         int error = errno;
         out.resize(at);
         if (error == EINTR) continue;
-        ::close(fd);
         throw OsError(error);
       }
       out.resize(at + static_cast<std::size_t>(n));
@@ -111,104 +118,140 @@ std::string read_whole_file(const std::string& path) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
-      int error = errno;
-      ::close(fd);
-      throw OsError(error);
+      throw OsError(errno);
     }
     if (n == 0) break;
     out.append(buffer, static_cast<std::size_t>(n));
   }
-  ::close(fd);
   return out;
 }
 
-nlohmann::json note_read(const std::string& root, const std::string& rel) {
-  const std::string path = resolve_entry(root, rel);
-  std::string markdown = read_whole_file(path);
+}  // namespace
+
+std::string read_whole_file(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) throw OsError(errno);
+  return read_all(Fd(fd));
+}
+
+nlohmann::json note_read(const std::string& root, const std::string& rel, Links links) {
+  (void)resolve_entry(root, rel);
+  const auto tree = make_tree(root, links);
+  std::string markdown = read_entry(*tree, rel);
   if (!utf8_valid(markdown)) fail("stream did not contain valid UTF-8");
   nlohmann::json sidecar = nullptr;
   try {
-    std::string text = read_whole_file(sidecar_for(path));
+    std::string text = read_entry(*tree, sidecar_for(rel));
     if (utf8_valid(text)) sidecar = std::move(text);
   } catch (const OsError&) {
   }
   return nlohmann::json{{"markdown", std::move(markdown)}, {"sidecar", std::move(sidecar)}};
 }
 
+namespace {
+
+void write_note(const Tree& tree, const std::string& rel, const std::string& markdown, const std::string& sidecar) {
+  replace_at(tree.place(rel, true), markdown);
+  const std::string side = sidecar_for(rel);
+  replace_at(tree.place(side, true), sidecar);
+}
+
+}  // namespace
+
 void note_write(const std::string& root, const std::string& rel, const std::string& markdown,
-                const std::string& sidecar) {
-  const std::string path = resolve_entry(root, rel);
-  atomic_write(path, markdown);
-  atomic_write(sidecar_for(path), sidecar);
+                const std::string& sidecar, Links links) {
+  (void)resolve_entry(root, rel);
+  write_note(*make_tree(root, links), rel, markdown, sidecar);
 }
 
 void note_create(const std::string& root, const std::string& rel, const std::string& markdown,
-                 const std::string& sidecar) {
-  const std::string path = resolve_entry(root, rel);
-  if (entry_exists(path)) fail("note already exists: " + rel);
-  atomic_write(path, markdown);
-  atomic_write(sidecar_for(path), sidecar);
+                 const std::string& sidecar, Links links) {
+  (void)resolve_entry(root, rel);
+  const auto tree = make_tree(root, links);
+  if (tree->exists(rel)) fail("note already exists: " + rel);
+  write_note(*tree, rel, markdown, sidecar);
 }
 
-void note_delete(const std::string& root, const std::string& rel) {
-  const std::string path = resolve_entry(root, rel);
-  if (entry_exists(path) && ::unlink(path.c_str()) != 0) throw OsError(errno);
-  const std::string sidecar = sidecar_for(path);
-  if (entry_exists(sidecar)) (void)::unlink(sidecar.c_str());
+void note_delete(const std::string& root, const std::string& rel, Links links) {
+  (void)resolve_entry(root, rel);
+  const auto tree = make_tree(root, links);
+  if (tree->exists(rel)) remove_at(tree->place(rel));
+  const std::string sidecar = sidecar_for(rel);
+  try {
+    if (tree->exists(sidecar)) remove_at(tree->place(sidecar));
+  } catch (const std::runtime_error&) {
+  }
 }
 
-void note_rename(const std::string& root, const std::string& from, const std::string& to) {
+void note_rename(const std::string& root, const std::string& from, const std::string& to, Links links) {
   // The note moves as a file does; its sidecar follows when it has one.
-  file_rename(root, from, to);
-  const std::string sidecar = sidecar_for(resolve_entry(root, from));
-  if (entry_exists(sidecar)) (void)::rename(sidecar.c_str(), sidecar_for(resolve_entry(root, to)).c_str());
+  file_rename(root, from, to, links);
+  const auto tree = make_tree(root, links);
+  const std::string sidecar = sidecar_for(from);
+  try {
+    if (tree->exists(sidecar)) {
+      Place source = tree->place(sidecar);
+      Place target = tree->place(sidecar_for(to));
+      (void)::renameat(source.dir, source.name.c_str(), target.dir, target.name.c_str());
+    }
+  } catch (const std::runtime_error&) {
+  }
 }
 
-std::string file_read(const std::string& root, const std::string& rel) {
-  return base64_encode(read_whole_file(resolve_entry(root, rel)));
+std::string file_read(const std::string& root, const std::string& rel, Links links) {
+  (void)resolve_entry(root, rel);
+  return base64_encode(read_entry(*make_tree(root, links), rel));
 }
 
-void file_write(const std::string& root, const std::string& rel, const std::string& base64) {
-  const std::string path = resolve_entry(root, rel);
-  create_parents(path);
-  replace_file(path, base64_decode(base64));
+void file_write(const std::string& root, const std::string& rel, const std::string& base64, Links links) {
+  (void)resolve_entry(root, rel);
+  const Place target = make_tree(root, links)->place(rel, true);
+  replace_at(target, base64_decode(base64));
 }
 
-void file_delete(const std::string& root, const std::string& rel) {
-  const std::string path = resolve_entry(root, rel);
-  if (!entry_exists(path)) return;
-  if (::unlink(path.c_str()) != 0) throw OsError(errno);
+void file_delete(const std::string& root, const std::string& rel, Links links) {
+  (void)resolve_entry(root, rel);
+  const auto tree = make_tree(root, links);
+  if (!tree->exists(rel)) return;
+  remove_at(tree->place(rel));
 }
 
-void file_rename(const std::string& root, const std::string& from, const std::string& to) {
-  const std::string source = resolve_entry(root, from);
-  const std::string target = resolve_entry(root, to);
-  if (entry_exists(target)) fail("target already exists: " + to);
-  create_parents(target);
-  rename_no_replace(source, target, to);
+void file_rename(const std::string& root, const std::string& from, const std::string& to, Links links) {
+  (void)resolve_entry(root, from);
+  (void)resolve_entry(root, to);
+  const auto tree = make_tree(root, links);
+  if (tree->exists(to)) fail("target already exists: " + to);
+  const Place target = tree->place(to, true);
+  rename_no_replace(tree->place(from), target, to);
 }
 
-void folder_create(const std::string& root, const std::string& rel) { create_dir_all(resolve(root, rel)); }
+void folder_create(const std::string& root, const std::string& rel, Links links) {
+  (void)resolve(root, rel);
+  make_tree(root, links)->create_folders(rel);
+}
 
-void folder_delete(const std::string& root, const std::string& rel) {
-  const std::string path = resolve_entry(root, rel);
-  if (!is_directory(path)) fail("not a directory: " + rel);
+void folder_delete(const std::string& root, const std::string& rel, Links links) {
+  (void)resolve_entry(root, rel);
+  const auto tree = make_tree(root, links);
+  if (!tree->is_directory(rel)) fail("not a directory: " + rel);
+  const Place place = tree->place(rel);
   struct stat st;
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+  if (::fstatat(place.dir, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
     // A link to a folder: the link goes, the folder it points to stays.
-    if (::unlink(path.c_str()) != 0) throw OsError(errno);
+    remove_at(place);
     return;
   }
-  remove_tree_at(AT_FDCWD, path.c_str());
+  remove_tree_at(place.dir, place.name.c_str());
 }
 
-void folder_rename(const std::string& root, const std::string& from, const std::string& to) {
-  const std::string source = resolve_entry(root, from);
-  const std::string target = resolve_entry(root, to);
-  if (!is_directory(source)) fail("not a directory: " + from);
-  if (entry_exists(target)) fail("target already exists: " + to);
-  create_parents(target);
-  rename_no_replace(source, target, to);
+void folder_rename(const std::string& root, const std::string& from, const std::string& to, Links links) {
+  (void)resolve_entry(root, from);
+  (void)resolve_entry(root, to);
+  const auto tree = make_tree(root, links);
+  if (!tree->is_directory(from)) fail("not a directory: " + from);
+  if (tree->exists(to)) fail("target already exists: " + to);
+  const Place target = tree->place(to, true);
+  rename_no_replace(tree->place(from), target, to);
 }
 
 }  // namespace orvane::workspace

@@ -7,27 +7,35 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "workspace/tree.hpp"
+
 namespace orvane::workspace {
 
 // Whole-file read as bytes; throws OsError.
 std::string read_whole_file(const std::string& path);
 
+// Each operation reaches the entries below `root` following links as `links` allows: the
+// desktop follows every link, the bridge only links that stay inside the root.
+
 // {markdown, sidecar}: the note's text and its sidecar's, the latter null when it cannot be read
 // as UTF-8 text.
-nlohmann::json note_read(const std::string& root, const std::string& rel);
-void note_write(const std::string& root, const std::string& rel, const std::string& markdown, const std::string& sidecar);
+nlohmann::json note_read(const std::string& root, const std::string& rel, Links links = Links::Follow);
+void note_write(const std::string& root, const std::string& rel, const std::string& markdown, const std::string& sidecar,
+                Links links = Links::Follow);
 void note_create(const std::string& root, const std::string& rel, const std::string& markdown,
-                 const std::string& sidecar);
-void note_delete(const std::string& root, const std::string& rel);
-void note_rename(const std::string& root, const std::string& from, const std::string& to);
+                 const std::string& sidecar, Links links = Links::Follow);
+void note_delete(const std::string& root, const std::string& rel, Links links = Links::Follow);
+void note_rename(const std::string& root, const std::string& from, const std::string& to, Links links = Links::Follow);
 
-std::string file_read(const std::string& root, const std::string& rel);  // Base64
-void file_write(const std::string& root, const std::string& rel, const std::string& base64);
-void file_delete(const std::string& root, const std::string& rel);
-void file_rename(const std::string& root, const std::string& from, const std::string& to);
+std::string file_read(const std::string& root, const std::string& rel, Links links = Links::Follow);  // Base64
+void file_write(const std::string& root, const std::string& rel, const std::string& base64,
+                Links links = Links::Follow);
+void file_delete(const std::string& root, const std::string& rel, Links links = Links::Follow);
+void file_rename(const std::string& root, const std::string& from, const std::string& to, Links links = Links::Follow);
 
-void folder_create(const std::string& root, const std::string& rel);
-void folder_delete(const std::string& root, const std::string& rel);
-void folder_rename(const std::string& root, const std::string& from, const std::string& to);
+void folder_create(const std::string& root, const std::string& rel, Links links = Links::Follow);
+void folder_delete(const std::string& root, const std::string& rel, Links links = Links::Follow);
+void folder_rename(const std::string& root, const std::string& from, const std::string& to,
+                   Links links = Links::Follow);
 
 }  // namespace orvane::workspace

@@ -105,6 +105,24 @@ TEST_F(FilesTest, APlantedLinkAtATemporaryNameIsNotFollowed) {
   EXPECT_EQ(names_in(root), (std::vector<std::string>{".plan.md.orv.json", "plan.md", "plan.md.first.tmp", "plan.md.tmp"}));
 }
 
+TEST_F(FilesTest, TemporaryFilesOfUnfinishedWritesAreNotListedAndGoWithTheNextWrite) {
+  write_file(at("plan.md"), "old");
+  // What a write killed half-way leaves, an hour ago and just now, beside this note and another.
+  const std::string stale = "plan.md.0123456789abcdef.tmp", fresh = "plan.md.fedcba9876543210.tmp",
+                    stale_sidecar = ".plan.md.orv.json.00000000000000aa.tmp", other = "other.md.0123456789abcdef.tmp";
+  for (const auto& name : {stale, fresh, stale_sidecar, other, std::string("plan.md.backup.tmp")}) {
+    write_file(at(name), "half");
+    if (name != fresh) set_mtime(at(name), ::time(nullptr) - 3600);
+  }
+  std::vector<std::string> listed;
+  for (const auto& f : ok("workspace_list_files", json{{"root", root}})) listed.push_back(f["relPath"]);
+  EXPECT_EQ(listed, std::vector<std::string>{"plan.md.backup.tmp"});  // not a name our writes use
+
+  ok("note_write", json{{"root", root}, {"relPath", "plan.md"}, {"markdown", "new"}, {"sidecar", "{}"}});
+  EXPECT_EQ(names_in(root), (std::vector<std::string>{".plan.md.orv.json", other, "plan.md", "plan.md.backup.tmp", fresh}));
+  EXPECT_EQ(read_file(at("plan.md")), "new");
+}
+
 TEST_F(FilesTest, AFailedWriteLeavesTheOldContentAndNoTemporaryFile) {
   write_file(at("big.bin"), "old");
   write_file(at("note.md"), "old note");

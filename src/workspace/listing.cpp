@@ -16,7 +16,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include "workspace/atomic_write.hpp"
 #include "workspace/paths.hpp"
+#include "workspace/tree.hpp"
 
 namespace orvane::workspace {
 
@@ -82,6 +84,7 @@ struct Node {
 struct Task {
   Node* node;
   std::string path;
+  std::string rel;  // the path below the root, as the system spells it
   bool is_root;
 };
 
@@ -92,13 +95,15 @@ struct Entry {
 };
 
 // Walks one tree: folders are read by a few threads at once, each folder's records kept in its
-// node, so the final order is the pre-order walk whatever order the threads ran in.
+// node, so the final order is the pre-order walk whatever order the threads ran in. Given a
+// confined tree, the walk opens each folder from the root with no link on the way, and reaches
+// a linked file only through the tree: a link that leads out of the root is left out.
 class Walk {
  public:
-  explicit Walk(Want want) : want_(want) {}
+  Walk(Want want, const InsideTree* inside) : want_(want), inside_(inside) {}
 
   Node& run(const std::string& root) {
-    stack_.push_back(Task{&root_, root, true});
+    stack_.push_back(Task{&root_, root, std::string(), true});
     unsigned extra = walk_threads() - 1;
     std::vector<std::thread> threads;
     threads.reserve(extra);
@@ -132,11 +137,10 @@ class Walk {
 
   void visit(Task& task, std::vector<char>& buffer, std::vector<Task>& found) {
     Node& node = *task.node;
-    int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (task.is_root ? 0 : O_NOFOLLOW);
-    int fd = ::open(task.path.c_str(), flags);
+    int fd = open_folder(task);
     if (fd < 0) {
       // An unreadable folder is still listed, unless the marker can be seen in it.
-      if (!task.is_root && has_cache_marker(task.path)) node.kept = false;
+      if (!task.is_root && marker_beside(task)) node.kept = false;
       return;
     }
     std::string names;
@@ -155,7 +159,7 @@ class Walk {
         if (!task.is_root && std::string_view(name, length) == kCacheMarker) {
           struct stat st;
           marked = marked || d->d_type == DT_REG ||
-                   ((d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) && ::fstatat(fd, name, &st, 0) == 0 &&
+                   ((d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) && stat_entry(fd, name, d->d_type, task, st) &&
                     S_ISREG(st.st_mode));
         }
         entries.push_back(Entry{static_cast<std::uint32_t>(names.size()), static_cast<std::uint32_t>(length), d->d_type});
@@ -182,17 +186,17 @@ class Walk {
         auto child = std::make_unique<Node>();
         child->rel = join_rel(node.rel, n);
         std::size_t before = want_ == Want::Files ? node.files.size() : node.notes.size();
-        found.push_back(Task{child.get(), join(task.path, n), false});
+        found.push_back(Task{child.get(), join(task.path, n), join(task.rel, n), false});
         node.children.emplace_back(before, std::move(child));
         continue;
       }
       switch (want_) {
         case Want::Notes:
         case Want::Scan:
-          note_entry(fd, name, n, type, node, scratch);
+          note_entry(fd, name, n, type, task, scratch);
           break;
         case Want::Files:
-          file_entry(fd, name, n, type, node);
+          file_entry(fd, name, n, type, task);
           break;
         case Want::Folders:
           break;
@@ -201,7 +205,55 @@ class Walk {
     ::close(fd);
   }
 
-  void note_entry(int dir, const char* name, std::string_view n, unsigned char type, Node& node, std::string& text) {
+  // The folder of `task`, opened to read its entries; -1 when it cannot be.
+  int open_folder(const Task& task) const {
+    if (!inside_) {
+      int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (task.is_root ? 0 : O_NOFOLLOW);
+      return ::open(task.path.c_str(), flags);
+    }
+    try {
+      return inside_->open_without_links(task.rel, O_RDONLY | O_DIRECTORY).release();
+    } catch (const std::exception&) {
+      return -1;
+    }
+  }
+
+  bool marker_beside(const Task& task) const {
+    if (!inside_) return has_cache_marker(task.path);
+    auto st = inside_->stat(join(task.rel, kCacheMarker));
+    return st && S_ISREG(st->st_mode);
+  }
+
+  // The status of the entry `name` of the open folder `dir`, after following a link as far as
+  // the walk may.
+  bool stat_entry(int dir, const char* name, unsigned char type, const Task& task, struct stat& st) const {
+    if (!inside_) return ::fstatat(dir, name, &st, 0) == 0;
+    if (type != DT_LNK) {
+      if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+      if (!S_ISLNK(st.st_mode)) return true;
+    }
+    auto followed = inside_->stat(join(task.rel, name));
+    if (followed) st = *followed;
+    return followed.has_value();
+  }
+
+  // The entry opened for reading as `stat_entry` follows it; -1 when it cannot be.
+  int open_entry(int dir, const char* name, unsigned char type, const Task& task, int flags) const {
+    if (!inside_) return ::openat(dir, name, flags);
+    if (type != DT_LNK) {
+      int fd = ::openat(dir, name, flags | O_NOFOLLOW);
+      if (fd >= 0 || errno != ELOOP) return fd;
+    }
+    try {
+      return inside_->open(join(task.rel, name), flags).release();
+    } catch (const std::exception&) {
+      return -1;
+    }
+  }
+
+  void note_entry(int dir, const char* name, std::string_view n, unsigned char type, const Task& task,
+                  std::string& text) {
+    Node& node = *task.node;
     // Everything the name alone decides comes before any look at the file.
     bool placeholder = false;
     std::string_view shown = n;
@@ -219,16 +271,16 @@ class Walk {
     struct stat st;
     bool have_text = false;
     if (want_ == Want::Scan && !placeholder) {
-      int fd = ::openat(dir, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+      int fd = open_entry(dir, name, type, task, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
       if (fd >= 0) {
         bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
         if (regular) have_text = read_fd(fd, static_cast<std::size_t>(st.st_size), text) && utf8_valid(text);
         ::close(fd);
         if (!regular) return;
-      } else if (::fstatat(dir, name, &st, 0) != 0 || !S_ISREG(st.st_mode)) {
+      } else if (!stat_entry(dir, name, type, task, st) || !S_ISREG(st.st_mode)) {
         return;
       }
-    } else if (::fstatat(dir, name, &st, 0) != 0 || !S_ISREG(st.st_mode)) {
+    } else if (!stat_entry(dir, name, type, task, st) || !S_ISREG(st.st_mode)) {
       return;
     }
     NoteRecord record;
@@ -240,9 +292,10 @@ class Walk {
     node.notes.push_back(std::move(record));
   }
 
-  void file_entry(int dir, const char* name, std::string_view n, unsigned char type, Node& node) {
+  void file_entry(int dir, const char* name, std::string_view n, unsigned char type, const Task& task) {
+    Node& node = *task.node;
     std::string_view checked = utf8_valid(n) ? n : std::string_view();
-    if (is_junk_file(checked)) return;
+    if (is_junk_file(checked) || is_write_temp_name(n)) return;
     if (checked.size() >= 7) {
       if (checked.ends_with(".icloud")) return;
       if (checked.front() == '.' && checked.ends_with(".orv.json")) return;
@@ -250,11 +303,12 @@ class Walk {
     auto ext = extension_of(n);
     if ((ext && *ext == "md") || !is_regular_type(type)) return;
     struct stat st;
-    if (::fstatat(dir, name, &st, 0) != 0 || !S_ISREG(st.st_mode)) return;
+    if (!stat_entry(dir, name, type, task, st) || !S_ISREG(st.st_mode)) return;
     node.files.push_back(FileRecord{join_rel(node.rel, n), modified_ms(st), static_cast<std::uint64_t>(st.st_size)});
   }
 
   Want want_;
+  const InsideTree* inside_;
   Node root_;
   std::mutex mutex_;
   std::condition_variable cv_;
@@ -350,27 +404,38 @@ void check_workspace_root(const std::string& root) {
   if (!is_directory(root)) throw std::runtime_error("workspace root is not a directory: " + root);
 }
 
-std::vector<NoteRecord> list_notes(const std::string& root, bool with_text) {
+namespace {
+
+std::unique_ptr<InsideTree> inside_tree(const std::string& root, Links links) {
+  return links == Links::StayInside ? std::make_unique<InsideTree>(root) : nullptr;
+}
+
+}  // namespace
+
+std::vector<NoteRecord> list_notes(const std::string& root, bool with_text, Links links) {
   check_workspace_root(root);
-  Walk walk(with_text ? Want::Scan : Want::Notes);
+  auto inside = inside_tree(root, links);
+  Walk walk(with_text ? Want::Scan : Want::Notes, inside.get());
   std::vector<NoteRecord> out;
   flatten(walk.run(root), &Node::notes, out, nullptr);
   newest_first(out);
   return out;
 }
 
-std::vector<FileRecord> list_files(const std::string& root) {
+std::vector<FileRecord> list_files(const std::string& root, Links links) {
   check_workspace_root(root);
-  Walk walk(Want::Files);
+  auto inside = inside_tree(root, links);
+  Walk walk(Want::Files, inside.get());
   std::vector<FileRecord> out;
   flatten(walk.run(root), &Node::files, out, nullptr);
   newest_first(out);
   return out;
 }
 
-std::vector<std::string> list_folders(const std::string& root) {
+std::vector<std::string> list_folders(const std::string& root, Links links) {
   check_workspace_root(root);
-  Walk walk(Want::Folders);
+  auto inside = inside_tree(root, links);
+  Walk walk(Want::Folders, inside.get());
   std::vector<NoteRecord> none;
   std::vector<std::string> folders;
   flatten(walk.run(root), &Node::notes, none, &folders);

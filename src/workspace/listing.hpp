@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "workspace/tree.hpp"
+
 namespace orvane::workspace {
 
 // One of the fixed folder names that every walk skips with everything below it.
@@ -42,12 +44,16 @@ struct FileRecord {
 // "workspace root is not a directory: <root>" unless `root` is a folder (links followed).
 void check_workspace_root(const std::string& root);
 
+// The walks never enter a link to a folder; a link to a file is listed as the file it leads to,
+// under `Links::StayInside` only when that lies inside the root.
+
 // The notes below `root`, newest first (ties in walk order); with their texts when `with_text`.
-std::vector<NoteRecord> list_notes(const std::string& root, bool with_text);
-// The other files below `root`, newest first.
-std::vector<FileRecord> list_files(const std::string& root);
+std::vector<NoteRecord> list_notes(const std::string& root, bool with_text, Links links = Links::Follow);
+// The other files below `root`, newest first; the temporary files of unfinished writes are left
+// out.
+std::vector<FileRecord> list_files(const std::string& root, Links links = Links::Follow);
 // The folders below `root`, in walk order (pre-order).
-std::vector<std::string> list_folders(const std::string& root);
+std::vector<std::string> list_folders(const std::string& root, Links links = Links::Follow);
 
 // The answers of the four commands.
 nlohmann::json notes_json(std::vector<NoteRecord> notes, bool with_text);

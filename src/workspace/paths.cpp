@@ -1,7 +1,10 @@
 #include "workspace/paths.hpp"
 
+#include <stdlib.h>
+
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 #include "workspace/os_error.hpp"
@@ -40,6 +43,19 @@ std::string_view trim_tail(std::string_view path) {
 
 void check_no_nul(std::string_view path) {
   if (path.find('\0') != std::string_view::npos) throw std::runtime_error(std::string(kNulByte));
+}
+
+std::vector<std::string_view> rel_components(std::string_view rel) {
+  std::vector<std::string_view> out;
+  for_each_component(rel, [&](std::string_view part) { out.push_back(part); });
+  return out;
+}
+
+std::optional<std::string> canonical(const std::string& path) {
+  if (path.empty() || path.find('\0') != std::string::npos) return std::nullopt;
+  std::unique_ptr<char, decltype(&::free)> real(::realpath(path.c_str(), nullptr), &::free);
+  if (!real) return std::nullopt;
+  return std::string(real.get());
 }
 
 bool names_root(std::string_view rel) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvane::workspace {
 
@@ -32,6 +33,14 @@ std::string resolve_entry(std::string_view root, std::string_view rel);
 
 // Whether `rel` has no component besides "." (and so names the root itself).
 bool names_root(std::string_view rel);
+
+// The components of a relative path in order, empty ones and "." left out ("a//./b/.." gives
+// a, b, ..).
+std::vector<std::string_view> rel_components(std::string_view rel);
+
+// The absolute path of `path` with every link resolved; none when it cannot be found (or holds
+// a NUL byte).
+std::optional<std::string> canonical(const std::string& path);
 
 // `base` joined with `rel` by one '/' (none added when `base` is empty or already ends in '/').
 std::string join(std::string_view base, std::string_view rel);

@@ -15,6 +15,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "workspace/atomic_write.hpp"
 #include "workspace/listing.hpp"
 #include "workspace/os_error.hpp"
 #include "workspace/paths.hpp"
@@ -65,7 +66,7 @@ bool path_is_relevant(const std::string& root, const std::string& path) {
     working = join(working, full[i]);
     if (has_cache_marker(working)) return false;
   }
-  return !is_junk_file(full.back());
+  return !is_junk_file(full.back()) && !is_write_temp_name(full.back());
 }
 
 bool change_is_relevant(const std::string& root, const std::vector<std::string>& paths) {

@@ -42,7 +42,8 @@ bool change_is_relevant(const std::string& root, const std::vector<std::string>&
 
 // A path is relevant when it lies outside `root` (compared component by component), is the root
 // itself, or lies below it with no ignored folder name and no folder holding the cache marker
-// (tested on disk now) above its last component, and that last component is not a junk name.
+// (tested on disk now) above its last component, and that last component is neither a junk
+// name nor the temporary file of a write.
 bool path_is_relevant(const std::string& root, const std::string& path);
 
 }  // namespace workspace

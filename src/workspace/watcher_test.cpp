@@ -47,6 +47,9 @@ TEST(Relevance, JudgesEachPathByTheWalkRules) {
       {root + "/~$plan.docx", false},
       {root + "/.a.md.orv.json", true},
       {root + "/.a.md.icloud", true},
+      {root + "/notes/a.md.0123456789abcdef.tmp", false},  // the temporary file of a write
+      {root + "/notes/a.md.0123456789ABCDEF.tmp", true},
+      {root + "/a.md.tmp", true},
       {root + "/cache/y.md", false},
       {root + "/CACHEDIR.TAG", true},  // the marker is tested only on folders below the root
       {root + "/cache/CACHEDIR.TAG", false},  // ... and above the last component, on disk, now

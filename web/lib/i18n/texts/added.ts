@@ -9,4 +9,9 @@ export const ADDED: Texts = {
   "editor.raw.label": ["Markdown source", "Markdown 원문", "Markdown ソース"],
   "editor.raw.edit": ["Edit source", "원문 편집", "ソースを編集"],
   "editor.raw.done": ["Done", "완료", "完了"],
+  "editor.props.invalidKey": [
+    "A property name can't contain a colon (:) or start with a dash and a space (- ).",
+    "속성 이름에는 콜론(:)을 넣을 수 없고, 대시와 공백(- )으로 시작할 수 없습니다.",
+    "プロパティ名にはコロン（:）を含めることも、ダッシュと空白（- ）で始めることもできません。",
+  ],
 };

@@ -28,7 +28,7 @@ import { createAutosave } from "@/lib/editor/autosave";
 import { installFastBlockLookup } from "@/lib/editor/blockLookup";
 import { droppedFileMarkdown, isDirectBlockUrl } from "@/lib/editor/links";
 import { pastedImageNames, pasteTextPlan, savedFilesMarkdown, shouldUploadFiles, type SavedPaste } from "@/lib/editor/paste";
-import { LoadAborted, loadForBlocks, loadFromMarkdown, type MarkdownParser, type ParsedBlock, type SourceDocument } from "@/lib/editor/source";
+import { escapeBlock, LoadAborted, loadForBlocks, loadFromMarkdown, type MarkdownParser, type ParsedBlock, type SourceDocument } from "@/lib/editor/source";
 import { stripLeadingTitleHeading, titleMatches } from "@/lib/editor/title";
 import { useI18n, useLang } from "@/lib/i18n";
 import { base64ToBytes } from "@/lib/workspace/api/base64";
@@ -228,6 +228,8 @@ export const Editor = forwardRef<EditorHandle, EditorProps>(function Editor(prop
     [],
   ) as EditorInstance;
   const editorRef = useRef(editor);
+  // The document last seen: an update that leaves it as it was (the editor turning editable) is no change.
+  const seenDoc = useRef<unknown>(editor.prosemirrorState.doc);
   if (editorRef.current !== editor || !fastLookup.has(editor)) {
     fastLookup.add(editor);
     installFastBlockLookup(editor);
@@ -248,7 +250,7 @@ export const Editor = forwardRef<EditorHandle, EditorProps>(function Editor(prop
       const block = ed.getBlock(id);
       if (!block) return "";
       if (block.type === "raw") return (block.props as { source: string }).source;
-      return ed.blocksToMarkdownLossy([block]);
+      return ed.blocksToMarkdownLossy([escapeBlock(block)] as typeof block[]);
     });
   }, []);
   const markdownOf = useCallback((): string | Promise<string> => {
@@ -300,6 +302,7 @@ export const Editor = forwardRef<EditorHandle, EditorProps>(function Editor(prop
           suppressChange.current = true;
           editor.replaceBlocks(editor.document, blocks.length > 0 ? (blocks as unknown as EditorBlock[]) : [{ type: "paragraph" } as EditorBlock]);
           doc.attach(editor.prosemirrorState.doc);
+          seenDoc.current = editor.prosemirrorState.doc;
           source.current = doc;
           setInBody(titleInBody(blocks as unknown as EditorBlock[], metaRef.current.title));
           setReady(true);
@@ -355,7 +358,12 @@ export const Editor = forwardRef<EditorHandle, EditorProps>(function Editor(prop
   }, [editor]);
 
   const onChange = useCallback(() => {
-    if (suppressChange.current) return;
+    const doc = editorRef.current.prosemirrorState.doc;
+    if (suppressChange.current || doc === seenDoc.current) {
+      seenDoc.current = doc;
+      return;
+    }
+    seenDoc.current = doc;
     setInBody(titleInBody(leadingBlocks(editorRef.current), metaRef.current.title));
     changed();
   }, [changed]);

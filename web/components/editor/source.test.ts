@@ -3,7 +3,7 @@
 import { BlockNoteEditor } from "@blocknote/core";
 import { describe, expect, it } from "vitest";
 
-import { loadForBlocks, loadFromMarkdown, type DocNode, type MarkdownParser, type ParsedBlock, type SourceDocument } from "@/lib/editor/source";
+import { escapeBlock, loadForBlocks, loadFromMarkdown, type DocNode, type MarkdownParser, type ParsedBlock, type SourceDocument } from "@/lib/editor/source";
 
 import { editorSchema } from "./Editor";
 
@@ -24,7 +24,7 @@ function writeOf(editor: Ed, source: SourceDocument): string {
   return source.write(editor.prosemirrorState.doc as unknown as DocNode, (id) => {
     const block = editor.getBlock(id);
     if (!block) return "";
-    return block.type === "raw" ? (block.props as { source: string }).source : editor.blocksToMarkdownLossy([block]);
+    return block.type === "raw" ? (block.props as { source: string }).source : editor.blocksToMarkdownLossy([escapeBlock(block)] as (typeof block)[]);
   });
 }
 
@@ -97,5 +97,16 @@ describe("writing a note back", () => {
     expect(writeOf(editor, source)).toBe(md);
     appendTo(editor, "task", " done");
     expect(writeOf(editor, source)).toBe("# T\n\nSome *text* here\n\n<details>x</details>\n\n- [ ] task done\n");
+  });
+
+  it.each([
+    ["escaped emphasis", "\\*not emphasis\\*", "\\*not emphasis\\*!"],
+    ["an escaped list number", "1\\. not a list", "1\\. not a list!"],
+    ["a heading marker after a soft break", "foo\n\\# bar", "foo\n\\# bar!"],
+    ["a word with snake_case and a link-like text", "snake_case \\[x\\]", "snake_case \\[x\\]!"],
+  ])("an edited paragraph holding %s reads back as the same text", async (_name, md, want) => {
+    const { editor, write } = await open(`${md}\n`);
+    editor.updateBlock(editor.document[0], { content: [...(editor.document[0].content as never[]), { type: "text", text: "!", styles: {} }] } as never);
+    expect(write()).toBe(`${want}\n`);
   });
 });

@@ -31,6 +31,12 @@ interface Piece {
   /** The group written from source, or -1 for an exported block. */
   group: number;
   type: string;
+  /**
+   * The group whose place the piece begins and ends at, or -1: a group written from source, or an
+   * exported block that is still the kind of block its construct was shown as, where it was shown.
+   */
+  from: number;
+  to: number;
 }
 
 /** The blocks of the editing state's document, in order. */
@@ -44,6 +50,8 @@ function topLevel(doc: DocNode): DocNode[] {
 
 const contentType = (container: DocNode) => container.firstChild?.type.name ?? "";
 
+const BARE_LINE = /^ {0,3}(?:=+|-+|(?:[-*_][ \t]*){3,})[ \t]*$/;
+
 /** An exported block's Markdown written the way the note writes it. */
 export function followConventions(markdown: string, type: string, conv: Conventions, previous: Piece | null): string {
   let text = markdown.replace(/\n+$/, "");
@@ -51,7 +59,9 @@ export function followConventions(markdown: string, type: string, conv: Conventi
     const hard = conv.breaks === "soft" ? "\n" : conv.breaks === "spaces" ? "  \n" : "\\\n";
     // The blank the editor keeps after a line break does not belong to the next line.
     text = text.replace(/\\\n[ \t]+/g, "\\\n");
-    if (hard !== "\\\n") text = text.replace(/\\\n/g, hard);
+    // A line that is all "-", "=", "*" or "_" would underline the lines before it, or be a rule, once
+    // it no longer ends in its backslash: that break keeps its backslash.
+    if (hard !== "\\\n") text = text.replace(/^([^\n]*)\\\n/gm, (whole, line: string) => (BARE_LINE.test(line) ? whole : line + hard));
   }
   if (type === "bulletListItem" || type === "checkListItem" || type === "toggleListItem" || type === "numberedListItem") {
     const bullet = conv.bullet ?? "-";
@@ -76,12 +86,15 @@ export class SourceDocument {
   readonly layout: Layout;
   readonly groups: Group[];
   private readonly first = new Map<string, number>();
+  /** Each block id of a group: the group and the block's place in it. */
+  private readonly member = new Map<string, [number, number]>();
 
   constructor(layout: Layout, groups: Group[]) {
     this.layout = layout;
     this.groups = groups;
     groups.forEach((g, i) => {
       if (g.ids.length > 0) this.first.set(g.ids[0], i);
+      g.ids.forEach((id, j) => this.member.set(id, [i, j]));
     });
   }
 
@@ -115,7 +128,9 @@ export class SourceDocument {
   }
 
   private separator(prev: Piece, next: Piece): string {
-    if (next.group >= 0 && prev.group === next.group - 1) return this.gapBefore(next.group);
+    // Between two constructs in their places, the text that stood between them: a blank line or
+    // two, none at all, the indentation of an indented code block's first line.
+    if (prev.to >= 0 && next.from === prev.to + 1) return this.gapBefore(next.from);
     const eol = this.layout.conventions.eol;
     const family = listFamily(prev.type);
     if (family && family === listFamily(next.type)) {
@@ -132,6 +147,17 @@ export class SourceDocument {
     return eol + eol;
   }
 
+  /** Where a changed block stands: in its construct's place while it is still the kind of block it was shown as. */
+  private placeOf(id: string, type: string): { from: number; to: number } {
+    const at = this.member.get(id);
+    if (!at) return { from: -1, to: -1 };
+    const [g, j] = at;
+    const group = this.groups[g];
+    const was = group.nodes[j];
+    if (!was || contentType(was) !== type) return { from: -1, to: -1 };
+    return { from: j === 0 ? g : -1, to: j === group.ids.length - 1 ? g : -1 };
+  }
+
   /** The body for `doc`; `exportBlock` gives a changed block's Markdown (LF endings). */
   write(doc: DocNode, exportBlock: (id: string, type: string) => string): string {
     const nodes = topLevel(doc);
@@ -142,7 +168,7 @@ export class SourceDocument {
       if (g != null && this.intactAt(nodes, i, this.groups[g])) {
         const group = this.groups[g];
         const text = this.layout.body.slice(group.start, group.end);
-        pieces.push({ text, group: g, type: contentType(nodes[i + group.ids.length - 1]) });
+        pieces.push({ text, group: g, type: contentType(nodes[i + group.ids.length - 1]), from: g, to: g });
         i += group.ids.length;
         continue;
       }
@@ -150,7 +176,7 @@ export class SourceDocument {
       const exported = exportBlock(id, type);
       if (exported.trim() !== "") {
         const prev = pieces.length > 0 ? pieces[pieces.length - 1] : null;
-        pieces.push({ text: followConventions(exported, type, this.layout.conventions, prev), group: -1, type });
+        pieces.push({ text: followConventions(exported, type, this.layout.conventions, prev), group: -1, type, ...this.placeOf(id, type) });
       }
       i++;
     }

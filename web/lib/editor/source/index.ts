@@ -2,4 +2,5 @@
 export { blocksText, parseSegments, rawBlock, RAW_TYPE, type MarkdownParser, type ParsedBlock } from "./blocks";
 export { followConventions, SourceDocument, type DocNode, type Group } from "./document";
 export { layoutOf, type Conventions, type Layout, type Segment } from "./layout";
+export { escapeBlock } from "./escape";
 export { fingerprint, LoadAborted, loadForBlocks, loadFromMarkdown, type LoadSignal } from "./load";

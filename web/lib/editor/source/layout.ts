@@ -273,7 +273,10 @@ export function layoutOf(body: string): Layout {
   }
   drafts.sort((a, b) => a.first - b.first);
 
-  const startOf = (d: Draft) => starts[d.first] + (text.slice(starts[d.first], lineEnd(d.first)).match(/^[ \t]*/)?.[0].length ?? 0);
+  // A construct starts at its first line's text, past the indentation; an indented code block's
+  // indentation is its own (without it the code would read as a paragraph wherever it is written).
+  const startOf = (d: Draft) =>
+    starts[d.first] + (d.tokens[0]?.type === "code_block" ? 0 : (text.slice(starts[d.first], lineEnd(d.first)).match(/^[ \t]*/)?.[0].length ?? 0));
   const slice = (d: Draft) => text.slice(startOf(d), lineEnd(d.last));
   const segments = drafts.map((d): Segment => {
     const source = slice(d);

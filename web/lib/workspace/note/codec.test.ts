@@ -121,3 +121,12 @@ describe("a note written by someone else", () => {
     expect(readNote("Q3.md", "Q3", markdown, null).header).toBeUndefined();
   });
 });
+
+describe("a CRLF note without front matter", () => {
+  it("gets its front matter in CRLF and reads back with its body unchanged", () => {
+    const doc = readNote("w.md", "w", "One\r\nTwo\r\n", null);
+    const { markdown } = serializeNote(doc);
+    expect(markdown).toMatch(/^---\r\nid: .+\r\ntitle: w\r\ncreated: .+\r\nupdated: .+\r\n---\r\n\r\nOne\r\nTwo\r\n$/);
+    expect(readNote("w.md", "w", markdown, null).markdownBody).toBe("One\r\nTwo\r\n");
+  });
+});

@@ -100,8 +100,11 @@ export function serializeNote(note: NoteToSave): NoteContent {
     const eol = note.header.includes("\r\n") ? "\r\n" : "\n";
     return { markdown: rewriteHeader(note.header, entries) + eol + eol + note.markdownBody, sidecar };
   }
+  // A body written with CRLF gets its front matter in CRLF too.
+  const crlf = (note.markdownBody.match(/\r\n/g) ?? []).length;
+  const eol = crlf > 0 && crlf >= (note.markdownBody.match(/\n/g) ?? []).length - crlf ? "\r\n" : "\n";
   const lines = ["---", ...entries.flatMap(([key, value]) => frontMatterLines(key, value)), "---", "", note.markdownBody];
-  return { markdown: lines.join("\n"), sidecar };
+  return { markdown: lines.join(eol), sidecar };
 }
 
 /** The content of a new, empty note titled `title`: a fresh id, `created` and `updated` both now, no blocks. */

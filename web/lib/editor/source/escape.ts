@@ -1,0 +1,65 @@
+// The editor's Markdown export writes text as it stands; a changed block's text is escaped first,
+// so that what the user typed ("\*not emphasis\*", "1. not a list", "[foo]:") reads back as text.
+// Code, in a code block or styled as code, is left as it is.
+
+const ALWAYS = /[\\`*[\]<>~|]/g;
+
+function escapeText(text: string, atLineStart: boolean): string {
+  // The blank the editor keeps after a line break is not the user's: Markdown drops it anyway.
+  let out = text.replace(/\n[ \t]+/g, "\n").replace(ALWAYS, (c) => `\\${c}`);
+  // "_" opens emphasis only at a word's edge.
+  out = out.replace(/(^|[^\p{L}\p{N}])_|_(?=$|[^\p{L}\p{N}])/gu, (m) => m.replace("_", "\\_"));
+  out = out.replace(/&(?=#?\w+;)/g, "\\&");
+  // What a line may begin with that would make it a heading, quote, list item or underline.
+  const lineStart = (line: string) =>
+    line
+      .replace(/^([ \t]*)([#+=-])/, (_m, sp: string, c: string) => (c === "-" || c === "+" ? (/^[ \t]*[-+](?:[ \t]|$)/.test(line) || /^[ \t]*-+[ \t]*$/.test(line) ? `${sp}\\${c}` : `${sp}${c}`) : `${sp}\\${c}`))
+      .replace(/^([ \t]*\d{1,9})([.)])(?=[ \t]|$)/, "$1\\$2");
+  return out
+    .split("\n")
+    .map((line, i) => (i > 0 || atLineStart ? lineStart(line) : line))
+    .join("\n");
+}
+
+type Inline = { type?: string; text?: string; styles?: Record<string, unknown>; content?: unknown };
+
+function escapeInline(content: unknown, state: { atLineStart: boolean }): unknown {
+  if (!Array.isArray(content)) {
+    const rows = (content as { rows?: Array<{ cells?: unknown[] }> } | null)?.rows;
+    if (!Array.isArray(rows)) return content;
+    return {
+      ...(content as object),
+      rows: rows.map((r) => ({
+        ...r,
+        cells: (r.cells ?? []).map((c) =>
+          Array.isArray(c) ? escapeInline(c, { atLineStart: false }) : { ...(c as object), content: escapeInline((c as Inline).content, { atLineStart: false }) },
+        ),
+      })),
+    };
+  }
+  return content.map((item: Inline) => {
+    if (typeof item?.text === "string") {
+      const text = item.styles?.code ? item.text : escapeText(item.text, state.atLineStart);
+      state.atLineStart = item.text.endsWith("\n");
+      return { ...item, text };
+    }
+    if (item && Array.isArray(item.content)) return { ...item, content: escapeInline(item.content, state) };
+    return item;
+  });
+}
+
+interface AnyBlock {
+  type: string;
+  content?: unknown;
+  children?: AnyBlock[];
+}
+
+/** A copy of `block` whose text is escaped for the Markdown export. */
+export function escapeBlock<B extends AnyBlock>(block: B): B {
+  if (block.type === "codeBlock" || block.type === "raw") return block;
+  return {
+    ...block,
+    content: escapeInline(block.content, { atLineStart: true }),
+    children: block.children?.map((c) => escapeBlock(c)),
+  };
+}

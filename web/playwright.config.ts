@@ -23,6 +23,12 @@ export default defineConfig({
       ],
     },
   },
+  // The round trips keep every worker busy: they run after the other pages, whose checks of
+  // how soon a change is heard would otherwise wait behind them.
+  projects: [
+    { name: "pages", testIgnore: /roundtrip\.test\.ts$/ },
+    { name: "roundtrip", testMatch: /roundtrip\.test\.ts$/, dependencies: ["pages"] },
+  ],
   webServer: {
     command: `node e2e/serve.mjs ${port}`,
     url: `http://127.0.0.1:${port}/`,

@@ -50,6 +50,22 @@ async function open(page: Page, errors: string[]): Promise<void> {
 async function typeAtEnd(page: Page, id: string, text: string): Promise<void> {
   const block = page.locator(`.bn-block-outer[data-id="${id}"] > .bn-block > .bn-block-content`);
   const content = block.locator(".bn-inline-content").first();
+  // Pictures still loading above can move the line between finding it and clicking: try again.
+  for (let attempt = 1; ; attempt++) {
+    try {
+      await placeCaret(page, block, content);
+      break;
+    } catch (e) {
+      if (attempt === 3) throw e;
+    }
+  }
+  await page.keyboard.press("End");
+  await page.keyboard.type(text);
+}
+
+type Located = ReturnType<Page["locator"]>;
+
+async function placeCaret(page: Page, block: Located, content: Located): Promise<void> {
   await block.scrollIntoViewIfNeeded();
   const at = await block.evaluate((el) => {
     const inline = el.querySelector(".bn-inline-content")!;
@@ -94,8 +110,6 @@ async function typeAtEnd(page: Page, id: string, text: string): Promise<void> {
         check();
       }),
   );
-  await page.keyboard.press("End");
-  await page.keyboard.type(text);
 }
 
 /** The round trip of one body: what went wrong, if anything, and whether a paragraph was typed into. */

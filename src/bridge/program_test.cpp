@@ -1,5 +1,6 @@
 // The bridge program itself, started as its user would start it and spoken to on loopback.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -10,9 +11,10 @@
 #include <thread>
 
 #include "bridge/test_client.hpp"
+#include "testing/files.hpp"
+#include "testing/temp_dir.hpp"
 #include "workspace/atomic_write.hpp"
 #include "workspace/listing.hpp"
-#include "workspace/test_support.hpp"
 
 namespace orvane::bridge {
 namespace {

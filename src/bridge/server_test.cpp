@@ -1,4 +1,5 @@
 // The bridge served for real on loopback, spoken to over HTTP and WebSocket.
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include <boost/asio/connect.hpp>
@@ -11,7 +12,8 @@
 
 #include "bridge/server.hpp"
 #include "bridge/test_client.hpp"
-#include "workspace/test_support.hpp"
+#include "testing/files.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace orvane::bridge {
 namespace {

@@ -3,29 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <random>
+#include "testing/temp_dir.hpp"
 
-namespace fs = std::filesystem;
 using orvane::graph::Connection;
 using orvane::graph::Database;
-
-namespace {
-
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    path = fs::temp_directory_path() / ("orvane-graph-test-" + std::to_string(std::random_device{}()));
-    fs::create_directories(path);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
-
-}  // namespace
+using orvane::testing_support::TempDir;
 
 TEST(GraphEngine, PreparedMergeWithParametersReadsBack) {
   TempDir dir;
-  Database db((dir.path / "graph").string());
+  Database db(dir.path() + "/graph");
   Connection conn(db);
   conn.query("CREATE NODE TABLE Note(id STRING, title STRING, words INT64, PRIMARY KEY(id))");
   auto merge = conn.prepare("MERGE (n:Note {id: $id}) SET n.title = $title, n.words = $words");
@@ -43,7 +29,7 @@ TEST(GraphEngine, PreparedMergeWithParametersReadsBack) {
 
 TEST(GraphEngine, ErrorsCarryTheEngineMessage) {
   TempDir dir;
-  Database db((dir.path / "graph").string());
+  Database db(dir.path() + "/graph");
   Connection conn(db);
   try {
     conn.query("MATCH (n:Missing) RETURN n");
@@ -60,13 +46,13 @@ TEST(GraphEngine, StateCloseDropsTheDatabaseAndIsIdempotent) {
   state.close();  // nothing open: does nothing
   {
     std::lock_guard lock(state.db_mutex);
-    auto db = std::make_unique<Database>((dir.path / "graph").string());
+    auto db = std::make_unique<Database>(dir.path() + "/graph");
     auto conn = std::make_unique<Connection>(*db);
     state.db = orvane::GraphDbState::Open{std::move(db), std::move(conn)};
   }
   state.close();
   EXPECT_FALSE(state.db.has_value());
   // Closed for real: the same path opens again in this process.
-  Database again((dir.path / "graph").string());
+  Database again(dir.path() + "/graph");
   state.close();
 }

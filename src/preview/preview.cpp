@@ -1,13 +1,11 @@
 #include "preview/preview.hpp"
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <memory>
 #include <stdexcept>
 
 #include "workspace/files.hpp"
@@ -57,15 +55,6 @@ constexpr std::array<TypeByExtension, 27> kTypes = {{
 
 constexpr std::string_view kOctetStream = "application/octet-stream";
 
-std::optional<std::string> canonical(const std::string& path, int* error = nullptr) {
-  std::unique_ptr<char, decltype(&::free)> real(::realpath(path.c_str(), nullptr), &::free);
-  if (!real) {
-    if (error) *error = errno;
-    return std::nullopt;
-  }
-  return std::string(real.get());
-}
-
 }  // namespace
 
 std::string_view mime_for(std::string_view path) {
@@ -89,7 +78,7 @@ std::string preview_url(std::string_view canonical_path) {
 std::string register_file(PreviewState& state, const std::string& root, const std::string& rel) {
   const std::string joined = workspace::resolve_entry(root, rel);
   int error = 0;
-  auto real = canonical(joined, &error);
+  auto real = workspace::canonical(joined, &error);
   if (!real) throw std::runtime_error("cannot resolve " + rel + ": " + workspace::os_error_text(error));
   auto folder = workspace::parent_of(*real);
   if (!folder || folder->empty()) throw std::runtime_error("file has no parent directory");
@@ -129,7 +118,7 @@ OpenedFile::~OpenedFile() {
 std::optional<OpenedFile> open_for_serving(PreviewState& state, std::string_view path) {
   const std::string decoded = percent_decode(path);
   if (!workspace::utf8_valid(decoded) || decoded.find('\0') != std::string::npos) return std::nullopt;
-  auto real = canonical(decoded);
+  auto real = workspace::canonical(decoded);
   if (!real || !is_allowed(state, *real)) return std::nullopt;
   OpenedFile file;
   file.fd = ::open(real->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);

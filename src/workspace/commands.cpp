@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "lib/string_args.hpp"
 #include "workspace/files.hpp"
 #include "workspace/handoff.hpp"
 #include "workspace/listing.hpp"
@@ -51,69 +52,27 @@ json workspace_unwatch(const Args& args, const CallContext& ctx) {
 
 void register_workspace_commands(Dispatcher& d, workspace::Links links) {
   using namespace workspace;
-  d.register_command("note_read", [links](const Args& a, const CallContext&) {
-    return note_read(arg(a, "root"), arg(a, "relPath"), links);
-  });
-  d.register_command("note_write", [links](const Args& a, const CallContext&) {
-    note_write(arg(a, "root"), arg(a, "relPath"), arg(a, "markdown"), arg(a, "sidecar"), links);
-    return json(nullptr);
-  });
-  d.register_command("note_create", [links](const Args& a, const CallContext&) {
-    note_create(arg(a, "root"), arg(a, "relPath"), arg(a, "markdown"), arg(a, "sidecar"), links);
-    return json(nullptr);
-  });
-  d.register_command("note_delete", [links](const Args& a, const CallContext&) {
-    note_delete(arg(a, "root"), arg(a, "relPath"), links);
-    return json(nullptr);
-  });
-  d.register_command("note_rename", [links](const Args& a, const CallContext&) {
-    note_rename(arg(a, "root"), arg(a, "from"), arg(a, "to"), links);
-    return json(nullptr);
-  });
-  d.register_command("file_read", [links](const Args& a, const CallContext&) {
-    return json(file_read(arg(a, "root"), arg(a, "relPath"), links));
-  });
-  d.register_command("file_write", [links](const Args& a, const CallContext&) {
-    file_write(arg(a, "root"), arg(a, "relPath"), arg(a, "base64"), links);
-    return json(nullptr);
-  });
-  d.register_command("file_delete", [links](const Args& a, const CallContext&) {
-    file_delete(arg(a, "root"), arg(a, "relPath"), links);
-    return json(nullptr);
-  });
-  d.register_command("file_rename", [links](const Args& a, const CallContext&) {
-    file_rename(arg(a, "root"), arg(a, "from"), arg(a, "to"), links);
-    return json(nullptr);
-  });
-  d.register_command("folder_create", [links](const Args& a, const CallContext&) {
-    folder_create(arg(a, "root"), arg(a, "relPath"), links);
-    return json(nullptr);
-  });
-  d.register_command("folder_delete", [links](const Args& a, const CallContext&) {
-    folder_delete(arg(a, "root"), arg(a, "relPath"), links);
-    return json(nullptr);
-  });
-  d.register_command("folder_rename", [links](const Args& a, const CallContext&) {
-    folder_rename(arg(a, "root"), arg(a, "from"), arg(a, "to"), links);
-    return json(nullptr);
-  });
+  constexpr std::string_view kMove[] = {"root", "from", "to"};
+  constexpr std::string_view kNote[] = {"root", "relPath", "markdown", "sidecar"};
+  constexpr std::string_view kFile[] = {"root", "relPath", "base64"};
+  constexpr std::string_view kUrl[] = {"url"};
+  d.register_command("note_read", string_args(kRootAndRelPath, note_read, links));
+  d.register_command("note_write", string_args(kNote, note_write, links));
+  d.register_command("note_create", string_args(kNote, note_create, links));
+  d.register_command("note_delete", string_args(kRootAndRelPath, note_delete, links));
+  d.register_command("note_rename", string_args(kMove, note_rename, links));
+  d.register_command("file_read", string_args(kRootAndRelPath, file_read, links));
+  d.register_command("file_write", string_args(kFile, file_write, links));
+  d.register_command("file_delete", string_args(kRootAndRelPath, file_delete, links));
+  d.register_command("file_rename", string_args(kMove, file_rename, links));
+  d.register_command("folder_create", string_args(kRootAndRelPath, folder_create, links));
+  d.register_command("folder_delete", string_args(kRootAndRelPath, folder_delete, links));
+  d.register_command("folder_rename", string_args(kMove, folder_rename, links));
 
-  d.register_command("open_url", [](const Args& a, const CallContext&) {
-    open_url(arg(a, "url"));
-    return json(nullptr);
-  });
-  d.register_command("open_external", [](const Args& a, const CallContext&) {
-    open_external(arg(a, "root"), arg(a, "relPath"));
-    return json(nullptr);
-  });
-  d.register_command("reveal_path", [](const Args& a, const CallContext&) {
-    reveal_path(arg(a, "root"), arg(a, "relPath"));
-    return json(nullptr);
-  });
-  d.register_command("note_download", [](const Args& a, const CallContext&) {
-    note_download(arg(a, "root"), arg(a, "relPath"));
-    return json(nullptr);
-  });
+  d.register_command("open_url", string_args(kUrl, open_url));
+  d.register_command("open_external", string_args(kRootAndRelPath, open_external));
+  d.register_command("reveal_path", string_args(kRootAndRelPath, reveal_path));
+  d.register_command("note_download", string_args(kRootAndRelPath, note_download));
   d.register_command("icloud_workspace_root", [](const Args&, const CallContext&) { return icloud_workspace_root(); });
 
   d.register_command("workspace_scan", [links](const Args& a, const CallContext&) {

@@ -51,11 +51,15 @@ std::vector<std::string_view> rel_components(std::string_view rel) {
   return out;
 }
 
-std::optional<std::string> canonical(const std::string& path) {
-  if (path.empty() || path.find('\0') != std::string::npos) return std::nullopt;
-  std::unique_ptr<char, decltype(&::free)> real(::realpath(path.c_str(), nullptr), &::free);
-  if (!real) return std::nullopt;
-  return std::string(real.get());
+std::optional<std::string> canonical(const std::string& path, int* error) {
+  int failure = path.empty() ? ENOENT : path.find('\0') != std::string::npos ? EINVAL : 0;
+  if (!failure) {
+    std::unique_ptr<char, decltype(&::free)> real(::realpath(path.c_str(), nullptr), &::free);
+    if (real) return std::string(real.get());
+    failure = errno;
+  }
+  if (error) *error = failure;
+  return std::nullopt;
 }
 
 bool names_root(std::string_view rel) {

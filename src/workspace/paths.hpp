@@ -39,8 +39,9 @@ bool names_root(std::string_view rel);
 std::vector<std::string_view> rel_components(std::string_view rel);
 
 // The absolute path of `path` with every link resolved; none when it cannot be found (or holds
-// a NUL byte).
-std::optional<std::string> canonical(const std::string& path);
+// a NUL byte), the system's error number then stored in `*error` when that is given (ENOENT for
+// an empty path, EINVAL for a NUL byte).
+std::optional<std::string> canonical(const std::string& path, int* error = nullptr);
 
 // `base` joined with `rel` by one '/' (none added when `base` is empty or already ends in '/').
 std::string join(std::string_view base, std::string_view rel);

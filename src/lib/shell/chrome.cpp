@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "lib/quit_texts.hpp"
+#include "lib/services/quit_texts.hpp"
 #include "lib/shell/main_window.hpp"
 #include "lib/ui_lang.hpp"
 

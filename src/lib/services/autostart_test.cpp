@@ -1,4 +1,4 @@
-#include "lib/autostart.hpp"
+#include "lib/services/autostart.hpp"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/temp_dir.hpp"
+
 namespace orvane {
 namespace {
 
@@ -18,8 +20,7 @@ namespace fs = std::filesystem;
 class AutostartTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/orvane-autostart-XXXXXX";
-    root_ = mkdtemp(tmpl);
+    root_ = tmp_.path();
     config_ = root_ / "config home";
     const char* old = std::getenv("XDG_CONFIG_HOME");
     if (old) saved_ = old;
@@ -32,9 +33,9 @@ class AutostartTest : public ::testing::Test {
     } else {
       unsetenv("XDG_CONFIG_HOME");
     }
-    fs::remove_all(root_);
   }
 
+  testing_support::TempDir tmp_;
   fs::path root_, config_;
   std::string saved_;
   bool had_ = false;

@@ -1,6 +1,6 @@
-#include "lib/shell_commands.hpp"
+#include "lib/services/shell_commands.hpp"
 
-#include "lib/autostart.hpp"
+#include "lib/services/autostart.hpp"
 #include "lib/ui_lang.hpp"
 
 namespace orvane {

@@ -1,4 +1,4 @@
-#include "lib/scheduled.hpp"
+#include "lib/services/scheduled.hpp"
 
 #include <cstdio>
 #include <cstdlib>

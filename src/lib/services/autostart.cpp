@@ -1,4 +1,4 @@
-#include "lib/autostart.hpp"
+#include "lib/services/autostart.hpp"
 
 #include <cerrno>
 #include <cstdlib>

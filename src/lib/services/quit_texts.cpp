@@ -1,4 +1,4 @@
-#include "lib/quit_texts.hpp"
+#include "lib/services/quit_texts.hpp"
 
 namespace orvane {
 

@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc)
 export NEXT_TELEMETRY_DISABLED := 1
 export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD := 1
 
-WEB_SOURCES := $(shell find web -path web/node_modules -prune -o -path web/.next -prune -o -path web/out -prune \
+WEB_SOURCES := $(shell find web -path web/node_modules -prune -o -path web/.next -prune -o -path web/out -prune -o -path web/test-results -prune \
 	-o -path web/e2e -prune -o -type f \( -name '*.ts' -o -name '*.tsx' -o -name '*.css' -o -name '*.json' \
 	-o -name '*.mjs' -o -name '*.svg' \) -print 2>/dev/null) src/lib/commands.json
 

@@ -49,6 +49,8 @@ test("create, type, rename, outside change and a quick close, all on disk", asyn
   await body(page).click();
   await page.keyboard.type("# A heading");
   await page.keyboard.press("Enter");
+  // The editor splits the block a moment after Enter; a key typed before that is lost.
+  await page.waitForFunction(() => (getSelection()?.anchorNode?.textContent ?? "x") === "");
   await page.keyboard.type("A paragraph of text.");
   await expect.poll(() => onDisk("Road test.md"), { timeout: 5000 }).toContain("A paragraph of text.");
   expect(onDisk("Road test.md")).toMatch(/^---\nid: .+\ntitle: Road test\n[\s\S]*# A heading\n\nA paragraph of text\.\n?$/);

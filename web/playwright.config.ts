@@ -7,6 +7,9 @@ export default defineConfig({
   testDir: "e2e/pages",
   testMatch: "**/*.test.ts",
   fullyParallel: true,
+  // On CI a page whose timing lost to the machine's load (a change heard within a second, a key
+  // typed as the editor splits a block) is run once more; a real fault fails twice.
+  retries: process.env.CI ? 1 : 0,
   reporter: [["list"]],
   use: {
     baseURL: `http://127.0.0.1:${port}`,

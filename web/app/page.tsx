@@ -8,7 +8,7 @@ import { ReadySignal } from "@/lib/ready";
 import { decideRole, type WindowRole } from "@/lib/window/role";
 
 // Each role view is its own bundle, loaded on demand and rendered only in the client.
-const Workspace = dynamic(() => import("@/components/workspace/Workspace").then((m) => m.Workspace), {
+const Workspace = dynamic(() => import("./workspaceWindow").then((m) => m.Workspace), {
   ssr: false,
   loading: () => <BootPlaceholder />,
 });

@@ -3,6 +3,7 @@
 import type { ReactNode } from "react";
 
 import { useI18n } from "@/lib/i18n";
+import { activityEntries, activityGroup, useRegistry, type ActivityEntry } from "@/lib/workspace/frame";
 
 export interface ActivityBarProps {
   /** Whether any view that covers the files is open (agent hub, graph, git, chat, to-do bar, contacts, mail, mind map). */
@@ -21,9 +22,38 @@ function Icon({ children }: { children: ReactNode }) {
   );
 }
 
-/** The column of tool buttons on the window's left edge; it shows the buttons whose views exist. */
+/** A registered entry's button. */
+function EntryButton({ entry }: { entry: ActivityEntry }) {
+  const { t } = useI18n();
+  const active = entry.useActive?.() ?? false;
+  const { Icon: EntryIcon } = entry;
+  const label = t(entry.labelKey);
+  return (
+    <button
+      type="button"
+      className={`orv-activitybar__btn${active ? " orv-activitybar__btn--active" : ""}`}
+      data-rail={entry.id}
+      title={label}
+      aria-label={label}
+      aria-pressed={entry.useActive ? active : undefined}
+      onClick={entry.run}
+    >
+      <Icon>
+        <EntryIcon />
+      </Icon>
+    </button>
+  );
+}
+
+/**
+ * The column of tool buttons on the window's left edge: Files, the buttons the features
+ * register (the arranged group in the stored order, without the hidden ones) and, while the
+ * sidebar is folded away, the button that opens it.
+ */
 export function ActivityBar({ viewOpen, onShowFiles, sidebarCollapsed, onExpandSidebar }: ActivityBarProps) {
   const { t } = useI18n();
+  const entries = useRegistry(activityEntries);
+  const buttons = (group: ActivityEntry["group"]) => activityGroup(entries, group).map((e) => <EntryButton key={e.id} entry={e} />);
   return (
     <nav className="orv-activitybar" aria-label={t("activitybar.tools")}>
       <div className="orv-activitybar__group">
@@ -40,9 +70,12 @@ export function ActivityBar({ viewOpen, onShowFiles, sidebarCollapsed, onExpandS
             <path d="M4 3.5h7l4 4v9H4z M11 3.5v4h4" strokeLinejoin="round" />
           </Icon>
         </button>
+        {buttons("top")}
       </div>
+      {entries.some((e) => e.group === "rail") && <div className="orv-activitybar__group orv-activitybar__group--rail">{buttons("rail")}</div>}
       <div className="orv-activitybar__spacer" />
       <div className="orv-activitybar__group">
+        {buttons("bottom")}
         {sidebarCollapsed && (
           <button
             type="button"

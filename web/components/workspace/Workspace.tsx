@@ -4,7 +4,7 @@ import { Suspense, lazy, useCallback, useEffect, useMemo, useRef, useState } fro
 
 import { BootPlaceholder } from "@/components/BootPlaceholder";
 import { PaneArea } from "@/components/workspace/tabs";
-import { StatusBar, useWorkspaceShortcuts } from "@/components/workspace/statusbar";
+import { StatusBar } from "@/components/workspace/statusbar";
 import { installLinkInterception } from "@/lib/client/links";
 import { islandShow } from "@/lib/client/desktop";
 import { type BridgeConnectionState, useBridgeConnection } from "@/lib/client/useBridgeConnection";
@@ -25,6 +25,7 @@ import {
   useWorkspaceStore,
   type WorkspaceStore,
 } from "@/lib/workspace/store";
+import { useWorkspaceActions, useWorkspaceShortcuts } from "@/lib/workspace/shortcuts";
 import { useWorkspaceSync } from "@/lib/workspace/sync";
 import {
   closeDocument,
@@ -127,11 +128,10 @@ function WorkspaceFrame({ store, bridge }: { store: WorkspaceStore & { root: str
   const tabs = useTabsState();
   const focused = paneModel.focusedRef(tabs.panes);
   const printable = usePrintable(focused);
-  useWorkspaceShortcuts({
-    isDesktop,
+  useWorkspaceShortcuts({ isDesktop, focusedPaneIsTerminal: focused != null && isTerminalPath(focused.relPath) });
+  useWorkspaceActions({
     hasFocusedDocument: focused != null,
     closeFocusedTab: () => focused && closeDocument(focused),
-    focusedPaneIsTerminal: focused != null && isTerminalPath(focused.relPath),
     splitFocused: splitFocusedPane,
     printable,
   });

@@ -5,8 +5,7 @@ import { createElement } from "react";
 import { createRoot } from "react-dom/client";
 import { flushSync } from "react-dom";
 
-import { useWorkspaceShortcuts, type WorkspaceShortcutOptions } from "@/lib/workspace/shortcuts";
-import { printDocument, type PrintableDocument } from "@/lib/workspace/print";
+import { printDocument, useWorkspaceActions, useWorkspaceShortcuts, type PrintableDocument, type WorkspaceActionsState } from "@/lib/workspace";
 
 export interface Probe {
   log: string[];
@@ -14,19 +13,20 @@ export interface Probe {
 }
 
 function Harness({ probe }: { probe: Probe }) {
-  const options: WorkspaceShortcutOptions = {
-    isDesktop: true,
+  const state: WorkspaceActionsState = {
     hasFocusedDocument: true,
+    splitFocused: () => {},
     closeFocusedTab: () => probe.log.push("close-tab"),
     get printable() {
       return probe.printable;
     },
-    print: (doc) => {
+    print: (doc: PrintableDocument) => {
       probe.log.push(`print:${doc.kind}`);
       void printDocument(doc).then((outcome) => probe.log.push(`printed:${outcome}`));
     },
   };
-  useWorkspaceShortcuts(options);
+  useWorkspaceShortcuts({ isDesktop: true });
+  useWorkspaceActions(state);
   return null;
 }
 

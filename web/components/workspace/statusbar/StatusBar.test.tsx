@@ -16,8 +16,68 @@ import {
   usageLevel,
   windowLabel,
 } from "./model";
+import type { PermissionRequest } from "./chips";
+import {
+  backgroundTasksItem,
+  calendarItem,
+  chatItem,
+  decisionsItem,
+  gitStatusItem,
+  permissionsItem,
+  remindersItem,
+  runningTasksItem,
+  systemStatsItem,
+  usageItem,
+} from "./items";
+import type { BackgroundTask, DecisionSummary, GitInfo, ProviderUsage, PullRequestCount, SystemStats } from "./model";
 import { startTerminalSessionRefresh } from "./sessions";
-import { StatusBar, type StatusBarProps } from "./StatusBar";
+import { StatusBar } from "./StatusBar";
+import type { StatusItem } from "@/lib/workspace/frame";
+
+/** What the features hand the bar's items in these cases. */
+interface Given {
+  root: string;
+  isDesktop: boolean;
+  now?: () => number;
+  backgroundTasks?: readonly BackgroundTask[];
+  decisions?: readonly DecisionSummary[];
+  onOpenDecisions?: () => void;
+  taskRunLogs?: readonly { status: string }[];
+  onOpenRunLog?: () => void;
+  permissionRequests?: readonly PermissionRequest[];
+  onAnswerPermission?: (id: string, behavior: "allow" | "deny") => void;
+  git?: GitInfo | null;
+  pullRequests?: PullRequestCount | null;
+  calendarCount?: number | null;
+  onOpenCalendar?: () => void;
+  reminderCount?: number | null;
+  todoOpen?: boolean;
+  onToggleTodo?: () => void;
+  chatOpen?: boolean;
+  onToggleChat?: () => void;
+  systemStats?: { data: SystemStats | null; showMemory: boolean; showGpu: boolean } | null;
+  claude?: ProviderUsage | null;
+  codex?: ProviderUsage | null;
+}
+
+/** The items as each feature registers them, over the given data. */
+function itemsOf(p: Given): StatusItem[] {
+  const items: StatusItem<never>[] = [
+    backgroundTasksItem(() => p.backgroundTasks),
+    decisionsItem(() => (p.decisions ? { decisions: p.decisions, onOpen: p.onOpenDecisions } : null)),
+    runningTasksItem(() => (p.taskRunLogs ? { logs: p.taskRunLogs, onOpen: p.onOpenRunLog } : null)),
+    permissionsItem(() => (p.permissionRequests && p.onAnswerPermission ? { requests: p.permissionRequests, onAnswer: p.onAnswerPermission } : null)),
+    gitStatusItem(() => (p.git ? { git: p.git, pullRequests: p.pullRequests } : null)),
+    calendarItem(() => (p.calendarCount !== undefined ? { count: p.calendarCount, onOpen: p.onOpenCalendar } : null)),
+    remindersItem(() => (p.reminderCount !== undefined ? { count: p.reminderCount, open: p.todoOpen, onToggle: p.onToggleTodo } : null)),
+    chatItem(() => (p.onToggleChat ? { open: !!p.chatOpen, onToggle: p.onToggleChat } : null)),
+    systemStatsItem(() => p.systemStats),
+    usageItem("claude", () => p.claude),
+    usageItem("codex", () => p.codex),
+  ] as unknown as StatusItem<never>[];
+  return items as unknown as StatusItem[];
+}
+const bar = (p: Given) => <StatusBar root={p.root} isDesktop={p.isDesktop} now={p.now} items={itemsOf(p)} />;
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -31,14 +91,14 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-function render(props: StatusBarProps): HTMLElement {
+function render(props: Given): HTMLElement {
   host = document.createElement("div");
   document.body.appendChild(host);
   root = createRoot(host);
-  act(() => root!.render(<StatusBar {...props} />));
+  act(() => root!.render(bar(props)));
   return host;
 }
-const rerender = (props: StatusBarProps) => act(() => root!.render(<StatusBar {...props} />));
+const rerender = (props: Given) => act(() => root!.render(bar(props)));
 /** The element's text pieces joined by single spaces (chips lay their pieces out with gaps). */
 function text(el: Element | null | undefined): string | null {
   if (!el) return null;

@@ -1,4 +1,5 @@
-export { StatusBar, type PermissionRequest, type StatusBarProps } from "./StatusBar";
+export { StatusBar, type StatusBarProps } from "./StatusBar";
+export * from "./items";
+export { type PermissionRequest } from "./chips";
 export * from "./model";
 export { startTerminalSessionRefresh, type TerminalSessionListing } from "./sessions";
-export { useScheduleTick, useWorkspaceShortcuts, type WorkspaceShortcutOptions } from "@/lib/workspace/shortcuts";

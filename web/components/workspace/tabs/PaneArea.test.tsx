@@ -44,7 +44,12 @@ vi.mock("@/components/editor/NoteEditorPane", async () => {
 import { getTabsState, resetTabsForTest, setSplitRatio, splitFocusedPane, TAB_COLORS_KEY } from "@/lib/workspace/tabs/store";
 import { clearDraftsForTest } from "@/lib/workspace/tabs";
 
+import { contributeEditor } from "@/components/editor/contribute";
+
 import { PaneArea } from "./PaneArea";
+
+// the note view, registered as the application registers it
+contributeEditor();
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 const ROOT = "/home/u/ws";

@@ -1,15 +1,15 @@
 "use client";
 
-import { lazy, Suspense, useEffect, useRef, useState } from "react";
+import { Suspense, useEffect, useRef, useState } from "react";
 
 import { FileBadge } from "@/components/shared";
 import { useI18n } from "@/lib/i18n";
 import { base64ToBytes } from "@/lib/workspace/api";
 import { useFileData } from "@/lib/workspace/data";
 import { fileKindOf } from "@/lib/workspace/fileKinds";
+import { documentViewFor, documentViews, useRegistry } from "@/lib/workspace/frame";
 import {
-  isNotePath,
-  isTerminalPath,
+  isPseudoPath,
   isWebPath,
   showInPane,
   webAddress,
@@ -20,24 +20,25 @@ import {
 import { DocumentBoundary } from "./DocumentBoundary";
 import { TabIcon } from "./TabIcon";
 
-/** The note editor, loaded with the first note that opens. */
-const NoteEditorPane = lazy(() => import("@/components/editor/NoteEditorPane"));
-
-/** A note: the editor over it (or its pending draft). */
-function NoteView({ docRef, name }: { docRef: DocRef; name: string }) {
-  const { t } = useI18n();
-  return (
-    <DocumentBoundary key={`${docRef.root}\u0000${docRef.relPath}`} docRef={docRef} name={name}>
-      <Suspense fallback={<div className="orv-doc__loading">{t("common.loading")}</div>}>
-        <NoteEditorPane docRef={docRef} name={name} />
-      </Suspense>
-    </DocumentBoundary>
-  );
-}
-
-/** What a pane shows for a document. */
+/**
+ * What a pane shows for a document: the view registered for its kind, inside the document's
+ * error boundary; a kind no view takes shows the document's card.
+ */
 export function DocumentView({ docRef, name }: { docRef: DocRef; name: string }) {
-  if (isTerminalPath(docRef.relPath) || isWebPath(docRef.relPath)) {
+  const { t } = useI18n();
+  useRegistry(documentViews);
+  const entry = documentViewFor(docRef);
+  if (entry) {
+    const View = entry.component;
+    return (
+      <DocumentBoundary key={`${docRef.root}\u0000${docRef.relPath}`} docRef={docRef} name={name}>
+        <Suspense fallback={<div className="orv-doc__loading">{t("common.loading")}</div>}>
+          <View docRef={docRef} name={name} />
+        </Suspense>
+      </DocumentBoundary>
+    );
+  }
+  if (isPseudoPath(docRef.relPath)) {
     const title = isWebPath(docRef.relPath) && !name ? webAddress(docRef.relPath) : name;
     return (
       <div className="orv-doc orv-doc--pseudo">
@@ -45,7 +46,6 @@ export function DocumentView({ docRef, name }: { docRef: DocRef; name: string })
       </div>
     );
   }
-  if (isNotePath(docRef.relPath)) return <NoteView docRef={docRef} name={name} />;
   return (
     <div className="orv-doc orv-doc--file">
       <FileBadge kind={fileKindOf(docRef.relPath)} name={docRef.relPath} className="orv-doc__badge" />

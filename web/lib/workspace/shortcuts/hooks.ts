@@ -2,19 +2,27 @@
 
 import { useEffect, useRef } from "react";
 
+import { useActions, useLatest } from "../frame/actions";
+import { workspaceActions, type WorkspaceActionsState } from "./actions";
 import { startScheduleTick } from "./schedule";
-import { installWorkspaceShortcuts, type WorkspaceShortcutOptions } from "./shortcuts";
+import { installWorkspaceShortcuts, type ShortcutFrame } from "./shortcuts";
 
 /**
  * Binds the workspace window's shortcuts and (on the desktop) the application menu's events for
- * as long as the calling component is mounted. The options may change on every render; the
- * bindings always read the latest ones.
+ * as long as the calling component is mounted. The frame state may change on every render; the
+ * bindings always read the latest.
  */
-export function useWorkspaceShortcuts(options: WorkspaceShortcutOptions): void {
-  const latest = useRef(options);
-  latest.current = options;
-  const isDesktop = options.isDesktop;
+export function useWorkspaceShortcuts(frame: ShortcutFrame): void {
+  const latest = useRef(frame);
+  latest.current = frame;
+  const isDesktop = frame.isDesktop;
   useEffect(() => installWorkspaceShortcuts(() => latest.current), [isDesktop]);
+}
+
+/** Registers the window's own actions (close tab, split, print, select all) over the latest state. */
+export function useWorkspaceActions(state: WorkspaceActionsState): void {
+  const latest = useLatest(state);
+  useActions(() => workspaceActions(() => latest.current));
 }
 
 /**

@@ -1,4 +1,5 @@
 export * from "./keys";
 export * from "./shortcuts";
 export * from "./schedule";
-export { useScheduleTick, useWorkspaceShortcuts } from "./hooks";
+export * from "./actions";
+export { useScheduleTick, useWorkspaceActions, useWorkspaceShortcuts } from "./hooks";

@@ -20,6 +20,9 @@ export type Phase = "capture" | "bubble";
 /** The shortcuts seen in the capture phase; they never take keys from a terminal. */
 export const CAPTURE_SHORTCUTS: ReadonlySet<ShortcutId> = new Set(["splitRow", "splitColumn", "print", "quickOpen", "globalSearch", "find"]);
 
+/** The shortcuts that, once acted on, no other handler sees (the editor binds the same chords). */
+export const EXCLUSIVE_SHORTCUTS: ReadonlySet<ShortcutId> = new Set(["splitRow", "splitColumn", "print"]);
+
 export function isApplePlatform(platform: string | undefined = typeof navigator === "undefined" ? "" : navigator.platform): boolean {
   return /Mac|iPhone|iPad/.test(platform ?? "");
 }

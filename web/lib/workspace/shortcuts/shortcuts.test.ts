@@ -4,7 +4,64 @@ import { installFakeShell } from "@/lib/client/testing";
 
 import { letterOf, matchShortcut } from "./keys";
 import { startScheduleTick } from "./schedule";
-import { installWorkspaceShortcuts, selectAllInFocused, type WorkspaceShortcutOptions } from "./shortcuts";
+import { registerAction, type FrameAction } from "../frame/actions";
+import { workspaceActions, type WorkspaceActionsState } from "./actions";
+import { findTarget, installWorkspaceShortcuts, selectAllInFocused, type ShortcutFrame } from "./shortcuts";
+
+/** The window's own actions and, as their views will register them, the palettes', search's and the side sheets'. */
+type Options = ShortcutFrame &
+  WorkspaceActionsState & {
+    paletteOpen?: boolean;
+    openPalette?: () => void;
+    quickOpenOpen?: boolean;
+    openQuickOpen?: () => void;
+    globalSearchOpen?: boolean;
+    openGlobalSearch?: () => void;
+    findBarOpen?: boolean;
+    openFindBar?: () => void;
+    openEditorSearch?: (editor: Element) => void;
+    documentToolsOpen?: boolean;
+    closeDocumentTools?: () => void;
+    chatSheetOpen?: boolean;
+    closeChatSheet?: () => void;
+  };
+
+function viewActions(o: () => Options): FrameAction[] {
+  const anyOpen = () => !!(o().paletteOpen || o().quickOpenOpen || o().globalSearchOpen);
+  // a view that is not mounted has no opener: its action does not apply
+  const opener = (open: keyof Options, run: keyof Options, shortcut: FrameAction["shortcut"]): FrameAction => ({
+    id: String(shortcut),
+    shortcut,
+    enabled: () => !o()[open] && typeof o()[run] === "function",
+    run: () => (o()[run] as () => void)(),
+  });
+  const list: FrameAction[] = [
+    opener("paletteOpen", "openPalette", "palette"),
+    opener("quickOpenOpen", "openQuickOpen", "quickOpen"),
+    opener("globalSearchOpen", "openGlobalSearch", "globalSearch"),
+  ];
+  const find = (ctx: { target: EventTarget | null }) => {
+    if (o().findBarOpen || anyOpen()) return null;
+    const where = findTarget(ctx.target);
+    if (where === "page") return o().openFindBar ?? null;
+    if (where && o().openEditorSearch) return () => o().openEditorSearch!(where.editor);
+    return null;
+  };
+  list.push({ id: "find", shortcut: "find", enabled: (ctx) => find(ctx) != null, run: (ctx) => find(ctx)?.() });
+  list.push({ id: "tools.close", shortcut: "escape", order: 1, enabled: () => !!(o().documentToolsOpen && o().closeDocumentTools), run: () => o().closeDocumentTools!() });
+  list.push({ id: "sheet.close", shortcut: "escape", order: 2, enabled: () => !!(o().chatSheetOpen && o().closeChatSheet), run: () => o().closeChatSheet!() });
+  return list;
+}
+
+/** Registers the actions over `options` (read on every use) and binds the shortcuts; answers the undo. */
+function install(options: () => Options): () => void {
+  const offs = [...workspaceActions(options), ...viewActions(options)].map(registerAction);
+  const unbind = installWorkspaceShortcuts(options);
+  return () => {
+    unbind();
+    offs.forEach((off) => off());
+  };
+}
 
 afterEach(() => {
   delete window.__ORVANE__;
@@ -71,7 +128,7 @@ function press(target: EventTarget, key: string, mods: Mods = {}) {
 }
 
 describe("shortcuts on the window", () => {
-  let options: WorkspaceShortcutOptions;
+  let options: Options;
   let remove: () => void;
   const calls: string[] = [];
   const rec = (name: string) => () => void calls.push(name);
@@ -93,7 +150,7 @@ describe("shortcuts on the window", () => {
       closeDocumentTools: rec("close-tools"),
       closeChatSheet: rec("close-sheet"),
     };
-    remove = installWorkspaceShortcuts(() => options);
+    remove = install(() => options);
     document.body.innerHTML = `
       <div class="orv-split__cell" data-focused="true"><div class="orv-split__body" id="body"><p id="text">x</p></div></div>
       <div class="orv-terminal"><textarea id="term"></textarea></div>`;
@@ -205,14 +262,15 @@ describe("application menu events", () => {
   it("route close-tab, print and select-all on the desktop", async () => {
     const fake = installFakeShell();
     const calls: string[] = [];
-    let printable: WorkspaceShortcutOptions["printable"] = null;
-    const remove = installWorkspaceShortcuts(() => ({
+    let printable: Options["printable"] = null;
+    const remove = install(() => ({
       isDesktop: true,
       apple: false,
       hasFocusedDocument: true,
       closeFocusedTab: () => calls.push("close"),
+      splitFocused: () => {},
       printable,
-      print: (d) => calls.push(`print:${d.kind}`),
+      print: (d) => void calls.push(`print:${d.kind}`),
     }));
     await flush();
     fake.emit("menu:close-tab", null);
@@ -234,13 +292,14 @@ describe("application menu events", () => {
     const keys: string[] = [];
     term.addEventListener("keydown", (e) => keys.push(`${e.ctrlKey ? "ctrl+" : ""}${e.key}`));
     const calls: string[] = [];
-    const remove = installWorkspaceShortcuts(() => ({
+    const remove = install(() => ({
       isDesktop: true,
       apple: false,
       hasFocusedDocument: true,
-      closeFocusedTab: () => calls.push("close"),
+      closeFocusedTab: () => void calls.push("close"),
+      splitFocused: () => {},
       printable: { kind: "text", name: "a.txt", loaded: true },
-      print: () => calls.push("print"),
+      print: () => void calls.push("print"),
     }));
     await flush();
     for (const name of ["menu:close-tab", "menu:print", "menu:select-all"]) fake.emit(name, null);
@@ -252,7 +311,7 @@ describe("application menu events", () => {
 
   it("subscribes to nothing off the desktop", async () => {
     const fake = installFakeShell();
-    const remove = installWorkspaceShortcuts(() => ({ isDesktop: false }));
+    const remove = install(() => ({ isDesktop: false, hasFocusedDocument: true, closeFocusedTab: () => {}, splitFocused: () => {}, printable: null }));
     await flush();
     fake.emit("menu:close-tab", null);
     remove();

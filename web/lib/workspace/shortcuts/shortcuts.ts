@@ -1,7 +1,7 @@
-import { listenScoped } from "@/lib/client/shell";
-import { isPrintable, printDocument, type PrintableDocument } from "@/lib/workspace/print";
+import { listenScoped } from "@/lib/client";
 
-import { CAPTURE_SHORTCUTS, isApplePlatform, matchShortcut, type Phase, type ShortcutId } from "./keys";
+import { actions, applicableAction, type FrameAction } from "../frame/actions";
+import { CAPTURE_SHORTCUTS, EXCLUSIVE_SHORTCUTS, isApplePlatform, matchShortcut, type Phase, type ShortcutId } from "./keys";
 
 export const MENU_EVENTS = {
   closeTab: "menu:close-tab",
@@ -14,48 +14,14 @@ export const TERMINAL_SELECTOR = ".orv-terminal";
 /** A code editor; it has its own search. */
 export const CODE_EDITOR_SELECTOR = ".cm-editor";
 
-/**
- * What the shortcuts read and do. Every field is read when a key arrives. A shortcut whose
- * action is missing is not handled at all: its key is left to the page, so views that are not
- * mounted yet leave no dead keys behind.
- */
-export interface WorkspaceShortcutOptions {
+/** What the key handling reads of the frame itself; read afresh for every key and event. */
+export interface ShortcutFrame {
   /** The window runs in the desktop shell: the application menu's events are handled too. */
   isDesktop: boolean;
   /** Overrides the platform test (Cmd on Apple platforms, Ctrl elsewhere). */
   apple?: boolean;
-
-  paletteOpen?: boolean;
-  openPalette?: () => void;
-
-  /** A document is focused (its tab can be closed). */
-  hasFocusedDocument?: boolean;
-  closeFocusedTab?: () => void;
-
   /** The focused pane shows a terminal. */
   focusedPaneIsTerminal?: boolean;
-  splitFocused?: (orient: "row" | "column") => void;
-
-  /** The focused document as the print flow sees it. */
-  printable?: PrintableDocument | null;
-  /** Prints it; the print flow's own operation unless given. */
-  print?: (doc: PrintableDocument) => void;
-
-  quickOpenOpen?: boolean;
-  openQuickOpen?: () => void;
-
-  globalSearchOpen?: boolean;
-  openGlobalSearch?: () => void;
-
-  findBarOpen?: boolean;
-  openFindBar?: () => void;
-  /** Opens a code editor's own search panel and focuses it. */
-  openEditorSearch?: (editor: Element) => void;
-
-  documentToolsOpen?: boolean;
-  closeDocumentTools?: () => void;
-  chatSheetOpen?: boolean;
-  closeChatSheet?: () => void;
 }
 
 function inside(target: EventTarget | null, selector: string): boolean {
@@ -67,53 +33,25 @@ export function focusedPaneBody(doc: Document = document): Element | null {
   return doc.querySelector('.orv-split__cell[data-focused="true"] .orv-split__body') ?? doc.querySelector(".orv-split__body");
 }
 
-type Run = () => void;
-
-/** What Cmd/Ctrl + F does now, or null when the key is left alone. */
-function decideFind(o: WorkspaceShortcutOptions, target: EventTarget | null): Run | null {
-  if (o.findBarOpen || o.paletteOpen || o.quickOpenOpen || o.globalSearchOpen) return null;
+/**
+ * What Cmd/Ctrl + F searches from `target`: the code editor of the focused pane (it has its own
+ * search), the page (the find bar), or nothing (null: the key is left alone, as inside a code
+ * editor, and over text areas and frames, which search themselves).
+ */
+export function findTarget(target: EventTarget | null, doc: Document = document): { editor: Element } | "page" | null {
   if (inside(target, CODE_EDITOR_SELECTOR)) return null;
-  const body = focusedPaneBody();
+  const body = focusedPaneBody(doc);
   if (!body) return null;
   const editor = body.querySelector(CODE_EDITOR_SELECTOR);
-  if (editor) return o.openEditorSearch ? () => o.openEditorSearch!(editor) : null;
+  if (editor) return { editor };
   if (body.querySelector("textarea, iframe")) return null;
-  return o.openFindBar ?? null;
+  return "page";
 }
 
-function printRun(o: WorkspaceShortcutOptions): Run | null {
-  const doc = o.printable;
-  if (!doc || !isPrintable(doc)) return null;
-  const print = o.print ?? ((d: PrintableDocument) => void printDocument(d));
-  return () => print(doc);
-}
-
-/** The action of a matched shortcut under the current state, or null when it does not apply. */
-export function decideShortcut(id: ShortcutId, o: WorkspaceShortcutOptions, target: EventTarget | null): Run | null {
-  if (CAPTURE_SHORTCUTS.has(id) && (o.focusedPaneIsTerminal || inside(target, TERMINAL_SELECTOR))) return null;
-  switch (id) {
-    case "palette":
-      return o.paletteOpen ? null : (o.openPalette ?? null);
-    case "closeTab":
-      return o.hasFocusedDocument ? (o.closeFocusedTab ?? null) : null;
-    case "splitRow":
-    case "splitColumn": {
-      const split = o.splitFocused;
-      return split ? () => split(id === "splitRow" ? "row" : "column") : null;
-    }
-    case "print":
-      return printRun(o);
-    case "quickOpen":
-      return o.quickOpenOpen ? null : (o.openQuickOpen ?? null);
-    case "globalSearch":
-      return o.globalSearchOpen ? null : (o.openGlobalSearch ?? null);
-    case "find":
-      return decideFind(o, target);
-    case "escape":
-      if (o.documentToolsOpen && o.closeDocumentTools) return o.closeDocumentTools;
-      if (o.chatSheetOpen && o.closeChatSheet) return o.closeChatSheet;
-      return null;
-  }
+/** The action a shortcut runs now: the first registered for it that applies, or null. */
+export function decideShortcut(id: ShortcutId, frame: ShortcutFrame, target: EventTarget | null): FrameAction | null {
+  if (CAPTURE_SHORTCUTS.has(id) && (frame.focusedPaneIsTerminal || inside(target, TERMINAL_SELECTOR))) return null;
+  return applicableAction((a) => a.shortcut === id, { target, apple: frame.apple ?? isApplePlatform() }) ?? null;
 }
 
 const TEXT_INPUT_TYPES: ReadonlySet<string> = new Set(["text", "search", "url", "tel", "email", "password"]);
@@ -159,42 +97,50 @@ export function forwardToTerminal(letter: string, doc: Document = document): boo
 const forwarded = new WeakSet<Event>();
 
 /**
- * Binds the workspace window's shortcuts on the window and, on the desktop, the application
- * menu's events; `options` is read afresh for every key and event. Returns the unbinding function.
+ * Binds the workspace window's shortcuts on the window and, on the desktop, the events of the
+ * application menu that registered actions name (following the list as actions come and go);
+ * `frame` is read afresh for every key and event. Returns the unbinding function.
  */
-export function installWorkspaceShortcuts(options: () => WorkspaceShortcutOptions): () => void {
+export function installWorkspaceShortcuts(frame: () => ShortcutFrame): () => void {
   const onKey = (phase: Phase) => (event: KeyboardEvent) => {
     if (forwarded.has(event) || (event.defaultPrevented && phase === "bubble")) return;
-    const o = options();
-    const id = matchShortcut(event, phase, o.apple ?? isApplePlatform());
+    const f = frame();
+    const apple = f.apple ?? isApplePlatform();
+    const id = matchShortcut(event, phase, apple);
     if (!id) return;
-    const run = decideShortcut(id, o, event.target);
-    if (!run) return;
+    const action = decideShortcut(id, f, event.target);
+    if (!action) return;
     event.preventDefault();
-    if (id === "splitRow" || id === "splitColumn" || id === "print") event.stopImmediatePropagation();
-    run();
+    if (EXCLUSIVE_SHORTCUTS.has(id)) event.stopImmediatePropagation();
+    action.run({ target: event.target, apple });
   };
   const capture = onKey("capture");
   const bubble = onKey("bubble");
   window.addEventListener("keydown", capture, true);
   window.addEventListener("keydown", bubble);
 
-  const menu: Array<() => void> = [];
-  if (options().isDesktop) {
+  const menu = new Map<string, () => void>();
+  const onMenu = (name: string) => () => {
+    const bound = (a: FrameAction) => a.menu?.event === name;
     // The menu's accelerators (Ctrl+W, Ctrl+P, Ctrl+A) are the shell's delete-word, previous-line
     // and line-start keys: with a terminal focused they go on to the terminal instead.
-    const unlessTerminal = (letter: string, run: () => void) => () => {
-      if (!forwardToTerminal(letter)) run();
-    };
-    menu.push(
-      listenScoped(MENU_EVENTS.closeTab, unlessTerminal("w", () => decideShortcut("closeTab", options(), null)?.())),
-      listenScoped(MENU_EVENTS.print, unlessTerminal("p", () => printRun(options())?.())),
-      listenScoped(MENU_EVENTS.selectAll, unlessTerminal("a", () => selectAllInFocused(options().apple ?? isApplePlatform()))),
-    );
-  }
+    const letter = actions.list().find((a) => bound(a) && a.menu?.terminalKey)?.menu?.terminalKey;
+    if (letter && forwardToTerminal(letter)) return;
+    const ctx = { target: null, apple: frame().apple ?? isApplePlatform() };
+    applicableAction(bound, ctx)?.run(ctx);
+  };
+  const syncMenu = () => {
+    const names = new Set(actions.list().flatMap((a) => (a.menu ? [a.menu.event] : [])));
+    for (const [name, off] of menu) if (!names.has(name)) (off(), menu.delete(name));
+    for (const name of names) if (!menu.has(name)) menu.set(name, listenScoped(name, onMenu(name)));
+  };
+  const unwatch = frame().isDesktop ? actions.subscribe(syncMenu) : () => {};
+  if (frame().isDesktop) syncMenu();
   return () => {
     window.removeEventListener("keydown", capture, true);
     window.removeEventListener("keydown", bubble);
-    for (const off of menu) off();
+    unwatch();
+    for (const off of menu.values()) off();
+    menu.clear();
   };
 }

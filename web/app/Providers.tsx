@@ -3,8 +3,8 @@
 import { QueryClientProvider } from "@tanstack/react-query";
 import { type ReactNode, useState } from "react";
 
-import { createQueryClient } from "@/lib/client/query";
-import { I18nProvider } from "@/lib/i18n/I18nProvider";
+import { createQueryClient } from "@/lib/client";
+import { I18nProvider } from "@/components/i18n";
 
 /** Around every view of every window: the window's query client, then the dictionary. */
 export function Providers({ children }: { children: ReactNode }) {

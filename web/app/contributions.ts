@@ -1,7 +1,7 @@
 // Every subsystem's contributions to the workspace window (document views, status-bar items,
 // activity-bar entries, actions), made once before the window first renders. A new subsystem
 // adds its line here; the frame itself never names a feature.
-import { contributeEditor } from "@/components/editor/contribute";
+import { contributeEditor } from "@/components/editor";
 
 let made = false;
 

@@ -4,8 +4,8 @@ import dynamic from "next/dynamic";
 import { useEffect, useState } from "react";
 
 import { BootPlaceholder } from "@/components/BootPlaceholder";
-import { ReadySignal } from "@/lib/ready";
-import { decideRole, type WindowRole } from "@/lib/window/role";
+import { ReadySignal } from "@/components/ReadySignal";
+import { decideRole, type WindowRole } from "@/lib/window";
 
 // Each role view is its own bundle, loaded on demand and rendered only in the client.
 const Workspace = dynamic(() => import("./workspaceWindow").then((m) => m.Workspace), {

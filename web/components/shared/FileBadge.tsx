@@ -1,4 +1,4 @@
-import { extensionOf } from "@/lib/workspace/fileKinds";
+import { extensionOf } from "@/lib/workspace";
 
 /** A badge row: label of at most three characters, background and text colour. */
 export interface BadgeStyle {

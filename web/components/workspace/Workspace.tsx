@@ -5,9 +5,7 @@ import { Suspense, lazy, useCallback, useEffect, useMemo, useRef, useState } fro
 import { BootPlaceholder } from "@/components/BootPlaceholder";
 import { PaneArea } from "@/components/workspace/tabs";
 import { StatusBar } from "@/components/workspace/statusbar";
-import { installLinkInterception } from "@/lib/client/links";
-import { islandShow } from "@/lib/client/desktop";
-import { type BridgeConnectionState, useBridgeConnection } from "@/lib/client/useBridgeConnection";
+import { installLinkInterception, islandShow, type BridgeConnectionState, useBridgeConnection } from "@/lib/client";
 import { useI18n } from "@/lib/i18n";
 import { isSecretMeta, useNote, useWorkspaceWatch } from "@/lib/workspace/data";
 import { fileKindOf } from "@/lib/workspace/fileKinds";

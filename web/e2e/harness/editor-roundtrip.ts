@@ -8,7 +8,7 @@ import { createRoot, type Root } from "react-dom/client";
 
 import { Editor, editorSchema, type EditorHandle, type EditorMeta } from "@/components/editor/Editor";
 import { layoutOf, parseSegments, SourceDocument, type MarkdownParser, type ParsedBlock } from "@/lib/editor/source";
-import { I18nProvider } from "@/lib/i18n";
+import { I18nProvider } from "@/components/i18n";
 
 export interface Saved {
   markdown: string;

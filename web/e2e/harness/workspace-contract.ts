@@ -1,11 +1,9 @@
 // Put into a real page: runs the shared workspace contract there, against the page's own storage
 // (browser) or, inside the desktop shell, against the real back end.
-import { browserWorkspaceApi } from "@/lib/workspace/api/browser";
-import { type ContractBackend, type ContractResult, runContract } from "@/lib/workspace/api/contract";
-import { desktopWorkspaceApi } from "@/lib/workspace/api/desktop";
-import { getWorkspaceApi } from "@/lib/workspace/api";
+import { browserWorkspaceApi, desktopWorkspaceApi, getWorkspaceApi } from "@/lib/workspace";
+import { type ContractBackend, type ContractResult, runContract } from "@/lib/workspace/testing";
 
-export { base64ToText, textToBase64 } from "@/lib/workspace/api/base64";
+export { base64ToText, textToBase64 } from "@/lib/workspace";
 export { browserWorkspaceApi, desktopWorkspaceApi, getWorkspaceApi };
 
 /**
@@ -20,4 +18,4 @@ export function run(backend: ContractBackend = "browser", options: { prefix?: st
   );
 }
 
-export { WORKSPACE_CONTRACT } from "@/lib/workspace/api/contract";
+export { WORKSPACE_CONTRACT } from "@/lib/workspace/testing";

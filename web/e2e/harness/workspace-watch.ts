@@ -3,9 +3,8 @@
 // save. It counts how often the listings are fetched and how many change messages arrive.
 import { QueryObserver } from "@tanstack/react-query";
 
-import { createQueryClient } from "@/lib/client/query";
-import { getWorkspaceApi } from "@/lib/workspace/api";
-import { saveNote, subscribeRoot, watchRoots, workspaceKeys } from "@/lib/workspace/data";
+import { createQueryClient } from "@/lib/client";
+import { getWorkspaceApi, saveNote, subscribeRoot, watchRoots, workspaceKeys } from "@/lib/workspace";
 
 export async function start(root: string) {
   const queryClient = createQueryClient();

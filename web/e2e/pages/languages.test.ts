@@ -2,7 +2,7 @@
 // every visible text and every label, title and placeholder is checked against the key set.
 import { expect, type Page, test } from "@playwright/test";
 
-import { ALL_KEYS } from "../../lib/i18n/dictionary";
+import { ALL_KEYS } from "../../lib/i18n/testing";
 
 const KEYS = new Set(ALL_KEYS);
 

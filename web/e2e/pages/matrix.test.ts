@@ -6,7 +6,7 @@ import { join } from "node:path";
 
 import { expect, type Page, test } from "@playwright/test";
 
-import { translate } from "../../lib/i18n/dictionary";
+import { translate } from "../../lib/i18n/testing";
 import { type RunningBridge, startBridge } from "../bridge-program";
 
 const roles = {

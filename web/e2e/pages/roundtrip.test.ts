@@ -10,7 +10,7 @@ import { fileURLToPath } from "node:url";
 import { expect, type Page, test } from "@playwright/test";
 import { tests as examples } from "commonmark-spec";
 
-import { splitFrontMatter } from "../../lib/workspace/note/frontMatter";
+import { splitFrontMatter } from "../../lib/workspace/testing";
 import { bundle } from "../bundle";
 import { changedLines, outsideConstruct, summary } from "../line-changes";
 

@@ -2,9 +2,10 @@ import { act, type ReactNode } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 
+import { I18nProvider } from "@/components/i18n";
 import { installFakeShell } from "@/lib/client/testing";
 
-import { I18nProvider, useI18n } from "./I18nProvider";
+import { useI18n } from "./context";
 import { currentLang, reloadLangForTest, setLang } from "./language";
 
 function Probe() {

@@ -1,4 +1,4 @@
-import { invoke, isDesktop } from "@/lib/client/shell";
+import { invoke, isDesktop } from "@/lib/client";
 
 /** Opens a picture-in-picture window (or the sticky note) for `rel` below `root`; returns at once. */
 export function openPip(root: string, rel: string): void {

@@ -1,4 +1,4 @@
-import { invoke } from "@/lib/client/shell";
+import { invoke } from "@/lib/client";
 
 /** The back end's terminal sessions as `terminal_list` answers them. */
 export type TerminalSessionListing = ReadonlyArray<Record<string, unknown>>;

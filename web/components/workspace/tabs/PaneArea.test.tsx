@@ -44,7 +44,7 @@ vi.mock("@/components/editor/NoteEditorPane", async () => {
 import { getTabsState, resetTabsForTest, setSplitRatio, splitFocusedPane, TAB_COLORS_KEY } from "@/lib/workspace/tabs/store";
 import { clearDraftsForTest } from "@/lib/workspace/tabs";
 
-import { contributeEditor } from "@/components/editor/contribute";
+import { contributeEditor } from "@/components/editor";
 
 import { PaneArea } from "./PaneArea";
 

@@ -6,8 +6,7 @@ import { join } from "node:path";
 import { afterAll, beforeAll, beforeEach, describe, it } from "vitest";
 
 import { type RunningBridge, startBridge } from "../../../e2e/bridge-program";
-import { saveBridgeConnection } from "@/lib/client/bridge";
-import { setSecretKeySource } from "@/lib/client/sealed";
+import { saveBridgeConnection, setSecretKeySource } from "@/lib/client";
 import { bridgeWorkspaceApi } from "./bridge";
 import { WORKSPACE_CONTRACT } from "./contract";
 

@@ -1,7 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { saveBridgeConnection } from "@/lib/client/bridge";
-import { setSecretKeySource } from "@/lib/client/sealed";
+import { saveBridgeConnection, setSecretKeySource } from "@/lib/client";
 import { installFakeShell } from "@/lib/client/testing";
 import { bridgeWorkspaceApi } from "./bridge";
 import { getWorkspaceApi } from "./index";

@@ -1,7 +1,6 @@
 // The workspace API over the local bridge program: one HTTP request per operation (a file rename
 // is a read, a write and a delete), answers in the shapes of the desktop commands.
-import { DESKTOP_ONLY } from "@/lib/client/backend";
-import { BridgeError, bridgeRequest } from "@/lib/client/bridge";
+import { DESKTOP_ONLY, BridgeError, bridgeRequest } from "@/lib/client";
 import { noteStem, readNote, serializeNote } from "../note";
 import { textToBase64 } from "./base64";
 import { createInSeries } from "./create";

@@ -1,6 +1,6 @@
 // The workspace API over the browser's own storage: notes in one local-storage map per root,
 // other files as records in IndexedDB. Folders exist only as path prefixes.
-import { DESKTOP_ONLY } from "@/lib/client/backend";
+import { DESKTOP_ONLY } from "@/lib/client";
 import { newNoteContent, noteCandidatePath, noteStem, readNote, serializeNote } from "../note";
 import { mimeOf } from "../fileKinds";
 import { base64Size, textToBase64 } from "./base64";

@@ -2,7 +2,7 @@
 // framework so that they run in Node against the bridge, in a browser page against its own
 // storage and in the desktop's web view against the real back end. Each check gets an API over
 // a fresh, empty root and throws on the first thing that is wrong.
-import { DESKTOP_ONLY } from "@/lib/client/backend";
+import { DESKTOP_ONLY } from "@/lib/client";
 import { base64ToText, bytesToBase64 } from "./base64";
 import type { FileEntry, WorkspaceApi } from "./types";
 

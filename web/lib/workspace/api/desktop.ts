@@ -1,7 +1,7 @@
 // The workspace API over the desktop back end: one command per operation, the command's error
 // message being the operation's error.
 import type { CommandArgs, CommandName } from "@/lib/commands.generated";
-import { errorText, invoke } from "@/lib/client/shell";
+import { errorText, invoke } from "@/lib/client";
 import { noteStem, readNote, serializeNote } from "../note";
 import { textToBase64 } from "./base64";
 import { createInSeries } from "./create";

@@ -1,7 +1,7 @@
 // The workspace API of a root, over whichever back end serves it: the desktop back end inside
 // the desktop shell, else the local bridge when one is connected (except for the browser's own
 // root), else the browser's storage. Each call site gets a fresh object; it holds no state.
-import { rootBackend } from "@/lib/client/backend";
+import { rootBackend } from "@/lib/client";
 import { browserWorkspaceApi } from "./browser";
 import { bridgeWorkspaceApi } from "./bridge";
 import { desktopWorkspaceApi } from "./desktop";

@@ -1,7 +1,6 @@
 // The pending-change list of a root: what the user changed lately, newest first, for the agents
 // to look at. Kept in local storage and announced with "orvane:pending-changes".
-import { dispatchStoreChange, STORE_EVENTS } from "@/lib/client/events";
-import { writeTolerant } from "@/lib/client/storage";
+import { dispatchStoreChange, STORE_EVENTS, writeTolerant } from "@/lib/client";
 
 export type PendingChangeKind = "note" | "file" | "mindmap";
 export type PendingChangeOp = "create" | "update" | "delete";

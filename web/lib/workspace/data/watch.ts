@@ -2,9 +2,7 @@
 // or the bridge's change socket), and the watcher that keeps the listings of roots fresh.
 import type { QueryClient, QueryKey } from "@tanstack/react-query";
 
-import { rootBackend } from "@/lib/client/backend";
-import { readBridgeConnection } from "@/lib/client/bridge";
-import { invoke, listen } from "@/lib/client/shell";
+import { rootBackend, readBridgeConnection, invoke, listen } from "@/lib/client";
 import { normalizeRoot } from "@/lib/paths";
 
 import { selfWriteWindowEnd, withinSelfWriteWindow } from "./selfWrite";

@@ -1,4 +1,4 @@
-import { isDesktop } from "@/lib/client/shell";
+import { isDesktop } from "@/lib/client";
 
 import { nativePrint, type PrintOutcome } from "./native";
 

@@ -1,4 +1,4 @@
-import { invoke, isDesktop, listen, type Unlisten } from "@/lib/client/shell";
+import { invoke, isDesktop, listen, type Unlisten } from "@/lib/client";
 
 /** A print that never reports its end is given up after this long. */
 export const PRINT_TIMEOUT_MS = 600_000;

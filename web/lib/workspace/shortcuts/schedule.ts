@@ -1,4 +1,4 @@
-import { listenScoped } from "@/lib/client/shell";
+import { listenScoped } from "@/lib/client";
 
 export const SCHEDULE_TICK_EVENT = "schedule://tick";
 export const FIRST_TICK_MS = 5_000;

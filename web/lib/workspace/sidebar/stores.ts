@@ -3,7 +3,7 @@
 // and announces its own changes to the hooks of this window.
 import { useCallback, useSyncExternalStore } from "react";
 
-import { jsonStorage, writeTolerant } from "@/lib/client/storage";
+import { jsonStorage, writeTolerant } from "@/lib/client";
 import { normalizeRoot, referenceKey, normalizeRelPath } from "@/lib/paths";
 
 import { type PathChange, registerReferenceStore } from "../tabs/references";

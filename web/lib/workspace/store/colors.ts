@@ -1,7 +1,7 @@
 // Colour maps: one local-storage key holding an object from a string key (a normalised root,
 // a document reference, a folder path) to a colour name. Workspace tabs, document tabs and
 // tree folders each keep one.
-import { jsonStorage, writeTolerant } from "@/lib/client/storage";
+import { jsonStorage, writeTolerant } from "@/lib/client";
 
 /** The colours in picker order. */
 export const TAB_COLORS = [

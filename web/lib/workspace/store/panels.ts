@@ -1,5 +1,5 @@
 // Panel widths and the activity bar's settings, kept in local storage on this device.
-import { jsonStorage, writeTolerant } from "@/lib/client/storage";
+import { jsonStorage, writeTolerant } from "@/lib/client";
 
 export const SIDEBAR_COLLAPSED_KEY = "orvane:sidebar-collapsed";
 export const SIDEBAR_WIDTH_KEY = "orvane:sidebar-width";

@@ -2,7 +2,7 @@
 
 import { useMemo, useSyncExternalStore } from "react";
 
-import { isDesktop as onDesktop } from "@/lib/client/shell";
+import { isDesktop as onDesktop } from "@/lib/client";
 
 import {
   type WorkspaceSnapshot,

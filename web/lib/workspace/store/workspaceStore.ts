@@ -1,10 +1,7 @@
 // The workspace store: which workspace is open, which workspaces have tabs, which were opened
 // recently, and which further folders are joined to the open workspace. Everything lives in
 // the web view's local storage; the operations below are the only writers.
-import { BROWSER_ROOT, BROWSER_ROOT_NAME } from "@/lib/client/backend";
-import { pickIcloudFolder, pickWorkspaceFolder } from "@/lib/client/pickers";
-import { isDesktop } from "@/lib/client/shell";
-import { jsonStorage, writeTolerant } from "@/lib/client/storage";
+import { BROWSER_ROOT, BROWSER_ROOT_NAME, pickIcloudFolder, pickWorkspaceFolder, isDesktop, jsonStorage, writeTolerant } from "@/lib/client";
 import { normalizeRoot } from "@/lib/paths";
 import {
   type AddedFolder,

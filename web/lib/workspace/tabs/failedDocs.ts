@@ -1,7 +1,7 @@
 // Documents whose view failed to open: "orvane:doc-failed", reference key → the error's message.
 // A pane that finds its document here opens it in the failed state (its text, read-only) instead of
 // mounting the view that failed again, so that a restored tab cannot take the window down twice.
-import { jsonStorage } from "@/lib/client/storage";
+import { jsonStorage } from "@/lib/client";
 import { referenceKey } from "@/lib/paths";
 
 const KEY = "orvane:doc-failed";

@@ -1,5 +1,5 @@
 // Note view options per document: "orvane:note-view:<main root><NUL><relPath>".
-import { jsonStorage } from "@/lib/client/storage";
+import { jsonStorage } from "@/lib/client";
 
 import { remapRef, type PathChange } from "./docRef";
 import { registerReferenceStore } from "./references";

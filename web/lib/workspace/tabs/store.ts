@@ -4,7 +4,7 @@
 // workspace gets its own tabs and panes back when it opens again.
 import { useSyncExternalStore } from "react";
 
-import { jsonStorage, writeTolerant } from "@/lib/client/storage";
+import { jsonStorage, writeTolerant } from "@/lib/client";
 
 import { readColorMap, setColor, subscribeColorMap, type ColorMap } from "@/lib/workspace/store/colors";
 

@@ -1,7 +1,3 @@
-"use client";
-
-import { useEffect } from "react";
-
 type ShellInterface = { ready(): void };
 
 declare global {
@@ -17,11 +13,4 @@ export function signalReady(target: Window = window): boolean {
   if (!shell) return false;
   shell.ready();
   return true;
-}
-
-export function ReadySignal() {
-  useEffect(() => {
-    signalReady();
-  }, []);
-  return null;
 }

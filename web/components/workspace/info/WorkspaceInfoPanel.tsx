@@ -5,9 +5,7 @@ import Markdown from "react-markdown";
 import remarkBreaks from "remark-breaks";
 import remarkGfm from "remark-gfm";
 import { useI18n } from "@/lib/i18n";
-import { useFolderKinds } from "./folderKind";
-import type { WorkspaceInfo, WorkspaceInfoPatch } from "./record";
-import type { WorkspaceFolder } from "./registry";
+import { useFolderKinds, type WorkspaceFolder, type WorkspaceInfo, type WorkspaceInfoPatch } from "@/lib/workspace/info";
 
 export interface WorkspaceInfoPanelProps {
   workspaceName: string;

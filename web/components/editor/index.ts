@@ -1,0 +1,2 @@
+// The note editor's public face.
+export { contributeEditor } from "./contribute";

@@ -1,0 +1,1 @@
+export { WorkspaceInfoPanel, type WorkspaceInfoPanelProps } from "./WorkspaceInfoPanel";

@@ -14,19 +14,22 @@ suite() {
   if ! "$@"; then failed+=("$name"); fi
 }
 
-# A private X server (and, inside it, a private session bus) for the desktop tests.
+# A private X server (and, inside it, a private session bus) for the suites that need a display:
+# the back end's WebKit tests and the desktop application. Always a private display, even inside
+# a desktop session.
 . setup/display.sh
+unset DISPLAY
+if start_display; then display_ok=1; else display_ok=0; failed+=("display"); fi
 
-suite "back end" ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+require=()
+[ "$display_ok" = 1 ] && require=(ORVANE_REQUIRE_DISPLAY=1)
+suite "back end" env "${require[@]}" dbus-run-session -- ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 suite "front end" bash -c 'cd web && npx vitest run'
 suite "pages" bash -c 'cd web && npx playwright test'
-# Always a private display, even inside a desktop session.
-if unset DISPLAY && start_display; then
+if [ "$display_ok" = 1 ]; then
   suite "desktop" dbus-run-session -- bash -c 'cd web && ORVANE_EXE="$0" npx vitest run --config vitest.desktop.config.ts' \
     "$PWD/$build/src/orvane"
   stop_display
-else
-  failed+=("desktop")
 fi
 
 if [ ${#failed[@]} -gt 0 ]; then

@@ -10,11 +10,15 @@ using namespace orvane::testing_support;
 
 namespace {
 
-// Drives a real web view: needs a display, and is skipped without one.
+// Drives a real web view: needs a display, and is skipped without one (unless the test runner,
+// which always provides one, says a display is required).
 class SchemeWebkitTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!g_getenv("DISPLAY") && !g_getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "no display";
+    if (!g_getenv("DISPLAY") && !g_getenv("WAYLAND_DISPLAY")) {
+      if (g_getenv("ORVANE_REQUIRE_DISPLAY")) FAIL() << "no display, but ORVANE_REQUIRE_DISPLAY is set";
+      GTEST_SKIP() << "no display";
+    }
     if (!g_file_test("/dev/dri", G_FILE_TEST_IS_DIR)) g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     manage_feature_states(states);

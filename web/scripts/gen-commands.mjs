@@ -1,9 +1,10 @@
 // Generates lib/commands.generated.ts from the back end's command table, src/lib/commands.json:
-// the union of command names, the argument object of every command and every command's mode.
+// the union of command names, the argument object of every command, every command's mode, and
+// which commands the back end has handlers for (its `register_command("…")` calls in src/).
 //
 //   node scripts/gen-commands.mjs            writes lib/commands.generated.ts
 //   node scripts/gen-commands.mjs --stdout   prints what it would write
-import { readFileSync, writeFileSync } from "node:fs";
+import { readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 
@@ -46,7 +47,19 @@ function recordNames(type, into) {
   return into;
 }
 
-function render(table) {
+/** The names the back end's sources register handlers for (test sources left out). */
+function registeredNames(dir, into = new Set()) {
+  for (const name of readdirSync(dir)) {
+    const path = join(dir, name);
+    if (statSync(path).isDirectory()) registeredNames(path, into);
+    else if (name.endsWith(".cpp") && !name.endsWith("_test.cpp")) {
+      for (const m of readFileSync(path, "utf8").matchAll(/\bregister_command\(\s*"([a-z0-9_]+)"/g)) into.add(m[1]);
+    }
+  }
+  return into;
+}
+
+function render(table, registered) {
   const commands = table.commands;
   const records = new Set();
   for (const command of commands) for (const arg of command.args) recordNames(arg.type, records);
@@ -90,10 +103,20 @@ function render(table) {
   out.push("/** The mode of every command, in the order of the back end's table. */", "export const COMMANDS = {");
   for (const command of commands) out.push(`  ${command.name}: ${JSON.stringify(command.mode)},`);
   out.push("} as const satisfies Record<CommandName, CommandMode>;", "");
+  const built = commands.map((c) => c.name).filter((name) => registered.has(name));
+  const unknown = [...registered].filter((name) => !commands.some((c) => c.name === name));
+  if (unknown.length) throw new Error(`handlers registered for commands outside the table: ${unknown.join(", ")}`);
+  out.push(
+    "/** The commands the back end has handlers for; calling any other answers \"Command <name> not found\". */",
+    "export const BUILT_COMMANDS: readonly CommandName[] = [",
+    ...built.map((name) => `  ${JSON.stringify(name)},`),
+    "];",
+    "",
+  );
   return out.join("\n");
 }
 
-const text = render(JSON.parse(readFileSync(tablePath, "utf8")));
+const text = render(JSON.parse(readFileSync(tablePath, "utf8")), registeredNames(join(web, "..", "src")));
 if (process.argv.includes("--stdout")) {
   process.stdout.write(text);
 } else {

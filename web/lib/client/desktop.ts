@@ -1,6 +1,9 @@
 // Thin wrappers over the desktop's own windows and settings: the login item, the island and the
-// sticky note. Off the desktop each does nothing or answers its neutral value.
-import { invoke, isDesktop, listenScoped } from "./shell";
+// sticky note. Off the desktop, or while the shell has no such window yet, each does nothing or
+// answers its neutral value.
+import type { CommandName } from "@/lib/commands.generated";
+
+import { invoke, isBuilt, isDesktop, listenScoped } from "./shell";
 
 /** Turns starting at login on or off; a failure reaches the caller. Nothing off the desktop. */
 export async function setLoginItem(enabled: boolean): Promise<void> {
@@ -18,8 +21,11 @@ export async function isLoginItemEnabled(): Promise<boolean> {
   }
 }
 
-async function islandCommand(run: () => Promise<unknown>, failure: string): Promise<void> {
-  if (!isDesktop()) return;
+/** On the desktop with the command built. */
+const can = (cmd: CommandName) => isDesktop() && isBuilt(cmd);
+
+async function islandCommand(cmd: CommandName, run: () => Promise<unknown>, failure: string): Promise<void> {
+  if (!can(cmd)) return;
   try {
     await run();
   } catch (error) {
@@ -28,19 +34,19 @@ async function islandCommand(run: () => Promise<unknown>, failure: string): Prom
 }
 
 export function islandShow(): Promise<void> {
-  return islandCommand(() => invoke("island_show"), "[island] show failed:");
+  return islandCommand("island_show", () => invoke("island_show"), "[island] show failed:");
 }
 
 export function islandUpdate(status: unknown): Promise<void> {
-  return islandCommand(() => invoke("island_update", { status }), "[island] update failed:");
+  return islandCommand("island_update", () => invoke("island_update", { status }), "[island] update failed:");
 }
 
 export function islandSetSize(width: number, height: number): Promise<void> {
-  return islandCommand(() => invoke("island_set_size", { width, height }), "[island] resize failed:");
+  return islandCommand("island_set_size", () => invoke("island_set_size", { width, height }), "[island] resize failed:");
 }
 
 export function islandOpenMain(): Promise<void> {
-  return islandCommand(() => invoke("island_open_main"), "[island] open-main failed:");
+  return islandCommand("island_open_main", () => invoke("island_open_main"), "[island] open-main failed:");
 }
 
 /** Reads a raw island status into its record, or null when it is not one. */
@@ -48,7 +54,7 @@ export type IslandStatusReader<T> = (raw: unknown) => T | null;
 
 /** The island's current status through `read`; null off the desktop or when the query fails. */
 export async function islandStatus<T>(read: IslandStatusReader<T>): Promise<T | null> {
-  if (!isDesktop()) return null;
+  if (!can("island_status")) return null;
   try {
     return read(await invoke("island_status"));
   } catch {
@@ -77,7 +83,7 @@ const numberOr0 = (v: unknown) => (typeof v === "number" && Number.isFinite(v) ?
 
 /** The island's placement metrics; each missing or non-number field reads as 0. */
 export async function islandMetrics(): Promise<IslandMetrics> {
-  if (!isDesktop()) return { top: 0, notchWidth: 0 };
+  if (!can("island_metrics")) return { top: 0, notchWidth: 0 };
   try {
     const raw = (await invoke("island_metrics")) as { top?: unknown; notchWidth?: unknown } | null;
     return { top: numberOr0(raw?.top), notchWidth: numberOr0(raw?.notchWidth) };
@@ -97,6 +103,7 @@ export function stickyNotePopupSize(collapsed: boolean, expandedWidth: number, e
 /** Collapses or expands the sticky-note window (a pop-up window in a browser). */
 export async function setStickyNoteCollapsed(collapsed: boolean, expandedWidth: number, expandedHeight: number): Promise<void> {
   if (isDesktop()) {
+    if (!isBuilt("set_sticky_note_window_collapsed")) return;
     await invoke("set_sticky_note_window_collapsed", { collapsed, expandedWidth, expandedHeight }).catch(() => {});
     return;
   }
@@ -112,6 +119,7 @@ export async function setStickyNoteCollapsed(collapsed: boolean, expandedWidth: 
 /** Closes the sticky-note window (the pop-up itself in a browser). */
 export async function closeStickyNote(): Promise<void> {
   if (isDesktop()) {
+    if (!isBuilt("close_sticky_note_window")) return;
     await invoke("close_sticky_note_window").catch(() => {});
     return;
   }

@@ -3,6 +3,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { closeStickyNote, islandMetrics, isLoginItemEnabled, islandShow, onIslandStatus, setLoginItem, setStickyNoteCollapsed } from "./desktop";
 import { installLinkInterception, isOutsideAddress, openOutsideLink, openWebWindow } from "./links";
 import { notify } from "./notify";
+import { BUILT_COMMANDS } from "@/lib/commands.generated";
+import { openPip } from "@/lib/window";
+
 import { installFakeShell } from "./testing";
 
 const flush = () => new Promise((r) => setTimeout(r, 0));
@@ -203,6 +206,21 @@ describe("desktop wrappers", () => {
     expect(log).toHaveBeenCalledWith("[island] show failed:", "refused");
     await expect(setStickyNoteCollapsed(true, 1, 1)).resolves.toBeUndefined();
     await expect(closeStickyNote()).resolves.toBeUndefined();
+  });
+
+  it("call only commands the shell has: the rest are skipped or take the off-desktop road", async () => {
+    const fake = installFakeShell(async () => null, [...BUILT_COMMANDS]);
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    await islandShow();
+    expect(await islandMetrics()).toEqual({ top: 0, notchWidth: 0 });
+    await setStickyNoteCollapsed(true, 1, 1);
+    await closeStickyNote();
+    openPip("/w", "a.md");
+    await openWebWindow("https://a.example");
+    expect(await notify("T", "B")).toBe(false); // no notification facility in this page
+    expect(fake.calls.map((c) => c.cmd)).toEqual(["open_url"]);
+    expect(fake.calls.every((c) => BUILT_COMMANDS.includes(c.cmd as never))).toBe(true);
+    expect(error).not.toHaveBeenCalled();
   });
 
   it("pass on only island statuses that the reader accepts", () => {

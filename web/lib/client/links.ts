@@ -1,4 +1,4 @@
-import { invoke, isDesktop } from "./shell";
+import { invoke, isBuilt, isDesktop } from "./shell";
 
 /** True for a text that begins with "http://" or "https://", letters compared without regard to case. */
 export function isOutsideAddress(url: unknown): url is string {
@@ -45,6 +45,7 @@ export async function openWebWindow(url: string, title?: string | null): Promise
     browserOpen(url);
     return;
   }
+  if (!isBuilt("open_web_window")) return openOutsideLink(url);
   try {
     await invoke("open_web_window", { url, title: title ?? null });
   } catch {

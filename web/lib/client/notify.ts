@@ -1,4 +1,4 @@
-import { invoke, isDesktop } from "./shell";
+import { invoke, isBuilt, isDesktop } from "./shell";
 
 async function browserNotify(title: string, body: string): Promise<boolean> {
   try {
@@ -16,10 +16,11 @@ async function browserNotify(title: string, body: string): Promise<boolean> {
 
 /**
  * Posts a notification: the desktop's `notify_os`, else the browser's notification facility
- * (asking for permission only while it is undecided). Answers whether it was posted.
+ * (asking for permission only while it is undecided), which the desktop uses too while its shell
+ * has no `notify_os`. Answers whether it was posted.
  */
 export async function notify(title: string, body: string): Promise<boolean> {
-  if (!isDesktop()) return browserNotify(title, body);
+  if (!isDesktop() || !isBuilt("notify_os")) return browserNotify(title, body);
   try {
     await invoke("notify_os", { title, body });
     return true;

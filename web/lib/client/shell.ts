@@ -1,4 +1,4 @@
-import type { CommandArgs, CommandName } from "@/lib/commands.generated";
+import { BUILT_COMMANDS, type CommandArgs, type CommandName } from "@/lib/commands.generated";
 
 /** The script interface that the desktop shell installs in the top frame of its windows. */
 export interface ShellInterface {
@@ -6,6 +6,8 @@ export interface ShellInterface {
   invoke(cmd: string, args?: object): Promise<unknown>;
   listen(event: string, handler: (payload: unknown) => void): Promise<() => Promise<void>>;
   ready(): void;
+  /** The commands this shell has handlers for, when it says (test shells do); else `BUILT_COMMANDS`. */
+  commands?: readonly string[];
 }
 
 function shell(): ShellInterface | undefined {
@@ -16,6 +18,17 @@ function shell(): ShellInterface | undefined {
 /** True exactly when the page runs inside the desktop shell; read afresh at every call. */
 export function isDesktop(): boolean {
   return shell() != null;
+}
+
+const BUILT: ReadonlySet<string> = new Set(BUILT_COMMANDS);
+
+/**
+ * Whether the desktop shell can run `cmd`: features whose back end has not landed yet skip their
+ * calls (or take their off-desktop road) instead of failing on "Command … not found".
+ */
+export function isBuilt(cmd: CommandName): boolean {
+  const listed = shell()?.commands;
+  return listed ? listed.includes(cmd) : BUILT.has(cmd);
 }
 
 /** Commands of the shell's own facilities (dialogs, events, windows); they bypass the command table. */

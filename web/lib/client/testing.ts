@@ -1,7 +1,15 @@
+import { COMMANDS } from "@/lib/commands.generated";
+
 import type { ShellInterface } from "./shell";
 
-/** A fake desktop shell for tests: records calls and lets a test emit events. */
-export function installFakeShell(answer: (cmd: string, args?: object) => Promise<unknown> = async () => null) {
+/**
+ * A fake desktop shell for tests: records calls and lets a test emit events. It has a handler
+ * for every command of the table unless `commands` names the ones it has.
+ */
+export function installFakeShell(
+  answer: (cmd: string, args?: object) => Promise<unknown> = async () => null,
+  commands: readonly string[] = Object.keys(COMMANDS),
+) {
   const calls: Array<{ cmd: string; args?: object }> = [];
   const handlers = new Map<string, Set<(p: unknown) => void>>();
   const unlistened: string[] = [];
@@ -21,6 +29,7 @@ export function installFakeShell(answer: (cmd: string, args?: object) => Promise
       };
     },
     ready: () => {},
+    commands,
   };
   window.__ORVANE__ = shell;
   return {

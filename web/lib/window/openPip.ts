@@ -1,9 +1,13 @@
-import { invoke, isDesktop } from "@/lib/client";
+import { invoke, isBuilt, isDesktop } from "@/lib/client";
 
-/** Opens a picture-in-picture window (or the sticky note) for `rel` below `root`; returns at once. */
+/**
+ * Opens a picture-in-picture window (or the sticky note) for `rel` below `root`; returns at once.
+ * Does nothing on a desktop whose shell has no such windows yet.
+ */
 export function openPip(root: string, rel: string): void {
   const sticky = rel.startsWith("sticky://");
   if (isDesktop()) {
+    if (!isBuilt("open_pip_window")) return;
     invoke("open_pip_window", { target: JSON.stringify({ root, rel }) }).catch((e) => {
       console.error("[pip] open_pip_window failed", e);
     });

@@ -6,6 +6,7 @@
 // null or undefined; a chip that opens something appears once its action is given too.
 import { useEffect, useRef } from "react";
 
+import { isBuilt } from "@/lib/client";
 import { useI18n } from "@/lib/i18n";
 import type { StatusChipProps, StatusItem } from "@/lib/workspace/frame";
 
@@ -388,7 +389,7 @@ export function terminalSessionsItem(onSessions: (sessions: TerminalSessionListi
       const latest = useRef(onSessions);
       latest.current = onSessions;
       useEffect(() => {
-        if (!ctx.isDesktop) return;
+        if (!ctx.isDesktop || !isBuilt("terminal_list")) return;
         return startTerminalSessionRefresh((s) => latest.current(s));
       }, [ctx.isDesktop]);
       return null;

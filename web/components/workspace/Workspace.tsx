@@ -20,6 +20,7 @@ import {
   saveSidebarCollapsed,
   saveSidebarWidth,
   switchViewMemory,
+  useIcloudAvailable,
   useWorkspaceStore,
   type WorkspaceStore,
 } from "@/lib/workspace/store";
@@ -51,6 +52,7 @@ export function Workspace() {
   const store = useWorkspaceStore();
   const bridge = useBridgeConnection();
   const { t } = useI18n();
+  const icloud = useIcloudAvailable(store.isDesktop && !store.root);
 
   if (!store.root) {
     return (
@@ -58,7 +60,7 @@ export function Workspace() {
         <WorkspacePicker
           isDesktop={store.isDesktop}
           onSelect={() => void store.selectWorkspace().catch(() => {})}
-          onOpenICloud={store.isDesktop ? store.openICloudWorkspace : undefined}
+          onOpenICloud={store.isDesktop && icloud ? store.openICloudWorkspace : undefined}
           bridge={{
             connected: bridge.config != null,
             roots: bridge.roots,

@@ -1,8 +1,8 @@
 "use client";
 
-import { useMemo, useSyncExternalStore } from "react";
+import { useEffect, useMemo, useState, useSyncExternalStore } from "react";
 
-import { isDesktop as onDesktop } from "@/lib/client";
+import { icloudLocation, isDesktop as onDesktop } from "@/lib/client";
 
 import {
   type WorkspaceSnapshot,
@@ -52,4 +52,23 @@ export function useWorkspaceStore(): WorkspaceStore {
     () => ({ ...snapshot, mainRoot: snapshot.root, isDesktop: desktop, ...operations }),
     [snapshot, desktop],
   );
+}
+
+/**
+ * Whether the desktop has an iCloud workspace location to offer (false until the shell has
+ * answered, off the desktop, and where there is none, as on Linux).
+ */
+export function useIcloudAvailable(isDesktop: boolean): boolean {
+  const [available, setAvailable] = useState(false);
+  useEffect(() => {
+    if (!isDesktop) return;
+    let live = true;
+    icloudLocation()
+      .then((path) => live && setAvailable(path != null))
+      .catch(() => live && setAvailable(false));
+    return () => {
+      live = false;
+    };
+  }, [isDesktop]);
+  return available;
 }

@@ -4,5 +4,7 @@ export * from "./storage";
 export * from "./bridge";
 export * from "./backend";
 export * from "./pickers";
+export * from "./links";
+export { revealLabel } from "./desktop";
 export { createQueryClient } from "./query";
 export * from "./shareClient";

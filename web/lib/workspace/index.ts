@@ -11,6 +11,7 @@ export * from "./store";
 export * from "./sync";
 export * from "./tabs";
 export * from "./fileKinds";
+export * from "./dragTypes";
 // the sidebar's recent items carry the plain names; the recently opened workspaces are these
 export { readRecents, removeRecent } from "./sidebar";
 export { readRecents as readRecentWorkspaces, removeRecent as removeRecentWorkspace } from "./store";

@@ -31,6 +31,7 @@ import { pastedImageNames, pasteTextPlan, savedFilesMarkdown, shouldUploadFiles,
 import { escapeBlock, LoadAborted, loadForBlocks, loadFromMarkdown, type MarkdownParser, type ParsedBlock, type SourceDocument } from "@/lib/editor/source";
 import { stripLeadingTitleHeading, titleMatches } from "@/lib/editor/title";
 import { useI18n, useLang } from "@/lib/i18n";
+import { FILE_DRAG_TYPE } from "@/lib/workspace";
 import { base64ToBytes } from "@/lib/workspace/api/base64";
 
 import { AiEditBox, Sparkle } from "./AiEditBox";
@@ -39,8 +40,6 @@ import { Properties } from "./Properties";
 import { createRaw, rawText } from "./raw";
 
 const fastLookup = new WeakSet<object>();
-
-export const FILE_DRAG_TYPE = "application/x-orvane-file";
 
 export const editorSchema = BlockNoteSchema.create({
   blockSpecs: { ...defaultBlockSpecs, callout: createCallout(), raw: createRaw() },

@@ -4,6 +4,7 @@ import { type DragEvent, type MouseEvent as ReactMouseEvent, useEffect, useRef, 
 
 import { useI18n } from "@/lib/i18n";
 import { normalizeRoot } from "@/lib/paths";
+import { WSTAB_DRAG_TYPE } from "@/lib/workspace/dragTypes";
 import { WSTAB_COLORS_KEY } from "@/lib/workspace/store/colors";
 import type { WorkspaceStore } from "@/lib/workspace/store/useWorkspaceStore";
 
@@ -11,7 +12,6 @@ import { clampMenu, startsWithLetter, workspaceInitial } from "./menus";
 import { TabColorPicker } from "./TabColorPicker";
 import { useColorMap } from "./useColorMap";
 
-export const WSTAB_DRAG_TYPE = "application/x-orvane-wstab";
 const CONTEXT_MENU = { width: 230, height: 84 };
 const ADD_MENU_WIDTH = 280;
 

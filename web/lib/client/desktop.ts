@@ -130,3 +130,10 @@ export async function closeStickyNote(): Promise<void> {
 export function onRemindersChanged(handler: (payload: unknown) => void): () => void {
   return listenScoped("reminders://changed", handler);
 }
+
+/** The text key for "show in the system's file manager", by the platform the user agent names. */
+export function revealLabel(userAgent: string = typeof navigator === "undefined" ? "" : navigator.userAgent): string {
+  if (/Windows/.test(userAgent)) return "reveal.explorer";
+  if (/Linux/.test(userAgent) && !/Android/.test(userAgent)) return "reveal.fileManager";
+  return "reveal.finder";
+}

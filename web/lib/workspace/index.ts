@@ -12,6 +12,7 @@ export * from "./sync";
 export * from "./tabs";
 export * from "./fileKinds";
 export * from "./frame";
+export * from "./dragTypes";
 // the sidebar's recent items carry the plain names; the recently opened workspaces are these
 export { readRecents, removeRecent } from "./sidebar";
 export { readRecents as readRecentWorkspaces, removeRecent as removeRecentWorkspace } from "./store";

@@ -16,9 +16,9 @@ export type MenuEntry = MenuItem | "separator" | { node: ReactNode };
 export interface MenuProps {
   x: number;
   y: number;
-  /** The box the menu is first clamped for; it is clamped again to its real size. */
-  width: number;
-  height: number;
+  /** The box the menu is first clamped for (a row menu's by default); it is clamped again to its real size. */
+  width?: number;
+  height?: number;
   title?: string;
   entries: readonly MenuEntry[];
   footer?: ReactNode;
@@ -27,7 +27,7 @@ export interface MenuProps {
 }
 
 /** A menu at a point over a backdrop; Escape or a click on the backdrop closes it. */
-export function Menu({ x, y, width, height, title, entries, footer, className, onClose }: MenuProps) {
+export function Menu({ x, y, width = 232, height = 200, title, entries, footer, className, onClose }: MenuProps) {
   const [pos, setPos] = useState(() => clampMenu(x, y, width, height));
   const box = useRef<HTMLDivElement>(null);
   useLayoutEffect(() => {

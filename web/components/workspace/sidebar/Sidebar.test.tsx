@@ -1,5 +1,6 @@
 // The sidebar's tree through the UI over an in-memory workspace: rows, creating, renaming,
-// deleting, moving by drag and drop, and the windowing of large trees.
+// deleting, moving by drag and drop, and the windowing of large trees; and the recents and links
+// sections around it.
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
@@ -8,7 +9,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { fake } from "@/lib/workspace/data/testing";
 import { attachWorkspace, getTabsState, openDocument, resetTabsForTest } from "@/lib/workspace/tabs/store";
 
-import { requestDocumentMenu, requestReveal } from "@/lib/workspace/sidebar";
+import { addLink, recordRecent, requestDocumentMenu, requestReveal } from "@/lib/workspace/sidebar";
 
 import { Sidebar } from "./Sidebar";
 
@@ -78,6 +79,14 @@ function dataTransfer() {
     getData: (t: string) => data.get(t) ?? "",
   };
 }
+async function dragStart(from: HTMLElement) {
+  const dt = dataTransfer();
+  const e = new Event("dragstart", { bubbles: true, cancelable: true });
+  Object.defineProperty(e, "dataTransfer", { value: dt });
+  await act(async () => void from.dispatchEvent(e));
+  return dt;
+}
+const selected = () => [...host.querySelectorAll<HTMLElement>(".orv-page--selected")].map((e) => e.dataset.path);
 async function drag(from: HTMLElement | null, to: HTMLElement, files: File[] = []) {
   const dt = dataTransfer();
   dt.files = files;
@@ -132,13 +141,25 @@ describe("the tree", () => {
     await render();
     await click(row("a.md")!);
     await click(row("c.md")!, { shiftKey: true });
-    const selected = () => [...host.querySelectorAll<HTMLElement>(".orv-page--selected")].map((e) => e.dataset.path);
     expect(selected()).toEqual(["a.md", "c.md"]);
     const tree = host.querySelector<HTMLElement>(".orv-pages")!;
     await act(async () => void tree.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })));
     expect(selected()).toEqual([]);
     await act(async () => void tree.dispatchEvent(new KeyboardEvent("keydown", { key: "a", ctrlKey: true, bubbles: true })));
     expect(selected()).toEqual(["a.md", "c.md"]);
+  });
+
+  it.each([
+    ["Ctrl", { ctrlKey: true }],
+    ["Cmd", { metaKey: true }],
+  ])("%s-click adds a document to the selection and takes it out again, opening none", async (_key, mod) => {
+    fake.addNote(WS, "a.md");
+    fake.addNote(WS, "b.md");
+    fake.addNote(WS, "c.md");
+    await render();
+    for (const path of ["a.md", "c.md", "b.md", "b.md"]) await click(row(path)!, mod);
+    expect(selected()).toEqual(["a.md", "c.md"]);
+    expect(getTabsState().docs.active).toBeNull();
   });
 });
 
@@ -251,6 +272,47 @@ describe("changes through the tree", () => {
 });
 
 describe("drag and drop", () => {
+  it.each([
+    ["a note", "n.md", "n", { root: WS, relPath: "n.md", name: "n", kind: "markdown", isFile: false }],
+    ["a file", "Box/a.pdf", "Box/a.pdf", { root: WS, relPath: "Box/a.pdf", name: "a.pdf", kind: "pdf", isFile: true }],
+  ])("%s dragged out of the tree carries itself for the editor", async (_case, path, moveKey, item) => {
+    fake.addNote(WS, "n.md");
+    fake.addFile(WS, "Box/a.pdf");
+    await render();
+    await click(row("Box")!);
+    const dt = await dragStart(row(path)!);
+    expect(dt.effectAllowed).toBe("move");
+    expect(JSON.parse(dt.getData("application/x-orvane-file"))).toEqual(item);
+    expect(dt.getData("application/x-orvane-move")).toBe(moveKey);
+  });
+
+  it("a folder dragged out of the tree is only a move", async () => {
+    fake.addNote(WS, "Box/x.md");
+    await render();
+    const dt = await dragStart(row("Box")!);
+    expect(dt.types).toEqual(["application/x-orvane-move"]);
+  });
+
+  it("a selected row drags the whole selection; a row outside it goes alone", async () => {
+    fake.addNote(WS, "a.md");
+    fake.addNote(WS, "b.md");
+    fake.addNote(WS, "c.md");
+    fake.root(WS).folders.add("Box");
+    await render();
+    await click(row("a.md")!, { ctrlKey: true });
+    await click(row("c.md")!, { ctrlKey: true });
+    await drag(row("c.md")!, row("Box")!);
+    expect(calls("renameNote")).toEqual([
+      ["a.md", "Box/a.md"],
+      ["c.md", "Box/c.md"],
+    ]);
+    // the drop opened Box
+    expect(selected()).toEqual([]);
+    await click(row("Box/a.md")!, { ctrlKey: true });
+    await drag(row("b.md")!, row("Box")!);
+    expect(calls("renameNote").slice(2)).toEqual([["b.md", "Box/b.md"]]);
+  });
+
   it("a folder dropped on another folder of the same root moves with one folder rename, its tabs following", async () => {
     fake.addNote(WS, "Proj/readme.md");
     fake.addFile(WS, "Proj/src/a.ts");
@@ -305,5 +367,36 @@ describe("drag and drop", () => {
     expect(calls("renameNote")).toEqual([]);
     expect(fake.root("/other").notes.get("n.md")?.markdownBody).toBe("body");
     expect(fake.root(WS).notes.has("n.md")).toBe(false);
+  });
+});
+
+describe("the recents and links sections", () => {
+  it("a recent opens on a click; its remove button only removes it", async () => {
+    fake.addNote(WS, "a.md");
+    fake.addNote(WS, "b.md");
+    recordRecent(WS, { root: WS, relPath: "a.md" }, "a");
+    recordRecent(WS, { root: WS, relPath: "b.md" }, "b");
+    await render();
+    await click(host.querySelector(".orv-section--recents .orv-section__head")!);
+    const recent = (path: string) => host.querySelector<HTMLElement>(`.orv-recent[data-path="${path}"]`);
+    await click(recent("b.md")!.querySelector(".orv-recent__remove")!);
+    expect(recent("b.md")).toBeNull();
+    expect(getTabsState().docs.active).toBeNull();
+    await click(recent("a.md")!);
+    expect(getTabsState().docs.active).toEqual({ root: WS, relPath: "a.md" });
+  });
+
+  it.each([
+    ["the link itself", ".orv-linkbm", 1, 1, false],
+    ["its edit button", ".orv-linkbm__edit", 0, 1, true],
+    ["its remove button", ".orv-linkbm__remove", 0, 0, false],
+  ])("a click on %s", async (_target, selector, opened, linksLeft, dialog) => {
+    addLink(WS, "https://example.com/a", "A");
+    const open = vi.spyOn(window, "open").mockReturnValue(null);
+    await render();
+    await click(host.querySelector(selector)!);
+    expect(open).toHaveBeenCalledTimes(opened);
+    expect(host.querySelectorAll(".orv-linkbm")).toHaveLength(linksLeft);
+    expect(document.querySelector(".orv-linkdlg") != null).toBe(dialog);
   });
 });

@@ -4,6 +4,7 @@ import { useEffect, useLayoutEffect, useRef, useState, type DragEvent, type Mous
 
 import { useI18n } from "@/lib/i18n";
 import { getWorkspaceApi } from "@/lib/workspace/api";
+import { TAB_DRAG_TYPE } from "@/lib/workspace/dragTypes";
 import {
   closeAllTabs,
   closeDocument,
@@ -28,7 +29,7 @@ import { copyText } from "./clipboard";
 import { TabColorPicker } from "@/components/workspace/TabColorPicker";
 import { TabIcon } from "./TabIcon";
 
-export const TAB_DRAG_TYPE = "application/x-orvane-tab";
+export { TAB_DRAG_TYPE };
 const MENU_W = 210;
 const MENU_H = 380;
 const EDGE = 8;

@@ -1,0 +1,28 @@
+// Menu entries that the sidebar's menus share: copying a link or a path, and showing a path in
+// the system's file manager.
+import type { QueryClient } from "@tanstack/react-query";
+
+import { errorText, revealLabel } from "@/lib/client";
+import type { TFunction } from "@/lib/i18n";
+import { revealPath } from "@/lib/workspace/data";
+import { absolutePath } from "@/lib/workspace/sidebar";
+import { showNotice } from "@/lib/workspace/store/toasts";
+
+import { copyText } from "../tabs/clipboard";
+import type { MenuEntry } from "./Menu";
+
+/** An entry that puts `text` on the clipboard; a refused clipboard is only logged. */
+export function copyEntry(label: string, text: string): MenuEntry {
+  return { label, onSelect: () => void copyText(text).catch((e) => console.error(e)) };
+}
+
+/** "Copy relative path", and "Copy absolute path" where the root is a folder on disk. */
+export function copyPathEntries(t: TFunction, root: string, relPath: string): MenuEntry[] {
+  const abs = absolutePath(root, relPath);
+  return [copyEntry(t("folder.copyRelativePath"), relPath), ...(abs ? [copyEntry(t("folder.copyAbsolutePath"), abs)] : [])];
+}
+
+/** Shows `relPath` of `root` in the platform's file manager; a failure becomes a notice. */
+export function revealEntry(t: TFunction, queryClient: QueryClient, root: string, relPath: string): MenuEntry {
+  return { label: t(revealLabel()), onSelect: () => void revealPath(queryClient, root, relPath).catch((e) => showNotice(errorText(e))) };
+}

@@ -5,7 +5,6 @@ export * from "./bridge";
 export * from "./backend";
 export * from "./pickers";
 export * from "./links";
-export { revealLabel } from "./desktop";
 export { createQueryClient } from "./query";
 export * from "./shareClient";
 export * from "./desktop";

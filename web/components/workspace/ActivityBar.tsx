@@ -1,9 +1,10 @@
 "use client";
 
-import type { ReactNode } from "react";
+import { type ReactNode, useEffect, useReducer } from "react";
 
 import { useI18n } from "@/lib/i18n";
 import { activityEntries, activityGroup, useRegistry, type ActivityEntry } from "@/lib/workspace/frame";
+import { subscribeRailSettings } from "@/lib/workspace/store";
 
 export interface ActivityBarProps {
   /** Whether any view that covers the files is open (agent hub, graph, git, chat, to-do bar, contacts, mail, mind map). */
@@ -53,6 +54,9 @@ function EntryButton({ entry }: { entry: ActivityEntry }) {
 export function ActivityBar({ viewOpen, onShowFiles, sidebarCollapsed, onExpandSidebar }: ActivityBarProps) {
   const { t } = useI18n();
   const entries = useRegistry(activityEntries);
+  // the arranged group follows the stored order and visibility as the settings change them
+  const [, railChanged] = useReducer((n: number) => n + 1, 0);
+  useEffect(() => subscribeRailSettings(railChanged), []);
   const buttons = (group: ActivityEntry["group"]) => activityGroup(entries, group).map((e) => <EntryButton key={e.id} entry={e} />);
   return (
     <nav className="orv-activitybar" aria-label={t("activitybar.tools")}>

@@ -14,8 +14,12 @@ import { useIdentityCheck } from "@/lib/workspace/info";
 import {
   type ViewMemory,
   clearToasts,
+  readRightWidth,
   readSidebarCollapsed,
   readSidebarWidth,
+  saveRightWidth,
+  setRightPanel,
+  useRightPanel,
   recallView,
   saveSidebarCollapsed,
   saveSidebarWidth,
@@ -39,6 +43,7 @@ import {
 
 import { ActivityBar } from "./ActivityBar";
 import { ResizeHandle } from "./ResizeHandle";
+import { RightPanelSlot } from "./RightPanel";
 import { Sidebar } from "./sidebar";
 import { AddFolderDialog } from "./AddFolderDialog";
 import { WorkspaceFrameContext, type WorkspaceFrameActions } from "./frameContext";
@@ -85,17 +90,25 @@ function useDesktopMount(isDesktop: boolean) {
   }, [isDesktop]);
 }
 
-/** Which views are open, remembered per workspace across switches. */
+/**
+ * Which views are open, remembered per workspace across switches; the right-hand panel (chat,
+ * git or to-do) is the right panel store's, remembered with the rest.
+ */
 function useViewMemory(root: string) {
   const [views, setViews] = useState<ViewMemory>(() => recallView(root));
+  const panel = useRightPanel();
+  const current = useRef(views);
+  current.current = { ...views, panel: panel === "document" ? null : panel };
   const shown = useRef(root);
   useEffect(() => {
     const old = shown.current;
     if (old === root) return;
     shown.current = root;
-    setViews((current) => switchViewMemory(old, root, current));
+    const restored = switchViewMemory(old, root, current.current);
+    setViews(restored);
+    setRightPanel(restored.panel);
   }, [root]);
-  return [views, setViews] as const;
+  return [current.current, setViews] as const;
 }
 
 /** What the print flow needs of the focused document: a note's saved body, or a file's kind. */
@@ -117,6 +130,8 @@ function WorkspaceFrame({ store, bridge }: { store: WorkspaceStore & { root: str
   const [views, setViews] = useViewMemory(root);
   const [sidebarCollapsed, setCollapsed] = useState(readSidebarCollapsed);
   const [sidebarWidth, setSidebarWidth] = useState(readSidebarWidth);
+  const [rightWidth, setRightWidth] = useState(readRightWidth);
+  const panel = useRightPanel();
   const [addFolderOpen, setAddFolderOpen] = useState(false);
 
   useWorkspaceSync(mainRoot);
@@ -150,6 +165,10 @@ function WorkspaceFrame({ store, bridge }: { store: WorkspaceStore & { root: str
   );
 
   const viewOpen = views.agents || views.graph || views.panel != null;
+  const showFiles = () => {
+    setViews((v) => ({ ...v, agents: false, graph: false, panel: null }));
+    if (panel !== "document") setRightPanel(null);
+  };
   const mac = isDesktop && typeof navigator !== "undefined" && /Mac/.test(navigator.userAgent);
   const paneFolders = useMemo(() => folders.map((f) => ({ root: f.root, name: f.name })), [folders]);
 
@@ -162,12 +181,13 @@ function WorkspaceFrame({ store, bridge }: { store: WorkspaceStore & { root: str
         <div className="orv-body">
           <ActivityBar
             viewOpen={viewOpen}
-            onShowFiles={() => setViews((v) => ({ ...v, agents: false, graph: false, panel: null }))}
+            onShowFiles={showFiles}
             sidebarCollapsed={sidebarCollapsed}
             onExpandSidebar={() => setSidebarCollapsed(false)}
           />
           {!sidebarCollapsed && (
             <>
+              <div className="orv-sidebar-wrap" style={{ width: sidebarWidth }}>
               <Sidebar
                 mainRoot={mainRoot}
                 workspaceName={folders[0]?.name ?? root}
@@ -178,10 +198,14 @@ function WorkspaceFrame({ store, bridge }: { store: WorkspaceStore & { root: str
                 onRemoveFolder={store.removeFolder}
                 width={sidebarWidth}
               />
-              <ResizeHandle side="left" onResize={(x) => setSidebarWidth(saveSidebarWidth(x - (document.querySelector(".orv-sidebar")?.getBoundingClientRect().left ?? 0)))} />
+              </div>
+              <ResizeHandle side="left" onResize={(x) => setSidebarWidth(saveSidebarWidth(x - (document.querySelector(".orv-sidebar-wrap")?.getBoundingClientRect().left ?? 0)))} />
             </>
           )}
           <PaneArea root={root} folders={paneFolders} isDesktop={isDesktop} />
+          {panel != null && panel !== "todo" && <ResizeHandle side="right" onResize={(w) => setRightWidth(saveRightWidth(w))} />}
+          <RightPanelSlot panel={panel} width={rightWidth} />
+          <aside className={panel === "todo" ? "orv-todobar" : "orv-todobar orv-todobar--hidden"} style={{ width: rightWidth }} aria-hidden={panel !== "todo"} />
         </div>
         <StatusBar root={root} isDesktop={isDesktop} />
         <Toasts agentHubOpen={views.agents} focusOpen={false} />

@@ -3,6 +3,7 @@ import { createRoot, type Root } from "react-dom/client";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { registerActivityEntry, registerStatusItem } from "@/lib/workspace/frame";
+import { saveRailOrder, saveRailVisibility } from "@/lib/workspace/store";
 
 import { ActivityBar } from "./ActivityBar";
 import { chatItem, StatusBar } from "./statusbar";
@@ -48,5 +49,19 @@ describe("the frame over its registries", () => {
     expect(btn.getAttribute("aria-pressed")).toBe("true");
     act(() => btn.click());
     expect(run).toHaveBeenCalledTimes(1);
+  });
+
+  it("lays the arranged group out by the stored settings, and follows them when they change", async () => {
+    for (const id of ["git", "graph", "voice"] as const) {
+      offs.push(registerActivityEntry({ id, group: "rail", labelKey: "workspace.rail.files", Icon: () => null, run: () => {} }));
+    }
+    saveRailOrder(["voice", "git"]);
+    const el = await mount(<ActivityBar viewOpen={false} onShowFiles={() => {}} sidebarCollapsed={false} onExpandSidebar={() => {}} />);
+    const rail = () => Array.from(el.querySelectorAll(".orv-activitybar__group--rail [data-rail]")).map((b) => b.getAttribute("data-rail"));
+    expect(rail()).toEqual(["voice", "git", "graph"]);
+    act(() => saveRailVisibility({ todo: true, graph: false, git: true }));
+    act(() => saveRailOrder(["git"]));
+    expect(rail()).toEqual(["git", "voice"]);
+    localStorage.clear();
   });
 });

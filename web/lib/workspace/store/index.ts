@@ -4,3 +4,4 @@ export * from "./colors";
 export * from "./panels";
 export * from "./viewMemory";
 export * from "./toasts";
+export * from "./rightPanel";

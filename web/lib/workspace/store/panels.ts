@@ -82,6 +82,7 @@ export function cleanRailOrder(raw: unknown): RailKey[] {
 
 export function saveRailOrder(order: readonly RailKey[]): void {
   writeTolerant(RAIL_ORDER_KEY, JSON.stringify(cleanRailOrder(order)));
+  railSettingsChanged();
 }
 
 /** Each flag is true unless stored as false. */
@@ -93,9 +94,31 @@ export function readRailVisibility(): RailVisibility {
 
 export function saveRailVisibility(v: RailVisibility): void {
   writeTolerant(RAIL_VISIBILITY_KEY, JSON.stringify(v));
+  railSettingsChanged();
 }
 
 /** The ordered group as shown: sorted by the stored order and filtered by visibility. */
 export function visibleRailKeys(order: readonly RailKey[], visibility: RailVisibility): RailKey[] {
   return order.filter((k) => !(k in visibility) || visibility[k as keyof RailVisibility]);
+}
+
+/** Fired on the window when this page changes the rail's order or visibility. */
+export const RAIL_SETTINGS_EVENT = "orvane:rail-settings";
+
+/** Calls `listener` when the rail's stored order or visibility changes, in this page or another. */
+export function subscribeRailSettings(listener: () => void): () => void {
+  if (typeof window === "undefined") return () => {};
+  const onStorage = (e: StorageEvent) => {
+    if (e.key === null || e.key === RAIL_ORDER_KEY || e.key === RAIL_VISIBILITY_KEY) listener();
+  };
+  window.addEventListener(RAIL_SETTINGS_EVENT, listener);
+  window.addEventListener("storage", onStorage);
+  return () => {
+    window.removeEventListener(RAIL_SETTINGS_EVENT, listener);
+    window.removeEventListener("storage", onStorage);
+  };
+}
+
+function railSettingsChanged(): void {
+  if (typeof window !== "undefined") window.dispatchEvent(new Event(RAIL_SETTINGS_EVENT));
 }

@@ -1,0 +1,32 @@
+// Which panel the window's right side shows: the document tools (or chat) in the right panel,
+// the git or chat panels of their subsystems, or the to-do bar; one at a time.
+import { useSyncExternalStore } from "react";
+
+export type RightSide = "document" | "chat" | "git" | "todo";
+
+let open: RightSide | null = null;
+const listeners = new Set<() => void>();
+
+export function rightPanel(): RightSide | null {
+  return open;
+}
+
+export function setRightPanel(panel: RightSide | null): void {
+  if (panel === open) return;
+  open = panel;
+  for (const l of [...listeners]) l();
+}
+
+/** Opens the panel, or closes it when it is the one open. */
+export function toggleRightPanel(panel: RightSide): void {
+  setRightPanel(open === panel ? null : panel);
+}
+
+export function subscribeRightPanel(listener: () => void): () => void {
+  listeners.add(listener);
+  return () => void listeners.delete(listener);
+}
+
+export function useRightPanel(): RightSide | null {
+  return useSyncExternalStore(subscribeRightPanel, rightPanel, () => null);
+}

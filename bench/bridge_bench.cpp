@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "bridge/server.hpp"
-#include "lib/percent.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/events.hpp"
 #include "lib/managed_state.hpp"
+#include "lib/percent.hpp"
 #include "workspace/commands.hpp"
 
 namespace {
@@ -31,7 +31,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kToken = "bench-token-0123456789abcdef";
 
-double ms_since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
 
 double percentile(std::vector<double> v, double p) {
   std::sort(v.begin(), v.end());

@@ -111,8 +111,8 @@ void run_bench(Bench& bench) {
                         "no-op command: %.3f ms vs raw %.3f ms, ratio %.2f (async no-op %.3f ms); "
                         "50 MB answer: %.0f ms vs raw %.0f ms, ratio %.2f; target 1.2 or less for both",
                         r["channelSmall"].get<double>(), r["rawSmall"].get<double>(), small,
-                        r["channelAsync"].get<double>(), r["channelLarge"].get<double>(),
-                        r["rawLarge"].get<double>(), large);
+                        r["channelAsync"].get<double>(), r["channelLarge"].get<double>(), r["rawLarge"].get<double>(),
+                        large);
           std::printf("%s\n", line);
           if (const char* out = std::getenv("ORVANE_BENCH_OUT")) std::ofstream(out) << line << "\n";
           b->status = 0;
@@ -137,9 +137,8 @@ int main(int argc, char** argv) {
   dispatcher.register_command("island_status", [](const orvane::Args&, const orvane::CallContext&) { return nullptr; });
   dispatcher.register_command("mlx_serve_status",
                               [](const orvane::Args&, const orvane::CallContext&) { return nullptr; });
-  dispatcher.register_command("island_metrics", [](const orvane::Args&, const orvane::CallContext&) {
-    return nlohmann::json(large_answer());
-  });
+  dispatcher.register_command(
+      "island_metrics", [](const orvane::Args&, const orvane::CallContext&) { return nlohmann::json(large_answer()); });
 
   WebKitWebContext* web = orvane::shell::create_app_web_context(ctx, {});
   orvane::shell::ChannelHost host;
@@ -152,11 +151,14 @@ int main(int argc, char** argv) {
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(bench.window->view);
   g_signal_connect(content, "script-message-with-reply-received::raw", G_CALLBACK(on_raw), nullptr);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "raw", nullptr);
-  g_timeout_add_seconds(300, +[](gpointer) -> gboolean {
-    std::fprintf(stderr, "bench timed out\n");
-    gtk_main_quit();
-    return G_SOURCE_REMOVE;
-  }, nullptr);
+  g_timeout_add_seconds(
+      300,
+      +[](gpointer) -> gboolean {
+        std::fprintf(stderr, "bench timed out\n");
+        gtk_main_quit();
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
   gtk_main();
   std::fflush(stdout);
   _exit(bench.status);

@@ -61,7 +61,7 @@ int generate(const std::string& dir, int files, int notes) {
   constexpr int kTop = 20, kMid = 10, kLeaf = 10, kLeaves = kTop * kMid * kLeaf;
   const int notes_per_leaf = notes / kLeaves;
   const int others_per_leaf = files / kLeaves - notes_per_leaf;
-  static const char* kWords[] = {"alpha", "graph", "note", "river", "stone", "window", "garden", "signal",
+  static const char* kWords[] = {"alpha", "graph", "note",  "river", "stone",  "window", "garden", "signal",
                                  "paper", "orbit", "lumen", "quiet", "vector", "meadow", "harbor", "ember"};
   static const char* kExtensions[] = {"png", "pdf", "txt", "json", "css", "jpg", "html", "csv"};
   std::mt19937 rng(42);

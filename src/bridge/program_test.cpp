@@ -189,7 +189,9 @@ int save_versions(std::uint16_t port, const std::string& folder, int first, int 
       http::request<http::string_body> req{http::verb::put, "/api/note", 11};
       req.set(http::field::host, "127.0.0.1");
       req.set(http::field::authorization, std::string("Bearer ") + kToken);
-      req.body() = json{{"root", folder}, {"relPath", "Saved.md"}, {"markdown", version_text(v)},
+      req.body() = json{{"root", folder},
+                        {"relPath", "Saved.md"},
+                        {"markdown", version_text(v)},
                         {"sidecar", json{{"version", v}}.dump()}}
                        .dump();
       req.prepare_payload();
@@ -226,7 +228,8 @@ TEST(BridgeProgram, AKillDuringSavesLeavesOneWholeVersionAndNoListedTemporaryFil
 
     const std::string text = read_file(folder + "/Saved.md");
     const int version = text.starts_with("version ") ? std::atoi(text.c_str() + 8) : -1;
-    EXPECT_TRUE(text == version_text(version)) << "round " << round << ": " << text.size() << " bytes, version " << version;
+    EXPECT_TRUE(text == version_text(version))
+        << "round " << round << ": " << text.size() << " bytes, version " << version;
     EXPECT_TRUE(json::accept(read_file(folder + "/.Saved.md.orv.json"))) << "round " << round;
     EXPECT_TRUE(workspace::list_files(folder).empty()) << "round " << round;
     EXPECT_EQ(workspace::list_notes(folder, false).size(), 1u) << "round " << round;
@@ -236,7 +239,8 @@ TEST(BridgeProgram, AKillDuringSavesLeavesOneWholeVersionAndNoListedTemporaryFil
               kRounds, saves, left_on_disk);
 
   // Once they are more than a minute old, the next save of the note removes them.
-  for (const auto& name : temporary_files(folder)) testing_support::set_mtime(folder + "/" + name, ::time(nullptr) - 120);
+  for (const auto& name : temporary_files(folder))
+    testing_support::set_mtime(folder + "/" + name, ::time(nullptr) - 120);
   BridgeProcess bridge({folder}, plain_env(tmp, true), tmp.path() + "/out.txt");
   ASSERT_NE(bridge.port(), 0) << bridge.output();
   std::atomic<int> done{0};

@@ -128,7 +128,8 @@ std::variant<CommandCall, Refusal> route(std::string_view method, std::string_vi
                                          std::string_view body) {
   const Endpoint* endpoint = find_endpoint(method, path);
   if (!endpoint) {
-    if (is_workspace_path(path)) return Refusal{405, "method not allowed: " + std::string(method) + " " + std::string(path)};
+    if (is_workspace_path(path))
+      return Refusal{405, "method not allowed: " + std::string(method) + " " + std::string(path)};
     return Refusal{404, "no such endpoint: " + std::string(path)};
   }
 
@@ -206,8 +207,7 @@ unsigned status_for_error(std::string_view message) {
       message.starts_with("not a directory: "))
     return 404;
   if (os(13) || os(1)) return 403;
-  if (os(20) || os(21) || os(36) || has("did not contain valid UTF-8") ||
-      message.starts_with("Invalid ")) return 400;
+  if (os(20) || os(21) || os(36) || has("did not contain valid UTF-8") || message.starts_with("Invalid ")) return 400;
   return 500;
 }
 

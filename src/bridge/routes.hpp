@@ -54,8 +54,8 @@ bool host_allowed(std::string_view host);
 bool is_workspace_path(std::string_view path);
 
 // The status a command's error message is answered with: 400 for a refused path or argument, 404
-// for an entry that does not exist (or no folder where one is named), 409 for one that already exists (or a folder not empty), 403
-// when the system refuses access, 500 otherwise.
+// for an entry that does not exist (or no folder where one is named), 409 for one that already exists (or a folder not
+// empty), 403 when the system refuses access, 500 otherwise.
 unsigned status_for_error(std::string_view message);
 
 }  // namespace orvane::bridge

@@ -37,9 +37,9 @@ TEST(BridgeRoutes, MapsEndpointsToCommandsAndRefusesBadRequests) {
       {"PUT", "/api/file", {}, R"({"root":"/r","relPath":"a.bin","base64":""})", "file_write", 0},
       {"DELETE", "/api/folder", {{"root", "/r"}, {"relPath", "d"}}, "", "folder_delete", 0},
       {"POST", "/api/folder/rename", {}, R"({"root":"/r","from":"a","to":"b"})", "folder_rename", 0},
-      {"GET", "/api/note", {{"root", "/r"}}, "", nullptr, 400},                 // relPath missing
-      {"POST", "/api/note", {}, "not json", nullptr, 400},                        // body unreadable
-      {"POST", "/api/note", {}, R"([1])", nullptr, 400},                          // not an object
+      {"GET", "/api/note", {{"root", "/r"}}, "", nullptr, 400},  // relPath missing
+      {"POST", "/api/note", {}, "not json", nullptr, 400},       // body unreadable
+      {"POST", "/api/note", {}, R"([1])", nullptr, 400},         // not an object
       {"POST", "/api/note/rename", {}, R"({"root":"/r","from":1,"to":"b"})", nullptr, 400},
       {"PATCH", "/api/note", {}, "", nullptr, 405},
       {"GET", "/api/nothing", {}, "", nullptr, 404},
@@ -110,13 +110,32 @@ TEST(BridgeRoutes, SortsBodiesByWhatTheyCarry) {
 
 TEST(BridgeRoutes, TakesOnlyLoopbackHosts) {
   const std::pair<const char*, bool> cases[] = {
-      {"127.0.0.1", true},       {"127.0.0.1:7777", true}, {"127.1.2.3:80", true},   {"localhost", true},
-      {"LOCALHOST:7777", true},  {"localhost.", true},     {"app.localhost", true},  {"[::1]", true},
-      {"[::1]:7777", true},      {"", false},              {"evil.example", false},  {"evil.example:7777", false},
-      {"localhost.evil.example", false}, {"127.0.0.1.evil.example", false}, {"128.0.0.1", false},
-      {"127.0.0.256", false},    {"127.0.0", false},       {"127.0.0.1:", true},     {"127.0.0.1:x", false},
-      {"127.0.0.1:77777777", false}, {"[::2]", false},     {"[::1", false},          {"[::1]x", false},
-      {"0.0.0.0", false},        {"::1", false},           {"mylocalhost", false},
+      {"127.0.0.1", true},
+      {"127.0.0.1:7777", true},
+      {"127.1.2.3:80", true},
+      {"localhost", true},
+      {"LOCALHOST:7777", true},
+      {"localhost.", true},
+      {"app.localhost", true},
+      {"[::1]", true},
+      {"[::1]:7777", true},
+      {"", false},
+      {"evil.example", false},
+      {"evil.example:7777", false},
+      {"localhost.evil.example", false},
+      {"127.0.0.1.evil.example", false},
+      {"128.0.0.1", false},
+      {"127.0.0.256", false},
+      {"127.0.0", false},
+      {"127.0.0.1:", true},
+      {"127.0.0.1:x", false},
+      {"127.0.0.1:77777777", false},
+      {"[::2]", false},
+      {"[::1", false},
+      {"[::1]x", false},
+      {"0.0.0.0", false},
+      {"::1", false},
+      {"mylocalhost", false},
   };
   for (const auto& [host, allowed] : cases) EXPECT_EQ(host_allowed(host), allowed) << host;
 }
@@ -127,28 +146,58 @@ TEST(BridgeRoutes, RoutesRandomInputWithoutFailing) {
   std::mt19937 random(20261215);
   auto pick = [&](const auto& options) { return options[random() % std::size(options)]; };
   const std::string methods[] = {"GET", "PUT", "POST", "DELETE", "PATCH", "", "get", "POST\r\n"};
-  const std::string paths[] = {"/api/notes", "/api/note", "/api/note/rename", "/api/file", "/api/folder",
-                               "/api/folder/rename", "/api/scan", "/api/", "", "/api/note/../file"};
-  const std::string pieces[] = {"{", "}", "[", "]", ",", ":", "\"root\"", "\"relPath\"", "\"from\"", "\"to\"",
-                                "\"markdown\"", "\"sidecar\"", "\"base64\"", "\"/r\"", "\"a.md\"", "1e400",
-                                "-1e99999", "1e-400", "18446744073709551616", "-9223372036854775809", "0.5", "null",
-                                "true", "\"\\ud800\"", "\"\\u0000\"", "\"\xff\xfe\"", "\"\\x\"", " ", "\"",
-                                "[[[[[[[[", "{\"a\":{\"b\":"};
-  const std::string targets[] = {"root=%2Fr&relPath=a.md", "root=/r", "relPath=%", "root=%zz&root=%00", "=&&=",
+  const std::string paths[] = {
+      "/api/notes", "/api/note", "/api/note/rename", "/api/file", "/api/folder", "/api/folder/rename", "/api/scan",
+      "/api/",      "",          "/api/note/../file"};
+  const std::string pieces[] = {"{",
+                                "}",
+                                "[",
+                                "]",
+                                ",",
+                                ":",
+                                "\"root\"",
+                                "\"relPath\"",
+                                "\"from\"",
+                                "\"to\"",
+                                "\"markdown\"",
+                                "\"sidecar\"",
+                                "\"base64\"",
+                                "\"/r\"",
+                                "\"a.md\"",
+                                "1e400",
+                                "-1e99999",
+                                "1e-400",
+                                "18446744073709551616",
+                                "-9223372036854775809",
+                                "0.5",
+                                "null",
+                                "true",
+                                "\"\\ud800\"",
+                                "\"\\u0000\"",
+                                "\"\xff\xfe\"",
+                                "\"\\x\"",
+                                " ",
+                                "\"",
+                                "[[[[[[[[",
+                                "{\"a\":{\"b\":"};
+  const std::string targets[] = {"root=%2Fr&relPath=a.md",       "root=/r",   "relPath=%", "root=%zz&root=%00", "=&&=",
                                  "root=%2Fr&relPath=%2e%2e%2Fx", "a=b+c%20d", ""};
   std::set<unsigned> statuses;
   for (int i = 0; i < 5000; ++i) {
     std::string body;
     const int parts = static_cast<int>(random() % 24);
     for (int p = 0; p < parts; ++p) body += pick(pieces);
-    if (random() % 4 == 0) body = R"({"root":"/r","relPath":"a.md","markdown":"","sidecar":"","from":"a","to":"b","base64":"","x":)" +
-                                  body + "}";
+    if (random() % 4 == 0)
+      body = R"({"root":"/r","relPath":"a.md","markdown":"","sidecar":"","from":"a","to":"b","base64":"","x":)" + body +
+             "}";
     if (random() % 8 == 0 && !body.empty()) body[random() % body.size()] = static_cast<char>(random());
     auto [path, query] = split_target(pick(paths) + "?" + pick(targets));
     ASSERT_NO_THROW({
       auto routed = route(pick(methods), path, query, body);
-      if (auto* refused = std::get_if<Refusal>(&routed)) statuses.insert(refused->status);
-      else EXPECT_TRUE(std::get<CommandCall>(routed).args["root"].is_string());
+      if (auto* refused = std::get_if<Refusal>(&routed))
+        statuses.insert(refused->status);
+      else
+        EXPECT_TRUE(std::get<CommandCall>(routed).args["root"].is_string());
     }) << body;
   }
   EXPECT_EQ(statuses, (std::set<unsigned>{400, 404, 405}));

@@ -164,8 +164,11 @@ std::size_t waiting_capacity(const Options& o) {
 
 struct Server::Impl {
   explicit Impl(Options o)
-      : options(std::move(o)), waiting(waiting_capacity(options)), ioc(static_cast<int>(std::max(1u, options.threads))),
-        acceptor(ioc), retry(ioc) {}
+      : options(std::move(o)),
+        waiting(waiting_capacity(options)),
+        ioc(static_cast<int>(std::max(1u, options.threads))),
+        acceptor(ioc),
+        retry(ioc) {}
 
   Options options;
   // Declared before the context: the sessions it still holds when destroyed leave these.
@@ -276,7 +279,10 @@ class WatchSession : public std::enable_shared_from_this<WatchSession> {
  public:
   WatchSession(beast::tcp_stream stream, std::shared_ptr<ConnectionSlot> slot, Server::Impl& impl, std::string given,
                std::string root)
-      : ws_(std::move(stream)), slot_(std::move(slot)), impl_(impl), message_(dump(json{{"root", given}})),
+      : ws_(std::move(stream)),
+        slot_(std::move(slot)),
+        impl_(impl),
+        message_(dump(json{{"root", given}})),
         root_(std::move(root)) {}
 
   void run(http::request<http::string_body> req, std::string origin) {
@@ -385,13 +391,14 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     // The body's own limit is set once the header has named the route and been authorised.
     parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
     stream_.expires_after(std::chrono::seconds(slot_ ? impl_.options.idle_timeout_s : impl_.options.header_timeout_s));
-    http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-      self->on_header(ec);
-    });
+    http::async_read_header(stream_, buffer_, *parser_,
+                            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_header(ec); });
   }
 
   // Whether `ec` is the parser's verdict on what the client sent.
-  static bool malformed(beast::error_code ec) { return ec.category() == make_error_code(http::error::bad_method).category(); }
+  static bool malformed(beast::error_code ec) {
+    return ec.category() == make_error_code(http::error::bad_method).category();
+  }
 
   void on_header(beast::error_code ec) {
     if (ec == http::error::end_of_stream) {
@@ -471,7 +478,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     }
 
     auto routed = route(sv(req.method_string()), path_, query_, req.body());
-    if (auto* refused = std::get_if<Refusal>(&routed)) return send(text_response(refused->status, refused->message, info_));
+    if (auto* refused = std::get_if<Refusal>(&routed))
+      return send(text_response(refused->status, refused->message, info_));
     auto& call = std::get<CommandCall>(routed);
     const std::string given = call.args["root"].get<std::string>();
     auto root = impl_.granted(given);
@@ -490,8 +498,10 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     const auto& req = parser_->get();
     if (path_ != kWatchPath) return refuse(404, "no such endpoint: " + path_);
     std::string_view token;
-    if (auto it = query_.find("token"); it != query_.end()) token = it->second;
-    else if (auto header = bearer(sv(req[http::field::authorization]))) token = *header;
+    if (auto it = query_.find("token"); it != query_.end())
+      token = it->second;
+    else if (auto header = bearer(sv(req[http::field::authorization])))
+      token = *header;
     if (!tokens_equal(token, impl_.options.token)) return refuse(401, "unauthorized");
     auto it = query_.find("root");
     if (it == query_.end() || it->second.empty()) return refuse(400, "missing field `root`");
@@ -550,9 +560,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   beast::tcp_stream stream_;
   const beast::tcp_stream::executor_type executor_;  // the connection's strand
   Server::Impl& impl_;
-  bool handed_over_ = false;                  // the stream went to a WebSocket session
-  std::shared_ptr<WaitingRoom::Seat> seat_;   // while not yet authorised
-  std::shared_ptr<ConnectionSlot> slot_;      // once authorised
+  bool handed_over_ = false;                 // the stream went to a WebSocket session
+  std::shared_ptr<WaitingRoom::Seat> seat_;  // while not yet authorised
+  std::shared_ptr<ConnectionSlot> slot_;     // once authorised
   beast::flat_buffer buffer_;
   std::optional<Parser> parser_;
   RequestInfo info_;

@@ -13,18 +13,18 @@
 namespace orvane::bridge {
 
 struct Options {
-  std::uint16_t port = 7777;          // 0: any free port
-  std::vector<std::string> roots;     // the folders granted; each must be an existing folder
-  std::string token;                  // the bearer token every request must carry
-  std::vector<std::string> origins;   // the browser origins allowed to call (exact "scheme://host[:port]")
-  unsigned threads = 4;               // threads serving the sockets
+  std::uint16_t port = 7777;         // 0: any free port
+  std::vector<std::string> roots;    // the folders granted; each must be an existing folder
+  std::string token;                 // the bearer token every request must carry
+  std::vector<std::string> origins;  // the browser origins allowed to call (exact "scheme://host[:port]")
+  unsigned threads = 4;              // threads serving the sockets
   // Connections that have sent an authorised request, at once; a request beyond is answered 503.
   unsigned max_connections = 512;
   // Connections yet to send an authorised request header; beyond, the oldest is closed to make room.
   unsigned max_waiting = 1024;
-  unsigned header_timeout_s = 5;      // for a connection not yet authorised to send a whole request header
-  unsigned request_timeout_s = 30;    // to read one request's body, or to write one answer
-  unsigned idle_timeout_s = 75;       // an authorised kept-alive connection with no request is closed after this
+  unsigned header_timeout_s = 5;    // for a connection not yet authorised to send a whole request header
+  unsigned request_timeout_s = 30;  // to read one request's body, or to write one answer
+  unsigned idle_timeout_s = 75;     // an authorised kept-alive connection with no request is closed after this
   // The largest request bodies, by what they carry; a larger one is answered 413 before it is read.
   std::size_t upload_body_limit = 512u << 20;  // a file's content as Base64 (PUT /api/file)
   std::size_t note_body_limit = 64u << 20;     // a note with its sidecar (PUT and POST /api/note)

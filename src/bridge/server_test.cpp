@@ -58,8 +58,8 @@ class BridgeServer : public ::testing::Test {
 
   // The header of a request to `port` as a client would write it, ending in the empty line.
   static std::string header(const std::string& line, const std::string& fields = "", bool token = true) {
-    return line + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + (token ? "Authorization: Bearer " + std::string(kToken) + "\r\n" : "") +
-           fields + "\r\n";
+    return line + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+           (token ? "Authorization: Bearer " + std::string(kToken) + "\r\n" : "") + fields + "\r\n";
   }
 
   Reply get(const std::string& path, const std::string& query) {
@@ -129,9 +129,9 @@ TEST_F(BridgeServer, ServesNotesFilesAndFoldersInTheDesktopShapes) {
 
   EXPECT_EQ(get("/api/note", "&relPath=Ideas.md").json_body(),
             (json{{"markdown", "# Ideas\n"}, {"sidecar", "{\"v\":1}"}}));
-  EXPECT_EQ(body(http::verb::put, "/api/note", {{"relPath", "Ideas.md"}, {"markdown", "# More\n"}, {"sidecar", "{}"}})
-                .status,
-            204u);
+  EXPECT_EQ(
+      body(http::verb::put, "/api/note", {{"relPath", "Ideas.md"}, {"markdown", "# More\n"}, {"sidecar", "{}"}}).status,
+      204u);
   json listed = get("/api/notes", "").json_body();
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0]["relPath"], "Ideas.md");
@@ -358,7 +358,8 @@ TEST_F(BridgeServer, ChecksTheHeaderBeforeReadingAnyBody) {
   // A client that asks first is told to go on once the header has passed.
   fd = connect_raw(port);
   const std::string fields = json{{"root", root}, {"relPath", "asked"}}.dump();
-  write_raw(fd, header("POST /api/folder", "Expect: 100-continue\r\nContent-Length: " + std::to_string(fields.size()) + "\r\n"));
+  write_raw(fd, header("POST /api/folder",
+                       "Expect: 100-continue\r\nContent-Length: " + std::to_string(fields.size()) + "\r\n"));
   EXPECT_EQ(read_raw(fd, 2s, "\r\n\r\n").status(), 100u);
   write_raw(fd, fields);
   EXPECT_EQ(read_raw(fd, 2s, "\r\n\r\n").status(), 204u);
@@ -417,8 +418,21 @@ TEST_F(BridgeServer, RandomDamageToRequestsNeverStopsTheBridge) {
       header("OPTIONS /api/notes", "Origin: http://127.0.0.1:3000\r\n", false),
       header("POST /api/folder/rename", "Content-Length: 20\r\n") + R"({"from":1e999,"to":[)",
   };
-  const std::string pieces[] = {"\r\n", ":", " ", "\0", "\xff", "1e400", "Content-Length: 5\r\n", "chunked", "%",
-                                "\r\n\r\n", "HTTP/1.1", "/../", "Expect: 100-continue\r\n", "{", "[[[["};
+  const std::string pieces[] = {"\r\n",
+                                ":",
+                                " ",
+                                "\0",
+                                "\xff",
+                                "1e400",
+                                "Content-Length: 5\r\n",
+                                "chunked",
+                                "%",
+                                "\r\n\r\n",
+                                "HTTP/1.1",
+                                "/../",
+                                "Expect: 100-continue\r\n",
+                                "{",
+                                "[[[["};
   for (int i = 0; i < 300; ++i) {
     std::string request = templates[random() % std::size(templates)];
     const int damage = 1 + static_cast<int>(random() % 4);

@@ -90,7 +90,8 @@ bool tokens_equal(std::string_view given, std::string_view expected) {
 }
 
 std::string default_token_path() {
-  if (const char* run = ::getenv("XDG_RUNTIME_DIR"); run && *run == '/') return std::string(run) + "/orvane/bridge-token";
+  if (const char* run = ::getenv("XDG_RUNTIME_DIR"); run && *run == '/')
+    return std::string(run) + "/orvane/bridge-token";
   if (const char* state = ::getenv("XDG_STATE_HOME"); state && *state == '/')
     return std::string(state) + "/orvane/bridge-token";
   const char* home = ::getenv("HOME");

@@ -10,7 +10,6 @@
 
 #include <nlohmann/json.hpp>
 
-
 namespace orvane::graph {
 
 // A failure reported by the engine; what() is the engine's own message.

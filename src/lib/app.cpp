@@ -20,16 +20,16 @@
 #include "lib/events.hpp"
 #include "lib/managed_state.hpp"
 #include "lib/services/scheduled.hpp"
+#include "lib/services/shell_commands.hpp"
 #include "lib/shell/chrome.hpp"
-#include "lib/shell/tray.hpp"
 #include "lib/shell/facilities.hpp"
 #include "lib/shell/main_window.hpp"
+#include "lib/shell/tray.hpp"
 #include "lib/shell/web_context.hpp"
-#include "lib/services/shell_commands.hpp"
 #include "preview/preview.hpp"
 #include "preview/scheme_webkit.hpp"
-#include "workspace/commands.hpp"
 #include "terminal/sessions.hpp"
+#include "workspace/commands.hpp"
 
 namespace app_lib {
 
@@ -108,8 +108,8 @@ void report_page_ready(orvane::shell::AppWindow& window) {
 // The set-up step: runs once the configured windows exist, before the ready event.
 void setup(Shell& shell) {
   // The status-bar item; a desktop without a tray host runs without it.
-  orvane::shell::start_tray({.show = orvane::shell::show_main_window,
-                             .quit = [&shell] { g_application_quit(G_APPLICATION(shell.app)); }});
+  orvane::shell::start_tray(
+      {.show = orvane::shell::show_main_window, .quit = [&shell] { g_application_quit(G_APPLICATION(shell.app)); }});
   orvane::start_heartbeat(shell.events);
   if (shell.options.autostart_hidden) {
     if (auto* main = orvane::shell::find_app_window("main")) gtk_widget_hide(GTK_WIDGET(main->window));
@@ -149,8 +149,7 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   webkit_application_info_set_version(info, major, minor, micro);
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
-  g_signal_connect(session, "create-web-view",
-                   G_CALLBACK(+[](WebKitAutomationSession*, gpointer p) -> WebKitWebView* {
+  g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer p) -> WebKitWebView* {
                      auto* s = static_cast<Shell*>(p);
                      return s->main_window ? s->main_window->view : nullptr;
                    }),
@@ -205,10 +204,10 @@ void run(int argc, char** argv) {
     shell.channel.router = &shell.events;
     shell.channel.on_page_ready = report_page_ready;
     shell.channel.facility = orvane::shell::make_facilities({.app = shell.app,
-                                                              .ctx = &shell.ctx,
-                                                              .router = &shell.events,
-                                                              .web_windows_context = shell.web_windows,
-                                                              .automation = shell.options.automation});
+                                                             .ctx = &shell.ctx,
+                                                             .router = &shell.events,
+                                                             .web_windows_context = shell.web_windows,
+                                                             .automation = shell.options.automation});
   } catch (const std::exception& e) {
     fail_startup(std::string("error while building the application: ") + e.what());
   }

@@ -43,20 +43,20 @@ std::string decompress(const Entry& entry) {
 
 std::string_view content_type(std::string_view path) {
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 28> kTypes{{
-      {"html", "text/html"},        {"htm", "text/html"},
-      {"js", "text/javascript"},    {"mjs", "text/javascript"},
-      {"css", "text/css"},          {"json", "application/json"},
-      {"map", "application/json"},  {"txt", "text/plain"},
-      {"xml", "application/xml"},   {"svg", "image/svg+xml"},
-      {"png", "image/png"},         {"jpg", "image/jpeg"},
-      {"jpeg", "image/jpeg"},       {"gif", "image/gif"},
-      {"webp", "image/webp"},       {"avif", "image/avif"},
-      {"ico", "image/x-icon"},      {"woff", "font/woff"},
-      {"woff2", "font/woff2"},      {"ttf", "font/ttf"},
-      {"otf", "font/otf"},          {"wasm", "application/wasm"},
-      {"pdf", "application/pdf"},   {"mp3", "audio/mpeg"},
-      {"wav", "audio/wav"},         {"mp4", "video/mp4"},
-      {"webm", "video/webm"},       {"bcmap", "application/octet-stream"},
+      {"html", "text/html"},       {"htm", "text/html"},
+      {"js", "text/javascript"},   {"mjs", "text/javascript"},
+      {"css", "text/css"},         {"json", "application/json"},
+      {"map", "application/json"}, {"txt", "text/plain"},
+      {"xml", "application/xml"},  {"svg", "image/svg+xml"},
+      {"png", "image/png"},        {"jpg", "image/jpeg"},
+      {"jpeg", "image/jpeg"},      {"gif", "image/gif"},
+      {"webp", "image/webp"},      {"avif", "image/avif"},
+      {"ico", "image/x-icon"},     {"woff", "font/woff"},
+      {"woff2", "font/woff2"},     {"ttf", "font/ttf"},
+      {"otf", "font/otf"},         {"wasm", "application/wasm"},
+      {"pdf", "application/pdf"},  {"mp3", "audio/mpeg"},
+      {"wav", "audio/wav"},        {"mp4", "video/mp4"},
+      {"webm", "video/webm"},      {"bcmap", "application/octet-stream"},
   }};
   auto slash = path.rfind('/');
   auto name = slash == std::string_view::npos ? path : path.substr(slash + 1);

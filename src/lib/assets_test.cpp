@@ -13,15 +13,21 @@ namespace assets = orvane::assets;
 TEST(AssetLookup, FourStepsEndAtTheIndexPage) {
   // A small table in the shape of the generated one (sorted by path; offsets are not read here).
   static const assets::Entry kTable[] = {
-      {"/404.html"sv, 0, 0, 0},       {"/docs/index.html"sv, 0, 0, 0}, {"/guide.html"sv, 0, 0, 0},
+      {"/404.html"sv, 0, 0, 0},         {"/docs/index.html"sv, 0, 0, 0}, {"/guide.html"sv, 0, 0, 0},
       {"/guide/index.html"sv, 0, 0, 0}, {"/index.html"sv, 0, 0, 0},      {"/logo.svg"sv, 0, 0, 0},
   };
   struct Case {
     std::string_view request, served;
   } cases[] = {
-      {"", "/index.html"},         {"/", "/index.html"},            {"/logo.svg", "/logo.svg"},
-      {"/404", "/404.html"},       {"/guide", "/guide.html"},       {"/docs", "/docs/index.html"},
-      {"/docs/", "/docs/index.html"}, {"/missing", "/index.html"},  {"/a/b/c.js", "/index.html"},
+      {"", "/index.html"},
+      {"/", "/index.html"},
+      {"/logo.svg", "/logo.svg"},
+      {"/404", "/404.html"},
+      {"/guide", "/guide.html"},
+      {"/docs", "/docs/index.html"},
+      {"/docs/", "/docs/index.html"},
+      {"/missing", "/index.html"},
+      {"/a/b/c.js", "/index.html"},
       {"index.html", "/index.html"},
   };
   for (const auto& c : cases) {
@@ -37,10 +43,14 @@ TEST(AssetLookup, ContentTypesByExtension) {
   struct Case {
     std::string_view path, type;
   } cases[] = {
-      {"/index.html", "text/html"},       {"/_next/static/chunks/a.js", "text/javascript"},
-      {"/pdf.worker.min.mjs", "text/javascript"}, {"/a.CSS", "text/css"},
-      {"/f.woff2", "font/woff2"},         {"/icon.svg", "image/svg+xml"},
-      {"/index.txt", "text/plain"},       {"/noext", "application/octet-stream"},
+      {"/index.html", "text/html"},
+      {"/_next/static/chunks/a.js", "text/javascript"},
+      {"/pdf.worker.min.mjs", "text/javascript"},
+      {"/a.CSS", "text/css"},
+      {"/f.woff2", "font/woff2"},
+      {"/icon.svg", "image/svg+xml"},
+      {"/index.txt", "text/plain"},
+      {"/noext", "application/octet-stream"},
       {"/dir.v1/file", "application/octet-stream"},
   };
   for (const auto& c : cases) EXPECT_EQ(assets::content_type(c.path), c.type) << c.path;

@@ -23,7 +23,7 @@ struct WindowConfig {
   std::string title;
   int width = 0, height = 0;
   int min_width = 0, min_height = 0;
-  bool overlay_title_bar = false;  // the page reaches the top edge; no native title
+  bool overlay_title_bar = false;    // the page reaches the top edge; no native title
   int buttons_x = 0, buttons_y = 0;  // where the window buttons sit over the page
   std::string user_agent;
   bool native_file_drop = false;

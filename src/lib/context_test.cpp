@@ -34,5 +34,8 @@ TEST(AppContext, DataFolderFollowsXdgDataHome) {
   setenv("XDG_DATA_HOME", "relative", 1);
   setenv("HOME", "/home/someone", 1);
   EXPECT_EQ(app_data_dir("x.y.z"), std::filesystem::path("/home/someone/.local/share/x.y.z"));
-  if (saved) setenv("XDG_DATA_HOME", keep.c_str(), 1); else unsetenv("XDG_DATA_HOME");
+  if (saved)
+    setenv("XDG_DATA_HOME", keep.c_str(), 1);
+  else
+    unsetenv("XDG_DATA_HOME");
 }

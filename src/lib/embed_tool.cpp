@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
       std::string raw = read_file(path);
       std::string packed = compress(raw);
       blob.write(packed.data(), static_cast<std::streamsize>(packed.size()));
-      table << "    {" << cxx_string(key) << "sv, " << offset << "u, " << packed.size() << "u, " << raw.size() << "u},\n";
+      table << "    {" << cxx_string(key) << "sv, " << offset << "u, " << packed.size() << "u, " << raw.size()
+            << "u},\n";
       offset += packed.size();
       raw_total += raw.size();
     }
@@ -101,7 +102,8 @@ int main(int argc, char** argv) {
         << (files.empty() ? "    {\"\"sv, 0u, 0u, 0u},\n" : table.str()) << "};\n}  // namespace\n\n"
         << "std::span<const Entry> table() { return {kEntries, " << files.size() << "u}; }\n"
         << "std::string_view blob() {\n"
-        << "  return {orvane_asset_blob_begin, static_cast<std::size_t>(orvane_asset_blob_end - orvane_asset_blob_begin)};\n"
+        << "  return {orvane_asset_blob_begin, static_cast<std::size_t>(orvane_asset_blob_end - "
+           "orvane_asset_blob_begin)};\n"
         << "}\n\n}  // namespace orvane::assets\n";
     src.close();
     if (!src) throw std::runtime_error("cannot write the asset table");

@@ -18,8 +18,8 @@ TEST(ManagedState, NineStatesEmptyInTheFixedOrder) {
   StateRegistry registry;
   manage_feature_states(registry);
   const std::vector<std::type_index> expected = {
-      typeid(UiLangState),  typeid(IslandState), typeid(WatcherState), typeid(TerminalState), typeid(AgentState),
-      typeid(DiscordRemoteState), typeid(MlxState), typeid(GraphDbState), typeid(PreviewState)};
+      typeid(UiLangState),        typeid(IslandState), typeid(WatcherState), typeid(TerminalState), typeid(AgentState),
+      typeid(DiscordRemoteState), typeid(MlxState),    typeid(GraphDbState), typeid(PreviewState)};
   EXPECT_EQ(registry.order(), expected);
 
   EXPECT_EQ(registry.get<UiLangState>().raw(), "");

@@ -26,13 +26,13 @@ TEST_F(PreviewTest, ServesTheRegisteredFilesFolderAndBelowOnly) {
   auto served = preview::serve(state(), base + "/site/img/deep/b.png");
   EXPECT_EQ(served.status, 200);
   EXPECT_EQ(served.body, "site/img/deep/b.png");
-  EXPECT_EQ(served.headers, (std::vector<std::pair<std::string, std::string>>{
-                                {"content-type", "image/png"},
-                                {"access-control-allow-origin", "*"},
-                                {"cache-control", "no-store, must-revalidate"}}));
+  EXPECT_EQ(served.headers,
+            (std::vector<std::pair<std::string, std::string>>{{"content-type", "image/png"},
+                                                              {"access-control-allow-origin", "*"},
+                                                              {"cache-control", "no-store, must-revalidate"}}));
   EXPECT_EQ(preview::serve(state(), base + "/site/css/a.css?v=3#top").body, "site/css/a.css");
-  for (std::string refused : {"/other/x.html", "/site", "/sitex/y.html", "/site/../other/x.html",
-                              "/site/missing.css", "/site/%00index.html"}) {
+  for (std::string refused : {"/other/x.html", "/site", "/sitex/y.html", "/site/../other/x.html", "/site/missing.css",
+                              "/site/%00index.html"}) {
     auto r = preview::serve(state(), base + refused);
     EXPECT_EQ(r.status, 404) << refused;
     EXPECT_TRUE(r.headers.empty());
@@ -66,7 +66,8 @@ TEST_F(PreviewTest, AddressesArePercentEncodedCanonicalPaths) {
 }
 
 TEST_F(PreviewTest, RegisterErrorsLeaveTheAllowedFoldersAlone) {
-  EXPECT_EQ(error("preview_register", args("nope.html")), "cannot resolve nope.html: No such file or directory (os error 2)");
+  EXPECT_EQ(error("preview_register", args("nope.html")),
+            "cannot resolve nope.html: No such file or directory (os error 2)");
   EXPECT_EQ(error("preview_register", args("../x.html")), "invalid path: parent-dir traversal not allowed");
   EXPECT_EQ(error("preview_register", args("/etc/passwd")), "invalid path: must be relative");
   EXPECT_EQ(error("preview_register", args("")), "invalid path: must name an entry inside the workspace root");
@@ -79,22 +80,38 @@ TEST_F(PreviewTest, RegisterErrorsLeaveTheAllowedFoldersAlone) {
 
 TEST(PreviewTypes, ContentTypeByExtension) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"a.html", "text/html; charset=utf-8"},       {"a.htm", "text/html; charset=utf-8"},
-      {"a.css", "text/css; charset=utf-8"},         {"a.js", "text/javascript; charset=utf-8"},
-      {"a.mjs", "text/javascript; charset=utf-8"},  {"a.json", "application/json; charset=utf-8"},
-      {"a.map", "application/json; charset=utf-8"}, {"notes.md", "text/plain; charset=utf-8"},
-      {"a.txt", "text/plain; charset=utf-8"},       {"a.csv", "text/plain; charset=utf-8"},
-      {"a.xml", "application/xml; charset=utf-8"},  {"a.svg", "image/svg+xml"},
-      {"a.png", "image/png"},                       {"/x/PHOTO.JPG", "image/jpeg"},
-      {"a.jpeg", "image/jpeg"},                     {"a.gif", "image/gif"},
-      {"a.webp", "image/webp"},                     {"a.ico", "image/x-icon"},
-      {"a.woff", "font/woff"},                      {"a.woff2", "font/woff2"},
-      {"a.ttf", "font/ttf"},                        {"a.otf", "font/otf"},
-      {"a.mp4", "video/mp4"},                       {"a.webm", "video/webm"},
-      {"a.mp3", "audio/mpeg"},                      {"a.wav", "audio/wav"},
-      {"a.Pdf", "application/pdf"},                 {"data.bin", "application/octet-stream"},
-      {"README", "application/octet-stream"},       {".html", "application/octet-stream"},
-      {"a.tar.gz", "application/octet-stream"},     {"a.h\xfftml", "application/octet-stream"},
+      {"a.html", "text/html; charset=utf-8"},
+      {"a.htm", "text/html; charset=utf-8"},
+      {"a.css", "text/css; charset=utf-8"},
+      {"a.js", "text/javascript; charset=utf-8"},
+      {"a.mjs", "text/javascript; charset=utf-8"},
+      {"a.json", "application/json; charset=utf-8"},
+      {"a.map", "application/json; charset=utf-8"},
+      {"notes.md", "text/plain; charset=utf-8"},
+      {"a.txt", "text/plain; charset=utf-8"},
+      {"a.csv", "text/plain; charset=utf-8"},
+      {"a.xml", "application/xml; charset=utf-8"},
+      {"a.svg", "image/svg+xml"},
+      {"a.png", "image/png"},
+      {"/x/PHOTO.JPG", "image/jpeg"},
+      {"a.jpeg", "image/jpeg"},
+      {"a.gif", "image/gif"},
+      {"a.webp", "image/webp"},
+      {"a.ico", "image/x-icon"},
+      {"a.woff", "font/woff"},
+      {"a.woff2", "font/woff2"},
+      {"a.ttf", "font/ttf"},
+      {"a.otf", "font/otf"},
+      {"a.mp4", "video/mp4"},
+      {"a.webm", "video/webm"},
+      {"a.mp3", "audio/mpeg"},
+      {"a.wav", "audio/wav"},
+      {"a.Pdf", "application/pdf"},
+      {"data.bin", "application/octet-stream"},
+      {"README", "application/octet-stream"},
+      {".html", "application/octet-stream"},
+      {"a.tar.gz", "application/octet-stream"},
+      {"a.h\xfftml", "application/octet-stream"},
       {"dir.html/file", "application/octet-stream"},
   };
   for (const auto& [path, type] : cases) EXPECT_EQ(preview::mime_for(path), type) << path;

@@ -38,20 +38,24 @@ class SchemeWebkitTest : public ::testing::Test {
   // Loads `url` and answers the main resource's status (0 when the load failed outright).
   int load(const std::string& url) {
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-    gulong changed = g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent e, gpointer l) {
-                                        if (e == WEBKIT_LOAD_FINISHED) g_main_loop_quit(static_cast<GMainLoop*>(l));
-                                      }),
-                                      loop);
+    gulong changed =
+        g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent e, gpointer l) {
+                           if (e == WEBKIT_LOAD_FINISHED) g_main_loop_quit(static_cast<GMainLoop*>(l));
+                         }),
+                         loop);
     struct Timer {
       GMainLoop* loop;
       bool fired = false;
     } timer{loop};
-    guint timeout = g_timeout_add_seconds(20, +[](gpointer t) {
-      auto* timer = static_cast<Timer*>(t);
-      timer->fired = true;
-      g_main_loop_quit(timer->loop);
-      return G_SOURCE_REMOVE;
-    }, &timer);
+    guint timeout = g_timeout_add_seconds(
+        20,
+        +[](gpointer t) {
+          auto* timer = static_cast<Timer*>(t);
+          timer->fired = true;
+          g_main_loop_quit(timer->loop);
+          return G_SOURCE_REMOVE;
+        },
+        &timer);
     webkit_web_view_load_uri(view, url.c_str());
     g_main_loop_run(loop);
     if (!timer.fired) g_source_remove(timeout);
@@ -73,7 +77,8 @@ class SchemeWebkitTest : public ::testing::Test {
         view, body, -1, nullptr, nullptr, nullptr, nullptr,
         +[](GObject* source, GAsyncResult* res, gpointer p) {
           auto* r = static_cast<Result*>(p);
-          JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res, nullptr);
+          JSCValue* value =
+              webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res, nullptr);
           if (value) {
             char* s = jsc_value_to_string(value);
             r->text = s;

@@ -113,7 +113,9 @@ bool is_write_temp_name(std::string_view name) {
   return true;
 }
 
-void replace_file(const std::string& path, std::string_view bytes) { replace_at(Place{AT_FDCWD, path, nullptr}, bytes); }
+void replace_file(const std::string& path, std::string_view bytes) {
+  replace_at(Place{AT_FDCWD, path, nullptr}, bytes);
+}
 
 void replace_at(const Place& target, std::string_view bytes) {
   const std::string name(file_name_of(target.name));

@@ -38,9 +38,7 @@ void remove_at(const Place& place) {
 
 std::string read_all(const Fd& fd);
 
-std::string read_entry(const Tree& tree, std::string_view rel) {
-  return read_all(tree.open(rel, O_RDONLY | O_NOCTTY));
-}
+std::string read_entry(const Tree& tree, std::string_view rel) { return read_all(tree.open(rel, O_RDONLY | O_NOCTTY)); }
 
 // Removes the folder `name` below the open folder `parent` with everything inside, links not
 // followed. Entries that vanish meanwhile are no error; the first other failure ends the removal.

@@ -20,8 +20,8 @@ std::string read_whole_file(const std::string& path);
 // {markdown, sidecar}: the note's text and its sidecar's, the latter null when it cannot be read
 // as UTF-8 text.
 nlohmann::json note_read(const std::string& root, const std::string& rel, Links links = Links::Follow);
-void note_write(const std::string& root, const std::string& rel, const std::string& markdown, const std::string& sidecar,
-                Links links = Links::Follow);
+void note_write(const std::string& root, const std::string& rel, const std::string& markdown,
+                const std::string& sidecar, Links links = Links::Follow);
 void note_create(const std::string& root, const std::string& rel, const std::string& markdown,
                  const std::string& sidecar, Links links = Links::Follow);
 void note_delete(const std::string& root, const std::string& rel, Links links = Links::Follow);

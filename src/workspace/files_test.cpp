@@ -48,8 +48,8 @@ TEST_F(FilesTest, RefusesPathsNamingTheRootInCommandsThatTouchAnEntry) {
   write_file(at("keep.md"), "still here");
   const std::string names_root = "invalid path: must name an entry inside the workspace root";
   for (std::string rel : {"", ".", "./", "./."}) {
-    for (const char* command : {"note_delete", "file_delete", "folder_delete", "note_read", "file_read",
-                                "preview_register"}) {
+    for (const char* command :
+         {"note_delete", "file_delete", "folder_delete", "note_read", "file_read", "preview_register"}) {
       EXPECT_EQ(error(command, args(rel)), names_root) << command << " '" << rel << "'";
     }
     EXPECT_EQ(error("note_write", json{{"root", root}, {"relPath", rel}, {"markdown", "x"}, {"sidecar", ""}}),
@@ -102,7 +102,8 @@ TEST_F(FilesTest, APlantedLinkAtATemporaryNameIsNotFollowed) {
   struct stat st;
   ASSERT_EQ(::lstat(at("plan.md").c_str(), &st), 0);
   EXPECT_TRUE(S_ISREG(st.st_mode));
-  EXPECT_EQ(names_in(root), (std::vector<std::string>{".plan.md.orv.json", "plan.md", "plan.md.first.tmp", "plan.md.tmp"}));
+  EXPECT_EQ(names_in(root),
+            (std::vector<std::string>{".plan.md.orv.json", "plan.md", "plan.md.first.tmp", "plan.md.tmp"}));
 }
 
 TEST_F(FilesTest, TemporaryFilesOfUnfinishedWritesAreNotListedAndGoWithTheNextWrite) {
@@ -119,7 +120,8 @@ TEST_F(FilesTest, TemporaryFilesOfUnfinishedWritesAreNotListedAndGoWithTheNextWr
   EXPECT_EQ(listed, std::vector<std::string>{"plan.md.backup.tmp"});  // not a name our writes use
 
   ok("note_write", json{{"root", root}, {"relPath", "plan.md"}, {"markdown", "new"}, {"sidecar", "{}"}});
-  EXPECT_EQ(names_in(root), (std::vector<std::string>{".plan.md.orv.json", other, "plan.md", "plan.md.backup.tmp", fresh}));
+  EXPECT_EQ(names_in(root),
+            (std::vector<std::string>{".plan.md.orv.json", other, "plan.md", "plan.md.backup.tmp", fresh}));
   EXPECT_EQ(read_file(at("plan.md")), "new");
 }
 
@@ -137,8 +139,8 @@ TEST_F(FilesTest, AFailedWriteLeavesTheOldContentAndNoTemporaryFile) {
   small.rlim_cur = 1024;
   setrlimit(RLIMIT_FSIZE, &small);
   const std::string big(4096, 'x');
-  std::string write_error = error("file_write", json{{"root", root}, {"relPath", "big.bin"},
-                                                     {"base64", workspace::base64_encode(big)}});
+  std::string write_error =
+      error("file_write", json{{"root", root}, {"relPath", "big.bin"}, {"base64", workspace::base64_encode(big)}});
   std::string note_error =
       error("note_write", json{{"root", root}, {"relPath", "note.md"}, {"markdown", big}, {"sidecar", "{}"}});
   setrlimit(RLIMIT_FSIZE, &old_limit);

@@ -69,8 +69,8 @@ TEST_F(HandoffTest, OpenExternalOpensExistingEntriesOnly) {
   write_file(at("ideas/.Plan.md.icloud"), "x");
   ok("open_external", args("docs/a file.pdf"));
   ok("open_external", args("docs"));
-  EXPECT_EQ(runs("gio"), (std::vector<std::vector<std::string>>{{"open", "--", at("docs/a file.pdf")},
-                                                                  {"open", "--", at("docs")}}));
+  EXPECT_EQ(runs("gio"),
+            (std::vector<std::vector<std::string>>{{"open", "--", at("docs/a file.pdf")}, {"open", "--", at("docs")}}));
   EXPECT_EQ(error("open_external", args("nope.md")), "path does not exist: nope.md");
   EXPECT_EQ(error("reveal_path", args("ideas/Plan.md")), "path does not exist: ideas/Plan.md");
   EXPECT_TRUE(runs("gio").empty());
@@ -83,11 +83,11 @@ TEST_F(HandoffTest, RevealAsksTheFileManagerAndFallsBackToTheFolder) {
   ok("reveal_path", args("my docs/it's.md"));
   auto calls = runs("gdbus");
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0], (std::vector<std::string>{"call", "--session", "--timeout", "10", "--dest",
-                                                "org.freedesktop.FileManager1", "--object-path",
-                                                "/org/freedesktop/FileManager1", "--method",
-                                                "org.freedesktop.FileManager1.ShowItems",
-                                                "['file://" + root + "/my%20docs/it%27s.md']", "''"}));
+  EXPECT_EQ(calls[0],
+            (std::vector<std::string>{"call", "--session", "--timeout", "10", "--dest", "org.freedesktop.FileManager1",
+                                      "--object-path", "/org/freedesktop/FileManager1", "--method",
+                                      "org.freedesktop.FileManager1.ShowItems",
+                                      "['file://" + root + "/my%20docs/it%27s.md']", "''"}));
   EXPECT_TRUE(runs("gio").empty());
 
   setenv("FAKE_GDBUS_STATUS", "1", 1);  // no file manager answers

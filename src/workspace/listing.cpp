@@ -25,11 +25,10 @@ namespace orvane::workspace {
 namespace {
 
 constexpr std::array<std::string_view, 30> kIgnoredDotNames = {
-    ".git",       ".hg",      ".svn",        ".obsidian",    ".orvane",     ".claude",     ".codex",
-    ".files",     ".next",    ".turbo",      ".cache",       ".parcel-cache", ".nuxt",     ".svelte-kit",
-    ".astro",     ".angular", ".docusaurus", ".vercel",      ".netlify",    ".expo",       ".gradle",
-    ".dart_tool", ".venv",    ".tox",        ".mypy_cache",  ".pytest_cache", ".ruff_cache", ".terraform",
-    ".serverless", ".yarn"};
+    ".git",        ".hg",           ".svn",        ".obsidian",     ".orvane",     ".claude",     ".codex", ".files",
+    ".next",       ".turbo",        ".cache",      ".parcel-cache", ".nuxt",       ".svelte-kit", ".astro", ".angular",
+    ".docusaurus", ".vercel",       ".netlify",    ".expo",         ".gradle",     ".dart_tool",  ".venv",  ".tox",
+    ".mypy_cache", ".pytest_cache", ".ruff_cache", ".terraform",    ".serverless", ".yarn"};
 
 constexpr std::string_view kCacheMarker = "CACHEDIR.TAG";
 
@@ -162,7 +161,8 @@ class Walk {
                    ((d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) && stat_entry(fd, name, d->d_type, task, st) &&
                     S_ISREG(st.st_mode));
         }
-        entries.push_back(Entry{static_cast<std::uint32_t>(names.size()), static_cast<std::uint32_t>(length), d->d_type});
+        entries.push_back(
+            Entry{static_cast<std::uint32_t>(names.size()), static_cast<std::uint32_t>(length), d->d_type});
         names.append(name, length + 1);
       }
     }
@@ -318,7 +318,8 @@ class Walk {
 
 // The records of the kept part of the tree in pre-order; the kept folders' paths into `folders`.
 template <class Record>
-void flatten(Node& node, std::vector<Record> Node::*records, std::vector<Record>& out, std::vector<std::string>* folders) {
+void flatten(Node& node, std::vector<Record> Node::*records, std::vector<Record>& out,
+             std::vector<std::string>* folders) {
   if (!node.kept) return;
   auto& own = node.*records;
   std::size_t next = 0;
@@ -455,7 +456,10 @@ nlohmann::json notes_json(std::vector<NoteRecord> notes, bool with_text) {
 nlohmann::json files_json(std::vector<FileRecord> files) {
   return json_array(files, [](FileRecord&& f) {
     ObjectBuilder o;
-    o.add("downloaded", true).add("modifiedMs", f.modified_ms).add("relPath", std::move(f.rel_path)).add("size", f.size);
+    o.add("downloaded", true)
+        .add("modifiedMs", f.modified_ms)
+        .add("relPath", std::move(f.rel_path))
+        .add("size", f.size);
     return o.take();
   });
 }

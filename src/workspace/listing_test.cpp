@@ -25,12 +25,37 @@ class ListingTest : public WorkspaceTest {
 
   // A small workspace holding one case of each walk rule.
   void make_fixture() {
-    for (const char* rel : {"a.md", "sub/b.md", "~$report.md", "x.md", "Note.MD", ".hidden.md", "sub/.b.md.orv.json",
-                            "img.png", ".gitignore", "~$report.docx", ".DS_Store", "Thumbs.db", "desktop.ini",
-                            ".~lock.doc.odt#", "back\\slash.txt", "data.bin", ".md", "a/node_modules/x.md",
-                            "a/node_modules/pkg/y.js", "a/.orvane/settings.json", ".git/config", ".git/n.md",
-                            ".github/workflow.yml", "cache/CACHEDIR.TAG", "cache/y.md", "cache/inner/z.txt",
-                            "linkcache/w.md", "ideas/.Plan.md.icloud", ".x.md.icloud", ".photo.png.icloud", ".icloud"}) {
+    for (const char* rel : {"a.md",
+                            "sub/b.md",
+                            "~$report.md",
+                            "x.md",
+                            "Note.MD",
+                            ".hidden.md",
+                            "sub/.b.md.orv.json",
+                            "img.png",
+                            ".gitignore",
+                            "~$report.docx",
+                            ".DS_Store",
+                            "Thumbs.db",
+                            "desktop.ini",
+                            ".~lock.doc.odt#",
+                            "back\\slash.txt",
+                            "data.bin",
+                            ".md",
+                            "a/node_modules/x.md",
+                            "a/node_modules/pkg/y.js",
+                            "a/.orvane/settings.json",
+                            ".git/config",
+                            ".git/n.md",
+                            ".github/workflow.yml",
+                            "cache/CACHEDIR.TAG",
+                            "cache/y.md",
+                            "cache/inner/z.txt",
+                            "linkcache/w.md",
+                            "ideas/.Plan.md.icloud",
+                            ".x.md.icloud",
+                            ".photo.png.icloud",
+                            ".icloud"}) {
       write_file(at(rel), std::string("text of ") + rel);
     }
     ::symlink("../cache/CACHEDIR.TAG", at("linkcache/CACHEDIR.TAG").c_str());
@@ -47,8 +72,10 @@ TEST_F(ListingTest, NotesFollowTheNoteRules) {
             (std::vector<std::string>{"a.md", "ideas/Plan.md", "link.md", "sub/b.md", "x.md", "x.md", "~$report.md"}));
   for (const auto& n : notes) {
     if (n["relPath"] == "ideas/Plan.md") {
-      EXPECT_EQ(n, (json{{"relPath", "ideas/Plan.md"}, {"name", "Plan"}, {"modifiedMs", n["modifiedMs"]},
-                         {"downloaded", false}}));
+      EXPECT_EQ(
+          n,
+          (json{
+              {"relPath", "ideas/Plan.md"}, {"name", "Plan"}, {"modifiedMs", n["modifiedMs"]}, {"downloaded", false}}));
     }
     if (n["relPath"] == "sub/b.md") {
       EXPECT_EQ(n["name"], "b");
@@ -73,8 +100,8 @@ TEST_F(ListingTest, FilesFollowTheFileRules) {
   make_fixture();
   json files = ok("workspace_list_files", json{{"root", root}});
   // Backslashes are part of the name: never turned into '/'.
-  EXPECT_EQ(sorted(rel_paths(files)), (std::vector<std::string>{".github/workflow.yml", ".gitignore", ".md",
-                                                                "Note.MD", "back\\slash.txt", "data.bin", "img.png"}));
+  EXPECT_EQ(sorted(rel_paths(files)), (std::vector<std::string>{".github/workflow.yml", ".gitignore", ".md", "Note.MD",
+                                                                "back\\slash.txt", "data.bin", "img.png"}));
   for (const auto& f : files) {
     EXPECT_EQ(f["downloaded"], true);
     EXPECT_EQ(f["size"], std::string("text of ").size() + f["relPath"].get<std::string>().size());
@@ -106,7 +133,8 @@ TEST_F(ListingTest, NewestFirstAndTiesInWalkOrder) {
     write_file(at("d" + std::to_string(d) + "/top.md"), "x");
   }
   std::vector<std::string> expected_notes, expected_folders;
-  std::function<void(const std::string&, const std::string&)> walk = [&](const std::string& dir, const std::string& rel) {
+  std::function<void(const std::string&, const std::string&)> walk = [&](const std::string& dir,
+                                                                         const std::string& rel) {
     DIR* d = ::opendir(dir.c_str());
     while (dirent* e = ::readdir(d)) {
       std::string n = e->d_name;
@@ -152,9 +180,11 @@ TEST_F(ListingTest, NamesThatAreNotUtf8) {
 
 TEST_F(ListingTest, RootMustBeAFolder) {
   write_file(at("file.txt"), "x");
-  for (const char* command : {"workspace_scan", "workspace_list_notes", "workspace_list_files", "workspace_list_folders"}) {
+  for (const char* command :
+       {"workspace_scan", "workspace_list_notes", "workspace_list_files", "workspace_list_folders"}) {
     EXPECT_EQ(error(command, json{{"root", at("file.txt")}}), "workspace root is not a directory: " + at("file.txt"));
-    EXPECT_EQ(error(command, json{{"root", root + "/missing"}}), "workspace root is not a directory: " + root + "/missing");
+    EXPECT_EQ(error(command, json{{"root", root + "/missing"}}),
+              "workspace root is not a directory: " + root + "/missing");
     EXPECT_EQ(ok(command, json{{"root", root + "/"}}).size(), command == std::string("workspace_list_files") ? 1u : 0u);
   }
 }

@@ -36,9 +36,12 @@ std::map<std::string, std::string> snapshot(const std::string& folder) {
   std::map<std::string, std::string> out;
   for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
     const std::string rel = e.path().lexically_relative(folder).string();
-    if (e.is_symlink()) out[rel] = "-> " + std::filesystem::read_symlink(e.path()).string();
-    else if (e.is_regular_file()) out[rel] = read_file(e.path().string());
-    else out[rel] = "/";
+    if (e.is_symlink())
+      out[rel] = "-> " + std::filesystem::read_symlink(e.path()).string();
+    else if (e.is_regular_file())
+      out[rel] = read_file(e.path().string());
+    else
+      out[rel] = "/";
   }
   return out;
 }
@@ -130,7 +133,8 @@ TEST_P(LinkRules, WritesDeletesAndMovesThroughALinkThatLeadsOutChangeNothingOuts
       {[&] { workspace::folder_delete(root, "out_rel", in); }, "not a directory: out_rel"},
       {[&] { workspace::folder_delete(root, "sub/esc", in); }, "not a directory: sub/esc"},
   };
-  for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(failure(cases[i].first), cases[i].second) << "case " << i;
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(failure(cases[i].first), cases[i].second) << "case " << i;
   EXPECT_EQ(snapshot(outside), before);
   EXPECT_EQ(read_file(root + "/inner.md"), "inner");
   EXPECT_EQ(std::filesystem::read_symlink(root + "/out_file.md"), "../outside/secret.md");
@@ -162,7 +166,8 @@ TEST_P(LinkRules, ListingsAndScansLeaveOutLinksThatLeadOut) {
   auto scan = workspace::list_notes(root, true, Links::StayInside);
   EXPECT_EQ(rels(scan), (std::vector<std::string>{"in_file.md", "inner.md", "sub/deep.md"}));
   for (const auto& note : scan) EXPECT_NE(note.text, "outside secret");
-  EXPECT_EQ(rels(workspace::list_files(root, Links::StayInside)), (std::vector<std::string>{"in_pic.png", "sub/p.png"}));
+  EXPECT_EQ(rels(workspace::list_files(root, Links::StayInside)),
+            (std::vector<std::string>{"in_pic.png", "sub/p.png"}));
   EXPECT_EQ(workspace::list_folders(root, Links::StayInside), std::vector<std::string>{"sub"});
   // The desktop lists what its links lead to.
   EXPECT_EQ(rels(workspace::list_notes(root, true, Links::Follow)),

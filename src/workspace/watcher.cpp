@@ -181,7 +181,8 @@ struct FolderWatcher::Impl {
       if (type == DT_UNKNOWN || (type == DT_LNK && n == kCacheMarker)) {
         struct stat st;
         int flags = n == kCacheMarker ? 0 : AT_SYMLINK_NOFOLLOW;
-        if (::fstatat(::dirfd(dir), e->d_name, &st, flags) == 0) type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_LNK;
+        if (::fstatat(::dirfd(dir), e->d_name, &st, flags) == 0)
+          type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_LNK;
       }
       if (found && found->size() < kMaxFoundEntries) found->push_back(workspace::join(path, n));
       if (type == DT_DIR && !workspace::is_ignored_dir_name(n)) folders.emplace_back(n);

@@ -2,9 +2,9 @@
 #include <atomic>
 #include <thread>
 
+#include "workspace/test_support.hpp"
 #include "workspace/watcher.hpp"
 #include "workspace/watcher_state.hpp"
-#include "workspace/test_support.hpp"
 
 using namespace orvane;
 using namespace orvane::testing_support;
@@ -51,7 +51,7 @@ TEST(Relevance, JudgesEachPathByTheWalkRules) {
       {root + "/notes/a.md.0123456789ABCDEF.tmp", true},
       {root + "/a.md.tmp", true},
       {root + "/cache/y.md", false},
-      {root + "/CACHEDIR.TAG", true},  // the marker is tested only on folders below the root
+      {root + "/CACHEDIR.TAG", true},         // the marker is tested only on folders below the root
       {root + "/cache/CACHEDIR.TAG", false},  // ... and above the last component, on disk, now
       {root + "/cache", true},
       {root, true},
@@ -118,7 +118,8 @@ TEST_F(WatcherTest, OneWatcherPerFolderAndUnwatchStopsIt) {
   EXPECT_EQ(ok("workspace_unwatch", json{{"root", root + "/./"}}), nullptr);
   EXPECT_TRUE(quiet([&] { write_file(at("b.md"), "b"); }));
   EXPECT_EQ(ok("workspace_unwatch", json{{"root", tmp.path() + "/never-watched"}}), nullptr);
-  EXPECT_EQ(error("workspace_watch", json{{"root", root + "/b.md"}}), "workspace root is not a directory: " + root + "/b.md");
+  EXPECT_EQ(error("workspace_watch", json{{"root", root + "/b.md"}}),
+            "workspace root is not a directory: " + root + "/b.md");
 }
 
 TEST(FolderWatcherPaths, PathsAreBuiltFromTheRootAsPassed) {

@@ -23,9 +23,27 @@ bool needs_quoting(std::string_view arg) {
   if (arg.empty()) return true;
   for (char c : arg) {
     switch (c) {
-      case ' ': case '\t': case '\n': case '"': case '\'': case '\\': case '>': case '<': case '~':
-      case '|': case '&': case ';': case '$': case '*': case '?': case '#': case '(': case ')': case '`':
-      case '=': case '%':
+      case ' ':
+      case '\t':
+      case '\n':
+      case '"':
+      case '\'':
+      case '\\':
+      case '>':
+      case '<':
+      case '~':
+      case '|':
+      case '&':
+      case ';':
+      case '$':
+      case '*':
+      case '?':
+      case '#':
+      case '(':
+      case ')':
+      case '`':
+      case '=':
+      case '%':
         return true;
       default:
         break;

@@ -97,12 +97,8 @@ TEST_F(AutostartTest, RemovingTheEntryByHandTurnsItOff) {
 
 TEST_F(AutostartTest, ExecLineStartsTheExactExecutableWithTheHiddenFlag) {
   const std::vector<std::string> paths = {
-      "/usr/bin/orvane",
-      "/home/me/My Apps/orvane",
-      "/tmp/it's \"quoted\"/orvane",
-      "/tmp/back\\slash/orvane",
-      "/tmp/$HOME and `cmd`/orvane",
-      "/tmp/100%/orvane",
+      "/usr/bin/orvane",         "/home/me/My Apps/orvane",     "/tmp/it's \"quoted\"/orvane",
+      "/tmp/back\\slash/orvane", "/tmp/$HOME and `cmd`/orvane", "/tmp/100%/orvane",
       "/tmp/semi;colon=/orvane",
   };
   for (const auto& exe : paths) {

@@ -27,7 +27,9 @@ struct RecordingSink final : EventSink {
     payloads.push_back(payload);
     changed.notify_all();
   }
-  void emit_to(std::string_view, std::string_view, const nlohmann::json&) override { ADD_FAILURE() << "not to one window"; }
+  void emit_to(std::string_view, std::string_view, const nlohmann::json&) override {
+    ADD_FAILURE() << "not to one window";
+  }
 };
 
 TEST(Heartbeat, TicksOncePerPeriodToEveryWindowStartingOnePeriodAfterStart) {

@@ -17,9 +17,8 @@ void register_shell_commands(Dispatcher& dispatcher) {
     set_autostart(enabled, enabled ? current_executable() : std::string());
     return nullptr;
   });
-  dispatcher.register_command("is_autostart_enabled", [](const Args&, const CallContext&) -> nlohmann::json {
-    return is_autostart_enabled();
-  });
+  dispatcher.register_command("is_autostart_enabled",
+                              [](const Args&, const CallContext&) -> nlohmann::json { return is_autostart_enabled(); });
 }
 
 }  // namespace orvane

@@ -13,7 +13,9 @@ namespace orvane::shell {
 
 class WindowChannel : public std::enable_shared_from_this<WindowChannel> {
  public:
-  WindowChannel(AppWindow& window, ChannelHost& host) : window_(&window), host_(host) { g_weak_ref_init(&view_, nullptr); }
+  WindowChannel(AppWindow& window, ChannelHost& host) : window_(&window), host_(host) {
+    g_weak_ref_init(&view_, nullptr);
+  }
   ~WindowChannel() { g_weak_ref_clear(&view_); }
 
   void attach(WebKitWebView* view) {
@@ -151,8 +153,9 @@ class WindowChannel : public std::enable_shared_from_this<WindowChannel> {
 
   Answer listen(bool add, const nlohmann::json& args) {
     if (!args.is_object() || !args.contains("event") || !args["event"].is_string()) {
-      return Answer::error("invalid args `event` for command `plugin:event|" + std::string(add ? "listen" : "unlisten") +
-                           "`: command " + (add ? "listen" : "unlisten") + " missing required key event");
+      return Answer::error("invalid args `event` for command `plugin:event|" +
+                           std::string(add ? "listen" : "unlisten") + "`: command " + (add ? "listen" : "unlisten") +
+                           " missing required key event");
     }
     std::string event = args["event"];
     if (add) {
@@ -172,7 +175,8 @@ class WindowChannel : public std::enable_shared_from_this<WindowChannel> {
     if (closed_ || !listened_.contains(name)) return;
     WebKitWebView* view = static_cast<WebKitWebView*>(g_weak_ref_get(&view_));
     if (!view) return;
-    std::string script = "window.__ORVANE__&&window.__ORVANE__.__emit(" + nlohmann::json(name).dump() + "," + payload + ")";
+    std::string script =
+        "window.__ORVANE__&&window.__ORVANE__.__emit(" + nlohmann::json(name).dump() + "," + payload + ")";
     webkit_web_view_evaluate_javascript(view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                         nullptr, nullptr, nullptr);
     g_object_unref(view);
@@ -215,9 +219,9 @@ std::shared_ptr<WindowChannel> install_channel(WebKitUserContentManager* content
   channel->set_label(window.label);
 
   const char* allow[] = {"orvane://localhost/*", nullptr};
-  WebKitUserScript* isolated = webkit_user_script_new_for_world(kIsolatedScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                                                                kChannelWorld, allow, nullptr);
+  WebKitUserScript* isolated =
+      webkit_user_script_new_for_world(kIsolatedScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kChannelWorld, allow, nullptr);
   std::string page(kPageScript);
   page.replace(page.find("%LABEL%"), 7, nlohmann::json(window.label).dump());
   WebKitUserScript* page_script = webkit_user_script_new(page.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -229,14 +233,14 @@ std::shared_ptr<WindowChannel> install_channel(WebKitUserContentManager* content
 
   std::string signal = std::string("script-message-with-reply-received::") + kChannelHandler;
   // The handler keeps the channel alive for as long as the content manager exists.
-  g_signal_connect_data(content, signal.c_str(),
-                        G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
-                                       gpointer p) -> gboolean {
-                          return (*static_cast<std::shared_ptr<WindowChannel>*>(p))->on_message(message, reply);
-                        }),
-                        new std::shared_ptr<WindowChannel>(channel),
-                        +[](gpointer p, GClosure*) { delete static_cast<std::shared_ptr<WindowChannel>*>(p); },
-                        GConnectFlags(0));
+  g_signal_connect_data(
+      content, signal.c_str(),
+      G_CALLBACK(
+          +[](WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer p) -> gboolean {
+            return (*static_cast<std::shared_ptr<WindowChannel>*>(p))->on_message(message, reply);
+          }),
+      new std::shared_ptr<WindowChannel>(channel),
+      +[](gpointer p, GClosure*) { delete static_cast<std::shared_ptr<WindowChannel>*>(p); }, GConnectFlags(0));
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kChannelHandler, kChannelWorld);
 
   std::weak_ptr<WindowChannel> weak = channel;

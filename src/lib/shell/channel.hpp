@@ -36,8 +36,7 @@ class WindowChannel;
 // Installs the channel's scripts and message handler into the window's content manager (before
 // its web view exists) and registers the window with the event router. The channel lives as
 // long as the window; `attach_view` must be called once the web view is made.
-std::shared_ptr<WindowChannel> install_channel(WebKitUserContentManager* content, AppWindow& window,
-                                               ChannelHost& host);
+std::shared_ptr<WindowChannel> install_channel(WebKitUserContentManager* content, AppWindow& window, ChannelHost& host);
 void attach_view(const std::shared_ptr<WindowChannel>& channel, WebKitWebView* view);
 // Detaches from the router; later answers and events for the window are dropped.
 void close_channel(const std::shared_ptr<WindowChannel>& channel);

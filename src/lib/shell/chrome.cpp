@@ -145,9 +145,9 @@ void install_app_menu(const ChromeEnv& env) {
                                         {"Show All", "app.show_all"}}),
                                section({{"ORVANE 종료", "app.quit_app"}})});
   GMenu* file = sectioned({section({{"인쇄\u2026", "app.print_active"}}), section({{"탭 닫기", "app.close_tab"}})});
-  GMenu* edit = sectioned({section({{"Undo", "app.undo"}, {"Redo", "app.redo"}}),
-                           section({{"Cut", "app.cut"}, {"Copy", "app.copy"}, {"Paste", "app.paste"},
-                                    {"모두 선택", "app.select_all"}})});
+  GMenu* edit = sectioned(
+      {section({{"Undo", "app.undo"}, {"Redo", "app.redo"}}),
+       section({{"Cut", "app.cut"}, {"Copy", "app.copy"}, {"Paste", "app.paste"}, {"모두 선택", "app.select_all"}})});
   GMenu* window = section({{"Minimize", "app.minimize"}});
   g_menu_append_submenu(bar, "ORVANE", G_MENU_MODEL(app_menu));
   g_menu_append_submenu(bar, "파일", G_MENU_MODEL(file));
@@ -223,7 +223,8 @@ void register_window_commands(Dispatcher& dispatcher) {
   // "print://finished" follows once the print operation has finished, failed or been cancelled.
   dispatcher.register_command("print_main_window", [](const Args&, const CallContext& ctx) -> nlohmann::json {
     AppWindow* window = find_app_window(ctx.window);
-    if (!window || !window->view) throw std::runtime_error("the web view of window " + ctx.window + " is not available");
+    if (!window || !window->view)
+      throw std::runtime_error("the web view of window " + ctx.window + " is not available");
     WebKitPrintOperation* op = webkit_print_operation_new(window->view);
     EventSink* events = &ctx.events;
     auto finish = +[](WebKitPrintOperation* o, gpointer p) {
@@ -251,19 +252,19 @@ void register_window_commands(Dispatcher& dispatcher) {
       g_object_set_data_full(G_OBJECT(op), "orvane-caller", g_strdup(ctx.window.c_str()), g_free);
       // The print dialog runs modally on the caller's window but its result comes back through
       // "finished"; the answer below does not wait for it.
-      g_idle_add_full(G_PRIORITY_DEFAULT_IDLE,
-                      +[](gpointer p) -> gboolean {
-                        auto* o = WEBKIT_PRINT_OPERATION(p);
-                        // The caller's window, unless it has gone in the meantime.
-                        AppWindow* caller = find_app_window(
-                            static_cast<const char*>(g_object_get_data(G_OBJECT(o), "orvane-caller")));
-                        WebKitPrintOperationResponse r =
-                            webkit_print_operation_run_dialog(o, caller ? caller->window : nullptr);
-                        // A cancelled dialog prints nothing and sends no "finished" of its own.
-                        if (r == WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL) g_signal_emit_by_name(o, "finished");
-                        return G_SOURCE_REMOVE;
-                      },
-                      op, nullptr);
+      g_idle_add_full(
+          G_PRIORITY_DEFAULT_IDLE,
+          +[](gpointer p) -> gboolean {
+            auto* o = WEBKIT_PRINT_OPERATION(p);
+            // The caller's window, unless it has gone in the meantime.
+            AppWindow* caller =
+                find_app_window(static_cast<const char*>(g_object_get_data(G_OBJECT(o), "orvane-caller")));
+            WebKitPrintOperationResponse r = webkit_print_operation_run_dialog(o, caller ? caller->window : nullptr);
+            // A cancelled dialog prints nothing and sends no "finished" of its own.
+            if (r == WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL) g_signal_emit_by_name(o, "finished");
+            return G_SOURCE_REMOVE;
+          },
+          op, nullptr);
     }
     return nullptr;
   });

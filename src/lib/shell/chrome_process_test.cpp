@@ -44,43 +44,52 @@ struct Child {
     e.push_back(nullptr);
     int out = -1;
     GError* error = nullptr;
-    if (!g_spawn_async_with_pipes(nullptr, a.data(), e.data(), GSpawnFlags(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_SEARCH_PATH), nullptr, nullptr, &pid,
+    if (!g_spawn_async_with_pipes(nullptr, a.data(), e.data(),
+                                  GSpawnFlags(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_SEARCH_PATH), nullptr, nullptr, &pid,
                                   nullptr, &out, nullptr, &error)) {
       ADD_FAILURE() << error->message;
       g_error_free(error);
       return false;
     }
     g_unix_set_fd_nonblocking(out, TRUE, nullptr);
-    g_unix_fd_add(out, GIOCondition(G_IO_IN | G_IO_HUP), +[](int fd, GIOCondition, gpointer p) -> gboolean {
-      auto* c = static_cast<Child*>(p);
-      char buf[4096];
-      ssize_t n = read(fd, buf, sizeof buf);
-      if (n <= 0) {
-        if (n < 0 && errno == EAGAIN) return G_SOURCE_CONTINUE;
-        close(fd);
-        return G_SOURCE_REMOVE;
-      }
-      c->partial.append(buf, n);
-      for (size_t nl; (nl = c->partial.find('\n')) != std::string::npos;) {
-        c->lines.push_back(c->partial.substr(0, nl));
-        c->partial.erase(0, nl + 1);
-      }
-      return G_SOURCE_CONTINUE;
-    }, this);
-    g_child_watch_add(pid, +[](GPid, gint status, gpointer p) {
-      auto* c = static_cast<Child*>(p);
-      c->status = status;
-      c->exited = true;
-    }, this);
+    g_unix_fd_add(
+        out, GIOCondition(G_IO_IN | G_IO_HUP),
+        +[](int fd, GIOCondition, gpointer p) -> gboolean {
+          auto* c = static_cast<Child*>(p);
+          char buf[4096];
+          ssize_t n = read(fd, buf, sizeof buf);
+          if (n <= 0) {
+            if (n < 0 && errno == EAGAIN) return G_SOURCE_CONTINUE;
+            close(fd);
+            return G_SOURCE_REMOVE;
+          }
+          c->partial.append(buf, n);
+          for (size_t nl; (nl = c->partial.find('\n')) != std::string::npos;) {
+            c->lines.push_back(c->partial.substr(0, nl));
+            c->partial.erase(0, nl + 1);
+          }
+          return G_SOURCE_CONTINUE;
+        },
+        this);
+    g_child_watch_add(
+        pid,
+        +[](GPid, gint status, gpointer p) {
+          auto* c = static_cast<Child*>(p);
+          c->status = status;
+          c->exited = true;
+        },
+        this);
     return true;
   }
   bool said(const std::string& line) const {
-    for (const auto& l : lines) if (l == line) return true;
+    for (const auto& l : lines)
+      if (l == line) return true;
     return false;
   }
   // The position of the last occurrence, or -1.
   int last(const std::string& line) const {
-    for (int i = int(lines.size()) - 1; i >= 0; --i) if (lines[i] == line) return i;
+    for (int i = int(lines.size()) - 1; i >= 0; --i)
+      if (lines[i] == line) return i;
     return -1;
   }
   ~Child() {
@@ -118,11 +127,13 @@ struct FakeWatcher {
           }
           g_dbus_method_invocation_return_value(invocation, nullptr);
         },
-        +[](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name, GError**, gpointer) -> GVariant* {
+        +[](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name, GError**,
+            gpointer) -> GVariant* {
           if (g_strcmp0(name, "ProtocolVersion") == 0) return g_variant_new_int32(0);
           return g_variant_new_boolean(TRUE);
         },
-        nullptr, {}};
+        nullptr,
+        {}};
     object = g_dbus_connection_register_object(bus, "/StatusNotifierWatcher", node->interfaces[0], &vtable, this,
                                                nullptr, nullptr);
     g_dbus_node_info_unref(node);
@@ -152,10 +163,10 @@ class ChromeProcessTest : public ::testing::Test {
     ASSERT_TRUE(pump_until([this] { return !bus_daemon_.lines.empty(); }, 20000)) << "dbus-daemon did not start";
     address_ = bus_daemon_.lines[0];
     GError* error = nullptr;
-    bus_ = g_dbus_connection_new_for_address_sync(
-        address_.c_str(),
-        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
+    bus_ = g_dbus_connection_new_for_address_sync(address_.c_str(),
+                                                  GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                                       G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                                                  nullptr, nullptr, &error);
     ASSERT_TRUE(bus_) << error->message;
   }
   void TearDown() override {
@@ -168,7 +179,7 @@ class ChromeProcessTest : public ::testing::Test {
 
   static std::vector<std::string> host_env() {
     std::vector<std::string> env;
-    for (gchar** e = g_get_environ(), **i = e; *i; ++i) env.emplace_back(*i);
+    for (gchar **e = g_get_environ(), **i = e; *i; ++i) env.emplace_back(*i);
     return env;
   }
 
@@ -190,7 +201,8 @@ class ChromeProcessTest : public ::testing::Test {
     return app_.start(argv, env);
   }
 
-  GVariant* call(const std::string& service, const char* path, const char* iface, const char* method, GVariant* params) {
+  GVariant* call(const std::string& service, const char* path, const char* iface, const char* method,
+                 GVariant* params) {
     GError* error = nullptr;
     GVariant* r = g_dbus_connection_call_sync(bus_, service.c_str(), path, iface, method, params, nullptr,
                                               G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
@@ -292,7 +304,8 @@ void press(const std::string& display, int x, int y, std::vector<std::string> ke
   char* env[] = {env_display.data(), nullptr};
   gint status = -1;
   GError* error = nullptr;
-  ASSERT_TRUE(g_spawn_sync(nullptr, a.data(), env, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, nullptr, &status, &error))
+  ASSERT_TRUE(
+      g_spawn_sync(nullptr, a.data(), env, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, nullptr, &status, &error))
       << error->message;
   ASSERT_EQ(status, 0);
 }
@@ -310,7 +323,12 @@ TEST_F(ChromeProcessTest, QuitAcceleratorAsksFirstCancelKeepsRunningAndConfirmEx
   EXPECT_FALSE(app_.exited) << "cancel ended the application";
 
   press(display_, 200, 200, {"Control_L", "q"});
-  ASSERT_TRUE(pump_until([&] { return app_.last("orvane: quit confirmation shown: Quit ORVANE") > app_.last("orvane: quit confirmation cancelled"); }, 10000));
+  ASSERT_TRUE(pump_until(
+      [&] {
+        return app_.last("orvane: quit confirmation shown: Quit ORVANE") >
+               app_.last("orvane: quit confirmation cancelled");
+      },
+      10000));
   g_usleep(300 * 1000);
   press(display_, 640, 450, {"Return"});
   ASSERT_TRUE(pump_until([&] { return app_.exited; }, 15000)) << "still running after confirming";

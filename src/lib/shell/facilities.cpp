@@ -94,9 +94,11 @@ void file_dialog(GtkWindow* parent, bool save, const json& args, Reply reply) {
 // {message, title, kind: "info" | "warning" | "error"}; answers when the user closes it.
 void message_dialog(GtkWindow* parent, const json& args, Reply reply) {
   std::string kind = text(args, "kind", text(member(args, "options"), "kind", "info"));
-  GtkMessageType type = kind == "error" ? GTK_MESSAGE_ERROR : kind == "warning" ? GTK_MESSAGE_WARNING : GTK_MESSAGE_INFO;
-  GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, type, GTK_BUTTONS_OK, "%s",
-                                             text(args, "message").c_str());
+  GtkMessageType type = kind == "error"     ? GTK_MESSAGE_ERROR
+                        : kind == "warning" ? GTK_MESSAGE_WARNING
+                                            : GTK_MESSAGE_INFO;
+  GtkWidget* dialog =
+      gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, type, GTK_BUTTONS_OK, "%s", text(args, "message").c_str());
   std::string title = text(args, "title", text(member(args, "options"), "title"));
   if (!title.empty()) gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
   auto* pending = new Reply(std::move(reply));

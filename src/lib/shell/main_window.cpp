@@ -44,13 +44,11 @@ void track_window(AppWindow* record) {
                      }),
                      nullptr);
   }
-  g_signal_connect(window, "show", G_CALLBACK(+[](GtkWidget*, gpointer p) {
-                     report_visibility(*static_cast<AppWindow*>(p), true);
-                   }),
+  g_signal_connect(window, "show",
+                   G_CALLBACK(+[](GtkWidget*, gpointer p) { report_visibility(*static_cast<AppWindow*>(p), true); }),
                    record);
-  g_signal_connect(window, "hide", G_CALLBACK(+[](GtkWidget*, gpointer p) {
-                     report_visibility(*static_cast<AppWindow*>(p), false);
-                   }),
+  g_signal_connect(window, "hide",
+                   G_CALLBACK(+[](GtkWidget*, gpointer p) { report_visibility(*static_cast<AppWindow*>(p), false); }),
                    record);
 }
 
@@ -92,14 +90,15 @@ GtkWidget* overlay_buttons(GtkWindow* window, const WindowConfig& config) {
   gtk_widget_set_valign(box, GTK_ALIGN_START);
   gtk_widget_set_margin_start(box, config.buttons_x);
   gtk_widget_set_margin_top(box, config.buttons_y);
-  gtk_box_pack_start(GTK_BOX(box), window_button("window-close-symbolic", "Close", G_CALLBACK(gtk_window_close), window),
-                     FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box),
+                     window_button("window-close-symbolic", "Close", G_CALLBACK(gtk_window_close), window), FALSE,
+                     FALSE, 0);
   gtk_box_pack_start(GTK_BOX(box),
                      window_button("window-minimize-symbolic", "Minimize", G_CALLBACK(gtk_window_iconify), window),
                      FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(box),
-                     window_button("window-maximize-symbolic", "Maximize", G_CALLBACK(toggle_maximize), window),
-                     FALSE, FALSE, 0);
+                     window_button("window-maximize-symbolic", "Maximize", G_CALLBACK(toggle_maximize), window), FALSE,
+                     FALSE, 0);
   return box;
 }
 
@@ -115,8 +114,8 @@ WebKitWebView* new_view(WebKitWebContext* web, WebKitUserContentManager* content
 
 }  // namespace
 
-AppWindow* create_app_window(GtkApplication* app, WebKitWebContext* web, const WindowConfig& config,
-                             bool automation, ChannelHost& host) {
+AppWindow* create_app_window(GtkApplication* app, WebKitWebContext* web, const WindowConfig& config, bool automation,
+                             ChannelHost& host) {
   auto* data = new WindowData{};
   GtkWindow* window = GTK_WINDOW(gtk_application_window_new(app));
   data->record.label = config.label;

@@ -21,8 +21,8 @@ struct AppWindow {
 
 // Builds an application window from its configuration, with the command channel, and starts
 // loading its page. The window owns the returned record and frees it when destroyed.
-AppWindow* create_app_window(GtkApplication* app, WebKitWebContext* web, const WindowConfig& config,
-                             bool automation, ChannelHost& host);
+AppWindow* create_app_window(GtkApplication* app, WebKitWebContext* web, const WindowConfig& config, bool automation,
+                             ChannelHost& host);
 
 // Builds an in-app web window showing one outside http(s) page: its own web context, no command
 // channel, no application scheme.

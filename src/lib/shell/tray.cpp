@@ -171,7 +171,8 @@ void menu_method(GDBusConnection*, const gchar*, const gchar*, const gchar*, con
       g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS, "unknown id");
       return;
     }
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(u@(ia{sv}av))", 1u, entry_layout(parent, depth != 0)));
+    g_dbus_method_invocation_return_value(invocation,
+                                          g_variant_new("(u@(ia{sv}av))", 1u, entry_layout(parent, depth != 0)));
   } else if (m == "GetGroupProperties") {
     GVariantIter* ids = nullptr;
     g_variant_get_child(params, 0, "ai", &ids);
@@ -225,8 +226,9 @@ void menu_method(GDBusConnection*, const gchar*, const gchar*, const gchar*, con
   } else if (m == "AboutToShow") {
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", FALSE));
   } else if (m == "AboutToShowGroup") {
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(@ai@ai)", g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0),
-                                                                    g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0)));
+    g_dbus_method_invocation_return_value(
+        invocation, g_variant_new("(@ai@ai)", g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0),
+                                  g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0)));
   } else {
     g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD, "unknown method");
   }
@@ -244,18 +246,19 @@ GVariant* menu_property(GDBusConnection*, const gchar*, const gchar*, const gcha
 
 // Registers the item with a watcher that has just appeared (again).
 void on_watcher(GDBusConnection* bus, const gchar*, const gchar*, gpointer) {
-  g_dbus_connection_call(bus, kWatcherName, kWatcherPath, kWatcherName, "RegisterStatusNotifierItem",
-                         g_variant_new("(s)", tray()->bus_name.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
-                         [](GObject* source, GAsyncResult* result, gpointer) {
-                           GError* error = nullptr;
-                           GVariant* r = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-                           if (r) g_variant_unref(r);
-                           if (error) {
-                             std::fprintf(stderr, "orvane: status-bar item not registered: %s\n", error->message);
-                             g_error_free(error);
-                           }
-                         },
-                         nullptr);
+  g_dbus_connection_call(
+      bus, kWatcherName, kWatcherPath, kWatcherName, "RegisterStatusNotifierItem",
+      g_variant_new("(s)", tray()->bus_name.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer) {
+        GError* error = nullptr;
+        GVariant* r = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+        if (r) g_variant_unref(r);
+        if (error) {
+          std::fprintf(stderr, "orvane: status-bar item not registered: %s\n", error->message);
+          g_error_free(error);
+        }
+      },
+      nullptr);
 }
 
 bool export_object(GDBusConnection* bus, const char* xml, const char* path, const GDBusInterfaceVTable* vtable) {

@@ -20,8 +20,8 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer) {
   }
   try {
     auto* body = new std::string(assets::decompress(*entry));
-    GInputStream* stream = g_memory_input_stream_new_from_data(
-        body->data(), static_cast<gssize>(body->size()), [](gpointer) {});
+    GInputStream* stream =
+        g_memory_input_stream_new_from_data(body->data(), static_cast<gssize>(body->size()), [](gpointer) {});
     // The string lives as long as the stream.
     g_object_set_data_full(G_OBJECT(stream), "orvane-body", body,
                            [](gpointer p) { delete static_cast<std::string*>(p); });
@@ -30,7 +30,8 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer) {
     webkit_uri_scheme_response_set_content_type(response, type.c_str());
     webkit_uri_scheme_response_set_status(response, 200, nullptr);
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    std::string with_charset = type.starts_with("text/") || type == "application/json" ? type + "; charset=utf-8" : type;
+    std::string with_charset =
+        type.starts_with("text/") || type == "application/json" ? type + "; charset=utf-8" : type;
     soup_message_headers_append(headers, "Content-Type", with_charset.c_str());
     soup_message_headers_append(headers, "Cache-Control", "no-cache");
     webkit_uri_scheme_response_set_http_headers(response, headers);
@@ -47,8 +48,8 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer) {
 WebKitWebContext* persistent_context(const AppContext& ctx, const char* folder) {
   std::string data = (ctx.data_dir / folder).string();
   std::string cache = (ctx.cache_dir / folder).string();
-  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new("base-data-directory", data.c_str(),
+                                                                      "base-cache-directory", cache.c_str(), nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
   return context;

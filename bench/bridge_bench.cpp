@@ -17,6 +17,7 @@
 #include "lib/dispatcher.hpp"
 #include "lib/events.hpp"
 #include "lib/managed_state.hpp"
+#include "lib/states/feature_states.hpp"
 #include "lib/percent.hpp"
 #include "workspace/commands.hpp"
 

@@ -24,6 +24,7 @@
 #include "lib/dispatcher.hpp"
 #include "lib/events.hpp"
 #include "lib/managed_state.hpp"
+#include "lib/states/feature_states.hpp"
 #include "workspace/commands.hpp"
 
 namespace {

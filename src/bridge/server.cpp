@@ -30,6 +30,7 @@
 #include "lib/dispatcher.hpp"
 #include "lib/events.hpp"
 #include "lib/managed_state.hpp"
+#include "lib/states/feature_states.hpp"
 #include "workspace/commands.hpp"
 #include "workspace/paths.hpp"
 #include "workspace/watcher.hpp"

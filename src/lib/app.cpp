@@ -26,6 +26,7 @@
 #include "lib/shell/main_window.hpp"
 #include "lib/shell/tray.hpp"
 #include "lib/shell/web_context.hpp"
+#include "lib/states/feature_states.hpp"
 #include "preview/preview.hpp"
 #include "preview/scheme_webkit.hpp"
 #include "terminal/sessions.hpp"

@@ -18,6 +18,7 @@
 #include "lib/command_table.hpp"
 #include "lib/events.hpp"
 #include "lib/managed_state.hpp"
+#include "lib/states/feature_states.hpp"
 #include "lib/ui_lang.hpp"
 
 using namespace orvane;

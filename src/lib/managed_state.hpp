@@ -53,7 +53,4 @@ class StateRegistry {
   std::vector<std::type_index> order_;
 };
 
-// Creates the nine feature states, empty, in their fixed order.
-void manage_feature_states(StateRegistry& registry);
-
 }  // namespace orvane

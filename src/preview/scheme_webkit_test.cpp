@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include "lib/states/feature_states.hpp"
 #include "preview/preview.hpp"
 #include "workspace/test_support.hpp"
 

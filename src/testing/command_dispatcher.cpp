@@ -1,5 +1,7 @@
 #include "testing/command_dispatcher.hpp"
 
+#include "lib/states/feature_states.hpp"
+
 #include <gtest/gtest.h>
 
 #include <chrono>

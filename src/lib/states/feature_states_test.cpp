@@ -1,4 +1,4 @@
-#include "lib/managed_state.hpp"
+#include "lib/states/feature_states.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@ import { createElement, createRef } from "react";
 import { flushSync } from "react-dom";
 import { createRoot, type Root } from "react-dom/client";
 
-import { Editor, editorSchema, type EditorHandle, type EditorMeta } from "@/components/editor/Editor";
-import { layoutOf, parseSegments, SourceDocument, type MarkdownParser, type ParsedBlock } from "@/lib/editor/source";
+import { Editor, editorSchema, type EditorHandle, type EditorMeta } from "@/components/editor";
+import { layoutOf, parseSegments, SourceDocument, type MarkdownParser, type ParsedBlock } from "@/lib/editor";
 import { I18nProvider } from "@/lib/i18n";
 
 export interface Saved {

@@ -1,6 +1,6 @@
 // What a save changed of a note, line by line, for the round-trip tests of the editor: the lines
 // between the longest common head and tail, and whether they lie within one construct.
-import { layoutOf } from "../lib/editor/source/layout";
+import { layoutOf } from "../lib/editor/testing";
 
 export interface LineChange {
   /** The first and last changed line of the text before (1-based; `to` < `from` for a pure insertion). */

@@ -3,8 +3,9 @@
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { createPortal } from "react-dom";
 
-import { AI_BOX_WIDTH, aiBoxPosition, quotedSelection, type Rect } from "@/lib/editor/aiBox";
 import { useI18n } from "@/lib/i18n";
+
+import { AI_BOX_WIDTH, aiBoxPosition, quotedSelection, type Rect } from "../../lib/editor/aiBox";
 
 export function Sparkle() {
   return (

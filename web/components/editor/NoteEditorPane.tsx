@@ -5,28 +5,35 @@
 import { useQueryClient } from "@tanstack/react-query";
 import { useCallback, useMemo, useReducer, useRef, useState } from "react";
 
-import { attachmentPath, pastedKind } from "@/lib/editor/attachments";
-import { noteFileLink } from "@/lib/editor/links";
-import { fileSrcCandidates } from "@/lib/editor/resolve";
 import { useI18n } from "@/lib/i18n";
 import { referenceKey } from "@/lib/paths";
-import type { FileEntry } from "@/lib/workspace/api";
-import { bytesToBase64 } from "@/lib/workspace/api/base64";
 import {
+  bytesToBase64,
+  commitDraft,
   fetchFileData,
+  getDraft,
   invalidateNote,
   isSecretMeta,
+  renameNoteByTitle,
   saveNote,
+  setDraft,
+  showNotice,
+  stemOf,
   useNote,
   useOpenNoteReload,
+  useWorkspaceStore,
   workspaceKeys,
   workspaceQueries,
   writeFile,
-} from "@/lib/workspace/data";
-import type { NoteDocument, NoteMeta } from "@/lib/workspace/note";
-import { showNotice, useWorkspaceStore } from "@/lib/workspace/store";
-import { commitDraft, getDraft, renameNoteByTitle, setDraft, stemOf, type DocRef } from "@/lib/workspace/tabs";
+  type DocRef,
+  type FileEntry,
+  type NoteDocument,
+  type NoteMeta,
+} from "@/lib/workspace";
 
+import { attachmentPath, pastedKind } from "../../lib/editor/attachments";
+import { noteFileLink } from "../../lib/editor/links";
+import { fileSrcCandidates } from "../../lib/editor/resolve";
 import { Editor, type EditorHandle, type EditorMeta } from "./Editor";
 
 interface Session {

@@ -3,8 +3,9 @@
 import { Fragment, useState } from "react";
 import { createPortal } from "react-dom";
 
-import { emptyRow, extraFromRows, keyProblem, rowsFromExtra, withKey, type PropertyRow } from "@/lib/editor/properties";
 import { useI18n } from "@/lib/i18n";
+
+import { emptyRow, extraFromRows, keyProblem, rowsFromExtra, withKey, type PropertyRow } from "../../lib/editor/properties";
 
 export function Properties({
   host,

@@ -10,7 +10,7 @@ import {
   nextCalloutVariant,
   parseCalloutMarker,
   type CalloutVariant,
-} from "@/lib/editor/callout";
+} from "../../lib/editor/callout";
 
 /** The tooltip of the icon button; the editor sets it from the dictionary. */
 export const calloutText = { cycle: "Change callout type" };

@@ -5,7 +5,7 @@
 import { BlockNoteEditor } from "@blocknote/core";
 import { describe, expect, it } from "vitest";
 
-import { loadForBlocks, loadFromMarkdown, type DocNode, type MarkdownParser, type SourceDocument } from "@/lib/editor/source";
+import { loadForBlocks, loadFromMarkdown, type DocNode, type MarkdownParser, type SourceDocument } from "../../lib/editor/source";
 
 import { editorSchema } from "./Editor";
 

@@ -3,7 +3,7 @@
 import { BlockNoteEditor } from "@blocknote/core";
 import { describe, expect, it } from "vitest";
 
-import { escapeBlock, loadForBlocks, loadFromMarkdown, type DocNode, type MarkdownParser, type ParsedBlock, type SourceDocument } from "@/lib/editor/source";
+import { escapeBlock, loadForBlocks, loadFromMarkdown, type DocNode, type MarkdownParser, type ParsedBlock, type SourceDocument } from "../../lib/editor/source";
 
 import { editorSchema } from "./Editor";
 

@@ -10,7 +10,7 @@ import { fileURLToPath } from "node:url";
 
 import { afterAll, describe, expect, it } from "vitest";
 
-import { layoutOf } from "../../lib/editor/source/layout";
+import { layoutOf } from "../../lib/editor/testing";
 import { splitFrontMatter } from "../../lib/workspace/testing";
 import { outsideConstruct } from "../line-changes";
 import { until, useApp } from "./webdriver";

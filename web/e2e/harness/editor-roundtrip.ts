@@ -6,9 +6,9 @@ import { createElement, createRef } from "react";
 import { flushSync } from "react-dom";
 import { createRoot, type Root } from "react-dom/client";
 
-import { Editor, editorSchema, type EditorHandle, type EditorMeta } from "@/components/editor/Editor";
-import { layoutOf, parseSegments, SourceDocument, type MarkdownParser, type ParsedBlock } from "@/lib/editor/source";
+import { Editor, editorSchema, type EditorHandle, type EditorMeta } from "@/components/editor/testing";
 import { I18nProvider } from "@/components/i18n";
+import { layoutOf, parseSegments, SourceDocument, type MarkdownParser, type ParsedBlock } from "@/lib/editor";
 
 export interface Saved {
   markdown: string;

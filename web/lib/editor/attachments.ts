@@ -1,7 +1,6 @@
 // Where a pasted file is saved beside its note.
 import { normalizeRelPath } from "@/lib/paths";
-import { fileKindOf } from "@/lib/workspace/fileKinds";
-import { cleanTitle, numberedStem } from "@/lib/workspace/note";
+import { cleanTitle, fileKindOf, numberedStem } from "@/lib/workspace";
 
 export const DEFAULT_ATTACHMENT_FOLDER = "_files";
 

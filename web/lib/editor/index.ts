@@ -8,3 +8,4 @@ export * from "./properties";
 export * from "./resolve";
 export * from "./title";
 export * from "./attachments";
+export * from "./source";

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { readNote, serializeNote } from "@/lib/workspace/note";
+import { readNote, serializeNote } from "@/lib/workspace";
 
 import { emptyRow, extraFromRows, keyProblem, rowsFromExtra, withKey } from "./properties";
 

@@ -1,0 +1,55 @@
+"use client";
+// The editor's menus: the slash menu (with the callout) and the formatting toolbar (with the AI
+// edit button where the selection can be rewritten).
+import {
+  FormattingToolbar,
+  FormattingToolbarController,
+  getFormattingToolbarItems,
+  SuggestionMenuController,
+  useComponentsContext,
+  type DefaultReactSuggestionItem,
+} from "@blocknote/react";
+
+import { useI18n } from "@/lib/i18n";
+
+import { Sparkle } from "./AiEditBox";
+
+function AiToolbarButton({ onOpen }: { onOpen: () => void }) {
+  const Components = useComponentsContext()!;
+  const { t } = useI18n();
+  return (
+    <Components.FormattingToolbar.Button
+      className="orv-editor__ai-button"
+      mainTooltip={t("editor.ai.title")}
+      label={t("editor.ai.button")}
+      icon={<Sparkle />}
+      onClick={onOpen}
+    >
+      {t("editor.ai.button")}
+    </Components.FormattingToolbar.Button>
+  );
+}
+
+export function EditorMenus({
+  slashItems,
+  canRewrite,
+  onOpenAi,
+}: {
+  slashItems: (query: string) => Promise<DefaultReactSuggestionItem[]>;
+  canRewrite: () => boolean;
+  onOpenAi: () => void;
+}) {
+  return (
+    <>
+      <SuggestionMenuController triggerCharacter="/" getItems={slashItems} />
+      <FormattingToolbarController
+        formattingToolbar={() => (
+          <FormattingToolbar>
+            {...getFormattingToolbarItems()}
+            {canRewrite() && <AiToolbarButton key="orvAi" onOpen={onOpenAi} />}
+          </FormattingToolbar>
+        )}
+      />
+    </>
+  );
+}

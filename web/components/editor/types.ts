@@ -1,0 +1,39 @@
+// What the note editor takes from its host and what it answers through its handle.
+import type { MutableRefObject } from "react";
+
+import type { SavedPaste } from "../../lib/editor/paste";
+
+export interface EditorMeta {
+  id: string;
+  title: string;
+  created: string;
+  updated: string;
+  extra?: Record<string, unknown>;
+}
+
+export interface EditorProps {
+  initialBlocks?: unknown[] | null;
+  initialMarkdown?: string;
+  meta: EditorMeta;
+  onSave: (meta: EditorMeta, blocks: unknown[], markdown: string) => void | Promise<void>;
+  saveDebounceMs?: number;
+  onDirtyChange?: (dirty: boolean) => void;
+  relPath?: string;
+  onRenameTitle?: (title: string, meta: EditorMeta, blocks: unknown[], markdown: string) => boolean | void | Promise<boolean | void>;
+  resolveFileSrc?: (noteRelPath: string, url: string) => Promise<{ base64: string; mime: string } | null>;
+  onPasteFiles?: (files: File[]) => Promise<SavedPaste[] | null | undefined>;
+  propertiesHost?: HTMLElement | null;
+  onAiRewrite?: (args: { markdown: string; instruction: string; selection?: string }) => Promise<string>;
+  onTitleEnter?: () => void;
+  autoFocusBody?: boolean;
+  onBodyAutoFocused?: () => void;
+}
+
+export interface EditorHandle {
+  flush: () => Promise<void>;
+  getMarkdown: () => string;
+  insertMarkdown: (markdown: string) => void;
+}
+
+/** The props of the latest render, read by callbacks made once. */
+export type LatestProps = MutableRefObject<EditorProps>;

@@ -48,6 +48,7 @@ import { Sidebar } from "./sidebar";
 import { AddFolderDialog } from "./AddFolderDialog";
 import { WorkspaceFrameContext, type WorkspaceFrameActions } from "./frameContext";
 import { Toasts } from "./Toasts";
+import { WorkspaceInfoDialog } from "./info";
 import { WorkspaceTabs } from "./WorkspaceTabs";
 
 const WorkspacePicker = lazy(() => import("./picker/WorkspacePicker").then((m) => ({ default: m.WorkspacePicker })));
@@ -209,6 +210,7 @@ function WorkspaceFrame({ store, bridge }: { store: WorkspaceStore & { root: str
         </div>
         <StatusBar root={root} isDesktop={isDesktop} />
         <Toasts agentHubOpen={views.agents} focusOpen={false} />
+        <WorkspaceInfoDialog mainRoot={mainRoot} folders={folders} onSetMainFolder={store.setMainFolder} />
         {addFolderOpen && bridge.config && (
           <AddFolderDialog
             granted={bridge.roots}

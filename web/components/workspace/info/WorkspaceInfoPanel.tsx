@@ -1,6 +1,6 @@
 "use client";
 
-import { type ReactNode, useEffect, useState } from "react";
+import { type ReactNode, useEffect, useRef, useState } from "react";
 import Markdown from "react-markdown";
 import remarkBreaks from "remark-breaks";
 import remarkGfm from "remark-gfm";
@@ -121,12 +121,29 @@ function Section(props: {
   );
 }
 
-/** The workspace information panel: basic info, overview, memo, PRD and the folders. */
+/**
+ * The workspace information panel: basic info, overview, memo, PRD and the folders. Escape, the
+ * close button and a click outside close it.
+ */
 export function WorkspaceInfoPanel(props: WorkspaceInfoPanelProps) {
   const { t } = useI18n();
   const { info, onChangeInfo, folders, mainRoot } = props;
   const kinds = useFolderKinds(folders);
   const hasTexts = Boolean(info.overview || info.memo || info.prd);
+  const dialog = useRef<HTMLDivElement>(null);
+  const onCloseRef = useRef(props.onClose);
+  onCloseRef.current = props.onClose;
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== "Escape") return;
+      // a field being edited commits on blur, so Escape keeps what was typed
+      const focused = document.activeElement;
+      if (focused instanceof HTMLElement && dialog.current?.contains(focused)) focused.blur();
+      onCloseRef.current();
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, []);
 
   return (
     <div
@@ -135,7 +152,7 @@ export function WorkspaceInfoPanel(props: WorkspaceInfoPanelProps) {
         if (e.target === e.currentTarget) props.onClose();
       }}
     >
-      <div className="orv-wsinfo" role="dialog" aria-modal="true" aria-label={t("wsinfo.title")}>
+      <div ref={dialog} className="orv-wsinfo" role="dialog" aria-modal="true" aria-label={t("wsinfo.title")}>
         <header className="orv-wsinfo__header">
           <h2 className="orv-wsinfo__title">{t("wsinfo.title")}</h2>
           <button type="button" className="orv-wsinfo__close" aria-label={t("common.close")} onClick={props.onClose}>

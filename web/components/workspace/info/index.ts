@@ -1,1 +1,2 @@
 export { WorkspaceInfoPanel, type WorkspaceInfoPanelProps } from "./WorkspaceInfoPanel";
+export { WorkspaceInfoDialog, type WorkspaceInfoDialogProps } from "./WorkspaceInfoDialog";

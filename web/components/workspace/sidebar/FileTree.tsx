@@ -10,6 +10,8 @@ import { createLinkFile } from "@/lib/workspace/data";
 import {
   buildTree,
   dropTargetOf,
+  FOLDER_COLORS_KEY,
+  folderColorKey,
   isDocument,
   isPlainFolder,
   type Listing,
@@ -37,7 +39,6 @@ import { useTreeSelection } from "./tree/useTreeSelection";
 import { ROW_HEIGHT, useTreeWindow } from "./tree/useTreeWindow";
 
 export { ROW_HEIGHT };
-export const FOLDER_COLORS_KEY = "orvane:folder-colors";
 
 export interface FileTreeHandle {
   /** Creates "New Folder…" in `parent`, expands the parent and starts renaming it. */
@@ -73,8 +74,7 @@ export const FileTree = forwardRef<FileTreeHandle, FileTreeProps>(function FileT
   const queryClient = useQueryClient();
   const pins = useTreePins(mainRoot);
   const [colors, setColor] = useColorMap(FOLDER_COLORS_KEY);
-  const colorPrefix = `${normalizeRoot(root)}::`;
-  const folderColor = (key: string): string | undefined => colors[colorPrefix + key];
+  const folderColor = (key: string): string | undefined => colors[folderColorKey(root, key)];
 
   const listing: Listing = useMemo(() => ({ notes: notes ?? [], files: files ?? [], folders: folders ?? [] }), [notes, files, folders]);
   const tree = useMemo(
@@ -104,7 +104,7 @@ export const FileTree = forwardRef<FileTreeHandle, FileTreeProps>(function FileT
     isDesktop,
     isPinned,
     folderColor,
-    setFolderColor: (key, color) => setColor(colorPrefix + key, color),
+    setFolderColor: (key, color) => setColor(folderColorKey(root, key), color),
     actions: {
       open: edits.open,
       rename: edits.startRename,

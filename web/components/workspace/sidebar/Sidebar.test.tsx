@@ -9,7 +9,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { fake } from "@/lib/workspace/data/testing";
 import { attachWorkspace, getTabsState, openDocument, resetTabsForTest } from "@/lib/workspace/tabs/store";
 
-import { addLink, recordRecent, requestDocumentMenu, requestReveal } from "@/lib/workspace/sidebar";
+import { addLink, FOLDER_COLORS_KEY, recordRecent, requestDocumentMenu, requestReveal } from "@/lib/workspace/sidebar";
 
 import { Sidebar } from "./Sidebar";
 
@@ -367,6 +367,61 @@ describe("drag and drop", () => {
     expect(calls("renameNote")).toEqual([]);
     expect(fake.root("/other").notes.get("n.md")?.markdownBody).toBe("body");
     expect(fake.root(WS).notes.has("n.md")).toBe(false);
+  });
+});
+
+describe("folder colours follow their folder", () => {
+  const OTHER = "/other";
+  const seeded = {
+    [`${WS}::F`]: "red",
+    [`${WS}::F/G`]: "blue",
+    [`${WS}::F2`]: "green",
+    [`${OTHER}::F`]: "teal",
+  };
+  const rename = async (value: string) => {
+    await openMenu("F");
+    await click(menuItem("Rename"));
+    const input = host.querySelector<HTMLInputElement>(".orv-page__rename")!;
+    input.value = value;
+    await act(async () => void input.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true })));
+    await settle();
+  };
+  const otherRow = (path: string) => row(path, host.querySelector('.orv-pages[data-root="/other"]')!)!;
+
+  it.each([
+    ["renamed in the tree", () => rename("H"), { [`${WS}::H`]: "red", [`${WS}::H/G`]: "blue", [`${WS}::F2`]: "green", [`${OTHER}::F`]: "teal" }],
+    ["refused a taken name", () => rename("F2"), seeded],
+    ["dropped on another folder", () => drag(row("F")!, row("Box")!), { [`${WS}::Box/F`]: "red", [`${WS}::Box/F/G`]: "blue", [`${WS}::F2`]: "green", [`${OTHER}::F`]: "teal" }],
+    [
+      "dropped in another folder of the workspace",
+      () => drag(row("F")!, otherRow("In")),
+      { [`${OTHER}::In/F`]: "red", [`${OTHER}::In/F/G`]: "blue", [`${WS}::F2`]: "green", [`${OTHER}::F`]: "teal" },
+    ],
+    [
+      "deleted",
+      async () => {
+        vi.spyOn(window, "confirm").mockReturnValue(true);
+        await openMenu("F");
+        await click(menuItem("Delete"));
+      },
+      { [`${WS}::F2`]: "green", [`${OTHER}::F`]: "teal" },
+    ],
+  ])("%s", async (_case, change, expected) => {
+    fake.addNote(WS, "F/a.md");
+    fake.addNote(WS, "F/G/b.md");
+    fake.addNote(WS, "F2/c.md");
+    fake.addNote(WS, "Box/x.md");
+    for (const f of ["F", "F/G", "F2", "Box"]) fake.root(WS).folders.add(f);
+    fake.addNote(OTHER, "In/y.md");
+    fake.root(OTHER).folders.add("In");
+    localStorage.setItem(FOLDER_COLORS_KEY, JSON.stringify(seeded));
+    await render([
+      { root: WS, name: "ws" },
+      { root: OTHER, name: "other" },
+    ]);
+    expect(row("F")!.dataset.folderColor).toBe("red");
+    await change();
+    expect(JSON.parse(localStorage.getItem(FOLDER_COLORS_KEY)!)).toEqual(expected);
   });
 });
 

@@ -7,6 +7,7 @@ import { IconButton } from "@/components/shared";
 import { useI18n } from "@/lib/i18n";
 import { normalizeRoot } from "@/lib/paths";
 import { workspaceKeys } from "@/lib/workspace/data";
+import { openWorkspaceInfo } from "@/lib/workspace/info";
 import { useMenuRequest, useRevealRequest, useTreeSort } from "@/lib/workspace/sidebar";
 import type { DocRef } from "@/lib/workspace/tabs";
 
@@ -73,6 +74,7 @@ export function Sidebar(props: SidebarProps) {
         <IconButton className="orv-ws__collapse" label={t("sidebar.collapse")} onClick={() => frame.setSidebarCollapsed(true)} />
       </div>
       <div className="orv-sidebar__actions">
+        <IconButton className="orv-sidebar__action orv-sidebar__info" label={t("sidebar.info")} onClick={openWorkspaceInfo} />
         {canAddFolder && (
           <IconButton className="orv-sidebar__action orv-sidebar__addfolder" label={t("sidebar.addFolder")} onClick={frame.addFolder}>
             {t("sidebar.addFolder")}

@@ -4,3 +4,4 @@ export * from "./registry";
 export * from "./folderKind";
 export * from "./hooks";
 export { newId } from "./ids";
+export * from "./panelState";

@@ -19,7 +19,9 @@ import {
 } from "../data";
 import { fanOutDelete, fanOutFolderDelete, fanOutFolderRename, fanOutRename } from "../tabs/references";
 import { closeDocument, getTabsState, openDocument } from "../tabs/store";
-import { type DragSource, type Listing, planMoveWithin, type Step } from "./moves";
+import { moveFolderColors } from "./folderColors";
+import { type DragSource, joinPath, type Listing, outerSources, planMoveWithin, type Step } from "./moves";
+import { lastSegment } from "./tree";
 
 async function runStep(queryClient: QueryClient, root: string, step: Step): Promise<void> {
   const args = { from: step.from, to: step.to };
@@ -69,7 +71,8 @@ export async function moveWithinFolder(
 
 /**
  * Moves dragged rows to another folder of the workspace (copy, then delete the sources). Open tabs
- * of moved documents reopen in the destination; the active one stays active.
+ * of moved documents reopen in the destination; the active one stays active; the colours of moved
+ * folders go with them.
  */
 export async function moveToOtherFolder(
   queryClient: QueryClient,
@@ -78,6 +81,9 @@ export async function moveToOtherFolder(
 ): Promise<Move[]> {
   const moves = await moveAcrossFolders(queryClient, args);
   if (moves.length === 0) return moves;
+  for (const s of outerSources(args.sources)) {
+    if (!s.isFile) moveFolderColors(args.sourceRoot, s.key, args.destRoot, joinPath(args.destFolderKey, lastSegment(s.key)));
+  }
   const { docs } = getTabsState();
   const open = new Set(docs.tabs.map((t) => referenceKey(t.root, t.relPath)));
   const activeKey = docs.active ? referenceKey(docs.active.root, docs.active.relPath) : null;

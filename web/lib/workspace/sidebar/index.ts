@@ -4,4 +4,5 @@ export * from "./tree";
 export * from "./moves";
 export * from "./stores";
 export * from "./actions";
+export * from "./folderColors";
 export * from "./requests";

@@ -1,0 +1,40 @@
+"use client";
+
+import { useEffect } from "react";
+
+import { closeWorkspaceInfo, useWorkspaceInfo, useWorkspaceInfoOpen, type WorkspaceFolder } from "@/lib/workspace/info";
+
+import { WorkspaceInfoPanel } from "./WorkspaceInfoPanel";
+
+export interface WorkspaceInfoDialogProps {
+  mainRoot: string;
+  /** The main folder first, then the joined folders. */
+  folders: WorkspaceFolder[];
+  onSetMainFolder(root: string): void;
+}
+
+/**
+ * The workspace information panel while it is open, over the workspace's own record: its edits
+ * go to the local store, from which the synchronisation writes `.orvane/workspace.json`.
+ */
+export function WorkspaceInfoDialog(props: WorkspaceInfoDialogProps) {
+  // the panel lives with the frame: a frame that goes leaves none open for the next
+  useEffect(() => closeWorkspaceInfo, []);
+  return useWorkspaceInfoOpen() ? <OpenDialog {...props} /> : null;
+}
+
+function OpenDialog({ mainRoot, folders, onSetMainFolder }: WorkspaceInfoDialogProps) {
+  const { info, setInfo } = useWorkspaceInfo(mainRoot);
+  return (
+    <WorkspaceInfoPanel
+      workspaceName={folders[0]?.name ?? mainRoot}
+      info={info}
+      onChangeInfo={setInfo}
+      folders={folders}
+      mainRoot={mainRoot}
+      onSetMainFolder={onSetMainFolder}
+      analyzing={false}
+      onClose={closeWorkspaceInfo}
+    />
+  );
+}

@@ -90,18 +90,19 @@ export const Editor = forwardRef<EditorHandle, EditorProps>(function Editor(prop
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [editor]);
 
-  const { changed, flush, markdownNow } = saving;
+  const { changed, flush, discardPending, markdownNow } = saving;
   useImperativeHandle(
     ref,
     () => ({
       flush,
+      discardPending,
       getMarkdown: () => markdownNow(),
       insertMarkdown: (markdown: string) => {
         insertMarkdownAfter(editor, markdown);
         changed();
       },
     }),
-    [editor, changed, flush, markdownNow],
+    [editor, changed, flush, discardPending, markdownNow],
   );
 
   const focusBody = () => {

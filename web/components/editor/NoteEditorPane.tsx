@@ -80,6 +80,10 @@ export function NoteEditorPane({ docRef, name }: { docRef: DocRef; name: string 
   const loadedAt = note.dataUpdatedAt;
   const editorRef = useRef<EditorHandle | null>(null);
   const lastBody = useRef<string>("");
+  // Unsaved changes, as the editor reports them; with them, an outside change to the note shows
+  // the changed-on-disk banner instead of reloading over the typing.
+  const dirty = useRef(false);
+  const [changedOnDisk, setChangedOnDisk] = useState(false);
   const [propsHost, setPropsHost] = useState<HTMLDivElement | null>(null);
 
   const session: Session | null = useMemo(() => {
@@ -110,9 +114,26 @@ export function NoteEditorPane({ docRef, name }: { docRef: DocRef; name: string 
         draftSession.current = null;
         rerender();
       }
+      if (dirty.current) {
+        // What is pending was typed over the older text: it is not written over the newer one
+        // unless the user goes on typing (a choice to keep their version) or reloads.
+        editorRef.current?.discardPending();
+        setChangedOnDisk(true);
+        return;
+      }
       void invalidateNote(queryClient, docRef.root, docRef.relPath);
     },
   );
+
+  const reload = () => {
+    editorRef.current?.discardPending();
+    dirty.current = false;
+    setChangedOnDisk(false);
+    void invalidateNote(queryClient, docRef.root, docRef.relPath);
+  };
+  const onDirtyChange = useCallback((d: boolean) => {
+    dirty.current = d;
+  }, []);
 
   const savePath = () => session?.path ?? fromDraft?.path ?? null;
 
@@ -151,6 +172,8 @@ export function NoteEditorPane({ docRef, name }: { docRef: DocRef; name: string 
       if (!stored.extra) delete stored.extra;
       lastBody.current = markdown;
       await saveNote(queryClient, root, { relPath: path, meta: stored, markdownBody: markdown, blocks, header: session?.header ?? null });
+      // the user's version is on disk now
+      setChangedOnDisk(false);
     },
     // eslint-disable-next-line react-hooks/exhaustive-deps
     [queryClient, docRef.root, docRef.relPath, session],
@@ -245,6 +268,14 @@ export function NoteEditorPane({ docRef, name }: { docRef: DocRef; name: string 
   const secret = isSecretMeta(session.meta as NoteMeta);
   return (
     <article className="orv-doc orv-doc--note orv-doc--editor">
+      {changedOnDisk && (
+        <div className="orv-main__banner" role="alert">
+          <span>{t("editor.changedOnDisk")}</span>
+          <button type="button" className="orv-main__banner-reload" onClick={reload}>
+            {t("editor.changedOnDisk.reload")}
+          </button>
+        </div>
+      )}
       <div ref={setPropsHost} className="orv-doc__props" />
       <Editor
         key={session.key}
@@ -254,6 +285,7 @@ export function NoteEditorPane({ docRef, name }: { docRef: DocRef; name: string 
         initialMarkdown={session.initialMarkdown}
         relPath={session.path ?? docRef.relPath}
         onSave={onSave}
+        onDirtyChange={onDirtyChange}
         onRenameTitle={onRenameTitle}
         resolveFileSrc={resolveFileSrc}
         onPasteFiles={secret ? undefined : onPasteFiles}

@@ -31,6 +31,8 @@ export interface EditorProps {
 
 export interface EditorHandle {
   flush: () => Promise<void>;
+  /** Forgets the unsaved changes: nothing is saved for them, not even when the editor goes away. */
+  discardPending: () => void;
   getMarkdown: () => string;
   insertMarkdown: (markdown: string) => void;
 }

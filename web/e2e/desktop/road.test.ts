@@ -1,8 +1,9 @@
 // A note's whole road in the real application under Xvfb, driven through WebDriver with real key
 // input: the workspace folder opens, a note is created from the tree, a heading and a paragraph are
 // typed and land on disk with the sidecar; the note is renamed in the tree and the file follows;
-// another program changes the file and the open note reloads; the tab is closed right after typing
-// and the text is on disk.
+// another program changes the file and the open note reloads; changed again while typing is unsaved,
+// it shows the changed-on-disk banner, keeps the typing and writes nothing until Reload takes the
+// disk's text; the tab is closed right after typing and the text is on disk.
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -74,6 +75,39 @@ describe("a note's road on the desktop", () => {
       (t) => t.includes("Changed elsewhere."),
     );
     expect(shown).toContain("Changed elsewhere.");
+  });
+
+  it("keeps unsaved typing when another program changes the file, until Reload takes the disk's text", async () => {
+    const body = await app.session.find(".orv-editor .bn-editor[contenteditable=true]");
+    await js(
+      `const p = [...document.querySelectorAll(".orv-editor .bn-inline-content")].pop();
+       const r = document.createRange(); r.selectNodeContents(p); r.collapse(false);
+       const s = getSelection(); s.removeAllRanges(); s.addRange(r); return true;`,
+    );
+    await app.session.sendKeys(body, " typed");
+    // within the autosave's pause: the typing is not on disk yet
+    const outside = onDisk("Renamed on desk.md").replace("Changed elsewhere.", "Changed twice.");
+    writeFileSync(join(folder, "Renamed on desk.md"), outside);
+    expect(await visible(".orv-main__banner")).toBe(true);
+    expect(await js<string>(`return document.querySelector(".orv-main__banner").textContent`)).toContain("This note changed on disk.");
+    expect(await js<string>(`return document.querySelector(".orv-editor .bn-editor").textContent`)).toContain("Changed elsewhere. typed");
+    await new Promise((r) => setTimeout(r, 1500)); // past the autosave's pause
+    expect(onDisk("Renamed on desk.md")).toBe(outside);
+    await js(`document.querySelector(".orv-main__banner-reload").click(); return true;`);
+    const shown = await until(
+      () => js<string>(`return document.querySelector(".orv-editor .bn-editor")?.textContent ?? ""`),
+      (t) => t.includes("Changed twice."),
+    );
+    expect(shown).not.toContain("typed");
+    expect(await js<boolean>(`return !document.querySelector(".orv-main__banner")`)).toBe(true);
+    await new Promise((r) => setTimeout(r, 1000));
+    expect(onDisk("Renamed on desk.md")).toBe(outside);
+    // the rest of the road goes on from the disk's text
+    writeFileSync(join(folder, "Renamed on desk.md"), outside.replace("Changed twice.", "Changed elsewhere."));
+    await until(
+      () => js<string>(`return document.querySelector(".orv-editor .bn-editor")?.textContent ?? ""`),
+      (t) => t.includes("Changed elsewhere."),
+    );
   });
 
   it("saves what was typed right before the tab was closed", async () => {

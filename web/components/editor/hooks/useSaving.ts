@@ -24,6 +24,8 @@ export interface Saving {
   changed: () => void;
   /** Saves what is pending; an unchanged note writes nothing. */
   flush: () => Promise<void>;
+  /** Forgets what is pending without saving it. */
+  discardPending: () => void;
 }
 
 export function useSaving(editorRef: MutableRefObject<EditorInstance>, latest: LatestProps, metaRef: MutableRefObject<EditorMeta>): Saving {
@@ -74,6 +76,10 @@ export function useSaving(editorRef: MutableRefObject<EditorInstance>, latest: L
   }, [autosave, markDirty]);
 
   const flush = useCallback(() => (changedSinceSave.current || autosave.pending() ? autosave.flush() : Promise.resolve()), [autosave]);
+  const discardPending = useCallback(() => {
+    changedSinceSave.current = false;
+    autosave.cancel();
+  }, [autosave]);
 
   // Save what is pending when the editor goes away (tab closed, note switched) or the page is left.
   useLayoutEffect(() => {
@@ -87,5 +93,5 @@ export function useSaving(editorRef: MutableRefObject<EditorInstance>, latest: L
     };
   }, [autosave]);
 
-  return { source, sourceReady, sourceSettled, markdownNow, markdownOf, autosave, markDirty, changed, flush };
+  return { source, sourceReady, sourceSettled, markdownNow, markdownOf, autosave, markDirty, changed, flush, discardPending };
 }

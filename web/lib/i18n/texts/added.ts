@@ -9,6 +9,8 @@ export const ADDED: Texts = {
   "editor.raw.label": ["Markdown source", "Markdown 원문", "Markdown ソース"],
   "editor.raw.edit": ["Edit source", "원문 편집", "ソースを編集"],
   "editor.raw.done": ["Done", "완료", "完了"],
+  "editor.changedOnDisk": ["This note changed on disk.", "이 노트가 디스크에서 변경되었습니다.", "このノートはディスク上で変更されました。"],
+  "editor.changedOnDisk.reload": ["Reload", "다시 불러오기", "再読み込み"],
   "editor.props.invalidKey": [
     "A property name can't contain a colon (:) or start with a dash and a space (- ).",
     "속성 이름에는 콜론(:)을 넣을 수 없고, 대시와 공백(- )으로 시작할 수 없습니다.",

@@ -20,6 +20,13 @@ describe("a note's road on the desktop", () => {
   const onDisk = (name: string) => (existsSync(join(folder, name)) ? readFileSync(join(folder, name), "utf8") : "");
 
   const js = <T>(script: string, args: unknown[] = []) => app.session.execute<T>(script, args);
+  /** Puts the caret at the end of the note's last paragraph. */
+  const caretToEnd = () =>
+    js(
+      `const p = [...document.querySelectorAll(".orv-editor .bn-inline-content")].pop();
+       const r = document.createRange(); r.selectNodeContents(p); r.collapse(false);
+       const s = getSelection(); s.removeAllRanges(); s.addRange(r); return true;`,
+    );
   const visible = (css: string) => until(() => js<boolean>(`return !!document.querySelector(arguments[0])`, [css]), (v) => v);
 
   it("opens the folder, creates a note from the tree and writes what is typed", async () => {
@@ -79,11 +86,7 @@ describe("a note's road on the desktop", () => {
 
   it("keeps unsaved typing when another program changes the file, until Reload takes the disk's text", async () => {
     const body = await app.session.find(".orv-editor .bn-editor[contenteditable=true]");
-    await js(
-      `const p = [...document.querySelectorAll(".orv-editor .bn-inline-content")].pop();
-       const r = document.createRange(); r.selectNodeContents(p); r.collapse(false);
-       const s = getSelection(); s.removeAllRanges(); s.addRange(r); return true;`,
-    );
+    await caretToEnd();
     await app.session.sendKeys(body, " typed");
     // within the autosave's pause: the typing is not on disk yet
     const outside = onDisk("Renamed on desk.md").replace("Changed elsewhere.", "Changed twice.");
@@ -112,11 +115,7 @@ describe("a note's road on the desktop", () => {
 
   it("saves what was typed right before the tab was closed", async () => {
     const body = await app.session.find(".orv-editor .bn-editor[contenteditable=true]");
-    await js(
-      `const p = [...document.querySelectorAll(".orv-editor .bn-inline-content")].pop();
-       const r = document.createRange(); r.selectNodeContents(p); r.collapse(false);
-       const s = getSelection(); s.removeAllRanges(); s.addRange(r); return true;`,
-    );
+    await caretToEnd();
     await app.session.sendKeys(body, " Closing now");
     await js(`document.querySelector(".orv-tab--active .orv-tab__close, .orv-tab[aria-selected=true] .orv-tab__close").click(); return true;`);
     expect(await until(() => onDisk("Renamed on desk.md"), (t) => t.includes("Changed elsewhere. Closing now"))).toContain(

@@ -79,33 +79,49 @@ export function backgroundTasksItem(useData: Hook<readonly BackgroundTask[]>): S
   };
 }
 
+/** A count of waiting work with the view that shows it: the chip reads "<label>" and opens the view. */
+function waitingItem<T>(
+  id: "decisions" | "runningTasks",
+  keys: { className: string; aria: string; label: string },
+  count: (data: T | null | undefined) => number,
+  useData: Hook<T & { onOpen?: () => void }>,
+): StatusItem<{ count: number; onOpen?: () => void }> {
+  return {
+    id,
+    side: "start",
+    order: STATUS_ORDER[id],
+    useData: (ctx) => {
+      const d = useData(ctx);
+      const n = count(d);
+      return n > 0 ? { count: n, onOpen: d?.onOpen } : null;
+    },
+    keepsBar: () => true,
+    Chip: function WaitingChip({ data }) {
+      const { t } = useI18n();
+      if (!data.onOpen) return null;
+      const label = t(keys.aria, { count: data.count });
+      return (
+        <Chip className={keys.className} label={label} title={label} onClick={data.onOpen}>
+          {t(keys.label, { count: data.count })}
+        </Chip>
+      );
+    },
+  };
+}
+
 export interface DecisionsChip {
   decisions: readonly DecisionSummary[];
   onOpen?: () => void;
 }
 
-export function decisionsItem(useData: Hook<DecisionsChip>): StatusItem<{ awaiting: number; onOpen?: () => void }> {
-  return {
-    id: "decisions",
-    side: "start",
-    order: STATUS_ORDER.decisions,
-    useData: (ctx) => {
-      const d = useData(ctx);
-      const awaiting = decisionsAwaiting(d?.decisions);
-      return awaiting > 0 ? { awaiting, onOpen: d?.onOpen } : null;
-    },
-    keepsBar: () => true,
-    Chip: function DecisionsChip({ data }) {
-      const { t } = useI18n();
-      if (!data.onOpen) return null;
-      const label = t("statusbar.decisions.aria", { count: data.awaiting });
-      return (
-        <Chip className="orv-statusbar__decisions" label={label} title={label} onClick={data.onOpen}>
-          {t("statusbar.decisions.label", { count: data.awaiting })}
-        </Chip>
-      );
-    },
-  };
+/** Decisions waiting for the user's answer. */
+export function decisionsItem(useData: Hook<DecisionsChip>) {
+  return waitingItem<DecisionsChip>(
+    "decisions",
+    { className: "orv-statusbar__decisions", aria: "statusbar.decisions.aria", label: "statusbar.decisions.label" },
+    (d) => decisionsAwaiting(d?.decisions),
+    useData,
+  );
 }
 
 export interface RunningTasksChip {
@@ -113,28 +129,14 @@ export interface RunningTasksChip {
   onOpen?: () => void;
 }
 
-export function runningTasksItem(useData: Hook<RunningTasksChip>): StatusItem<{ running: number; onOpen?: () => void }> {
-  return {
-    id: "runningTasks",
-    side: "start",
-    order: STATUS_ORDER.runningTasks,
-    useData: (ctx) => {
-      const d = useData(ctx);
-      const running = runningTaskCount(d?.logs);
-      return running > 0 ? { running, onOpen: d?.onOpen } : null;
-    },
-    keepsBar: () => true,
-    Chip: function RunningTasksChip({ data }) {
-      const { t } = useI18n();
-      if (!data.onOpen) return null;
-      const label = t("statusbar.running.aria", { count: data.running });
-      return (
-        <Chip className="orv-statusbar__running" label={label} title={label} onClick={data.onOpen}>
-          {t("statusbar.running.label", { count: data.running })}
-        </Chip>
-      );
-    },
-  };
+/** Task runs in progress. */
+export function runningTasksItem(useData: Hook<RunningTasksChip>) {
+  return waitingItem<RunningTasksChip>(
+    "runningTasks",
+    { className: "orv-statusbar__running", aria: "statusbar.running.aria", label: "statusbar.running.label" },
+    (d) => runningTaskCount(d?.logs),
+    useData,
+  );
 }
 
 export interface PermissionsChip {

@@ -9,6 +9,7 @@ import { installLinkInterception, islandShow, type BridgeConnectionState, useBri
 import { useI18n } from "@/lib/i18n";
 import { isSecretMeta, useNote, useWorkspaceWatch } from "@/lib/workspace/data";
 import { fileKindOf } from "@/lib/workspace/fileKinds";
+import { bodyPanels, useRegistry } from "@/lib/workspace/frame";
 import type { PrintableDocument } from "@/lib/workspace/print";
 import { useIdentityCheck } from "@/lib/workspace/info";
 import {
@@ -207,6 +208,7 @@ function WorkspaceFrame({ store, bridge }: { store: WorkspaceStore & { root: str
           {panel != null && panel !== "todo" && <ResizeHandle side="right" onResize={(w) => setRightWidth(saveRightWidth(w))} />}
           <RightPanelSlot panel={panel} width={rightWidth} />
           <aside className={panel === "todo" ? "orv-todobar" : "orv-todobar orv-todobar--hidden"} style={{ width: rightWidth }} aria-hidden={panel !== "todo"} />
+          {useRegistry(bodyPanels).map(({ id, component: Panel }) => <Panel key={id} root={mainRoot} isDesktop={isDesktop} />)}
         </div>
         <StatusBar root={root} isDesktop={isDesktop} />
         <Toasts agentHubOpen={views.agents} focusOpen={false} />

@@ -5,3 +5,4 @@ export * from "./documentViews";
 export * from "./statusItems";
 export * from "./activity";
 export * from "./actions";
+export * from "./bodyPanels";

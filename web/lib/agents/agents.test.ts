@@ -87,15 +87,16 @@ describe("round trips", () => {
     { id: "g1", title: "Sooner", detail: "", status: "done", createdAt: "2025-01-01T00:00:00.000Z", updatedAt: 0 },
   ];
 
-  it.each([
+  it.each<[string, unknown[], (value: unknown) => unknown[]]>([
     ["team", team, coerceTeam],
     ["goals", goals, coerceGoals],
-  ] as const)("a valid %s list reads back unchanged, from a file too, and reading twice changes nothing", (_, list, coerce) => {
+  ])("a valid %s list reads back unchanged, from a file too, and reading twice changes nothing", (_, list, coerce) => {
     expect(coerce(list)).toEqual(list);
     const file = encodeEnvelope(1, coerce(list), "desktop");
     const back = readEnvelope(file, coerce, ROOT);
     expect(back?.payload).toEqual(list);
-    expect(coerce(coerce([...list, { id: "g1", title: "dup" }, "junk"]))).toEqual(list);
+    // a repeated id and junk around the list take nothing away from it
+    expect(coerce(coerce([...list, { id: (list[0] as { id: string }).id, name: "dup", title: "dup" }, "junk"]))).toEqual(list);
   });
 });
 

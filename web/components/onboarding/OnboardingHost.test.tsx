@@ -3,7 +3,14 @@ import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 
 import { installFakeShell } from "@/lib/client/testing";
-import { type OnboardingAi, forgetCliAgents, onboardingButtonShown, provideOnboardingAi, readOnboarding, toggleOnboardingPanel } from "@/lib/onboarding";
+import {
+  type OnboardingAi,
+  forgetCliAgents,
+  onboardingButtonShown,
+  provideOnboardingAi,
+  readOnboarding,
+  toggleOnboardingPanel,
+} from "@/lib/onboarding";
 import { openRoot, refreshWorkspaceStore } from "@/lib/workspace";
 
 import { OnboardingHost } from "./OnboardingHost";

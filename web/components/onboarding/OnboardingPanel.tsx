@@ -157,24 +157,26 @@ function StepBody({ step, props }: { step: StepProgress; props: OnboardingPanelP
                 : t("onboarding.step.ai.current", { provider: props.providerLabel })}
             </p>
           )}
-          <div className="orv-onb-step__actions">
-            {showCli &&
-              offered.map((cli, i) => (
-                <button
-                  key={cli}
-                  type="button"
-                  className={`orv-onb__btn${i === 0 ? " orv-onb__btn--primary" : ""}`}
-                  onClick={() => props.onUseCli?.(cli === "claude" ? "claude-cli" : "codex-cli")}
-                >
-                  {t(cli === "claude" ? "onboarding.step.ai.useClaude" : "onboarding.step.ai.useCodex")}
+          {(showCli || props.onOpenAiSettings) && (
+            <div className="orv-onb-step__actions">
+              {showCli &&
+                offered.map((cli, i) => (
+                  <button
+                    key={cli}
+                    type="button"
+                    className={`orv-onb__btn${i === 0 ? " orv-onb__btn--primary" : ""}`}
+                    onClick={() => props.onUseCli?.(cli === "claude" ? "claude-cli" : "codex-cli")}
+                  >
+                    {t(cli === "claude" ? "onboarding.step.ai.useClaude" : "onboarding.step.ai.useCodex")}
+                  </button>
+                ))}
+              {props.onOpenAiSettings && (
+                <button type="button" className="orv-onb__btn" onClick={props.onOpenAiSettings}>
+                  {t("onboarding.step.ai.open")}
                 </button>
-              ))}
-            {props.onOpenAiSettings && (
-              <button type="button" className="orv-onb__btn" onClick={props.onOpenAiSettings}>
-                {t("onboarding.step.ai.open")}
-              </button>
-            )}
-          </div>
+              )}
+            </div>
+          )}
           {!props.aiConfigured && <p className="orv-onb-step__hint">{t("onboarding.step.ai.none")}</p>}
         </>
       );
@@ -206,7 +208,13 @@ export function OnboardingPanel(props: OnboardingPanelProps) {
           <p className="orv-onboarding__subtitle">{t("onboarding.subtitle", { workspace: props.workspaceName })}</p>
           <p className="orv-onboarding__progress">{t("onboarding.progress", { done: progress.completed, total: progress.total })}</p>
         </div>
-        <button type="button" className="orv-onboarding__close" aria-label={t("onboarding.close")} title={t("onboarding.close")} onClick={props.onClose}>
+        <button
+          type="button"
+          className="orv-onboarding__close"
+          aria-label={t("onboarding.close")}
+          title={t("onboarding.close")}
+          onClick={props.onClose}
+        >
           ×
         </button>
       </header>

@@ -44,7 +44,10 @@ test("a new workspace opens getting started; the rail toggles it; a dismissal st
   await panel.getByRole("button", { name: "Do this later" }).click();
   await expect(panel).toHaveCount(0);
   await expect(rail).toHaveCount(0);
-  expect(JSON.parse((await page.evaluate(() => localStorage.getItem("orvane:onboarding:browser")))!)).toEqual({ dismissed: true, aiAutoDefaulted: false });
+  expect(JSON.parse((await page.evaluate(() => localStorage.getItem("orvane:onboarding:browser")))!)).toEqual({
+    dismissed: true,
+    aiAutoDefaulted: false,
+  });
 
   await page.reload();
   await expect(page.locator(".orv-workspace")).toBeVisible();

@@ -15,14 +15,37 @@ describe("team reader", () => {
 
   it.each([
     ["not an array", { id: "a", name: "Ada" }, []],
-    ["entries that are not objects, or lack the id or name, are skipped", [null, 3, "x", [], { id: "a" }, { name: "Ada" }, { id: " ", name: "Ada" }, member({})], [{ id: "a", name: "Ada", role: "Plans" }]],
+    [
+      "entries that are not objects, or lack the id or name, are skipped",
+      [null, 3, "x", [], { id: "a" }, { name: "Ada" }, { id: " ", name: "Ada" }, member({})],
+      [{ id: "a", name: "Ada", role: "Plans" }],
+    ],
     ["the first entry of an id wins", [member({ name: "First" }), member({ name: "Second" })], [{ id: "a", name: "First", role: "Plans" }]],
     ["a missing role reads as empty; unknown keys go", [{ id: "a", name: "Ada", extra: 1 }], [{ id: "a", name: "Ada", role: "" }]],
     ["empty optional texts go", [member({ title: "", persona: " ", aiProfileId: 4 })], [{ id: "a", name: "Ada", role: "Plans" }]],
-    ["an unknown kind goes; only a true proposal flag stays", [member({ kind: "boss", proposedByAgent: "true" }), member({ id: "b", kind: "member", proposedByAgent: true })], [{ id: "a", name: "Ada", role: "Plans" }, { id: "b", name: "Ada", role: "Plans", kind: "member", proposedByAgent: true }]],
-    ["a colour outside the palette goes, and an avatar with nothing left", [member({ avatar: { color: "cyan", emoji: "  " } })], [{ id: "a", name: "Ada", role: "Plans" }]],
-    ["ten emoji with skin tones keep eight code points: four shown", [member({ avatar: { emoji: "👍🏽".repeat(10) } })], [{ id: "a", name: "Ada", role: "Plans", avatar: { emoji: "👍🏽".repeat(4) } }]],
-    ["an emoji is trimmed and cut to eight code points", [member({ avatar: { emoji: " 🦊🦊🦊🦊🦊🦊🦊🦊🦊🦊 ", color: "teal" } })], [{ id: "a", name: "Ada", role: "Plans", avatar: { emoji: "🦊".repeat(8), color: "teal" } }]],
+    [
+      "an unknown kind goes; only a true proposal flag stays",
+      [member({ kind: "boss", proposedByAgent: "true" }), member({ id: "b", kind: "member", proposedByAgent: true })],
+      [
+        { id: "a", name: "Ada", role: "Plans" },
+        { id: "b", name: "Ada", role: "Plans", kind: "member", proposedByAgent: true },
+      ],
+    ],
+    [
+      "a colour outside the palette goes, and an avatar with nothing left",
+      [member({ avatar: { color: "cyan", emoji: "  " } })],
+      [{ id: "a", name: "Ada", role: "Plans" }],
+    ],
+    [
+      "ten emoji with skin tones keep eight code points: four shown",
+      [member({ avatar: { emoji: "👍🏽".repeat(10) } })],
+      [{ id: "a", name: "Ada", role: "Plans", avatar: { emoji: "👍🏽".repeat(4) } }],
+    ],
+    [
+      "an emoji is trimmed and cut to eight code points",
+      [member({ avatar: { emoji: " 🦊🦊🦊🦊🦊🦊🦊🦊🦊🦊 ", color: "teal" } })],
+      [{ id: "a", name: "Ada", role: "Plans", avatar: { emoji: "🦊".repeat(8), color: "teal" } }],
+    ],
   ])("%s", (_, value, expected) => {
     expect(coerceTeam(value)).toEqual(expected);
   });
@@ -63,15 +86,35 @@ describe("team reader", () => {
 });
 
 describe("goal reader", () => {
-  const goal = (over: Record<string, unknown>) => ({ id: "g", title: "Ship", detail: "", status: "active", createdAt: "2024-01-01T00:00:00.000Z", updatedAt: 1, ...over });
+  const goal = (over: Record<string, unknown>) => ({
+    id: "g",
+    title: "Ship",
+    detail: "",
+    status: "active",
+    createdAt: "2024-01-01T00:00:00.000Z",
+    updatedAt: 1,
+    ...over,
+  });
 
   it.each([
     ["not an array", "goals", []],
     ["entries without id or title are skipped", [{ id: "g" }, { title: "x" }, 7, goal({})], [goal({})]],
     ["an unknown status reads as active", [goal({ status: "paused" })], [goal({})]],
-    ["every known status stays", [goal({ id: "p", status: "proposed" }), goal({ id: "d", status: "done" }), goal({ id: "x", status: "archived" })], [goal({ id: "p", status: "proposed" }), goal({ id: "d", status: "done" }), goal({ id: "x", status: "archived" })]],
-    ["missing fields take their defaults", [{ id: "g", title: "Ship", updatedAt: Infinity, proposedByAgent: false }], [{ id: "g", title: "Ship", detail: "", status: "active", createdAt: "", updatedAt: 0 }]],
-    ["newest first by creation text; the first of an id wins", [goal({ id: "old", createdAt: "2023" }), goal({ id: "new", createdAt: "2025" }), goal({ id: "old", createdAt: "2026" })], [goal({ id: "new", createdAt: "2025" }), goal({ id: "old", createdAt: "2023" })]],
+    [
+      "every known status stays",
+      [goal({ id: "p", status: "proposed" }), goal({ id: "d", status: "done" }), goal({ id: "x", status: "archived" })],
+      [goal({ id: "p", status: "proposed" }), goal({ id: "d", status: "done" }), goal({ id: "x", status: "archived" })],
+    ],
+    [
+      "missing fields take their defaults",
+      [{ id: "g", title: "Ship", updatedAt: Infinity, proposedByAgent: false }],
+      [{ id: "g", title: "Ship", detail: "", status: "active", createdAt: "", updatedAt: 0 }],
+    ],
+    [
+      "newest first by creation text; the first of an id wins",
+      [goal({ id: "old", createdAt: "2023" }), goal({ id: "new", createdAt: "2025" }), goal({ id: "old", createdAt: "2026" })],
+      [goal({ id: "new", createdAt: "2025" }), goal({ id: "old", createdAt: "2023" })],
+    ],
   ])("%s", (_, value, expected) => {
     expect(coerceGoals(value)).toEqual(expected);
   });

@@ -69,6 +69,13 @@ function writeGoals(root: string, goals: readonly Goal[]): boolean {
 export function addGoal(root: string, title: string, detail = "", now: Date = new Date()): string | null {
   const t = title.trim();
   if (!root || !t) return null;
-  const goal: Goal = { id: newId("goal-"), title: t, detail: detail.trim(), status: "active", createdAt: now.toISOString(), updatedAt: now.getTime() };
+  const goal: Goal = {
+    id: newId("goal-"),
+    title: t,
+    detail: detail.trim(),
+    status: "active",
+    createdAt: now.toISOString(),
+    updatedAt: now.getTime(),
+  };
   return writeGoals(root, [goal, ...readGoals(root)]) ? goal.id : null;
 }

@@ -53,9 +53,21 @@ describe("progress", () => {
     ["nothing done", {}, "compose", 0, []],
     ["a step needs all its checks", { folders: true }, "compose", 0, []],
     ["steps after the current one count when done", { goal: true, provider: true }, "compose", 2, ["ai", "goal"]],
-    ["outside the desktop the structure check is left out", { folders: true, info: true, team: true, schema: null }, "ai", 2, ["compose", "organize"]],
+    [
+      "outside the desktop the structure check is left out",
+      { folders: true, info: true, team: true, schema: null },
+      "ai",
+      2,
+      ["compose", "organize"],
+    ],
     ["with the structure check applicable the team alone is not enough", { folders: true, info: true, team: true }, "organize", 1, ["compose"]],
-    ["API key, folders, information and team: the goal is current", { folders: true, info: true, team: true, schema: null, provider: true }, "goal", 3, ["compose", "organize", "ai"]],
+    [
+      "API key, folders, information and team: the goal is current",
+      { folders: true, info: true, team: true, schema: null, provider: true },
+      "goal",
+      3,
+      ["compose", "organize", "ai"],
+    ],
     ["everything", { ...all(true) }, null, 4, ["compose", "organize", "ai", "goal"]],
   ])("%s", (_, results, current, completed, done) => {
     const p = onboardingProgress({ ...all(false), ...results });
@@ -75,7 +87,16 @@ describe("progress", () => {
     ["a joined folder", { joinedFolders: 1 }, { folders: true }],
     ["only an identity in the information", { info: { workspaceId: "w", folderId: "f" } }, { info: false }],
     ["a colour in the information", { info: { color: "red" } }, { info: true }],
-    ["a team of the master and a proposal", { team: [{ id: "master", name: "M", role: "" }, { id: "p", name: "P", role: "", proposedByAgent: true }] }, { team: false }],
+    [
+      "a team of the master and a proposal",
+      {
+        team: [
+          { id: "master", name: "M", role: "" },
+          { id: "p", name: "P", role: "", proposedByAgent: true },
+        ],
+      },
+      { team: false },
+    ],
     ["an accepted member", { team: [{ id: "a", name: "Ada", role: "" }] }, { team: true }],
     ["an ontology without types", { objectTypes: 0 }, { schema: false }],
     ["an ontology with a type", { objectTypes: 1 }, { schema: true }],

@@ -126,6 +126,21 @@ describe("getting started in the window's body", () => {
     expect(stepClass("ai")).toContain("orv-onb-step--done");
   });
 
+  it("decides again each time another workspace arrives, and not for the same one written differently", async () => {
+    const OTHER = "/home/u/Work";
+    localStorage.setItem(`orvane:workspace-goals:${OTHER}`, JSON.stringify([{ id: "g", title: "Ship" }]));
+    await mount();
+    expect(panel()).not.toBeNull();
+    const show = (r: string) => act(async () => root.render(<OnboardingHost root={r} isDesktop={false} />));
+    await show(OTHER);
+    expect(panel()).toBeNull();
+    await show(ROOT);
+    expect(panel()).not.toBeNull();
+    await act(async () => toggleOnboardingPanel());
+    await show(`${ROOT}/`);
+    expect(panel()).toBeNull();
+  });
+
   it("any close from the panel dismisses it", async () => {
     await mount();
     await act(async () => host.querySelector<HTMLButtonElement>('[aria-label="Close getting started"]')!.click());

@@ -85,6 +85,7 @@ export function OnboardingHost({ root, isDesktop }: BodyPanelProps) {
   // With no workspace there is no panel and no button.
   useEffect(
     () => () => {
+      arrived.current = null;
       setOnboardingPanelOpen(false);
       setOnboardingButtonShown(false);
     },

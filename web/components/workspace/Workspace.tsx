@@ -204,7 +204,7 @@ function WorkspaceFrame({ store, bridge }: { store: WorkspaceStore & { root: str
           )}
           <PaneArea root={root} folders={paneFolders} isDesktop={isDesktop} />
           {panel != null && panel !== "todo" && <ResizeHandle side="right" onResize={(w) => setRightWidth(saveRightWidth(w))} />}
-          <RightPanelSlot panel={panel} width={rightWidth} />
+          <RightPanelSlot panel={panel} width={rightWidth} printable={printable} />
           <aside className={panel === "todo" ? "orv-todobar" : "orv-todobar orv-todobar--hidden"} style={{ width: rightWidth }} aria-hidden={panel !== "todo"} />
         </div>
         <StatusBar root={root} isDesktop={isDesktop} />

@@ -49,6 +49,8 @@ import { setRightPanel, useRightPanel } from "@/lib/workspace/store";
 import { useWorkspaceShortcuts } from "@/lib/workspace/shortcuts";
 import { RightPanelSlot } from "@/components/workspace/RightPanel";
 import type { PrintableDocument } from "@/lib/workspace/print";
+import { readRecents } from "@/lib/workspace/sidebar";
+import { workspaceKeys } from "@/lib/workspace/data";
 
 import { contributeEditor } from "@/components/editor";
 
@@ -324,6 +326,32 @@ describe("panes that are not focused", () => {
     const lines = [...pane.querySelectorAll(".orv-doc__lock, .orv-doc__hint, .orv-doc__md p")].map((e) => e.textContent);
     expect(lines).toEqual(texts);
     if (absent) expect(pane.textContent).not.toContain(absent);
+  });
+
+  it("a note shown in the editor joins the recents after 10 s in view, and at each save; a read-only one does not", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "Date"] });
+    try {
+      data.notes.set("b.md", { title: "B", body: "bee" });
+      // the first pane shows the last tab
+      store(["b.md", "Docs/plan.md"], "Docs/plan.md");
+      await mount();
+      await act(async () => splitFocusedPane("row"));
+      await act(async () => showInPane(getTabsState().panes.focusedId, { root: ROOT, relPath: "b.md" }));
+      const recents = () => readRecents(ROOT).map((r) => r.relPath);
+      await act(async () => void vi.advanceTimersByTime(9_999));
+      expect(recents()).toEqual([]);
+      await act(async () => void vi.advanceTimersByTime(1));
+      expect(recents()).toEqual(["b.md"]);
+      // a save of the note in the read-only pane
+      const save = (relPath: string) => act(async () => void client.setQueryData(workspaceKeys.note(ROOT, relPath), { saved: true }));
+      await save("Docs/plan.md");
+      expect(recents()).toEqual(["b.md"]);
+      await act(async () => void $$(".orv-split__cell")[0].dispatchEvent(new MouseEvent("mousedown", { bubbles: true })));
+      await save("Docs/plan.md");
+      expect(recents()).toEqual(["Docs/plan.md", "b.md"]);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it("the focused pane's preview is the read-only note too, without the hint to focus", async () => {

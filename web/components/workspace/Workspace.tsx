@@ -36,6 +36,7 @@ import {
   isNotePath,
   isTerminalPath,
   isWebPath,
+  type NoteMode,
   paneModel,
   splitFocusedPane,
   useTabsState,
@@ -112,13 +113,13 @@ function useViewMemory(root: string) {
 }
 
 /** What the print flow needs of the focused document: a note's saved body, or a file's kind. */
-function usePrintable(focused: DocRef | null): PrintableDocument | null {
+function usePrintable(focused: DocRef | null, mode: NoteMode): PrintableDocument | null {
   const note = focused != null && isNotePath(focused.relPath);
   const doc = useNote(note ? focused.root : "", note ? focused.relPath : "");
   if (!focused || isTerminalPath(focused.relPath) || isWebPath(focused.relPath)) return null;
   if (note) {
     const data = doc.data;
-    return { kind: "note", body: data?.markdownBody ?? null, mode: "edit", ...(data && isSecretMeta(data.meta) ? { secret: { unlocked: false } } : {}) };
+    return { kind: "note", body: data?.markdownBody ?? null, mode, ...(data && isSecretMeta(data.meta) ? { secret: { unlocked: false } } : {}) };
   }
   const name = focused.relPath.slice(focused.relPath.lastIndexOf("/") + 1);
   return { kind: fileKindOf(name), name, loaded: true };
@@ -142,7 +143,7 @@ function WorkspaceFrame({ store, bridge }: { store: WorkspaceStore & { root: str
 
   const tabs = useTabsState();
   const focused = paneModel.focusedRef(tabs.panes);
-  const printable = usePrintable(focused);
+  const printable = usePrintable(focused, tabs.noteMode);
   useWorkspaceShortcuts({ isDesktop, focusedPaneIsTerminal: focused != null && isTerminalPath(focused.relPath) });
   useWorkspaceActions({
     hasFocusedDocument: focused != null,

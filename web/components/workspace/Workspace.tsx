@@ -37,6 +37,7 @@ import {
   isNotePath,
   isTerminalPath,
   isWebPath,
+  type NoteMode,
   paneModel,
   splitFocusedPane,
   useTabsState,
@@ -114,13 +115,13 @@ function useViewMemory(root: string) {
 }
 
 /** What the print flow needs of the focused document: a note's saved body, or a file's kind. */
-function usePrintable(focused: DocRef | null): PrintableDocument | null {
+function usePrintable(focused: DocRef | null, mode: NoteMode): PrintableDocument | null {
   const note = focused != null && isNotePath(focused.relPath);
   const doc = useNote(note ? focused.root : "", note ? focused.relPath : "");
   if (!focused || isTerminalPath(focused.relPath) || isWebPath(focused.relPath)) return null;
   if (note) {
     const data = doc.data;
-    return { kind: "note", body: data?.markdownBody ?? null, mode: "edit", ...(data && isSecretMeta(data.meta) ? { secret: { unlocked: false } } : {}) };
+    return { kind: "note", body: data?.markdownBody ?? null, mode, ...(data && isSecretMeta(data.meta) ? { secret: { unlocked: false } } : {}) };
   }
   const name = focused.relPath.slice(focused.relPath.lastIndexOf("/") + 1);
   return { kind: fileKindOf(name), name, loaded: true };
@@ -144,7 +145,7 @@ function WorkspaceFrame({ store, bridge }: { store: WorkspaceStore & { root: str
 
   const tabs = useTabsState();
   const focused = paneModel.focusedRef(tabs.panes);
-  const printable = usePrintable(focused);
+  const printable = usePrintable(focused, tabs.noteMode);
   useWorkspaceShortcuts({ isDesktop, focusedPaneIsTerminal: focused != null && isTerminalPath(focused.relPath) });
   useWorkspaceActions({
     hasFocusedDocument: focused != null,
@@ -206,7 +207,7 @@ function WorkspaceFrame({ store, bridge }: { store: WorkspaceStore & { root: str
           )}
           <PaneArea root={root} folders={paneFolders} isDesktop={isDesktop} />
           {panel != null && panel !== "todo" && <ResizeHandle side="right" onResize={(w) => setRightWidth(saveRightWidth(w))} />}
-          <RightPanelSlot panel={panel} width={rightWidth} />
+          <RightPanelSlot panel={panel} width={rightWidth} printable={printable} />
           <aside className={panel === "todo" ? "orv-todobar" : "orv-todobar orv-todobar--hidden"} style={{ width: rightWidth }} aria-hidden={panel !== "todo"} />
           {useRegistry(bodyPanels).map(({ id, component: Panel }) => <Panel key={id} root={mainRoot} isDesktop={isDesktop} />)}
         </div>

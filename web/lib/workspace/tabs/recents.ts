@@ -1,5 +1,6 @@
 // Recent documents: a note shown in the editor joins the workspace's recents once it has been in
-// view for 10 s of visible window time, and again whenever it is saved.
+// view for 10 s of visible window time, again whenever it is saved, and (from the note pane) at
+// the first unsaved change after a save.
 import { hashKey, type QueryClient, useQueryClient } from "@tanstack/react-query";
 import { useEffect, useRef } from "react";
 

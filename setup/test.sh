@@ -23,6 +23,9 @@ if start_display; then display_ok=1; else display_ok=0; failed+=("display"); fi
 
 require=()
 [ "$display_ok" = 1 ] && require=(ORVANE_REQUIRE_DISPLAY=1)
+# The credential tests start a bus and a keyring daemon of their own (never the user's); deps.sh
+# installs the daemon, so here its absence fails them instead of skipping them.
+require+=(ORVANE_REQUIRE_KEYRING=1)
 suite "back end" env "${require[@]}" dbus-run-session -- ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 suite "front end" bash -c 'cd web && npx vitest run'
 suite "pages" bash -c 'cd web && npx playwright test'

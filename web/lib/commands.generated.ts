@@ -98,6 +98,9 @@ export type CommandName =
   | "agent_run"
   | "claude_usage"
   | "codex_usage"
+  | "credential_delete"
+  | "credential_get"
+  | "credential_set"
   | "detect_cli_agents"
   | "discord_bot_token_delete"
   | "discord_bot_token_has"
@@ -461,6 +464,22 @@ export interface CommandArgs {
   };
   claude_usage: Record<string, never>;
   codex_usage: Record<string, never>;
+  credential_delete: {
+    root: string;
+    kind: string;
+    id?: string | null;
+  };
+  credential_get: {
+    root: string;
+    kind: string;
+    id?: string | null;
+  };
+  credential_set: {
+    root: string;
+    kind: string;
+    id?: string | null;
+    value: string;
+  };
   detect_cli_agents: Record<string, never>;
   discord_bot_token_delete: Record<string, never>;
   discord_bot_token_has: Record<string, never>;
@@ -859,10 +878,13 @@ export const COMMANDS = {
   agent_run: "async",
   claude_usage: "async",
   codex_usage: "async",
+  credential_delete: "blocking",
+  credential_get: "blocking",
+  credential_set: "blocking",
   detect_cli_agents: "async",
-  discord_bot_token_delete: "async",
-  discord_bot_token_has: "async",
-  discord_bot_token_set: "async",
+  discord_bot_token_delete: "blocking",
+  discord_bot_token_has: "blocking",
+  discord_bot_token_set: "blocking",
   discord_remote_reply: "async",
   discord_remote_send: "async",
   discord_remote_status_all: "async",
@@ -994,4 +1016,10 @@ export const BUILT_COMMANDS: readonly CommandName[] = [
   "workspace_scan",
   "workspace_unwatch",
   "workspace_watch",
+  "credential_delete",
+  "credential_get",
+  "credential_set",
+  "discord_bot_token_delete",
+  "discord_bot_token_has",
+  "discord_bot_token_set",
 ];

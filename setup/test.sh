@@ -30,8 +30,11 @@ suite "back end" env "${require[@]}" dbus-run-session -- ctest --test-dir "$buil
 suite "front end" bash -c 'cd web && npx vitest run'
 suite "pages" bash -c 'cd web && npx playwright test'
 if [ "$display_ok" = 1 ]; then
-  suite "desktop" dbus-run-session -- bash -c 'cd web && ORVANE_EXE="$0" npx vitest run --config vitest.desktop.config.ts' \
-    "$PWD/$build/src/orvane"
+  # The application's keyring is a private one, unlocked, in a folder of its own.
+  suite "desktop" dbus-run-session -- bash -c 'export XDG_DATA_HOME="$(mktemp -d)"
+    printf "\n" | gnome-keyring-daemon --unlock --components=secrets > /dev/null 2>&1 || true
+    cd web && ORVANE_EXE="$0" npx vitest run --config vitest.desktop.config.ts; rc=$?
+    rm -rf "$XDG_DATA_HOME"; exit $rc' "$PWD/$build/src/orvane"
   stop_display
 fi
 

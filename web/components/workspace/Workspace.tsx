@@ -30,6 +30,7 @@ import {
 } from "@/lib/workspace/store";
 import { useWorkspaceActions, useWorkspaceShortcuts } from "@/lib/workspace/shortcuts";
 import { useWorkspaceSync } from "@/lib/workspace/sync";
+import { FrameOverlays } from "@/lib/workspace/frame";
 import {
   closeDocument,
   type DocRef,
@@ -210,6 +211,7 @@ function WorkspaceFrame({ store, bridge }: { store: WorkspaceStore & { root: str
         </div>
         <StatusBar root={root} isDesktop={isDesktop} />
         <Toasts agentHubOpen={views.agents} focusOpen={false} />
+        <FrameOverlays root={mainRoot} isDesktop={isDesktop} />
         <WorkspaceInfoDialog mainRoot={mainRoot} folders={folders} onSetMainFolder={store.setMainFolder} />
         {addFolderOpen && bridge.config && (
           <AddFolderDialog

@@ -27,6 +27,8 @@ export function SettingsHost({ root, isDesktop }: OverlayProps) {
   const dialog = useSettingsDialog();
   useSettingsSync(root);
   useTreeAppearance();
+  // (the synchroniser prepares them before its first pull; a copy applied from the file may name
+  // profiles whose keys the session has not read yet)
   useEffect(() => {
     void prepareCredentials(root);
     return subscribeStoreChange(SETTINGS_APPLIED, root, () => void prepareCredentials(root));

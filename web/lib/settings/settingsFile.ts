@@ -24,6 +24,7 @@ import {
   SETTINGS_APPLIED,
   SETTINGS_CHANGED,
   aiSettingsKey,
+  prepareCredentials,
   providerRef,
   transcriptionRef,
   webhookRef,
@@ -123,6 +124,9 @@ export function startSettingsSync(root: string): SettingsSync {
 
   const pullOnce = async () => {
     lastPull = Date.now();
+    // the session knows this root's credentials, and legacy clear copies are moved, before a
+    // file may replace the local copies
+    await prepareCredentials(root);
     const text = await readWorkspaceText(root, SETTINGS_FILE);
     if (text == null || stopped) return;
     const file = readSettingsFile(text, root);
@@ -131,9 +135,8 @@ export function startSettingsSync(root: string): SettingsSync {
     const moved = await moveFileCredentials(root, file, newer);
     if (stopped) return;
     if (newer) {
-      const ai = file.ai ?? readAiSettingsValue(jsonStorage.get(aiSettingsKey(root)));
       if (!writeTolerant(workspaceSettingsKey(root), JSON.stringify(withoutWebhook(file.workspace)))) return;
-      if (!writeTolerant(aiSettingsKey(root), JSON.stringify(withoutCredentials(ai)))) return;
+      if (file.ai && !writeTolerant(aiSettingsKey(root), JSON.stringify(withoutCredentials(file.ai)))) return;
       writeTolerant(settingsStampKey(root), String(file.updatedAt));
       dispatchStoreChange(SETTINGS_APPLIED, root);
     }

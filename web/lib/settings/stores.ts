@@ -157,11 +157,19 @@ export async function moveLegacyCredentials(root: string): Promise<boolean> {
   return allMoved;
 }
 
-/** Loads a root's credentials into the session and moves the legacy clear copies. */
-export async function prepareCredentials(root: string): Promise<void> {
-  if (!root) return;
-  await loadCredentials(root, credentialRefs(root));
-  await moveLegacyCredentials(root);
+const preparing = new Map<string, Promise<void>>();
+
+/** Loads a root's credentials into the session and moves the legacy clear copies (one run at a time per root). */
+export function prepareCredentials(root: string): Promise<void> {
+  if (!root) return Promise.resolve();
+  const running = preparing.get(root);
+  if (running) return running;
+  const run = (async () => {
+    await loadCredentials(root, credentialRefs(root));
+    await moveLegacyCredentials(root);
+  })().finally(() => preparing.delete(root));
+  preparing.set(root, run);
+  return run;
 }
 
 // ---- hooks ----

@@ -116,3 +116,21 @@ test("keys an older version left in clear are moved to their store and taken out
   await expect(dialog(page).getByLabel("Discord webhook URL")).toHaveValue(LEGACY_WEBHOOK);
   expect(errors).toEqual([]);
 });
+
+test("the tree's font size and spacing chosen in the interface tab reach the sidebar, and the dialog opens on the AI tab", async ({ page }) => {
+  await open(page, fresh);
+  const sidebar = page.locator(".orv-sidebar");
+  await expect(sidebar).toHaveCSS("font-size", "14px");
+  await openSettings(page);
+  await expect(dialog(page).locator('[data-section="ai"]')).toBeVisible();
+  await expect(dialog(page).locator('[data-section="interface"]')).toBeHidden();
+  await openSettings(page, "Interface");
+  const font = dialog(page).getByRole("slider", { name: /font/i });
+  await font.fill("17");
+  await expect(sidebar).toHaveCSS("font-size", "17px");
+  await dialog(page).getByRole("slider", { name: /spacing/i }).fill("10");
+  expect(await sidebar.evaluate((el) => getComputedStyle(el).getPropertyValue("--orv-tree-pad-y").trim())).toMatch(/^calc\(10px \/ 2\)$|^5px$/);
+  await page.locator(".orv-settings__overlay").click({ position: { x: 5, y: 5 } });
+  await expect(dialog(page)).toBeHidden();
+  expect(await page.evaluate(() => [localStorage.getItem("orvane:tree-font"), localStorage.getItem("orvane:tree-spacing")])).toEqual(["17", "10"]);
+});

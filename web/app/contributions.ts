@@ -2,6 +2,7 @@
 // activity-bar entries, actions), made once before the window first renders. A new subsystem
 // adds its line here; the frame itself never names a feature.
 import { contributeEditor } from "@/components/editor";
+import { contributeOnboarding } from "@/components/onboarding";
 import { contributeSettings } from "@/components/settings";
 
 let made = false;
@@ -10,5 +11,6 @@ export function contributeAll(): void {
   if (made) return;
   made = true;
   contributeEditor();
+  contributeOnboarding();
   contributeSettings();
 }

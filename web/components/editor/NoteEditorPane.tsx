@@ -14,6 +14,7 @@ import {
   getDraft,
   invalidateNote,
   isSecretMeta,
+  recordRecent,
   renameNoteByTitle,
   saveNote,
   setDraft,
@@ -131,9 +132,14 @@ export function NoteEditorPane({ docRef, name }: { docRef: DocRef; name: string 
     setChangedOnDisk(false);
     void invalidateNote(queryClient, docRef.root, docRef.relPath);
   };
-  const onDirtyChange = useCallback((d: boolean) => {
-    dirty.current = d;
-  }, []);
+  const onDirtyChange = useCallback(
+    (d: boolean) => {
+      // the first unsaved change after a save puts the note at the front of the recents
+      if (d && !dirty.current && session?.path) recordRecent(mainRoot, { root: docRef.root, relPath: session.path }, name || undefined);
+      dirty.current = d;
+    },
+    [mainRoot, docRef.root, session?.path, name],
+  );
 
   const savePath = () => session?.path ?? fromDraft?.path ?? null;
 

@@ -7,7 +7,7 @@ import { useEffect } from "react";
 
 import { prepareCredentials, SETTINGS_APPLIED, closeSettings, treeAppearanceVars, useSettingsDialog, useSettingsSync, useTreeFont, useTreeSpacing } from "@/lib/settings";
 import { subscribeStoreChange } from "@/lib/client";
-import type { OverlayProps } from "@/lib/workspace";
+import type { BodyPanelProps } from "@/lib/workspace";
 
 import { SettingsModal } from "./SettingsModal";
 import "./settings.css";
@@ -23,7 +23,7 @@ function useTreeAppearance() {
   }, [spacing, font]);
 }
 
-export function SettingsHost({ root, isDesktop }: OverlayProps) {
+export function SettingsHost({ root, isDesktop }: BodyPanelProps) {
   const dialog = useSettingsDialog();
   useSettingsSync(root);
   useTreeAppearance();

@@ -1,7 +1,8 @@
 // What the settings subsystem contributes to the frame: the activity bar's settings button, the
-// action that opens the dialog, and the overlay that holds it.
-import { openSettings } from "@/lib/settings";
-import { registerAction, registerActivityEntry, registerOverlay } from "@/lib/workspace";
+// action that opens the dialog, the body panel that holds it (the dialog floats over the window),
+// and the AI settings as getting started reads them.
+import { openSettings, provideAiToOnboarding } from "@/lib/settings";
+import { registerAction, registerActivityEntry, registerBodyPanel } from "@/lib/workspace";
 
 import { SettingsHost } from "./SettingsHost";
 
@@ -14,12 +15,13 @@ function GearIcon() {
   );
 }
 
-/** Registers the settings entry, action and overlay; answers the function that takes them out. */
+/** Registers the settings entry, action and panel; answers the function that takes them out. */
 export function contributeSettings(): () => void {
   const offs = [
     registerActivityEntry({ id: "settings", group: "bottom", order: 10, labelKey: "workspace.rail.settings", Icon: GearIcon, run: () => openSettings() }),
     registerAction({ id: "settings.open", labelKey: "settings.title", run: () => openSettings() }),
-    registerOverlay({ id: "settings", component: SettingsHost }),
+    registerBodyPanel({ id: "settings", order: 100, component: SettingsHost }),
+    provideAiToOnboarding(),
   ];
   return () => offs.forEach((off) => off());
 }

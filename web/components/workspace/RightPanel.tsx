@@ -1,16 +1,24 @@
 "use client";
 // The right panel (`orv-chatbar`): the document tools of the focused document, or the chat; it
 // keeps its place hidden while closed so that opening it never shifts the main area's state.
+import type { PrintableDocument } from "@/lib/workspace/print";
 import type { RightSide } from "@/lib/workspace/store";
 
 import { DocumentTools } from "./tabs/DocumentTools";
 
-export function RightPanelSlot({ panel, width }: { panel: RightSide | null; width: number }) {
+export interface RightPanelSlotProps {
+  panel: RightSide | null;
+  width: number;
+  /** The focused document as the print flow sees it, for the document tools' print. */
+  printable: PrintableDocument | null;
+}
+
+export function RightPanelSlot({ panel, width, printable }: RightPanelSlotProps) {
   const shown = panel === "document" || panel === "chat";
   const cls = ["orv-chatbar", panel === "document" && "orv-chatbar--document", !shown && "orv-chatbar--hidden"].filter(Boolean).join(" ");
   return (
     <aside className={cls} style={{ width }} aria-hidden={!shown}>
-      {panel === "document" ? <DocumentTools /> : null}
+      {panel === "document" ? <DocumentTools printable={printable} /> : null}
     </aside>
   );
 }

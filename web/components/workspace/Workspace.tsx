@@ -9,6 +9,7 @@ import { installLinkInterception, islandShow, type BridgeConnectionState, useBri
 import { useI18n } from "@/lib/i18n";
 import { isSecretMeta, useNote, useWorkspaceWatch } from "@/lib/workspace/data";
 import { fileKindOf } from "@/lib/workspace/fileKinds";
+import { bodyPanels, useRegistry } from "@/lib/workspace/frame";
 import type { PrintableDocument } from "@/lib/workspace/print";
 import { useIdentityCheck } from "@/lib/workspace/info";
 import {
@@ -30,13 +31,13 @@ import {
 } from "@/lib/workspace/store";
 import { useWorkspaceActions, useWorkspaceShortcuts } from "@/lib/workspace/shortcuts";
 import { useWorkspaceSync } from "@/lib/workspace/sync";
-import { FrameOverlays } from "@/lib/workspace/frame";
 import {
   closeDocument,
   type DocRef,
   isNotePath,
   isTerminalPath,
   isWebPath,
+  type NoteMode,
   paneModel,
   splitFocusedPane,
   useTabsState,
@@ -114,13 +115,13 @@ function useViewMemory(root: string) {
 }
 
 /** What the print flow needs of the focused document: a note's saved body, or a file's kind. */
-function usePrintable(focused: DocRef | null): PrintableDocument | null {
+function usePrintable(focused: DocRef | null, mode: NoteMode): PrintableDocument | null {
   const note = focused != null && isNotePath(focused.relPath);
   const doc = useNote(note ? focused.root : "", note ? focused.relPath : "");
   if (!focused || isTerminalPath(focused.relPath) || isWebPath(focused.relPath)) return null;
   if (note) {
     const data = doc.data;
-    return { kind: "note", body: data?.markdownBody ?? null, mode: "edit", ...(data && isSecretMeta(data.meta) ? { secret: { unlocked: false } } : {}) };
+    return { kind: "note", body: data?.markdownBody ?? null, mode, ...(data && isSecretMeta(data.meta) ? { secret: { unlocked: false } } : {}) };
   }
   const name = focused.relPath.slice(focused.relPath.lastIndexOf("/") + 1);
   return { kind: fileKindOf(name), name, loaded: true };
@@ -144,7 +145,7 @@ function WorkspaceFrame({ store, bridge }: { store: WorkspaceStore & { root: str
 
   const tabs = useTabsState();
   const focused = paneModel.focusedRef(tabs.panes);
-  const printable = usePrintable(focused);
+  const printable = usePrintable(focused, tabs.noteMode);
   useWorkspaceShortcuts({ isDesktop, focusedPaneIsTerminal: focused != null && isTerminalPath(focused.relPath) });
   useWorkspaceActions({
     hasFocusedDocument: focused != null,
@@ -206,12 +207,12 @@ function WorkspaceFrame({ store, bridge }: { store: WorkspaceStore & { root: str
           )}
           <PaneArea root={root} folders={paneFolders} isDesktop={isDesktop} />
           {panel != null && panel !== "todo" && <ResizeHandle side="right" onResize={(w) => setRightWidth(saveRightWidth(w))} />}
-          <RightPanelSlot panel={panel} width={rightWidth} />
+          <RightPanelSlot panel={panel} width={rightWidth} printable={printable} />
           <aside className={panel === "todo" ? "orv-todobar" : "orv-todobar orv-todobar--hidden"} style={{ width: rightWidth }} aria-hidden={panel !== "todo"} />
+          {useRegistry(bodyPanels).map(({ id, component: Panel }) => <Panel key={id} root={mainRoot} isDesktop={isDesktop} />)}
         </div>
         <StatusBar root={root} isDesktop={isDesktop} />
         <Toasts agentHubOpen={views.agents} focusOpen={false} />
-        <FrameOverlays root={mainRoot} isDesktop={isDesktop} />
         <WorkspaceInfoDialog mainRoot={mainRoot} folders={folders} onSetMainFolder={store.setMainFolder} />
         {addFolderOpen && bridge.config && (
           <AddFolderDialog

@@ -69,7 +69,7 @@ test("a folder of the local bridge opens after connecting, and stays open across
   expect(await page.evaluate(() => localStorage.getItem("orvane:workspace-root"))).toBe(root);
 
   // A second workspace from the "+" menu, then the tabs reordered by dragging.
-  await page.getByRole("button", { name: "Open workspace" }).click();
+  await page.getByRole("button", { name: "Open workspace", exact: true }).click();
   await page.locator(".orv-wsmenu").getByRole("menuitem", { name: "Open browser workspace" }).click();
   await expect(workspaceTab(page, "Browser workspace")).toHaveAttribute("aria-selected", "true");
   const names = () => page.locator(".orv-wstab__name").allTextContents();

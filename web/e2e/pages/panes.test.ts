@@ -1,5 +1,6 @@
 // Browser mode: a workspace in browser storage opens with its notes in tabs, is split, a tab is
-// dragged into the other pane, and the layout comes back after a reload.
+// dragged into the other pane (only the focused pane edits; the other shows its note read-only),
+// and the layout comes back after a reload.
 import { expect, type Page, test } from "@playwright/test";
 
 const notes = {
@@ -40,15 +41,17 @@ test("notes open in tabs, a tab moves to the other pane, and the layout survives
   await cells.nth(1).locator(".orv-split__pickcard", { hasText: "Q1" }).click();
   await expect(cells.nth(1).locator("input.orv-editor__title")).toHaveValue("Q1");
 
-  // Drag the Q2 tab into the first pane.
+  // Drag the Q2 tab into the first pane: it edits there, and the pane left behind shows Q1 read-only.
   await docTab(page, "Q2").dragTo(cells.nth(0));
   await expect(cells.nth(0).locator("input.orv-editor__title")).toHaveValue("Q2");
-  await expect(cells.nth(1).locator("input.orv-editor__title")).toHaveValue("Q1");
+  await expect(cells.nth(1).locator(".orv-doc--readonly .orv-doc__title")).toHaveText("Q1");
+  await expect(cells.nth(1).locator(".orv-doc--readonly")).toContainText("First quarter");
+  await expect(page.locator(".orv-editor")).toHaveCount(1);
 
   await page.reload();
   await expect.poll(() => names(page)).toEqual(["Welcome", "Q1", "Q2"]);
   await expect(cells).toHaveCount(2);
   await expect(cells.nth(0).locator("input.orv-editor__title")).toHaveValue("Q2");
-  await expect(cells.nth(1).locator("input.orv-editor__title")).toHaveValue("Q1");
+  await expect(cells.nth(1).locator(".orv-doc--readonly .orv-doc__title")).toHaveText("Q1");
   expect(errors).toEqual([]);
 });

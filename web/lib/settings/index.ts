@@ -21,3 +21,4 @@ export {
 } from "./credentials";
 export * from "./stores";
 export { SETTINGS_FILE, startSettingsSync, useSettingsSync } from "./settingsFile";
+export { provideAiToOnboarding } from "./onboardingPort";

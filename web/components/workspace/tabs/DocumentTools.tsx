@@ -1,5 +1,184 @@
 "use client";
-// The document tools of the focused document, shown in the right panel.
-export function DocumentTools() {
-  return null;
+// The document tools of the focused document, shown in the right panel: the page menu (`orv-pm`)
+// in the tools slot, then the comments and chat tabs and a close button. Escape closes the panel.
+import { useState } from "react";
+
+import { useI18n } from "@/lib/i18n";
+import { useNote, isSecretMeta } from "@/lib/workspace/data";
+import { useActions } from "@/lib/workspace/frame";
+import { isPrintable, printDocument, type PrintableDocument } from "@/lib/workspace/print";
+import { rightPanel, setRightPanel } from "@/lib/workspace/store";
+import {
+  editedWhen,
+  focusedRefOf,
+  isNotePath,
+  setNoteMode,
+  useNoteView,
+  useTabsState,
+  wordCount,
+  wordCountKey,
+  writeNoteView,
+  type DocRef,
+  type NoteFont,
+  type NoteViewOptions,
+} from "@/lib/workspace/tabs";
+
+const FONTS: ReadonlyArray<[NoteFont, string]> = [
+  ["default", "pagemenu.font.default"],
+  ["serif", "pagemenu.font.serif"],
+  ["mono", "pagemenu.font.mono"],
+];
+
+const SWITCHES: ReadonlyArray<["smallText" | "fullWidth", string]> = [
+  ["smallText", "pagemenu.smallText"],
+  ["fullWidth", "pagemenu.fullWidth"],
+];
+
+function closeTools() {
+  setRightPanel(null);
+}
+
+/** A note's edit/preview switch. */
+function NoteMode() {
+  const { t } = useI18n();
+  const { noteMode } = useTabsState();
+  return (
+    <div className="orv-pm__group orv-pm__mode" role="group" aria-label={t("workspace.note.editorMode")}>
+      {(["edit", "preview"] as const).map((mode) => (
+        <button
+          key={mode}
+          type="button"
+          className={noteMode === mode ? "orv-pm__seg orv-pm__seg--on" : "orv-pm__seg"}
+          aria-pressed={noteMode === mode}
+          aria-label={t(mode === "edit" ? "workspace.note.editAria" : "workspace.note.previewAria")}
+          onClick={() => setNoteMode(mode)}
+        >
+          {t(mode === "edit" ? "workspace.note.edit" : "workspace.note.preview")}
+        </button>
+      ))}
+    </div>
+  );
+}
+
+/** A note's style section (its view options) and the footer with its word count and last edit. */
+function NoteStyle({ mainRoot, docRef }: { mainRoot: string; docRef: DocRef }) {
+  const { t, lang } = useI18n();
+  const note = useNote(docRef.root, docRef.relPath);
+  const view = useNoteView(mainRoot, docRef.relPath);
+  const set = (patch: Partial<NoteViewOptions>) => writeNoteView(mainRoot, docRef.relPath, { ...view, ...patch });
+  const data = note.data;
+  const secret = data != null && isSecretMeta(data.meta);
+  const words = data && !secret ? wordCount(data.markdownBody) : null;
+  const when = data ? editedWhen(data.meta.updated, lang) : null;
+  return (
+    <>
+      <section className="orv-pm__section" aria-label={t("pagemenu.section.style")}>
+        <h3 className="orv-pm__heading">{t("pagemenu.section.style")}</h3>
+        <div className="orv-pm__fonts" role="group" aria-label={t("pagemenu.section.style")}>
+          {FONTS.map(([font, key]) => (
+            <button
+              key={font}
+              type="button"
+              className={view.font === font ? `orv-pm__font orv-pm__font--${font} orv-pm__font--on` : `orv-pm__font orv-pm__font--${font}`}
+              aria-pressed={view.font === font}
+              onClick={() => set({ font })}
+            >
+              {t(key)}
+            </button>
+          ))}
+        </div>
+        {SWITCHES.map(([option, key]) => (
+          <label key={option} className="orv-pm__switch">
+            <span>{t(key)}</span>
+            <input type="checkbox" role="switch" checked={view[option]} aria-checked={view[option]} onChange={(e) => set({ [option]: e.target.checked })} />
+          </label>
+        ))}
+      </section>
+      {(words != null || when != null) && (
+        <footer className="orv-pm__footer">
+          {words != null && <p className="orv-pm__words">{t(wordCountKey(words), { count: words })}</p>}
+          {when != null && <p className="orv-pm__edited">{t("pagemenu.lastEdited", { when })}</p>}
+        </footer>
+      )}
+    </>
+  );
+}
+
+/** The page menu of the focused document: what there is to do with it. */
+function PageMenu({ mainRoot, target, printable }: { mainRoot: string; target: DocRef | null; printable: PrintableDocument | null }) {
+  const { t } = useI18n();
+  const note = target != null && isNotePath(target.relPath);
+  const canPrint = printable != null && isPrintable(printable);
+  if (!note && !canPrint) return null;
+  return (
+    <div className="orv-pm">
+      {note && <NoteMode />}
+      {canPrint && (
+        <div className="orv-pm__group">
+          <button type="button" className="orv-pm__item orv-pm__item--print" onClick={() => void printDocument(printable).catch(() => {})}>
+            {t("pagemenu.print")}
+          </button>
+        </div>
+      )}
+      {note && <NoteStyle mainRoot={mainRoot} docRef={target} />}
+    </div>
+  );
+}
+
+type ToolsTab = "comments" | "chat";
+
+export interface DocumentToolsProps {
+  /** The focused document as the print flow sees it. */
+  printable: PrintableDocument | null;
+}
+
+export function DocumentTools({ printable }: DocumentToolsProps) {
+  const { t } = useI18n();
+  const state = useTabsState();
+  const target = focusedRefOf(state);
+  const [tab, setTab] = useState<ToolsTab>("comments");
+  useActions(() => [{ id: "documentTools.close", shortcut: "escape", order: 1, enabled: () => rightPanel() === "document", run: closeTools }]);
+  const tabs: ReadonlyArray<[ToolsTab, string]> = [
+    ["comments", "comments.title"],
+    ["chat", "workspace.chat.aria"],
+  ];
+  return (
+    <div className="orv-doctools">
+      <div className="orv-doctools__slot">
+        <PageMenu mainRoot={state.mainRoot} target={target} printable={printable} />
+      </div>
+      <div className="orv-doctools__bar">
+        <div className="orv-doctools__tabs" role="tablist">
+          {tabs.map(([id, key]) => (
+            <button
+              key={id}
+              type="button"
+              role="tab"
+              className={tab === id ? `orv-doctools__tab orv-doctools__tab--${id} orv-doctools__tab--on` : `orv-doctools__tab orv-doctools__tab--${id}`}
+              aria-selected={tab === id}
+              onClick={() => setTab(id)}
+            >
+              {t(key)}
+            </button>
+          ))}
+        </div>
+        <button
+          type="button"
+          className="orv-doctools__close"
+          aria-label={t("workspace.docActions.close")}
+          title={t("workspace.docActions.close")}
+          onClick={closeTools}
+        >
+          {"\u00D7"}
+        </button>
+      </div>
+      <div className="orv-doctools__panel" role="tabpanel">
+        {tab === "comments" ? (
+          <p className="orv-doctools__empty">{t(target ? "comments.empty" : "workspace.pane.noDocs")}</p>
+        ) : (
+          <p className="orv-doctools__empty">{t("chat.empty.title")}</p>
+        )}
+      </div>
+    </div>
+  );
 }

@@ -4,24 +4,26 @@ import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 const data = vi.hoisted(() => ({
-  notes: new Map<string, { body: string; title: string; secret?: boolean }>(),
+  notes: new Map<string, { body: string; title: string; secret?: boolean; updated?: string }>(),
+  listed: [] as Array<{ relPath: string; name: string; modifiedMs: number; downloaded: boolean }>,
+  ops: { createNote: vi.fn(), saveNote: vi.fn(), importFiles: vi.fn(), renameNote: vi.fn() },
+  print: vi.fn(async () => "browser"),
 }));
-vi.mock("@/lib/workspace/data", () => ({
-  useNoteList: () => ({ data: [{ relPath: "Docs/plan.md", name: "Plan (listed)", modifiedMs: 1, downloaded: true }] }),
+vi.mock("@/lib/workspace/print", async (original) => ({ ...(await original<object>()), printDocument: data.print }));
+vi.mock("@/lib/workspace/data", async (original) => ({
+  ...(await original<object>()),
+  useNoteList: () => ({ data: data.listed }),
   useFileList: () => ({ data: [] }),
   useFileData: () => ({ data: undefined }),
   useNote: (_root: string, relPath: string) => {
     const n = data.notes.get(relPath);
     if (!relPath) return { isPending: true };
     return n
-      ? { isPending: false, isError: false, data: { relPath, name: n.title, markdownBody: n.body, blocks: null, meta: { id: "i", title: n.title, created: "", updated: "", ...(n.secret ? { extra: { secret: "x" } } : {}) } } }
+      ? { isPending: false, isError: false, data: { relPath, name: n.title, markdownBody: n.body, blocks: null, meta: { id: "i", title: n.title, created: "", updated: n.updated ?? "", ...(n.secret ? { extra: { secret: "x" } } : {}) } } }
       : { isPending: false, isError: true, error: new Error("note not found: " + relPath) };
   },
   isSecretMeta: (meta: { extra?: { secret?: string } }) => !!meta.extra?.secret,
-  createNote: vi.fn(),
-  saveNote: vi.fn(),
-  importFiles: vi.fn(),
-  renameNote: vi.fn(),
+  ...data.ops,
 }));
 
 // The note editor (loaded lazily, tested on its own) stands in here as the note's title and body.
@@ -41,8 +43,14 @@ vi.mock("@/components/editor/NoteEditorPane", async () => {
   return { default: NoteEditorPane, NoteEditorPane };
 });
 
-import { getTabsState, resetTabsForTest, setSplitRatio, splitFocusedPane, TAB_COLORS_KEY } from "@/lib/workspace/tabs/store";
-import { clearDraftsForTest } from "@/lib/workspace/tabs";
+import { getTabsState, openDocument, resetTabsForTest, setNoteMode, setSplitRatio, showInPane, splitFocusedPane, TAB_COLORS_KEY } from "@/lib/workspace/tabs/store";
+import { clearDraftsForTest, hasDraft, leavesOf, noteViewKey, openNewNote, setTerminalSessions } from "@/lib/workspace/tabs";
+import { setRightPanel, useRightPanel } from "@/lib/workspace/store";
+import { useWorkspaceShortcuts } from "@/lib/workspace/shortcuts";
+import { RightPanelSlot } from "@/components/workspace/RightPanel";
+import type { PrintableDocument } from "@/lib/workspace/print";
+import { readRecents } from "@/lib/workspace/sidebar";
+import { workspaceKeys } from "@/lib/workspace/data";
 
 import { contributeEditor } from "@/components/editor";
 
@@ -84,6 +92,9 @@ beforeEach(() => {
   localStorage.clear();
   resetTabsForTest();
   clearDraftsForTest();
+  for (const op of Object.values(data.ops)) op.mockReset();
+  data.print.mockClear();
+  data.listed = [{ relPath: "Docs/plan.md", name: "Plan (listed)", modifiedMs: 1, downloaded: true }];
   data.notes.clear();
   data.notes.set("Docs/plan.md", { title: "The plan", body: "line one\n\n**two**" });
   data.notes.set("s.md", { title: "Secret", body: "hidden text", secret: true });
@@ -242,12 +253,242 @@ describe("pane area", () => {
 
   it("a workspace with nothing open shows the hint; every workspace keeps its own tabs", async () => {
     await mount();
-    expect($(".orv-main__placeholder")?.textContent).toBe("Select a note or file from the sidebar.");
-    expect($(".orv-tab__new")).toBeNull();
+    expect($(".orv-main__placeholder p")?.textContent).toBe("Select a note or file from the sidebar.");
+    expect($(".orv-main__placeholder button")?.textContent).toBe("Create your first note");
+    expect($(".orv-tab__new")?.getAttribute("aria-label")).toBe("New note");
     localStorage.setItem(`orvane:opendocs:/other`, JSON.stringify({ tabs: ["o.md"], active: "o.md" }));
     await render(<PaneArea root="/other" folders={[]} isDesktop={false} />);
     expect(tabNames()).toEqual(["o"]);
     await render(<PaneArea root={ROOT} folders={[]} isDesktop={false} />);
     expect(tabNames()).toEqual([]);
+  });
+});
+
+describe("new notes", () => {
+  const split = () => act(async () => splitFocusedPane("row"));
+  it.each([
+    ["the tab bar's +", ".orv-tab__new", null],
+    ["the placeholder's button", ".orv-main__placeholder .orv-split__create", null],
+    ["an empty pane's button", '.orv-split__cell[data-active="true"] .orv-split__create', split],
+  ] as const)("%s opens a new note in a tab and the focused pane, named clear of the listed notes", async (_case, button, before) => {
+    data.listed.push({ relPath: "Untitled.md", name: "Untitled", modifiedMs: 1, downloaded: true });
+    await mount();
+    await before?.();
+    expect($(".orv-split__empty p, .orv-main__placeholder p")?.textContent).toMatch(/^(No open documents|Select a note or file from the sidebar\.)$/);
+    await click($(button)!);
+    expect(tabNames()).toEqual(["Untitled-1"]);
+    expect($(".orv-tab--active .orv-tab__name")?.textContent).toBe("Untitled-1");
+    const ref = { root: ROOT, relPath: "Untitled-1.md" };
+    // a draft: nothing is written until the editor saves a body
+    expect(hasDraft(ref)).toBe(true);
+    expect(getTabsState().panes.focusedId).toBe(leavesOf(getTabsState().panes.tree).find((l) => l.payload?.relPath === ref.relPath)?.id);
+    expect(data.ops.createNote).not.toHaveBeenCalled();
+  });
+});
+
+describe("panes that are not focused", () => {
+  const editors = () => $$(".orv-doc__body").length;
+  const readOnly = () => $$(".orv-doc--readonly");
+
+  it("show their note rendered read-only while the focused pane edits it; focus moves the editor", async () => {
+    store(["Docs/plan.md"], "Docs/plan.md");
+    await mount();
+    await act(async () => splitFocusedPane("row"));
+    await act(async () => showInPane(getTabsState().panes.focusedId, { root: ROOT, relPath: "Docs/plan.md" }));
+    const cells = $$(".orv-split__cell");
+    expect(editors()).toBe(1);
+    expect(cells[1].querySelector(".orv-doc__body")).not.toBeNull();
+    const shown = cells[0].querySelector(".orv-doc--readonly")!;
+    expect(shown.querySelector(".orv-doc__title")?.textContent).toBe("plan");
+    expect(shown.querySelector(".orv-doc__md strong")?.textContent).toBe("two");
+    expect(shown.getAttribute("aria-readonly")).toBe("true");
+
+    await act(async () => void cells[0].dispatchEvent(new MouseEvent("mousedown", { bubbles: true })));
+    expect(editors()).toBe(1);
+    expect(cells[0].querySelector(".orv-doc__body")).not.toBeNull();
+    expect(cells[1].querySelector(".orv-doc--readonly .orv-doc__md strong")?.textContent).toBe("two");
+  });
+
+  it.each([
+    ["a secret note", "s.md", ["\u{1F512} Secret note", "Focus this pane to unlock it."], "hidden text"],
+    ["a draft", "Draft.md", ["This note is a draft that has not been saved yet.", "Focus this pane to edit it."], ""],
+    ["a note whose body starts with its title", "T.md", ["Body under the title"], "# T"],
+  ] as const)("show %s as such", async (_case, relPath, texts, absent) => {
+    data.notes.set("T.md", { title: "T", body: "# T\n\nBody under the title" });
+    await mount();
+    if (relPath === "Draft.md") {
+      await act(async () => void openNewNote(ROOT, [], { name: "Draft" }));
+    } else {
+      await act(async () => openDocument({ root: ROOT, relPath }));
+    }
+    await act(async () => splitFocusedPane("row"));
+    const pane = $$(".orv-split__cell")[0].querySelector(".orv-doc--readonly")!;
+    const lines = [...pane.querySelectorAll(".orv-doc__lock, .orv-doc__hint, .orv-doc__md p")].map((e) => e.textContent);
+    expect(lines).toEqual(texts);
+    if (absent) expect(pane.textContent).not.toContain(absent);
+  });
+
+  it("a note shown in the editor joins the recents after 10 s in view, and at each save; a read-only one does not", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "Date"] });
+    try {
+      data.notes.set("b.md", { title: "B", body: "bee" });
+      // the first pane shows the last tab
+      store(["b.md", "Docs/plan.md"], "Docs/plan.md");
+      await mount();
+      await act(async () => splitFocusedPane("row"));
+      await act(async () => showInPane(getTabsState().panes.focusedId, { root: ROOT, relPath: "b.md" }));
+      const recents = () => readRecents(ROOT).map((r) => r.relPath);
+      await act(async () => void vi.advanceTimersByTime(9_999));
+      expect(recents()).toEqual([]);
+      await act(async () => void vi.advanceTimersByTime(1));
+      expect(recents()).toEqual(["b.md"]);
+      // a save of the note in the read-only pane
+      const save = (relPath: string) => act(async () => void client.setQueryData(workspaceKeys.note(ROOT, relPath), { saved: true }));
+      await save("Docs/plan.md");
+      expect(recents()).toEqual(["b.md"]);
+      await act(async () => void $$(".orv-split__cell")[0].dispatchEvent(new MouseEvent("mousedown", { bubbles: true })));
+      await save("Docs/plan.md");
+      expect(recents()).toEqual(["Docs/plan.md", "b.md"]);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it("the focused pane's preview is the read-only note too, without the hint to focus", async () => {
+    store(["Docs/plan.md"], "Docs/plan.md");
+    await mount();
+    await act(async () => setNoteMode("preview"));
+    expect(editors()).toBe(0);
+    expect(readOnly()[0].querySelector(".orv-doc__md strong")?.textContent).toBe("two");
+    expect(readOnly()[0].querySelector(".orv-doc__hint")).toBeNull();
+    await act(async () => setNoteMode("edit"));
+    expect(editors()).toBe(1);
+  });
+});
+
+describe("files dropped from the system", () => {
+  const dropped = (name: string, text = "") => ({ name, text: async () => text, arrayBuffer: async () => new ArrayBuffer(0) });
+  async function drop(files: ReturnType<typeof dropped>[]) {
+    const e = new Event("drop", { bubbles: true, cancelable: true });
+    Object.assign(e, { dataTransfer: { types: ["Files"], files } });
+    await act(async () => void $("main.orv-main")!.dispatchEvent(e));
+    expect(e.defaultPrevented).toBe(true);
+  }
+
+  beforeEach(() => {
+    data.ops.createNote.mockImplementation(async (_q, _r, { name, parentRelPath }) => ({
+      relPath: `${parentRelPath ? `${parentRelPath.replace(/\.md$/, "")}/` : ""}${name}.md`,
+      name,
+    }));
+    data.ops.importFiles.mockImplementation(async (_q, _r, { files, destDir }) => files.map((f: { name: string }) => (destDir ? `${destDir}/${f.name}` : f.name)));
+  });
+
+  it.each([
+    ["beside the note in the editor, opening nothing", "edit", "Docs/_files", ["Plan (listed)"]],
+    ["in the root when the note is in preview, opening the first", "preview", "", ["Plan (listed)", "Idea"]],
+  ] as const)("land %s", async (_case, mode, folder, tabsAfter) => {
+    store(["Docs/plan.md"], "Docs/plan.md");
+    await mount();
+    await act(async () => setNoteMode(mode));
+    await drop([dropped("Idea.md", "idea body"), dropped("pic.png")]);
+    await vi.waitFor(() => expect(data.ops.importFiles).toHaveBeenCalled());
+    expect(data.ops.createNote.mock.calls[0][2]).toEqual(folder ? { name: "Idea", parentRelPath: `${folder}.md` } : { name: "Idea" });
+    expect(data.ops.saveNote.mock.calls[0][2].markdownBody).toBe("idea body");
+    expect(data.ops.importFiles.mock.calls[0][2].destDir).toBe(folder || undefined);
+    await vi.waitFor(() => expect(tabNames()).toEqual(tabsAfter));
+  });
+});
+
+describe("document tools", () => {
+  function Frame({ printable = null }: { printable?: PrintableDocument | null }) {
+    useWorkspaceShortcuts({ isDesktop: false });
+    return (
+      <>
+        <PaneArea root={ROOT} folders={[]} isDesktop={false} />
+        <RightPanelSlot panel={useRightPanel()} width={360} printable={printable} />
+      </>
+    );
+  }
+  beforeEach(() => setRightPanel(null));
+  const panel = () => $("aside.orv-chatbar")!;
+  const fab = () => $(".orv-main__fab");
+  const pm = (text: string) => $$(".orv-pm button, .orv-pm label").find((b) => b.textContent === text)!;
+
+  async function mountFrame(printable: PrintableDocument | null = null) {
+    const el = document.createElement("div");
+    document.body.append(el);
+    root = createRoot(el);
+    await render(<Frame printable={printable} />);
+  }
+
+  it("the round button opens and closes the panel with the page menu of the focused note", async () => {
+    data.notes.set("Docs/plan.md", { title: "The plan", body: "line one\n\n**two**", updated: "2026-03-05T14:07:00.000Z" });
+    store(["Docs/plan.md"], "Docs/plan.md");
+    await mountFrame();
+    expect(panel().className).toContain("orv-chatbar--hidden");
+    expect(fab()?.getAttribute("aria-label")).toBe("Open document tools");
+    await click(fab()!);
+    expect(panel().className).toBe("orv-chatbar orv-chatbar--document");
+    expect(fab()?.className).toContain("orv-main__fab--open");
+    expect($$(".orv-pm__mode button").map((b) => [b.textContent, b.getAttribute("aria-pressed")])).toEqual([
+      ["Edit", "true"],
+      ["Preview", "false"],
+    ]);
+    expect($(".orv-pm__heading")?.textContent).toBe("Style");
+    expect($(".orv-pm__words")?.textContent).toBe("Word count: 3 words");
+    expect($(".orv-pm__edited")?.textContent).toMatch(/^Last edited Mar 5, 2026/);
+    // comments and chat show their empty states; the close button and the round button close
+    expect($(".orv-doctools__panel")?.textContent).toBe("No comments yet. Leave one below.");
+    await click($(".orv-doctools__tab--chat")!);
+    expect($(".orv-doctools__panel")?.textContent).toBe("Ask about this workspace");
+    await click($(".orv-doctools__close")!);
+    expect(panel().className).toContain("orv-chatbar--hidden");
+    await click(fab()!);
+    await click(fab()!);
+    expect(panel().className).toContain("orv-chatbar--hidden");
+  });
+
+  it("the style section writes the note's view options, which the main area shows; the mode switch previews", async () => {
+    store(["Docs/plan.md"], "Docs/plan.md");
+    await mountFrame();
+    await click(fab()!);
+    const main = () => $("main.orv-main")!.className.split(" ");
+    expect(main()).toEqual(["orv-main", "orv-main--font-default"]);
+    await click(pm("Serif"));
+    await act(async () => void pm("Small text").querySelector("input")!.click());
+    await act(async () => void pm("Full width").querySelector("input")!.click());
+    expect(main()).toEqual(["orv-main", "orv-main--font-serif", "orv-main--small-text", "orv-main--full-width"]);
+    expect(JSON.parse(localStorage.getItem(noteViewKey(ROOT, "Docs/plan.md"))!)).toEqual({ font: "serif", smallText: true, fullWidth: true });
+    expect(pm("Serif").getAttribute("aria-pressed")).toBe("true");
+    await click(pm("Preview"));
+    expect($(".orv-split__cell .orv-doc--readonly")).not.toBeNull();
+    expect(getTabsState().noteMode).toBe("preview");
+  });
+
+  it.each([
+    ["a note", "Docs/plan.md", { kind: "note", body: "line one", mode: "edit" }, ["Edit", "Preview", "Print", "Default", "Serif", "Mono"]],
+    ["an image", "pic.png", { kind: "image", name: "pic.png", loaded: true }, ["Print"]],
+    ["a PDF", "doc.pdf", { kind: "pdf", name: "doc.pdf", loaded: true }, []],
+  ] as const)("the page menu of %s holds what applies to it, and its print goes through the print flow", async (_case, relPath, printable, buttons) => {
+    store([relPath], relPath);
+    await mountFrame(printable as PrintableDocument);
+    await click(fab()!);
+    expect($$(".orv-pm button").map((b) => b.textContent)).toEqual(buttons);
+    if (!(buttons as readonly string[]).includes("Print")) return;
+    await click(pm("Print"));
+    expect(data.print).toHaveBeenCalledWith(printable);
+  });
+
+  it("Escape closes the panel; without a document the comments say so; a focused terminal has no round button", async () => {
+    setTerminalSessions({ isKnown: () => true });
+    await mountFrame();
+    await click(fab()!);
+    expect($(".orv-pm")).toBeNull();
+    expect($(".orv-doctools__panel")?.textContent).toBe("No open documents");
+    await act(async () => void window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape" })));
+    expect(panel().className).toContain("orv-chatbar--hidden");
+    await act(async () => openDocument({ root: ROOT, relPath: "terminal://local/t1" }));
+    expect(fab()).toBeNull();
+    setTerminalSessions(null);
   });
 });

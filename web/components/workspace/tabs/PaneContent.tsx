@@ -22,9 +22,10 @@ import { TabIcon } from "./TabIcon";
 
 /**
  * What a pane shows for a document: the view registered for its kind, inside the document's
- * error boundary; a kind no view takes shows the document's card.
+ * error boundary; a kind no view takes shows the document's card. `focused` tells the view
+ * whether its pane is the focused one (the others show their document read-only).
  */
-export function DocumentView({ docRef, name }: { docRef: DocRef; name: string }) {
+export function DocumentView({ docRef, name, focused }: { docRef: DocRef; name: string; focused: boolean }) {
   const { t } = useI18n();
   useRegistry(documentViews);
   const entry = documentViewFor(docRef);
@@ -33,7 +34,7 @@ export function DocumentView({ docRef, name }: { docRef: DocRef; name: string })
     return (
       <DocumentBoundary key={`${docRef.root}\u0000${docRef.relPath}`} docRef={docRef} name={name}>
         <Suspense fallback={<div className="orv-doc__loading">{t("common.loading")}</div>}>
-          <View docRef={docRef} name={name} />
+          <View docRef={docRef} name={name} focused={focused} />
         </Suspense>
       </DocumentBoundary>
     );

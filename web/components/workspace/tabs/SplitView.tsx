@@ -119,7 +119,7 @@ export function SplitView({ panes, tabs, onNewNote }: SplitViewProps) {
             )}
             <div className="orv-split__body">
               {leaf.payload ? (
-                <DocumentView docRef={leaf.payload} name={title} />
+                <DocumentView docRef={leaf.payload} name={title} focused={focused} />
               ) : split ? (
                 <EmptyPane paneId={leaf.id} tabs={tabs} onNewNote={onNewNote} />
               ) : (

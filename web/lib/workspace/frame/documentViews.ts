@@ -12,6 +12,11 @@ export interface DocumentViewProps {
   docRef: DocRef;
   /** The document's shown name. */
   name: string;
+  /**
+   * The pane is the focused one. Only the focused pane edits: a view shows other panes read-only,
+   * so that a document open in two panes has one editor writing it.
+   */
+  focused: boolean;
 }
 
 export interface DocumentViewEntry {

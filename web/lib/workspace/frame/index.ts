@@ -1,8 +1,8 @@
 // What features contribute to the frame: document views by kind, status-bar items,
-// activity-bar entries, actions and overlays.
+// activity-bar entries and actions.
 export * from "./registry";
 export * from "./documentViews";
 export * from "./statusItems";
 export * from "./activity";
 export * from "./actions";
-export * from "./overlays";
+export * from "./bodyPanels";

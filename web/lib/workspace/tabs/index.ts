@@ -26,6 +26,8 @@ export * from "./noteView";
 export * from "./displayTabs";
 export * from "./newNote";
 export * from "./navigation";
+export * from "./recents";
+export * from "./pageMenu";
 export {
   attachWorkspace,
   closeAllTabs,

@@ -10,7 +10,7 @@ vi.mock("@/lib/workspace/data", () => data);
 
 import { docKey } from "./docRef";
 import { clearDraftsForTest } from "./drafts";
-import { dailyNotePath, findWikiTarget, importDroppedFiles, openDailyNote, renameNoteByTitle } from "./navigation";
+import { dailyNotePath, dropDestination, findWikiTarget, importDroppedFiles, openDailyNote, renameNoteByTitle } from "./navigation";
 import { openNewNote } from "./newNote";
 import { attachWorkspace, getTabsState, openDocument, orderedTabs, resetTabsForTest, togglePin } from "./store";
 
@@ -94,5 +94,24 @@ describe("files dropped from the system", () => {
     const saved = data.saveNote.mock.calls[0][2];
     expect([saved.relPath, saved.markdownBody, saved.meta.title]).toEqual(["Idea.md", "body", "Idea"]);
     expect(tabs()).toEqual(["pic.png"]);
+  });
+
+  it.each([
+    ["no note in the editor", null, { root: R, folder: "", open: true }],
+    ["a note of the root", { root: R, relPath: "Plan.md" }, { root: R, folder: "_files", open: false }],
+    ["a note of a joined folder", { root: "/other", relPath: "Docs/Deep/Plan.md" }, { root: "/other", folder: "Docs/Deep/_files", open: false }],
+  ])("with %s the drop goes to %j", (_case, inEditor, expected) => {
+    expect(dropDestination(R, inEditor, "_files")).toEqual(expected);
+  });
+
+  it("into a note's attachment folder, notes are created and files imported there, and nothing opens", async () => {
+    data.createNote.mockImplementation(async (_q, _r, { name, parentRelPath }) => ({ relPath: `${parentRelPath.replace(/\.md$/, "")}/${name}.md`, name }));
+    data.importFiles.mockResolvedValue(["Docs/_files/pic.png"]);
+    openDocument({ root: R, relPath: "Docs/Plan.md" });
+    const paths = await importDroppedFiles(qc, R, [file("Idea.md", "body"), file("pic.png")], { folder: "Docs/_files", open: false });
+    expect(paths).toEqual(["Docs/_files/Idea.md", "Docs/_files/pic.png"]);
+    expect(data.createNote.mock.calls[0][2]).toEqual({ name: "Idea", parentRelPath: "Docs/_files.md" });
+    expect(data.importFiles.mock.calls[0][2].destDir).toBe("Docs/_files");
+    expect(tabs()).toEqual(["Docs/Plan.md"]);
   });
 });

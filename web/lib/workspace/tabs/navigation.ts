@@ -75,19 +75,46 @@ export interface DroppedFile extends ImportedFile {
 
 const MARKDOWN = /\.(md|markdown|mdx)$/i;
 
+/** Where files dropped from the system go: a folder of a root, and whether the first one opens. */
+export interface DropDestination {
+  root: string;
+  /** The folder they land in; "" is the root itself. */
+  folder: string;
+  open: boolean;
+}
+
 /**
- * Dropped files land in the root: Markdown files become new notes named after the file (new front
- * matter, the file's text as the body), other files are imported. The first created document
- * opens. Answers the created paths in drop order.
+ * The destination of a drop on the main area: the attachment folder (`attachmentFolder`, beside
+ * the note) of the note open in the editor, where nothing opens; without one the main root, where
+ * the first created document opens.
  */
-export async function importDroppedFiles(queryClient: QueryClient, root: string, files: readonly DroppedFile[]): Promise<string[]> {
+export function dropDestination(mainRoot: string, inEditor: DocRef | null, attachmentFolder: string): DropDestination {
+  if (!inEditor) return { root: mainRoot, folder: "", open: true };
+  const slash = inEditor.relPath.lastIndexOf("/");
+  const noteDir = slash >= 0 ? inEditor.relPath.slice(0, slash) : "";
+  const folder = [noteDir, attachmentFolder.replace(/^\/+|\/+$/g, "")].filter((s) => s !== "").join("/");
+  return { root: inEditor.root, folder, open: false };
+}
+
+/**
+ * Dropped files land in the destination's folder: Markdown files become new notes named after
+ * the file (new front matter, the file's text as the body), other files are imported. When the
+ * destination says so, the first created document opens. Answers the created paths in drop order.
+ */
+export async function importDroppedFiles(
+  queryClient: QueryClient,
+  root: string,
+  files: readonly DroppedFile[],
+  destination: { folder?: string; open?: boolean } = {},
+): Promise<string[]> {
+  const folder = destination.folder ?? "";
   const created: string[] = [];
   const others: DroppedFile[] = [];
   const order: Array<{ note: boolean; index: number }> = [];
   for (const file of files) {
     if (MARKDOWN.test(file.name)) {
       const name = cleanNoteName(file.name.replace(MARKDOWN, ""));
-      const entry = await createNote(queryClient, root, { name });
+      const entry = await createNote(queryClient, root, { name, ...(folder ? { parentRelPath: `${folder}.md` } : {}) });
       const { meta } = newNoteContent(name);
       await saveNote(queryClient, root, { relPath: entry.relPath, meta, markdownBody: await file.text(), blocks: null });
       order.push({ note: true, index: created.length });
@@ -97,9 +124,9 @@ export async function importDroppedFiles(queryClient: QueryClient, root: string,
       others.push(file);
     }
   }
-  const imported = others.length > 0 ? await importFiles(queryClient, root, { files: others }) : [];
+  const imported = others.length > 0 ? await importFiles(queryClient, root, { files: others, ...(folder ? { destDir: folder } : {}) }) : [];
   const all = order.map((o) => (o.note ? created[o.index] : imported[o.index])).filter((p): p is string => p != null);
-  if (all.length > 0) openDocument({ root, relPath: all[0] });
+  if (all.length > 0 && (destination.open ?? true)) openDocument({ root, relPath: all[0] });
   return all;
 }
 

@@ -1,4 +1,7 @@
-// Note view options per document: "orvane:note-view:<main root><NUL><relPath>".
+// Note view options per document: "orvane:note-view:<main root><NUL><relPath>". The page menu
+// writes them; the main area reads them (through `useNoteView`) and turns them into classes.
+import { useCallback, useSyncExternalStore } from "react";
+
 import { jsonStorage } from "@/lib/client";
 
 import { remapRef, type PathChange } from "./docRef";
@@ -20,6 +23,14 @@ export function noteViewKey(mainRoot: string, relPath: string): string {
   return `${PREFIX}${mainRoot}\u0000${relPath}`;
 }
 
+const listeners = new Set<() => void>();
+const notify = () => listeners.forEach((l) => l());
+
+export function subscribeNoteView(listener: () => void): () => void {
+  listeners.add(listener);
+  return () => void listeners.delete(listener);
+}
+
 export function readNoteView(mainRoot: string, relPath: string): NoteViewOptions {
   const raw = jsonStorage.get<Record<string, unknown>>(noteViewKey(mainRoot, relPath));
   if (typeof raw !== "object" || raw === null) return DEFAULT_NOTE_VIEW;
@@ -33,6 +44,24 @@ export function writeNoteView(mainRoot: string, relPath: string, options: NoteVi
   } catch {
     // storage full: the options stay as they were
   }
+  notify();
+}
+
+const viewCache = new Map<string, { text: string; value: NoteViewOptions }>();
+
+/** The options of one note (the defaults for none), following every write in this window. */
+export function useNoteView(mainRoot: string, relPath: string | null): NoteViewOptions {
+  const get = useCallback(() => {
+    if (relPath == null) return DEFAULT_NOTE_VIEW;
+    const key = noteViewKey(mainRoot, relPath);
+    const value = readNoteView(mainRoot, relPath);
+    const text = JSON.stringify(value);
+    const hit = viewCache.get(key);
+    if (hit && hit.text === text) return hit.value;
+    viewCache.set(key, { text, value });
+    return value;
+  }, [mainRoot, relPath]);
+  return useSyncExternalStore(subscribeNoteView, get, () => DEFAULT_NOTE_VIEW);
 }
 
 /** Moves or drops the options of every document of `mainRoot` that the change touches. */
@@ -58,6 +87,7 @@ export function applyNoteViewChange(mainRoot: string, change: PathChange): void 
       }
     }
   }
+  if (keys.length > 0) notify();
 }
 
 registerReferenceStore("note-view", (change, { mainRoot }) => applyNoteViewChange(mainRoot, change));

@@ -3,6 +3,7 @@
 // adds its line here; the frame itself never names a feature.
 import { contributeEditor } from "@/components/editor";
 import { contributeOnboarding } from "@/components/onboarding";
+import { contributeSettings } from "@/components/settings";
 
 let made = false;
 
@@ -11,4 +12,5 @@ export function contributeAll(): void {
   made = true;
   contributeEditor();
   contributeOnboarding();
+  contributeSettings();
 }

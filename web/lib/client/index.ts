@@ -7,6 +7,7 @@ export * from "./pickers";
 export * from "./links";
 export { createQueryClient } from "./query";
 export * from "./shareClient";
+export * from "./addresses";
 export * from "./desktop";
 export * from "./sealed";
 export * from "./notify";

@@ -1,5 +1,7 @@
 import axios, { type AxiosInstance, isAxiosError } from "axios";
 
+import { serviceAddress } from "./addresses";
+
 /** The share server's address when neither the caller nor the build names one. */
 export const DEFAULT_SHARE_SERVER_URL = "http://127.0.0.1:8787";
 /** The local-storage key of the share server's access token (written outside the front end). */
@@ -22,11 +24,9 @@ function dropAccessToken(): void {
   }
 }
 
-/** The base URL: the caller's, else the build-time setting, else the local default. */
+/** The base URL: the caller's, else the device's or the build's address, else the local default. */
 export function shareServerUrl(baseUrl?: string | null): string {
-  return (
-    baseUrl?.trim() || process.env.NEXT_PUBLIC_SHARE_SERVER_URL?.trim() || DEFAULT_SHARE_SERVER_URL
-  );
+  return baseUrl?.trim() || serviceAddress("shareServer") || DEFAULT_SHARE_SERVER_URL;
 }
 
 /**

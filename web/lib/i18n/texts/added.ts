@@ -16,4 +16,9 @@ export const ADDED: Texts = {
     "속성 이름에는 콜론(:)을 넣을 수 없고, 대시와 공백(- )으로 시작할 수 없습니다.",
     "プロパティ名にはコロン（:）を含めることも、ダッシュと空白（- ）で始めることもできません。",
   ],
+  "settings.keyring.unavailable": [
+    "no keyring available (Secret Service): {reason}",
+    "키링을 사용할 수 없습니다 (Secret Service): {reason}",
+    "キーリングを利用できません（Secret Service）: {reason}",
+  ],
 };

@@ -1,0 +1,3 @@
+// The settings subsystem's views: the dialog, and what it contributes to the frame.
+export { contributeSettings } from "./contribute";
+export { SettingsModal, type SettingsModalProps } from "./SettingsModal";

@@ -1,0 +1,25 @@
+import { afterEach, describe, expect, it } from "vitest";
+
+import { discordWebhookHosts, providerKeyPage, projectPage, SERVICE_ADDRESSES_KEY, serviceAddress } from "@/lib/client";
+
+afterEach(() => localStorage.clear());
+
+const record = (r: unknown) => localStorage.setItem(SERVICE_ADDRESSES_KEY, JSON.stringify(r));
+
+describe("outside-service addresses", () => {
+  it("answer the defaults without a record, and nothing for the link preview and page reader", () => {
+    expect([serviceAddress("shareServer"), serviceAddress("linkPreview"), serviceAddress("pageReader")]).toEqual(["http://127.0.0.1:8787", "", ""]);
+    expect(discordWebhookHosts()).toContain("discord.com");
+    expect(providerKeyPage("openrouter")).toMatch(/^https:\/\//);
+  });
+
+  it("read the device's record at every use; blank or malformed entries fall back", () => {
+    record({ shareServer: " https://share.example ", linkPreview: "https://preview.example", figma: "", discordWebhookHosts: [" Hooks.Example "], keyPages: { gemini: "https://keys.example" }, projectPages: { uv: 3 } });
+    expect([serviceAddress("shareServer"), serviceAddress("linkPreview"), serviceAddress("figma")]).toEqual(["https://share.example", "https://preview.example", "https://api.figma.com"]);
+    expect([discordWebhookHosts(), providerKeyPage("gemini"), projectPage("uv")]).toEqual([["hooks.example"], "https://keys.example", "https://docs.astral.sh/uv/"]);
+    record({ pageReader: "https://reader.example" });
+    expect([serviceAddress("shareServer"), serviceAddress("pageReader")]).toEqual(["http://127.0.0.1:8787", "https://reader.example"]);
+    localStorage.setItem(SERVICE_ADDRESSES_KEY, "{not json");
+    expect(serviceAddress("youtube")).toBe("https://www.youtube.com");
+  });
+});

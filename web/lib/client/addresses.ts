@@ -1,0 +1,99 @@
+// The addresses of the outside services the front end talks to. Each one is read at every use:
+// from this device's record in local storage ("orvane:service-addresses", written by whoever
+// deploys the application; there are no controls for it), else from the build's value, else
+// from the default (the link preview and page reader have none: without an address they are off).
+import { jsonStorage } from "./storage";
+
+export const SERVICE_ADDRESSES_KEY = "orvane:service-addresses";
+
+export interface ServiceAddresses {
+  shareServer: string;
+  linkPreview: string;
+  pageReader: string;
+  figma: string;
+  youtube: string;
+  /** The hosts a Discord webhook address may name. */
+  discordWebhookHosts: string[];
+  /** Per AI provider id: the page to get a key or install the CLI. */
+  keyPages: Record<string, string>;
+  /** Project pages: "uv" (the installer tool), "mlx" (the local runtime). */
+  projectPages: Record<string, string>;
+}
+
+const DEFAULTS: ServiceAddresses = {
+  shareServer: "http://127.0.0.1:8787",
+  linkPreview: "",
+  pageReader: "",
+  figma: "https://api.figma.com",
+  youtube: "https://www.youtube.com",
+  discordWebhookHosts: ["discord.com", "discordapp.com", "ptb.discord.com", "canary.discord.com"],
+  keyPages: {
+    openrouter: "https://openrouter.ai/keys",
+    anthropic: "https://console.anthropic.com/settings/keys",
+    openai: "https://platform.openai.com/api-keys",
+    gemini: "https://aistudio.google.com/app/apikey",
+    nvidia: "https://build.nvidia.com/settings/api-keys",
+    "mlx-vlm": "https://github.com/Blaizzy/mlx-vlm",
+    "claude-cli": "https://docs.anthropic.com/en/docs/claude-code",
+    "codex-cli": "https://github.com/openai/codex",
+  },
+  projectPages: { uv: "https://docs.astral.sh/uv/", mlx: "https://github.com/ml-explore/mlx" },
+};
+
+function isObject(v: unknown): v is Record<string, unknown> {
+  return typeof v === "object" && v !== null && !Array.isArray(v);
+}
+
+function parseBuildRecord(): Record<string, unknown> {
+  try {
+    const parsed: unknown = JSON.parse(process.env.NEXT_PUBLIC_SERVICE_ADDRESSES ?? "");
+    return isObject(parsed) ? parsed : {};
+  } catch {
+    return {};
+  }
+}
+
+/** The build's values: one JSON record, and the share server's own older variable. */
+function buildRecord(): Record<string, unknown> {
+  const record = parseBuildRecord();
+  const share = process.env.NEXT_PUBLIC_SHARE_SERVER_URL?.trim();
+  return share && record.shareServer === undefined ? { ...record, shareServer: share } : record;
+}
+
+function deviceRecord(): Record<string, unknown> {
+  const stored = jsonStorage.get<unknown>(SERVICE_ADDRESSES_KEY);
+  return isObject(stored) ? stored : {};
+}
+
+const text = (v: unknown) => (typeof v === "string" && v.trim() !== "" ? v.trim() : undefined);
+const hosts = (v: unknown) => {
+  if (!Array.isArray(v)) return undefined;
+  const list = v.map(text).filter((h): h is string => h != null).map((h) => h.toLowerCase());
+  return list.length ? list : undefined;
+};
+
+type TextName = "shareServer" | "linkPreview" | "pageReader" | "figma" | "youtube";
+
+/** One address: the device's, else the build's, else the default ("" for none). */
+export function serviceAddress(name: TextName): string {
+  return text(deviceRecord()[name]) ?? text(buildRecord()[name]) ?? DEFAULTS[name];
+}
+
+export function discordWebhookHosts(): string[] {
+  return hosts(deviceRecord().discordWebhookHosts) ?? hosts(buildRecord().discordWebhookHosts) ?? DEFAULTS.discordWebhookHosts;
+}
+
+function pageOf(member: "keyPages" | "projectPages", id: string): string {
+  const pick = (r: Record<string, unknown>) => (isObject(r[member]) ? text((r[member] as Record<string, unknown>)[id]) : undefined);
+  return pick(deviceRecord()) ?? pick(buildRecord()) ?? DEFAULTS[member][id] ?? "";
+}
+
+/** The page where a provider's key is issued (or its CLI installed); "" when none is known. */
+export function providerKeyPage(provider: string): string {
+  return pageOf("keyPages", provider);
+}
+
+/** A project's page ("uv", "mlx"); "" when none is known. */
+export function projectPage(project: string): string {
+  return pageOf("projectPages", project);
+}

@@ -1,0 +1,24 @@
+// The settings subsystem's public face: the workspace settings with their normaliser, the AI
+// settings (profiles, transcription), the device settings, the credential store, the settings
+// file's synchroniser and the dialog's open state.
+export * from "./workspaceSettings";
+export * from "./aiSettings";
+export * from "./device";
+export * from "./botToken";
+export * from "./webhook";
+export * from "./dialog";
+export {
+  type CredentialKind,
+  type CredentialRef,
+  type CredentialStore,
+  WORKSPACE_CREDENTIAL_ID,
+  credentialProblem,
+  credentialStore,
+  credentialValue,
+  keepCredential,
+  subscribeCredentials,
+  credentialsVersion,
+} from "./credentials";
+export * from "./stores";
+export { SETTINGS_FILE, startSettingsSync, useSettingsSync } from "./settingsFile";
+export { provideAiToOnboarding } from "./onboardingPort";

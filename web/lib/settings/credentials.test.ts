@@ -32,7 +32,7 @@ function desktop(mode: "keyring" | "refusing" | "no keyring") {
       if (cmd === "credential_delete") items.delete(id(a));
       return null;
     },
-    mode === "no keyring" ? Object.keys(COMMANDS) : [...Object.keys(COMMANDS), ...KEYRING],
+    mode === "no keyring" ? Object.keys(COMMANDS).filter((c) => !KEYRING.includes(c)) : [...new Set([...Object.keys(COMMANDS), ...KEYRING])],
   );
   return { shell, items };
 }

@@ -4,7 +4,6 @@
 // Neither copy of the settings (local storage, `.orvane/settings.json`) ever holds them. When the
 // keyring is missing or refuses, the value is kept for this session only and the problem is told.
 import { errorText, invoke, isBuilt, isDesktop, seal, unseal, writeTolerant } from "@/lib/client";
-import type { CommandName } from "@/lib/commands.generated";
 
 export type CredentialKind = "provider" | "transcription" | "webhook";
 
@@ -51,11 +50,11 @@ export const sealedStore: CredentialStore = {
   },
 };
 
-// The keyring commands come with the back end's credential module; until a shell has them the
-// calls fail with a reason instead of reaching "Command … not found".
+// The keyring commands of the back end's credential module; a shell without them fails the call
+// with a reason instead of reaching "Command … not found".
 type KeyringCommand = "credential_set" | "credential_get" | "credential_delete";
 function keyring<R>(cmd: KeyringCommand, args: object): Promise<R> {
-  if (!isBuilt(cmd as CommandName)) return Promise.reject(new Error(`${cmd} is not available in this build`));
+  if (!isBuilt(cmd)) return Promise.reject(new Error(`${cmd} is not available in this build`));
   return (invoke as (c: string, a: object) => Promise<R>)(cmd, args);
 }
 

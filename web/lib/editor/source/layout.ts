@@ -22,6 +22,12 @@ export interface Segment {
   display: string;
   /** The construct's plain text, for checking that its blocks lost nothing. */
   text: string;
+  /**
+   * The construct's tokens (a list item's: its list's opening, then the item's), where they read
+   * as `display` does on its own: not for raw constructs, nor for links through the body's
+   * reference definitions.
+   */
+  tokens?: Token[];
 }
 
 /** How the note writes what an edited block is written with, where the note shows it. */
@@ -127,6 +133,7 @@ function inlineText(tokens: Token[]): string {
   return out;
 }
 
+const linksIn = (tokens: Token[]) => tokens.some((t) => t.children?.some((c) => c.type === "link_open"));
 const holdsHtml = (tokens: Token[]) => tokens.some((t) => t.type === "html_block" || t.children?.some((c) => c.type === "html_inline"));
 const FOOTNOTE = /\[\^[^\]\s]+\]/;
 
@@ -205,7 +212,7 @@ function disjoint(segments: Segment[]): Segment[] {
   for (const s of segments) {
     const prev = out[out.length - 1];
     if (prev && s.start < prev.end) {
-      out[out.length - 1] = { ...prev, end: Math.max(prev.end, s.end), kind: "html", raw: true, display: "", text: "" };
+      out[out.length - 1] = { ...prev, end: Math.max(prev.end, s.end), kind: "html", raw: true, display: "", text: "", tokens: undefined };
     } else out.push(s);
   }
   return out;
@@ -278,6 +285,7 @@ export function layoutOf(body: string): Layout {
   const startOf = (d: Draft) =>
     starts[d.first] + (d.tokens[0]?.type === "code_block" ? 0 : (text.slice(starts[d.first], lineEnd(d.first)).match(/^[ \t]*/)?.[0].length ?? 0));
   const slice = (d: Draft) => text.slice(startOf(d), lineEnd(d.last));
+  const hasRefs = Object.keys(refs).length > 0;
   const segments = drafts.map((d): Segment => {
     const source = slice(d);
     const raw = d.kind === "html" || d.kind === "definition" || holdsHtml(d.tokens) || FOOTNOTE.test(source);
@@ -291,6 +299,7 @@ export function layoutOf(body: string): Layout {
       raw,
       display: raw ? "" : displayOf(d, source, refs),
       text: shown,
+      ...(raw || (hasRefs && linksIn(d.tokens)) ? {} : { tokens: d.tokens }),
     };
   });
   return { body, segments: disjoint(segments), conventions: detectConventions(body, text, drafts, slice) };

@@ -52,6 +52,11 @@ const constructs: Array<[string, string]> = [
   ["nested lists", "- a\n  - b\n    - c\n  - d\n- e\n  1. x\n  2. y\n- f\n  3. x\n  4. y\n- g\n  - [ ] t"],
   ["an item's later blocks", "- a\n\n  more\n\n  ```\n  c\n  ```\n- b\n  - nested\n\n  after the nested list"],
   ["items starting otherwise", "- # heading\n- ```\n  code\n  ```\n- - nested at once\n- > quoted"],
+  ["code in links", "[`qs`](u) x [a `b` c](u) y [`a` b](u) **[`a`](u)** [*`a`*](u) [](e) [a](u)[b](u)"],
+  ["items of several lines", "- a\n  b\n- a\n  b\n  c\n- a **b**\n  c\n- a\n  b\n  - n\n- a\n  b\n\n  p\n- **a\n  b**\n- a  \n  b\n1. a\n   b\n- [ ] a\n  b"],
+  ["lines the editor's parse reads otherwise", "- a\nlazy\n- a \n  b\n- f\n  3. x\n  4. y\n\npara \nnext\n\npara\n2. next\n\n> quoted \n> next"],
+  ["quotes", "> q\n\n> a\n> b\n\n> a\n>\n> b\n\n> **a**\n> b\n\n> [a](u)\n>\n> b\n\n> - l\n\n> # h\n\n> [!NOTE]\n> x\n\n>\n\n> `c`"],
+  ["ampersands", "a & b && c\n\nR&D; x\n\n&copy; &#169;"],
   ["what is left to the parse", "a &amp; b\n\nx \\* y\n\n~one~\n\n<https://auto.link>\n\n![alt](img.png)\n\ntext ![alt](i.png) more\n\n> quote\n\n| a |\n|---|\n| 1 |\n\n[ü](http://ü.de/ä)\n\n[](empty)"],
 ];
 

@@ -22,11 +22,7 @@ export interface Segment {
   display: string;
   /** The construct's plain text, for checking that its blocks lost nothing. */
   text: string;
-  /**
-   * The construct's tokens (a list item's: its list's opening, then the item's), where they read
-   * as `display` does on its own: not for raw constructs, nor for links through the body's
-   * reference definitions.
-   */
+  /** The construct's tokens (a list item's: its list's opening, then the item's), unless raw. */
   tokens?: Token[];
 }
 
@@ -133,7 +129,6 @@ function inlineText(tokens: Token[]): string {
   return out;
 }
 
-const linksIn = (tokens: Token[]) => tokens.some((t) => t.children?.some((c) => c.type === "link_open"));
 const holdsHtml = (tokens: Token[]) => tokens.some((t) => t.type === "html_block" || t.children?.some((c) => c.type === "html_inline"));
 const FOOTNOTE = /\[\^[^\]\s]+\]/;
 
@@ -285,7 +280,6 @@ export function layoutOf(body: string): Layout {
   const startOf = (d: Draft) =>
     starts[d.first] + (d.tokens[0]?.type === "code_block" ? 0 : (text.slice(starts[d.first], lineEnd(d.first)).match(/^[ \t]*/)?.[0].length ?? 0));
   const slice = (d: Draft) => text.slice(startOf(d), lineEnd(d.last));
-  const hasRefs = Object.keys(refs).length > 0;
   const segments = drafts.map((d): Segment => {
     const source = slice(d);
     const raw = d.kind === "html" || d.kind === "definition" || holdsHtml(d.tokens) || FOOTNOTE.test(source);
@@ -299,7 +293,7 @@ export function layoutOf(body: string): Layout {
       raw,
       display: raw ? "" : displayOf(d, source, refs),
       text: shown,
-      ...(raw || (hasRefs && linksIn(d.tokens)) ? {} : { tokens: d.tokens }),
+      ...(raw ? {} : { tokens: d.tokens }),
     };
   });
   return { body, segments: disjoint(segments), conventions: detectConventions(body, text, drafts, slice) };

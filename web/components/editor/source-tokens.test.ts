@@ -79,5 +79,6 @@ describe("blocks read from a construct's tokens", () => {
     }
     expect(wrong).toEqual([]);
     expect(read / shown).toBeGreaterThan(0.8);
-  });
+    // Every fixture through the editor's parse: seconds on a loaded machine.
+  }, 60_000);
 });

@@ -4,4 +4,5 @@ export { followConventions, SourceDocument, type DocNode, type Group } from "./d
 export { layoutOf, type Conventions, type Layout, type Segment } from "./layout";
 export { escapeBlock } from "./escape";
 export { blocksFromTokens } from "./tokens";
+export { NodeBuilder, replaceDocument } from "./nodes";
 export { fingerprint, LoadAborted, loadForBlocks, loadFromMarkdown, type LoadSignal } from "./load";

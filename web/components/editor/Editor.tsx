@@ -14,6 +14,7 @@ import { forwardRef, useEffect, useImperativeHandle, useRef } from "react";
 import { useI18n, useLang } from "@/lib/i18n";
 
 import { installFastBlockLookup } from "../../lib/editor/blockLookup";
+import { installFastFragmentIndex } from "../../lib/editor/fragmentIndex";
 import { AiEditBox } from "./AiEditBox";
 import { calloutText } from "./callout";
 import { insertMarkdownAfter } from "./documentBlocks";
@@ -71,6 +72,7 @@ export const Editor = forwardRef<EditorHandle, EditorProps>(function Editor(prop
   if (editorRef.current !== editor || !fastLookup.has(editor)) {
     fastLookup.add(editor);
     installFastBlockLookup(editor);
+    installFastFragmentIndex(editor.prosemirrorState.doc.content);
   }
   editorRef.current = editor;
 
@@ -81,14 +83,17 @@ export const Editor = forwardRef<EditorHandle, EditorProps>(function Editor(prop
   const ai = useAiEdit(editor, latest, saving.changed);
   const slashItems = useSlashMenu(editor);
 
+  // The body takes the focus once it is shown.
+  const autoFocused = useRef(false);
   useEffect(() => {
-    if (!props.autoFocusBody) return;
+    if (!props.autoFocusBody || !ready || autoFocused.current) return;
+    autoFocused.current = true;
     const first = editor.document[0];
     if (first) editor.setTextCursorPosition(first, "start");
     editor.focus();
     latest.current.onBodyAutoFocused?.();
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [editor]);
+  }, [editor, ready]);
 
   const { changed, flush, discardPending, markdownNow } = saving;
   useImperativeHandle(
@@ -134,9 +139,12 @@ export const Editor = forwardRef<EditorHandle, EditorProps>(function Editor(prop
           }}
         />
       )}
-      <BlockNoteView editor={editor} editable={ready} onChange={onChange} slashMenu={false} formattingToolbar={false} className="orv-editor__body">
-        <EditorMenus slashItems={slashItems} canRewrite={ai.canRewrite} onOpenAi={ai.openAi} />
-      </BlockNoteView>
+      {/* Shown once the note's blocks are in place: the view is built once, over the whole note. */}
+      {ready && (
+        <BlockNoteView editor={editor} onChange={onChange} slashMenu={false} formattingToolbar={false} className="orv-editor__body">
+          <EditorMenus slashItems={slashItems} canRewrite={ai.canRewrite} onOpenAi={ai.openAi} />
+        </BlockNoteView>
+      )}
       {ai.aiState && (
         <AiEditBox
           rect={ai.aiState.rect}

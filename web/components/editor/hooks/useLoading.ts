@@ -3,7 +3,7 @@
 // background. Changes are reported from then on; the load itself marks nothing dirty.
 import { useCallback, useEffect, useRef, useState, type MutableRefObject } from "react";
 
-import { LoadAborted, loadForBlocks, loadFromMarkdown, type MarkdownParser, type ParsedBlock } from "../../../lib/editor/source";
+import { LoadAborted, loadForBlocks, loadFromMarkdown, replaceDocument, type MarkdownParser, type ParsedBlock } from "../../../lib/editor/source";
 import { stripLeadingTitleHeading } from "../../../lib/editor/title";
 import { leadingBlocks, titleInBody } from "../documentBlocks";
 import type { EditorBlock, EditorInstance } from "../schema";
@@ -64,7 +64,8 @@ export function useLoading(
         .then(({ blocks, source: doc }) => {
           if (!live) return;
           suppressChange.current = true;
-          editor.replaceBlocks(editor.document, blocks.length > 0 ? (blocks as unknown as EditorBlock[]) : [{ type: "paragraph" } as EditorBlock]);
+          if (blocks.length > 0) replaceDocument(editor, blocks);
+          else editor.replaceBlocks(editor.document, [{ type: "paragraph" } as EditorBlock]);
           doc.attach(editor.prosemirrorState.doc);
           seenDoc.current = editor.prosemirrorState.doc;
           source.current = doc;

@@ -1,7 +1,9 @@
-// From a note's layout to the editor's blocks: each construct parsed by the editor's own Markdown
-// parser, many at a time, and checked against the construct's text; a construct the blocks would
-// lose something of becomes a raw block that holds its source.
+// From a note's layout to the editor's blocks: each construct read from its tokens where they tell
+// its blocks, else parsed by the editor's own Markdown parser, many at a time; all checked against
+// the construct's text; a construct the blocks would lose something of becomes a raw block that
+// holds its source.
 import type { Layout, Segment } from "./layout";
+import { blocksFromTokens } from "./tokens";
 
 /** The block that shows a construct as its source text. */
 export const RAW_TYPE = "raw";
@@ -95,25 +97,35 @@ export function segmentSource(layout: Layout, s: Segment): string {
 }
 
 /**
- * The blocks of each segment, `from` to `to`. Raw segments, and those whose blocks would lose
- * text, get one raw block.
+ * The blocks of each segment, `from` to `to`: read from the segment's tokens where they tell them,
+ * else from the editor's parse. Raw segments, and those whose blocks would lose text, get one raw
+ * block.
  */
 export function parseSegments(parser: MarkdownParser, layout: Layout, from = 0, to = layout.segments.length): ParsedBlock[][] {
   const result: ParsedBlock[][] = [];
   for (let i = from; i < to; i += BATCH) {
     const slice = layout.segments.slice(i, Math.min(to, i + BATCH));
-    const shown = slice.filter((s) => !s.raw);
+    const direct = slice.map((s) => {
+      const blocks = s.raw ? null : blocksFromTokens(s);
+      return blocks && faithful(s, blocks) ? blocks : null;
+    });
+    const shown = slice.filter((s, k) => !s.raw && !direct[k]);
     const batch = shown.length > 0 ? parseBatch(parser, shown) : [];
     let k = 0;
-    for (const s of slice) {
+    slice.forEach((s, j) => {
       if (s.raw) {
         result.push([rawBlock(segmentSource(layout, s))]);
-        continue;
+        return;
+      }
+      const read = direct[j];
+      if (read) {
+        result.push(read);
+        return;
       }
       const mine = batch?.[k++];
       const blocks = mine && faithful(s, mine) ? mine : parseOne(parser, s);
       result.push(blocks ?? [rawBlock(segmentSource(layout, s))]);
-    }
+    });
   }
   return result;
 }

@@ -22,6 +22,8 @@ export interface Segment {
   display: string;
   /** The construct's plain text, for checking that its blocks lost nothing. */
   text: string;
+  /** The construct's tokens (a list item's: its list's opening, then the item's), unless raw. */
+  tokens?: Token[];
 }
 
 /** How the note writes what an edited block is written with, where the note shows it. */
@@ -205,7 +207,7 @@ function disjoint(segments: Segment[]): Segment[] {
   for (const s of segments) {
     const prev = out[out.length - 1];
     if (prev && s.start < prev.end) {
-      out[out.length - 1] = { ...prev, end: Math.max(prev.end, s.end), kind: "html", raw: true, display: "", text: "" };
+      out[out.length - 1] = { ...prev, end: Math.max(prev.end, s.end), kind: "html", raw: true, display: "", text: "", tokens: undefined };
     } else out.push(s);
   }
   return out;
@@ -291,6 +293,7 @@ export function layoutOf(body: string): Layout {
       raw,
       display: raw ? "" : displayOf(d, source, refs),
       text: shown,
+      ...(raw ? {} : { tokens: d.tokens }),
     };
   });
   return { body, segments: disjoint(segments), conventions: detectConventions(body, text, drafts, slice) };

@@ -1,0 +1,121 @@
+// From a note's blocks to the editing state's nodes, built directly for the kinds of block the
+// token reader gives (text blocks of plain styled text and links, rules) and by the library's own
+// conversion for the rest: the very nodes the library would build, without its per-block cost
+// (a style's mark made anew for every run, each node checked against its content).
+import { blockToNode, type BlockNoteEditor } from "@blocknote/core";
+
+import type { ParsedBlock } from "./blocks";
+
+type AnyEditor = BlockNoteEditor<any, any, any>;
+type PmNode = AnyEditor["prosemirrorState"]["doc"];
+type PmSchema = AnyEditor["pmSchema"];
+type PmMark = PmNode["marks"][number];
+
+const TEXT_BLOCKS = new Set(["paragraph", "heading", "bulletListItem", "numberedListItem", "checkListItem", "codeBlock", "quote"]);
+
+interface Item {
+  type?: string;
+  text?: unknown;
+  styles?: Record<string, unknown>;
+  href?: unknown;
+  content?: unknown;
+}
+
+/** Builds nodes over one schema, its marks made once for each set of styles. */
+export class NodeBuilder {
+  private readonly schema: PmSchema;
+  private readonly marks = new Map<string, readonly PmMark[]>();
+  private readonly links = new Map<string, PmMark>();
+
+  constructor(schema: PmSchema) {
+    this.schema = schema;
+  }
+
+  private styleMarks(styles: Record<string, unknown> | undefined): readonly PmMark[] | null {
+    const names = Object.keys(styles ?? {});
+    if (names.length === 0) return [];
+    const key = names.join(" ");
+    let marks = this.marks.get(key);
+    if (!marks) {
+      const made: PmMark[] = [];
+      for (const name of names) {
+        const type = this.schema.marks[name];
+        if (!type || styles![name] !== true) return null;
+        made.push(type.create());
+      }
+      marks = made;
+      this.marks.set(key, marks);
+    }
+    return marks;
+  }
+
+  private link(href: string): PmMark {
+    let mark = this.links.get(href);
+    if (!mark) {
+      mark = this.schema.marks.link.create({ href });
+      this.links.set(href, mark);
+    }
+    return mark;
+  }
+
+  /** The text (and line break) nodes of a styled run, as the library splits it. */
+  private run(item: Item, code: boolean, into: PmNode[], link: PmMark | null): boolean {
+    if (item.type !== "text" || typeof item.text !== "string") return false;
+    const marks = this.styleMarks(item.styles);
+    if (!marks) return false;
+    const pieces = code ? [item.text] : item.text.split(/(\n)/g);
+    for (const piece of pieces) {
+      if (piece === "") continue;
+      if (piece === "\n" && !code) {
+        into.push(this.schema.nodes.hardBreak.create());
+        continue;
+      }
+      const text = this.schema.text(piece, marks as PmMark[]);
+      into.push(link ? text.mark([...text.marks, link]) : text);
+    }
+    return true;
+  }
+
+  private inline(content: unknown, code: boolean): PmNode[] | null {
+    if (!Array.isArray(content)) return null;
+    const out: PmNode[] = [];
+    for (const item of content as Item[]) {
+      if (item.type === "link" && typeof item.href === "string" && Array.isArray(item.content)) {
+        const mark = this.link(item.href);
+        for (const inner of item.content as Item[]) if (!this.run(inner, code, out, mark)) return null;
+      } else if (!this.run(item, code, out, null)) return null;
+    }
+    return out;
+  }
+
+  /** The block container of `block`, built directly where its kind allows, else by the library. */
+  block(block: ParsedBlock): PmNode {
+    return this.direct(block) ?? (blockToNode(block as never, this.schema) as PmNode);
+  }
+
+  private direct(block: ParsedBlock): PmNode | null {
+    const type = this.schema.nodes[block.type];
+    if (!type || !block.id) return null;
+    let content: PmNode;
+    if (TEXT_BLOCKS.has(block.type)) {
+      const inline = this.inline(block.content, block.type === "codeBlock");
+      if (!inline) return null;
+      content = type.create(block.props ?? {}, inline);
+    } else if (block.type === "divider" && block.content === undefined) {
+      content = type.create(block.props ?? {});
+    } else return null;
+    const children = (block.children ?? []).map((c) => this.block(c));
+    const group = children.length > 0 ? this.schema.nodes.blockGroup.create({}, children) : null;
+    return this.schema.nodes.blockContainer.create({ id: block.id, ...block.props }, group ? [content, group] : [content]);
+  }
+}
+
+/** Replaces the whole document of `editor` with `blocks`, as one step the history does not keep. */
+export function replaceDocument(editor: AnyEditor, blocks: readonly ParsedBlock[]): void {
+  const builder = new NodeBuilder(editor.pmSchema);
+  const nodes = blocks.map((b) => builder.block(b));
+  editor.transact((tr) => {
+    tr.replaceWith(1, tr.doc.content.size - 1, nodes);
+    tr.setMeta("addToHistory", false);
+  });
+}

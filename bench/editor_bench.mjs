@@ -27,9 +27,12 @@ const ROOT = "browser";
  */
 function realNote(bytes, sentinel) {
   const dir = join(web, "e2e", "fixtures", "markdown");
-  const files = readdirSync(dir).filter((f) => f.endsWith(".md") && !f.includes("crlf")).sort();
+  const files = readdirSync(dir)
+    .filter((f) => f.endsWith(".md") && !f.includes("crlf"))
+    .sort();
   let text = "";
-  for (let i = 0; Buffer.byteLength(text) < bytes; i++) text += readFileSync(join(dir, files[i % files.length]), "utf8") + "\n\n";
+  for (let i = 0; Buffer.byteLength(text) < bytes; i++)
+    text += readFileSync(join(dir, files[i % files.length]), "utf8") + "\n\n";
   let cut = text.slice(0, bytes);
   cut = cut.slice(0, cut.lastIndexOf("\n") + 1);
   return `${cut}\nThe very last line ${sentinel}.\n`;
@@ -48,9 +51,14 @@ function freePort() {
 
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
-  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+  return s.length % 2
+    ? s[(s.length - 1) / 2]
+    : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
 };
-const pct = (xs, p) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor((p / 100) * xs.length))];
+const pct = (xs, p) =>
+  [...xs].sort((a, b) => a - b)[
+    Math.min(xs.length - 1, Math.floor((p / 100) * xs.length))
+  ];
 const fmt = (n) => n.toFixed(1);
 
 /** Installed in the page: records keydown → first DOM change under `root` → next animation frame. */
@@ -80,7 +88,9 @@ async function typeMeasured(page, keys) {
   await page.evaluate(() => (window.__lat = []));
   for (let i = 0; i < keys; i++) {
     await page.keyboard.type(String.fromCharCode(97 + (i % 26)));
-    await page.waitForFunction((n) => window.__lat.length >= n, i + 1, { timeout: 5000 });
+    await page.waitForFunction((n) => window.__lat.length >= n, i + 1, {
+      timeout: 5000,
+    });
     await page.waitForTimeout(15);
   }
   return page.evaluate(() => window.__lat.slice());
@@ -88,14 +98,19 @@ async function typeMeasured(page, keys) {
 
 /** A page holding `text` as paragraphs in a plain contenteditable; answers the ms to build it and paint. */
 async function peerPage(browser, text) {
-  const page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
-  await page.setContent('<!doctype html><html><body style="margin:0"></body></html>');
+  const page = await browser.newPage({
+    viewport: { width: 1280, height: 900 },
+  });
+  await page.setContent(
+    '<!doctype html><html><body style="margin:0"></body></html>',
+  );
   const ms = await page.evaluate(async (t) => {
     const t0 = performance.now();
     const div = document.createElement("div");
     div.id = "peer";
     div.contentEditable = "true";
-    div.style.cssText = "height:100vh;overflow:auto;font:16px sans-serif;padding:0 54px";
+    div.style.cssText =
+      "height:100vh;overflow:auto;font:16px sans-serif;padding:0 54px";
     for (const para of t.split(/\n\n+/)) {
       const p = document.createElement("p");
       p.textContent = para;
@@ -132,12 +147,16 @@ async function placeCaretMid(page, rootSel, blockSel) {
 async function openTab(page, name, sentinel) {
   return page.evaluate(
     async ([tabName, mark]) => {
-      const tab = [...document.querySelectorAll(".orv-tab")].find((t) => t.querySelector(".orv-tab__name")?.textContent === tabName);
+      const tab = [...document.querySelectorAll(".orv-tab")].find(
+        (t) => t.querySelector(".orv-tab__name")?.textContent === tabName,
+      );
       const t0 = performance.now();
       tab.dispatchEvent(new MouseEvent("click", { bubbles: true }));
       await new Promise((resolve) => {
         const check = () => {
-          const ed = document.querySelector(".orv-editor .bn-editor[contenteditable=true]");
+          const ed = document.querySelector(
+            ".orv-editor .bn-editor[contenteditable=true]",
+          );
           if (ed && ed.textContent.includes(mark)) resolve();
           else requestAnimationFrame(check);
         };
@@ -154,7 +173,11 @@ async function main() {
   const big = realNote(1_000_000, "BIG-END");
   const long = realNote(100_000, "LONG-END");
   const port = await freePort();
-  const server = spawn(process.execPath, [join(web, "e2e", "serve.mjs"), String(port)], { stdio: "ignore" });
+  const server = spawn(
+    process.execPath,
+    [join(web, "e2e", "serve.mjs"), String(port)],
+    { stdio: "ignore" },
+  );
   const base = `http://127.0.0.1:${port}`;
   for (let i = 0; i < 100; i++) {
     try {
@@ -164,14 +187,18 @@ async function main() {
       await new Promise((r) => setTimeout(r, 50));
     }
   }
-  const browser = await chromium.launch({ executablePath: "/usr/bin/chromium" });
+  const browser = await chromium.launch({
+    executablePath: "/usr/bin/chromium",
+  });
   const lines = [];
   const say = (s) => {
     lines.push(s);
     console.log(s);
   };
   try {
-    const page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
+    const page = await browser.newPage({
+      viewport: { width: 1280, height: 900 },
+    });
     const errors = [];
     page.on("pageerror", (e) => errors.push(e.message));
     await page.addInitScript(
@@ -180,13 +207,27 @@ async function main() {
         sessionStorage.setItem("seeded", "1");
         const now = Date.now();
         const map = {};
-        for (const [name, markdown] of notes) map[name] = { markdown, sidecar: "", modifiedMs: now };
-        localStorage.setItem(`orvane:webworkspace:${root}`, JSON.stringify(map));
+        for (const [name, markdown] of notes)
+          map[name] = { markdown, sidecar: "", modifiedMs: now };
+        localStorage.setItem(
+          `orvane:webworkspace:${root}`,
+          JSON.stringify(map),
+        );
         localStorage.setItem("orvane:workspace-root", root);
         localStorage.setItem("orvane:workspace-tabs", JSON.stringify([root]));
-        localStorage.setItem(`orvane:opendocs:${root}`, JSON.stringify({ tabs: notes.map((n) => n[0]), active: notes[0][0] }));
+        localStorage.setItem(
+          `orvane:opendocs:${root}`,
+          JSON.stringify({ tabs: notes.map((n) => n[0]), active: notes[0][0] }),
+        );
       },
-      [ROOT, [["Small.md", "A small note SMALL-END.\n"], ["Long.md", long], ["Big.md", big]]],
+      [
+        ROOT,
+        [
+          ["Small.md", "A small note SMALL-END.\n"],
+          ["Long.md", long],
+          ["Big.md", big],
+        ],
+      ],
     );
     await page.goto(base + "/");
     await page.waitForSelector(".orv-tab", { timeout: 30000 });
@@ -198,9 +239,15 @@ async function main() {
     await peerLong.page.close();
     const openBig = await openTab(page, "Big", "BIG-END");
     const peerBig = await peerPage(browser, big);
-    say(`note sizes: big ${Buffer.byteLength(big)} bytes, long ${Buffer.byteLength(long)} bytes (real-world Markdown)`);
-    say(`open 100 kB note to editable: editor ${fmt(openLong)} ms, plain contenteditable ${fmt(peerLong.ms)} ms, ratio ${fmt(openLong / peerLong.ms)}`);
-    say(`open 1 MB note to editable: editor ${fmt(openBig)} ms, plain contenteditable ${fmt(peerBig.ms)} ms, ratio ${fmt(openBig / peerBig.ms)}`);
+    say(
+      `note sizes: big ${Buffer.byteLength(big)} bytes, long ${Buffer.byteLength(long)} bytes (real-world Markdown)`,
+    );
+    say(
+      `open 100 kB note to editable: editor ${fmt(openLong)} ms, plain contenteditable ${fmt(peerLong.ms)} ms, ratio ${fmt(openLong / peerLong.ms)}`,
+    );
+    say(
+      `open 1 MB note to editable: editor ${fmt(openBig)} ms, plain contenteditable ${fmt(peerBig.ms)} ms, ratio ${fmt(openBig / peerBig.ms)}`,
+    );
 
     const rows = [];
     for (const [name, sentinel, peer, text] of [

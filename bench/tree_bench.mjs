@@ -14,7 +14,13 @@
 //          of 20,000 rows (one element per note) → its paint, timed from its response end.
 // The ratio compares the tree's share with the peer's.
 import { spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import {
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  rmSync,
+  writeFileSync,
+} from "node:fs";
 import { createRequire } from "node:module";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
@@ -25,17 +31,27 @@ import { fileURLToPath, pathToFileURL } from "node:url";
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "../web");
 const requireWeb = createRequire(join(web, "package.json"));
 const { chromium } = requireWeb("@playwright/test");
-const { transformWithOxc } = await import(pathToFileURL(requireWeb.resolve("vite")).href);
+const { transformWithOxc } = await import(
+  pathToFileURL(requireWeb.resolve("vite")).href
+);
 const NOTES = Number(process.argv[2] ?? 20000);
 const RUNS = Number(process.argv[3] ?? 3);
 
 /** The test helper that starts the real bridge, loaded from its TypeScript source. */
 async function loadBridgeHelper(scratch) {
   const source = readFileSync(join(web, "e2e/bridge-program.ts"), "utf8");
-  const { code } = await transformWithOxc(source, "bridge-program.ts", { lang: "ts" });
+  const { code } = await transformWithOxc(source, "bridge-program.ts", {
+    lang: "ts",
+  });
   const file = join(scratch, "bridge-program.mjs");
   // the helper finds the bridge relative to its own place
-  writeFileSync(file, code.replace('"../../build/src/orvane-bridge"', JSON.stringify(resolve(web, "../build/src/orvane-bridge"))));
+  writeFileSync(
+    file,
+    code.replace(
+      '"../../build/src/orvane-bridge"',
+      JSON.stringify(resolve(web, "../build/src/orvane-bridge")),
+    ),
+  );
   return import(pathToFileURL(file).href);
 }
 
@@ -52,7 +68,11 @@ function freePort() {
 
 /** Every note at the top level: the tree has one row per note, the worst case for painting. */
 function generate(folder, count) {
-  for (let i = 0; i < count; i++) writeFileSync(join(folder, `Note ${i}.md`), `---\ntitle: Note ${i}\n---\n\nBody of note ${i}.\n`);
+  for (let i = 0; i < count; i++)
+    writeFileSync(
+      join(folder, `Note ${i}.md`),
+      `---\ntitle: Note ${i}\n---\n\nBody of note ${i}.\n`,
+    );
 }
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
@@ -64,16 +84,24 @@ async function main() {
   generate(folder, NOTES);
   const port = await freePort();
   const origin = `http://127.0.0.1:${port}`;
-  const server = spawn(process.execPath, [join(web, "e2e/serve.mjs"), String(port)], { stdio: "ignore" });
+  const server = spawn(
+    process.execPath,
+    [join(web, "e2e/serve.mjs"), String(port)],
+    { stdio: "ignore" },
+  );
   const { startBridge } = await loadBridgeHelper(scratch);
   const bridge = await startBridge([folder], [origin]);
-  const browser = await chromium.launch({ executablePath: "/usr/bin/chromium" });
+  const browser = await chromium.launch({
+    executablePath: "/usr/bin/chromium",
+  });
   const results = { tree: [], open: [], list: [], peer: [], rows: [] };
   try {
     await new Promise((r) => setTimeout(r, 300));
     // one browser profile for every run, as a returning user has: the first opening (the device
     // key made, the scripts fetched) is a warm-up and not counted
-    const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+    const context = await browser.newContext({
+      viewport: { width: 1280, height: 800 },
+    });
     for (let run = -1; run < RUNS; run++) {
       const page = await context.newPage();
       await page.addInitScript(
@@ -83,37 +111,66 @@ async function main() {
           localStorage.setItem("orvane:workspace-tabs", JSON.stringify([root]));
           // the first painted tree row: seen in the document, then two frames later on screen
           const mark = () => {
-            if (window.__frameSeen == null && document.querySelector(".orv-sidebar")) window.__frameSeen = performance.now();
-            if (window.__treePainted != null || !document.querySelector(".orv-page")) return false;
+            if (
+              window.__frameSeen == null &&
+              document.querySelector(".orv-sidebar")
+            )
+              window.__frameSeen = performance.now();
+            if (
+              window.__treePainted != null ||
+              !document.querySelector(".orv-page")
+            )
+              return false;
             window.__treeSeen = performance.now();
-            requestAnimationFrame(() => requestAnimationFrame(() => (window.__treePainted = performance.now())));
+            requestAnimationFrame(() =>
+              requestAnimationFrame(
+                () => (window.__treePainted = performance.now()),
+              ),
+            );
             return true;
           };
-          new MutationObserver((_, o) => mark() && o.disconnect()).observe(document, { childList: true, subtree: true });
+          new MutationObserver((_, o) => mark() && o.disconnect()).observe(
+            document,
+            { childList: true, subtree: true },
+          );
         },
         [JSON.stringify({ url: bridge.url, token: bridge.token }), folder],
       );
       await page.goto(`${origin}/`);
-      await page.waitForFunction(() => window.__treePainted != null, null, { timeout: 60_000 });
+      await page.waitForFunction(() => window.__treePainted != null, null, {
+        timeout: 60_000,
+      });
       const tree = await page.evaluate(() => {
-        const notes = performance.getEntriesByType("resource").filter((e) => /\/api\/notes\?/.test(e.name));
+        const notes = performance
+          .getEntriesByType("resource")
+          .filter((e) => /\/api\/notes\?/.test(e.name));
         return {
           painted: window.__treePainted,
           frame: window.__frameSeen,
-          listEnd: notes.length ? Math.max(...notes.map((e) => e.responseEnd)) : NaN,
-          listStart: notes.length ? Math.min(...notes.map((e) => e.startTime)) : NaN,
-          loaded: performance.getEntriesByType("navigation")[0]?.domContentLoadedEventEnd ?? NaN,
+          listEnd: notes.length
+            ? Math.max(...notes.map((e) => e.responseEnd))
+            : NaN,
+          listStart: notes.length
+            ? Math.min(...notes.map((e) => e.startTime))
+            : NaN,
+          loaded:
+            performance.getEntriesByType("navigation")[0]
+              ?.domContentLoadedEventEnd ?? NaN,
           rows: document.querySelectorAll(".orv-page").length,
         };
       });
       // the peer: the same listing from the same bridge, painted as a plain list of every name
       const peer = await page.evaluate(
         async ([url, token, root]) => {
-          const res = await fetch(`${url}/api/notes?root=${encodeURIComponent(root)}`, { headers: { Authorization: `Bearer ${token}` } });
+          const res = await fetch(
+            `${url}/api/notes?root=${encodeURIComponent(root)}`,
+            { headers: { Authorization: `Bearer ${token}` } },
+          );
           const notes = await res.json();
           const got = performance.now();
           const box = document.createElement("div");
-          box.style.cssText = "position:fixed;left:0;top:0;width:260px;height:100vh;overflow:auto;background:#fff;z-index:999";
+          box.style.cssText =
+            "position:fixed;left:0;top:0;width:260px;height:100vh;overflow:auto;background:#fff;z-index:999";
           for (const n of notes) {
             const row = document.createElement("div");
             row.className = "orv-page";
@@ -122,12 +179,15 @@ async function main() {
             box.appendChild(row);
           }
           document.body.appendChild(box);
-          await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+          await new Promise((r) =>
+            requestAnimationFrame(() => requestAnimationFrame(r)),
+          );
           return { ms: performance.now() - got, count: notes.length };
         },
         [bridge.url, bridge.token, folder],
       );
-      if (peer.count !== NOTES) throw new Error(`the listing holds ${peer.count} notes, not ${NOTES}`);
+      if (peer.count !== NOTES)
+        throw new Error(`the listing holds ${peer.count} notes, not ${NOTES}`);
       await page.close();
       if (run < 0) continue;
       results.tree.push(tree.painted);
@@ -146,11 +206,21 @@ async function main() {
     const peer = median(results.peer);
     console.log(`\nnotes: ${NOTES}, runs: ${RUNS} (medians)`);
     const open = median(results.open);
-    console.log(`workspace opened (sidebar mounted) → first painted tree: ${open.toFixed(0)} ms (target < 1000 ms) ${open < 1000 ? "OK" : "OVER"}`);
-    console.log(`page navigation → first painted tree (the frame's own boot included): ${tree.toFixed(0)} ms`);
-    console.log(`listing → painted tree:    ${list.toFixed(0)} ms, ${median(results.rows)} rows in the document`);
-    console.log(`listing → painted plain list of every name (peer): ${peer.toFixed(0)} ms`);
-    console.log(`ratio peer / tree (listing → paint): ${(peer / list).toFixed(2)}×`);
+    console.log(
+      `workspace opened (sidebar mounted) → first painted tree: ${open.toFixed(0)} ms (target < 1000 ms) ${open < 1000 ? "OK" : "OVER"}`,
+    );
+    console.log(
+      `page navigation → first painted tree (the frame's own boot included): ${tree.toFixed(0)} ms`,
+    );
+    console.log(
+      `listing → painted tree:    ${list.toFixed(0)} ms, ${median(results.rows)} rows in the document`,
+    );
+    console.log(
+      `listing → painted plain list of every name (peer): ${peer.toFixed(0)} ms`,
+    );
+    console.log(
+      `ratio peer / tree (listing → paint): ${(peer / list).toFixed(2)}×`,
+    );
   } finally {
     await browser.close();
     await bridge.stop();

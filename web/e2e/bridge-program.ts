@@ -12,8 +12,7 @@ export interface RunningBridge {
   stop(): Promise<void>;
 }
 
-export const BRIDGE_EXE =
-  process.env.ORVANE_BRIDGE_EXE ?? resolve(dirname(fileURLToPath(import.meta.url)), "../../build/src/orvane-bridge");
+export const BRIDGE_EXE = process.env.ORVANE_BRIDGE_EXE ?? resolve(dirname(fileURLToPath(import.meta.url)), "../../build/src/orvane-bridge");
 
 export async function startBridge(roots: string[], origins: string[] = []): Promise<RunningBridge> {
   if (!existsSync(BRIDGE_EXE)) throw new Error(`build the bridge first: ${BRIDGE_EXE} is missing`);

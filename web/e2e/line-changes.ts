@@ -41,7 +41,10 @@ export function outsideConstruct(before: string, after: string, start: number, e
   const last = lineOf(before, end - 1) + 1;
   if (c.from < first || c.to > last) return `changed outside lines ${first}-${last}: ${summary(c)}`;
   if (count(c.added.join("\n"), typed) <= count(c.removed.join("\n"), typed)) return `the typed text is not there: ${summary(c)}`;
-  const kinds = (text: string) => layoutOf(text).segments.map((s) => s.kind).join(" ");
+  const kinds = (text: string) =>
+    layoutOf(text)
+      .segments.map((s) => s.kind)
+      .join(" ");
   if (kinds(after) !== kinds(before)) return `the note's constructs changed: ${summary(c)}`;
   return null;
 }

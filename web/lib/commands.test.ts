@@ -11,9 +11,7 @@ const web = fileURLToPath(new URL("..", import.meta.url));
 const thisFile = fileURLToPath(import.meta.url);
 
 type TableEntry = { name: string; mode: string };
-const table: { commands: TableEntry[] } = JSON.parse(
-  readFileSync(join(web, "..", "src", "lib", "commands.json"), "utf8"),
-);
+const table: { commands: TableEntry[] } = JSON.parse(readFileSync(join(web, "..", "src", "lib", "commands.json"), "utf8"));
 const known = new Set(table.commands.map((c) => c.name));
 
 type Invoked = { name: string; line: number };

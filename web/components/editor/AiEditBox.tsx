@@ -33,8 +33,7 @@ export function AiEditBox(props: {
   latest.current = { busy, onClose };
 
   useLayoutEffect(() => {
-    const place = () =>
-      setPos(aiBoxPosition(rect, boxRef.current?.offsetHeight ?? 0, { width: window.innerWidth, height: window.innerHeight }));
+    const place = () => setPos(aiBoxPosition(rect, boxRef.current?.offsetHeight ?? 0, { width: window.innerWidth, height: window.innerHeight }));
     place();
     window.addEventListener("resize", place);
     return () => window.removeEventListener("resize", place);

@@ -4,13 +4,7 @@
 import { defaultProps } from "@blocknote/core";
 import { createReactBlockSpec } from "@blocknote/react";
 
-import {
-  calloutIcon,
-  calloutVariantOfIcon,
-  nextCalloutVariant,
-  parseCalloutMarker,
-  type CalloutVariant,
-} from "../../lib/editor/callout";
+import { calloutIcon, calloutVariantOfIcon, nextCalloutVariant, parseCalloutMarker, type CalloutVariant } from "../../lib/editor/callout";
 
 /** The tooltip of the icon button; the editor sets it from the dictionary. */
 export const calloutText = { cycle: "Change callout type" };

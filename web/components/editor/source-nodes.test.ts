@@ -9,8 +9,8 @@ import { describe, expect, it } from "vitest";
 import { loadFromMarkdown, NodeBuilder, replaceDocument, type MarkdownParser, type ParsedBlock } from "../../lib/editor/source";
 import { editorSchema } from "./schema";
 
-window.matchMedia ??= ((q: string) =>
-  ({ matches: false, media: q, addEventListener() {}, removeEventListener() {}, addListener() {}, removeListener() {} }) as unknown as MediaQueryList);
+window.matchMedia ??= (q: string) =>
+  ({ matches: false, media: q, addEventListener() {}, removeEventListener() {}, addListener() {}, removeListener() {} }) as unknown as MediaQueryList;
 
 const newEditor = () => BlockNoteEditor.create({ schema: editorSchema });
 const dir = join(process.cwd(), "e2e", "fixtures", "markdown");

@@ -9,8 +9,8 @@ import { loadForBlocks, loadFromMarkdown, type DocNode, type MarkdownParser, typ
 
 import { editorSchema } from "./Editor";
 
-window.matchMedia ??= ((q: string) =>
-  ({ matches: false, media: q, addEventListener() {}, removeEventListener() {}, addListener() {}, removeListener() {} }) as unknown as MediaQueryList);
+window.matchMedia ??= (q: string) =>
+  ({ matches: false, media: q, addEventListener() {}, removeEventListener() {}, addListener() {}, removeListener() {} }) as unknown as MediaQueryList;
 
 type Ed = BlockNoteEditor<typeof editorSchema.blockSchema, typeof editorSchema.inlineContentSchema, typeof editorSchema.styleSchema>;
 

@@ -44,7 +44,10 @@ const constructs: Array<[string, string]> = [
   ["a break after a styled run", "**a**\nb\n*c*  \n`d`\ne"],
   ["blanks and tabs kept", "a  b\tc \u00a0d\u00a0"],
   ["headings", "# One *x*\n\n## Two #\n\n###### Six\n\nSetext\n===\n\nUnder\n---\n\n#\n\nMulti\nline\n==="],
-  ["code", "```js\nconst a = 1;\n```\n\n```\n```\n\n```sh title=x\n\tx  y\n\n```\n\n~~~py\nx\n~~~\n\n    indented\n      more\n\n```\n&amp; \\* ~\n```"],
+  [
+    "code",
+    "```js\nconst a = 1;\n```\n\n```\n```\n\n```sh title=x\n\tx  y\n\n```\n\n~~~py\nx\n~~~\n\n    indented\n      more\n\n```\n&amp; \\* ~\n```",
+  ],
   ["rules", "---\n\n***\n\n_ _ _"],
   ["bullet items", "- a\n- b\n\n* c\n\n+ d\n\n-  \n\n- a\n\n- b"],
   ["ordered items", "1. a\n2. b\n\n3) c\n4) d\n\n0. zero\n\n007. seven"],
@@ -53,11 +56,17 @@ const constructs: Array<[string, string]> = [
   ["an item's later blocks", "- a\n\n  more\n\n  ```\n  c\n  ```\n- b\n  - nested\n\n  after the nested list"],
   ["items starting otherwise", "- # heading\n- ```\n  code\n  ```\n- - nested at once\n- > quoted"],
   ["code in links", "[`qs`](u) x [a `b` c](u) y [`a` b](u) **[`a`](u)** [*`a`*](u) [](e) [a](u)[b](u)"],
-  ["items of several lines", "- a\n  b\n- a\n  b\n  c\n- a **b**\n  c\n- a\n  b\n  - n\n- a\n  b\n\n  p\n- **a\n  b**\n- a  \n  b\n1. a\n   b\n- [ ] a\n  b"],
+  [
+    "items of several lines",
+    "- a\n  b\n- a\n  b\n  c\n- a **b**\n  c\n- a\n  b\n  - n\n- a\n  b\n\n  p\n- **a\n  b**\n- a  \n  b\n1. a\n   b\n- [ ] a\n  b",
+  ],
   ["lines the editor's parse reads otherwise", "- a\nlazy\n- a \n  b\n- f\n  3. x\n  4. y\n\npara \nnext\n\npara\n2. next\n\n> quoted \n> next"],
   ["quotes", "> q\n\n> a\n> b\n\n> a\n>\n> b\n\n> **a**\n> b\n\n> [a](u)\n>\n> b\n\n> - l\n\n> # h\n\n> [!NOTE]\n> x\n\n>\n\n> `c`"],
   ["ampersands", "a & b && c\n\nR&D; x\n\n&copy; &#169;"],
-  ["what is left to the parse", "a &amp; b\n\nx \\* y\n\n~one~\n\n<https://auto.link>\n\n![alt](img.png)\n\ntext ![alt](i.png) more\n\n> quote\n\n| a |\n|---|\n| 1 |\n\n[ü](http://ü.de/ä)\n\n[](empty)"],
+  [
+    "what is left to the parse",
+    "a &amp; b\n\nx \\* y\n\n~one~\n\n<https://auto.link>\n\n![alt](img.png)\n\ntext ![alt](i.png) more\n\n> quote\n\n| a |\n|---|\n| 1 |\n\n[ü](http://ü.de/ä)\n\n[](empty)",
+  ],
 ];
 
 describe("blocks read from a construct's tokens", () => {

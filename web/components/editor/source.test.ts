@@ -3,12 +3,20 @@
 import { BlockNoteEditor } from "@blocknote/core";
 import { describe, expect, it } from "vitest";
 
-import { escapeBlock, loadForBlocks, loadFromMarkdown, type DocNode, type MarkdownParser, type ParsedBlock, type SourceDocument } from "../../lib/editor/source";
+import {
+  escapeBlock,
+  loadForBlocks,
+  loadFromMarkdown,
+  type DocNode,
+  type MarkdownParser,
+  type ParsedBlock,
+  type SourceDocument,
+} from "../../lib/editor/source";
 
 import { editorSchema } from "./Editor";
 
-window.matchMedia ??= ((q: string) =>
-  ({ matches: false, media: q, addEventListener() {}, removeEventListener() {}, addListener() {}, removeListener() {} }) as unknown as MediaQueryList);
+window.matchMedia ??= (q: string) =>
+  ({ matches: false, media: q, addEventListener() {}, removeEventListener() {}, addListener() {}, removeListener() {} }) as unknown as MediaQueryList;
 
 type Ed = BlockNoteEditor<typeof editorSchema.blockSchema, typeof editorSchema.inlineContentSchema, typeof editorSchema.styleSchema>;
 
@@ -39,7 +47,10 @@ describe("writing a note back", () => {
   it.each([
     ["CRLF line endings", "# Title\r\n\r\nFirst para\r\nsoft line\r\n\r\n- a\r\n- b\r\n"],
     ["a byte-order mark", "\uFEFFHello\n\nWorld\n"],
-    ["HTML, comments and definitions", '<p align="center"><img src="x.png" width="80"></p>\n\n<!-- keep -->\n\nSee [the docs][d] and <kbd>Ctrl</kbd>.\n\n[d]: https://example.org "Docs"\n'],
+    [
+      "HTML, comments and definitions",
+      '<p align="center"><img src="x.png" width="80"></p>\n\n<!-- keep -->\n\nSee [the docs][d] and <kbd>Ctrl</kbd>.\n\n[d]: https://example.org "Docs"\n',
+    ],
     ["setext headings, indented code and loose lists", "Title\n=====\n\n    code here\n\n* one\n\n* two\n\n***\n"],
     ["no trailing newline", "last line"],
   ])("keeps %s unchanged when nothing is edited", async (_name, markdown) => {
@@ -106,7 +117,9 @@ describe("writing a note back", () => {
     ["a word with snake_case and a link-like text", "snake_case \\[x\\]", "snake_case \\[x\\]!"],
   ])("an edited paragraph holding %s reads back as the same text", async (_name, md, want) => {
     const { editor, write } = await open(`${md}\n`);
-    editor.updateBlock(editor.document[0], { content: [...(editor.document[0].content as never[]), { type: "text", text: "!", styles: {} }] } as never);
+    editor.updateBlock(editor.document[0], {
+      content: [...(editor.document[0].content as never[]), { type: "text", text: "!", styles: {} }],
+    } as never);
     expect(write()).toBe(`${want}\n`);
   });
 });

@@ -58,7 +58,9 @@ export function ModelChoice({ provider, model, onChange, label }: { provider: Pr
           onChange(e.target.value);
         }}
       >
-        <option value="">{info.defaultModel ? t("settings.ai.modelDefaultOpt", { model: info.defaultModel }) : t("settings.ai.modelDefaultOptEmpty")}</option>
+        <option value="">
+          {info.defaultModel ? t("settings.ai.modelDefaultOpt", { model: info.defaultModel }) : t("settings.ai.modelDefaultOptEmpty")}
+        </option>
         {info.models.map((m) => (
           <option key={m} value={m}>
             {m}
@@ -70,7 +72,9 @@ export function ModelChoice({ provider, model, onChange, label }: { provider: Pr
         <input
           aria-label={t("settings.ai.modelCustom")}
           value={draft}
-          placeholder={info.defaultModel ? t("settings.ai.modelDefaultPlaceholder", { model: info.defaultModel }) : t("settings.ai.modelCliPlaceholder")}
+          placeholder={
+            info.defaultModel ? t("settings.ai.modelDefaultPlaceholder", { model: info.defaultModel }) : t("settings.ai.modelCliPlaceholder")
+          }
           onChange={(e) => setDraft(e.target.value)}
           onBlur={() => onChange(draft.trim())}
           onKeyDown={(e) => {
@@ -107,7 +111,12 @@ function ProviderLink({ provider }: { provider: ProviderId }) {
   const url = providerKeyPage(provider);
   if (!url) return null;
   const label = providerInfo(provider).label;
-  const text = provider === "mlx-vlm" ? t("settings.ai.mlxDocs") : isCliProvider(provider) ? t("settings.ai.cliInstallDocs", { label }) : t("settings.ai.issueKey", { label });
+  const text =
+    provider === "mlx-vlm"
+      ? t("settings.ai.mlxDocs")
+      : isCliProvider(provider)
+        ? t("settings.ai.cliInstallDocs", { label })
+        : t("settings.ai.issueKey", { label });
   return (
     <a className="orv-settings__link" href={url} onClick={(e) => (e.preventDefault(), open(url))}>
       {text}
@@ -134,7 +143,11 @@ function OntologySection({ root }: { root: string }) {
     <Section title={t("settings.ai.ontologyTitle")} hint={t("settings.ai.ontologyHint")}>
       <div className="orv-settings__field">
         <span className="orv-settings__label">{t("settings.ai.ontologyProfile")}</span>
-        <select aria-label={t("settings.ai.ontologyProfile")} value={ai.ontologyProfileId ?? ""} onChange={(e) => updateAi((s) => selectOntologyProfile(s, e.target.value || null))}>
+        <select
+          aria-label={t("settings.ai.ontologyProfile")}
+          value={ai.ontologyProfileId ?? ""}
+          onChange={(e) => updateAi((s) => selectOntologyProfile(s, e.target.value || null))}
+        >
           <option value="">{t("settings.ai.ontologySameAsChat")}</option>
           {ai.profiles.map((p) => (
             <option key={p.id} value={p.id}>
@@ -143,8 +156,14 @@ function OntologySection({ root }: { root: string }) {
           ))}
         </select>
       </div>
-      {invalid && <p className="orv-settings__warn">{t("settings.ai.ontologyInvalid", { name: effective.name || t("settings.ai.profileNoName") })}</p>}
-      <Switch label={t("settings.ai.ontologyExcludeCode")} checked={ws.ontologyExcludeCode === true} onChange={(v) => setWs({ ontologyExcludeCode: v })} />
+      {invalid && (
+        <p className="orv-settings__warn">{t("settings.ai.ontologyInvalid", { name: effective.name || t("settings.ai.profileNoName") })}</p>
+      )}
+      <Switch
+        label={t("settings.ai.ontologyExcludeCode")}
+        checked={ws.ontologyExcludeCode === true}
+        onChange={(v) => setWs({ ontologyExcludeCode: v })}
+      />
       <p className="orv-settings__hint">{t("settings.ai.ontologyExcludeCodeHint")}</p>
       <span className="orv-settings__label">{t("settings.ai.ontologyExcludeFolders")}</span>
       <p className="orv-settings__hint">{t("settings.ai.ontologyExcludeFoldersHint")}</p>
@@ -152,7 +171,11 @@ function OntologySection({ root }: { root: string }) {
         {excluded.map((f) => (
           <li key={f} className="orv-settings__chip">
             <span>{f}</span>
-            <button type="button" aria-label={t("settings.ai.ontologyExcludeFolderRemove", { name: f })} onClick={() => setWs({ ontologyExcludeFolders: excluded.filter((x) => x !== f) })}>
+            <button
+              type="button"
+              aria-label={t("settings.ai.ontologyExcludeFolderRemove", { name: f })}
+              onClick={() => setWs({ ontologyExcludeFolders: excluded.filter((x) => x !== f) })}
+            >
               ×
             </button>
           </li>
@@ -211,7 +234,12 @@ export function AiTab({ root, isDesktop, goTo }: TabProps) {
                 {p.name || t("settings.ai.profileNoName")}
               </button>
               {ai.profiles.length > 1 && (
-                <button type="button" aria-label={t("settings.ai.profileDelete", { name: p.name || t("settings.ai.profileNoName") })} title={t("settings.ai.profileDeleteTitle")} onClick={() => updateAi((s) => removeProfile(s, p.id))}>
+                <button
+                  type="button"
+                  aria-label={t("settings.ai.profileDelete", { name: p.name || t("settings.ai.profileNoName") })}
+                  title={t("settings.ai.profileDeleteTitle")}
+                  onClick={() => updateAi((s) => removeProfile(s, p.id))}
+                >
                   ×
                 </button>
               )}
@@ -236,7 +264,13 @@ export function AiTab({ root, isDesktop, goTo }: TabProps) {
         </label>
         <div className="orv-settings__providers" role="group" aria-label={t("settings.tab.ai")}>
           {PROVIDERS.map((p) => (
-            <button key={p.id} type="button" aria-pressed={p.id === provider} className={p.id === provider ? "orv-settings__provider orv-settings__provider--active" : "orv-settings__provider"} onClick={() => choose(p.id)}>
+            <button
+              key={p.id}
+              type="button"
+              aria-pressed={p.id === provider}
+              className={p.id === provider ? "orv-settings__provider orv-settings__provider--active" : "orv-settings__provider"}
+              onClick={() => choose(p.id)}
+            >
               {p.id === "mlx-vlm" ? t("settings.ai.provider.mlx") : p.label}
             </button>
           ))}
@@ -252,8 +286,15 @@ export function AiTab({ root, isDesktop, goTo }: TabProps) {
           </p>
         ) : provider && isCliProvider(provider) ? (
           <>
-            <p className="orv-settings__hint">{t("settings.ai.cliHint", { label: providerInfo(provider).label, bin: providerInfo(provider).cliBinary ?? "" })}</p>
-            <ModelChoice provider={provider} model={profile.model} label={t("settings.ai.modelOptional")} onChange={(model) => updateAi((s) => updateSelected(s, { model }))} />
+            <p className="orv-settings__hint">
+              {t("settings.ai.cliHint", { label: providerInfo(provider).label, bin: providerInfo(provider).cliBinary ?? "" })}
+            </p>
+            <ModelChoice
+              provider={provider}
+              model={profile.model}
+              label={t("settings.ai.modelOptional")}
+              onChange={(model) => updateAi((s) => updateSelected(s, { model }))}
+            />
             <div className="orv-settings__field">
               <span className="orv-settings__label">{t("settings.ai.agentApprovalMode")}</span>
               <select
@@ -273,7 +314,14 @@ export function AiTab({ root, isDesktop, goTo }: TabProps) {
         ) : (
           <>
             <ApiKeyField profile={profile} onCommit={(apiKey) => updateAi((s) => updateSelected(s, { apiKey }))} />
-            {provider && <ModelChoice provider={provider} model={profile.model} label={t("settings.ai.modelOptional")} onChange={(model) => updateAi((s) => updateSelected(s, { model }))} />}
+            {provider && (
+              <ModelChoice
+                provider={provider}
+                model={profile.model}
+                label={t("settings.ai.modelOptional")}
+                onChange={(model) => updateAi((s) => updateSelected(s, { model }))}
+              />
+            )}
           </>
         )}
         {provider && <ProviderLink provider={provider} />}

@@ -86,9 +86,7 @@ export function LocalTab(_: TabProps) {
             {t("mlx.search.button")}
           </button>
         </span>
-        <h4 className="orv-settings__label">
-          {t("mlx.models.downloaded")} (0)
-        </h4>
+        <h4 className="orv-settings__label">{t("mlx.models.downloaded")} (0)</h4>
         <p className="orv-settings__hint">{t("mlx.models.empty")}</p>
         <div className="orv-settings__field" role="radiogroup" aria-label={t("mlx.engine.label")}>
           <span className="orv-settings__label">{t("mlx.engine.label")}</span>

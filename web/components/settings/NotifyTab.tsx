@@ -64,11 +64,19 @@ function WebhookField({ root }: { root: string }) {
       />
       {draft.trim() !== "" && !valid && <p className="orv-settings__warn">{t("settings.notify.invalidUrl")}</p>}
       <span className="orv-settings__row">
-        <button type="button" className="orv-settings__btn" disabled={!valid || test === "sending"} title={t("settings.notify.testSendTitle")} onClick={() => void send()}>
+        <button
+          type="button"
+          className="orv-settings__btn"
+          disabled={!valid || test === "sending"}
+          title={t("settings.notify.testSendTitle")}
+          onClick={() => void send()}
+        >
           {t("settings.notify.testSend")}
         </button>
         {test !== "idle" && (
-          <span role="status">{t(test === "sending" ? "settings.notify.sending" : test === "ok" ? "settings.notify.sendOk" : "settings.notify.sendFail")}</span>
+          <span role="status">
+            {t(test === "sending" ? "settings.notify.sending" : test === "ok" ? "settings.notify.sendOk" : "settings.notify.sendFail")}
+          </span>
         )}
       </span>
     </>
@@ -127,7 +135,12 @@ function BotToken({ isDesktop, onState }: { isDesktop: boolean; onState(s: BotTo
         hideLabel={t("settings.discordRemote.hideToken")}
       />
       <span className="orv-settings__row" data-token-state={state}>
-        <button type="button" className="orv-settings__btn" disabled={!isDesktop || draft.trim() === "" || state === "saving"} onClick={() => void save()}>
+        <button
+          type="button"
+          className="orv-settings__btn"
+          disabled={!isDesktop || draft.trim() === "" || state === "saving"}
+          onClick={() => void save()}
+        >
           {t("settings.discordRemote.saveToken")}
         </button>
         {state === "stored" && (
@@ -155,7 +168,11 @@ export function NotifyTab({ root, isDesktop }: TabProps) {
     <>
       <Section title={t("settings.notify.title")} hint={t("settings.notify.overviewHint")}>
         <KeyringProblem isDesktop={isDesktop} />
-        <Switch label={t("settings.master.notifySystem")} checked={ws.masterNotifySystem !== false} onChange={(v) => setWs({ masterNotifySystem: v })} />
+        <Switch
+          label={t("settings.master.notifySystem")}
+          checked={ws.masterNotifySystem !== false}
+          onChange={(v) => setWs({ masterNotifySystem: v })}
+        />
         <Switch label={t("settings.notify.toggle")} checked={ws.discordNotifyInbox === true} onChange={(v) => setWs({ discordNotifyInbox: v })} />
       </Section>
       <Section title={t("settings.notify.discordTitle")}>
@@ -164,7 +181,12 @@ export function NotifyTab({ root, isDesktop }: TabProps) {
       </Section>
       <Section title={t("settings.discordRemote.title")}>
         <HtmlHint html={t("settings.discordRemote.hint")} />
-        <Switch label={t("settings.discordRemote.toggle")} checked={ws.discordChannelEnabled === true} disabled={!isDesktop} onChange={(v) => setWs({ discordChannelEnabled: v })} />
+        <Switch
+          label={t("settings.discordRemote.toggle")}
+          checked={ws.discordChannelEnabled === true}
+          disabled={!isDesktop}
+          onChange={(v) => setWs({ discordChannelEnabled: v })}
+        />
         <BotToken isDesktop={isDesktop} onState={setToken} />
         <label className="orv-settings__field">
           <span className="orv-settings__label">{t("settings.discordRemote.channelId")}</span>

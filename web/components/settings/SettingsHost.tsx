@@ -5,7 +5,16 @@
 // and font size handed to the sidebar, and the dialog while it is open.
 import { useEffect } from "react";
 
-import { prepareCredentials, SETTINGS_APPLIED, closeSettings, treeAppearanceVars, useSettingsDialog, useSettingsSync, useTreeFont, useTreeSpacing } from "@/lib/settings";
+import {
+  prepareCredentials,
+  SETTINGS_APPLIED,
+  closeSettings,
+  treeAppearanceVars,
+  useSettingsDialog,
+  useSettingsSync,
+  useTreeFont,
+  useTreeSpacing,
+} from "@/lib/settings";
 import { subscribeStoreChange } from "@/lib/client";
 import type { BodyPanelProps } from "@/lib/workspace";
 

@@ -20,7 +20,15 @@ import {
   useWorkspaceSettings,
   type SwitchName,
 } from "@/lib/settings";
-import { HIDEABLE_RAIL_KEYS, type RailKey, readRailOrder, readRailVisibility, saveRailOrder, saveRailVisibility, subscribeRailSettings } from "@/lib/workspace";
+import {
+  HIDEABLE_RAIL_KEYS,
+  type RailKey,
+  readRailOrder,
+  readRailVisibility,
+  saveRailOrder,
+  saveRailVisibility,
+  subscribeRailSettings,
+} from "@/lib/workspace";
 
 import { HtmlHint, Section, Switch } from "./parts";
 import type { TabProps } from "./SettingsModal";
@@ -41,7 +49,14 @@ function Persona({ value, onSave }: { value: string; onSave(v: string): void }) 
   return (
     <label className="orv-settings__field">
       <span className="orv-settings__label">{t("settings.master.persona")}</span>
-      <textarea value={draft} maxLength={PERSONA_MAX} rows={3} placeholder={t("settings.master.personaPlaceholder")} onChange={(e) => setDraft(e.target.value)} onBlur={() => onSave(draft)} />
+      <textarea
+        value={draft}
+        maxLength={PERSONA_MAX}
+        rows={3}
+        placeholder={t("settings.master.personaPlaceholder")}
+        onChange={(e) => setDraft(e.target.value)}
+        onBlur={() => onSave(draft)}
+      />
       <span className="orv-settings__hint">{t("settings.master.personaHint", { count: draft.length, max: PERSONA_MAX })}</span>
     </label>
   );
@@ -113,7 +128,13 @@ export function AutomationTab({ root }: TabProps) {
         {sw("linkDigestAnalyze", t("settings.links.analyze"), !eff.linkDigestEnabled)}
         <label className="orv-settings__field">
           <span className="orv-settings__label">{t("settings.links.folderName")}</span>
-          <input value={digest} disabled={!eff.linkDigestEnabled} onChange={(e) => setDigest(e.target.value)} onBlur={saveDigest} onKeyDown={(e) => e.key === "Enter" && saveDigest()} />
+          <input
+            value={digest}
+            disabled={!eff.linkDigestEnabled}
+            onChange={(e) => setDigest(e.target.value)}
+            onBlur={saveDigest}
+            onKeyDown={(e) => e.key === "Enter" && saveDigest()}
+          />
         </label>
       </Section>
       <Section title={t("settings.codeAutomation.title")}>
@@ -153,11 +174,19 @@ export function AttachmentsTab({ root }: TabProps) {
       <ul className="orv-settings__chips">
         {eff.attachmentFolders.map((f) => (
           <li key={f} className={f === eff.defaultAttachmentFolder ? "orv-settings__chip orv-settings__chip--active" : "orv-settings__chip"}>
-            <button type="button" title={t("settings.attachments.setDefault")} onClick={() => setWs({ attachmentFolders: eff.attachmentFolders, defaultAttachmentFolder: f })}>
+            <button
+              type="button"
+              title={t("settings.attachments.setDefault")}
+              onClick={() => setWs({ attachmentFolders: eff.attachmentFolders, defaultAttachmentFolder: f })}
+            >
               {f === eff.defaultAttachmentFolder ? `★ ${f}` : f}
             </button>
             {eff.attachmentFolders.length > 1 && (
-              <button type="button" aria-label={t("settings.attachments.deleteFolder", { name: f })} onClick={() => setWs({ attachmentFolders: eff.attachmentFolders.filter((x) => x !== f) })}>
+              <button
+                type="button"
+                aria-label={t("settings.attachments.deleteFolder", { name: f })}
+                onClick={() => setWs({ attachmentFolders: eff.attachmentFolders.filter((x) => x !== f) })}
+              >
                 ×
               </button>
             )}
@@ -165,7 +194,13 @@ export function AttachmentsTab({ root }: TabProps) {
         ))}
       </ul>
       <span className="orv-settings__row">
-        <input aria-label={t("settings.attachments.add")} value={name} placeholder={t("settings.attachments.addPlaceholder")} onChange={(e) => setName(e.target.value)} onKeyDown={(e) => e.key === "Enter" && add()} />
+        <input
+          aria-label={t("settings.attachments.add")}
+          value={name}
+          placeholder={t("settings.attachments.addPlaceholder")}
+          onChange={(e) => setName(e.target.value)}
+          onKeyDown={(e) => e.key === "Enter" && add()}
+        />
         <button type="button" className="orv-settings__btn" disabled={!canAdd} onClick={add}>
           {t("settings.attachments.add")}
         </button>
@@ -180,13 +215,33 @@ function useRail(): [RailKey[], ReturnType<typeof readRailVisibility>] {
   return [state[0], state[1]];
 }
 
-function Slider({ label, aria, value, range, onChange }: { label: string; aria: string; value: number; range: { min: number; max: number; fallback: number }; onChange(v: number): void }) {
+function Slider({
+  label,
+  aria,
+  value,
+  range,
+  onChange,
+}: {
+  label: string;
+  aria: string;
+  value: number;
+  range: { min: number; max: number; fallback: number };
+  onChange(v: number): void;
+}) {
   const { t } = useI18n();
   return (
     <div className="orv-settings__field">
       <span className="orv-settings__label">{label}</span>
       <span className="orv-settings__row">
-        <input type="range" aria-label={aria} min={range.min} max={range.max} step={1} value={value} onChange={(e) => onChange(Number(e.target.value))} />
+        <input
+          type="range"
+          aria-label={aria}
+          min={range.min}
+          max={range.max}
+          step={1}
+          value={value}
+          onChange={(e) => onChange(Number(e.target.value))}
+        />
         <output>{value}px</output>
         <button type="button" className="orv-settings__btn" disabled={value === range.fallback} onClick={() => onChange(range.fallback)}>
           {t("common.default")}
@@ -227,10 +282,22 @@ export function InterfaceTab(_: TabProps) {
                   title={hideable(k) ? undefined : t("settings.interface.alwaysShown")}
                   onChange={(v) => hideable(k) && saveRailVisibility({ ...visibility, [k]: v })}
                 />
-                <button type="button" className="orv-settings__btn" disabled={i === 0} aria-label={t("settings.interface.moveUp", { label })} onClick={() => move(i, -1)}>
+                <button
+                  type="button"
+                  className="orv-settings__btn"
+                  disabled={i === 0}
+                  aria-label={t("settings.interface.moveUp", { label })}
+                  onClick={() => move(i, -1)}
+                >
                   {t("settings.interface.up")}
                 </button>
-                <button type="button" className="orv-settings__btn" disabled={i === order.length - 1} aria-label={t("settings.interface.moveDown", { label })} onClick={() => move(i, 1)}>
+                <button
+                  type="button"
+                  className="orv-settings__btn"
+                  disabled={i === order.length - 1}
+                  aria-label={t("settings.interface.moveDown", { label })}
+                  onClick={() => move(i, 1)}
+                >
                   {t("settings.interface.down")}
                 </button>
               </li>
@@ -239,8 +306,20 @@ export function InterfaceTab(_: TabProps) {
         </ul>
       </Section>
       <Section title={t("settings.interface.treeTitle")} hint={t("settings.interface.treeHint")}>
-        <Slider label={t("settings.interface.itemSpacing")} aria={t("settings.interface.itemSpacingAria")} value={spacing} range={TREE_SPACING} onChange={setSpacing} />
-        <Slider label={t("settings.interface.fontSize")} aria={t("settings.interface.fontSizeAria")} value={font} range={TREE_FONT} onChange={setFont} />
+        <Slider
+          label={t("settings.interface.itemSpacing")}
+          aria={t("settings.interface.itemSpacingAria")}
+          value={spacing}
+          range={TREE_SPACING}
+          onChange={setSpacing}
+        />
+        <Slider
+          label={t("settings.interface.fontSize")}
+          aria={t("settings.interface.fontSizeAria")}
+          value={font}
+          range={TREE_FONT}
+          onChange={setFont}
+        />
       </Section>
       <Section title={t("settings.terminal.title")} hint={t("settings.terminal.hint")}>
         <div className="orv-settings__row" role="group" aria-label={t("settings.terminal.title")}>

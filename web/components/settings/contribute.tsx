@@ -18,7 +18,14 @@ function GearIcon() {
 /** Registers the settings entry, action and panel; answers the function that takes them out. */
 export function contributeSettings(): () => void {
   const offs = [
-    registerActivityEntry({ id: "settings", group: "bottom", order: 10, labelKey: "workspace.rail.settings", Icon: GearIcon, run: () => openSettings() }),
+    registerActivityEntry({
+      id: "settings",
+      group: "bottom",
+      order: 10,
+      labelKey: "workspace.rail.settings",
+      Icon: GearIcon,
+      run: () => openSettings(),
+    }),
     registerAction({ id: "settings.open", labelKey: "settings.title", run: () => openSettings() }),
     registerBodyPanel({ id: "settings", order: 100, component: SettingsHost }),
     provideAiToOnboarding(),

@@ -76,7 +76,14 @@ export function MaskedField({
             if (e.key === "Enter") onCommit?.(e.currentTarget.value);
           }}
         />
-        <button type="button" className="orv-settings__btn" onClick={() => setShown((s) => !s)} disabled={disabled} aria-label={shown ? hideLabel : showLabel} title={shown ? hideLabel : showLabel}>
+        <button
+          type="button"
+          className="orv-settings__btn"
+          onClick={() => setShown((s) => !s)}
+          disabled={disabled}
+          aria-label={shown ? hideLabel : showLabel}
+          title={shown ? hideLabel : showLabel}
+        >
           {shown ? "🙈" : "👁"}
         </button>
       </span>

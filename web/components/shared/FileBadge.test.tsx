@@ -51,7 +51,26 @@ describe("file badge", () => {
   });
 
   it("draws a glyph for every kind, the other glyph for unknown kinds", () => {
-    const kinds = ["markdown", "image", "pdf", "csv", "xlsx", "docx", "pptx", "hwp", "hwpx", "html", "code", "audio", "video", "text", "canvas", "mindmap", "link", "other"];
+    const kinds = [
+      "markdown",
+      "image",
+      "pdf",
+      "csv",
+      "xlsx",
+      "docx",
+      "pptx",
+      "hwp",
+      "hwpx",
+      "html",
+      "code",
+      "audio",
+      "video",
+      "text",
+      "canvas",
+      "mindmap",
+      "link",
+      "other",
+    ];
     for (const k of kinds) expect(kindGlyph(k)).not.toBe("");
     expect(kindGlyph("toString")).toBe(kindGlyph("other"));
     expect(kindGlyph("code")).not.toBe(kindGlyph("other"));

@@ -88,9 +88,7 @@ const ROWS: readonly Row[] = [
   ["lnk", "↗", "#2563eb"],
 ];
 
-export const FILE_BADGES: ReadonlyMap<string, BadgeStyle> = new Map(
-  ROWS.map(([ext, label, bg, fg = WHITE]) => [ext, { label, bg, fg }]),
-);
+export const FILE_BADGES: ReadonlyMap<string, BadgeStyle> = new Map(ROWS.map(([ext, label, bg, fg = WHITE]) => [ext, { label, bg, fg }]));
 
 /** The badge of a name with an extension; null for a name without one. */
 export function fileBadgeOf(name: string): BadgeStyle | null {
@@ -136,21 +134,14 @@ export function FileBadge({ kind, name, className }: FileBadgeProps) {
   const badge = fileBadgeOf(name);
   if (badge) {
     return (
-      <span
-        className={className ? `orv-ficon ${className}` : "orv-ficon"}
-        style={{ background: badge.bg, color: badge.fg }}
-        aria-hidden="true"
-      >
+      <span className={className ? `orv-ficon ${className}` : "orv-ficon"} style={{ background: badge.bg, color: badge.fg }} aria-hidden="true">
         {badge.label}
       </span>
     );
   }
   const known = Object.hasOwn(KIND_GLYPHS, kind) ? kind : "other";
   return (
-    <span
-      className={`orv-ficon orv-ficon--kind orv-ficon--${known}${className ? ` ${className}` : ""}`}
-      aria-hidden="true"
-    >
+    <span className={`orv-ficon orv-ficon--kind orv-ficon--${known}${className ? ` ${className}` : ""}`} aria-hidden="true">
       {kindGlyph(kind)}
     </span>
   );

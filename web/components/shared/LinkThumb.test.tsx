@@ -34,7 +34,9 @@ afterEach(() => {
 
 describe("link thumbnail", () => {
   it("tries the page image, the favicon, the origin's favicon, then falls back to an icon", async () => {
-    await render(<LinkThumb url="https://example.com/a/b?q=1" image="https://cdn.example.com/og.png" favicon="https://example.com/f.png" kind="youtube" />);
+    await render(
+      <LinkThumb url="https://example.com/a/b?q=1" image="https://cdn.example.com/og.png" favicon="https://example.com/f.png" kind="youtube" />,
+    );
     const seen: Array<[string, string | undefined, boolean]> = [];
     const note = () => seen.push([img()!.className, img()!.getAttribute("src") ?? undefined, !!host.querySelector(".orv-linkthumb__play")]);
     note();

@@ -47,7 +47,9 @@ describe("NotePreview", () => {
   }
 
   it("renders Markdown with plain-text links, no images and line breaks kept", () => {
-    const host = render("# Title\nline one\nline two [site](https://x.example) ![pic](p.png) <img src=x onerror=alert(1)>\n\n- [ ] task\n\n~~old~~ https://auto.example");
+    const host = render(
+      "# Title\nline one\nline two [site](https://x.example) ![pic](p.png) <img src=x onerror=alert(1)>\n\n- [ ] task\n\n~~old~~ https://auto.example",
+    );
     const root = host.firstElementChild!;
     expect(root.className).toBe("orv-npb card");
     expect(root.querySelector("h1")!.textContent).toBe("Title");

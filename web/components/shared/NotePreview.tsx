@@ -8,7 +8,10 @@ const PREVIEW_MIN_LINE_CUT = 300;
 
 /** The short preview text of a note body, as Markdown. */
 export function notePreviewText(body: string | null | undefined): string {
-  let text = (body ?? "").replace(/\r\n/g, "\n").replace(/\n{3,}/g, "\n\n").trim();
+  let text = (body ?? "")
+    .replace(/\r\n/g, "\n")
+    .replace(/\n{3,}/g, "\n\n")
+    .trim();
   if (text.length > PREVIEW_MAX) {
     text = text.slice(0, PREVIEW_MAX);
     const newline = text.lastIndexOf("\n");

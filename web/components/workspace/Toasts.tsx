@@ -30,9 +30,7 @@ function content(toast: Toast, t: ReturnType<typeof useI18n>["t"]): { className:
 export function Toasts({ agentHubOpen, focusOpen }: ToastsProps) {
   const { t } = useI18n();
   const toasts = useSyncExternalStore(subscribeToasts, currentToasts, () => none);
-  const shown = toasts.filter(
-    (x) => !((x.kind === "decisions" && agentHubOpen) || (x.kind === "inbox" && (agentHubOpen || focusOpen))),
-  );
+  const shown = toasts.filter((x) => !((x.kind === "decisions" && agentHubOpen) || (x.kind === "inbox" && (agentHubOpen || focusOpen))));
   if (shown.length === 0) return null;
   return (
     <div className="orv-toasts">

@@ -191,25 +191,36 @@ function WorkspaceFrame({ store, bridge }: { store: WorkspaceStore & { root: str
           {!sidebarCollapsed && (
             <>
               <div className="orv-sidebar-wrap" style={{ width: sidebarWidth }}>
-              <Sidebar
-                mainRoot={mainRoot}
-                workspaceName={folders[0]?.name ?? root}
-                folders={paneFolders}
-                isDesktop={isDesktop}
-                canAddFolder={isDesktop || bridge.config != null}
-                active={focused ?? tabs.docs.active}
-                onRemoveFolder={store.removeFolder}
-                width={sidebarWidth}
-              />
+                <Sidebar
+                  mainRoot={mainRoot}
+                  workspaceName={folders[0]?.name ?? root}
+                  folders={paneFolders}
+                  isDesktop={isDesktop}
+                  canAddFolder={isDesktop || bridge.config != null}
+                  active={focused ?? tabs.docs.active}
+                  onRemoveFolder={store.removeFolder}
+                  width={sidebarWidth}
+                />
               </div>
-              <ResizeHandle side="left" onResize={(x) => setSidebarWidth(saveSidebarWidth(x - (document.querySelector(".orv-sidebar-wrap")?.getBoundingClientRect().left ?? 0)))} />
+              <ResizeHandle
+                side="left"
+                onResize={(x) =>
+                  setSidebarWidth(saveSidebarWidth(x - (document.querySelector(".orv-sidebar-wrap")?.getBoundingClientRect().left ?? 0)))
+                }
+              />
             </>
           )}
           <PaneArea root={root} folders={paneFolders} isDesktop={isDesktop} />
           {panel != null && panel !== "todo" && <ResizeHandle side="right" onResize={(w) => setRightWidth(saveRightWidth(w))} />}
           <RightPanelSlot panel={panel} width={rightWidth} printable={printable} />
-          <aside className={panel === "todo" ? "orv-todobar" : "orv-todobar orv-todobar--hidden"} style={{ width: rightWidth }} aria-hidden={panel !== "todo"} />
-          {useRegistry(bodyPanels).map(({ id, component: Panel }) => <Panel key={id} root={mainRoot} isDesktop={isDesktop} />)}
+          <aside
+            className={panel === "todo" ? "orv-todobar" : "orv-todobar orv-todobar--hidden"}
+            style={{ width: rightWidth }}
+            aria-hidden={panel !== "todo"}
+          />
+          {useRegistry(bodyPanels).map(({ id, component: Panel }) => (
+            <Panel key={id} root={mainRoot} isDesktop={isDesktop} />
+          ))}
         </div>
         <StatusBar root={root} isDesktop={isDesktop} />
         <Toasts agentHubOpen={views.agents} focusOpen={false} />

@@ -94,7 +94,13 @@ describe("the workspace tab bar", () => {
     mouse(container.querySelector(".orv-wstabs__add")!, "click");
     const menu = container.querySelector(".orv-wsmenu")!;
     const rows = [...menu.querySelectorAll(".orv-wsmenu__row")];
-    expect(rows.map((r) => [r.querySelector(".orv-wsmenu__name")?.textContent, !!r.querySelector(".orv-wsmenu__check"), !!r.querySelector(".orv-wsmenu__remove")])).toEqual([
+    expect(
+      rows.map((r) => [
+        r.querySelector(".orv-wsmenu__name")?.textContent,
+        !!r.querySelector(".orv-wsmenu__check"),
+        !!r.querySelector(".orv-wsmenu__remove"),
+      ]),
+    ).toEqual([
       ["Notes", true, false],
       ["2024", false, true],
     ]);

@@ -43,7 +43,16 @@ describe("the frame over its registries", () => {
 
   it("adds a registered activity entry's button, which runs the entry", async () => {
     const run = vi.fn();
-    offs.push(registerActivityEntry({ id: "graph", group: "rail", labelKey: "workspace.rail.files", Icon: () => <circle cx="10" cy="10" r="6" />, useActive: () => true, run }));
+    offs.push(
+      registerActivityEntry({
+        id: "graph",
+        group: "rail",
+        labelKey: "workspace.rail.files",
+        Icon: () => <circle cx="10" cy="10" r="6" />,
+        useActive: () => true,
+        run,
+      }),
+    );
     const el = await mount(<ActivityBar viewOpen={false} onShowFiles={() => {}} sidebarCollapsed={false} onExpandSidebar={() => {}} />);
     const btn = el.querySelector<HTMLButtonElement>('[data-rail="graph"]')!;
     expect(btn.getAttribute("aria-pressed")).toBe("true");

@@ -112,6 +112,7 @@ describe("menu accelerators in the workspace window", () => {
     const text = execFileSync("pdftotext", [pdf, "-"], { encoding: "utf8" });
     expect(text).toContain("HTML page 3a7f");
     expect(text).toContain("inside form 1b2c");
-    for (const absent of ["script ran 77e1", "hidden button 4d4d", "Window chrome 9d2b", "Printed note body 5c1e"]) expect(text).not.toContain(absent);
+    for (const absent of ["script ran 77e1", "hidden button 4d4d", "Window chrome 9d2b", "Printed note body 5c1e"])
+      expect(text).not.toContain(absent);
   });
 });

@@ -50,33 +50,53 @@ describe("tabs and panes on the desktop", () => {
     await app.session.click(await app.session.find(".orv-tab__new"));
     expect(await until(tabNames, (n) => n.length === 2)).toEqual(["Shared", "Untitled"]);
     expect(await js<string>(`return document.querySelector(".orv-tab--active .orv-tab__name")?.textContent ?? ""`)).toBe("Untitled");
-    expect(await until(() => js<string>(`return document.querySelector("input.orv-editor__title")?.value ?? ""`), (v) => v !== "")).toBe("Untitled");
+    expect(
+      await until(
+        () => js<string>(`return document.querySelector("input.orv-editor__title")?.value ?? ""`),
+        (v) => v !== "",
+      ),
+    ).toBe("Untitled");
     // a draft: nothing on disk until the body is written
     expect(existsSync(join(folder, "Untitled.md"))).toBe(false);
 
     const body = await app.session.find(".orv-editor .bn-editor[contenteditable=true]");
     await app.session.click(body);
     await app.session.sendKeys(body, "Fresh words");
-    const text = await until(() => onDisk("Untitled.md"), (t) => t.includes("Fresh words"));
+    const text = await until(
+      () => onDisk("Untitled.md"),
+      (t) => t.includes("Fresh words"),
+    );
     expect(text).toMatch(/^---\nid: .+\ntitle: Untitled\n[\s\S]*Fresh words\n?$/);
     expect(await tabNames()).toEqual(["Shared", "Untitled"]);
   });
 
   it("a note open in two panes is typed in the focused one, written once, and the other pane shows it read-only", async () => {
     const leaf = (id: string) => ({ type: "leaf", id, payload: { root: folder, relPath: "Shared.md" } });
-    await openWorkspace(["Shared.md"], { tree: { type: "split", id: "s", orient: "row", ratio: 0.5, a: leaf("left"), b: leaf("right") }, focusedId: "right", maximizedId: null });
+    await openWorkspace(["Shared.md"], {
+      tree: { type: "split", id: "s", orient: "row", ratio: 0.5, a: leaf("left"), b: leaf("right") },
+      focusedId: "right",
+      maximizedId: null,
+    });
     const left = '.orv-split__cell[data-pane-id="left"]';
     const right = '.orv-split__cell[data-pane-id="right"]';
-    const readOnlyText = () => js<string>(`return document.querySelector(arguments[0] + " .orv-doc--readonly .orv-doc__md")?.textContent ?? ""`, [left]);
+    const readOnlyText = () =>
+      js<string>(`return document.querySelector(arguments[0] + " .orv-doc--readonly .orv-doc__md")?.textContent ?? ""`, [left]);
     expect(await until(readOnlyText, (t) => t.includes("Shared body"))).toContain("Shared body");
-    const editorsIn = () => js<[number, number]>(`return [arguments[0], arguments[1]].map((c) => document.querySelectorAll(c + " .orv-editor").length)`, [left, right]);
+    const editorsIn = () =>
+      js<[number, number]>(`return [arguments[0], arguments[1]].map((c) => document.querySelectorAll(c + " .orv-editor").length)`, [left, right]);
     expect(await until(editorsIn, ([l, r]) => r === 1 && l === 0)).toEqual([0, 1]);
 
     const body = await app.session.find(`${right} .orv-editor .bn-editor[contenteditable=true]`);
-    await until(() => js<string>(`return document.querySelector(arguments[0] + " .bn-editor")?.textContent ?? ""`, [right]), (t) => t.includes("Shared body"));
+    await until(
+      () => js<string>(`return document.querySelector(arguments[0] + " .bn-editor")?.textContent ?? ""`, [right]),
+      (t) => t.includes("Shared body"),
+    );
     await caretAtEnd(right);
     await app.session.sendKeys(body, " typed once");
-    const written = await until(() => onDisk("Shared.md"), (t) => t.includes("typed once"));
+    const written = await until(
+      () => onDisk("Shared.md"),
+      (t) => t.includes("typed once"),
+    );
     expect(written.match(/typed once/g)).toHaveLength(1);
     expect(written).toContain("Shared body typed once");
 

@@ -27,7 +27,11 @@ describe("a note's road on the desktop", () => {
        const r = document.createRange(); r.selectNodeContents(p); r.collapse(false);
        const s = getSelection(); s.removeAllRanges(); s.addRange(r); return true;`,
     );
-  const visible = (css: string) => until(() => js<boolean>(`return !!document.querySelector(arguments[0])`, [css]), (v) => v);
+  const visible = (css: string) =>
+    until(
+      () => js<boolean>(`return !!document.querySelector(arguments[0])`, [css]),
+      (v) => v,
+    );
 
   it("opens the folder, creates a note from the tree and writes what is typed", async () => {
     await js(
@@ -40,7 +44,9 @@ describe("a note's road on the desktop", () => {
     await app.session.waitForPage();
     expect(await visible('.orv-page[data-path="Welcome.md"]')).toBe(true);
 
-    await js(`document.querySelector(".orv-section__head--folder").dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, clientX: 120, clientY: 120 })); return true;`);
+    await js(
+      `document.querySelector(".orv-section__head--folder").dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, clientX: 120, clientY: 120 })); return true;`,
+    );
     await visible(".orv-menu__item");
     await js(`[...document.querySelectorAll(".orv-menu__item")].find((b) => b.textContent === "New page").click(); return true;`);
     expect(await visible("input.orv-editor__title")).toBe(true);
@@ -52,9 +58,17 @@ describe("a note's road on the desktop", () => {
     const body = await app.session.find(".orv-editor .bn-editor[contenteditable=true]");
     await app.session.click(body);
     await app.session.sendKeys(body, "# A heading\uE007A paragraph.");
-    const text = await until(() => onDisk("Desk road.md"), (t) => t.includes("A paragraph."));
+    const text = await until(
+      () => onDisk("Desk road.md"),
+      (t) => t.includes("A paragraph."),
+    );
     expect(text).toMatch(/^---\nid: .+\ntitle: Desk road\n[\s\S]*# A heading\n\nA paragraph\.\n?$/);
-    expect(await until(() => onDisk(".Desk road.md.orv.json"), (t) => t.includes('"mdHash"'))).toContain('"mdHash"');
+    expect(
+      await until(
+        () => onDisk(".Desk road.md.orv.json"),
+        (t) => t.includes('"mdHash"'),
+      ),
+    ).toContain('"mdHash"');
   });
 
   it("renames the note in the tree and the file follows", async () => {
@@ -66,7 +80,12 @@ describe("a note's road on the desktop", () => {
     const input = await app.session.find(".orv-page__rename");
     await js(`document.querySelector(".orv-page__rename").select(); return true;`);
     await app.session.sendKeys(input, "Renamed on desk\uE007");
-    expect(await until(() => existsSync(join(folder, "Renamed on desk.md")), (v) => v)).toBe(true);
+    expect(
+      await until(
+        () => existsSync(join(folder, "Renamed on desk.md")),
+        (v) => v,
+      ),
+    ).toBe(true);
     expect(existsSync(join(folder, "Desk road.md"))).toBe(false);
     const tabs = await until(
       () => js<string[]>(`return [...document.querySelectorAll(".orv-tab .orv-tab__name")].map((e) => e.textContent)`),
@@ -118,9 +137,12 @@ describe("a note's road on the desktop", () => {
     await caretToEnd();
     await app.session.sendKeys(body, " Closing now");
     await js(`document.querySelector(".orv-tab--active .orv-tab__close, .orv-tab[aria-selected=true] .orv-tab__close").click(); return true;`);
-    expect(await until(() => onDisk("Renamed on desk.md"), (t) => t.includes("Changed elsewhere. Closing now"))).toContain(
-      "Changed elsewhere. Closing now",
-    );
+    expect(
+      await until(
+        () => onDisk("Renamed on desk.md"),
+        (t) => t.includes("Changed elsewhere. Closing now"),
+      ),
+    ).toContain("Changed elsewhere. Closing now");
     expect(existsSync(join(folder, "Desk road.md"))).toBe(false);
   });
 });

@@ -75,7 +75,11 @@ describe("notes keep their Markdown on the desktop", () => {
     await new Promise((r) => setTimeout(r, 1500));
     for (const name of NOTES) expect(onDisk(name), name).toBe(original(name));
     // No note and no sidecar beside them (the workspace's own folder aside).
-    expect(readdirSync(folder).filter((f) => f !== ".orvane").sort()).toEqual([...NOTES].sort());
+    expect(
+      readdirSync(folder)
+        .filter((f) => f !== ".orvane")
+        .sort(),
+    ).toEqual([...NOTES].sort());
   });
 
   it.each(NOTES)("%s: a character typed into a paragraph changes only its lines and the front matter", async (name) => {
@@ -102,20 +106,27 @@ describe("notes keep their Markdown on the desktop", () => {
     await app.session.sendKeys(Object.values(body)[0], TYPED);
 
     const before = original(name);
-    const saved = await until(() => onDisk(name), (t) => t !== before);
+    const saved = await until(
+      () => onDisk(name),
+      (t) => t !== before,
+    );
     const was = splitFrontMatter(before);
     const now = splitFrontMatter(saved);
     expect(outsideConstruct(was.body, now.body, paragraph.start, paragraph.end, TYPED)).toBeNull();
     if (was.header == null) {
       // written with the body's own line endings
       const eol = before.includes("\r\n") ? "\\r\\n" : "\\n";
-      expect(now.header).toMatch(new RegExp(`^---${eol}id: [0-9a-f-]{36}${eol}title: ${stem(name)}${eol}created: ${ISO}${eol}updated: ${ISO}${eol}---$`));
+      expect(now.header).toMatch(
+        new RegExp(`^---${eol}id: [0-9a-f-]{36}${eol}title: ${stem(name)}${eol}created: ${ISO}${eol}updated: ${ISO}${eol}---$`),
+      );
     } else {
       // The front matter as it stood, with the entries the codec writes for a note that lacks them
       // (an id, a creation time) and the time of the save.
       const lines = (h: string) => h.split(/\r?\n/);
       expect(lines(now.header!).filter((l) => !/^(id|created|updated): /.test(l))).toEqual(lines(was.header).filter((l) => !/^created: /.test(l)));
-      expect(lines(now.header!)).toEqual(expect.arrayContaining([expect.stringMatching(/^id: [0-9a-f-]{36}$/), expect.stringMatching(new RegExp(`^updated: ${ISO}$`))]));
+      expect(lines(now.header!)).toEqual(
+        expect.arrayContaining([expect.stringMatching(/^id: [0-9a-f-]{36}$/), expect.stringMatching(new RegExp(`^updated: ${ISO}$`))]),
+      );
     }
     if (before.includes("\r\n")) expect(now.body.replace(/\r\n/g, "")).not.toContain("\n");
   });

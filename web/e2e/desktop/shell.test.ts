@@ -1,8 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { Driver, tempHome } from "./webdriver";
 
-const USER_AGENT =
-  "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/18.3 Safari/605.1.15";
+const USER_AGENT = "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/18.3 Safari/605.1.15";
 
 describe("the application's main window", () => {
   const home = tempHome();
@@ -39,9 +38,7 @@ describe("the application's main window", () => {
       });
       expect(page.text).toContain("워크스페이스");
       // A script chunk came from the embedded table too.
-      const scripts = await session.execute<string[]>(
-        "return [...document.scripts].map(s => s.src).filter(s => s.includes('/_next/static/'))",
-      );
+      const scripts = await session.execute<string[]>("return [...document.scripts].map(s => s.src).filter(s => s.includes('/_next/static/'))");
       expect(scripts.length).toBeGreaterThan(0);
       expect(scripts.every((s) => s.startsWith("orvane://localhost/_next/static/"))).toBe(true);
     } finally {

@@ -12,10 +12,7 @@ export { browserWorkspaceApi, desktopWorkspaceApi, getWorkspaceApi };
  */
 export function run(backend: ContractBackend = "browser", options: { prefix?: string; roots?: string[] } = {}): Promise<ContractResult[]> {
   const prefix = options.prefix ?? `contract-${Date.now()}`;
-  return runContract(
-    (_, i) => (backend === "desktop" ? desktopWorkspaceApi(options.roots![i]) : browserWorkspaceApi(`${prefix}-${i}`)),
-    { backend },
-  );
+  return runContract((_, i) => (backend === "desktop" ? desktopWorkspaceApi(options.roots![i]) : browserWorkspaceApi(`${prefix}-${i}`)), { backend });
 }
 
 export { WORKSPACE_CONTRACT } from "@/lib/workspace/testing";

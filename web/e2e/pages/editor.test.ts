@@ -77,7 +77,10 @@ test("typing saves after the delay; closing the tab or leaving the page right af
 
 test("a note that fails to open shows its text in its own pane, and the restored tab opens in that state", async ({ page }) => {
   writeFileSync(join(folder, "Broken.md"), "Line one\n\nFAIL-HERE and more\n");
-  writeFileSync(join(folder, "Merged.md"), '<table>\n<tr><th rowspan="2">A</th><th colspan="2">B</th></tr>\n<tr><td>1</td><td>2</td></tr>\n</table>\n\nAfter.\n');
+  writeFileSync(
+    join(folder, "Merged.md"),
+    '<table>\n<tr><th rowspan="2">A</th><th colspan="2">B</th></tr>\n<tr><td>1</td><td>2</td></tr>\n</table>\n\nAfter.\n',
+  );
   const before = onDisk("Merged.md");
   await page.addInitScript(() => ((window as { __orvaneParseFault?: string }).__orvaneParseFault = "FAIL-HERE"));
   await open(page, ["Broken.md", "Merged.md"]);

@@ -81,11 +81,14 @@ for (const role of Object.keys(roles) as Array<keyof typeof roles>) {
 
 test("the page reaches the bridge across origins and hears an outside change within a second", async ({ page }) => {
   await boot(page, "workspace", "en", true);
-  const roots = await page.evaluate(async ({ url, token }) => {
-    const ok = await fetch(`${url}/api/fs/roots`, { headers: { Authorization: `Bearer ${token}` } });
-    const refused = await fetch(`${url}/api/fs/roots`, { headers: { Authorization: "Bearer nope" } });
-    return { status: ok.status, body: await ok.json(), refused: refused.status };
-  }, { url: bridge.url, token: bridge.token });
+  const roots = await page.evaluate(
+    async ({ url, token }) => {
+      const ok = await fetch(`${url}/api/fs/roots`, { headers: { Authorization: `Bearer ${token}` } });
+      const refused = await fetch(`${url}/api/fs/roots`, { headers: { Authorization: "Bearer nope" } });
+      return { status: ok.status, body: await ok.json(), refused: refused.status };
+    },
+    { url: bridge.url, token: bridge.token },
+  );
   expect(roots.status).toBe(200);
   expect(roots.refused).toBe(401);
   expect(roots.body.roots).toHaveLength(1);
@@ -108,9 +111,7 @@ test("the page reaches the bridge across origins and hears an outside change wit
   await page.evaluate(
     ({ url, token, root }) =>
       new Promise<void>((resolve, reject) => {
-        const ws = new WebSocket(
-          `${url.replace(/^http/, "ws")}/api/watch?root=${encodeURIComponent(root)}&token=${encodeURIComponent(token)}`,
-        );
+        const ws = new WebSocket(`${url.replace(/^http/, "ws")}/api/watch?root=${encodeURIComponent(root)}&token=${encodeURIComponent(token)}`);
         const w = window as unknown as { __changes: unknown[] };
         w.__changes = [];
         ws.onmessage = (m) => w.__changes.push(JSON.parse(String(m.data)));

@@ -37,7 +37,10 @@ test("create, type, rename, outside change and a quick close, all on disk", asyn
   await page.getByPlaceholder("Bridge URL").fill(bridge.url);
   await page.getByPlaceholder("Pairing token").fill(bridge.token);
   await page.getByRole("button", { name: "Connect", exact: true }).click();
-  await page.locator(".orv-picker button", { hasText: folder.split("/").pop()! }).first().click();
+  await page
+    .locator(".orv-picker button", { hasText: folder.split("/").pop()! })
+    .first()
+    .click();
   await expect(page.locator('.orv-page[data-path="Welcome.md"]')).toBeVisible();
 
   // A new note from the tree.
@@ -79,7 +82,10 @@ test("create, type, rename, outside change and a quick close, all on disk", asyn
   await body(page).locator(".bn-inline-content").last().click();
   await page.keyboard.press("End");
   await page.keyboard.type(" Last words");
-  await page.locator(".orv-tab", { has: page.locator(".orv-tab__name", { hasText: "Renamed road" }) }).locator(".orv-tab__close").click();
+  await page
+    .locator(".orv-tab", { has: page.locator(".orv-tab__name", { hasText: "Renamed road" }) })
+    .locator(".orv-tab__close")
+    .click();
   await expect.poll(() => onDisk("Renamed road.md"), { timeout: 5000 }).toContain("Changed outside. Last words");
   // Saves after the rename went to the new file; the old one did not come back.
   expect(existsSync(join(folder, "Road test.md"))).toBe(false);

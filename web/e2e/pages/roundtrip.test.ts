@@ -32,7 +32,10 @@ async function open(page: Page, errors: string[]): Promise<void> {
   script ??= bundle("e2e/harness/editor-roundtrip.ts", "Roundtrip");
   const origin = new URL(test.info().project.use.baseURL!).origin;
   // Images of the notes stay off the network.
-  await page.route((url) => url.origin !== origin, (route) => route.abort());
+  await page.route(
+    (url) => url.origin !== origin,
+    (route) => route.abort(),
+  );
   const styles = readdirSync(chunks)
     .filter((f) => f.endsWith(".css"))
     .map((f) => `<link rel="stylesheet" href="/_next/static/chunks/${f}">`)
@@ -85,7 +88,9 @@ async function placeCaret(page: Page, block: Located, content: Located): Promise
     // window (a wide table before it can make the block wider than the window), where nothing
     // floats over the block (a table's handles).
     const y = r.top + r.height / 2;
-    const xs = [r.right + 24, box.right - 4, window.innerWidth - 4, r.right + 2, r.right - 1].map((x) => Math.min(x, box.right - 1, window.innerWidth - 1));
+    const xs = [r.right + 24, box.right - 4, window.innerWidth - 4, r.right + 2, r.right - 1].map((x) =>
+      Math.min(x, box.right - 1, window.innerWidth - 1),
+    );
     const x = xs.find((x) => {
       const hit = document.elementFromPoint(x, y);
       return !!hit && el.contains(hit) && !hit.closest("a");
@@ -134,7 +139,8 @@ async function roundTrip(page: Page, body: string): Promise<{ problems: string[]
   if (wrong) problems.push(wrong);
   // Opened again from the saved blocks, as the sidecar gives them.
   const again = await page.evaluate(([md, blocks]) => window.Roundtrip.open(md, blocks), [saved.markdown, saved.blocks] as const);
-  if (again.markdown !== saved.markdown) problems.push(`reopened from its blocks, read back changed, ${summary(changedLines(saved.markdown, again.markdown))}`);
+  if (again.markdown !== saved.markdown)
+    problems.push(`reopened from its blocks, read back changed, ${summary(changedLines(saved.markdown, again.markdown))}`);
   if ((await page.evaluate(() => window.Roundtrip.flush())).length > 0) problems.push("reopened from its blocks, a flush saved");
   return result;
 }

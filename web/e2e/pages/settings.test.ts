@@ -63,7 +63,12 @@ async function openSettings(page: Page, tab?: string) {
 }
 
 const settingsFile = (folder: string) => JSON.parse(readFileSync(join(folder, ".orvane/settings.json"), "utf8"));
-const storageText = (page: Page) => page.evaluate(() => Object.entries(localStorage).map(([k, v]) => `${k}=${v}`).join("\n"));
+const storageText = (page: Page) =>
+  page.evaluate(() =>
+    Object.entries(localStorage)
+      .map(([k, v]) => `${k}=${v}`)
+      .join("\n"),
+  );
 
 test("a key and a webhook set in the dialog stay out of settings.json and come back after a reload", async ({ page }) => {
   const errors = await open(page, fresh);
@@ -107,7 +112,11 @@ test("keys an older version left in clear are moved to their store and taken out
   expect(settingsFile(legacy).workspace).toEqual({ masterAgentEnabled: false });
   await expect.poll(() => storageText(page), { timeout: 5_000 }).not.toContain(LEGACY_KEY);
   expect(await storageText(page)).not.toContain("older-token");
-  const sealed = await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith("orvane:credential:")).sort());
+  const sealed = await page.evaluate(() =>
+    Object.keys(localStorage)
+      .filter((k) => k.startsWith("orvane:credential:"))
+      .sort(),
+  );
   expect(sealed).toEqual([`orvane:credential:provider:default:${root}`, `orvane:credential:webhook:workspace:${root}`]);
 
   await openSettings(page);
@@ -128,7 +137,9 @@ test("the tree's font size and spacing chosen in the interface tab reach the sid
   const font = dialog(page).getByRole("slider", { name: /font/i });
   await font.fill("17");
   await expect(sidebar).toHaveCSS("font-size", "17px");
-  await dialog(page).getByRole("slider", { name: /spacing/i }).fill("10");
+  await dialog(page)
+    .getByRole("slider", { name: /spacing/i })
+    .fill("10");
   expect(await sidebar.evaluate((el) => getComputedStyle(el).getPropertyValue("--orv-tree-pad-y").trim())).toMatch(/^calc\(10px \/ 2\)$|^5px$/);
   await page.locator(".orv-settings__overlay").click({ position: { x: 5, y: 5 } });
   await expect(dialog(page)).toBeHidden();

@@ -48,7 +48,11 @@ test("notes go to the local-storage map and files to IndexedDB records", async (
     return { map, record, shape };
   });
   expect(Object.keys(stored.map)).toEqual(["Hello.md"]);
-  expect(stored.map["Hello.md"]).toMatchObject({ markdown: expect.stringContaining("title: Hello"), sidecar: expect.any(String), modifiedMs: expect.any(Number) });
+  expect(stored.map["Hello.md"]).toMatchObject({
+    markdown: expect.stringContaining("title: Hello"),
+    sidecar: expect.any(String),
+    modifiedMs: expect.any(Number),
+  });
   expect(stored.shape).toEqual({ version: 1, keyPath: "key", indexUnique: false });
   expect(stored.record).toEqual([
     {
@@ -67,11 +71,12 @@ test("a note written in another tab is seen after its storage event; the cache s
   const [a, b] = [await context.newPage(), await context.newPage()];
   await open(a);
   await open(b);
-  const list = (p: Page) =>
-    p.evaluate(async () => (await window.WorkspaceContract.browserWorkspaceApi("tabs").listNotes()).map((n) => n.relPath));
+  const list = (p: Page) => p.evaluate(async () => (await window.WorkspaceContract.browserWorkspaceApi("tabs").listNotes()).map((n) => n.relPath));
   expect(await list(a)).toEqual([]);
   // Behind the API's back in this tab: the cached map still answers.
-  await a.evaluate(() => localStorage.setItem("orvane:webworkspace:tabs", JSON.stringify({ "Ghost.md": { markdown: "", sidecar: "", modifiedMs: 1 } })));
+  await a.evaluate(() =>
+    localStorage.setItem("orvane:webworkspace:tabs", JSON.stringify({ "Ghost.md": { markdown: "", sidecar: "", modifiedMs: 1 } })),
+  );
   expect(await list(a)).toEqual([]);
   // The other tab's write reaches this one as a storage event, which drops the cached copy.
   await b.evaluate(() => window.WorkspaceContract.browserWorkspaceApi("tabs").createNote("From B"));

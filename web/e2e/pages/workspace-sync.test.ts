@@ -52,9 +52,7 @@ test("applies a file at start, pushes the last of a burst of changes, and leaves
   await page.evaluate((root) => {
     (window as unknown as { stop: () => void }).stop = window.WorkspaceSync.startWorkspaceSync(root);
   }, synced);
-  await expect
-    .poll(() => page.evaluate((root) => localStorage.getItem(`orvane:favorites:${root}`), synced))
-    .toBe('["a.md","b.md"]');
+  await expect.poll(() => page.evaluate((root) => localStorage.getItem(`orvane:favorites:${root}`), synced)).toBe('["a.md","b.md"]');
 
   await page.evaluate((root) => {
     for (let i = 0; i < 5; i++) {

@@ -42,12 +42,15 @@ async function open(page: Page): Promise<string> {
   await page.addInitScript((conn) => localStorage.setItem("orvane:bridge", conn), JSON.stringify({ url: bridge.url, token: bridge.token }));
   await page.goto("/");
   await page.addScriptTag({ content: script });
-  const root = await page.evaluate(async ({ url, token }) => {
-    const res = await fetch(`${url}/api/fs/roots`, { headers: { Authorization: `Bearer ${token}` } });
-    const root = ((await res.json()) as { roots: { path: string }[] }).roots[0].path;
-    window.harness = await window.WorkspaceWatch.start(root);
-    return root;
-  }, { url: bridge.url, token: bridge.token });
+  const root = await page.evaluate(
+    async ({ url, token }) => {
+      const res = await fetch(`${url}/api/fs/roots`, { headers: { Authorization: `Bearer ${token}` } });
+      const root = ((await res.json()) as { roots: { path: string }[] }).roots[0].path;
+      window.harness = await window.WorkspaceWatch.start(root);
+      return root;
+    },
+    { url: bridge.url, token: bridge.token },
+  );
   expect(errors).toEqual([]);
   return root;
 }
@@ -103,9 +106,7 @@ test("another program's change that arrives right after the page's own save stil
   const saved = Date.now();
   await page.waitForTimeout(300);
   writeFileSync(join(folder, "During the save.md"), "# Meanwhile\n");
-  await expect
-    .poll(() => page.evaluate(() => window.harness.noteNames()), { timeout: 3000, intervals: [25] })
-    .toContain("During the save.md");
+  await expect.poll(() => page.evaluate(() => window.harness.noteNames()), { timeout: 3000, intervals: [25] }).toContain("During the save.md");
   // Not before the self-write window ends, and soon after it.
   expect(Date.now() - saved).toBeGreaterThanOrEqual(1900);
   expect(Date.now() - saved).toBeLessThan(2800);

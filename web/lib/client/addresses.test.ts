@@ -14,9 +14,24 @@ describe("outside-service addresses", () => {
   });
 
   it("read the device's record at every use; blank or malformed entries fall back", () => {
-    record({ shareServer: " https://share.example ", linkPreview: "https://preview.example", figma: "", discordWebhookHosts: [" Hooks.Example "], keyPages: { gemini: "https://keys.example" }, projectPages: { uv: 3 } });
-    expect([serviceAddress("shareServer"), serviceAddress("linkPreview"), serviceAddress("figma")]).toEqual(["https://share.example", "https://preview.example", "https://api.figma.com"]);
-    expect([discordWebhookHosts(), providerKeyPage("gemini"), projectPage("uv")]).toEqual([["hooks.example"], "https://keys.example", "https://docs.astral.sh/uv/"]);
+    record({
+      shareServer: " https://share.example ",
+      linkPreview: "https://preview.example",
+      figma: "",
+      discordWebhookHosts: [" Hooks.Example "],
+      keyPages: { gemini: "https://keys.example" },
+      projectPages: { uv: 3 },
+    });
+    expect([serviceAddress("shareServer"), serviceAddress("linkPreview"), serviceAddress("figma")]).toEqual([
+      "https://share.example",
+      "https://preview.example",
+      "https://api.figma.com",
+    ]);
+    expect([discordWebhookHosts(), providerKeyPage("gemini"), projectPage("uv")]).toEqual([
+      ["hooks.example"],
+      "https://keys.example",
+      "https://docs.astral.sh/uv/",
+    ]);
     record({ pageReader: "https://reader.example" });
     expect([serviceAddress("shareServer"), serviceAddress("pageReader")]).toEqual(["http://127.0.0.1:8787", "https://reader.example"]);
     localStorage.setItem(SERVICE_ADDRESSES_KEY, "{not json");

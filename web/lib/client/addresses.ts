@@ -68,7 +68,10 @@ function deviceRecord(): Record<string, unknown> {
 const text = (v: unknown) => (typeof v === "string" && v.trim() !== "" ? v.trim() : undefined);
 const hosts = (v: unknown) => {
   if (!Array.isArray(v)) return undefined;
-  const list = v.map(text).filter((h): h is string => h != null).map((h) => h.toLowerCase());
+  const list = v
+    .map(text)
+    .filter((h): h is string => h != null)
+    .map((h) => h.toLowerCase());
   return list.length ? list : undefined;
 };
 

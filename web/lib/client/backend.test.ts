@@ -1,15 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import {
-  BROWSER_ROOT,
-  DESKTOP_ONLY,
-  chained,
-  desktopAction,
-  desktopOrBridgeRead,
-  desktopRead,
-  rootBackend,
-  rootFeatureAvailable,
-} from "./backend";
+import { BROWSER_ROOT, DESKTOP_ONLY, chained, desktopAction, desktopOrBridgeRead, desktopRead, rootBackend, rootFeatureAvailable } from "./backend";
 import { BRIDGE_KEY } from "./bridge";
 import { installFakeShell } from "./testing";
 
@@ -90,12 +81,22 @@ describe("desktop with a bridge read", () => {
     ["plain", null],
   ])("in %s answers %s", async (env, expected) => {
     enter(env);
-    await expect(desktopOrBridgeRead(async () => "meter", async () => "bridged")).resolves.toBe(expected);
+    await expect(
+      desktopOrBridgeRead(
+        async () => "meter",
+        async () => "bridged",
+      ),
+    ).resolves.toBe(expected);
   });
 
   it("reads a bridge failure as null", async () => {
     enter("bridge");
-    await expect(desktopOrBridgeRead(async () => 1, async () => Promise.reject(new Error("401")))).resolves.toBeNull();
+    await expect(
+      desktopOrBridgeRead(
+        async () => 1,
+        async () => Promise.reject(new Error("401")),
+      ),
+    ).resolves.toBeNull();
   });
 });
 
@@ -104,9 +105,7 @@ describe("desktop only", () => {
 
   it("answers the neutral value for reads and rejects actions with the fixed text", async () => {
     await expect(desktopRead(async () => "authorized", "unsupported")).resolves.toBe("unsupported");
-    await expect(desktopAction(async () => [], DESKTOP_ONLY.calendar)).rejects.toThrow(
-      "캘린더 연동은 macOS 데스크톱 앱 전용입니다.",
-    );
+    await expect(desktopAction(async () => [], DESKTOP_ONLY.calendar)).rejects.toThrow("캘린더 연동은 macOS 데스크톱 앱 전용입니다.");
   });
 
   it("calls the command on the desktop", async () => {

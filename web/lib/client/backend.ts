@@ -54,11 +54,7 @@ type Step<T> = (() => Promise<T | null | undefined>) | undefined;
  * or answers nothing passes on to the next.
  */
 export async function chained<T>(steps: { desktop?: Step<T>; bridge?: Step<T>; browser?: Step<T> }): Promise<T | null> {
-  const order: Step<T>[] = [
-    isDesktop() ? steps.desktop : undefined,
-    hasBridgeConnection() ? steps.bridge : undefined,
-    steps.browser,
-  ];
+  const order: Step<T>[] = [isDesktop() ? steps.desktop : undefined, hasBridgeConnection() ? steps.bridge : undefined, steps.browser];
   for (const step of order) {
     if (!step) continue;
     try {

@@ -1,14 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import {
-  BRIDGE_KEY,
-  BridgeError,
-  bridgeRequest,
-  hasBridgeConnection,
-  listBridgeRoots,
-  readBridgeConnection,
-  saveBridgeConnection,
-} from "./bridge";
+import { BRIDGE_KEY, BridgeError, bridgeRequest, hasBridgeConnection, listBridgeRoots, readBridgeConnection, saveBridgeConnection } from "./bridge";
 import { setSecretKeySource } from "./sealed";
 
 const key = crypto.subtle.generateKey({ name: "AES-GCM", length: 256 }, false, ["encrypt", "decrypt"]);

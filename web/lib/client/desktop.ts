@@ -95,9 +95,7 @@ export async function islandMetrics(): Promise<IslandMetrics> {
 
 /** The size of the browser's sticky-note pop-up (without the window frame). */
 export function stickyNotePopupSize(collapsed: boolean, expandedWidth: number, expandedHeight: number) {
-  return collapsed
-    ? { width: 168, height: 44 }
-    : { width: Math.max(280, expandedWidth), height: Math.max(240, expandedHeight) };
+  return collapsed ? { width: 168, height: 44 } : { width: Math.max(280, expandedWidth), height: Math.max(240, expandedHeight) };
 }
 
 /** Collapses or expands the sticky-note window (a pop-up window in a browser). */

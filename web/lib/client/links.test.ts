@@ -227,7 +227,10 @@ describe("desktop wrappers", () => {
     const fake = installFakeShell();
     const got: unknown[] = [];
     return new Promise<void>((resolve) => {
-      const off = onIslandStatus((raw) => (raw && typeof raw === "object" ? raw : null), (s) => got.push(s));
+      const off = onIslandStatus(
+        (raw) => (raw && typeof raw === "object" ? raw : null),
+        (s) => got.push(s),
+      );
       setTimeout(() => {
         fake.emit("island://status", { tasks: [] });
         fake.emit("island://status", "garbage");

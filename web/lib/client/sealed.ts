@@ -50,9 +50,7 @@ const storedKey: KeySource = async () => {
   }
   const db = await openDb();
   try {
-    const existing = (await request(db.transaction(DB_STORE).objectStore(DB_STORE).get(KEY_ID))) as
-      | CryptoKey
-      | undefined;
+    const existing = (await request(db.transaction(DB_STORE).objectStore(DB_STORE).get(KEY_ID))) as CryptoKey | undefined;
     if (existing) return existing;
     const key = await newKey();
     const tx = db.transaction(DB_STORE, "readwrite");
@@ -61,9 +59,7 @@ const storedKey: KeySource = async () => {
       await request(tx.objectStore(DB_STORE).add(key, KEY_ID));
       return key;
     } catch {
-      const winner = (await request(db.transaction(DB_STORE).objectStore(DB_STORE).get(KEY_ID))) as
-        | CryptoKey
-        | undefined;
+      const winner = (await request(db.transaction(DB_STORE).objectStore(DB_STORE).get(KEY_ID))) as CryptoKey | undefined;
       if (!winner) throw new Error("secret key unavailable");
       return winner;
     }

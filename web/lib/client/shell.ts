@@ -34,9 +34,7 @@ export function isBuilt(cmd: CommandName): boolean {
 /** Commands of the shell's own facilities (dialogs, events, windows); they bypass the command table. */
 export type ShellFacilityCommand = `plugin:${string}`;
 
-type ArgsOf<N extends CommandName> = Record<string, never> extends CommandArgs[N]
-  ? [args?: CommandArgs[N]]
-  : [args: CommandArgs[N]];
+type ArgsOf<N extends CommandName> = Record<string, never> extends CommandArgs[N] ? [args?: CommandArgs[N]] : [args: CommandArgs[N]];
 
 /**
  * Calls a back-end command. The name and arguments reach the shell unchanged (an omitted

@@ -58,11 +58,7 @@ function freeSpace(storage: Storage): number {
       if (k != null) keys.push(k);
     }
     for (const key of keys) {
-      const shrink = key.startsWith(TASK_RUN_LOGS)
-        ? shrinkTaskRunLogs
-        : key.startsWith(AI_RUN_LOG)
-          ? shrinkAiRunLog
-          : null;
+      const shrink = key.startsWith(TASK_RUN_LOGS) ? shrinkTaskRunLogs : key.startsWith(AI_RUN_LOG) ? shrinkAiRunLog : null;
       if (!shrink) continue;
       const text = storage.getItem(key);
       if (text == null) continue;

@@ -2,14 +2,7 @@
 
 import { useCallback, useEffect, useRef, useState } from "react";
 
-import {
-  type BridgeConnection,
-  type BridgeRoot,
-  clearBridgeConnection,
-  listBridgeRoots,
-  readBridgeConnection,
-  saveBridgeConnection,
-} from "./bridge";
+import { type BridgeConnection, type BridgeRoot, clearBridgeConnection, listBridgeRoots, readBridgeConnection, saveBridgeConnection } from "./bridge";
 
 export const CONNECT_FAILED = "연결 실패 — 브리지가 실행 중인지, URL/토큰이 맞는지 확인하세요.";
 

@@ -14,7 +14,13 @@ function positionsOf(doc: PmNode): Map<string, number> {
     const id = node.attrs?.id as unknown;
     if (typeof id === "string" && node.type.isInGroup("bnBlock")) map.set(id, pos);
     // Inside a block only its nested block groups hold further blocks.
-    return node.type.isInGroup("bnBlock") || node.type.name === "blockGroup" || node.type.name === "doc" || node.type.name === "column" || node.type.name === "columnList";
+    return (
+      node.type.isInGroup("bnBlock") ||
+      node.type.name === "blockGroup" ||
+      node.type.name === "doc" ||
+      node.type.name === "column" ||
+      node.type.name === "columnList"
+    );
   });
   return map;
 }
@@ -37,6 +43,13 @@ export function installFastBlockLookup(editor: AnyEditor): void {
     const pos = table.get(id);
     const node = pos == null ? null : current.nodeAt(pos);
     if (!node || node.attrs.id !== id) return original(identifier);
-    return nodeToBlock(node, editor.pmSchema, editor.schema.blockSchema, editor.schema.inlineContentSchema, editor.schema.styleSchema, editor.blockCache);
+    return nodeToBlock(
+      node,
+      editor.pmSchema,
+      editor.schema.blockSchema,
+      editor.schema.inlineContentSchema,
+      editor.schema.styleSchema,
+      editor.blockCache,
+    );
   }) as AnyEditor["getBlock"];
 }

@@ -43,7 +43,11 @@ describe("finding the child at a position", () => {
         return fragment(this.content.map((c) => c.nodeSize)).findIndex(pos);
       }
     }
-    const make = (n: number) => new Fragment(Array.from({ length: n }, () => ({ nodeSize: 3 })), 3 * n);
+    const make = (n: number) =>
+      new Fragment(
+        Array.from({ length: n }, () => ({ nodeSize: 3 })),
+        3 * n,
+      );
     installFastFragmentIndex(make(1));
     installFastFragmentIndex(make(1)); // once per class
     const long = make(1000);

@@ -12,7 +12,9 @@ const same = (a: string, b: string) => a.normalize("NFC").toLowerCase() === b.no
 /** The link from the note at `noteRelPath` to the file at `fileRelPath`, percent-encoded per segment. */
 export function noteFileLink(noteRelPath: string, fileRelPath: string): string {
   const folder = folderSegments(normalizeRelPath(noteRelPath));
-  const file = normalizeRelPath(fileRelPath).split("/").filter((s) => s !== "");
+  const file = normalizeRelPath(fileRelPath)
+    .split("/")
+    .filter((s) => s !== "");
   const inside = folder.length < file.length && folder.every((seg, i) => same(seg, file[i]));
   return (inside ? file.slice(folder.length) : file).map(encodeURIComponent).join("/");
 }

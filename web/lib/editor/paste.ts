@@ -47,7 +47,7 @@ export function cleanBackslashContinuations(text: string): string | null {
   const nonBlank = lines.filter((l) => l.trim() !== "");
   const lone = nonBlank.filter((l) => /^[ \t]*\\[ \t]*$/.test(l)).length;
   const trailing = nonBlank.filter((l) => !/^[ \t]*\\[ \t]*$/.test(l) && /\\[ \t]*$/.test(l)).length;
-  if (trailing < 3 || lone < 2 || (lone + trailing) < 0.8 * nonBlank.length) return null;
+  if (trailing < 3 || lone < 2 || lone + trailing < 0.8 * nonBlank.length) return null;
   let out = lines.map((l) => l.replace(/\\[ \t]*$/, ""));
   const wrapped = out.filter((l) => /^\s*`[^`].*`\s*$|^\s*`{5,}\s*$/.test(l));
   const unwrap = (l: string): string => {

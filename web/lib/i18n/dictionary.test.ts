@@ -42,7 +42,10 @@ describe("key set", () => {
   it("has a text for every key in every language", () => {
     for (const { code } of LANGUAGES) {
       const table = { en: EN, ko: KO, ja: JA }[code];
-      expect(ALL_KEYS.filter((k) => table[k] == null), `${code} keys without a text`).toEqual([]);
+      expect(
+        ALL_KEYS.filter((k) => table[k] == null),
+        `${code} keys without a text`,
+      ).toEqual([]);
     }
     expect(EN["workspace.boot"]).toBe("Loading ORVANE…");
   });
@@ -50,7 +53,12 @@ describe("key set", () => {
   it("writes the four multi-line English texts on several lines", () => {
     const multiLine = ALL_KEYS.filter((k) => EN[k].includes("\n"));
     expect(multiLine).toEqual(
-      expect.arrayContaining(["share.deleteUnpublishConfirm", "share.deleteFolderUnpublishConfirm", "decisions.clearAllConfirm", "runlog.clearAllConfirm"]),
+      expect.arrayContaining([
+        "share.deleteUnpublishConfirm",
+        "share.deleteFolderUnpublishConfirm",
+        "decisions.clearAllConfirm",
+        "runlog.clearAllConfirm",
+      ]),
     );
   });
 });
@@ -86,7 +94,10 @@ describe("added texts", () => {
     const known = new Set(ALL_KEYS);
     expect(Object.keys(ADDED).filter((k) => known.has(k))).toEqual([]);
     for (const [key, texts] of Object.entries(ADDED)) {
-      expect(texts.every((t) => t.trim() !== ""), key).toBe(true);
+      expect(
+        texts.every((t) => t.trim() !== ""),
+        key,
+      ).toBe(true);
       expect(translate("ko", key)).toBe(texts[1]);
     }
   });

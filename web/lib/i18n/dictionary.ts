@@ -81,9 +81,7 @@ const PLACEHOLDER = /\{([A-Za-z0-9_]+)\}/g;
 
 function fill(text: string, values: Values | undefined, format: (v: unknown) => string): string {
   if (!values) return text;
-  return text.replace(PLACEHOLDER, (whole, name: string) =>
-    Object.prototype.hasOwnProperty.call(values, name) ? format(values[name]) : whole,
-  );
+  return text.replace(PLACEHOLDER, (whole, name: string) => (Object.prototype.hasOwnProperty.call(values, name) ? format(values[name]) : whole));
 }
 
 function lookup(lang: Lang, key: string): string {
@@ -126,12 +124,7 @@ export const MARKUP_KEYS: ReadonlySet<string> = new Set([
 ]);
 
 export function escapeHtml(value: unknown): string {
-  return String(value)
-    .replace(/&/g, "&amp;")
-    .replace(/</g, "&lt;")
-    .replace(/>/g, "&gt;")
-    .replace(/"/g, "&quot;")
-    .replace(/'/g, "&#39;");
+  return String(value).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;").replace(/'/g, "&#39;");
 }
 
 /** The markup of a markup text; placeholder values are escaped so that they stay text. */

@@ -46,7 +46,9 @@ describe.each(Object.entries(TEXT_GROUPS))("text group %s", (_name, group) => {
     const differ: string[] = [];
     const fixed: Array<[string, Partial<Record<(typeof langs)[number], string>>]> = [
       ...Object.entries(group.quoted),
-      ...langs.flatMap((l) => keys.filter((k) => FIXED[l][k] != null).map((k) => [k, { [l]: FIXED[l][k] }] as [string, Partial<Record<(typeof langs)[number], string>>])),
+      ...langs.flatMap((l) =>
+        keys.filter((k) => FIXED[l][k] != null).map((k) => [k, { [l]: FIXED[l][k] }] as [string, Partial<Record<(typeof langs)[number], string>>]),
+      ),
     ];
     for (const [k, q] of fixed) {
       const t = group.texts[k];

@@ -82,12 +82,25 @@ describe("profiles", () => {
 
   it("sends the transcription fields to transcribe and the rest to the selected profile", () => {
     const s = updateSelected(addProfile(defaultAiSettings(), "x"), { provider: "gemini", transcribeMethod: "openrouter-qwen" });
-    expect([s.profiles.find((p) => p.id === "x")?.provider, s.profiles[0].provider, s.transcribe.transcribeMethod]).toEqual(["gemini", null, "openrouter-qwen"]);
+    expect([s.profiles.find((p) => p.id === "x")?.provider, s.profiles[0].provider, s.transcribe.transcribeMethod]).toEqual([
+      "gemini",
+      null,
+      "openrouter-qwen",
+    ]);
   });
 
   it("takes call settings from a named profile, falling back to chat; ontology carries no approval", () => {
-    const s = { ...defaultAiSettings(), profiles: [profile("a", { provider: "claude-cli", agentApprovalMode: "safe" }), profile("b", { provider: "openai" })], selectedId: "a", ontologyProfileId: "b" };
-    expect([callSettings(s, "b").provider, callSettings(s, "nope").provider, callSettings(s).agentApprovalMode]).toEqual(["openai", "claude-cli", "safe"]);
+    const s = {
+      ...defaultAiSettings(),
+      profiles: [profile("a", { provider: "claude-cli", agentApprovalMode: "safe" }), profile("b", { provider: "openai" })],
+      selectedId: "a",
+      ontologyProfileId: "b",
+    };
+    expect([callSettings(s, "b").provider, callSettings(s, "nope").provider, callSettings(s).agentApprovalMode]).toEqual([
+      "openai",
+      "claude-cli",
+      "safe",
+    ]);
     expect(ontologySettings({ ...s, ontologyProfileId: "a" })).not.toHaveProperty("agentApprovalMode");
     expect(selectMinutesProfile(s, "nope").minutesProfileId).toBeUndefined();
   });

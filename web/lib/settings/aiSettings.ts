@@ -18,7 +18,15 @@ export const PROVIDERS: readonly ProviderInfo[] = [
     id: "openrouter",
     label: "OpenRouter",
     defaultModel: "openai/gpt-4o-mini",
-    models: ["openai/gpt-4o-mini", "openai/gpt-4o", "openai/gpt-4.1", "anthropic/claude-sonnet-4.5", "anthropic/claude-opus-4.1", "google/gemini-2.5-pro", "google/gemini-2.0-flash"],
+    models: [
+      "openai/gpt-4o-mini",
+      "openai/gpt-4o",
+      "openai/gpt-4.1",
+      "anthropic/claude-sonnet-4.5",
+      "anthropic/claude-opus-4.1",
+      "google/gemini-2.5-pro",
+      "google/gemini-2.0-flash",
+    ],
     tools: true,
   },
   {
@@ -28,8 +36,20 @@ export const PROVIDERS: readonly ProviderInfo[] = [
     models: ["claude-opus-4-1", "claude-sonnet-4-5", "claude-haiku-4-5", "claude-3-5-sonnet-latest", "claude-3-5-haiku-latest"],
     tools: true,
   },
-  { id: "openai", label: "GPT", defaultModel: "gpt-4o-mini", models: ["gpt-4o-mini", "gpt-4o", "gpt-4.1", "gpt-4.1-mini", "o3", "o4-mini"], tools: true },
-  { id: "gemini", label: "Gemini", defaultModel: "gemini-2.0-flash", models: ["gemini-2.5-pro", "gemini-2.5-flash", "gemini-2.0-flash", "gemini-1.5-pro"], tools: false },
+  {
+    id: "openai",
+    label: "GPT",
+    defaultModel: "gpt-4o-mini",
+    models: ["gpt-4o-mini", "gpt-4o", "gpt-4.1", "gpt-4.1-mini", "o3", "o4-mini"],
+    tools: true,
+  },
+  {
+    id: "gemini",
+    label: "Gemini",
+    defaultModel: "gemini-2.0-flash",
+    models: ["gemini-2.5-pro", "gemini-2.5-flash", "gemini-2.0-flash", "gemini-1.5-pro"],
+    tools: false,
+  },
   {
     id: "nvidia",
     label: "NVIDIA",
@@ -50,7 +70,14 @@ export const PROVIDERS: readonly ProviderInfo[] = [
   },
   { id: "mlx-vlm", label: "로컬 MLX", defaultModel: "", models: [], tools: true },
   { id: "claude-cli", label: "Claude Code (CLI)", defaultModel: "", models: ["opus", "sonnet", "haiku"], tools: false, cliBinary: "claude" },
-  { id: "codex-cli", label: "Codex (CLI)", defaultModel: "", models: ["gpt-5-codex", "gpt-5", "gpt-4.1", "o3", "o4-mini"], tools: false, cliBinary: "codex" },
+  {
+    id: "codex-cli",
+    label: "Codex (CLI)",
+    defaultModel: "",
+    models: ["gpt-5-codex", "gpt-5", "gpt-4.1", "o3", "o4-mini"],
+    tools: false,
+    cliBinary: "codex",
+  },
 ];
 
 export const NEW_PROFILE_NAME = "새 프로필";
@@ -102,10 +129,16 @@ export interface AiSettings {
   transcribe: TranscribeSettings;
 }
 
-export type AiCallSettings = Pick<AiProfile, "provider" | "apiKey" | "model" | "localBaseUrl" | "agentAutoApprove" | "agentApprovalMode"> & TranscribeSettings;
+export type AiCallSettings = Pick<AiProfile, "provider" | "apiKey" | "model" | "localBaseUrl" | "agentAutoApprove" | "agentApprovalMode"> &
+  TranscribeSettings;
 
 export const TRANSCRIBE_METHODS: readonly TranscribeMethod[] = ["openrouter-qwen", "apple", "whisper"];
-export const DEFAULT_TRANSCRIBE: TranscribeSettings = { transcribeMethod: "whisper", transcribeModel: "", transcribeApiKey: "", transcribeLocale: "" };
+export const DEFAULT_TRANSCRIBE: TranscribeSettings = {
+  transcribeMethod: "whisper",
+  transcribeModel: "",
+  transcribeApiKey: "",
+  transcribeLocale: "",
+};
 export const QWEN_ASR_MODEL = "qwen/qwen3-asr-flash-2026-02-10";
 
 function isObject(v: unknown): v is Record<string, unknown> {
@@ -145,7 +178,9 @@ function decodeProfile(raw: Record<string, unknown>, fallbackId: string): AiProf
 export function decodeTranscribe(raw: unknown): TranscribeSettings {
   const t = isObject(raw) ? raw : {};
   return {
-    transcribeMethod: TRANSCRIBE_METHODS.includes(t.transcribeMethod as TranscribeMethod) ? (t.transcribeMethod as TranscribeMethod) : DEFAULT_TRANSCRIBE.transcribeMethod,
+    transcribeMethod: TRANSCRIBE_METHODS.includes(t.transcribeMethod as TranscribeMethod)
+      ? (t.transcribeMethod as TranscribeMethod)
+      : DEFAULT_TRANSCRIBE.transcribeMethod,
     transcribeModel: str(t.transcribeModel),
     transcribeApiKey: str(t.transcribeApiKey),
     transcribeLocale: str(t.transcribeLocale),
@@ -303,7 +338,9 @@ export function ensureCliAgentProfiles(s: AiSettings, detected: { claude?: boole
     out = {
       ...out,
       profiles: out.profiles.map((p) =>
-        p.id === selected.id ? { ...p, provider: first, apiKey: "", model: "", name: p.name === NEW_PROFILE_NAME ? providerInfo(first).label : p.name } : p,
+        p.id === selected.id
+          ? { ...p, provider: first, apiKey: "", model: "", name: p.name === NEW_PROFILE_NAME ? providerInfo(first).label : p.name }
+          : p,
       ),
     };
   }

@@ -13,7 +13,16 @@ vi.mock("@/lib/workspace/data/selfWrite", () => ({ markSelfWrite: () => {} }));
 import { addProfile, defaultAiSettings, removeProfile, updateSelected } from "./aiSettings";
 import { credentialProblem, credentialValue, resetCredentialsForTest } from "./credentials";
 import { SETTINGS_FILE, startSettingsSync } from "./settingsFile";
-import { aiSettingsKey, moveLegacyCredentials, providerRef, readAiSettings, readWorkspaceSettings, setWorkspaceSettings, workspaceSettingsKey, writeAiSettings } from "./stores";
+import {
+  aiSettingsKey,
+  moveLegacyCredentials,
+  providerRef,
+  readAiSettings,
+  readWorkspaceSettings,
+  setWorkspaceSettings,
+  workspaceSettingsKey,
+  writeAiSettings,
+} from "./stores";
 
 const ROOT = "/home/u/Notes";
 const KEYRING = ["credential_set", "credential_get", "credential_delete"];
@@ -82,7 +91,9 @@ describe("credentials on the desktop", () => {
     s = removeProfile(readAiSettings(ROOT), "p2");
     writeAiSettings(ROOT, s);
     await flush();
-    expect(d.shell.calls.filter((c) => c.cmd === "credential_delete")).toEqual([{ cmd: "credential_delete", args: { root: ROOT, kind: "provider", id: "p2" } }]);
+    expect(d.shell.calls.filter((c) => c.cmd === "credential_delete")).toEqual([
+      { cmd: "credential_delete", args: { root: ROOT, kind: "provider", id: "p2" } },
+    ]);
     expect(JSON.parse(localStorage.getItem(workspaceSettingsKey(ROOT))!)).toEqual({ masterAgentEnabled: false });
     expect(readWorkspaceSettings(ROOT).discordWebhookUrl).toBe(HOOK);
   });
@@ -90,7 +101,10 @@ describe("credentials on the desktop", () => {
 
 describe("legacy clear copies", () => {
   const clearCopies = () => {
-    localStorage.setItem(aiSettingsKey(ROOT), JSON.stringify({ profiles: [{ id: "default", provider: "anthropic", apiKey: "old-key", model: "" }], selectedId: "default" }));
+    localStorage.setItem(
+      aiSettingsKey(ROOT),
+      JSON.stringify({ profiles: [{ id: "default", provider: "anthropic", apiKey: "old-key", model: "" }], selectedId: "default" }),
+    );
     localStorage.setItem(workspaceSettingsKey(ROOT), JSON.stringify({ discordWebhookUrl: HOOK, reviewPeriodic: true }));
   };
 
@@ -115,7 +129,13 @@ describe("legacy clear copies", () => {
   ] as const)("in settings.json, with a %s: the file is rewritten without them only once moved", async (mode, moved) => {
     const d = desktop(mode);
     shell = d.shell;
-    const file = { version: 1, updatedAt: 5, device: "desktop", workspace: { discordWebhookUrl: HOOK, masterAgentEnabled: false }, ai: { profiles: [{ id: "default", provider: "openai", apiKey: "file-key", model: "" }], selectedId: "default" } };
+    const file = {
+      version: 1,
+      updatedAt: 5,
+      device: "desktop",
+      workspace: { discordWebhookUrl: HOOK, masterAgentEnabled: false },
+      ai: { profiles: [{ id: "default", provider: "openai", apiKey: "file-key", model: "" }], selectedId: "default" },
+    };
     const text = `${JSON.stringify(file, null, 2)}\n`;
     fake.ws.put(ROOT, SETTINGS_FILE, text);
     const sync = startSettingsSync(ROOT);

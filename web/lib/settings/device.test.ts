@@ -1,7 +1,16 @@
 import { describe, expect, it } from "vitest";
 
 import { botTokenStep, type BotTokenEvent, type BotTokenState } from "./botToken";
-import { clampTreeValue, engineForModel, mlxEndpoint, normalizeMlxConfig, normalizeSystemStats, portFromField, TREE_FONT, TREE_SPACING } from "./device";
+import {
+  clampTreeValue,
+  engineForModel,
+  mlxEndpoint,
+  normalizeMlxConfig,
+  normalizeSystemStats,
+  portFromField,
+  TREE_FONT,
+  TREE_SPACING,
+} from "./device";
 
 describe("the engine a model name calls for", () => {
   it.each([
@@ -32,9 +41,15 @@ describe("the engine a model name calls for", () => {
 describe("the local model server's settings", () => {
   it.each([
     [null, { host: "127.0.0.1", port: 8000, engine: "lm", selectedModel: "" }],
-    [{ port: 0, host: " " }, { host: "127.0.0.1", port: 8000 }],
+    [
+      { port: 0, host: " " },
+      { host: "127.0.0.1", port: 8000 },
+    ],
     [{ port: -3 }, { port: 8000 }],
-    [{ port: 9001, host: "10.0.0.2" }, { port: 9001, host: "10.0.0.2" }],
+    [
+      { port: 9001, host: "10.0.0.2" },
+      { port: 9001, host: "10.0.0.2" },
+    ],
     [{ selectedModel: "org/Qwen2-VL-2B", engine: "bogus" }, { engine: "vlm" }],
     [{ selectedModel: "org/Qwen2-VL-2B", engine: "lm" }, { engine: "lm" }],
   ])("%j reads as %j", (raw, expected) => {
@@ -68,7 +83,10 @@ describe("device settings' limits", () => {
 
   it.each([
     [null, { showMemory: true, showGpu: true, intervalSec: 3 }],
-    [{ showMemory: false, intervalSec: 0.2 }, { showMemory: false, showGpu: true, intervalSec: 1 }],
+    [
+      { showMemory: false, intervalSec: 0.2 },
+      { showMemory: false, showGpu: true, intervalSec: 1 },
+    ],
     [{ intervalSec: 600 }, { showMemory: true, showGpu: true, intervalSec: 60 }],
     [{ intervalSec: 4.5 }, { showMemory: true, showGpu: true, intervalSec: 5 }],
   ])("system statistics %j → %j", (raw, expected) => expect(normalizeSystemStats(raw)).toEqual(expected));

@@ -21,8 +21,22 @@ export const DEFAULT_MLX_HOST = "127.0.0.1";
 export const DEFAULT_MLX_PORT = 8000;
 
 const VISION_MARKS = [
-  "vision", "llava", "pixtral", "idefics", "internvl", "moondream", "smolvlm", "molmo", "paligemma",
-  "qwen-vl", "qwen2-vl", "qwen2.5-vl", "qwen3-vl", "-ocr", "got-ocr", "nanonets",
+  "vision",
+  "llava",
+  "pixtral",
+  "idefics",
+  "internvl",
+  "moondream",
+  "smolvlm",
+  "molmo",
+  "paligemma",
+  "qwen-vl",
+  "qwen2-vl",
+  "qwen2.5-vl",
+  "qwen3-vl",
+  "-ocr",
+  "got-ocr",
+  "nanonets",
 ];
 
 /** The engine a model name calls for: "vlm" for vision-language models, else "lm". */
@@ -43,7 +57,14 @@ export function normalizeMlxConfig(raw: unknown): MlxConfig {
   const port = typeof src.port === "number" && Number.isFinite(src.port) && src.port > 0 ? Math.round(src.port) : DEFAULT_MLX_PORT;
   const selectedModel = str(src.selectedModel);
   const engine = src.engine === "lm" || src.engine === "vlm" ? src.engine : engineForModel(selectedModel);
-  return { pythonPath: str(src.pythonPath), host: str(src.host).trim() || DEFAULT_MLX_HOST, port, selectedModel, engine, extraArgs: str(src.extraArgs) };
+  return {
+    pythonPath: str(src.pythonPath),
+    host: str(src.host).trim() || DEFAULT_MLX_HOST,
+    port,
+    selectedModel,
+    engine,
+    extraArgs: str(src.extraArgs),
+  };
 }
 
 /** A port field's entry: 1..65535, anything else 8000. */
@@ -120,7 +141,8 @@ const readDev = (text: string | null) => text === "1";
 export const useMlxConfig = () => useDeviceSetting(MLX_KEY, MLX_EVENT, readMlx, (v) => JSON.stringify(normalizeMlxConfig(v)));
 export const useSystemStats = () => useDeviceSetting(SYSTEM_STATS_KEY, SYSTEM_STATS_EVENT, readStats, (v) => JSON.stringify(normalizeSystemStats(v)));
 export const useTerminalTheme = () => useDeviceSetting(TERMINAL_THEME_KEY, TERMINAL_THEME_EVENT, readTheme, (v) => v);
-export const useTreeSpacing = () => useDeviceSetting(TREE_SPACING_KEY, TREE_APPEARANCE_EVENT, readSpacing, (v) => String(clampTreeValue(v, TREE_SPACING)));
+export const useTreeSpacing = () =>
+  useDeviceSetting(TREE_SPACING_KEY, TREE_APPEARANCE_EVENT, readSpacing, (v) => String(clampTreeValue(v, TREE_SPACING)));
 export const useTreeFont = () => useDeviceSetting(TREE_FONT_KEY, TREE_APPEARANCE_EVENT, readFont, (v) => String(clampTreeValue(v, TREE_FONT)));
 export const useDevMode = () => useDeviceSetting(DEV_MODE_KEY, DEV_MODE_EVENT, readDev, (v) => (v ? "1" : "0"));
 

@@ -15,7 +15,11 @@ export function provideAiToOnboarding(): () => void {
       return { provider: p.provider ?? "", apiKey: p.apiKey, label: p.provider ? providerInfo(p.provider).label : "" };
     },
     subscribe(root, onChange) {
-      const offs = [subscribeStoreChange(SETTINGS_CHANGED, root, onChange), subscribeStoreChange(SETTINGS_APPLIED, root, onChange), subscribeCredentials(onChange)];
+      const offs = [
+        subscribeStoreChange(SETTINGS_CHANGED, root, onChange),
+        subscribeStoreChange(SETTINGS_APPLIED, root, onChange),
+        subscribeCredentials(onChange),
+      ];
       return () => offs.forEach((off) => off());
     },
     ensureCliAgentProfiles(root, detected) {

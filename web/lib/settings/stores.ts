@@ -6,21 +6,8 @@ import { useCallback, useEffect, useState } from "react";
 
 import { appliedEvent, changedEvent, dispatchStoreChange, jsonStorage, subscribeStoreChange, writeTolerant } from "@/lib/client";
 
-import {
-  type AiProfile,
-  type AiSettings,
-  decodeAiSettings,
-  readAiSettingsValue,
-  withoutCredentials,
-} from "./aiSettings";
-import {
-  type CredentialRef,
-  WORKSPACE_CREDENTIAL_ID,
-  credentialValue,
-  keepCredential,
-  loadCredentials,
-  subscribeCredentials,
-} from "./credentials";
+import { type AiProfile, type AiSettings, decodeAiSettings, readAiSettingsValue, withoutCredentials } from "./aiSettings";
+import { type CredentialRef, WORKSPACE_CREDENTIAL_ID, credentialValue, keepCredential, loadCredentials, subscribeCredentials } from "./credentials";
 import { normalizeWorkspaceSettings, type WorkspaceSettings } from "./workspaceSettings";
 
 export const SETTINGS_CHANGED = changedEvent("settings");
@@ -108,7 +95,8 @@ export function writeAiSettings(root: string, next: AiSettings): AiSettings {
     return legacy && legacy === keyOf(next, p.id) ? { ...p, apiKey: legacy } : p;
   });
   const legacyTranscribe = storedRaw?.transcribe.transcribeApiKey ?? "";
-  if (legacyTranscribe && legacyTranscribe === next.transcribe.transcribeApiKey) copy.transcribe = { ...copy.transcribe, transcribeApiKey: legacyTranscribe };
+  if (legacyTranscribe && legacyTranscribe === next.transcribe.transcribeApiKey)
+    copy.transcribe = { ...copy.transcribe, transcribeApiKey: legacyTranscribe };
   writeTolerant(aiSettingsKey(root), JSON.stringify(copy));
   dispatchStoreChange(SETTINGS_CHANGED, root);
   return next;
@@ -179,7 +167,11 @@ function useRootStore<T>(root: string, read: (root: string) => T): T {
   useEffect(() => {
     const reload = () => setValue(read(root));
     reload();
-    const offs = [subscribeStoreChange(SETTINGS_APPLIED, root, reload), subscribeStoreChange(SETTINGS_CHANGED, root, reload), subscribeCredentials(reload)];
+    const offs = [
+      subscribeStoreChange(SETTINGS_APPLIED, root, reload),
+      subscribeStoreChange(SETTINGS_CHANGED, root, reload),
+      subscribeCredentials(reload),
+    ];
     return () => offs.forEach((off) => off());
   }, [root, read]);
   return value;

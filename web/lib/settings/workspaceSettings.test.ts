@@ -17,26 +17,61 @@ const ids = (n: number, from = 1) => Array.from({ length: n }, (_, i) => String(
 
 describe("the workspace settings' normaliser", () => {
   it.each([
-    ["folders that name no single folder give the defaults", { attachmentFolders: ["a/b", "..", " "] }, {}, { attachmentFolders: ["_files", ".files"], defaultAttachmentFolder: "_files" }],
-    ["folders trimmed of slashes, duplicates dropped", { attachmentFolders: [" /img/ ", "img", "\\docs\\"] }, { attachmentFolders: ["img", "docs"] }, { attachmentFolders: ["img", "docs"] }],
-    ["a default folder not in the list falls back to the first", { attachmentFolders: ["img"], defaultAttachmentFolder: "other" }, { attachmentFolders: ["img"] }, { defaultAttachmentFolder: "img" }],
+    [
+      "folders that name no single folder give the defaults",
+      { attachmentFolders: ["a/b", "..", " "] },
+      {},
+      { attachmentFolders: ["_files", ".files"], defaultAttachmentFolder: "_files" },
+    ],
+    [
+      "folders trimmed of slashes, duplicates dropped",
+      { attachmentFolders: [" /img/ ", "img", "\\docs\\"] },
+      { attachmentFolders: ["img", "docs"] },
+      { attachmentFolders: ["img", "docs"] },
+    ],
+    [
+      "a default folder not in the list falls back to the first",
+      { attachmentFolders: ["img"], defaultAttachmentFolder: "other" },
+      { attachmentFolders: ["img"] },
+      { defaultAttachmentFolder: "img" },
+    ],
     ["the work-trend hour is truncated", { workTrendHour: 23.9 }, { workTrendHour: 23 }, { workTrendHour: 23 }],
     ["the work-trend hour is clamped", { workTrendHour: -4 }, { workTrendHour: 0 }, { workTrendHour: 0 }],
     ["hour 9 is not stored", { workTrendHour: 9 }, {}, { workTrendHour: 9 }],
     ["60 allowed users keep the first 50", { discordChannelAllowedUserIds: ids(60) }, { discordChannelAllowedUserIds: ids(50) }, {}],
-    ["allowed users: invalid and repeated ids dropped", { discordChannelAllowedUserIds: ["1", "x", "1", "2".repeat(33), 7] }, { discordChannelAllowedUserIds: ["1", "7"] }, {}],
+    [
+      "allowed users: invalid and repeated ids dropped",
+      { discordChannelAllowedUserIds: ["1", "x", "1", "2".repeat(33), 7] },
+      { discordChannelAllowedUserIds: ["1", "7"] },
+      {},
+    ],
     ["a persona is cut to 4,000 characters", { masterAgentPersona: "p".repeat(5000) }, { masterAgentPersona: "p".repeat(4000) }, {}],
     ["a default-on switch set on is not stored", { masterAgentEnabled: true }, {}, { masterAgentEnabled: true }],
     ["a default-on switch set off is stored", { masterAgentEnabled: false }, { masterAgentEnabled: false }, { masterAgentEnabled: false }],
     ["a default-off switch set off is not stored", { reviewPeriodic: false }, {}, { reviewPeriodic: false }],
     ["link analysis is stored whenever it is a boolean", { linkDigestAnalyze: true }, { linkDigestAnalyze: true }, { linkDigestAnalyze: true }],
     ["a switch that is no boolean is dropped", { masterAgentEnabled: "no" }, {}, { masterAgentEnabled: true }],
-    ["older channel keys are read as the new ones", { discordCommandEnabled: true, discordCommandChannelId: "42", discordCommandAllowedUserIds: ["7"] }, { discordChannelEnabled: true, discordChannelId: "42", discordChannelAllowedUserIds: ["7"] }, {}],
+    [
+      "older channel keys are read as the new ones",
+      { discordCommandEnabled: true, discordCommandChannelId: "42", discordCommandAllowedUserIds: ["7"] },
+      { discordChannelEnabled: true, discordChannelId: "42", discordChannelAllowedUserIds: ["7"] },
+      {},
+    ],
     ["the new channel key wins over the older one", { discordChannelId: "1", discordCommandChannelId: "2" }, { discordChannelId: "1" }, {}],
     ["a channel id of letters is dropped", { discordChannelId: "12a" }, {}, {}],
-    ["labels lose '#', blanks collapse, cut to 32, empty lists go", { todoLabels: { r1: ["#  a   b ", "a b", "x".repeat(40)], r2: [" # "] } }, { todoLabels: { r1: ["a b", "x".repeat(32)] } }, {}],
+    [
+      "labels lose '#', blanks collapse, cut to 32, empty lists go",
+      { todoLabels: { r1: ["#  a   b ", "a b", "x".repeat(40)], r2: [" # "] } },
+      { todoLabels: { r1: ["a b", "x".repeat(32)] } },
+      {},
+    ],
     ["to-do groups trimmed and unique", { todoGroups: [" Home ", "Home", ""] }, { todoGroups: ["Home"] }, {}],
-    ["excluded paths: backslashes, outer slashes; dot segments refused", { ontologyExcludeFolders: ["\\Archive\\2023\\", "a/../b", "a//b", "Archive/2023"] }, { ontologyExcludeFolders: ["Archive/2023"] }, {}],
+    [
+      "excluded paths: backslashes, outer slashes; dot segments refused",
+      { ontologyExcludeFolders: ["\\Archive\\2023\\", "a/../b", "a//b", "Archive/2023"] },
+      { ontologyExcludeFolders: ["Archive/2023"] },
+      {},
+    ],
     ["a digest folder that names no single folder is dropped", { linkDigestFolder: "a/b" }, {}, { linkDigestFolder: "링크 정리" }],
     ["empty texts are omitted", { codeTaskFolder: "  ", todoListName: "", masterAgentPersona: " " }, {}, {}],
     ["not an object gives nothing stored", "settings", {}, { attachmentFolders: ["_files", ".files"] }],
@@ -51,7 +86,12 @@ describe("the workspace settings' normaliser", () => {
   });
 
   it("keeps what it stores unchanged when read again", () => {
-    const once = normalizeWorkspaceSettings({ attachmentFolders: ["/a/", "b"], workTrendHour: 3.7, masterAgentEnabled: false, discordCommandChannelId: "9" });
+    const once = normalizeWorkspaceSettings({
+      attachmentFolders: ["/a/", "b"],
+      workTrendHour: 3.7,
+      masterAgentEnabled: false,
+      discordCommandChannelId: "9",
+    });
     expect(normalizeWorkspaceSettings(once)).toEqual(once);
   });
 });

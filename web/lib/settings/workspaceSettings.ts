@@ -98,7 +98,9 @@ export function normalizeFolderName(v: unknown): string | null {
 
 /** A relative folder path: "\" as "/", outer slashes removed; null when a segment is empty, "." or "..". */
 export function normalizeRelativePath(v: unknown): string | null {
-  const path = trimmed(v).replace(/\\/g, "/").replace(/^\/+|\/+$/g, "");
+  const path = trimmed(v)
+    .replace(/\\/g, "/")
+    .replace(/^\/+|\/+$/g, "");
   if (path === "") return null;
   return path.split("/").some((s) => s === "" || s === "." || s === "..") ? null : path;
 }
@@ -209,7 +211,9 @@ export function normalizeWorkspaceSettings(raw: unknown): WorkspaceSettings {
 }
 
 /** Every setting with its effective value (defaults filled in). */
-export interface EffectiveWorkspaceSettings extends Required<Omit<WorkspaceSettings, "discordWebhookUrl" | "discordChannelId" | "codeTaskFolder" | "masterAgentPersona">> {
+export interface EffectiveWorkspaceSettings extends Required<
+  Omit<WorkspaceSettings, "discordWebhookUrl" | "discordChannelId" | "codeTaskFolder" | "masterAgentPersona">
+> {
   discordWebhookUrl?: string;
   discordChannelId?: string;
   codeTaskFolder?: string;

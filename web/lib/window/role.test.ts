@@ -16,7 +16,12 @@ describe("window role", () => {
   it.each([
     ["island wins over a valid pip target", "", { island: true, pip: { root: "/x", rel: "a.md" } }, { kind: "island" }],
     ["a pip global", "", { pip: { root: "", rel: "a.md" } }, { kind: "pip", target: { root: "", relPath: "a.md" } }],
-    ["an empty rel in the global falls back to the address", "?pip=1&root=%2Fx&rel=a.md", { pip: { root: "/y", rel: "" } }, { kind: "pip", target: { root: "/x", relPath: "a.md" } }],
+    [
+      "an empty rel in the global falls back to the address",
+      "?pip=1&root=%2Fx&rel=a.md",
+      { pip: { root: "/y", rel: "" } },
+      { kind: "pip", target: { root: "/x", relPath: "a.md" } },
+    ],
     ["a pip global whose root is not text", "", { pip: { root: 1, rel: "a.md" } }, { kind: "workspace" }],
     ["an empty root parameter", "?pip=1&root=&rel=a.md", {}, { kind: "pip", target: { root: "", relPath: "a.md" } }],
     ["no root parameter", "?pip=1&rel=a.md", {}, { kind: "workspace" }],

@@ -44,7 +44,14 @@ export function useAiEdit(editor: EditorInstance, latest: LatestProps, changed: 
         error: "",
       });
     } catch (e) {
-      setAiState({ ids: [], markdown: "", selection: "", rect: null, busy: false, error: (e instanceof Error && e.message) || t("editor.ai.errorReadSelection") });
+      setAiState({
+        ids: [],
+        markdown: "",
+        selection: "",
+        rect: null,
+        busy: false,
+        error: (e instanceof Error && e.message) || t("editor.ai.errorReadSelection"),
+      });
     }
   };
 

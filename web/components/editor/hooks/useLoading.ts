@@ -38,7 +38,9 @@ export function useLoading(
   // Until a long note's blocks are in place the editor takes no input that the parse would replace.
   const [ready, setReady] = useState(() => !!initialBlocks || (props.initialMarkdown ?? "").trim() === "");
   const [inBody, setInBody] = useState(() =>
-    initialBlocks ? titleInBody(initialBlocks, props.meta.title) : stripLeadingTitleHeading(props.initialMarkdown ?? "", props.meta.title) !== (props.initialMarkdown ?? ""),
+    initialBlocks
+      ? titleInBody(initialBlocks, props.meta.title)
+      : stripLeadingTitleHeading(props.initialMarkdown ?? "", props.meta.title) !== (props.initialMarkdown ?? ""),
   );
   // The document last seen: an update that leaves it as it was (the editor turning editable) is no change.
   const seenDoc = useRef<unknown>(null);

@@ -46,7 +46,7 @@ export function useSaving(editorRef: MutableRefObject<EditorInstance>, latest: L
       const block = ed.getBlock(id);
       if (!block) return "";
       if (block.type === "raw") return (block.props as { source: string }).source;
-      return ed.blocksToMarkdownLossy([escapeBlock(block)] as typeof block[]);
+      return ed.blocksToMarkdownLossy([escapeBlock(block)] as (typeof block)[]);
     });
   }, [editorRef]);
   const markdownOf = useCallback((): string | Promise<string> => {

@@ -175,7 +175,13 @@ export function WorkspaceInfoPanel(props: WorkspaceInfoPanelProps) {
 
           <section className="orv-wsinfo__section">
             <h3 className="orv-wsinfo__heading">{t("wsinfo.basic")}</h3>
-            <Field label={t("wsinfo.field.name")} field="displayName" value={info.displayName} placeholder={props.workspaceName} onCommit={onChangeInfo} />
+            <Field
+              label={t("wsinfo.field.name")}
+              field="displayName"
+              value={info.displayName}
+              placeholder={props.workspaceName}
+              onCommit={onChangeInfo}
+            />
             <Field
               label={t("wsinfo.field.description")}
               field="description"
@@ -190,14 +196,26 @@ export function WorkspaceInfoPanel(props: WorkspaceInfoPanelProps) {
               value={info.color}
               placeholder="#2563eb"
               onCommit={onChangeInfo}
-              after={(draft) => (
-                <span className="orv-wsinfo__swatch" style={{ background: draft.trim() || "transparent" }} aria-hidden="true" />
-              )}
+              after={(draft) => <span className="orv-wsinfo__swatch" style={{ background: draft.trim() || "transparent" }} aria-hidden="true" />}
             />
           </section>
 
-          <Section title={t("wsinfo.overview")} field="overview" value={info.overview} rows={4} placeholder={t("wsinfo.overview.placeholder")} onCommit={onChangeInfo} />
-          <Section title={t("wsinfo.memo")} field="memo" value={info.memo} rows={4} placeholder={t("wsinfo.memo.placeholder")} onCommit={onChangeInfo} />
+          <Section
+            title={t("wsinfo.overview")}
+            field="overview"
+            value={info.overview}
+            rows={4}
+            placeholder={t("wsinfo.overview.placeholder")}
+            onCommit={onChangeInfo}
+          />
+          <Section
+            title={t("wsinfo.memo")}
+            field="memo"
+            value={info.memo}
+            rows={4}
+            placeholder={t("wsinfo.memo.placeholder")}
+            onCommit={onChangeInfo}
+          />
           <Section title="PRD" field="prd" value={info.prd} rows={10} placeholder={t("wsinfo.prd.placeholder")} onCommit={onChangeInfo} />
 
           {folders.length > 1 && (

@@ -62,9 +62,7 @@ describe("the workspace picker", () => {
     render(props as Partial<WorkspacePickerProps>);
     expect(screen()).toBe(name);
     expect(text()).toContain(shown);
-    expect(container.querySelector("svg[aria-label=ORVANE] path")?.getAttribute("d")).toBe(
-      "M50 10 L84.64 30 L84.64 70 L50 90 L15.36 70 L15.36 30 Z",
-    );
+    expect(container.querySelector("svg[aria-label=ORVANE] path")?.getAttribute("d")).toBe("M50 10 L84.64 30 L84.64 70 L50 90 L15.36 70 L15.36 30 Z");
   });
 
   it("offers the iCloud subfolder only when the host gives it", () => {

@@ -167,15 +167,7 @@ export const FileTree = forwardRef<FileTreeHandle, FileTreeProps>(function FileT
         ))}
       </div>
       {menu && (
-        <Menu
-          x={menu.x}
-          y={menu.y}
-          title={menu.title}
-          entries={menu.entries}
-          footer={menu.footer}
-          className="orv-treemenu"
-          onClose={closeMenu}
-        />
+        <Menu x={menu.x} y={menu.y} title={menu.title} entries={menu.entries} footer={menu.footer} className="orv-treemenu" onClose={closeMenu} />
       )}
       {linkFolder != null && (
         <LinkDialog

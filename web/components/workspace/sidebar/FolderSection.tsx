@@ -37,7 +37,19 @@ interface FolderSectionProps {
  * One folder of the workspace: a sticky head with the folder's menu, and its file tree while the
  * section is open. A reveal or menu request for the folder opens the section.
  */
-export function FolderSection({ folder, main, stickyTop, mainRoot, isDesktop, active, sort, scroller, reveal, menuRequest, onRemove }: FolderSectionProps) {
+export function FolderSection({
+  folder,
+  main,
+  stickyTop,
+  mainRoot,
+  isDesktop,
+  active,
+  sort,
+  scroller,
+  reveal,
+  menuRequest,
+  onRemove,
+}: FolderSectionProps) {
   const { t } = useI18n();
   const queryClient = useQueryClient();
   const [open, setOpen] = useSectionOpen(folder.root);

@@ -49,7 +49,12 @@ export function LinksSection({ mainRoot }: { mainRoot: string }) {
                   <span className="orv-linkbm__sub">{subtitleOf(l)}</span>
                 </span>
                 <IconButton className="orv-linkbm__edit" label={t("sidebar.editLink")} stopPropagation onClick={() => setDialog({ link: l })} />
-                <IconButton className="orv-linkbm__remove" label={t("sidebar.removeLink")} stopPropagation onClick={() => removeLink(mainRoot, l.id)} />
+                <IconButton
+                  className="orv-linkbm__remove"
+                  label={t("sidebar.removeLink")}
+                  stopPropagation
+                  onClick={() => removeLink(mainRoot, l.id)}
+                />
               </div>
             ))
           )}

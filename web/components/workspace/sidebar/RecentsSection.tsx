@@ -45,7 +45,12 @@ export function RecentsSection({ mainRoot }: { mainRoot: string }) {
               >
                 <span className="orv-recent__icon orv-icon-clock" aria-hidden="true" />
                 <span className="orv-recent__name">{nameOf(r)}</span>
-                <IconButton className="orv-recent__remove" label={t("sidebar.removeFromRecents")} stopPropagation onClick={() => removeRecent(mainRoot, r)} />
+                <IconButton
+                  className="orv-recent__remove"
+                  label={t("sidebar.removeFromRecents")}
+                  stopPropagation
+                  onClick={() => removeRecent(mainRoot, r)}
+                />
               </div>
             ))
           )}

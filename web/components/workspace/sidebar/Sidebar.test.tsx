@@ -54,7 +54,8 @@ async function render(folders = [{ root: WS, name: "ws" }]) {
   await settle();
 }
 
-const row = (path: string, scope: ParentNode = host) => [...scope.querySelectorAll<HTMLElement>(".orv-page")].find((e) => e.dataset.path === path) ?? null;
+const row = (path: string, scope: ParentNode = host) =>
+  [...scope.querySelectorAll<HTMLElement>(".orv-page")].find((e) => e.dataset.path === path) ?? null;
 const rowNames = () => [...host.querySelectorAll(".orv-page .orv-page__name")].map((e) => e.textContent);
 const click = async (el: Element, init: MouseEventInit = {}) => {
   await act(async () => void el.dispatchEvent(new MouseEvent("click", { bubbles: true, ...init })));
@@ -391,7 +392,11 @@ describe("folder colours follow their folder", () => {
   it.each([
     ["renamed in the tree", () => rename("H"), { [`${WS}::H`]: "red", [`${WS}::H/G`]: "blue", [`${WS}::F2`]: "green", [`${OTHER}::F`]: "teal" }],
     ["refused a taken name", () => rename("F2"), seeded],
-    ["dropped on another folder", () => drag(row("F")!, row("Box")!), { [`${WS}::Box/F`]: "red", [`${WS}::Box/F/G`]: "blue", [`${WS}::F2`]: "green", [`${OTHER}::F`]: "teal" }],
+    [
+      "dropped on another folder",
+      () => drag(row("F")!, row("Box")!),
+      { [`${WS}::Box/F`]: "red", [`${WS}::Box/F/G`]: "blue", [`${WS}::F2`]: "green", [`${OTHER}::F`]: "teal" },
+    ],
     [
       "dropped in another folder of the workspace",
       () => drag(row("F")!, otherRow("In")),

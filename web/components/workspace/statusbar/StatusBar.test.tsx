@@ -160,14 +160,29 @@ describe("status bar model", () => {
 
   it("labels windows and reset times", () => {
     expect([windowLabel(10080), windowLabel(300), windowLabel(90), windowLabel(null)]).toEqual(["7d", "5h", "90m", null]);
-    expect([resetText(3 * 86_400_000 + 5), resetText(2 * 3_600_000 + 5 * 60_000), resetText(3_600_000), resetText(10)]).toEqual(["3d", "2h 5m", "1h", "1m"]);
+    expect([resetText(3 * 86_400_000 + 5), resetText(2 * 3_600_000 + 5 * 60_000), resetText(3_600_000), resetText(10)]).toEqual([
+      "3d",
+      "2h 5m",
+      "1h",
+      "1m",
+    ]);
     expect(claudeChipText({ installed: true, primary: { utilization: 20 }, secondary: { utilization: 41 } })).toBe("80% 5h · 59% W");
     expect(claudeChipText({ installed: true, primary: { utilization: 20 } })).toBe("80% 5h · —% W");
     const now = 1_000_000;
     expect(
-      codexChipText({ installed: true, primary: { utilization: 0, resetsAt: now + 30 * 60_000, windowMinutes: 300 }, secondary: { utilization: 50, windowMinutes: 10080 } }, now, t),
+      codexChipText(
+        {
+          installed: true,
+          primary: { utilization: 0, resetsAt: now + 30 * 60_000, windowMinutes: 300 },
+          secondary: { utilization: 50, windowMinutes: 10080 },
+        },
+        now,
+        t,
+      ),
     ).toBe("100% 30m · 50% 7d");
-    expect(codexChipText({ installed: true, primary: { utilization: 1 }, secondary: {} }, now, t)).toBe("99% statusbar.codex.primary · —% statusbar.codex.secondary");
+    expect(codexChipText({ installed: true, primary: { utilization: 1 }, secondary: {} }, now, t)).toBe(
+      "99% statusbar.codex.primary · —% statusbar.codex.secondary",
+    );
   });
 });
 
@@ -202,7 +217,9 @@ describe("status bar", () => {
       claude: { installed: true, primary: { utilization: 75 }, secondary: { utilization: 10 }, runningSessions: 1 },
       codex: { installed: false, primary: { utilization: 10 } },
     });
-    const chips = Array.from(el.querySelectorAll(".orv-statusbar__bg, .orv-statusbar__chip, .orv-statusbar__sys")).map((c) => c.className.split(" ").find((n) => n !== "orv-statusbar__chip" && n.startsWith("orv-statusbar__")));
+    const chips = Array.from(el.querySelectorAll(".orv-statusbar__bg, .orv-statusbar__chip, .orv-statusbar__sys")).map((c) =>
+      c.className.split(" ").find((n) => n !== "orv-statusbar__chip" && n.startsWith("orv-statusbar__")),
+    );
     expect(chips).toEqual([
       "orv-statusbar__bg",
       "orv-statusbar__decisions",
@@ -290,7 +307,14 @@ describe("status bar", () => {
       root: "/w",
       isDesktop: true,
       now: () => now,
-      codex: { installed: true, primary: { utilization: 95, resetsAt: now + 90 * 60_000 }, plan: "pro", fetchedAt: now - 3 * 60_000, error: null, usageUrl: "https://usage.example/codex" },
+      codex: {
+        installed: true,
+        primary: { utilization: 95, resetsAt: now + 90 * 60_000 },
+        plan: "pro",
+        fetchedAt: now - 3 * 60_000,
+        error: null,
+        usageUrl: "https://usage.example/codex",
+      },
       claude: { installed: true, runningSessions: 2, error: "tokenExpired" },
     });
     expect(text(el.querySelector(".orv-statusbar__usage--claude"))).toBe("Claude");

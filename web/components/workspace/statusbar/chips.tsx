@@ -70,15 +70,32 @@ export function levelClass(base: string, level: string): string {
   return level === "ok" ? "" : ` ${base}--${level}`;
 }
 
-export function GitChips({ git, pr, onOpenTree, onOpenPrs }: { git: GitInfo; pr: PullRequestCount | null; onOpenTree?: () => void; onOpenPrs?: () => void }) {
+export function GitChips({
+  git,
+  pr,
+  onOpenTree,
+  onOpenPrs,
+}: {
+  git: GitInfo;
+  pr: PullRequestCount | null;
+  onOpenTree?: () => void;
+  onOpenPrs?: () => void;
+}) {
   const { t } = useI18n();
   const { branch, arrows } = gitChipParts(git);
   const prText = pr?.provider ? pullRequestChipText(pr) : null;
   return (
     <>
-      <Chip className="orv-statusbar__git" title={gitChipTitle(git)} label={onOpenTree ? t("statusbar.gitTree.aria") : undefined} onClick={onOpenTree}>
+      <Chip
+        className="orv-statusbar__git"
+        title={gitChipTitle(git)}
+        label={onOpenTree ? t("statusbar.gitTree.aria") : undefined}
+        onClick={onOpenTree}
+      >
         <span className="orv-statusbar__branch">{branch}</span>
-        {git.dirty ? <span className="orv-statusbar__dirty" title={t("statusbar.uncommittedChanges")} aria-label={t("statusbar.uncommittedChanges")} /> : null}
+        {git.dirty ? (
+          <span className="orv-statusbar__dirty" title={t("statusbar.uncommittedChanges")} aria-label={t("statusbar.uncommittedChanges")} />
+        ) : null}
         {arrows ? <span className="orv-statusbar__arrows">{arrows}</span> : null}
       </Chip>
       {prText ? (

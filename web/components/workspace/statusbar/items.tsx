@@ -335,7 +335,9 @@ export function systemStatsItem(useData: Hook<SystemStatsChip>): StatusItem<{ st
           className="orv-statusbar__sys"
           aria-label={t("statusbar.sys.aria")}
           title={[
-            mem != null ? t("statusbar.sys.mem", { used: formatBytes(stats.memUsedBytes ?? 0), total: formatBytes(stats.memTotalBytes ?? 0), pct: mem }) : null,
+            mem != null
+              ? t("statusbar.sys.mem", { used: formatBytes(stats.memUsedBytes ?? 0), total: formatBytes(stats.memTotalBytes ?? 0), pct: mem })
+              : null,
             gpu != null ? t("statusbar.sys.gpu", { pct: gpu }) : null,
           ]
             .filter(Boolean)
@@ -373,7 +375,17 @@ export function usageItem(provider: "claude" | "codex", useData: Hook<ProviderUs
     Chip: function ProviderUsageChip({ data: usage, ctx, popover }) {
       const { t } = useI18n();
       const text = hasUsageData(usage) ? (provider === "claude" ? claudeChipText(usage) : codexChipText(usage, ctx.now, t)) : null;
-      return <UsageChip provider={provider} usage={usage} text={text} open={popover.open} onToggle={popover.toggle} onClose={popover.close} now={ctx.now} />;
+      return (
+        <UsageChip
+          provider={provider}
+          usage={usage}
+          text={text}
+          open={popover.open}
+          onToggle={popover.toggle}
+          onClose={popover.close}
+          now={ctx.now}
+        />
+      );
     },
   };
 }

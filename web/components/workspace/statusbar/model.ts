@@ -224,7 +224,8 @@ export function claudeChipText(u: ProviderUsage): string {
 /** "<pct>% <reset or window label> · <pct>% <…>" */
 export function codexChipText(u: ProviderUsage, now: number, t: (key: string) => string): string {
   const part = (w: UsageWindow | null | undefined, fallbackKey: string) => {
-    const when = typeof w?.resetsAt === "number" && w.resetsAt > now ? resetText(w.resetsAt - now) : (windowLabel(w?.windowMinutes) ?? t(fallbackKey));
+    const when =
+      typeof w?.resetsAt === "number" && w.resetsAt > now ? resetText(w.resetsAt - now) : (windowLabel(w?.windowMinutes) ?? t(fallbackKey));
     return `${pctText(percentLeft(w))}% ${when}`;
   };
   return `${part(u.primary, "statusbar.codex.primary")} · ${part(u.secondary, "statusbar.codex.secondary")}`;

@@ -90,7 +90,13 @@ function NoteStyle({ mainRoot, docRef }: { mainRoot: string; docRef: DocRef }) {
         {SWITCHES.map(([option, key]) => (
           <label key={option} className="orv-pm__switch">
             <span>{t(key)}</span>
-            <input type="checkbox" role="switch" checked={view[option]} aria-checked={view[option]} onChange={(e) => set({ [option]: e.target.checked })} />
+            <input
+              type="checkbox"
+              role="switch"
+              checked={view[option]}
+              aria-checked={view[option]}
+              onChange={(e) => set({ [option]: e.target.checked })}
+            />
           </label>
         ))}
       </section>
@@ -154,7 +160,9 @@ export function DocumentTools({ printable }: DocumentToolsProps) {
               key={id}
               type="button"
               role="tab"
-              className={tab === id ? `orv-doctools__tab orv-doctools__tab--${id} orv-doctools__tab--on` : `orv-doctools__tab orv-doctools__tab--${id}`}
+              className={
+                tab === id ? `orv-doctools__tab orv-doctools__tab--${id} orv-doctools__tab--on` : `orv-doctools__tab orv-doctools__tab--${id}`
+              }
               aria-selected={tab === id}
               onClick={() => setTab(id)}
             >

@@ -19,7 +19,17 @@ vi.mock("@/lib/workspace/data", async (original) => ({
     const n = data.notes.get(relPath);
     if (!relPath) return { isPending: true };
     return n
-      ? { isPending: false, isError: false, data: { relPath, name: n.title, markdownBody: n.body, blocks: null, meta: { id: "i", title: n.title, created: "", updated: n.updated ?? "", ...(n.secret ? { extra: { secret: "x" } } : {}) } } }
+      ? {
+          isPending: false,
+          isError: false,
+          data: {
+            relPath,
+            name: n.title,
+            markdownBody: n.body,
+            blocks: null,
+            meta: { id: "i", title: n.title, created: "", updated: n.updated ?? "", ...(n.secret ? { extra: { secret: "x" } } : {}) },
+          },
+        }
       : { isPending: false, isError: true, error: new Error("note not found: " + relPath) };
   },
   isSecretMeta: (meta: { extra?: { secret?: string } }) => !!meta.extra?.secret,
@@ -43,7 +53,16 @@ vi.mock("@/components/editor/NoteEditorPane", async () => {
   return { default: NoteEditorPane, NoteEditorPane };
 });
 
-import { getTabsState, openDocument, resetTabsForTest, setNoteMode, setSplitRatio, showInPane, splitFocusedPane, TAB_COLORS_KEY } from "@/lib/workspace/tabs/store";
+import {
+  getTabsState,
+  openDocument,
+  resetTabsForTest,
+  setNoteMode,
+  setSplitRatio,
+  showInPane,
+  splitFocusedPane,
+  TAB_COLORS_KEY,
+} from "@/lib/workspace/tabs/store";
 import { clearDraftsForTest, hasDraft, leavesOf, noteViewKey, openNewNote, setTerminalSessions } from "@/lib/workspace/tabs";
 import { setRightPanel, useRightPanel } from "@/lib/workspace/store";
 import { useWorkspaceShortcuts } from "@/lib/workspace/shortcuts";
@@ -108,7 +127,16 @@ afterEach(() => {
 describe("tab bar", () => {
   it("shows the stored tabs with their names and the active one's document", async () => {
     // no stored panes: the last tab that is not a terminal shows
-    store([{ relPath: "img/a.png" }, { relPath: "web://https%3A%2F%2Fexample.org%2F%3Fq%3D1" }, { relPath: "x.md", name: "Stored" }, "Docs/plan.md", "terminal://local/gone"], "img/a.png");
+    store(
+      [
+        { relPath: "img/a.png" },
+        { relPath: "web://https%3A%2F%2Fexample.org%2F%3Fq%3D1" },
+        { relPath: "x.md", name: "Stored" },
+        "Docs/plan.md",
+        "terminal://local/gone",
+      ],
+      "img/a.png",
+    );
     await mount();
     expect(tabNames()).toEqual(["a.png", "https://example.org/?q=1", "Stored", "Plan (listed)"]);
     const active = $(".orv-tab--active")!;
@@ -174,7 +202,14 @@ describe("tab bar", () => {
     store(["a.md", "b.md", "c.md"], "a.md");
     await mount();
     const dt = new Map<string, string>();
-    const transfer = { setData: (k: string, v: string) => dt.set(k, v), getData: (k: string) => dt.get(k) ?? "", get types() { return [...dt.keys()]; }, effectAllowed: "" };
+    const transfer = {
+      setData: (k: string, v: string) => dt.set(k, v),
+      getData: (k: string) => dt.get(k) ?? "",
+      get types() {
+        return [...dt.keys()];
+      },
+      effectAllowed: "",
+    };
     const fire = (el: Element, type: string) => {
       const e = new Event(type, { bubbles: true, cancelable: true });
       Object.assign(e, { dataTransfer: transfer, clientX: -1 });
@@ -241,7 +276,11 @@ describe("pane area", () => {
     await act(async () => void divider.dispatchEvent(new MouseEvent("pointerdown", { bubbles: true, clientX: 600 })));
     expect(document.body.style.cursor).toBe("col-resize");
     const ratio = () => (getTabsState().panes.tree as { ratio: number }).ratio;
-    for (const [x, r] of [[400, 0.3], [1090, 0.88], [50, 0.12]] as const) {
+    for (const [x, r] of [
+      [400, 0.3],
+      [1090, 0.88],
+      [50, 0.12],
+    ] as const) {
       await act(async () => void window.dispatchEvent(new MouseEvent("pointermove", { clientX: x })));
       expect(ratio()).toBeCloseTo(r);
     }
@@ -380,7 +419,9 @@ describe("files dropped from the system", () => {
       relPath: `${parentRelPath ? `${parentRelPath.replace(/\.md$/, "")}/` : ""}${name}.md`,
       name,
     }));
-    data.ops.importFiles.mockImplementation(async (_q, _r, { files, destDir }) => files.map((f: { name: string }) => (destDir ? `${destDir}/${f.name}` : f.name)));
+    data.ops.importFiles.mockImplementation(async (_q, _r, { files, destDir }) =>
+      files.map((f: { name: string }) => (destDir ? `${destDir}/${f.name}` : f.name)),
+    );
   });
 
   it.each([
@@ -469,15 +510,18 @@ describe("document tools", () => {
     ["a note", "Docs/plan.md", { kind: "note", body: "line one", mode: "edit" }, ["Edit", "Preview", "Print", "Default", "Serif", "Mono"]],
     ["an image", "pic.png", { kind: "image", name: "pic.png", loaded: true }, ["Print"]],
     ["a PDF", "doc.pdf", { kind: "pdf", name: "doc.pdf", loaded: true }, []],
-  ] as const)("the page menu of %s holds what applies to it, and its print goes through the print flow", async (_case, relPath, printable, buttons) => {
-    store([relPath], relPath);
-    await mountFrame(printable as PrintableDocument);
-    await click(fab()!);
-    expect($$(".orv-pm button").map((b) => b.textContent)).toEqual(buttons);
-    if (!(buttons as readonly string[]).includes("Print")) return;
-    await click(pm("Print"));
-    expect(data.print).toHaveBeenCalledWith(printable);
-  });
+  ] as const)(
+    "the page menu of %s holds what applies to it, and its print goes through the print flow",
+    async (_case, relPath, printable, buttons) => {
+      store([relPath], relPath);
+      await mountFrame(printable as PrintableDocument);
+      await click(fab()!);
+      expect($$(".orv-pm button").map((b) => b.textContent)).toEqual(buttons);
+      if (!(buttons as readonly string[]).includes("Print")) return;
+      await click(pm("Print"));
+      expect(data.print).toHaveBeenCalledWith(printable);
+    },
+  );
 
   it("Escape closes the panel; without a document the comments say so; a focused terminal has no round button", async () => {
     setTerminalSessions({ isKnown: () => true });

@@ -42,11 +42,18 @@ function useNewNote(root: string): () => void {
   const listed = useNoteList(root).data;
   return useCallback(() => {
     if (listed) {
-      openNewNote(root, listed.map((e) => e.relPath));
+      openNewNote(
+        root,
+        listed.map((e) => e.relPath),
+      );
       return;
     }
     void queryClient.fetchQuery({ ...workspaceQueries.noteList(root) }).then(
-      (list) => openNewNote(root, list.map((e) => e.relPath)),
+      (list) =>
+        openNewNote(
+          root,
+          list.map((e) => e.relPath),
+        ),
       () => openNewNote(root, []),
     );
   }, [queryClient, root, listed]);

@@ -8,14 +8,7 @@ import { base64ToBytes } from "@/lib/workspace/api";
 import { useFileData } from "@/lib/workspace/data";
 import { fileKindOf } from "@/lib/workspace/fileKinds";
 import { documentViewFor, documentViews, useRegistry } from "@/lib/workspace/frame";
-import {
-  isPseudoPath,
-  isWebPath,
-  showInPane,
-  webAddress,
-  type DisplayedTab,
-  type DocRef,
-} from "@/lib/workspace/tabs";
+import { isPseudoPath, isWebPath, showInPane, webAddress, type DisplayedTab, type DocRef } from "@/lib/workspace/tabs";
 
 import { DocumentBoundary } from "./DocumentBoundary";
 import { TabIcon } from "./TabIcon";

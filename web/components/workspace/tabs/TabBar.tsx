@@ -262,7 +262,12 @@ function TabMenu({ menu, tabs, isDesktop, onClose }: { menu: MenuState; tabs: Di
               <button
                 type="button"
                 role="menuitem"
-                onClick={act(() => void getWorkspaceApi(tab.root).revealPath(tab.relPath).catch(() => {}))}
+                onClick={act(
+                  () =>
+                    void getWorkspaceApi(tab.root)
+                      .revealPath(tab.relPath)
+                      .catch(() => {}),
+                )}
               >
                 {t("tabbar.revealInFinder")}
               </button>

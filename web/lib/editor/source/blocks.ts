@@ -29,7 +29,9 @@ function inlineText(content: unknown): string {
   if (typeof content === "string") return content;
   if (!Array.isArray(content)) {
     const rows = (content as { rows?: Array<{ cells?: unknown[] }> } | null)?.rows;
-    return Array.isArray(rows) ? rows.map((r) => (r.cells ?? []).map((c) => inlineText((c as { content?: unknown })?.content ?? c)).join("")).join("") : "";
+    return Array.isArray(rows)
+      ? rows.map((r) => (r.cells ?? []).map((c) => inlineText((c as { content?: unknown })?.content ?? c)).join("")).join("")
+      : "";
   }
   return content
     .map((c) => {

@@ -13,7 +13,9 @@ function escapeText(text: string, atLineStart: boolean): string {
   // What a line may begin with that would make it a heading, quote, list item or underline.
   const lineStart = (line: string) =>
     line
-      .replace(/^([ \t]*)([#+=-])/, (_m, sp: string, c: string) => (c === "-" || c === "+" ? (/^[ \t]*[-+](?:[ \t]|$)/.test(line) || /^[ \t]*-+[ \t]*$/.test(line) ? `${sp}\\${c}` : `${sp}${c}`) : `${sp}\\${c}`))
+      .replace(/^([ \t]*)([#+=-])/, (_m, sp: string, c: string) =>
+        c === "-" || c === "+" ? (/^[ \t]*[-+](?:[ \t]|$)/.test(line) || /^[ \t]*-+[ \t]*$/.test(line) ? `${sp}\\${c}` : `${sp}${c}`) : `${sp}\\${c}`,
+      )
       .replace(/^([ \t]*\d{1,9})([.)])(?=[ \t]|$)/, "$1\\$2");
   return out
     .split("\n")
@@ -32,7 +34,9 @@ function escapeInline(content: unknown, state: { atLineStart: boolean }): unknow
       rows: rows.map((r) => ({
         ...r,
         cells: (r.cells ?? []).map((c) =>
-          Array.isArray(c) ? escapeInline(c, { atLineStart: false }) : { ...(c as object), content: escapeInline((c as Inline).content, { atLineStart: false }) },
+          Array.isArray(c)
+            ? escapeInline(c, { atLineStart: false })
+            : { ...(c as object), content: escapeInline((c as Inline).content, { atLineStart: false }) },
         ),
       })),
     };

@@ -133,7 +133,11 @@ const holdsHtml = (tokens: Token[]) => tokens.some((t) => t.type === "html_block
 const FOOTNOTE = /\[\^[^\]\s]+\]/;
 
 function normalizeLabel(label: string): string {
-  return label.replace(/[\t\n\r ]+/g, " ").trim().toLowerCase().toUpperCase();
+  return label
+    .replace(/[\t\n\r ]+/g, " ")
+    .trim()
+    .toLowerCase()
+    .toUpperCase();
 }
 
 function destination(url: string, title: string | undefined): string {
@@ -167,7 +171,15 @@ function displayOf(d: Draft, source: string, refs: References): string {
 function detectConventions(body: string, text: string, drafts: Draft[], slice: (d: Draft) => string): Conventions {
   const crlf = (body.match(/\r\n/g) ?? []).length;
   const lf = (body.match(/\n/g) ?? []).length - crlf;
-  const conv: Conventions = { eol: crlf > lf ? "\r\n" : "\n", bullet: null, rule: null, fence: null, breaks: "backslash", setext: false, delimiter: "." };
+  const conv: Conventions = {
+    eol: crlf > lf ? "\r\n" : "\n",
+    bullet: null,
+    rule: null,
+    fence: null,
+    breaks: "backslash",
+    setext: false,
+    delimiter: ".",
+  };
   let soft = 0;
   let backslash = 0;
   let spaces = 0;
@@ -177,7 +189,8 @@ function detectConventions(body: string, text: string, drafts: Draft[], slice: (
     for (const t of d.tokens) {
       if (t.type === "bullet_list_open" && conv.bullet == null) conv.bullet = t.markup as Conventions["bullet"];
       if (t.type === "hr" && conv.rule == null) conv.rule = slice(d).trim();
-      if (t.type === "fence" && conv.fence == null && (t.markup.startsWith("```") || t.markup.startsWith("~~~"))) conv.fence = t.markup.slice(0, 3) as "```" | "~~~";
+      if (t.type === "fence" && conv.fence == null && (t.markup.startsWith("```") || t.markup.startsWith("~~~")))
+        conv.fence = t.markup.slice(0, 3) as "```" | "~~~";
       if (t.type === "heading_open" && (t.tag === "h1" || t.tag === "h2")) {
         if (t.markup === "=" || t.markup === "-") setext++;
         else atx++;

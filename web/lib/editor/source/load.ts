@@ -76,7 +76,8 @@ function matches(a: readonly string[], b: readonly string[]): Array<[number, num
     const table = new Uint32Array((n + 1) * width);
     for (let i = n - 1; i >= 0; i--) {
       for (let j = m - 1; j >= 0; j--) {
-        table[i * width + j] = a[lo + i] === b[lo + j] ? table[(i + 1) * width + j + 1] + 1 : Math.max(table[(i + 1) * width + j], table[i * width + j + 1]);
+        table[i * width + j] =
+          a[lo + i] === b[lo + j] ? table[(i + 1) * width + j + 1] + 1 : Math.max(table[(i + 1) * width + j], table[i * width + j + 1]);
       }
     }
     for (let i = 0, j = 0; i < n && j < m; ) {
@@ -129,7 +130,8 @@ export async function loadForBlocks(
     if (from < segment) {
       const range = { start: layout.segments[from].start, end: layout.segments[segment - 1].end };
       if (block > prevBlock) groups.push({ ...range, ids: idsOf(prevBlock, block), nodes: [] });
-      else if (groups.length > 0) groups[groups.length - 1].end = range.end; // keep its text with the construct before
+      else if (groups.length > 0)
+        groups[groups.length - 1].end = range.end; // keep its text with the construct before
       else if (segment < layout.segments.length) pendingStart = range.start;
     }
   };

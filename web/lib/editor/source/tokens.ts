@@ -267,7 +267,8 @@ function listItem(tokens: readonly Token[], open: number, close: number, ordered
     if (content.length === 0) unsupported();
     return { id: newId(), type: "checkListItem", props: { ...COLORS, checked: task[1] !== " " }, content, children };
   }
-  if (ordered) return { id: newId(), type: "numberedListItem", props: number !== 1 ? { ...COLORS, start: number } : { ...COLORS }, content, children };
+  if (ordered)
+    return { id: newId(), type: "numberedListItem", props: number !== 1 ? { ...COLORS, start: number } : { ...COLORS }, content, children };
   return { id: newId(), type: "bulletListItem", props: { ...COLORS }, content, children };
 }
 
@@ -321,7 +322,8 @@ export function blocksFromTokens(segment: Segment): ParsedBlock[] | null {
   if (segment.kind !== "code" && display.includes("\n")) {
     const lines = display.split("\n").map((l) => l.replace(/^[ \t]*(?:>[ \t]?)*/, ""));
     const inner = segment.kind === "listItem" ? tokens.slice(2) : tokens;
-    if (lines.slice(1).some((l) => LIST_START.test(l)) && !inner.some((t) => t.type === "bullet_list_open" || t.type === "ordered_list_open")) return null;
+    if (lines.slice(1).some((l) => LIST_START.test(l)) && !inner.some((t) => t.type === "bullet_list_open" || t.type === "ordered_list_open"))
+      return null;
   }
   try {
     return build(segment, tokens);

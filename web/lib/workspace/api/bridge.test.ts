@@ -93,7 +93,13 @@ describe("bridge requests", () => {
   it("complete the answers as the desktop does", async () => {
     reply = (r) =>
       r.path === "/api/files"
-        ? { status: 200, body: [{ relPath: "a.png", modifiedMs: 1, size: 1, downloaded: true }, { relPath: "b.pdf", modifiedMs: 2, size: 1, downloaded: true }] }
+        ? {
+            status: 200,
+            body: [
+              { relPath: "a.png", modifiedMs: 1, size: 1, downloaded: true },
+              { relPath: "b.pdf", modifiedMs: 2, size: 1, downloaded: true },
+            ],
+          }
         : { status: 200, body: { base64: "QQ==" } };
     const api = bridgeWorkspaceApi(root);
     expect((await api.listFiles()).map((f) => [f.relPath, f.mime])).toEqual([
@@ -140,7 +146,12 @@ describe("bridge file rename", () => {
   const file = (base64: string): Reply => ({ status: 200, body: { base64 } });
 
   it("checks the target is free, copies, then removes the old file", async () => {
-    reply = (r) => (r.method !== "GET" ? { status: 204 } : r.query.relPath === "new.txt" ? { status: 404, body: "No such file or directory (os error 2)" } : file("QUI="));
+    reply = (r) =>
+      r.method !== "GET"
+        ? { status: 204 }
+        : r.query.relPath === "new.txt"
+          ? { status: 404, body: "No such file or directory (os error 2)" }
+          : file("QUI=");
     await bridgeWorkspaceApi(root).renameFile("old.txt", "new.txt");
     expect(sent.map(shape)).toEqual([
       ["GET", "/api/file", { root, relPath: "new.txt" }],

@@ -12,7 +12,10 @@ beforeEach(() => {
 afterEach(() => vi.restoreAllMocks());
 
 const put = (root: string, paths: string[]) =>
-  localStorage.setItem(notesKey(root), JSON.stringify(Object.fromEntries(paths.map((p, i) => [p, { markdown: `# ${p}\n`, sidecar: "", modifiedMs: i + 1 }]))));
+  localStorage.setItem(
+    notesKey(root),
+    JSON.stringify(Object.fromEntries(paths.map((p, i) => [p, { markdown: `# ${p}\n`, sidecar: "", modifiedMs: i + 1 }]))),
+  );
 
 describe("browser notes", () => {
   it("keeps one map per root, the empty root under default", async () => {

@@ -143,8 +143,7 @@ async function withStore<T>(mode: IDBTransactionMode, work: (store: IDBObjectSto
 const getRecord = (root: string, relPath: string) =>
   withStore<FileRecord | undefined>("readonly", (s) => request(s.get(fileKey(root, relPath))), undefined);
 
-const rootRecords = (root: string) =>
-  withStore<FileRecord[]>("readonly", (s) => request(s.index("root").getAll(root)), []);
+const rootRecords = (root: string) => withStore<FileRecord[]>("readonly", (s) => request(s.index("root").getAll(root)), []);
 
 function putRecord(store: IDBObjectStore, record: FileRecord): Promise<unknown> {
   return request(store.put(record));

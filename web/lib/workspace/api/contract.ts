@@ -118,7 +118,10 @@ export const WORKSPACE_CONTRACT: ContractCheck[] = [
       check(/^[0-9a-f-]{36}$/.test(fresh.meta.id), `a new note has an id, got ${fresh.meta.id}`);
 
       const body = "# Plan\n\nÜnïcode 한글 日本語 🎉\n\n- one\n- two\n";
-      const blocks = [{ type: "heading", text: "Plan" }, { type: "list", items: ["one", "two"] }];
+      const blocks = [
+        { type: "heading", text: "Plan" },
+        { type: "list", items: ["one", "two"] },
+      ];
       const updated = new Date().toISOString();
       await api.saveNote({
         relPath: "Plan Q1.md",
@@ -142,7 +145,11 @@ export const WORKSPACE_CONTRACT: ContractCheck[] = [
         "the note list",
       );
       const scanned = await api.scan();
-      equal(scanned.map((n) => n.relPath), ["Plan Q1.md"], "the scan");
+      equal(
+        scanned.map((n) => n.relPath),
+        ["Plan Q1.md"],
+        "the scan",
+      );
       check(scanned[0].text.startsWith("---\n") && scanned[0].text.endsWith(body), "the scan carries the whole note text");
 
       await api.deleteNote("Plan Q1.md");
@@ -187,7 +194,11 @@ export const WORKSPACE_CONTRACT: ContractCheck[] = [
         (await api.createNote("Child", "Projects/")).relPath,
         (await api.createNote("한글 노트", "Projects/깊은/폴더")).relPath,
       ];
-      equal(paths, ["Projects/Plan/Child.md", "Projects/Plan/Child 2.md", "Projects/Child.md", "Projects/깊은/폴더/한글 노트.md"], "the created paths");
+      equal(
+        paths,
+        ["Projects/Plan/Child.md", "Projects/Plan/Child 2.md", "Projects/Child.md", "Projects/깊은/폴더/한글 노트.md"],
+        "the created paths",
+      );
       equal((await api.readNote("Projects/Plan/Child 2.md")).meta.title, "Child 2", "the numbered child's title");
       equal(await notePaths(api), [...paths, "Projects/Plan.md"].sort(), "the note list");
     },
@@ -292,7 +303,11 @@ export const WORKSPACE_CONTRACT: ContractCheck[] = [
 
       await api.deleteFolder("C");
       equal(await notePaths(api), [], "notes after the folder deletion");
-      equal((await api.listFiles()).map((f) => f.relPath), [], "files after the folder deletion");
+      equal(
+        (await api.listFiles()).map((f) => f.relPath),
+        [],
+        "files after the folder deletion",
+      );
       await rejection(api.readNote("C/B/N.md"), "reading a note of a deleted folder");
     },
   },

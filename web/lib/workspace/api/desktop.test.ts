@@ -44,15 +44,14 @@ describe("desktop note creation", () => {
     expect(created(fake.calls)).toHaveLength(50);
   });
 
-  it.each([
-    ["invalid path: parent-dir traversal not allowed"],
-    ["Permission denied (os error 13)"],
-    ["No space left on device (os error 28)"],
-  ])("stops at the first failure that is not a taken name: %s", async (message) => {
-    const fake = creationShell(new Set(["Untitled.md"]), (p) => (p === "Untitled 2.md" ? message : undefined));
-    await expect(desktopWorkspaceApi(root).createNote("Untitled")).rejects.toThrow(new Error(message));
-    expect(created(fake.calls)).toEqual(["Untitled.md", "Untitled 2.md"]);
-  });
+  it.each([["invalid path: parent-dir traversal not allowed"], ["Permission denied (os error 13)"], ["No space left on device (os error 28)"]])(
+    "stops at the first failure that is not a taken name: %s",
+    async (message) => {
+      const fake = creationShell(new Set(["Untitled.md"]), (p) => (p === "Untitled 2.md" ? message : undefined));
+      await expect(desktopWorkspaceApi(root).createNote("Untitled")).rejects.toThrow(new Error(message));
+      expect(created(fake.calls)).toEqual(["Untitled.md", "Untitled 2.md"]);
+    },
+  );
 });
 
 describe("desktop operations", () => {
@@ -124,7 +123,9 @@ describe("desktop operations", () => {
     installFakeShell(async () => {
       throw "target already exists: b.txt";
     });
-    const error = await desktopWorkspaceApi(root).renameFile("a.txt", "b.txt").catch((e: unknown) => e);
+    const error = await desktopWorkspaceApi(root)
+      .renameFile("a.txt", "b.txt")
+      .catch((e: unknown) => e);
     expect(error).toBeInstanceOf(Error);
     expect((error as Error).message).toBe("target already exists: b.txt");
   });

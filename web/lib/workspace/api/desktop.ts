@@ -37,10 +37,7 @@ export function desktopWorkspaceApi(root: string): WorkspaceApi {
     },
     previewFileUrl: (relPath) => call<string | null, "preview_register">("preview_register", at(relPath)),
     readNote: async (relPath) => {
-      const { markdown, sidecar } = await call<{ markdown: string; sidecar: string | null }, "note_read">(
-        "note_read",
-        at(relPath),
-      );
+      const { markdown, sidecar } = await call<{ markdown: string; sidecar: string | null }, "note_read">("note_read", at(relPath));
       return readNote(relPath, noteStem(relPath), markdown, sidecar ?? null);
     },
     saveNote: async (note) => {

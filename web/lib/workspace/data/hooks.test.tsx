@@ -106,7 +106,15 @@ describe("multi-folder data", () => {
     fake.addFile("/two", "b.png");
     const seen: FolderData[][] = [];
     function View(_: { tick: number }) {
-      seen.push(useMultiFolderData([{ root: "/one", name: "One" }, { root: "/two", name: "Two" }], { withIndex: true }));
+      seen.push(
+        useMultiFolderData(
+          [
+            { root: "/one", name: "One" },
+            { root: "/two", name: "Two" },
+          ],
+          { withIndex: true },
+        ),
+      );
       return null;
     }
     await render(<View tick={0} />);

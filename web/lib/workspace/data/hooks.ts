@@ -60,12 +60,7 @@ export function useMultiFolderData(folders: readonly FolderRef[], options: { wit
   const withIndex = options.withIndex ?? false;
   const per = withIndex ? 4 : 3;
   const results = useQueries({
-    queries: folders.flatMap((f) => [
-      q.noteList(f.root),
-      q.fileList(f.root),
-      q.folderList(f.root),
-      ...(withIndex ? [q.linkIndex(f.root)] : []),
-    ]),
+    queries: folders.flatMap((f) => [q.noteList(f.root), q.fileList(f.root), q.folderList(f.root), ...(withIndex ? [q.linkIndex(f.root)] : [])]),
   });
   const next = folders.map((folder, i): FolderData => {
     const [notes, files, dirs, index] = results.slice(i * per, i * per + per);
@@ -103,12 +98,7 @@ export function useWorkspaceWatch(roots: string | readonly string[] | null | und
  * While mounted, calls `onChange` with the body on disk whenever the open note's body changes
  * outside the editor (`currentBody` gives the editor's body).
  */
-export function useOpenNoteReload(
-  root: string,
-  relPath: string,
-  currentBody: () => string,
-  onChange: (body: string) => void,
-): void {
+export function useOpenNoteReload(root: string, relPath: string, currentBody: () => string, onChange: (body: string) => void): void {
   const latest = useRef({ currentBody, onChange });
   latest.current = { currentBody, onChange };
   const enabled = root !== "" && relPath !== "";

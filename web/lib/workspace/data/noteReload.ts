@@ -10,12 +10,7 @@ export const NOTE_RELOAD_MS = 250;
  * read differs from `currentBody()`, calls `onChange` with it. Read failures are ignored.
  * Answers the function that stops watching.
  */
-export function watchOpenNote(
-  root: string,
-  relPath: string,
-  currentBody: () => string,
-  onChange: (body: string) => void,
-): () => void {
+export function watchOpenNote(root: string, relPath: string, currentBody: () => string, onChange: (body: string) => void): () => void {
   let disposed = false;
   let timer: ReturnType<typeof setTimeout> | undefined;
   let unsubscribe: (() => void) | null = null;

@@ -80,15 +80,18 @@ describe("invalidations of the change operations", () => {
     ["rename file", (qc) => ops.renameFile(qc, A, { from: "f.png", to: "h.png" }), FILE_LISTINGS, false],
     ["create link file", (qc) => ops.createLinkFile(qc, A, { url: "example.com" }), FILE_LISTINGS, false],
     ["create mind-map file", (qc) => ops.createMindmapFile(qc, A, { base64: "AAAA", stem: "Plan" }), FILE_LISTINGS, false],
-    ["import files", (qc) => ops.importFiles(qc, A, { files: [dropped("p.png")] }), [...FILE_LISTINGS, "notes list A", "notes list B", "index A"], false],
-    ...(["createFolder", "deleteFolder"] as const).map(
-      (op): [string, (qc: QueryClient) => Promise<unknown>, string[], boolean] => [
-        op,
-        (qc) => ops[op](qc, A, "d"),
-        [...LISTINGS, "files list A", "files list B"],
-        true,
-      ],
-    ),
+    [
+      "import files",
+      (qc) => ops.importFiles(qc, A, { files: [dropped("p.png")] }),
+      [...FILE_LISTINGS, "notes list A", "notes list B", "index A"],
+      false,
+    ],
+    ...(["createFolder", "deleteFolder"] as const).map((op): [string, (qc: QueryClient) => Promise<unknown>, string[], boolean] => [
+      op,
+      (qc) => ops[op](qc, A, "d"),
+      [...LISTINGS, "files list A", "files list B"],
+      true,
+    ]),
     ["renameFolder", (qc) => ops.renameFolder(qc, A, { from: "d", to: "e" }), [...LISTINGS, "files list A", "files list B"], true],
     [
       "move across folders",

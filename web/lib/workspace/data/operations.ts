@@ -111,10 +111,7 @@ export function patchAfterNoteSave(queryClient: QueryClient, root: string, note:
   const list = queryClient.getQueryData<NoteEntry[]>(listKey);
   const entry = list?.find((e) => e.relPath === note.relPath);
   if (list && entry) {
-    queryClient.setQueryData<NoteEntry[]>(listKey, [
-      { ...entry, modifiedMs: Date.now() },
-      ...list.filter((e) => e !== entry),
-    ]);
+    queryClient.setQueryData<NoteEntry[]>(listKey, [{ ...entry, modifiedMs: Date.now() }, ...list.filter((e) => e !== entry)]);
   } else {
     void queryClient.invalidateQueries({ queryKey: keys.noteLists });
   }
@@ -134,12 +131,7 @@ export function patchAfterNoteSave(queryClient: QueryClient, root: string, note:
   }
 }
 
-export async function saveNote(
-  queryClient: QueryClient,
-  root: string,
-  note: NoteToStore,
-  options: { body?: string } = {},
-): Promise<void> {
+export async function saveNote(queryClient: QueryClient, root: string, note: NoteToStore, options: { body?: string } = {}): Promise<void> {
   if (isSecretMeta(note.meta) && !hasSecretEnvelope(note.markdownBody)) throw new Error(SECRET_GENERIC_SAVE);
   markSelfWrite();
   await getWorkspaceApi(root).saveNote(note);
@@ -148,11 +140,7 @@ export async function saveNote(
   recordPendingChange(root, { kind: "note", root, relPath: note.relPath, title: note.meta.title });
 }
 
-export async function createNote(
-  queryClient: QueryClient,
-  root: string,
-  args: { name?: string; parentRelPath?: string } = {},
-): Promise<NoteEntry> {
+export async function createNote(queryClient: QueryClient, root: string, args: { name?: string; parentRelPath?: string } = {}): Promise<NoteEntry> {
   const entry = await getWorkspaceApi(root).createNote(args.name ?? "Untitled", args.parentRelPath);
   await invalidateListings(queryClient, root);
   return entry;
@@ -245,11 +233,7 @@ async function writeFileTo(
 }
 
 /** Writes a file. It does not mark a self-write: its echo refreshes the listings. */
-export function writeFile(
-  queryClient: QueryClient,
-  root: string,
-  args: { relPath: string; base64: string; sheet?: MindmapSheet },
-): Promise<void> {
+export function writeFile(queryClient: QueryClient, root: string, args: { relPath: string; base64: string; sheet?: MindmapSheet }): Promise<void> {
   return writeFileTo(queryClient, root, args, true);
 }
 
@@ -421,10 +405,7 @@ export async function moveAcrossFolders(
       copiedFiles.push(m.to);
     }
   } catch (e) {
-    await Promise.all([
-      ...copiedNotes.map((p) => dst.deleteNote(p).catch(() => {})),
-      ...copiedFiles.map((p) => dst.deleteFile(p).catch(() => {})),
-    ]);
+    await Promise.all([...copiedNotes.map((p) => dst.deleteNote(p).catch(() => {})), ...copiedFiles.map((p) => dst.deleteFile(p).catch(() => {}))]);
     throw e;
   }
   for (const m of noteMoves) await src.deleteNote(m.from).catch(() => {});

@@ -89,7 +89,12 @@ function api(root: string): WorkspaceApi {
       }),
     saveNote: (note) =>
       call("saveNote", [note], () => {
-        r().notes.set(note.relPath, { meta: note.meta as NoteMeta, markdownBody: note.markdownBody, blocks: (note.blocks as unknown[]) ?? null, modifiedMs: 2 });
+        r().notes.set(note.relPath, {
+          meta: note.meta as NoteMeta,
+          markdownBody: note.markdownBody,
+          blocks: (note.blocks as unknown[]) ?? null,
+          modifiedMs: 2,
+        });
       }),
     createNote: (title, parent) =>
       call("createNote", [title, parent], () => {

@@ -147,9 +147,13 @@ describe("bridge change socket", () => {
     expect(socket.closed).toBe(true);
 
     // The browser's own root and a missing connection watch nothing.
-    await (await w.subscribeRoot("browser", () => {}))();
+    await (
+      await w.subscribeRoot("browser", () => {})
+    )();
     localStorage.clear();
-    await (await w.subscribeRoot("/ws", () => {}))();
+    await (
+      await w.subscribeRoot("/ws", () => {})
+    )();
     expect(FakeSocket.all).toHaveLength(1);
   });
 });
@@ -211,15 +215,29 @@ describe("keeping listings fresh", () => {
   });
 
   it("refreshes every written form of the root (case kept) and every listing kind", async () => {
-    for (const key of [keys.noteList("/ws/Notes/"), keys.linkIndex("/ws/Notes"), keys.fileList("/ws/Notes"), keys.folderList("/ws/Notes"), keys.noteList("/ws/notes"), keys.note("/ws/Notes", "a.md"), keys.fileData("/ws/Notes", "a.png")]) listing(key);
+    for (const key of [
+      keys.noteList("/ws/Notes/"),
+      keys.linkIndex("/ws/Notes"),
+      keys.fileList("/ws/Notes"),
+      keys.folderList("/ws/Notes"),
+      keys.noteList("/ws/notes"),
+      keys.note("/ws/Notes", "a.md"),
+      keys.fileData("/ws/Notes", "a.png"),
+    ])
+      listing(key);
     await vi.advanceTimersByTimeAsync(10);
     const stop = await watching(["/ws/Notes/", "", "/ws/Notes"]);
     expect(watchCalls()).toEqual(["watch /ws/Notes/"]);
     emit({ root: "/ws/Notes" });
     await vi.advanceTimersByTimeAsync(600);
-    const refreshed = [...fetches.entries()].filter(([, n]) => n > 1).map(([k]) => k).sort();
+    const refreshed = [...fetches.entries()]
+      .filter(([, n]) => n > 1)
+      .map(([k]) => k)
+      .sort();
     expect(refreshed).toEqual(
-      [keys.noteList("/ws/Notes"), keys.noteList("/ws/Notes/"), keys.linkIndex("/ws/Notes"), keys.fileList("/ws/Notes"), keys.folderList("/ws/Notes")].map((k) => JSON.stringify(k)).sort(),
+      [keys.noteList("/ws/Notes"), keys.noteList("/ws/Notes/"), keys.linkIndex("/ws/Notes"), keys.fileList("/ws/Notes"), keys.folderList("/ws/Notes")]
+        .map((k) => JSON.stringify(k))
+        .sort(),
     );
     stop();
   });
@@ -249,9 +267,35 @@ describe("keeping listings fresh", () => {
 
   it.each([
     // [case, own writes at (ms), changes at (ms), refreshes by (ms) → count]
-    ["the echo of an own save refreshes nothing inside the window, then looks once", [0], [30, 400, 1_500], [[1_999, 0], [2_000, 1], [8_000, 1]]],
-    ["an outside change while the user keeps saving is picked up when the first window ends", [0, 700, 1_400, 2_100, 2_800, 3_500, 4_200], [300], [[1_999, 0], [2_000, 1], [8_000, 1]]],
-    ["a change after the window is an ordinary outside change", [0], [2_000], [[2_499, 0], [2_500, 1]]],
+    [
+      "the echo of an own save refreshes nothing inside the window, then looks once",
+      [0],
+      [30, 400, 1_500],
+      [
+        [1_999, 0],
+        [2_000, 1],
+        [8_000, 1],
+      ],
+    ],
+    [
+      "an outside change while the user keeps saving is picked up when the first window ends",
+      [0, 700, 1_400, 2_100, 2_800, 3_500, 4_200],
+      [300],
+      [
+        [1_999, 0],
+        [2_000, 1],
+        [8_000, 1],
+      ],
+    ],
+    [
+      "a change after the window is an ordinary outside change",
+      [0],
+      [2_000],
+      [
+        [2_499, 0],
+        [2_500, 1],
+      ],
+    ],
   ] as const)("self-write window: %s", async (_case, writes, changes, expectations) => {
     const stop = await watching(["/ws/Notes"]);
     const start = Date.now();

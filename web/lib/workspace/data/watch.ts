@@ -30,9 +30,7 @@ let changeListener: Promise<void> | null = null;
 
 function deliver(payload: unknown): void {
   const root =
-    payload && typeof payload === "object" && typeof (payload as { root?: unknown }).root === "string"
-      ? (payload as { root: string }).root
-      : null;
+    payload && typeof payload === "object" && typeof (payload as { root?: unknown }).root === "string" ? (payload as { root: string }).root : null;
   const targets = root == null ? [...entries.values()] : [entries.get(normalizeRoot(root))];
   for (const entry of targets) {
     if (!entry) continue;
@@ -64,10 +62,12 @@ async function subscribeDesktop(root: string, callback: ChangeCallback): Promise
     // A root watched again while its unwatch still runs waits for it: the back end must see
     // the unwatch before the new watch.
     const before = pendingUnwatch.get(key) ?? Promise.resolve();
-    const ready = before.then(() => invoke("workspace_watch", { root })).then(
-      () => {},
-      () => {},
-    );
+    const ready = before
+      .then(() => invoke("workspace_watch", { root }))
+      .then(
+        () => {},
+        () => {},
+      );
     entry = { root, callbacks: new Set(), ready };
     entries.set(key, entry);
   }
@@ -81,10 +81,12 @@ async function subscribeDesktop(root: string, callback: ChangeCallback): Promise
     mine.callbacks.delete(callback);
     if (mine.callbacks.size > 0 || entries.get(key) !== mine) return;
     entries.delete(key);
-    const unwatch = mine.ready.then(() => invoke("workspace_unwatch", { root: mine.root })).then(
-      () => {},
-      () => {},
-    );
+    const unwatch = mine.ready
+      .then(() => invoke("workspace_unwatch", { root: mine.root }))
+      .then(
+        () => {},
+        () => {},
+      );
     pendingUnwatch.set(key, unwatch);
     void unwatch.then(() => {
       if (pendingUnwatch.get(key) === unwatch) pendingUnwatch.delete(key);

@@ -43,7 +43,14 @@ describe("registries", () => {
   });
 
   it("lay the arranged rail out in the stored order without hidden entries; the other groups by order", () => {
-    const e = (id: string, group: ActivityEntry["group"], order?: number): ActivityEntry => ({ id, group, order, labelKey: id, Icon: () => null, run: () => {} });
+    const e = (id: string, group: ActivityEntry["group"], order?: number): ActivityEntry => ({
+      id,
+      group,
+      order,
+      labelKey: id,
+      Icon: () => null,
+      run: () => {},
+    });
     const entries = [e("git", "rail"), e("todo", "rail"), e("graph", "rail"), e("voice", "rail"), e("b", "top", 2), e("a", "top", 1)].sort(byOrder);
     const ids = (list: ActivityEntry[]) => list.map((x) => x.id);
     expect(ids(activityGroup(entries, "rail", ["voice", "git"], { todo: true, graph: false, git: true }))).toEqual(["voice", "git", "todo"]);

@@ -26,7 +26,6 @@ export const PROJECT_FILES = [
   "pubspec.yaml",
 ] as const;
 
-
 /** "project" when any project file at the top of the folder can be read, else "notes". */
 export async function detectFolderKind(root: string): Promise<FolderKind> {
   const api = getWorkspaceApi(root);

@@ -74,7 +74,7 @@ describe("ensure identity", () => {
   });
 
   it.each([
-    ["damaged", "<<<<<<< HEAD\n{\"version\": 1,"],
+    ["damaged", '<<<<<<< HEAD\n{"version": 1,'],
     ["of another format version", JSON.stringify({ version: 2, updatedAt: 5, data: { folderId: "f-9", memo: "texts" } })],
     ["without a time stamp", JSON.stringify({ version: 1, data: { folderId: "f-9", memo: "texts" } })],
   ])("leaves a workspace.json %s untouched and reports nothing", async (_, text) => {

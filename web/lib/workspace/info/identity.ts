@@ -167,7 +167,6 @@ export function hasLocalState(root: string): boolean {
   return localKeys().some((k) => k !== fid && k.endsWith(`:${root}`));
 }
 
-
 /** Deletes every IndexedDB file record of `root`; settles (never rejects) when done or impossible. */
 export function deleteFileRecords(root: string): Promise<void> {
   return new Promise((resolve) => {

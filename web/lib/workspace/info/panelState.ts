@@ -25,5 +25,9 @@ export function closeWorkspaceInfo(): void {
 }
 
 export function useWorkspaceInfoOpen(): boolean {
-  return useSyncExternalStore(subscribe, () => open, () => false);
+  return useSyncExternalStore(
+    subscribe,
+    () => open,
+    () => false,
+  );
 }

@@ -41,8 +41,7 @@ export function coerceWorkspaceInfo(value: unknown): WorkspaceInfo {
   const folderId = trimmed(v.folderId);
   const workspaceId = trimmed(v.workspaceId) ?? folderId;
   const mv = v.metadataVersion;
-  const metadataVersion =
-    typeof mv === "number" && Number.isInteger(mv) && mv > 0 ? mv : workspaceId || folderId ? 2 : undefined;
+  const metadataVersion = typeof mv === "number" && Number.isInteger(mv) && mv > 0 ? mv : workspaceId || folderId ? 2 : undefined;
   const fields: WorkspaceInfo = {
     metadataVersion,
     workspaceId,
@@ -64,9 +63,7 @@ export function coerceWorkspaceInfo(value: unknown): WorkspaceInfo {
 
 /** A record is blank when the user has written nothing into it. */
 export function isBlankInfo(info: WorkspaceInfo): boolean {
-  return (["displayName", "description", "overview", "memo", "prd", "icon", "color"] as const).every(
-    (k) => info[k] === undefined,
-  );
+  return (["displayName", "description", "overview", "memo", "prd", "icon", "color"] as const).every((k) => info[k] === undefined);
 }
 
 /** The coerced local store of a root (the empty record for no root or an unreadable store). */

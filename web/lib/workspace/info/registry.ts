@@ -196,12 +196,7 @@ export function isSharedFolder(storage: Storage, mainRoot: string, folderRoot: s
 }
 
 /** The folders of a workspace as the views see them: the main folder first, then the added ones. */
-export function workspaceFolders(
-  storage: Storage,
-  mainRoot: string,
-  roots: readonly string[] = [],
-  mainName?: string,
-): WorkspaceFolder[] {
+export function workspaceFolders(storage: Storage, mainRoot: string, roots: readonly string[] = [], mainName?: string): WorkspaceFolder[] {
   if (!mainRoot) return [];
   const main = registryLookup(storage, mainRoot);
   const folders: AddedFolder[] = [

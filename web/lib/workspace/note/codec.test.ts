@@ -22,7 +22,13 @@ describe("new note content", () => {
     expect(meta.created).toMatch(ISO_UTC);
     expect(meta.updated).toBe(meta.created);
     expect(newNoteContent("Untitled").meta.id).not.toBe(meta.id);
-    expect(readNote("Untitled.md", "Untitled", markdown, sidecar)).toEqual({ relPath: "Untitled.md", name: "Untitled", meta, markdownBody: "", blocks: null });
+    expect(readNote("Untitled.md", "Untitled", markdown, sidecar)).toEqual({
+      relPath: "Untitled.md",
+      name: "Untitled",
+      meta,
+      markdownBody: "",
+      blocks: null,
+    });
   });
 });
 
@@ -101,14 +107,18 @@ describe("serialize and read a note", () => {
 });
 
 describe("a note written by someone else", () => {
-  const header = '---\r\ntitle: Sharp Version Does Not Support AVIF\r\nlayout: post\r\ntags: [images, sharp]\r\nauthor:\r\n  name: Lovell\r\n# a comment\r\n---';
+  const header =
+    "---\r\ntitle: Sharp Version Does Not Support AVIF\r\nlayout: post\r\ntags: [images, sharp]\r\nauthor:\r\n  name: Lovell\r\n# a comment\r\n---";
   const text = `${header}\r\n\r\nBody line\r\nsecond\r\n`;
 
   it("keeps its body's line endings and its front matter as it stood, changing only what changed", () => {
     const doc = readNote("sharp.md", "sharp", text, null);
     expect(doc.markdownBody).toBe("Body line\r\nsecond\r\n");
     expect(doc.header).toBe(header);
-    const { markdown } = serializeNote({ ...doc, meta: { ...doc.meta, updated: "2026-02-02T00:00:00.000Z", extra: { ...doc.meta.extra, layout: "page" } } });
+    const { markdown } = serializeNote({
+      ...doc,
+      meta: { ...doc.meta, updated: "2026-02-02T00:00:00.000Z", extra: { ...doc.meta.extra, layout: "page" } },
+    });
     expect(markdown).toBe(
       `---\r\nid: ${doc.meta.id}\r\ncreated: "${doc.meta.created}"\r\nupdated: "2026-02-02T00:00:00.000Z"\r\n` +
         "title: Sharp Version Does Not Support AVIF\r\nlayout: page\r\ntags: [images, sharp]\r\nauthor:\r\n  name: Lovell\r\n# a comment\r\n---\r\n\r\nBody line\r\nsecond\r\n",

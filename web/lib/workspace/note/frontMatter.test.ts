@@ -36,8 +36,29 @@ describe("writing values", () => {
 
   // Every value that may be written, as a text and as a list item, reads back unchanged.
   const awkward = [
-    "plain", "Plan: Q3", 'Say "hi"', "'quoted'", "'", "it's", "two\nlines", "a\r\nb", "cr\r", "\u0000\u001f\u007f",
-    "  padded  ", "", "[x]", "[a, b]", "a, b", "{}", "#tag", "- item", "---", "null", "\\n", "\u2028", "\u{1F600}",
+    "plain",
+    "Plan: Q3",
+    'Say "hi"',
+    "'quoted'",
+    "'",
+    "it's",
+    "two\nlines",
+    "a\r\nb",
+    "cr\r",
+    "\u0000\u001f\u007f",
+    "  padded  ",
+    "",
+    "[x]",
+    "[a, b]",
+    "a, b",
+    "{}",
+    "#tag",
+    "- item",
+    "---",
+    "null",
+    "\\n",
+    "\u2028",
+    "\u{1F600}",
   ];
   it.each(awkward)("%j round-trips as a text and as a list item", (value) => {
     const text = ["---", ...frontMatterLines("v", value), ...frontMatterLines("list", [value, value]), "---", "", "Body"].join("\n");
@@ -49,7 +70,7 @@ describe("parsing front matter", () => {
   it.each([
     ["an inline list", fm("tags: [a, b]"), { tags: ["a", "b"] }],
     ["a block list", fm("tags:", "  - a", "- b"), { tags: ["a", "b"] }],
-    ["quoted inline items, empty parts dropped", fm('tags: ["a", \'b\', , ]'), { tags: ["a", "b"] }],
+    ["quoted inline items, empty parts dropped", fm("tags: [\"a\", 'b', , ]"), { tags: ["a", "b"] }],
     ["an empty bracket pair", fm("tags: []"), { tags: [] }],
     ["a key with no items", fm("tags:", "next: x"), { tags: [], next: "x" }],
     ["numbers and booleans as texts", fm("n: 42", "flag: true"), { n: "42", flag: "true" }],

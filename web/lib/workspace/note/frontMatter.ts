@@ -78,7 +78,11 @@ function readEntries(lines: readonly string[]): FrontMatter {
     }
     listKey = null;
     if (value.startsWith("[") && value.endsWith("]")) {
-      const items = value.slice(1, -1).split(",").map(unquote).filter((part) => part !== "");
+      const items = value
+        .slice(1, -1)
+        .split(",")
+        .map(unquote)
+        .filter((part) => part !== "");
       data.set(key, items);
     } else {
       data.set(key, unquote(value));

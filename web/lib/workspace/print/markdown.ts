@@ -35,10 +35,7 @@ const sleep = (ms: number) => new Promise<void>((r) => setTimeout(r, ms));
  * Prints a note's Markdown: rendered off-screen inside `orv-print-markdown` (the only content
  * of the printout), printed 250 ms after it has rendered, and removed once the print is done.
  */
-export async function printMarkdown(
-  markdown: string,
-  options: { render?: MarkdownRenderer; surface?: Element | null } = {},
-): Promise<PrintOutcome> {
+export async function printMarkdown(markdown: string, options: { render?: MarkdownRenderer; surface?: Element | null } = {}): Promise<PrintOutcome> {
   const render = options.render ?? plainMarkdownRenderer;
   const surface = options.surface ?? document.querySelector(SURFACE_SELECTOR);
   const container = document.createElement("div");

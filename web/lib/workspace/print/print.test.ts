@@ -70,8 +70,7 @@ describe("print plan", () => {
     mode: "preview",
     ...extra,
   });
-  const file = (kind: string, loaded = true, text?: string): PrintableDocument =>
-    ({ kind, name: "page.html", loaded, text }) as PrintableDocument;
+  const file = (kind: string, loaded = true, text?: string): PrintableDocument => ({ kind, name: "page.html", loaded, text }) as PrintableDocument;
 
   it.each([
     ["nothing focused", null, null],

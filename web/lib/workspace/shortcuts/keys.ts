@@ -4,16 +4,7 @@
  * but never the Meta (Super) key on Linux, which belongs to the window manager.
  */
 
-export type ShortcutId =
-  | "palette"
-  | "closeTab"
-  | "splitRow"
-  | "splitColumn"
-  | "print"
-  | "quickOpen"
-  | "globalSearch"
-  | "find"
-  | "escape";
+export type ShortcutId = "palette" | "closeTab" | "splitRow" | "splitColumn" | "print" | "quickOpen" | "globalSearch" | "find" | "escape";
 
 export type Phase = "capture" | "bubble";
 

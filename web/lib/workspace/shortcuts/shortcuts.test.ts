@@ -48,8 +48,20 @@ function viewActions(o: () => Options): FrameAction[] {
     return null;
   };
   list.push({ id: "find", shortcut: "find", enabled: (ctx) => find(ctx) != null, run: (ctx) => find(ctx)?.() });
-  list.push({ id: "tools.close", shortcut: "escape", order: 1, enabled: () => !!(o().documentToolsOpen && o().closeDocumentTools), run: () => o().closeDocumentTools!() });
-  list.push({ id: "sheet.close", shortcut: "escape", order: 2, enabled: () => !!(o().chatSheetOpen && o().closeChatSheet), run: () => o().closeChatSheet!() });
+  list.push({
+    id: "tools.close",
+    shortcut: "escape",
+    order: 1,
+    enabled: () => !!(o().documentToolsOpen && o().closeDocumentTools),
+    run: () => o().closeDocumentTools!(),
+  });
+  list.push({
+    id: "sheet.close",
+    shortcut: "escape",
+    order: 2,
+    enabled: () => !!(o().chatSheetOpen && o().closeChatSheet),
+    run: () => o().closeChatSheet!(),
+  });
   return list;
 }
 
@@ -122,7 +134,13 @@ describe("key matching", () => {
 });
 
 function press(target: EventTarget, key: string, mods: Mods = {}) {
-  const ev = new KeyboardEvent("keydown", { key, code: key.length === 1 ? `Key${key.toUpperCase()}` : key, bubbles: true, cancelable: true, ...mods });
+  const ev = new KeyboardEvent("keydown", {
+    key,
+    code: key.length === 1 ? `Key${key.toUpperCase()}` : key,
+    bubbles: true,
+    cancelable: true,
+    ...mods,
+  });
   target.dispatchEvent(ev);
   return ev;
 }
@@ -311,7 +329,13 @@ describe("application menu events", () => {
 
   it("subscribes to nothing off the desktop", async () => {
     const fake = installFakeShell();
-    const remove = install(() => ({ isDesktop: false, hasFocusedDocument: true, closeFocusedTab: () => {}, splitFocused: () => {}, printable: null }));
+    const remove = install(() => ({
+      isDesktop: false,
+      hasFocusedDocument: true,
+      closeFocusedTab: () => {},
+      splitFocused: () => {},
+      printable: null,
+    }));
     await flush();
     fake.emit("menu:close-tab", null);
     remove();
@@ -346,9 +370,17 @@ describe("menu select-all", () => {
     const onKey = (e: KeyboardEvent) => seen.push(e);
     window.addEventListener("keydown", onKey);
     selectAllInFocused(apple);
-    expect(seen.map((e) => ({ key: e.key, code: e.code, ctrlKey: e.ctrlKey, metaKey: e.metaKey, bubbles: e.bubbles, cancelable: e.cancelable, target: e.target }))).toEqual([
-      { key: "a", code: "KeyA", ...mods, bubbles: true, cancelable: true, target: tree },
-    ]);
+    expect(
+      seen.map((e) => ({
+        key: e.key,
+        code: e.code,
+        ctrlKey: e.ctrlKey,
+        metaKey: e.metaKey,
+        bubbles: e.bubbles,
+        cancelable: e.cancelable,
+        target: e.target,
+      })),
+    ).toEqual([{ key: "a", code: "KeyA", ...mods, bubbles: true, cancelable: true, target: tree }]);
     expect(exec).toHaveBeenCalledWith("selectAll");
     exec.mockClear();
     tree.addEventListener("keydown", (e) => e.preventDefault());

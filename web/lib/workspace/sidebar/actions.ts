@@ -88,7 +88,11 @@ export async function moveToOtherFolder(
   const open = new Set(docs.tabs.map((t) => referenceKey(t.root, t.relPath)));
   const activeKey = docs.active ? referenceKey(docs.active.root, docs.active.relPath) : null;
   const reopen = moves.filter((m) => open.has(referenceKey(args.sourceRoot, m.from)));
-  await fanOutDelete(mainRoot, args.sourceRoot, moves.map((m) => m.from));
+  await fanOutDelete(
+    mainRoot,
+    args.sourceRoot,
+    moves.map((m) => m.from),
+  );
   const active = reopen.find((m) => referenceKey(args.sourceRoot, m.from) === activeKey);
   for (const m of reopen) if (m !== active) openDocument({ root: args.destRoot, relPath: m.to });
   if (active) openDocument({ root: args.destRoot, relPath: active.to });

@@ -102,14 +102,24 @@ describe("moving within a folder", () => {
 describe("renaming", () => {
   const l = listing(["Plan.md", "Plan/Step.md", "Projects/Projects.md", "Other.md"], ["doc.pdf", "x.txt"], ["Plan", "Projects", "Taken"]);
   it.each([
-    ["a note with sub-pages renames its folder too", "Plan.md", "Roadmap", [
-      { kind: "note", from: "Plan.md", to: "Roadmap.md" },
-      { kind: "folder", from: "Plan", to: "Roadmap" },
-    ]],
-    ["a folder note renames the folder, then the note inside", "Projects/Projects.md", "Work", [
-      { kind: "folder", from: "Projects", to: "Work" },
-      { kind: "note", from: "Work/Projects.md", to: "Work/Work.md" },
-    ]],
+    [
+      "a note with sub-pages renames its folder too",
+      "Plan.md",
+      "Roadmap",
+      [
+        { kind: "note", from: "Plan.md", to: "Roadmap.md" },
+        { kind: "folder", from: "Plan", to: "Roadmap" },
+      ],
+    ],
+    [
+      "a folder note renames the folder, then the note inside",
+      "Projects/Projects.md",
+      "Work",
+      [
+        { kind: "folder", from: "Projects", to: "Work" },
+        { kind: "note", from: "Work/Projects.md", to: "Work/Work.md" },
+      ],
+    ],
     ["a plain note", "Other.md", " Renamed ", [{ kind: "note", from: "Other.md", to: "Renamed.md" }]],
     ["refused: a note of that name", "Other.md", "Plan", null],
     ["refused: a folder of that name", "Other.md", "Taken", null],
@@ -144,7 +154,12 @@ describe("new folder names", () => {
   it.each([
     ["free", listing([]), "", "New Folder"],
     ["taken by a folder", listing([], [], ["New Folder"]), "", "New Folder 2"],
-    ["taken by a note, a file and something under the name", listing(["X/New Folder.md", "X/New Folder 2/a.md"], ["X/New Folder 3"], ["X"]), "X", "X/New Folder 4"],
+    [
+      "taken by a note, a file and something under the name",
+      listing(["X/New Folder.md", "X/New Folder 2/a.md"], ["X/New Folder 3"], ["X"]),
+      "X",
+      "X/New Folder 4",
+    ],
   ])("%s", (_, l, parent, expected) => {
     expect(newFolderPath(parent, l)).toBe(expected);
   });

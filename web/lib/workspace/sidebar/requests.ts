@@ -42,9 +42,17 @@ export function requestDocumentMenu(root: string, relPath: string, x: number, y:
 }
 
 export function useRevealRequest(): RevealRequest | null {
-  return useSyncExternalStore(subscribe, () => reveal, () => null);
+  return useSyncExternalStore(
+    subscribe,
+    () => reveal,
+    () => null,
+  );
 }
 
 export function useMenuRequest(): MenuRequest | null {
-  return useSyncExternalStore(subscribe, () => menu, () => null);
+  return useSyncExternalStore(
+    subscribe,
+    () => menu,
+    () => null,
+  );
 }

@@ -44,7 +44,11 @@ describe("tree pins", () => {
 
   it.each([
     ["a renamed note", { type: "rename", root: "/ws", from: "a.md", to: "b.md" } as const, ["b.md", "F/", "F/in.md", "x.md"]],
-    ["a moved folder carries its own pin and those under it", { type: "renameFolder", root: "/ws", from: "F", to: "G/F" } as const, ["a.md", "G/F/", "G/F/in.md", "x.md"]],
+    [
+      "a moved folder carries its own pin and those under it",
+      { type: "renameFolder", root: "/ws", from: "F", to: "G/F" } as const,
+      ["a.md", "G/F/", "G/F/in.md", "x.md"],
+    ],
     ["a deleted folder", { type: "deleteFolder", root: "/ws", folder: "F" } as const, ["a.md", "x.md"]],
     ["a deleted note", { type: "delete", root: "/ws", relPath: "x.md" } as const, ["a.md", "F/", "F/in.md"]],
     ["another root is untouched", { type: "deleteFolder", root: "/other", folder: "F" } as const, ["a.md", "F/", "F/in.md", "x.md"]],

@@ -256,7 +256,10 @@ export function recordRecent(root: string, ref: { root: string; relPath: string 
 }
 
 export function removeRecent(root: string, ref: { root: string; relPath: string }): void {
-  write(recentsKey(root), readRecents(root).filter((r) => !sameItem(r, ref)));
+  write(
+    recentsKey(root),
+    readRecents(root).filter((r) => !sameItem(r, ref)),
+  );
 }
 
 export function useRecents(root: string): ItemRef[] {
@@ -283,7 +286,9 @@ export function applyRecentChange(list: readonly ItemRef[], change: PathChange):
       return list.filter((r) => !sameItem(r, { root: change.root, relPath: change.relPath }));
     case "renameFolder": {
       const f = normalizeRelPath(change.from).replace(/\/+$/, "");
-      return list.map((r) => (mine(r) && below(r, f) ? { ...r, relPath: normalizeRelPath(change.to) + normalizeRelPath(r.relPath).slice(f.length) } : r));
+      return list.map((r) =>
+        mine(r) && below(r, f) ? { ...r, relPath: normalizeRelPath(change.to) + normalizeRelPath(r.relPath).slice(f.length) } : r,
+      );
     }
     case "deleteFolder":
       return list.filter((r) => !(mine(r) && below(r, change.folder)));
@@ -373,7 +378,10 @@ export function updateLink(mainRoot: string, id: string, rawUrl: string, title?:
 }
 
 export function removeLink(mainRoot: string, id: string): void {
-  write(linksKey(mainRoot), readLinks(mainRoot).filter((l) => l.id !== id));
+  write(
+    linksKey(mainRoot),
+    readLinks(mainRoot).filter((l) => l.id !== id),
+  );
 }
 
 export function useLinks(mainRoot: string): WebLink[] {

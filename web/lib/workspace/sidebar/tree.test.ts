@@ -5,7 +5,12 @@ import type { FileEntry, NoteEntry } from "../api/types";
 import { fileKindOf, mimeOf } from "../fileKinds";
 import { buildTree, findNode, nodeRelPath, pinTest, sortTree, type TreeNode, type TreeSort, visibleRows } from "./tree";
 
-const note = (relPath: string, modifiedMs = 1): NoteEntry => ({ relPath, name: relPath.replace(/^.*\//, "").replace(/\.md$/, ""), modifiedMs, downloaded: true });
+const note = (relPath: string, modifiedMs = 1): NoteEntry => ({
+  relPath,
+  name: relPath.replace(/^.*\//, "").replace(/\.md$/, ""),
+  modifiedMs,
+  downloaded: true,
+});
 const file = (relPath: string, modifiedMs = 1): FileEntry => ({
   relPath,
   name: relPath.replace(/^.*\//, ""),
@@ -19,9 +24,7 @@ const file = (relPath: string, modifiedMs = 1): FileEntry => ({
 
 /** The tree as "name" (plain folder "name/"), children in brackets. */
 function shape(nodes: readonly TreeNode[]): string {
-  return nodes
-    .map((n) => `${n.name}${n.entry == null && n.file == null ? "/" : ""}${n.children.length ? `[${shape(n.children)}]` : ""}`)
-    .join(" ");
+  return nodes.map((n) => `${n.name}${n.entry == null && n.file == null ? "/" : ""}${n.children.length ? `[${shape(n.children)}]` : ""}`).join(" ");
 }
 
 const NAME: TreeSort = { folders: { key: "name", dir: "asc" }, files: { key: "name", dir: "asc" } };
@@ -57,7 +60,11 @@ describe("sorting", () => {
   it.each<[string, TreeSort, string]>([
     ["name, numeric collation, folders first", NAME, "New/[y] Old/[x] Zed/ a9 a10 b c.txt"],
     ["name descending", { folders: { key: "name", dir: "desc" }, files: { key: "name", dir: "desc" } }, "Zed/ Old/[x] New/[y] c.txt b a10 a9"],
-    ["a folder sorts by its newest descendant", { folders: { key: "date", dir: "desc" }, files: { key: "date", dir: "asc" } }, "New/[y] Old/[x] Zed/ a10 a9 c.txt b"],
+    [
+      "a folder sorts by its newest descendant",
+      { folders: { key: "date", dir: "desc" }, files: { key: "date", dir: "asc" } },
+      "New/[y] Old/[x] Zed/ a10 a9 c.txt b",
+    ],
     ["date ties break by name ascending", { folders: { key: "date", dir: "asc" }, files: NAME.files }, "Zed/ Old/[x] New/[y] a9 a10 b c.txt"],
   ])("%s", (_, sort, expected) => {
     expect(shape(sortTree(tree(), sort))).toBe(expected);

@@ -298,8 +298,14 @@ describe("panels and activity bar settings", () => {
   });
 
   it.each([
-    [["voice", "x"], ["voice", "todo", "calendar", "graph", "git"]],
-    [["git", "git", "todo"], ["git", "todo", "calendar", "graph", "voice"]],
+    [
+      ["voice", "x"],
+      ["voice", "todo", "calendar", "graph", "git"],
+    ],
+    [
+      ["git", "git", "todo"],
+      ["git", "todo", "calendar", "graph", "voice"],
+    ],
     ["nonsense", ["todo", "calendar", "graph", "git", "voice"]],
   ])("a stored order %j reads as %j", (stored, order) => {
     expect(cleanRailOrder(stored)).toEqual(order);

@@ -48,10 +48,7 @@ const emptySnapshot: WorkspaceSnapshot = { root: null, recents: [], workspaceTab
 export function useWorkspaceStore(): WorkspaceStore {
   const snapshot = useSyncExternalStore(subscribeWorkspaceStore, workspaceSnapshot, () => emptySnapshot);
   const desktop = onDesktop();
-  return useMemo(
-    () => ({ ...snapshot, mainRoot: snapshot.root, isDesktop: desktop, ...operations }),
-    [snapshot, desktop],
-  );
+  return useMemo(() => ({ ...snapshot, mainRoot: snapshot.root, isDesktop: desktop, ...operations }), [snapshot, desktop]);
 }
 
 /**

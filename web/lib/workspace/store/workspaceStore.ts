@@ -83,7 +83,13 @@ function changed(): void {
 export function subscribeWorkspaceStore(callback: () => void): () => void {
   listeners.add(callback);
   const onStorage = (e: StorageEvent) => {
-    if (e.key === null || e.key === WORKSPACE_ROOT_KEY || e.key === WORKSPACE_RECENTS_KEY || e.key === WORKSPACE_TABS_KEY || e.key.startsWith("orvane:workspace-folders:")) {
+    if (
+      e.key === null ||
+      e.key === WORKSPACE_ROOT_KEY ||
+      e.key === WORKSPACE_RECENTS_KEY ||
+      e.key === WORKSPACE_TABS_KEY ||
+      e.key.startsWith("orvane:workspace-folders:")
+    ) {
       version++;
       callback();
     }
@@ -300,10 +306,7 @@ export function setMainFolder(root: string): void {
   if (!entry || isSharedFolder(localStorage, main, entry.root, knownRoots())) return;
   const next = entry.root;
   copyWorkspaceKeys(main, next);
-  saveFolderList(next, [
-    { root: main, name: displayName(main) },
-    ...list.filter((f) => f !== entry).map((f) => ({ root: f.root, name: f.name })),
-  ]);
+  saveFolderList(next, [{ root: main, name: displayName(main) }, ...list.filter((f) => f !== entry).map((f) => ({ root: f.root, name: f.name }))]);
   removeKey(addedFoldersKey(main));
   replaceTab(main, next);
   openRoot(next);

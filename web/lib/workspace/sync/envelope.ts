@@ -65,21 +65,12 @@ export function isOtherVersion(text: string): boolean {
 }
 
 /** The file text of an envelope: members in order, 2-space indentation, one final newline. */
-export function encodeEnvelope(
-  updatedAt: number,
-  payload: unknown,
-  device: SyncDevice = syncDevice(),
-  member = "data",
-): string {
+export function encodeEnvelope(updatedAt: number, payload: unknown, device: SyncDevice = syncDevice(), member = "data"): string {
   return encodeEnvelopeMembers(updatedAt, { [member]: payload }, device);
 }
 
 /** The same for files that carry their payload under several members (in the given order). */
-export function encodeEnvelopeMembers(
-  updatedAt: number,
-  members: Record<string, unknown>,
-  device: SyncDevice = syncDevice(),
-): string {
+export function encodeEnvelopeMembers(updatedAt: number, members: Record<string, unknown>, device: SyncDevice = syncDevice()): string {
   const envelope: Record<string, unknown> = { version: ENVELOPE_VERSION, updatedAt, device };
   for (const [name, value] of Object.entries(members)) envelope[name] = value ?? null;
   return `${JSON.stringify(envelope, null, 2)}\n`;

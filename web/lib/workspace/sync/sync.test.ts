@@ -297,8 +297,19 @@ describe("the workspace", () => {
     await flush();
     expect(fake.ws.reads.map((r) => r.relPath)).toEqual(GENERIC_SYNC_FILES.map((f) => f.relPath));
     expect(GENERIC_SYNC_FILES.map((f) => f.relPath.replace(".orvane/", ""))).toEqual([
-      "workspace.json", "team.json", "favorites.json", "shares.json", "goals.json", "tasks.json", "schedules.json",
-      "decisions.json", "orchestration-runs.json", "link-digest.json", "skills.json", "workflows.json", "comments.json",
+      "workspace.json",
+      "team.json",
+      "favorites.json",
+      "shares.json",
+      "goals.json",
+      "tasks.json",
+      "schedules.json",
+      "decisions.json",
+      "orchestration-runs.json",
+      "link-digest.json",
+      "skills.json",
+      "workflows.json",
+      "comments.json",
     ]);
     expect(JSON.parse(localStorage.getItem(favKey)!)).toEqual(["a.md"]);
     stop();

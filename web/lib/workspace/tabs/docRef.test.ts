@@ -30,8 +30,12 @@ describe("document references", () => {
     expect(docKey({ root: R, relPath: "A.md" })).not.toBe(docKey({ root: R, relPath: "a.md" }));
     expect(tabKey({ root: R, relPath: "/x.md" })).toBe(`${R}::x.md`);
     expect(tabKey({ root: R, relPath: "terminal://local/\\x" })).toBe(`${R}::terminal://local/\\x`);
-    expect(remapKey(docKey({ root: R, relPath: "F/x.md" }), { type: "renameFolder", root: R, from: "F", to: "G" })).toBe(docKey({ root: R, relPath: "G/x.md" }));
-    expect(remapKey(docKey({ root: R, relPath: "FF/x.md" }), { type: "deleteFolder", root: R, folder: "F" })).toBe(docKey({ root: R, relPath: "FF/x.md" }));
+    expect(remapKey(docKey({ root: R, relPath: "F/x.md" }), { type: "renameFolder", root: R, from: "F", to: "G" })).toBe(
+      docKey({ root: R, relPath: "G/x.md" }),
+    );
+    expect(remapKey(docKey({ root: R, relPath: "FF/x.md" }), { type: "deleteFolder", root: R, folder: "F" })).toBe(
+      docKey({ root: R, relPath: "FF/x.md" }),
+    );
   });
 
   it("note view options read unknown fonts as default", () => {
@@ -43,13 +47,14 @@ describe("document references", () => {
 describe("displayed tab names", () => {
   const terminals = {
     isKnown: () => true,
-    info: (id: string) =>
-      ({ s1: { cwd: "/home/u/proj/" }, s2: { profileName: "Prod" }, s3: { user: "me" } } as Record<string, object>)[id] ?? null,
+    info: (id: string) => (({ s1: { cwd: "/home/u/proj/" }, s2: { profileName: "Prod" }, s3: { user: "me" } }) as Record<string, object>)[id] ?? null,
   };
   const listings = {
     root: R,
     notes: [{ relPath: "a.md", name: "Listed note", modifiedMs: 1, downloaded: true }],
-    files: [{ relPath: "p.png", name: "listed.png", ext: "png", kind: "image" as const, mime: "image/png", modifiedMs: 1, size: 1, downloaded: true }],
+    files: [
+      { relPath: "p.png", name: "listed.png", ext: "png", kind: "image" as const, mime: "image/png", modifiedMs: 1, size: 1, downloaded: true },
+    ],
   };
   it.each([
     ["terminal://agent/codex/s9", undefined, "codex"],

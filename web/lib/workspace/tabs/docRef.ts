@@ -46,9 +46,7 @@ export function parseTerminalPath(relPath: string): TerminalAddress | null {
     return { type, sessionId: parts[parts.length - 1] };
   }
   if ((type === "ssh" || type === "agent") && parts.length >= 3 && parts[2]) {
-    return type === "ssh"
-      ? { type, profileId: parts[1], sessionId: parts[2] }
-      : { type, provider: parts[1], sessionId: parts[2] };
+    return type === "ssh" ? { type, profileId: parts[1], sessionId: parts[2] } : { type, provider: parts[1], sessionId: parts[2] };
   }
   return null;
 }

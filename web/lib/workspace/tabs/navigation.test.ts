@@ -105,7 +105,10 @@ describe("files dropped from the system", () => {
   });
 
   it("into a note's attachment folder, notes are created and files imported there, and nothing opens", async () => {
-    data.createNote.mockImplementation(async (_q, _r, { name, parentRelPath }) => ({ relPath: `${parentRelPath.replace(/\.md$/, "")}/${name}.md`, name }));
+    data.createNote.mockImplementation(async (_q, _r, { name, parentRelPath }) => ({
+      relPath: `${parentRelPath.replace(/\.md$/, "")}/${name}.md`,
+      name,
+    }));
     data.importFiles.mockResolvedValue(["Docs/_files/pic.png"]);
     openDocument({ root: R, relPath: "Docs/Plan.md" });
     const paths = await importDroppedFiles(qc, R, [file("Idea.md", "body"), file("pic.png")], { folder: "Docs/_files", open: false });

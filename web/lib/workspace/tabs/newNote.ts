@@ -47,12 +47,7 @@ export function openNewNote(root: string, notePaths: readonly string[], options:
  * When the created path differs (the name was taken meanwhile) the tab and panes move to it.
  * Answers the created path, or null when nothing was written.
  */
-export async function commitDraft(
-  queryClient: QueryClient,
-  ref: DocRef,
-  body: string,
-  blocks: unknown[] | null = null,
-): Promise<string | null> {
+export async function commitDraft(queryClient: QueryClient, ref: DocRef, body: string, blocks: unknown[] | null = null): Promise<string | null> {
   const draft = getDraft(ref);
   if (!draft || draft.creating || body.trim() === "") return null;
   setDraft(ref, { ...draft, markdown: body, blocks, creating: true });
@@ -75,4 +70,3 @@ export async function commitDraft(
     throw e;
   }
 }
-

@@ -133,7 +133,10 @@ export function remapTabs(docs: OpenDocs, remap: (ref: DocRef) => DocRef | null)
     // the active tab went away: its neighbour takes over, as when it is closed
     const i = docs.tabs.findIndex((t) => sameRef(t, docs.active));
     const after = docs.tabs.slice(i + 1).find((t) => remap(t));
-    const before = docs.tabs.slice(0, Math.max(i, 0)).reverse().find((t) => remap(t));
+    const before = docs.tabs
+      .slice(0, Math.max(i, 0))
+      .reverse()
+      .find((t) => remap(t));
     const next = after ? remap(after) : before ? remap(before) : null;
     active = next ? plain(next) : null;
   }

@@ -23,9 +23,35 @@ describe("the time a note has been in view", () => {
 
   // each step: let ms pass, how often it has fired by then, and the visibility set afterwards
   it.each([
-    ["fires after 10 s in view, once", "visible", [[9_999, 0], [1, 1, "hidden"], [0, 1, "visible"], [60_000, 1]]],
-    ["does not count the time the window was hidden", "visible", [[4_000, 0, "hidden"], [60_000, 0, "visible"], [5_999, 0], [1, 1]]],
-    ["starts only once a hidden window shows", "hidden", [[30_000, 0, "visible"], [9_999, 0], [1, 1]]],
+    [
+      "fires after 10 s in view, once",
+      "visible",
+      [
+        [9_999, 0],
+        [1, 1, "hidden"],
+        [0, 1, "visible"],
+        [60_000, 1],
+      ],
+    ],
+    [
+      "does not count the time the window was hidden",
+      "visible",
+      [
+        [4_000, 0, "hidden"],
+        [60_000, 0, "visible"],
+        [5_999, 0],
+        [1, 1],
+      ],
+    ],
+    [
+      "starts only once a hidden window shows",
+      "hidden",
+      [
+        [30_000, 0, "visible"],
+        [9_999, 0],
+        [1, 1],
+      ],
+    ],
   ] as const)("%s", (_case, start, steps) => {
     const p = page();
     p.set(start);

@@ -45,12 +45,18 @@ export async function fanOutChanges(mainRoot: string, changes: readonly PathChan
 
 /** A file or note renamed or moved: each pair from -> to in `root`. */
 export function fanOutRename(mainRoot: string, root: string, pairs: ReadonlyArray<{ from: string; to: string }>) {
-  return fanOutChanges(mainRoot, pairs.map((p) => ({ type: "rename", root, from: p.from, to: p.to })));
+  return fanOutChanges(
+    mainRoot,
+    pairs.map((p) => ({ type: "rename", root, from: p.from, to: p.to })),
+  );
 }
 
 /** Files or notes deleted in `root`. */
 export function fanOutDelete(mainRoot: string, root: string, relPaths: readonly string[]) {
-  return fanOutChanges(mainRoot, relPaths.map((relPath) => ({ type: "delete", root, relPath })));
+  return fanOutChanges(
+    mainRoot,
+    relPaths.map((relPath) => ({ type: "delete", root, relPath })),
+  );
 }
 
 /** A folder renamed or moved: everything under it follows. */

@@ -59,8 +59,18 @@ describe("reading the open documents", () => {
   const known = (id: string) => id === "live";
   it.each([
     ["a parse failure reads as no tabs", "{oops", [], null],
-    ["bare strings are paths in the main root; empty paths and duplicates go", JSON.stringify({ tabs: ["a.md", "", { relPath: "a.md", root: A }, { root: B, relPath: "a.md" }], active: "a.md" }), [`${A}|a.md`, `${B}|a.md`], "a.md"],
-    ["ended terminals are dropped and an active one that is gone gives the first tab", JSON.stringify({ tabs: ["terminal://local/dead", "terminal://local/live", "x.md"], active: "terminal://local/dead" }), [`${A}|terminal://local/live`, `${A}|x.md`], "terminal://local/live"],
+    [
+      "bare strings are paths in the main root; empty paths and duplicates go",
+      JSON.stringify({ tabs: ["a.md", "", { relPath: "a.md", root: A }, { root: B, relPath: "a.md" }], active: "a.md" }),
+      [`${A}|a.md`, `${B}|a.md`],
+      "a.md",
+    ],
+    [
+      "ended terminals are dropped and an active one that is gone gives the first tab",
+      JSON.stringify({ tabs: ["terminal://local/dead", "terminal://local/live", "x.md"], active: "terminal://local/dead" }),
+      [`${A}|terminal://local/live`, `${A}|x.md`],
+      "terminal://local/live",
+    ],
     ["an active file that is not a tab gives none", JSON.stringify({ tabs: ["x.md"], active: { relPath: "y.md" } }), [`${A}|x.md`], null],
   ])("%s", (_, text, expected, act) => {
     const d = parseOpenDocs(text, A, known);
@@ -69,8 +79,20 @@ describe("reading the open documents", () => {
   });
 
   it("keeps a stored name only when it is a non-empty string", () => {
-    const d = parseOpenDocs(JSON.stringify({ tabs: [{ relPath: "a.md", name: "Alpha" }, { relPath: "b.md", name: 3 }] }), A, known);
-    expect(d.tabs).toEqual([{ root: A, relPath: "a.md", name: "Alpha" }, { root: A, relPath: "b.md" }]);
+    const d = parseOpenDocs(
+      JSON.stringify({
+        tabs: [
+          { relPath: "a.md", name: "Alpha" },
+          { relPath: "b.md", name: 3 },
+        ],
+      }),
+      A,
+      known,
+    );
+    expect(d.tabs).toEqual([
+      { root: A, relPath: "a.md", name: "Alpha" },
+      { root: A, relPath: "b.md" },
+    ]);
   });
 });
 
@@ -105,7 +127,10 @@ describe("tabs per workspace", () => {
     openDocument(ref("a.md"), { name: "Alpha" });
     openAll("b.md");
     openDocument(ref("a.md"), { name: "Alpha 2" });
-    expect(getTabsState().docs.tabs).toEqual([{ root: A, relPath: "a.md", name: "Alpha 2" }, { root: A, relPath: "b.md" }]);
+    expect(getTabsState().docs.tabs).toEqual([
+      { root: A, relPath: "a.md", name: "Alpha 2" },
+      { root: A, relPath: "b.md" },
+    ]);
     expect(active()).toBe("a.md");
     expect(JSON.parse(localStorage.getItem(`orvane:opendocs:${A}`)!).active).toEqual({ root: A, relPath: "a.md" });
   });

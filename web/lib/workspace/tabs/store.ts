@@ -148,9 +148,7 @@ export function isPinned(s: TabsState, ref: DocRef): boolean {
 
 /** The tabs in display order: pinned ones first, in pin order, then all others in stored order. */
 export function orderedTabs(s: TabsState): OpenTab[] {
-  const pinned = s.pins
-    .map((k) => s.docs.tabs.find((t) => !isPseudoPath(t.relPath) && docKey(t) === k))
-    .filter((t): t is OpenTab => t != null);
+  const pinned = s.pins.map((k) => s.docs.tabs.find((t) => !isPseudoPath(t.relPath) && docKey(t) === k)).filter((t): t is OpenTab => t != null);
   return [...pinned, ...s.docs.tabs.filter((t) => !pinned.includes(t))];
 }
 
@@ -206,7 +204,9 @@ export function onDocumentOpened(listener: OpenListener): () => void {
  */
 export function openDocument(ref: DocRef, options: OpenOptions = {}): void {
   if (!state.mainRoot || !ref.relPath) return;
-  const p = options.paneId ? panes.focusPane(panes.setPaneRef(state.panes, options.paneId, plain(ref)), options.paneId) : panes.openInFocused(state.panes, plain(ref));
+  const p = options.paneId
+    ? panes.focusPane(panes.setPaneRef(state.panes, options.paneId, plain(ref)), options.paneId)
+    : panes.openInFocused(state.panes, plain(ref));
   const d = docs.openTab(state.docs, ref, options.name);
   commit({ ...state, docs: d, panes: p, history: pushHistory(state.history, d.active), noteMode: "edit" });
   for (const l of [...openListeners]) l(plain(ref));
@@ -350,7 +350,8 @@ export function applyChangeToTabs(s: TabsState, change: PathChange): TabsState {
   }
   const history = s.history.map(remap).filter((r): r is DocRef => r != null);
   const pins = remapPins(s.pins, change);
-  if (d === s.docs && p === s.panes && pins === s.pins && history.length === s.history.length && history.every((h, i) => h === s.history[i])) return s;
+  if (d === s.docs && p === s.panes && pins === s.pins && history.length === s.history.length && history.every((h, i) => h === s.history[i]))
+    return s;
   return followFocus({ ...s, docs: d, panes: p, pins, history });
 }
 
@@ -378,4 +379,3 @@ registerReferenceStore("tab-colors", (change) => {
   if (JSON.stringify(colors) !== JSON.stringify(state.colors)) commit({ ...state, colors });
 });
 registerReferenceStore("drafts", (change) => applyDraftChange(change));
-

@@ -69,7 +69,13 @@ export function TreeRowView(p: TreeRowViewProps) {
       onDrop={p.onDrop}
     >
       <span
-        className={node.children.length > 0 ? (expanded ? "orv-page__caret orv-page__caret--open" : "orv-page__caret") : "orv-page__caret orv-page__caret--none"}
+        className={
+          node.children.length > 0
+            ? expanded
+              ? "orv-page__caret orv-page__caret--open"
+              : "orv-page__caret"
+            : "orv-page__caret orv-page__caret--none"
+        }
         onClick={(e) => {
           if (node.children.length === 0) return;
           e.stopPropagation();
@@ -83,7 +89,13 @@ export function TreeRowView(p: TreeRowViewProps) {
         <span className={node.entry.downloaded ? "orv-page__icon orv-icon-note" : "orv-page__icon orv-icon-cloud"} aria-hidden="true" />
       ) : (
         <span
-          className={node.name.startsWith(".") ? "orv-page__icon orv-icon-dotfolder" : expanded ? "orv-page__icon orv-icon-folder-open" : "orv-page__icon orv-icon-folder"}
+          className={
+            node.name.startsWith(".")
+              ? "orv-page__icon orv-icon-dotfolder"
+              : expanded
+                ? "orv-page__icon orv-icon-folder-open"
+                : "orv-page__icon orv-icon-folder"
+          }
           aria-hidden="true"
         />
       )}

@@ -58,7 +58,10 @@ export function useTreeDrag({ root, mainRoot, listing, docRows, selection, clear
     e.dataTransfer.setData(MOVE_DRAG_TYPE, sources[0].key);
     if (isDocument(node)) {
       const kind = node.file ? node.file.kind : "markdown";
-      e.dataTransfer.setData(FILE_DRAG_TYPE, JSON.stringify({ root, relPath: id, name: node.file ? node.file.name : node.name, kind, isFile: node.file != null }));
+      e.dataTransfer.setData(
+        FILE_DRAG_TYPE,
+        JSON.stringify({ root, relPath: id, name: node.file ? node.file.name : node.name, kind, isFile: node.file != null }),
+      );
     }
   };
   const onDragOver = (e: DragEvent, target: string) => {

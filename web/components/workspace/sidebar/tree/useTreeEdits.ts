@@ -47,7 +47,11 @@ export function useTreeEdits({ root, mainRoot, listing, openFolder }: TreeEditsO
 
   const newNote = useCallback(
     (folder: string, name?: string) => {
-      openNewNote(root, listing.notes.map((n) => n.relPath), { folder, ...(name ? { name } : {}) });
+      openNewNote(
+        root,
+        listing.notes.map((n) => n.relPath),
+        { folder, ...(name ? { name } : {}) },
+      );
       openFolder(folder);
     },
     [root, listing, openFolder],

@@ -42,4 +42,3 @@ export function useTreeExpansion(root: string, tree: readonly TreeNode[], active
 
   return { expanded, setOpen, expandAll, openFolder };
 }
-

@@ -90,7 +90,12 @@ export function useTreeMenu({ root, mainRoot, isDesktop, isPinned, folderColor, 
         ...(node.entry ? [{ label: t("tree.newSubPage"), onSelect: () => actions.newNote(node.key) }] : []),
         "separator",
         ...(node.entry && !node.entry.downloaded
-          ? [{ label: t("tree.downloadForOffline"), onSelect: () => void downloadNote(queryClient, root, relPath).catch((e) => showNotice(errorText(e))) }]
+          ? [
+              {
+                label: t("tree.downloadForOffline"),
+                onSelect: () => void downloadNote(queryClient, root, relPath).catch((e) => showNotice(errorText(e))),
+              },
+            ]
           : []),
         remove,
       ],

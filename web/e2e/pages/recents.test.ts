@@ -7,6 +7,7 @@ import { join } from "node:path";
 import { expect, test } from "@playwright/test";
 
 import { type RunningBridge, startBridge } from "../bridge-program";
+import { seedWorkspace } from "./seed";
 
 let bridge: RunningBridge;
 let folder: string;
@@ -27,17 +28,7 @@ test("a note kept open in the editor for 10 s appears in Recent", async ({ page 
   test.setTimeout(60_000);
   const errors: string[] = [];
   page.on("pageerror", (e) => errors.push(e.message));
-  await page.addInitScript(
-    ([conn, root]) => {
-      if (sessionStorage.getItem("seeded")) return;
-      sessionStorage.setItem("seeded", "1");
-      localStorage.setItem("orvane:bridge", conn);
-      localStorage.setItem("orvane:workspace-root", root);
-      localStorage.setItem("orvane:workspace-tabs", JSON.stringify([root]));
-      localStorage.setItem(`orvane:opendocs:${root}`, JSON.stringify({ tabs: ["Kept open.md"], active: "Kept open.md" }));
-    },
-    [JSON.stringify({ url: bridge.url, token: bridge.token }), folder] as const,
-  );
+  await seedWorkspace(page, bridge, folder, { tabs: ["Kept open.md"], active: "Kept open.md" });
   await page.goto("/");
   await expect(page.locator(".orv-editor .bn-editor")).toContainText("Read for a while");
   const shownAt = Date.now();

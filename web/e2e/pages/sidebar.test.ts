@@ -8,6 +8,7 @@ import { join } from "node:path";
 import { expect, type Page, test } from "@playwright/test";
 
 import { type RunningBridge, startBridge } from "../bridge-program";
+import { seedWorkspace } from "./seed";
 
 let bridge: RunningBridge;
 let folder: string;
@@ -29,16 +30,7 @@ test.afterAll(async () => {
 async function open(page: Page): Promise<string[]> {
   const errors: string[] = [];
   page.on("pageerror", (e) => errors.push(e.message));
-  await page.addInitScript(
-    ([conn, root]) => {
-      if (sessionStorage.getItem("seeded")) return;
-      sessionStorage.setItem("seeded", "1");
-      localStorage.setItem("orvane:bridge", conn);
-      localStorage.setItem("orvane:workspace-root", root);
-      localStorage.setItem("orvane:workspace-tabs", JSON.stringify([root]));
-    },
-    [JSON.stringify({ url: bridge.url, token: bridge.token }), folder] as const,
-  );
+  await seedWorkspace(page, bridge, folder);
   await page.goto("/");
   await expect(page.locator('.orv-page[data-path="Welcome.md"]')).toBeVisible();
   return errors;

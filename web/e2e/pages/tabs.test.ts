@@ -8,6 +8,7 @@ import { join } from "node:path";
 import { expect, type Page, test } from "@playwright/test";
 
 import { type RunningBridge, startBridge } from "../bridge-program";
+import { seedWorkspace } from "./seed";
 
 let bridge: RunningBridge;
 let folder: string;
@@ -27,17 +28,7 @@ test.afterAll(async () => {
 });
 
 async function open(page: Page) {
-  await page.addInitScript(
-    ([conn, root]) => {
-      if (sessionStorage.getItem("seeded")) return;
-      sessionStorage.setItem("seeded", "1");
-      localStorage.setItem("orvane:bridge", conn);
-      localStorage.setItem("orvane:workspace-root", root);
-      localStorage.setItem("orvane:workspace-tabs", JSON.stringify([root]));
-      localStorage.setItem(`orvane:opendocs:${root}`, JSON.stringify({ tabs: ["pic.png", "Notes/Plan.md", "Welcome.md"], active: "Welcome.md" }));
-    },
-    [JSON.stringify({ url: bridge.url, token: bridge.token }), folder] as const,
-  );
+  await seedWorkspace(page, bridge, folder, { tabs: ["pic.png", "Notes/Plan.md", "Welcome.md"], active: "Welcome.md" });
   await page.goto("/");
   await expect(page.locator("main.orv-main .orv-tabs")).toBeVisible();
 }

@@ -48,6 +48,12 @@ json workspace_unwatch(const Args& args, const CallContext& ctx) {
   return nullptr;
 }
 
+// The listing of one kind below `root`: walked afresh (a cache comes later).
+std::shared_ptr<const workspace::Listed> listing_of(const std::string& root, workspace::ListKind kind,
+                                                    workspace::Links links, const CallContext&) {
+  return workspace::walk_listing(root, kind, links);
+}
+
 }  // namespace
 
 void register_workspace_commands(Dispatcher& d, workspace::Links links) {
@@ -75,18 +81,43 @@ void register_workspace_commands(Dispatcher& d, workspace::Links links) {
   d.register_command("note_download", string_args(kRootAndRelPath, note_download));
   d.register_command("icloud_workspace_root", [](const Args&, const CallContext&) { return icloud_workspace_root(); });
 
-  d.register_command("workspace_scan", [links](const Args& a, const CallContext&) {
-    return notes_json(list_notes(arg(a, "root"), true, links), true);
-  });
-  d.register_command("workspace_list_notes", [links](const Args& a, const CallContext&) {
-    return notes_json(list_notes(arg(a, "root"), false, links), false);
-  });
-  d.register_command("workspace_list_files", [links](const Args& a, const CallContext&) {
-    return files_json(list_files(arg(a, "root"), links));
-  });
-  d.register_command("workspace_list_folders", [links](const Args& a, const CallContext&) {
-    return folders_json(list_folders(arg(a, "root"), links));
-  });
+  // Each listing command answers as a value or, for callers that take streams, as its text in
+  // pieces; the scan then reads the note texts only as its stream is read.
+  auto listing = [links](const Args& a, const CallContext& ctx, ListKind kind) {
+    return listing_of(arg(a, "root"), kind, links, ctx);
+  };
+  d.register_command(
+      "workspace_scan",
+      [links, listing](const Args& a, const CallContext& ctx) {
+        return notes_json(note_records(*listing(a, ctx, ListKind::Notes), true, arg(a, "root"), links), true);
+      },
+      [links, listing](const Args& a, const CallContext& ctx) {
+        return scan_stream(listing(a, ctx, ListKind::Notes), arg(a, "root"), links);
+      });
+  d.register_command(
+      "workspace_list_notes",
+      [listing](const Args& a, const CallContext& ctx) {
+        return notes_json(note_records(*listing(a, ctx, ListKind::Notes), false, {}, Links::Follow), false);
+      },
+      [listing](const Args& a, const CallContext& ctx) {
+        return list_stream(listing(a, ctx, ListKind::Notes), ListKind::Notes);
+      });
+  d.register_command(
+      "workspace_list_files",
+      [listing](const Args& a, const CallContext& ctx) {
+        return files_json(file_records(*listing(a, ctx, ListKind::Files)));
+      },
+      [listing](const Args& a, const CallContext& ctx) {
+        return list_stream(listing(a, ctx, ListKind::Files), ListKind::Files);
+      });
+  d.register_command(
+      "workspace_list_folders",
+      [listing](const Args& a, const CallContext& ctx) {
+        return folders_json(folder_records(*listing(a, ctx, ListKind::Folders)));
+      },
+      [listing](const Args& a, const CallContext& ctx) {
+        return list_stream(listing(a, ctx, ListKind::Folders), ListKind::Folders);
+      });
 
   d.register_command("workspace_watch", workspace_watch);
   d.register_command("workspace_unwatch", workspace_unwatch);

@@ -3,6 +3,7 @@
 //   orvane_workspace_bench gen DIR SHAPE NOTES OTHERS  make the benchmark workspace (nested, flat)
 //   orvane_workspace_bench time DIR COMMAND RUNS       median ms of one listing command, then
 //                                                      the answer's entries and peak memory
+//   orvane_workspace_bench run DIR COMMAND             one call, its answer streamed to stdout
 //   orvane_workspace_bench watch DIR RUNS              median ms from a write to its event
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -211,6 +212,42 @@ int time_command(const std::string& dir, const std::string& command, int runs) {
   return 0;
 }
 
+// One whole call as a program does it: the command's answer streamed to standard output as it
+// is produced.
+int run_command(const std::string& dir, const std::string& command) {
+  Harness h;
+  std::promise<orvane::Answer> promise;
+  auto future = promise.get_future();
+  h.dispatcher->dispatch(
+      command, json{{"root", dir}}, "main", [&](orvane::Answer a) { promise.set_value(std::move(a)); },
+      orvane::AnswerForm::Stream);
+  orvane::Answer a = future.get();
+  if (!a.ok) {
+    std::fprintf(stderr, "%s failed: %s\n", command.c_str(), a.value.dump().c_str());
+    return 1;
+  }
+  std::string piece;
+  auto put = [](const std::string& bytes) {
+    for (std::size_t at = 0; at < bytes.size();) {
+      ssize_t n = ::write(1, bytes.data() + at, bytes.size() - at);
+      if (n <= 0) std::exit(1);
+      at += static_cast<std::size_t>(n);
+    }
+  };
+  if (a.stream) {
+    while (a.stream->next(piece)) {
+      if (piece.size() >= (1u << 20)) {
+        put(piece);
+        piece.clear();
+      }
+    }
+  } else {
+    piece = a.value.dump();
+  }
+  put(piece);
+  return 0;
+}
+
 int time_watch(const std::string& dir, int runs) {
   Harness h;
   orvane::Answer a = h.call("workspace_watch", json{{"root", dir}});
@@ -241,9 +278,11 @@ int time_watch(const std::string& dir, int runs) {
 int main(int argc, char** argv) {
   std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "gen" && argc == 6) return generate(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
+  if (mode == "run" && argc == 4) return run_command(argv[2], argv[3]);
   if (mode == "time" && argc >= 5) return time_command(argv[2], argv[3], std::atoi(argv[4]));
   if (mode == "watch" && argc >= 4) return time_watch(argv[2], std::atoi(argv[3]));
-  std::fprintf(stderr, "usage: %s gen DIR nested|flat NOTES OTHERS | time DIR COMMAND RUNS | watch DIR RUNS\n",
-               argv[0]);
+  std::fprintf(
+      stderr, "usage: %s gen DIR nested|flat NOTES OTHERS | run DIR COMMAND | time DIR COMMAND RUNS | watch DIR RUNS\n",
+      argv[0]);
   return 2;
 }

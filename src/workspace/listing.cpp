@@ -174,9 +174,9 @@ class ListStream final : public AnswerStream {
 };
 
 // The scan's answer: the notes are read and written out a little ahead of the reader, by several
-// threads, in answer order. A thread takes the next note only while the text taken but not yet
-// handed out stays within the budget (or none is), so memory stays within the budget plus a
-// few times the largest note.
+// threads, in runs of consecutive notes, in answer order. A thread takes the next run only while
+// the text taken but not yet handed out stays within the budget (or none is), so memory stays
+// within the budget plus a few times the largest note.
 class ScanStream final : public AnswerStream {
  public:
   ScanStream(std::shared_ptr<const Listed> listed, std::string root, Links links)
@@ -187,7 +187,7 @@ class ScanStream final : public AnswerStream {
       std::lock_guard lock(mutex_);
       stop_ = true;
     }
-    cv_.notify_all();
+    room_.notify_all();
     for (auto& t : threads_) t.join();
   }
 
@@ -200,20 +200,22 @@ class ScanStream final : public AnswerStream {
       const unsigned n = static_cast<unsigned>(std::min<std::size_t>(walk_threads(), count));
       for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { work(); });
     }
-    std::string entry;
+    std::string run;
     while (handed_ < count && out.size() - start < kPiece) {
-      const std::size_t at = handed_;
+      const std::size_t first = handed_;
       {
         std::unique_lock lock(mutex_);
-        cv_.wait(lock, [&] { return !window_.empty() && window_.front().ready; });
-        entry.swap(window_.front().text);
+        ready_.wait(lock, [&] { return !window_.empty() && window_.front().ready; });
+        Run& front = window_.front();
+        run.swap(front.text);
+        handed_ = front.last;
+        taken_bytes_ -= front.cost;
         window_.pop_front();
-        taken_bytes_ -= cost(at);
-        ++handed_;
       }
-      cv_.notify_all();
-      if (at > 0) out.push_back(',');
-      out.append(entry);
+      room_.notify_all();
+      if (first > 0) out.push_back(',');
+      out.append(run);
+      run.clear();
     }
     if (handed_ == count) {
       out.push_back(']');
@@ -224,9 +226,14 @@ class ScanStream final : public AnswerStream {
 
  private:
   static constexpr std::size_t kBudget = 8u << 20;
-  static constexpr std::size_t kMaxAhead = 4096;
+  static constexpr std::size_t kRunBytes = 256u << 10;
+  static constexpr std::size_t kRunNotes = 64;
+  static constexpr std::size_t kMaxAhead = 256;
 
-  struct Slot {
+  // Consecutive notes [first, last) of the answer, their entries joined by ','.
+  struct Run {
+    std::size_t last = 0;
+    std::size_t cost = 0;
     std::string text;
     bool ready = false;
   };
@@ -237,46 +244,59 @@ class ScanStream final : public AnswerStream {
   }
 
   void work() {
-    std::string text, entry;
+    std::string text, entries;
     const std::size_t count = listed_->notes.size();
     for (;;) {
-      std::size_t i;
+      std::size_t first, last;
+      Run* run;
       {
         std::unique_lock lock(mutex_);
-        cv_.wait(lock, [&] {
+        room_.wait(lock, [&] {
           return stop_ || taken_ == count ||
                  (window_.size() < kMaxAhead && (taken_bytes_ == 0 || taken_bytes_ + cost(taken_) <= kBudget));
         });
         if (stop_ || taken_ == count) return;
-        i = taken_++;
-        taken_bytes_ += cost(i);
-        window_.emplace_back();
+        first = last = taken_;
+        std::size_t bytes = 0;
+        do {
+          bytes += cost(last++);
+        } while (last < count && last - first < kRunNotes && bytes + cost(last) <= kRunBytes &&
+                 taken_bytes_ + bytes + cost(last) <= kBudget);
+        taken_ = last;
+        taken_bytes_ += bytes;
+        run = &window_.emplace_back();  // a deque keeps its elements in place as it grows
+        run->last = last;
+        run->cost = bytes;
       }
-      const auto& ref = listed_->notes[i];
-      const bool readable = source_.read(*ref.folder, *ref.record, text);
-      if (!readable) text.clear();
-      entry.clear();
-      entry.reserve(text.size() + text.size() / 16 + ref.record->rel_path.size() * 2 + 96);
-      append_note(entry, *ref.record, &text);
+      entries.clear();
+      for (std::size_t i = first; i < last; ++i) {
+        const auto& ref = listed_->notes[i];
+        source_.read(*ref.folder, *ref.record, text);
+        if (i > first) entries.push_back(',');
+        append_note(entries, *ref.record, &text);
+      }
+      if (text.capacity() > (1u << 20)) std::string().swap(text);  // a large note's buffer goes with it
+      bool front;
       {
         std::lock_guard lock(mutex_);
-        Slot& slot = window_[i - handed_];
-        slot.text.swap(entry);
-        slot.ready = true;
+        run->text.swap(entries);
+        run->ready = true;
+        front = run == &window_.front();
       }
-      cv_.notify_all();
-      if (text.capacity() > (1u << 20)) std::string().swap(text);  // a large note's buffer goes with it
+      if (front) ready_.notify_one();
+      if (entries.capacity() > (4u << 20)) std::string().swap(entries);
     }
   }
 
   std::shared_ptr<const Listed> listed_;
   TextSource source_;
   std::mutex mutex_;
-  std::condition_variable cv_;
-  std::deque<Slot> window_;      // the notes from `handed_` on that are taken, in answer order
-  std::size_t handed_ = 0;       // notes handed out (written by the reader, under the lock)
-  std::size_t taken_ = 0;        // notes taken by the threads
-  std::size_t taken_bytes_ = 0;  // the cost of the notes taken but not handed out
+  std::condition_variable ready_;  // the reader waits for the next run
+  std::condition_variable room_;   // the threads wait for room in the budget
+  std::deque<Run> window_;         // the runs taken and not yet handed out, in answer order
+  std::size_t handed_ = 0;         // notes handed out
+  std::size_t taken_ = 0;          // notes taken by the threads
+  std::size_t taken_bytes_ = 0;    // the cost of the notes taken but not handed out
   bool stop_ = false;
   bool done_ = false;
   std::vector<std::thread> threads_;

@@ -94,6 +94,7 @@ struct Job {
   std::vector<Entry> entries;
   std::vector<Candidate> candidates;
   std::vector<Status> status;
+  std::vector<std::string> shown;  // the relative path of each candidate listed, made by its batch
   // Subfolders in listing order, each with the candidates that come before it.
   std::vector<std::pair<std::unique_ptr<Folder>, std::uint32_t>> children;
   std::atomic<std::size_t> batches_left{0};
@@ -242,6 +243,12 @@ struct Walker::Impl {
       return;
     }
     bool marked = false;
+    if (struct stat dir; ::fstat(job->fd.get(), &dir) == 0 && dir.st_size > 64 * 1024) {
+      // A large folder: room for its entries at once rather than by doubling.
+      const auto bytes = static_cast<std::size_t>(dir.st_size);
+      job->entries.reserve(bytes / 24);
+      job->names.reserve(bytes / 2);
+    }
     for (;;) {
       ssize_t n = ::getdents64(job->fd.get(), buffer.data(), buffer.size());
       if (n < 0 && errno == EINTR) continue;
@@ -270,6 +277,7 @@ struct Walker::Impl {
       return;
     }
 
+    job->candidates.reserve(job->entries.size());
     for (std::uint32_t i = 0; i < job->entries.size(); ++i) {
       Entry& e = job->entries[i];
       const char* name = job->names.data() + e.offset;
@@ -322,6 +330,7 @@ struct Walker::Impl {
     drop_rest();
 
     job->status.resize(job->candidates.size());
+    job->shown.resize(job->candidates.size());
     const std::size_t count = job->candidates.size();
     if (count <= kBatch) {
       examine(*job, 0, count);
@@ -339,9 +348,13 @@ struct Walker::Impl {
 
   void examine(Job& job, std::size_t first, std::size_t last) const {
     for (std::size_t i = first; i < last; ++i) {
-      const Entry& e = job.entries[job.candidates[i].entry];
+      const Candidate& c = job.candidates[i];
+      const Entry& e = job.entries[c.entry];
       Status& st = job.status[i];
       if (!status_of(job, job.names.data() + e.offset, e.type, st)) st.regular = false;
+      if (!st.regular) continue;
+      std::string_view n(job.names.data() + e.offset, e.length);
+      job.shown[i] = join_rel(job.rel, c.kind == Kind::Placeholder ? n.substr(1, n.size() - 8) : n);
     }
   }
 
@@ -352,38 +365,41 @@ struct Walker::Impl {
     contents->rel = job.rel;
     contents->sys = job.sys;
     contents->volatile_ = job.volatile_;
-    std::vector<std::uint32_t> notes_upto, files_upto;  // records kept among the first k candidates
-    notes_upto.reserve(job.candidates.size() + 1);
-    files_upto.reserve(job.candidates.size() + 1);
-    notes_upto.push_back(0);
-    files_upto.push_back(0);
+    std::size_t notes = 0, files = 0;
     for (std::size_t i = 0; i < job.candidates.size(); ++i) {
+      if (!job.status[i].regular) continue;
+      (job.candidates[i].kind == Kind::File ? files : notes)++;
+    }
+    contents->notes.reserve(notes);
+    contents->files.reserve(files);
+    Folder* folder = job.folder;
+    folder->children.reserve(job.children.size());
+    std::size_t next_child = 0;
+    // The subfolders that come before candidate `upto`, put in place with the records so far.
+    auto place_children = [&](std::size_t upto) {
+      for (; next_child < job.children.size() && job.children[next_child].second <= upto; ++next_child) {
+        auto& child = job.children[next_child].first;
+        child->index = static_cast<std::uint32_t>(folder->children.size());
+        child->notes_before = static_cast<std::uint32_t>(contents->notes.size());
+        child->files_before = static_cast<std::uint32_t>(contents->files.size());
+        folder->children.push_back(std::move(child));
+      }
+    };
+    for (std::size_t i = 0; i < job.candidates.size(); ++i) {
+      place_children(i);
       const Candidate& c = job.candidates[i];
       const Status& st = job.status[i];
-      const Entry& e = job.entries[c.entry];
-      std::string_view n(job.names.data() + e.offset, e.length);
-      if (st.regular) {
-        if (c.kind == Kind::File) {
-          contents->files.push_back(File{join_rel(job.rel, n), st.modified_ms, st.size});
-        } else {
-          const bool placeholder = c.kind == Kind::Placeholder;
-          std::string_view shown = placeholder ? n.substr(1, n.size() - 8) : n;
-          contents->notes.push_back(
-              Note{join_rel(job.rel, shown), st.modified_ms, st.size, !placeholder, e.type == DT_LNK});
-        }
+      if (!st.regular) continue;
+      if (c.kind == Kind::File) {
+        contents->files.push_back(File{std::move(job.shown[i]), st.modified_ms, st.size});
+      } else {
+        const bool link = job.entries[c.entry].type == DT_LNK;
+        contents->notes.push_back(
+            Note{std::move(job.shown[i]), st.modified_ms, st.size, c.kind != Kind::Placeholder, link});
       }
-      notes_upto.push_back(static_cast<std::uint32_t>(contents->notes.size()));
-      files_upto.push_back(static_cast<std::uint32_t>(contents->files.size()));
     }
-    Folder* folder = job.folder;
+    place_children(job.candidates.size());
     folder->contents = std::move(contents);
-    folder->children.reserve(job.children.size());
-    for (auto& [child, upto] : job.children) {
-      child->index = static_cast<std::uint32_t>(folder->children.size());
-      child->notes_before = notes_upto[upto];
-      child->files_before = files_upto[upto];
-      folder->children.push_back(std::move(child));
-    }
     job.children.clear();
     job.fd = Fd();
     settle(folder, false);

@@ -6,6 +6,7 @@
 #include "workspace/files.hpp"
 #include "workspace/handoff.hpp"
 #include "workspace/listing.hpp"
+#include "workspace/listing_cache.hpp"
 #include "workspace/paths.hpp"
 #include "workspace/watcher.hpp"
 #include "workspace/watcher_state.hpp"
@@ -23,18 +24,33 @@ std::string arg(const Args& args, std::string_view key) { return args.get<std::s
 // be found.
 std::string watch_key(const std::string& root) { return workspace::canonical(root).value_or(root); }
 
-json workspace_watch(const Args& args, const CallContext& ctx) {
+json workspace_watch(const Args& args, const CallContext& ctx, workspace::Links links) {
   const std::string root = arg(args, "root");
   workspace::check_workspace_root(root);
   const std::string key = watch_key(root);
   EventSink* events = &ctx.events;
-  auto watcher = std::make_shared<FolderWatcher>(root, [root, events](const std::vector<std::string>& paths) {
-    if (workspace::change_is_relevant(root, paths)) events->emit(kWorkspaceChangedEvent, json{{"root", root}});
-  });
   auto& state = ctx.states.get<WatcherState>();
+  FolderWatcher::Options options;
+  {
+    std::lock_guard lock(state.mutex);
+    options.rescan_period = state.rescan_period;
+  }
+  // Some folder cannot be watched: the front end is told once, with the root marked partial.
+  options.on_partial = [root, events](std::size_t, int) {
+    events->emit(kWorkspaceChangedEvent, json{{"partial", true}, {"root", root}});
+  };
+  auto cache = std::make_shared<workspace::ListingCache>(root, links);
+  auto watcher = std::make_shared<FolderWatcher>(
+      root,
+      [root, events, cache](const std::vector<std::string>& paths) {
+        cache->changed(paths);
+        if (workspace::change_is_relevant(root, paths)) events->emit(kWorkspaceChangedEvent, json{{"root", root}});
+      },
+      std::move(options));
   std::lock_guard lock(state.mutex);
   // The watcher replaced, if any, stops here, under the lock.
   state.watchers[key] = std::move(watcher);
+  state.caches[key] = std::move(cache);
   return nullptr;
 }
 
@@ -45,12 +61,27 @@ json workspace_unwatch(const Args& args, const CallContext& ctx) {
   auto& state = ctx.states.get<WatcherState>();
   std::lock_guard lock(state.mutex);
   state.watchers.erase(key);
+  state.caches.erase(key);
   return nullptr;
 }
 
-// The listing of one kind below `root`: walked afresh (a cache comes later).
+// The listing of one kind below `root`: from the listing cache of its watcher when the root is
+// watched (with every folder, under the same link rule), walked afresh otherwise.
 std::shared_ptr<const workspace::Listed> listing_of(const std::string& root, workspace::ListKind kind,
-                                                    workspace::Links links, const CallContext&) {
+                                                    workspace::Links links, const CallContext& ctx) {
+  workspace::check_workspace_root(root);
+  std::shared_ptr<FolderWatcher> watcher;
+  std::shared_ptr<workspace::ListingCache> cache;
+  {
+    auto& state = ctx.states.get<WatcherState>();
+    const std::string key = watch_key(root);
+    std::lock_guard lock(state.mutex);
+    if (auto w = state.watchers.find(key); w != state.watchers.end()) watcher = w->second;
+    if (auto c = state.caches.find(key); c != state.caches.end()) cache = c->second;
+  }
+  if (watcher && cache && cache->links() == links) {
+    if (auto listed = cache->listing(kind, [&] { return watcher->sync(); })) return listed;
+  }
   return workspace::walk_listing(root, kind, links);
 }
 
@@ -119,7 +150,8 @@ void register_workspace_commands(Dispatcher& d, workspace::Links links) {
         return list_stream(listing(a, ctx, ListKind::Folders), ListKind::Folders);
       });
 
-  d.register_command("workspace_watch", workspace_watch);
+  d.register_command("workspace_watch",
+                     [links](const Args& a, const CallContext& ctx) { return workspace_watch(a, ctx, links); });
   d.register_command("workspace_unwatch", workspace_unwatch);
 }
 

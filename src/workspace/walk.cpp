@@ -295,7 +295,7 @@ struct Walker::Impl {
         if (auto it = before.find(n); it != before.end()) {
           child = std::move(it->second);
           before.erase(it);
-          read = child->dirty;
+          read = false;  // read by a task of its own when marked
         } else {
           child = std::make_unique<Folder>();
           child->name = std::string(n);
@@ -452,20 +452,16 @@ std::unique_ptr<Folder> Walker::read_all() {
   return top;
 }
 
-void Walker::reread(const std::vector<Folder*>& folders, std::vector<std::unique_ptr<Folder>>& dropped) {
+void Walker::reread(const std::vector<Folder*>& folders, std::vector<std::unique_ptr<Folder>>& dropped,
+                    std::vector<Folder*>& read) {
+  // Each folder is read by a task of its own: a folder read does not read again the subfolders
+  // it keeps, so marked folders below it are not missed, and no folder is read twice.
+  std::vector<Folder*> unique(folders);
+  std::sort(unique.begin(), unique.end());
+  unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
   std::vector<Task> first;
-  for (Folder* f : folders) {
-    f->dirty = true;
-  }
-  for (Folder* f : folders) {
-    bool covered = false;
-    for (Folder* up = f->parent; up && !covered; up = up->parent) covered = up->dirty;
-    if (!covered) first.push_back(Task{nullptr, f, f->contents->rel, f->contents->sys});
-  }
-  std::sort(first.begin(), first.end(), [](const Task& a, const Task& b) { return a.folder < b.folder; });
-  first.erase(
-      std::unique(first.begin(), first.end(), [](const Task& a, const Task& b) { return a.folder == b.folder; }),
-      first.end());
+  first.reserve(unique.size());
+  for (Folder* f : unique) first.push_back(Task{nullptr, f, f->contents->rel, f->contents->sys});
   impl_->dropped = &dropped;
   impl_->visited.clear();
   impl_->run(std::move(first));
@@ -473,6 +469,8 @@ void Walker::reread(const std::vector<Folder*>& folders, std::vector<std::unique
   for (Folder* f : impl_->visited) {
     if (!f->parent) f->dirty = false;
   }
+  read = std::move(impl_->visited);
+  impl_->visited.clear();
 }
 
 bool walks_before(const Folder* a, std::size_t a_index, const Folder* b, std::size_t b_index, bool notes) {

@@ -76,8 +76,10 @@ class Walker {
   // Reads again each folder in `folders` (each already part of a tree): its contents are
   // replaced, and its subfolders are kept where the same name is still a kept folder (not read
   // again unless marked dirty themselves, in which case they are read too), read afresh where
-  // new, and dropped where gone. The roots of the subtrees dropped go to `dropped`.
-  void reread(const std::vector<Folder*>& folders, std::vector<std::unique_ptr<Folder>>& dropped);
+  // new, and dropped where gone. The roots of the subtrees dropped go to `dropped`, and every
+  // folder read (those found to hold the cache marker among them, which are dropped) to `read`.
+  void reread(const std::vector<Folder*>& folders, std::vector<std::unique_ptr<Folder>>& dropped,
+              std::vector<Folder*>& read);
 
  private:
   struct Impl;

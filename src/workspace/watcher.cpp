@@ -70,12 +70,18 @@ void snapshot(const std::string& path, Snapshot& out, int depth = 0) {
   for (const auto& f : folders) snapshot(f, out, depth + 1);
 }
 
-// The system's limit of watches per user, as text ("unknown" when it cannot be read).
-std::string watch_limit() {
-  std::ifstream in("/proc/sys/fs/inotify/max_user_watches");
+// A limit of watches per user, as text ("unknown" when it cannot be read): the system's
+// (fs.inotify.max_user_watches) or that of this process's user namespace.
+std::string watch_limit(const char* path) {
+  std::ifstream in(path);
   std::string value;
   if (!(in >> value)) value = "unknown";
   return value;
+}
+
+std::string period_text(std::chrono::milliseconds period) {
+  if (period.count() % 1000 == 0) return std::to_string(period.count() / 1000) + " s";
+  return std::to_string(period.count()) + " ms";
 }
 
 [[noreturn]] void cannot_watch(const std::string& root, int error) {
@@ -283,19 +289,21 @@ struct FolderWatcher::Impl {
     }
     if (told) return;
     told = true;
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(options.rescan_period).count();
+    const std::string period = period_text(options.rescan_period);
     if (first_error == ENOSPC) {
       std::fprintf(stderr,
-                   "orvane: %s: %zu folders cannot be watched: the inotify watch limit "
-                   "(fs.inotify.max_user_watches = %s) is reached. Their changes are found by a scan every %llds. "
-                   "Raise the limit with `sudo sysctl fs.inotify.max_user_watches=1048576` (and a line "
-                   "fs.inotify.max_user_watches=1048576 in /etc/sysctl.d/ to keep it).\n",
-                   root.c_str(), unwatched.size(), watch_limit().c_str(), static_cast<long long>(seconds));
+                   "orvane: %s: %zu folders (with everything below them) cannot be watched: the inotify watch "
+                   "limit is reached (fs.inotify.max_user_watches = %s, in this user namespace %s). Their changes "
+                   "are found by a scan every %s. Raise the limit with `sudo sysctl "
+                   "fs.inotify.max_user_watches=1048576` (a line fs.inotify.max_user_watches=1048576 in a file of "
+                   "/etc/sysctl.d/ keeps it).\n",
+                   root.c_str(), unwatched.size(), watch_limit("/proc/sys/fs/inotify/max_user_watches").c_str(),
+                   watch_limit("/proc/sys/user/max_inotify_watches").c_str(), period.c_str());
     } else {
       std::fprintf(stderr,
-                   "orvane: %s: %zu folders cannot be watched (%s). Their changes are found by a scan every %llds.\n",
-                   root.c_str(), unwatched.size(), workspace::os_error_text(first_error).c_str(),
-                   static_cast<long long>(seconds));
+                   "orvane: %s: %zu folders (with everything below them) cannot be watched (%s). Their changes "
+                   "are found by a scan every %s.\n",
+                   root.c_str(), unwatched.size(), workspace::os_error_text(first_error).c_str(), period.c_str());
     }
     if (options.on_partial) {
       try {

@@ -17,8 +17,8 @@
 #include "lib/dispatcher.hpp"
 #include "lib/events.hpp"
 #include "lib/managed_state.hpp"
-#include "lib/states/feature_states.hpp"
 #include "lib/percent.hpp"
+#include "lib/states/feature_states.hpp"
 #include "workspace/commands.hpp"
 
 namespace {

@@ -4,6 +4,8 @@
 //   orvane_workspace_bench time DIR COMMAND RUNS       median ms of one listing command, then
 //                                                      the answer's entries and peak memory
 //   orvane_workspace_bench run DIR COMMAND             one call, its answer streamed to stdout
+//   orvane_workspace_bench cached DIR COMMAND RUNS     a watched root's listing after a one-file
+//                                                      change: look-up and whole answer, medians
 //   orvane_workspace_bench watch DIR RUNS              median ms from a write to its event
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -248,6 +250,50 @@ int run_command(const std::string& dir, const std::string& command) {
   return 0;
 }
 
+// A listing of a watched root after a one-file change, RUNS times: the median time from the call
+// to its answer (the look-up, the stream ready to be read) and to its last byte.
+int time_cached(const std::string& dir, const std::string& command, int runs) {
+  Harness h;
+  const std::string target = dir + "/bench-changed.md";
+  write_bytes(target, "# changed\n");
+  orvane::Answer watched = h.call("workspace_watch", json{{"root", dir}});
+  if (!watched.ok) {
+    std::fprintf(stderr, "workspace_watch failed: %s\n", watched.value.dump().c_str());
+    return 1;
+  }
+  auto listing = [&](double& answered, double& finished, std::size_t& bytes) {
+    std::promise<orvane::Answer> promise;
+    auto future = promise.get_future();
+    auto start = Clock::now();
+    h.dispatcher->dispatch(
+        command, json{{"root", dir}}, "main", [&](orvane::Answer a) { promise.set_value(std::move(a)); },
+        orvane::AnswerForm::Stream);
+    orvane::Answer a = future.get();
+    answered = ms_since(start);
+    bytes = 0;
+    std::string piece;
+    while (a.stream && a.stream->next(piece)) {
+      bytes += piece.size();
+      piece.clear();
+    }
+    finished = ms_since(start);
+  };
+  double answered = 0, finished = 0;
+  std::size_t bytes = 0;
+  listing(answered, finished, bytes);
+  const double first = finished;  // the walk that fills the cache
+  std::vector<double> lookups, totals;
+  for (int i = 0; i < runs; ++i) {
+    write_bytes(target, "# changed " + std::to_string(i) + "\n");
+    listing(answered, finished, bytes);
+    lookups.push_back(answered);
+    totals.push_back(finished);
+  }
+  std::printf("%s cached first_ms=%.2f lookup_median_ms=%.3f answer_median_ms=%.2f bytes=%zu peak_kib=%ld\n",
+              command.c_str(), first, median(lookups), median(totals), bytes, peak_kib());
+  return 0;
+}
+
 int time_watch(const std::string& dir, int runs) {
   Harness h;
   orvane::Answer a = h.call("workspace_watch", json{{"root", dir}});
@@ -278,11 +324,13 @@ int time_watch(const std::string& dir, int runs) {
 int main(int argc, char** argv) {
   std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "gen" && argc == 6) return generate(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
+  if (mode == "cached" && argc >= 5) return time_cached(argv[2], argv[3], std::atoi(argv[4]));
   if (mode == "run" && argc == 4) return run_command(argv[2], argv[3]);
   if (mode == "time" && argc >= 5) return time_command(argv[2], argv[3], std::atoi(argv[4]));
   if (mode == "watch" && argc >= 4) return time_watch(argv[2], std::atoi(argv[3]));
-  std::fprintf(
-      stderr, "usage: %s gen DIR nested|flat NOTES OTHERS | run DIR COMMAND | time DIR COMMAND RUNS | watch DIR RUNS\n",
-      argv[0]);
+  std::fprintf(stderr,
+               "usage: %s gen DIR nested|flat NOTES OTHERS | run DIR COMMAND | cached DIR COMMAND RUNS | time DIR "
+               "COMMAND RUNS | watch DIR RUNS\n",
+               argv[0]);
   return 2;
 }

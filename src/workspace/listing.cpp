@@ -58,9 +58,10 @@ bool read_fd(int fd, std::size_t size_hint, std::string& out) {
 
 // The file name of a note on disk: the last component of its relative path.
 std::string_view disk_name(const walk::Note& note) {
-  std::string_view rel = note.rel_path;
-  auto slash = rel.rfind('/');
-  return slash == std::string_view::npos ? rel : rel.substr(slash + 1);
+  const char* begin = note.rel_path.data();
+  const char* p = begin + note.rel_path.size();
+  while (p > begin && p[-1] != '/') --p;
+  return std::string_view(p, static_cast<std::size_t>(begin + note.rel_path.size() - p));
 }
 
 // Where the notes' texts are read from: the root as given, and for a confined tree the tree.
@@ -98,9 +99,9 @@ struct TextSource {
   }
 };
 
-std::string note_name(const walk::Note& note) {
+std::string_view note_name(const walk::Note& note) {
   std::string_view shown = disk_name(note);
-  return std::string(shown.substr(0, shown.size() - 3));  // without ".md"
+  return shown.substr(0, shown.size() - 3);  // without ".md"
 }
 
 // One entry of the notes' answer, as notes_json writes it.
@@ -406,7 +407,7 @@ std::vector<NoteRecord> note_records(const Listed& listed, bool with_text, const
   for (const auto& ref : listed.notes) {
     NoteRecord r;
     r.rel_path = ref.record->rel_path;
-    r.name = note_name(*ref.record);
+    r.name = std::string(note_name(*ref.record));
     r.modified_ms = ref.record->modified_ms;
     r.downloaded = ref.record->downloaded;
     if (source) source->read(*ref.folder, *ref.record, r.text);

@@ -78,6 +78,7 @@ struct Listed {
   std::vector<Ref<walk::File>> files;
   std::vector<const std::string*> folders;
   std::vector<std::shared_ptr<const walk::Contents>> keep;
+  std::shared_ptr<const void> held;  // whatever else keeps the contents alive
 };
 
 enum class ListKind { Notes, Files, Folders };

@@ -40,6 +40,17 @@ struct Changes {
   }
 };
 
+// The folder contents an answer keeps alive: those of an earlier set and a few more, so that
+// a change costs what changed, not a copy of every folder's. A chain grown long is made whole
+// again, which bounds what it keeps beyond the tree to the contents of its last few changes.
+struct Held {
+  std::shared_ptr<const Held> base;
+  std::vector<std::shared_ptr<const Contents>> own;
+  std::size_t depth = 0;
+};
+
+constexpr std::size_t kMaxHeldDepth = 32;
+
 }  // namespace
 
 struct ListingCache::State {
@@ -49,19 +60,58 @@ struct ListingCache::State {
   ino_t ino = 0;
   std::unordered_map<const Contents*, Folder*> owner;  // the current contents of each folder
   std::vector<Folder*> volatile_folders;
+  std::shared_ptr<const Held> held;  // every current contents, and a few earlier ones
   std::shared_ptr<const Listed> notes, files, folders;
   Changes notes_changes, files_changes;
   bool folders_stale = true;
 
+  // The owners, volatile folders and held contents of the whole tree, afresh.
   void index_tree() {
     owner.clear();
     volatile_folders.clear();
     std::vector<Folder*> all;
     folders_of(*tree, all);
     owner.reserve(all.size());
+    auto whole = std::make_shared<Held>();
+    whole->own.reserve(all.size());
     for (Folder* f : all) {
       owner.emplace(f->contents.get(), f);
+      whole->own.push_back(f->contents);
       if (f->contents->volatile_) volatile_folders.push_back(f);
+    }
+    held = std::move(whole);
+  }
+
+  // The same after a read of some folders: `removed` went (their folders dropped or read
+  // again), `read` were read (some of them since dropped with a subtree).
+  void index_change(const std::vector<const Contents*>& removed, const std::vector<Folder*>& read,
+                    const std::vector<std::unique_ptr<Folder>>& dropped) {
+    if (held->depth + 1 >= kMaxHeldDepth) {
+      index_tree();
+      return;
+    }
+    std::vector<Folder*> gone;
+    for (const auto& d : dropped) folders_of(*d, gone);
+    std::sort(gone.begin(), gone.end());
+    for (const Contents* c : removed) owner.erase(c);
+    auto next = std::make_shared<Held>();
+    next->base = held;
+    next->depth = held->depth + 1;
+    for (Folder* f : read) {
+      if (std::binary_search(gone.begin(), gone.end(), f)) continue;
+      owner[f->contents.get()] = f;
+      next->own.push_back(f->contents);
+    }
+    held = std::move(next);
+    volatile_folders.erase(
+        std::remove_if(
+            volatile_folders.begin(), volatile_folders.end(),
+            [&](Folder* f) { return std::binary_search(gone.begin(), gone.end(), f) || !f->contents->volatile_; }),
+        volatile_folders.end());
+    for (Folder* f : read) {
+      if (f->contents->volatile_ && !std::binary_search(gone.begin(), gone.end(), f) &&
+          std::find(volatile_folders.begin(), volatile_folders.end(), f) == volatile_folders.end())
+        volatile_folders.push_back(f);
     }
   }
 
@@ -72,16 +122,10 @@ struct ListingCache::State {
     notes.reset();
     files.reset();
     folders.reset();
+    held.reset();
     notes_changes = Changes{};
     files_changes = Changes{};
     folders_stale = true;
-  }
-
-  std::vector<std::shared_ptr<const Contents>> keep() const {
-    std::vector<std::shared_ptr<const Contents>> out;
-    out.reserve(owner.size());
-    for (const auto& [contents, folder] : owner) out.push_back(folder->contents);
-    return out;
   }
 };
 
@@ -185,14 +229,6 @@ std::vector<Listed::Ref<Record>> sorted_refs(const Folder& tree, const std::vect
     if (removed.size() <= 8) return std::find(removed.begin(), removed.end(), c) != removed.end();
     return std::binary_search(removed.begin(), removed.end(), c);
   };
-  std::vector<Ref> kept;
-  kept.reserve(last->size());
-  if (removed.empty()) {
-    kept = *last;
-  } else {
-    for (const Ref& r : *last)
-      if (!gone(r.folder)) kept.push_back(r);
-  }
   // The contents that came and are still in the tree (some came and went again), once each.
   std::vector<const Contents*> came;
   for (const auto& c : changes.added)
@@ -203,11 +239,18 @@ std::vector<Listed::Ref<Record>> sorted_refs(const Folder& tree, const std::vect
   for (const Contents* c : came) {
     for (const Record& r : records<Record>(*c)) fresh.push_back({&r, c});
   }
-  if (fresh.empty()) return kept;
   AnswerOrder<Record> order{owner};
   std::sort(fresh.begin(), fresh.end(), order);
-  out.reserve(kept.size() + fresh.size());
-  std::merge(kept.begin(), kept.end(), fresh.begin(), fresh.end(), std::back_inserter(out), order);
+  // One pass: the last answer less what went, with what came merged in.
+  out.resize(last->size() + fresh.size());
+  std::size_t n = 0, f = 0;
+  for (const Ref& r : *last) {
+    if (!removed.empty() && gone(r.folder)) continue;
+    while (f < fresh.size() && order(fresh[f], r)) out[n++] = fresh[f++];
+    out[n++] = r;
+  }
+  while (f < fresh.size()) out[n++] = fresh[f++];
+  out.resize(n);
   return out;
 }
 
@@ -302,7 +345,7 @@ std::shared_ptr<const Listed> ListingCache::listing(ListKind kind, const std::fu
           added.push_back(b->contents);
         }
       }
-      s.index_tree();
+      s.index_change(removed, read, dropped);
       for (Changes* c : {&s.notes_changes, &s.files_changes}) {
         if (c->whole) continue;
         c->removed.insert(c->removed.end(), removed.begin(), removed.end());
@@ -318,7 +361,7 @@ std::shared_ptr<const Listed> ListingCache::listing(ListKind kind, const std::fu
       if (!s.notes || s.notes_changes.whole || !s.notes_changes.removed.empty() || !s.notes_changes.added.empty()) {
         auto next = std::make_shared<Listed>();
         next->notes = sorted_refs<walk::Note>(*s.tree, s.notes ? &s.notes->notes : nullptr, s.notes_changes, s.owner);
-        next->keep = s.keep();
+        next->held = s.held;
         s.notes = std::move(next);
         s.notes_changes.clear();
       }
@@ -327,7 +370,7 @@ std::shared_ptr<const Listed> ListingCache::listing(ListKind kind, const std::fu
       if (!s.files || s.files_changes.whole || !s.files_changes.removed.empty() || !s.files_changes.added.empty()) {
         auto next = std::make_shared<Listed>();
         next->files = sorted_refs<walk::File>(*s.tree, s.files ? &s.files->files : nullptr, s.files_changes, s.owner);
-        next->keep = s.keep();
+        next->held = s.held;
         s.files = std::move(next);
         s.files_changes.clear();
       }
@@ -335,10 +378,11 @@ std::shared_ptr<const Listed> ListingCache::listing(ListKind kind, const std::fu
     case ListKind::Folders:
       if (!s.folders || s.folders_stale) {
         auto next = std::make_shared<Listed>();
-        walk::in_walk_order(
-            *s.tree, [&](const Folder& f) { next->folders.push_back(&f.contents->rel); },
-            [](const Contents&, const walk::Note&) {}, [](const Contents&, const walk::File&) {});
-        next->keep = s.keep();
+        std::vector<Folder*> all;
+        folders_of(*s.tree, all);
+        next->folders.reserve(all.size() - 1);
+        for (std::size_t i = 1; i < all.size(); ++i) next->folders.push_back(&all[i]->contents->rel);
+        next->held = s.held;
         s.folders = std::move(next);
         s.folders_stale = false;
       }

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <span>
 #include <thread>
 
 #include "workspace/atomic_write.hpp"
@@ -25,6 +26,7 @@ constexpr std::string_view kCacheMarker = "CACHEDIR.TAG";
 // A folder with more entries to examine than this has them examined in batches of this size by
 // every thread of the walk.
 constexpr std::size_t kBatch = 2048;
+constexpr std::size_t kBuffer = 256 * 1024;  // for the folder entries one call reads
 constexpr unsigned kStatxMask = STATX_TYPE | STATX_MODE | STATX_MTIME | STATX_SIZE;
 
 std::string join_rel(const std::string& prefix, std::string_view name) {
@@ -123,7 +125,9 @@ struct Walker::Impl {
   std::condition_variable cv;
   std::vector<Task> stack;
   std::size_t active = 0;
-  std::vector<Folder*> visited;                   // the folders read, under `mutex`
+  std::vector<Folder*> visited;   // the folders read, under `mutex`
+  std::vector<std::thread> pool;  // started by the calling thread only
+  bool spawned = false;
   std::vector<std::unique_ptr<Folder>>* dropped;  // under `mutex`
 
   bool wants_notes() const { return want == Want::Notes || want == Want::All; }
@@ -132,18 +136,28 @@ struct Walker::Impl {
   void run(std::vector<Task> first) {
     stack = std::move(first);
     std::reverse(stack.begin(), stack.end());
-    unsigned extra = threads() - 1;
-    std::vector<std::thread> pool;
-    pool.reserve(extra);
-    for (unsigned i = 0; i < extra; ++i) pool.emplace_back([this] { work(); });
-    work();
+    spawned = false;
+    work(true);
     for (auto& t : pool) t.join();
+    pool.clear();
   }
 
-  void work() {
-    std::vector<char> buffer(256 * 1024);
+  // The other threads start once there is more than one task to share: a read of one small
+  // folder stays on the calling thread.
+  void spawn_if_needed() {
+    if (spawned || stack.size() < 2) return;
+    spawned = true;
+    const unsigned extra = threads() - 1;
+    pool.reserve(extra);
+    for (unsigned i = 0; i < extra; ++i) pool.emplace_back([this] { work(false); });
+  }
+
+  void work(bool caller) {
+    std::unique_ptr<char[]> storage(new char[kBuffer]);
+    std::span<char> buffer(storage.get(), kBuffer);
     std::vector<Task> found;
     std::unique_lock lock(mutex);
+    if (caller) spawn_if_needed();
     for (;;) {
       cv.wait(lock, [&] { return !stack.empty() || active == 0; });
       if (stack.empty()) break;  // nothing queued and nobody working: the walk is over
@@ -162,6 +176,7 @@ struct Walker::Impl {
       --active;
       // Pushed in reverse so the first subfolder is taken next, keeping the walk local.
       for (auto it = found.rbegin(); it != found.rend(); ++it) stack.push_back(std::move(*it));
+      if (caller) spawn_if_needed();
       if (!found.empty() || (active == 0 && stack.empty())) cv.notify_all();
     }
   }
@@ -209,7 +224,7 @@ struct Walker::Impl {
 
   // Reads one folder's entries, queues its new subfolders, and examines its candidates at once
   // or queues them in batches.
-  void read_folder(Task& task, std::vector<char>& buffer, std::vector<Task>& found) {
+  void read_folder(Task& task, std::span<char> buffer, std::vector<Task>& found) {
     Folder* folder = task.folder;
     auto job = std::make_shared<Job>();
     job->folder = folder;

@@ -213,7 +213,7 @@ class ScanStream final : public AnswerStream {
         taken_bytes_ -= front.cost;
         window_.pop_front();
       }
-      room_.notify_all();
+      room_.notify_one();
       if (first > 0) out.push_back(',');
       out.append(run);
       run.clear();

@@ -56,7 +56,9 @@ struct Folder {
   std::uint32_t notes_before = 0;
   std::uint32_t files_before = 0;
   std::vector<std::unique_ptr<Folder>> children;
-  bool dirty = false;  // a cache's mark: read again at the next look-up
+  // Set during a walk on a folder found to hold the cache marker, which the walk then takes out
+  // of the tree.
+  bool dirty = false;
 };
 
 // What a walk gathers besides the folders themselves.
@@ -73,10 +75,10 @@ class Walker {
   // The whole tree below the root, read afresh.
   std::unique_ptr<Folder> read_all();
 
-  // Reads again each folder in `folders` (each already part of a tree): its contents are
-  // replaced, and its subfolders are kept where the same name is still a kept folder (not read
-  // again unless marked dirty themselves, in which case they are read too), read afresh where
-  // new, and dropped where gone. The roots of the subtrees dropped go to `dropped`, and every
+  // Reads again each folder in `folders` (each already part of a tree), each by a task of its
+  // own: its contents are replaced, and its subfolders are kept where the same name is still a
+  // kept folder (not read again unless listed themselves), read afresh where new, and dropped
+  // where gone. The roots of the subtrees dropped go to `dropped`, and every
   // folder read (those found to hold the cache marker among them, which are dropped) to `read`.
   void reread(const std::vector<Folder*>& folders, std::vector<std::unique_ptr<Folder>>& dropped,
               std::vector<Folder*>& read);

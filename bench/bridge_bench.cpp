@@ -6,9 +6,11 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
 #include <chrono>
 #include <cstdio>
 #include <future>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,8 +19,8 @@
 #include "lib/dispatcher.hpp"
 #include "lib/events.hpp"
 #include "lib/managed_state.hpp"
-#include "lib/states/feature_states.hpp"
 #include "lib/percent.hpp"
+#include "lib/states/feature_states.hpp"
 #include "workspace/commands.hpp"
 
 namespace {
@@ -26,6 +28,7 @@ namespace {
 namespace net = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
+namespace websocket = beast::websocket;
 using tcp = net::ip::tcp;
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
@@ -61,10 +64,21 @@ class Client {
     req.set(http::field::host, "127.0.0.1");
     req.set(http::field::authorization, std::string("Bearer ") + kToken);
     http::write(stream_, req);
-    http::response_parser<http::string_body> res;
-    res.body_limit(1u << 30);
-    http::read(stream_, buffer_, res);
-    return {res.get().result_int(), res.get().body().size()};
+    // The body is counted as it comes, not kept: 200 clients at once would hold gigabytes.
+    http::response_parser<http::buffer_body> res;
+    res.body_limit(std::numeric_limits<std::uint64_t>::max());
+    http::read_header(stream_, buffer_, res);
+    std::size_t bytes = 0;
+    std::vector<char> chunk(256 * 1024);
+    while (!res.is_done()) {
+      res.get().body().data = chunk.data();
+      res.get().body().size = chunk.size();
+      beast::error_code ec;
+      http::read(stream_, buffer_, res, ec);
+      if (ec && ec != http::error::need_buffer) throw beast::system_error(ec);
+      bytes += chunk.size() - res.get().body().size;
+    }
+    return {res.get().result_int(), bytes};
   }
 
  private:
@@ -128,6 +142,13 @@ int main(int argc, char** argv) {
   const double ours = percentile(over_http, 0.5), theirs = percentile(in_process, 0.5);
   std::printf("notes in_process_median_ms=%.2f http_median_ms=%.2f ratio=%.2f bytes=%zu/%zu\n", theirs, ours,
               ours / theirs, in_process_bytes, bytes);
+
+  // A page watching the root, as the front end does while it shows the workspace: its listings
+  // then come from the watcher's cache.
+  net::io_context ws_ioc;
+  websocket::stream<tcp::socket> watch(ws_ioc);
+  watch.next_layer().connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
+  watch.handshake("127.0.0.1", "/api/watch?root=" + encode(dir) + "&token=" + kToken);
 
   // Many clients at once, each on its own connection.
   std::atomic<int> errors{0}, ok{0};

@@ -1,8 +1,11 @@
 // Workspace listing, scanning and watching, measured through the command dispatcher in this
 // process. bench/workspace_bench.sh runs it beside fd and ripgrep on the same tree.
-//   orvane_workspace_bench gen DIR [files] [notes]     make the benchmark workspace
+//   orvane_workspace_bench gen DIR SHAPE NOTES OTHERS  make the benchmark workspace (nested, flat)
 //   orvane_workspace_bench time DIR COMMAND RUNS       median ms of one listing command, then
 //                                                      the answer's entries and peak memory
+//   orvane_workspace_bench run DIR COMMAND             one call, its answer streamed to stdout
+//   orvane_workspace_bench cached DIR COMMAND RUNS     a watched root's listing after a one-file
+//                                                      change: look-up and whole answer, medians
 //   orvane_workspace_bench watch DIR RUNS              median ms from a write to its event
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -10,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -56,54 +60,98 @@ void write_bytes(const std::string& path, const std::string& bytes) {
   ::close(fd);
 }
 
-// 20 × 10 × 10 leaf folders; each leaf holds an equal share of notes (with a sidecar for every
-// other note) and of other files.
-int generate(const std::string& dir, int files, int notes) {
-  constexpr int kTop = 20, kMid = 10, kLeaf = 10, kLeaves = kTop * kMid * kLeaf;
-  const int notes_per_leaf = notes / kLeaves;
-  const int others_per_leaf = files / kLeaves - notes_per_leaf;
+// The benchmark workspace in one of two shapes, `notes` notes (about 2 KB each, a sidecar for
+// every other note up to a quarter of the other files) and `others` other files:
+//   nested  100 × 10 × 10 leaf folders (11,101 folders with the root), each leaf an equal share;
+//   flat    every file in the one folder "all".
+// A few notes per folder get spread-out times so the sort has work to do. Folders are written
+// by several threads at once.
+struct Share {
+  std::string folder;
+  int notes;
+  int others;
+  int first;  // the number of the share's first note, for its heading
+};
+
+void write_share(const Share& share, unsigned seed, std::atomic<long>& made) {
   static const char* kWords[] = {"alpha", "graph", "note",  "river", "stone",  "window", "garden", "signal",
                                  "paper", "orbit", "lumen", "quiet", "vector", "meadow", "harbor", "ember"};
   static const char* kExtensions[] = {"png", "pdf", "txt", "json", "css", "jpg", "html", "csv"};
-  std::mt19937 rng(42);
-  ::mkdir(dir.c_str(), 0755);
-  int made = 0;
-  for (int t = 0; t < kTop; ++t) {
-    std::string top = dir + "/area-" + std::to_string(t);
-    ::mkdir(top.c_str(), 0755);
-    for (int m = 0; m < kMid; ++m) {
-      std::string mid = top + "/topic-" + std::to_string(m);
-      ::mkdir(mid.c_str(), 0755);
-      for (int l = 0; l < kLeaf; ++l) {
-        std::string leaf = mid + "/set-" + std::to_string(l);
-        ::mkdir(leaf.c_str(), 0755);
-        int sidecars = 0;
-        for (int n = 0; n < notes_per_leaf; ++n) {
-          std::string text = "# Note " + std::to_string(made) + "\n\n";
-          std::size_t length = 500 + rng() % 3500;
-          while (text.size() < length) text += std::string(kWords[rng() % 16]) + (rng() % 12 ? " " : ".\n");
-          std::string name = "note-" + std::to_string(n) + ".md";
-          write_bytes(leaf + "/" + name, text);
-          ++made;
-          if (n % 2 == 0 && sidecars < others_per_leaf / 4) {
-            write_bytes(leaf + "/." + name + ".orv.json", "{\"version\":1,\"blocks\":[]}");
-            ++sidecars;
-            ++made;
-          }
-        }
-        for (int o = 0; o < others_per_leaf - sidecars; ++o) {
-          std::string name = "file-" + std::to_string(o) + "." + kExtensions[rng() % 8];
-          write_bytes(leaf + "/" + name, std::string(100 + rng() % 1900, 'x'));
-          ++made;
-        }
-        // Spread the times so the sort has work to do.
-        timespec times[2] = {{1700000000 + static_cast<long>(rng() % 10000000), 0},
-                             {1700000000 + static_cast<long>(rng() % 10000000), 0}};
-        ::utimensat(AT_FDCWD, (leaf + "/note-0.md").c_str(), times, 0);
-      }
+  std::mt19937 rng(seed);
+  int sidecars = 0;
+  std::string text;
+  for (int n = 0; n < share.notes; ++n) {
+    text = "# Note " + std::to_string(share.first + n) + "\n\n";
+    std::size_t length = 500 + rng() % 3500;
+    while (text.size() < length) text += std::string(kWords[rng() % 16]) + (rng() % 12 ? " " : ".\n");
+    std::string name = "note-" + std::to_string(share.first + n) + ".md";
+    write_bytes(share.folder + "/" + name, text);
+    made++;
+    if (n % 25 == 0) {
+      timespec times[2] = {{1700000000 + static_cast<long>(rng() % 10000000), 0},
+                           {1700000000 + static_cast<long>(rng() % 10000000), 0}};
+      ::utimensat(AT_FDCWD, (share.folder + "/" + name).c_str(), times, 0);
+    }
+    if (n % 2 == 0 && sidecars < share.others / 4) {
+      write_bytes(share.folder + "/." + name + ".orv.json", "{\"version\":1,\"blocks\":[]}");
+      ++sidecars;
+      made++;
     }
   }
-  std::printf("made %d files (%d notes) under %s\n", made, notes_per_leaf * kLeaves, dir.c_str());
+  for (int o = 0; o < share.others - sidecars; ++o) {
+    std::string name = "file-" + std::to_string(share.first * 2 + o) + "." + kExtensions[rng() % 8];
+    write_bytes(share.folder + "/" + name, std::string(100 + rng() % 1900, 'x'));
+    made++;
+  }
+}
+
+int generate(const std::string& dir, const std::string& shape, int notes, int others) {
+  std::vector<Share> shares;
+  ::mkdir(dir.c_str(), 0755);
+  if (shape == "flat") {
+    // One folder, written in slices by several threads.
+    const std::string all = dir + "/all";
+    ::mkdir(all.c_str(), 0755);
+    constexpr int kSlices = 64;
+    for (int s = 0; s < kSlices; ++s) {
+      int from = notes * s / kSlices, to = notes * (s + 1) / kSlices;
+      int other_from = others * s / kSlices, other_to = others * (s + 1) / kSlices;
+      shares.push_back({all, to - from, other_to - other_from, from});
+    }
+  } else if (shape == "nested") {
+    constexpr int kTop = 100, kMid = 10, kLeaf = 10, kLeaves = kTop * kMid * kLeaf;
+    int index = 0;
+    for (int t = 0; t < kTop; ++t) {
+      std::string top = dir + "/area-" + std::to_string(t);
+      ::mkdir(top.c_str(), 0755);
+      for (int m = 0; m < kMid; ++m) {
+        std::string mid = top + "/topic-" + std::to_string(m);
+        ::mkdir(mid.c_str(), 0755);
+        for (int l = 0; l < kLeaf; ++l, ++index) {
+          std::string leaf = mid + "/set-" + std::to_string(l);
+          ::mkdir(leaf.c_str(), 0755);
+          int from = static_cast<int>(static_cast<long>(notes) * index / kLeaves);
+          int to = static_cast<int>(static_cast<long>(notes) * (index + 1) / kLeaves);
+          int other_from = static_cast<int>(static_cast<long>(others) * index / kLeaves);
+          int other_to = static_cast<int>(static_cast<long>(others) * (index + 1) / kLeaves);
+          shares.push_back({leaf, to - from, other_to - other_from, from});
+        }
+      }
+    }
+  } else {
+    std::fprintf(stderr, "unknown shape %s (nested or flat)\n", shape.c_str());
+    return 2;
+  }
+  std::atomic<long> made{0};
+  std::atomic<std::size_t> next{0};
+  std::vector<std::thread> threads;
+  for (unsigned t = 0; t < std::max(2u, std::thread::hardware_concurrency()); ++t) {
+    threads.emplace_back([&] {
+      for (std::size_t i; (i = next++) < shares.size();) write_share(shares[i], 42 + static_cast<unsigned>(i), made);
+    });
+  }
+  for (auto& t : threads) t.join();
+  std::printf("made %ld files (%d notes) in the %s shape under %s\n", made.load(), notes, shape.c_str(), dir.c_str());
   return 0;
 }
 
@@ -166,6 +214,86 @@ int time_command(const std::string& dir, const std::string& command, int runs) {
   return 0;
 }
 
+// One whole call as a program does it: the command's answer streamed to standard output as it
+// is produced.
+int run_command(const std::string& dir, const std::string& command) {
+  Harness h;
+  std::promise<orvane::Answer> promise;
+  auto future = promise.get_future();
+  h.dispatcher->dispatch(
+      command, json{{"root", dir}}, "main", [&](orvane::Answer a) { promise.set_value(std::move(a)); },
+      orvane::AnswerForm::Stream);
+  orvane::Answer a = future.get();
+  if (!a.ok) {
+    std::fprintf(stderr, "%s failed: %s\n", command.c_str(), a.value.dump().c_str());
+    return 1;
+  }
+  std::string piece;
+  auto put = [](const std::string& bytes) {
+    for (std::size_t at = 0; at < bytes.size();) {
+      ssize_t n = ::write(1, bytes.data() + at, bytes.size() - at);
+      if (n <= 0) std::exit(1);
+      at += static_cast<std::size_t>(n);
+    }
+  };
+  if (a.stream) {
+    while (a.stream->next(piece)) {
+      if (piece.size() >= (1u << 20)) {
+        put(piece);
+        piece.clear();
+      }
+    }
+  } else {
+    piece = a.value.dump();
+  }
+  put(piece);
+  return 0;
+}
+
+// A listing of a watched root after a one-file change, RUNS times: the median time from the call
+// to its answer (the look-up, the stream ready to be read) and to its last byte.
+int time_cached(const std::string& dir, const std::string& command, int runs) {
+  Harness h;
+  const std::string target = dir + "/bench-changed.md";
+  write_bytes(target, "# changed\n");
+  orvane::Answer watched = h.call("workspace_watch", json{{"root", dir}});
+  if (!watched.ok) {
+    std::fprintf(stderr, "workspace_watch failed: %s\n", watched.value.dump().c_str());
+    return 1;
+  }
+  auto listing = [&](double& answered, double& finished, std::size_t& bytes) {
+    std::promise<orvane::Answer> promise;
+    auto future = promise.get_future();
+    auto start = Clock::now();
+    h.dispatcher->dispatch(
+        command, json{{"root", dir}}, "main", [&](orvane::Answer a) { promise.set_value(std::move(a)); },
+        orvane::AnswerForm::Stream);
+    orvane::Answer a = future.get();
+    answered = ms_since(start);
+    bytes = 0;
+    std::string piece;
+    while (a.stream && a.stream->next(piece)) {
+      bytes += piece.size();
+      piece.clear();
+    }
+    finished = ms_since(start);
+  };
+  double answered = 0, finished = 0;
+  std::size_t bytes = 0;
+  listing(answered, finished, bytes);
+  const double first = finished;  // the walk that fills the cache
+  std::vector<double> lookups, totals;
+  for (int i = 0; i < runs; ++i) {
+    write_bytes(target, "# changed " + std::to_string(i) + "\n");
+    listing(answered, finished, bytes);
+    lookups.push_back(answered);
+    totals.push_back(finished);
+  }
+  std::printf("%s cached first_ms=%.2f lookup_median_ms=%.3f answer_median_ms=%.2f bytes=%zu peak_kib=%ld\n",
+              command.c_str(), first, median(lookups), median(totals), bytes, peak_kib());
+  return 0;
+}
+
 int time_watch(const std::string& dir, int runs) {
   Harness h;
   orvane::Answer a = h.call("workspace_watch", json{{"root", dir}});
@@ -195,11 +323,14 @@ int time_watch(const std::string& dir, int runs) {
 
 int main(int argc, char** argv) {
   std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "gen" && argc >= 3) {
-    return generate(argv[2], argc > 3 ? std::atoi(argv[3]) : 100000, argc > 4 ? std::atoi(argv[4]) : 20000);
-  }
+  if (mode == "gen" && argc == 6) return generate(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
+  if (mode == "cached" && argc >= 5) return time_cached(argv[2], argv[3], std::atoi(argv[4]));
+  if (mode == "run" && argc == 4) return run_command(argv[2], argv[3]);
   if (mode == "time" && argc >= 5) return time_command(argv[2], argv[3], std::atoi(argv[4]));
   if (mode == "watch" && argc >= 4) return time_watch(argv[2], std::atoi(argv[3]));
-  std::fprintf(stderr, "usage: %s gen DIR [files] [notes] | time DIR COMMAND RUNS | watch DIR RUNS\n", argv[0]);
+  std::fprintf(stderr,
+               "usage: %s gen DIR nested|flat NOTES OTHERS | run DIR COMMAND | cached DIR COMMAND RUNS | time DIR "
+               "COMMAND RUNS | watch DIR RUNS\n",
+               argv[0]);
   return 2;
 }

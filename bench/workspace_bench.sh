@@ -1,25 +1,30 @@
 #!/usr/bin/env bash
-# Workspace listing and scanning against fd and ripgrep on one generated tree, and the latency
-# from a write to its "workspace://changed" event. Targets: each ratio (ours / theirs) 1.0 or
-# less; watch latency median 20 ms or less. Results: bench/results/workspace.txt.
-#   bench/workspace_bench.sh [runs]   (default 11)
-# Needs fd-find and ripgrep (setup/deps.sh installs them) and the build (BUILD, default build).
+# Workspace listing and scanning against fd and ripgrep on 250,000 notes in two shapes (nested:
+# 11,101 folders; flat: one folder), each side a whole process (exec, one call, its whole output
+# written to /dev/null), a watched root's listing after a one-file change, and the latency from
+# a write to its "workspace://changed" event. Targets: list_files and list_notes 1.0 or less
+# against fd, scan 1.5 or less against rg, scan peak memory 100 MB or less, the cached listing's
+# look-up 5 ms or less, watch latency median 20 ms or less. Results: bench/results/workspace.txt.
+#   bench/workspace_bench.sh [runs] [notes] [others]   (default 7 250000 500000)
+# Needs fd-find and ripgrep (setup/deps.sh installs them), the build (BUILD, default build) and
+# about 6 GB under /tmp (WORK to choose another folder), removed afterwards.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-runs=${1:-11}
+runs=${1:-7}
+notes=${2:-250000}
+others=${3:-500000}
 driver=${BUILD:-build}/bench/orvane_workspace_bench
 out=bench/results/workspace.txt
+mkdir -p bench/results
 for tool in fdfind rg /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "$tool is needed (setup/deps.sh installs it)" >&2; exit 1; }
 done
 [ -x "$driver" ] || { echo "build $driver first" >&2; exit 1; }
 
-work=$(mktemp -d /tmp/orvane-bench-workspace.XXXXXX)
+work=$(mktemp -d "${WORK:-/tmp}/orvane-bench-workspace.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-ws="$work/ws"
-"$driver" gen "$ws" 100000 20000 >&2
 
-# Median wall time in ms of `runs` runs of a command (one warm-up run first), output discarded.
+# Median wall time in ms of `runs` runs of a command (one warm-up run first), output to /dev/null.
 median_ms() {
   "$@" >/dev/null 2>&1 || true
   local times=() start end
@@ -29,56 +34,64 @@ median_ms() {
     end=$(date +%s%N)
     times+=($(((end - start) / 1000)))
   done
-  printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {printf "%.2f", a[int((NR+1)/2)]/1000}'
+  printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {printf "%.1f", a[int((NR+1)/2)]/1000}'
 }
 peak_kib() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
-ours() { "$driver" time "$ws" "$1" "$runs" | sed -n "s/.*median_ms=\([0-9.]*\).*/\1/p"; }
-ours_peak() { "$driver" time "$ws" "$1" 1 | sed -n "s/.*peak_kib=\([0-9]*\).*/\1/p"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 min() { awk -v a="$1" -v b="$2" 'BEGIN {print (a < b ? a : b)}'; }
+field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p"; }
 
-fd_all=(fdfind --type f --hidden --no-ignore --color never . "$ws")
-fd_md=(fdfind --type f --hidden --no-ignore --color never -e md . "$ws")
-rg_md=(rg --no-ignore --hidden -g '*.md' -l 'zqxjkvbw-never-there' "$ws")
+report=()
+line() { report+=("$(printf "$@")"); }
 
-files_ours=$(ours workspace_list_files)
-notes_ours=$(ours workspace_list_notes)
-scan_ours=$(ours workspace_scan)
-folders_ours=$(ours workspace_list_folders)
-fd_all_default=$(median_ms "${fd_all[@]}")
-fd_all_one=$(median_ms "${fd_all[@]:0:1}" -j 1 "${fd_all[@]:1}")
-fd_md_default=$(median_ms "${fd_md[@]}")
-fd_md_one=$(median_ms "${fd_md[@]:0:1}" -j 1 "${fd_md[@]:1}")
-rg_default=$(median_ms "${rg_md[@]}")
-rg_one=$(median_ms "${rg_md[@]:0:1}" -j 1 "${rg_md[@]:1}")
-fd_all_best=$(min "$fd_all_default" "$fd_all_one")
-fd_md_best=$(min "$fd_md_default" "$fd_md_one")
-rg_best=$(min "$rg_default" "$rg_one")
-
-watch_line=$("$driver" watch "$ws" 101)
-watch_median=$(sed -n "s/.*median_ms=\([0-9.]*\).*/\1/p" <<<"$watch_line")
+for shape in nested flat; do
+  ws="$work/$shape"
+  "$driver" gen "$ws" "$shape" "$notes" "$others" >&2
+  fd_all=(fdfind --type f --hidden --no-ignore --color never . "$ws")
+  fd_md=(fdfind --type f --hidden --no-ignore --color never -e md . "$ws")
+  rg_md=(rg --no-ignore --hidden -g '*.md' -l 'zqxjkvbw-never-there' "$ws")
+  best() {
+    local a b
+    a=$(median_ms "$@")
+    b=$(median_ms "$1" -j 1 "${@:2}")
+    echo "$a $b $(min "$a" "$b")"
+  }
+  read -r fd_all_d fd_all_1 fd_all_best < <(best "${fd_all[@]}")
+  read -r fd_md_d fd_md_1 fd_md_best < <(best "${fd_md[@]}")
+  read -r rg_d rg_1 rg_best < <(best "${rg_md[@]}")
+  files=$(median_ms "$driver" run "$ws" workspace_list_files)
+  list=$(median_ms "$driver" run "$ws" workspace_list_notes)
+  scan=$(median_ms "$driver" run "$ws" workspace_scan)
+  folders=$(median_ms "$driver" run "$ws" workspace_list_folders)
+  line '%s shape (%s notes, %s other files):' "$shape" "$notes" "$others"
+  line '  %-24s %9s   %-34s %9s %9s %7s' "command" "ours ms" "against" "default" "-j 1" "ratio"
+  line '  %-24s %9s   %-34s %9s %9s %7s' workspace_list_files "$files" "fdfind --type f (all files)" "$fd_all_d" "$fd_all_1" "$(ratio "$files" "$fd_all_best")"
+  line '  %-24s %9s   %-34s %9s %9s %7s' workspace_list_notes "$list" "fdfind --type f -e md" "$fd_md_d" "$fd_md_1" "$(ratio "$list" "$fd_md_best")"
+  line '  %-24s %9s   %-34s %9s %9s %7s' workspace_scan "$scan" "rg -g '*.md' (no match: reads all)" "$rg_d" "$rg_1" "$(ratio "$scan" "$rg_best")"
+  line '  %-24s %9s' workspace_list_folders "$folders"
+  line '  peak memory KiB: scan %s (rg %s), list_files %s (fdfind %s), list_notes %s' \
+    "$(peak_kib "$driver" run "$ws" workspace_scan)" "$(peak_kib "${rg_md[@]}")" \
+    "$(peak_kib "$driver" run "$ws" workspace_list_files)" "$(peak_kib "${fd_all[@]}")" \
+    "$(peak_kib "$driver" run "$ws" workspace_list_notes)"
+  line '  watched root, listing after a one-file change (look-up: call to answer; answer: to its last byte):'
+  for command in workspace_list_notes workspace_list_files workspace_list_folders workspace_scan; do
+    cached=$("$driver" cached "$ws" "$command" 21)
+    line '    %-24s look-up %7s ms   answer %8s ms   (first, filling the cache: %s ms)' "$command" \
+      "$(field lookup_median_ms <<<"$cached")" "$(field answer_median_ms <<<"$cached")" "$(field first_ms <<<"$cached")"
+  done
+  if [ "$shape" = nested ]; then
+    watch_line=$("$driver" watch "$ws" 101)
+    line '  watch latency, write of a note to its event: median %s ms (%s)' "$(field median_ms <<<"$watch_line")" "$watch_line"
+  fi
+  line ''
+  rm -rf "$ws"
+done
 
 {
-  echo "Workspace listing, scanning and watching ($(date -u +%Y-%m-%dT%H:%M:%SZ), $(nproc) cores, $runs runs each)"
-  echo "Tree: 100,000 files (20,000 notes, sidecars, other files) in 2,220 nested folders under /tmp, page cache warm."
-  echo "Ours: through the command dispatcher in process, from dispatch to the answer's JSON value."
-  echo "Theirs: whole processes (start-up included), output to /dev/null; ratios against the faster of"
-  echo "the tool's default thread count and -j 1."
+  echo "Workspace listing, scanning and watching ($(date -u +%Y-%m-%dT%H:%M:%SZ), $(nproc) cores, $runs runs each, page cache warm)"
+  echo "Both sides whole processes (exec, one call, the whole output written to /dev/null): ours is"
+  echo "orvane_workspace_bench run, the command through the dispatcher with its answer streamed out;"
+  echo "theirs against the faster of the tool's default thread count and -j 1."
   echo
-  printf '%-24s %10s   %-34s %10s %10s %7s\n' "command" "ours ms" "against" "default" "-j 1" "ratio"
-  printf '%-24s %10s   %-34s %10s %10s %7s\n' workspace_list_files "$files_ours" "fdfind --type f (all files)" \
-    "$fd_all_default" "$fd_all_one" "$(ratio "$files_ours" "$fd_all_best")"
-  printf '%-24s %10s   %-34s %10s %10s %7s\n' workspace_list_notes "$notes_ours" "fdfind --type f -e md" \
-    "$fd_md_default" "$fd_md_one" "$(ratio "$notes_ours" "$fd_md_best")"
-  printf '%-24s %10s   %-34s %10s %10s %7s\n' workspace_scan "$scan_ours" "rg -g '*.md' (no match: reads all)" \
-    "$rg_default" "$rg_one" "$(ratio "$scan_ours" "$rg_best")"
-  printf '%-24s %10s\n' workspace_list_folders "$folders_ours"
-  echo
-  echo "Peak memory (KiB, maximum resident set of one process doing one warm-up and one timed call):"
-  printf '  %-24s %8s   %-14s %8s\n' workspace_list_files "$(ours_peak workspace_list_files)" fdfind "$(peak_kib "${fd_all[@]}")"
-  printf '  %-24s %8s   %-14s %8s\n' workspace_list_notes "$(ours_peak workspace_list_notes)" "fdfind -e md" "$(peak_kib "${fd_md[@]}")"
-  printf '  %-24s %8s   %-14s %8s\n' workspace_scan "$(ours_peak workspace_scan)" rg "$(peak_kib "${rg_md[@]}")"
-  echo
-  echo "Watch latency, write of a note to its \"workspace://changed\" event: median $watch_median ms (target 20 ms)"
-  echo "  ($watch_line)"
+  printf '%s\n' "${report[@]}"
 } | tee "$out"

@@ -9,6 +9,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
@@ -167,14 +168,20 @@ struct Server::Impl {
   explicit Impl(Options o)
       : options(std::move(o)),
         waiting(waiting_capacity(options)),
-        ioc(static_cast<int>(std::max(1u, options.threads))),
+        work(machine_threads()),
+        ioc(static_cast<int>(io_threads())),
         acceptor(ioc),
         retry(ioc) {}
+
+  static unsigned machine_threads() { return std::max(2u, std::thread::hardware_concurrency()); }
+  unsigned io_threads() const { return options.threads ? options.threads : machine_threads(); }
 
   Options options;
   // Declared before the context: the sessions it still holds when destroyed leave these.
   std::atomic<unsigned> authorised{0};
   WaitingRoom waiting;
+  // Where the pieces of streamed answers are made, off the threads serving the sockets.
+  net::thread_pool work;
   net::io_context ioc;
   tcp::acceptor acceptor;
   net::steady_timer retry;  // a failed accept is tried again after a moment
@@ -284,6 +291,7 @@ class WatchSession : public std::enable_shared_from_this<WatchSession> {
         slot_(std::move(slot)),
         impl_(impl),
         message_(dump(json{{"root", given}})),
+        partial_message_(dump(json{{"partial", true}, {"root", given}})),
         root_(std::move(root)) {}
 
   void run(http::request<http::string_body> req, std::string origin) {
@@ -296,11 +304,12 @@ class WatchSession : public std::enable_shared_from_this<WatchSession> {
     ws_.async_accept(req, [self = shared_from_this()](beast::error_code ec) { self->on_accept(ec); });
   }
 
-  // Queues one change message; called from the watcher's thread.
-  void notify() {
-    net::post(ws_.get_executor(), [self = shared_from_this()] {
+  // Queues one change message (that the root is watched only in part, when `partial`); called
+  // from the watcher's thread.
+  void notify(bool partial) {
+    net::post(ws_.get_executor(), [self = shared_from_this(), partial] {
       if (self->closed_ || self->queue_.size() >= kWatchQueueLimit) return;
-      self->queue_.push_back(self->message_);
+      self->queue_.push_back(partial ? self->partial_message_ : self->message_);
       if (self->queue_.size() == 1) self->write_next();
     });
   }
@@ -350,6 +359,7 @@ class WatchSession : public std::enable_shared_from_this<WatchSession> {
   Server::Impl& impl_;
   beast::flat_buffer buffer_;
   const std::string message_;
+  const std::string partial_message_;
   const std::string root_;
   std::deque<std::string> queue_;
   bool closed_ = false;
@@ -487,12 +497,83 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     if (!root) return send(text_response(403, "root not granted: " + given, info_));
     call.args["root"] = *root;
 
-    impl_.dispatcher->dispatch(call.command, std::move(call.args), "bridge",
-                               [self = shared_from_this(), info = info_, wrap = call.wrap](Answer answer) {
-                                 if (answer.ok && !wrap.empty()) answer.value = json{{wrap, std::move(answer.value)}};
-                                 auto res = std::make_shared<Response>(answer_response(answer, info));
-                                 net::post(self->executor_, [self, res]() mutable { self->send(std::move(*res)); });
-                               });
+    impl_.dispatcher->dispatch(
+        call.command, std::move(call.args), "bridge",
+        [self = shared_from_this(), info = info_, wrap = call.wrap](Answer answer) {
+          if (answer.ok && answer.stream) {
+            // HTTP/1.0 has no chunks: the text is made whole here, on the command's thread.
+            if (info.version >= 11)
+              return net::post(self->executor_, [self, stream = answer.stream] { self->send_stream(stream); });
+            answer.value = json::parse(orvane::drain(*answer.stream));
+            answer.stream.reset();
+          }
+          if (answer.ok && !wrap.empty()) answer.value = json{{wrap, std::move(answer.value)}};
+          auto res = std::make_shared<Response>(answer_response(answer, info));
+          net::post(self->executor_, [self, res]() mutable { self->send(std::move(*res)); });
+        },
+        AnswerForm::Stream);
+  }
+
+  // A streamed answer: the header, then the text in chunks as the work pool makes them, each
+  // written before the next is made, so a connection holds one piece at a time.
+  void send_stream(std::shared_ptr<AnswerStream> stream) {
+    auto header = std::make_shared<http::response<http::empty_body>>(http::status::ok, info_.version);
+    header->set(http::field::server, kServerName);
+    header->set(http::field::cache_control, "no-store");
+    if (!info_.origin.empty()) {
+      header->set(http::field::access_control_allow_origin, info_.origin);
+      header->set(http::field::vary, "Origin");
+    }
+    header->set(http::field::content_type, "application/json");
+    header->keep_alive(info_.keep_alive);
+    header->chunked(true);
+    auto serializer = std::make_shared<http::response_serializer<http::empty_body>>(*header);
+    stream_.expires_after(std::chrono::seconds(impl_.options.request_timeout_s));
+    http::async_write_header(
+        stream_, *serializer,
+        [self = shared_from_this(), header, serializer, stream](beast::error_code ec, std::size_t) {
+          if (!ec) self->make_piece(stream);
+        });
+  }
+
+  void make_piece(std::shared_ptr<AnswerStream> stream) {
+    net::post(impl_.work, [self = shared_from_this(), stream] {
+      constexpr std::size_t kChunk = 256 * 1024;
+      auto piece = std::make_shared<std::string>();
+      bool more = true;
+      try {
+        while (piece->size() < kChunk && (more = stream->next(*piece))) {
+        }
+      } catch (const std::exception&) {
+        // Out of memory, say: the connection ends without its last chunk, which the client sees.
+        return net::post(self->executor_, [self] { self->stream_.close(); });
+      }
+      net::post(self->executor_, [self, stream, piece, more] { self->write_piece(stream, piece, more); });
+    });
+  }
+
+  void write_piece(std::shared_ptr<AnswerStream> stream, std::shared_ptr<std::string> piece, bool more) {
+    stream_.expires_after(std::chrono::seconds(impl_.options.request_timeout_s));
+    if (piece->empty()) {
+      if (more) return make_piece(std::move(stream));
+      return end_stream();
+    }
+    net::async_write(stream_, http::make_chunk(net::buffer(*piece)),
+                     [self = shared_from_this(), stream, piece, more](beast::error_code ec, std::size_t) {
+                       if (ec) return;
+                       if (more) return self->make_piece(stream);
+                       self->end_stream();
+                     });
+  }
+
+  void end_stream() {
+    const bool keep = info_.keep_alive;
+    net::async_write(stream_, http::make_chunk_last(),
+                     [self = shared_from_this(), keep](beast::error_code ec, std::size_t) {
+                       if (ec) return;
+                       if (!keep) return self->linger();
+                       self->read_header();
+                     });
   }
 
   void upgrade() {
@@ -584,7 +665,8 @@ void WatchHub::emit(std::string_view name, const json& payload) {
     for (auto& [_, weak] : it->second)
       if (auto s = weak.lock()) targets.push_back(std::move(s));
   }
-  for (auto& s : targets) s->notify();
+  const bool partial = payload.contains("partial") && payload["partial"] == true;
+  for (auto& s : targets) s->notify(partial);
 }
 
 std::optional<std::string> WatchHub::subscribe(const std::string& root, const std::shared_ptr<WatchSession>& session) {
@@ -683,7 +765,7 @@ void Server::start() {
   if (impl_->started || impl_->stopped) return;
   impl_->started = true;
   impl_->do_accept();
-  for (unsigned i = 0; i < std::max(1u, impl_->options.threads); ++i)
+  for (unsigned i = 0; i < impl_->io_threads(); ++i)
     impl_->threads.emplace_back([impl = impl_.get()] { impl->serve(); });
 }
 
@@ -698,6 +780,7 @@ void Server::stop() {
     impl->acceptor.close(ignored);
   });
   impl_->dispatcher->shutdown();
+  impl_->work.join();
   // The watchers go before the hub they report to.
   std::map<std::string, std::shared_ptr<FolderWatcher>> watchers;
   {

@@ -1,8 +1,9 @@
 // The local bridge: the workspace commands over HTTP and a WebSocket of changes, on loopback,
 // for the front end running in a browser. It hands every request to the same dispatcher and
 // workspace commands as the desktop shell, which follow a link only while it stays inside the
-// root. A request's Host, Origin and token are checked on its header, before any of its body is
-// read; no request, however malformed, ends the process: each failure is that request's answer.
+// root. The listings and the scan are answered in chunks as they are made, on a pool of one
+// thread per core, never as one whole text. A request's Host, Origin and token are checked on its header, before any of
+// its body is read; no request, however malformed, ends the process: each failure is that request's answer.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +18,7 @@ struct Options {
   std::vector<std::string> roots;    // the folders granted; each must be an existing folder
   std::string token;                 // the bearer token every request must carry
   std::vector<std::string> origins;  // the browser origins allowed to call (exact "scheme://host[:port]")
-  unsigned threads = 4;              // threads serving the sockets
+  unsigned threads = 0;              // threads serving the sockets; 0: one per core, at least 2
   // Connections that have sent an authorised request, at once; a request beyond is answered 503.
   unsigned max_connections = 512;
   // Connections yet to send an authorised request header; beyond, the oldest is closed to make room.

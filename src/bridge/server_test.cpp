@@ -14,6 +14,7 @@
 #include "bridge/test_client.hpp"
 #include "testing/files.hpp"
 #include "testing/temp_dir.hpp"
+#include "workspace/listing.hpp"
 
 namespace orvane::bridge {
 namespace {
@@ -29,6 +30,8 @@ using testing_support::read_file;
 using testing_support::TempDir;
 using testing_support::write_file;
 using namespace std::chrono_literals;
+
+std::string text_of(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 class BridgeServer : public ::testing::Test {
  protected:
@@ -116,6 +119,36 @@ TEST_F(BridgeServer, RefusesPathsThatLeaveTheRootAndChangesNothing) {
   }
   EXPECT_FALSE(std::filesystem::exists(outside));
   EXPECT_FALSE(std::filesystem::exists("/tmp/escaped.md"));
+}
+
+TEST_F(BridgeServer, ListingsStreamTheTextOfTheDesktopAnswers) {
+  // Enough notes for many chunks, a large one among them, and text the JSON escapes.
+  for (int i = 0; i < 4000; ++i)
+    write_file(root + "/d" + std::to_string(i % 7) + "/n" + std::to_string(i) + ".md", "x");
+  write_file(root + "/big.md", std::string(600 * 1024, 'b') + "\"\t\x01");
+  write_file(root + "/img.png", "p");
+  const std::string canonical = std::filesystem::canonical(root).string();
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"/api/notes",
+       text_of(workspace::notes_json(workspace::list_notes(canonical, false, workspace::Links::StayInside), false))},
+      {"/api/scan",
+       text_of(workspace::notes_json(workspace::list_notes(canonical, true, workspace::Links::StayInside), true))},
+      {"/api/files", text_of(workspace::files_json(workspace::list_files(canonical, workspace::Links::StayInside)))},
+      {"/api/folders",
+       text_of(workspace::folders_json(workspace::list_folders(canonical, workspace::Links::StayInside)))},
+  };
+  for (const auto& [path, expected] : cases) {
+    Reply r = get(path, "");
+    EXPECT_EQ(r.status, 200u) << path;
+    EXPECT_TRUE(r.raw.chunked()) << path;
+    EXPECT_EQ(r.raw[http::field::content_type], "application/json");
+    EXPECT_EQ(r.body, expected) << path;
+    // HTTP/1.0 knows no chunks: the same text, whole.
+    RawReply old =
+        send_raw(port, "GET " + path + "?root=" + encode(root) +
+                           " HTTP/1.0\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + std::string(kToken) + "\r\n\r\n");
+    EXPECT_TRUE(old.text.ends_with("\r\n\r\n" + expected)) << path;
+  }
 }
 
 TEST_F(BridgeServer, ServesNotesFilesAndFoldersInTheDesktopShapes) {

@@ -192,6 +192,13 @@ bool uses_record(const ArgType& type, std::string_view record) {
 
 }  // namespace
 
+std::string drain(AnswerStream& stream) {
+  std::string text;
+  while (stream.next(text)) {
+  }
+  return text;
+}
+
 std::string invalid_args_message(std::string_view command, std::string_view key, std::string_view reason) {
   std::string message = "invalid args `";
   message.append(key).append("` for command `").append(command).append("`: ").append(reason);
@@ -241,6 +248,7 @@ Dispatcher::Dispatcher(StateRegistry& states, EventSink& events, Options options
       states_(states),
       events_(events),
       handlers_(table_.commands().size()),
+      streamed_(table_.commands().size()),
       records_(std::make_shared<const RecordDecoders>()),
       workers_(options.workers ? options.workers : std::max(2u, std::thread::hardware_concurrency())),
       blocking_(std::max(1u, options.blocking_threads)) {}
@@ -256,6 +264,14 @@ void Dispatcher::register_command(std::string_view name, Handler handler) {
   handlers_[command->index] = std::move(handler);
 }
 
+void Dispatcher::register_command(std::string_view name, Handler handler, StreamHandler streamed) {
+  if (!streamed) throw std::logic_error("empty streamed handler for command " + std::string(name));
+  register_command(name, std::move(handler));
+  const CommandSpec* command = table_.find(name);
+  std::unique_lock lock(mutex_);
+  streamed_[command->index] = std::move(streamed);
+}
+
 void Dispatcher::register_record(std::string_view record, RecordDecoder decoder) {
   bool used = std::any_of(table_.commands().begin(), table_.commands().end(), [&](const CommandSpec& c) {
     return std::any_of(c.args.begin(), c.args.end(), [&](const ArgSpec& a) { return uses_record(a.type, record); });
@@ -269,11 +285,12 @@ void Dispatcher::register_record(std::string_view record, RecordDecoder decoder)
   records_ = std::move(next);
 }
 
-Answer Dispatcher::run(const CommandSpec& command, const Handler& handler, const RecordDecoders& records,
-                       const json& args, std::string window) const {
+Answer Dispatcher::run(const CommandSpec& command, const Handler& handler, const StreamHandler* streamed,
+                       const RecordDecoders& records, const json& args, std::string window) const {
   try {
     const Args decoded = decode_args(command, args, records);
     const CallContext context{std::move(window), states_, events_};
+    if (streamed) return Answer::streamed((*streamed)(decoded, context));
     return Answer::result(handler(decoded, context));
   } catch (const std::exception& e) {
     return Answer::error(e.what());
@@ -282,10 +299,12 @@ Answer Dispatcher::run(const CommandSpec& command, const Handler& handler, const
   }
 }
 
-bool Dispatcher::dispatch(std::string_view name, json args, std::string window, Reply reply) {
+bool Dispatcher::dispatch(std::string_view name, json args, std::string window, Reply reply, AnswerForm form) {
   const CommandSpec* command = table_.find(name);
   std::shared_lock lock(mutex_);
   Handler handler = command ? handlers_[command->index] : Handler();
+  StreamHandler streamed;
+  if (handler && form == AnswerForm::Stream) streamed = streamed_[command->index];
   if (!handler) {
     lock.unlock();
     reply(Answer::error(not_found_message(name)));
@@ -299,14 +318,15 @@ bool Dispatcher::dispatch(std::string_view name, json args, std::string window, 
   std::shared_ptr<const RecordDecoders> records = records_;
   if (command->mode == CommandMode::Sync) {
     lock.unlock();
-    reply(run(*command, handler, *records, args, std::move(window)));
+    reply(run(*command, handler, streamed ? &streamed : nullptr, *records, args, std::move(window)));
     return true;
   }
   // Posted while the lock is held, so shutdown() cannot join the pools between the check above
   // and the post: every accepted call is run and answered.
-  auto task = [this, command, handler = std::move(handler), records = std::move(records), args = std::move(args),
-               window = std::move(window), reply = std::move(reply)]() mutable {
-    Answer answer = run(*command, handler, *records, args, std::move(window));
+  auto task = [this, command, handler = std::move(handler), streamed = std::move(streamed),
+               records = std::move(records), args = std::move(args), window = std::move(window),
+               reply = std::move(reply)]() mutable {
+    Answer answer = run(*command, handler, streamed ? &streamed : nullptr, *records, args, std::move(window));
     try {
       reply(std::move(answer));
     } catch (...) {

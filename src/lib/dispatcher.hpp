@@ -24,14 +24,36 @@
 
 namespace orvane {
 
+// A long result given as its JSON text in pieces, so that neither the whole value nor its whole
+// text need be held at once: the pieces, joined, are exactly the compact text of the value the
+// command answers otherwise.
+class AnswerStream {
+ public:
+  virtual ~AnswerStream() = default;
+  // Appends the next piece of the text to `out` and returns true; returns false, appending
+  // nothing, once the whole text has been given. Called by one thread at a time, any thread;
+  // throws only on memory exhaustion.
+  virtual bool next(std::string& out) = 0;
+};
+
+// The whole text of a stream (for a caller that needs it in one piece).
+std::string drain(AnswerStream& stream);
+
 // The answer to one call: the handler's result (null for none), or a plain error message string.
+// A streamed result leaves `value` null and is read from `stream`.
 struct Answer {
   bool ok = true;
   nlohmann::json value;
+  std::shared_ptr<AnswerStream> stream;
 
-  static Answer result(nlohmann::json value) { return {true, std::move(value)}; }
-  static Answer error(std::string message) { return {false, std::move(message)}; }
+  static Answer result(nlohmann::json value) { return {true, std::move(value), nullptr}; }
+  static Answer error(std::string message) { return {false, std::move(message), nullptr}; }
+  static Answer streamed(std::shared_ptr<AnswerStream> stream) { return {true, nullptr, std::move(stream)}; }
 };
+
+// How a caller takes results: as values, or as streams from the commands that have a streamed
+// form (and as values from the others).
+enum class AnswerForm { Value, Stream };
 
 // The decoded arguments of one call, one per key of the command's table entry. An optional key
 // that was missing or null is absent. Integers are range-checked, numbers are stored as floating
@@ -80,6 +102,10 @@ struct CallContext {
 // what() being the message the caller sees.
 using Handler = std::function<nlohmann::json(const Args&, const CallContext&)>;
 
+// Runs one command to a streamed result; as Handler otherwise. The stream is read after the
+// handler has returned, on the caller's thread.
+using StreamHandler = std::function<std::unique_ptr<AnswerStream>(const Args&, const CallContext&)>;
+
 // Receives the one answer of a call: inside `dispatch` for sync commands and for calls that are
 // not handled or come after shutdown(), on the pool thread that ran the command otherwise.
 using Reply = std::function<void(Answer)>;
@@ -123,6 +149,9 @@ class Dispatcher {
   // Installs the handler of a command of the table. A name outside the table, or a second
   // handler for a command, is a programming error (std::logic_error).
   void register_command(std::string_view name, Handler handler);
+  // As above, with the streamed form that callers asking for streams get. Both forms must
+  // answer the same: the stream's text is the compact text of the value.
+  void register_command(std::string_view name, Handler handler, StreamHandler streamed);
 
   // Installs the decoder of a record type that some command takes. A name no command uses, or a
   // second decoder, is a programming error (std::logic_error).
@@ -130,8 +159,10 @@ class Dispatcher {
 
   // Takes one call from window `window`. Returns whether the call was handled: the name is a
   // command of the table with a handler. Every call is answered exactly once through `reply`; a
-  // call that is not handled is answered "Command <name> not found" before this returns.
-  bool dispatch(std::string_view name, nlohmann::json args, std::string window, Reply reply);
+  // call that is not handled is answered "Command <name> not found" before this returns. With
+  // `form` Stream, a command that has a streamed form answers with a stream.
+  bool dispatch(std::string_view name, nlohmann::json args, std::string window, Reply reply,
+                AnswerForm form = AnswerForm::Value);
 
   // Refuses further calls, lets the running and queued ones finish, and joins both pools. Must
   // not be called from a pool thread. Idempotent.
@@ -139,14 +170,15 @@ class Dispatcher {
 
  private:
   // Decodes and runs one call; never throws.
-  Answer run(const CommandSpec& command, const Handler& handler, const RecordDecoders& records,
-             const nlohmann::json& args, std::string window) const;
+  Answer run(const CommandSpec& command, const Handler& handler, const StreamHandler* streamed,
+             const RecordDecoders& records, const nlohmann::json& args, std::string window) const;
 
   const CommandTable& table_;
   StateRegistry& states_;
   EventSink& events_;
   mutable std::shared_mutex mutex_;                // guards handlers_, records_ and accepting_
   std::vector<Handler> handlers_;                  // by command index; empty: no handler
+  std::vector<StreamHandler> streamed_;            // by command index; empty: no streamed form
   std::shared_ptr<const RecordDecoders> records_;  // replaced, never changed, on registration
   bool accepting_ = true;
   std::mutex join_mutex_;

@@ -152,6 +152,62 @@ TEST_F(DispatcherTest, OnlyTheExactNameOfARegisteredCommandIsHandled) {
   EXPECT_TRUE(call("note_read", {{"root", "/w"}, {"relPath", "a.md"}}).ok);
 }
 
+TEST_F(DispatcherTest, StreamedFormsGoToTheCallersThatTakeStreams) {
+  // A stream giving its text in three pieces.
+  struct Pieces final : AnswerStream {
+    std::vector<std::string> left{"[1,", "2", "]"};
+    bool next(std::string& out) override {
+      if (left.empty()) return false;
+      out += left.front();
+      left.erase(left.begin());
+      return true;
+    }
+  };
+  dispatcher.register_command(
+      "workspace_list_notes",
+      [](const Args&, const CallContext&) -> json {
+        return json::array({1, 2});
+      },
+      [](const Args&, const CallContext&) -> std::unique_ptr<AnswerStream> { return std::make_unique<Pieces>(); });
+  dispatcher.register_command("workspace_list_files", echo);
+  EXPECT_THROW(dispatcher.register_command("workspace_scan", echo, StreamHandler()), std::logic_error);
+
+  auto call_as = [&](std::string_view name, AnswerForm form) {
+    std::promise<Answer> promise;
+    auto future = promise.get_future();
+    dispatcher.dispatch(
+        name, json{{"root", "/w"}}, "main", [&](Answer a) { promise.set_value(std::move(a)); }, form);
+    return future.get();
+  };
+  const struct {
+    const char* command;
+    AnswerForm form;
+    bool streamed;
+  } cases[] = {
+      {"workspace_list_notes", AnswerForm::Value, false},
+      {"workspace_list_notes", AnswerForm::Stream, true},
+      {"workspace_list_files", AnswerForm::Stream, false},  // no streamed form: its value
+  };
+  for (const auto& c : cases) {
+    Answer a = call_as(c.command, c.form);
+    ASSERT_TRUE(a.ok) << c.command;
+    EXPECT_EQ(a.stream != nullptr, c.streamed) << c.command;
+    if (a.stream) {
+      EXPECT_TRUE(a.value.is_null());
+      EXPECT_EQ(drain(*a.stream), json::array({1, 2}).dump());
+    }
+  }
+  EXPECT_EQ(call_as("workspace_list_notes", AnswerForm::Value).value, json::array({1, 2}));
+  // A call whose arguments are refused answers its error, never a stream.
+  std::promise<Answer> promise;
+  dispatcher.dispatch(
+      "workspace_list_notes", json::object(), "main", [&](Answer a) { promise.set_value(std::move(a)); },
+      AnswerForm::Stream);
+  Answer missing = promise.get_future().get();
+  EXPECT_FALSE(missing.ok);
+  EXPECT_FALSE(missing.stream);
+}
+
 TEST_F(DispatcherTest, RegistrationIsCheckedAgainstTheTable) {
   EXPECT_THROW(dispatcher.register_command("no_such_command", echo), std::logic_error);
   EXPECT_THROW(dispatcher.register_command("Note_read", echo), std::logic_error);

@@ -27,7 +27,10 @@ class CommandDispatcher {
 
   // The answer to a call from the window "main"; a test failure (and an error answer) when none
   // comes within 10 seconds.
-  Answer call(std::string_view name, nlohmann::json args);
+  Answer call(std::string_view name, nlohmann::json args, AnswerForm form = AnswerForm::Value);
+  // The whole text of a call that must succeed with a streamed answer (a test failure
+  // otherwise, and an empty text).
+  std::string streamed(std::string_view name, nlohmann::json args);
   // The result of a call that must succeed (a test failure otherwise).
   nlohmann::json ok(std::string_view name, nlohmann::json args);
   // The message of a call that must fail (a test failure otherwise).

@@ -6,6 +6,7 @@
 #include "workspace/files.hpp"
 #include "workspace/handoff.hpp"
 #include "workspace/listing.hpp"
+#include "workspace/listing_cache.hpp"
 #include "workspace/paths.hpp"
 #include "workspace/watcher.hpp"
 #include "workspace/watcher_state.hpp"
@@ -23,18 +24,33 @@ std::string arg(const Args& args, std::string_view key) { return args.get<std::s
 // be found.
 std::string watch_key(const std::string& root) { return workspace::canonical(root).value_or(root); }
 
-json workspace_watch(const Args& args, const CallContext& ctx) {
+json workspace_watch(const Args& args, const CallContext& ctx, workspace::Links links) {
   const std::string root = arg(args, "root");
   workspace::check_workspace_root(root);
   const std::string key = watch_key(root);
   EventSink* events = &ctx.events;
-  auto watcher = std::make_shared<FolderWatcher>(root, [root, events](const std::vector<std::string>& paths) {
-    if (workspace::change_is_relevant(root, paths)) events->emit(kWorkspaceChangedEvent, json{{"root", root}});
-  });
   auto& state = ctx.states.get<WatcherState>();
+  FolderWatcher::Options options;
+  {
+    std::lock_guard lock(state.mutex);
+    options.rescan_period = state.rescan_period;
+  }
+  // Some folder cannot be watched: the front end is told once, with the root marked partial.
+  options.on_partial = [root, events](std::size_t, int) {
+    events->emit(kWorkspaceChangedEvent, json{{"partial", true}, {"root", root}});
+  };
+  auto cache = std::make_shared<workspace::ListingCache>(root, links);
+  auto watcher = std::make_shared<FolderWatcher>(
+      root,
+      [root, events, cache](const std::vector<std::string>& paths) {
+        cache->changed(paths);
+        if (workspace::change_is_relevant(root, paths)) events->emit(kWorkspaceChangedEvent, json{{"root", root}});
+      },
+      std::move(options));
   std::lock_guard lock(state.mutex);
   // The watcher replaced, if any, stops here, under the lock.
   state.watchers[key] = std::move(watcher);
+  state.caches[key] = std::move(cache);
   return nullptr;
 }
 
@@ -45,7 +61,28 @@ json workspace_unwatch(const Args& args, const CallContext& ctx) {
   auto& state = ctx.states.get<WatcherState>();
   std::lock_guard lock(state.mutex);
   state.watchers.erase(key);
+  state.caches.erase(key);
   return nullptr;
+}
+
+// The listing of one kind below `root`: from the listing cache of its watcher when the root is
+// watched (with every folder, under the same link rule), walked afresh otherwise.
+std::shared_ptr<const workspace::Listed> listing_of(const std::string& root, workspace::ListKind kind,
+                                                    workspace::Links links, const CallContext& ctx) {
+  workspace::check_workspace_root(root);
+  std::shared_ptr<FolderWatcher> watcher;
+  std::shared_ptr<workspace::ListingCache> cache;
+  {
+    auto& state = ctx.states.get<WatcherState>();
+    const std::string key = watch_key(root);
+    std::lock_guard lock(state.mutex);
+    if (auto w = state.watchers.find(key); w != state.watchers.end()) watcher = w->second;
+    if (auto c = state.caches.find(key); c != state.caches.end()) cache = c->second;
+  }
+  if (watcher && cache && cache->links() == links) {
+    if (auto listed = cache->listing(kind, [&] { return watcher->sync(); })) return listed;
+  }
+  return workspace::walk_listing(root, kind, links);
 }
 
 }  // namespace
@@ -75,20 +112,46 @@ void register_workspace_commands(Dispatcher& d, workspace::Links links) {
   d.register_command("note_download", string_args(kRootAndRelPath, note_download));
   d.register_command("icloud_workspace_root", [](const Args&, const CallContext&) { return icloud_workspace_root(); });
 
-  d.register_command("workspace_scan", [links](const Args& a, const CallContext&) {
-    return notes_json(list_notes(arg(a, "root"), true, links), true);
-  });
-  d.register_command("workspace_list_notes", [links](const Args& a, const CallContext&) {
-    return notes_json(list_notes(arg(a, "root"), false, links), false);
-  });
-  d.register_command("workspace_list_files", [links](const Args& a, const CallContext&) {
-    return files_json(list_files(arg(a, "root"), links));
-  });
-  d.register_command("workspace_list_folders", [links](const Args& a, const CallContext&) {
-    return folders_json(list_folders(arg(a, "root"), links));
-  });
+  // Each listing command answers as a value or, for callers that take streams, as its text in
+  // pieces; the scan then reads the note texts only as its stream is read.
+  auto listing = [links](const Args& a, const CallContext& ctx, ListKind kind) {
+    return listing_of(arg(a, "root"), kind, links, ctx);
+  };
+  d.register_command(
+      "workspace_scan",
+      [links, listing](const Args& a, const CallContext& ctx) {
+        return notes_json(note_records(*listing(a, ctx, ListKind::Notes), true, arg(a, "root"), links), true);
+      },
+      [links, listing](const Args& a, const CallContext& ctx) {
+        return scan_stream(listing(a, ctx, ListKind::Notes), arg(a, "root"), links);
+      });
+  d.register_command(
+      "workspace_list_notes",
+      [listing](const Args& a, const CallContext& ctx) {
+        return notes_json(note_records(*listing(a, ctx, ListKind::Notes), false, {}, Links::Follow), false);
+      },
+      [listing](const Args& a, const CallContext& ctx) {
+        return list_stream(listing(a, ctx, ListKind::Notes), ListKind::Notes);
+      });
+  d.register_command(
+      "workspace_list_files",
+      [listing](const Args& a, const CallContext& ctx) {
+        return files_json(file_records(*listing(a, ctx, ListKind::Files)));
+      },
+      [listing](const Args& a, const CallContext& ctx) {
+        return list_stream(listing(a, ctx, ListKind::Files), ListKind::Files);
+      });
+  d.register_command(
+      "workspace_list_folders",
+      [listing](const Args& a, const CallContext& ctx) {
+        return folders_json(folder_records(*listing(a, ctx, ListKind::Folders)));
+      },
+      [listing](const Args& a, const CallContext& ctx) {
+        return list_stream(listing(a, ctx, ListKind::Folders), ListKind::Folders);
+      });
 
-  d.register_command("workspace_watch", workspace_watch);
+  d.register_command("workspace_watch",
+                     [links](const Args& a, const CallContext& ctx) { return workspace_watch(a, ctx, links); });
   d.register_command("workspace_unwatch", workspace_unwatch);
 }
 

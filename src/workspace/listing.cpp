@@ -11,12 +11,14 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 
 #include "workspace/atomic_write.hpp"
+#include "workspace/json_text.hpp"
 #include "workspace/paths.hpp"
 #include "workspace/tree.hpp"
 
@@ -32,21 +34,7 @@ constexpr std::array<std::string_view, 30> kIgnoredDotNames = {
 
 constexpr std::string_view kCacheMarker = "CACHEDIR.TAG";
 
-unsigned walk_threads() {
-  static const unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-  return n;
-}
-
-std::string join_rel(const std::string& prefix, std::string_view name) {
-  std::string lossy = utf8_lossy(name);
-  if (prefix.empty()) return lossy;
-  std::string out;
-  out.reserve(prefix.size() + 1 + lossy.size());
-  out.append(prefix).append(1, '/').append(lossy);
-  return out;
-}
-
-bool is_regular_type(unsigned char type) { return type == DT_REG || type == DT_LNK || type == DT_UNKNOWN; }
+unsigned walk_threads() { return walk::threads(); }
 
 // Reads the rest of an open file; false on a read failure.
 bool read_fd(int fd, std::size_t size_hint, std::string& out) {
@@ -68,277 +56,252 @@ bool read_fd(int fd, std::size_t size_hint, std::string& out) {
   return true;
 }
 
-enum class Want { Notes, Scan, Files, Folders };
+// The file name of a note on disk: the last component of its relative path.
+std::string_view disk_name(const walk::Note& note) {
+  const char* begin = note.rel_path.data();
+  const char* p = begin + note.rel_path.size();
+  while (p > begin && p[-1] != '/') --p;
+  return std::string_view(p, static_cast<std::size_t>(begin + note.rel_path.size() - p));
+}
 
-// One folder of the walk: its own records in listing order, and its subfolders with the number
-// of its records that come before each.
-struct Node {
-  std::string rel;
-  bool kept = true;
-  std::vector<NoteRecord> notes;
-  std::vector<FileRecord> files;
-  std::vector<std::pair<std::size_t, std::unique_ptr<Node>>> children;
+// Where the notes' texts are read from: the root as given, and for a confined tree the tree.
+struct TextSource {
+  std::string root;
+  std::unique_ptr<InsideTree> inside;
+
+  TextSource(std::string r, Links links) : root(std::move(r)) {
+    if (links == Links::StayInside) inside = std::make_unique<InsideTree>(root);
+  }
+
+  // The note's whole text into `text`; false (and `text` empty) when it cannot be read as UTF-8.
+  bool read(const walk::Contents& folder, const walk::Note& note, std::string& text) const {
+    text.clear();
+    if (!note.downloaded) return false;
+    std::string sys = folder.sys.empty() ? std::string(disk_name(note)) : join(folder.sys, disk_name(note));
+    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    int fd = -1;
+    if (!inside) {
+      fd = ::open(join(root, sys).c_str(), flags);
+    } else {
+      try {
+        fd = note.link ? inside->open(sys, flags).release() : inside->open_without_links(sys, flags).release();
+      } catch (const std::exception&) {
+        fd = -1;
+      }
+    }
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && read_fd(fd, static_cast<std::size_t>(st.st_size), text) &&
+              utf8_valid(text);
+    ::close(fd);
+    if (!ok) text.clear();
+    return ok;
+  }
 };
 
-struct Task {
-  Node* node;
-  std::string path;
-  std::string rel;  // the path below the root, as the system spells it
-  bool is_root;
-};
+std::string_view note_name(const walk::Note& note) {
+  std::string_view shown = disk_name(note);
+  return shown.substr(0, shown.size() - 3);  // without ".md"
+}
 
-struct Entry {
-  std::uint32_t offset;  // of the NUL-terminated name in the folder's name buffer
-  std::uint32_t length;
-  unsigned char type;
-};
+// One entry of the notes' answer, as notes_json writes it.
+void append_note(std::string& out, const walk::Note& note, const std::string* text) {
+  out.append("{\"downloaded\":");
+  json_text::append_bool(out, note.downloaded);
+  out.append(",\"modifiedMs\":");
+  json_text::append_number(out, note.modified_ms);
+  out.append(",\"name\":");
+  json_text::append_string(out, note_name(note));
+  out.append(",\"relPath\":");
+  json_text::append_string(out, note.rel_path);
+  if (text) {
+    out.append(",\"text\":");
+    json_text::append_string(out, *text, true);
+  }
+  out.push_back('}');
+}
 
-// Walks one tree: folders are read by a few threads at once, each folder's records kept in its
-// node, so the final order is the pre-order walk whatever order the threads ran in. Given a
-// confined tree, the walk opens each folder from the root with no link on the way, and reaches
-// a linked file only through the tree: a link that leads out of the root is left out.
-class Walk {
+void append_file(std::string& out, const walk::File& file) {
+  out.append("{\"downloaded\":true,\"modifiedMs\":");
+  json_text::append_number(out, file.modified_ms);
+  out.append(",\"relPath\":");
+  json_text::append_string(out, file.rel_path);
+  out.append(",\"size\":");
+  json_text::append_number(out, file.size);
+  out.push_back('}');
+}
+
+// The pieces a stream hands out at a time, in bytes (a piece ends after the entry that passes it).
+constexpr std::size_t kPiece = 256 * 1024;
+
+class ListStream final : public AnswerStream {
  public:
-  Walk(Want want, const InsideTree* inside) : want_(want), inside_(inside) {}
+  ListStream(std::shared_ptr<const Listed> listed, ListKind kind) : listed_(std::move(listed)), kind_(kind) {}
 
-  Node& run(const std::string& root) {
-    stack_.push_back(Task{&root_, root, std::string(), true});
-    unsigned extra = walk_threads() - 1;
-    std::vector<std::thread> threads;
-    threads.reserve(extra);
-    for (unsigned i = 0; i < extra; ++i) threads.emplace_back([this] { work(); });
-    work();
-    for (auto& t : threads) t.join();
-    return root_;
+  bool next(std::string& out) override {
+    if (done_) return false;
+    const std::size_t count = kind_ == ListKind::Notes   ? listed_->notes.size()
+                              : kind_ == ListKind::Files ? listed_->files.size()
+                                                         : listed_->folders.size();
+    const std::size_t start = out.size();
+    if (next_ == 0) out.push_back('[');
+    while (next_ < count && out.size() - start < kPiece) {
+      if (next_ > 0) out.push_back(',');
+      switch (kind_) {
+        case ListKind::Notes:
+          append_note(out, *listed_->notes[next_].record, nullptr);
+          break;
+        case ListKind::Files:
+          append_file(out, *listed_->files[next_].record);
+          break;
+        case ListKind::Folders:
+          json_text::append_string(out, *listed_->folders[next_]);
+          break;
+      }
+      ++next_;
+    }
+    if (next_ == count) {
+      out.push_back(']');
+      done_ = true;
+    }
+    return true;
   }
 
  private:
-  void work() {
-    std::vector<char> buffer(64 * 1024);
-    std::vector<Task> found;
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      cv_.wait(lock, [&] { return !stack_.empty() || active_ == 0; });
-      if (stack_.empty()) break;  // nothing queued and nobody working: the walk is over
-      Task task = std::move(stack_.back());
-      stack_.pop_back();
-      ++active_;
-      lock.unlock();
-      found.clear();
-      visit(task, buffer, found);
-      lock.lock();
-      --active_;
-      // Pushed in reverse so the first subfolder is taken next, keeping the walk local.
-      for (auto it = found.rbegin(); it != found.rend(); ++it) stack_.push_back(std::move(*it));
-      if (!found.empty() || (active_ == 0 && stack_.empty())) cv_.notify_all();
-    }
-  }
-
-  void visit(Task& task, std::vector<char>& buffer, std::vector<Task>& found) {
-    Node& node = *task.node;
-    int fd = open_folder(task);
-    if (fd < 0) {
-      // An unreadable folder is still listed, unless the marker can be seen in it.
-      if (!task.is_root && marker_beside(task)) node.kept = false;
-      return;
-    }
-    std::string names;
-    std::vector<Entry> entries;
-    bool marked = false;
-    for (;;) {
-      ssize_t n = ::getdents64(fd, buffer.data(), buffer.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;  // the end, or an error: what was read stays
-      for (ssize_t at = 0; at < n;) {
-        auto* d = reinterpret_cast<dirent64*>(buffer.data() + at);
-        at += d->d_reclen;
-        const char* name = d->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-        std::size_t length = std::strlen(name);
-        if (!task.is_root && std::string_view(name, length) == kCacheMarker) {
-          struct stat st;
-          marked = marked || d->d_type == DT_REG ||
-                   ((d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) && stat_entry(fd, name, d->d_type, task, st) &&
-                    S_ISREG(st.st_mode));
-        }
-        entries.push_back(
-            Entry{static_cast<std::uint32_t>(names.size()), static_cast<std::uint32_t>(length), d->d_type});
-        names.append(name, length + 1);
-      }
-    }
-    if (marked) {
-      node.kept = false;
-      ::close(fd);
-      return;
-    }
-    std::string scratch;
-    for (const Entry& e : entries) {
-      const char* name = names.data() + e.offset;
-      std::string_view n(name, e.length);
-      unsigned char type = e.type;
-      if (type == DT_UNKNOWN) {
-        struct stat st;
-        if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : S_ISREG(st.st_mode) ? DT_REG : DT_FIFO;
-      }
-      if (type == DT_DIR) {
-        if (is_ignored_dir_name(n)) continue;
-        auto child = std::make_unique<Node>();
-        child->rel = join_rel(node.rel, n);
-        std::size_t before = want_ == Want::Files ? node.files.size() : node.notes.size();
-        found.push_back(Task{child.get(), join(task.path, n), join(task.rel, n), false});
-        node.children.emplace_back(before, std::move(child));
-        continue;
-      }
-      switch (want_) {
-        case Want::Notes:
-        case Want::Scan:
-          note_entry(fd, name, n, type, task, scratch);
-          break;
-        case Want::Files:
-          file_entry(fd, name, n, type, task);
-          break;
-        case Want::Folders:
-          break;
-      }
-    }
-    ::close(fd);
-  }
-
-  // The folder of `task`, opened to read its entries; -1 when it cannot be.
-  int open_folder(const Task& task) const {
-    if (!inside_) {
-      int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (task.is_root ? 0 : O_NOFOLLOW);
-      return ::open(task.path.c_str(), flags);
-    }
-    try {
-      return inside_->open_without_links(task.rel, O_RDONLY | O_DIRECTORY).release();
-    } catch (const std::exception&) {
-      return -1;
-    }
-  }
-
-  bool marker_beside(const Task& task) const {
-    if (!inside_) return has_cache_marker(task.path);
-    auto st = inside_->stat(join(task.rel, kCacheMarker));
-    return st && S_ISREG(st->st_mode);
-  }
-
-  // The status of the entry `name` of the open folder `dir`, after following a link as far as
-  // the walk may.
-  bool stat_entry(int dir, const char* name, unsigned char type, const Task& task, struct stat& st) const {
-    if (!inside_) return ::fstatat(dir, name, &st, 0) == 0;
-    if (type != DT_LNK) {
-      if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-      if (!S_ISLNK(st.st_mode)) return true;
-    }
-    auto followed = inside_->stat(join(task.rel, name));
-    if (followed) st = *followed;
-    return followed.has_value();
-  }
-
-  // The entry opened for reading as `stat_entry` follows it; -1 when it cannot be.
-  int open_entry(int dir, const char* name, unsigned char type, const Task& task, int flags) const {
-    if (!inside_) return ::openat(dir, name, flags);
-    if (type != DT_LNK) {
-      int fd = ::openat(dir, name, flags | O_NOFOLLOW);
-      if (fd >= 0 || errno != ELOOP) return fd;
-    }
-    try {
-      return inside_->open(join(task.rel, name), flags).release();
-    } catch (const std::exception&) {
-      return -1;
-    }
-  }
-
-  void note_entry(int dir, const char* name, std::string_view n, unsigned char type, const Task& task,
-                  std::string& text) {
-    Node& node = *task.node;
-    // Everything the name alone decides comes before any look at the file.
-    bool placeholder = false;
-    std::string_view shown = n;
-    if (n.front() == '.') {
-      if (!n.ends_with(".icloud") || n.size() < 8) return;
-      shown = n.substr(1, n.size() - 8);
-      if (!shown.ends_with(".md")) return;
-      placeholder = true;
-    } else {
-      auto ext = extension_of(n);
-      if (!ext || *ext != "md") return;
-    }
-    if (!is_regular_type(type) || !utf8_valid(n)) return;
-
-    struct stat st;
-    bool have_text = false;
-    if (want_ == Want::Scan && !placeholder) {
-      int fd = open_entry(dir, name, type, task, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-      if (fd >= 0) {
-        bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-        if (regular) have_text = read_fd(fd, static_cast<std::size_t>(st.st_size), text) && utf8_valid(text);
-        ::close(fd);
-        if (!regular) return;
-      } else if (!stat_entry(dir, name, type, task, st) || !S_ISREG(st.st_mode)) {
-        return;
-      }
-    } else if (!stat_entry(dir, name, type, task, st) || !S_ISREG(st.st_mode)) {
-      return;
-    }
-    NoteRecord record;
-    record.rel_path = join_rel(node.rel, shown);
-    record.name = placeholder ? std::string(shown.substr(0, shown.size() - 3)) : std::string(stem_of(n));
-    record.modified_ms = modified_ms(st);
-    record.downloaded = !placeholder;
-    if (have_text) record.text = std::move(text);
-    node.notes.push_back(std::move(record));
-  }
-
-  void file_entry(int dir, const char* name, std::string_view n, unsigned char type, const Task& task) {
-    Node& node = *task.node;
-    std::string_view checked = utf8_valid(n) ? n : std::string_view();
-    if (is_junk_file(checked) || is_write_temp_name(n)) return;
-    if (checked.size() >= 7) {
-      if (checked.ends_with(".icloud")) return;
-      if (checked.front() == '.' && checked.ends_with(".orv.json")) return;
-    }
-    auto ext = extension_of(n);
-    if ((ext && *ext == "md") || !is_regular_type(type)) return;
-    struct stat st;
-    if (!stat_entry(dir, name, type, task, st) || !S_ISREG(st.st_mode)) return;
-    node.files.push_back(FileRecord{join_rel(node.rel, n), modified_ms(st), static_cast<std::uint64_t>(st.st_size)});
-  }
-
-  Want want_;
-  const InsideTree* inside_;
-  Node root_;
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  std::vector<Task> stack_;
-  std::size_t active_ = 0;
+  std::shared_ptr<const Listed> listed_;
+  ListKind kind_;
+  std::size_t next_ = 0;
+  bool done_ = false;
 };
 
-// The records of the kept part of the tree in pre-order; the kept folders' paths into `folders`.
-template <class Record>
-void flatten(Node& node, std::vector<Record> Node::*records, std::vector<Record>& out,
-             std::vector<std::string>* folders) {
-  if (!node.kept) return;
-  auto& own = node.*records;
-  std::size_t next = 0;
-  for (auto& [before, child] : node.children) {
-    for (; next < before; ++next) out.push_back(std::move(own[next]));
-    if (!child->kept) continue;
-    if (folders) folders->push_back(std::move(child->rel));
-    flatten(*child, records, out, folders);
-    child.reset();
-  }
-  for (; next < own.size(); ++next) out.push_back(std::move(own[next]));
-  own.clear();
-}
+// The scan's answer: the notes are read and written out a little ahead of the reader, by several
+// threads, in runs of consecutive notes, in answer order. A thread takes the next run only while
+// the text taken but not yet handed out stays within the budget (or none is), so memory stays
+// within the budget plus a few times the largest note.
+class ScanStream final : public AnswerStream {
+ public:
+  ScanStream(std::shared_ptr<const Listed> listed, std::string root, Links links)
+      : listed_(std::move(listed)), source_(std::move(root), links) {}
 
-template <class Record>
-void newest_first(std::vector<Record>& records) {
-  std::stable_sort(records.begin(), records.end(),
-                   [](const Record& a, const Record& b) { return a.modified_ms > b.modified_ms; });
-}
+  ~ScanStream() override {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    room_.notify_all();
+    for (auto& t : threads_) t.join();
+  }
+
+  bool next(std::string& out) override {
+    if (done_) return false;
+    const std::size_t count = listed_->notes.size();
+    const std::size_t start = out.size();
+    if (handed_ == 0) {
+      out.push_back('[');
+      const unsigned n = static_cast<unsigned>(std::min<std::size_t>(walk_threads(), count));
+      for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { work(); });
+    }
+    std::string run;
+    while (handed_ < count && out.size() - start < kPiece) {
+      const std::size_t first = handed_;
+      {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [&] { return !window_.empty() && window_.front().ready; });
+        Run& front = window_.front();
+        run.swap(front.text);
+        handed_ = front.last;
+        taken_bytes_ -= front.cost;
+        window_.pop_front();
+      }
+      room_.notify_one();
+      if (first > 0) out.push_back(',');
+      out.append(run);
+      run.clear();
+    }
+    if (handed_ == count) {
+      out.push_back(']');
+      done_ = true;
+    }
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kBudget = 8u << 20;
+  static constexpr std::size_t kRunBytes = 256u << 10;
+  static constexpr std::size_t kRunNotes = 64;
+  static constexpr std::size_t kMaxAhead = 256;
+
+  // Consecutive notes [first, last) of the answer, their entries joined by ','.
+  struct Run {
+    std::size_t last = 0;
+    std::size_t cost = 0;
+    std::string text;
+    bool ready = false;
+  };
+
+  std::size_t cost(std::size_t i) const {
+    const walk::Note& n = *listed_->notes[i].record;
+    return (n.downloaded ? n.size : 0) + n.rel_path.size() + 64;
+  }
+
+  void work() {
+    std::string text, entries;
+    const std::size_t count = listed_->notes.size();
+    for (;;) {
+      std::size_t first, last;
+      Run* run;
+      {
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [&] {
+          return stop_ || taken_ == count ||
+                 (window_.size() < kMaxAhead && (taken_bytes_ == 0 || taken_bytes_ + cost(taken_) <= kBudget));
+        });
+        if (stop_ || taken_ == count) return;
+        first = last = taken_;
+        std::size_t bytes = 0;
+        do {
+          bytes += cost(last++);
+        } while (last < count && last - first < kRunNotes && bytes + cost(last) <= kRunBytes &&
+                 taken_bytes_ + bytes + cost(last) <= kBudget);
+        taken_ = last;
+        taken_bytes_ += bytes;
+        run = &window_.emplace_back();  // a deque keeps its elements in place as it grows
+        run->last = last;
+        run->cost = bytes;
+      }
+      entries.clear();
+      for (std::size_t i = first; i < last; ++i) {
+        const auto& ref = listed_->notes[i];
+        source_.read(*ref.folder, *ref.record, text);
+        if (i > first) entries.push_back(',');
+        append_note(entries, *ref.record, &text);
+      }
+      if (text.capacity() > (1u << 20)) std::string().swap(text);  // a large note's buffer goes with it
+      bool front;
+      {
+        std::lock_guard lock(mutex_);
+        run->text.swap(entries);
+        run->ready = true;
+        front = run == &window_.front();
+      }
+      if (front) ready_.notify_one();
+      if (entries.capacity() > (4u << 20)) std::string().swap(entries);
+    }
+  }
+
+  std::shared_ptr<const Listed> listed_;
+  TextSource source_;
+  std::mutex mutex_;
+  std::condition_variable ready_;  // the reader waits for the next run
+  std::condition_variable room_;   // the threads wait for room in the budget
+  std::deque<Run> window_;         // the runs taken and not yet handed out, in answer order
+  std::size_t handed_ = 0;         // notes handed out
+  std::size_t taken_ = 0;          // notes taken by the threads
+  std::size_t taken_bytes_ = 0;    // the cost of the notes taken but not handed out
+  bool stop_ = false;
+  bool done_ = false;
+  std::vector<std::thread> threads_;
+};
 
 // Builds the JSON array of `records`, a few threads at once for long lists.
 template <class Record, class Convert>
@@ -405,42 +368,87 @@ void check_workspace_root(const std::string& root) {
   if (!is_directory(root)) throw std::runtime_error("workspace root is not a directory: " + root);
 }
 
-namespace {
-
-std::unique_ptr<InsideTree> inside_tree(const std::string& root, Links links) {
-  return links == Links::StayInside ? std::make_unique<InsideTree>(root) : nullptr;
+std::shared_ptr<const Listed> walk_listing(const std::string& root, ListKind kind, Links links) {
+  check_workspace_root(root);
+  auto inside = links == Links::StayInside ? std::make_unique<InsideTree>(root) : nullptr;
+  const walk::Want want = kind == ListKind::Notes   ? walk::Want::Notes
+                          : kind == ListKind::Files ? walk::Want::Files
+                                                    : walk::Want::Folders;
+  walk::Walker walker(root, want, inside.get());
+  std::unique_ptr<walk::Folder> top = walker.read_all();
+  auto listed = std::make_shared<Listed>();
+  std::vector<const walk::Folder*> folders;
+  folders.push_back(top.get());
+  walk::in_walk_order(
+      *top, [&](const walk::Folder& f) { folders.push_back(&f); },
+      [&](const walk::Contents& c, const walk::Note& n) {
+        listed->notes.push_back({&n, &c});
+      },
+      [&](const walk::Contents& c, const walk::File& f) {
+        listed->files.push_back({&f, &c});
+      });
+  listed->keep.reserve(folders.size());
+  for (const walk::Folder* f : folders) listed->keep.push_back(f->contents);
+  if (kind == ListKind::Folders) {
+    listed->folders.reserve(folders.size() - 1);
+    for (std::size_t i = 1; i < folders.size(); ++i) listed->folders.push_back(&folders[i]->contents->rel);
+  }
+  auto newest = [](const auto& a, const auto& b) { return a.record->modified_ms > b.record->modified_ms; };
+  std::stable_sort(listed->notes.begin(), listed->notes.end(), newest);
+  std::stable_sort(listed->files.begin(), listed->files.end(), newest);
+  return listed;
 }
 
-}  // namespace
+std::vector<NoteRecord> note_records(const Listed& listed, bool with_text, const std::string& root, Links links) {
+  std::unique_ptr<TextSource> source;
+  if (with_text) source = std::make_unique<TextSource>(root, links);
+  std::vector<NoteRecord> out;
+  out.reserve(listed.notes.size());
+  for (const auto& ref : listed.notes) {
+    NoteRecord r;
+    r.rel_path = ref.record->rel_path;
+    r.name = std::string(note_name(*ref.record));
+    r.modified_ms = ref.record->modified_ms;
+    r.downloaded = ref.record->downloaded;
+    if (source) source->read(*ref.folder, *ref.record, r.text);
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+std::vector<FileRecord> file_records(const Listed& listed) {
+  std::vector<FileRecord> out;
+  out.reserve(listed.files.size());
+  for (const auto& ref : listed.files)
+    out.push_back(FileRecord{ref.record->rel_path, ref.record->modified_ms, ref.record->size});
+  return out;
+}
+
+std::vector<std::string> folder_records(const Listed& listed) {
+  std::vector<std::string> out;
+  out.reserve(listed.folders.size());
+  for (const std::string* f : listed.folders) out.push_back(*f);
+  return out;
+}
 
 std::vector<NoteRecord> list_notes(const std::string& root, bool with_text, Links links) {
-  check_workspace_root(root);
-  auto inside = inside_tree(root, links);
-  Walk walk(with_text ? Want::Scan : Want::Notes, inside.get());
-  std::vector<NoteRecord> out;
-  flatten(walk.run(root), &Node::notes, out, nullptr);
-  newest_first(out);
-  return out;
+  return note_records(*walk_listing(root, ListKind::Notes, links), with_text, root, links);
 }
 
 std::vector<FileRecord> list_files(const std::string& root, Links links) {
-  check_workspace_root(root);
-  auto inside = inside_tree(root, links);
-  Walk walk(Want::Files, inside.get());
-  std::vector<FileRecord> out;
-  flatten(walk.run(root), &Node::files, out, nullptr);
-  newest_first(out);
-  return out;
+  return file_records(*walk_listing(root, ListKind::Files, links));
 }
 
 std::vector<std::string> list_folders(const std::string& root, Links links) {
-  check_workspace_root(root);
-  auto inside = inside_tree(root, links);
-  Walk walk(Want::Folders, inside.get());
-  std::vector<NoteRecord> none;
-  std::vector<std::string> folders;
-  flatten(walk.run(root), &Node::notes, none, &folders);
-  return folders;
+  return folder_records(*walk_listing(root, ListKind::Folders, links));
+}
+
+std::unique_ptr<AnswerStream> list_stream(std::shared_ptr<const Listed> listed, ListKind kind) {
+  return std::make_unique<ListStream>(std::move(listed), kind);
+}
+
+std::unique_ptr<AnswerStream> scan_stream(std::shared_ptr<const Listed> listed, std::string root, Links links) {
+  return std::make_unique<ScanStream>(std::move(listed), std::move(root), links);
 }
 
 nlohmann::json notes_json(std::vector<NoteRecord> notes, bool with_text) {

@@ -1,17 +1,22 @@
 // Scanning and listing of a workspace folder: every note (with or without its text), every
-// other file, every folder. Each call walks the whole tree afresh, several folders at a time,
-// and applies the walk rules: the ignored folder names, folders marked by a "CACHEDIR.TAG"
-// file, and (for files) the junk names. The same rules decide which changes the folder watcher
-// reports.
+// other file, every folder. A listing is either walked afresh (several folders at a time, see
+// walk.hpp) or taken from the listing cache of a watched root (listing_cache.hpp); either way
+// it applies the walk rules: the ignored folder names, folders marked by a "CACHEDIR.TAG" file,
+// and (for files) the junk names. The same rules decide which changes the folder watcher
+// reports. The answers are built as JSON values, or streamed as their JSON text, the scan's
+// note texts read only as the stream is read.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "lib/dispatcher.hpp"
 #include "workspace/tree.hpp"
+#include "workspace/walk.hpp"
 
 namespace orvane::workspace {
 
@@ -59,5 +64,38 @@ std::vector<std::string> list_folders(const std::string& root, Links links = Lin
 nlohmann::json notes_json(std::vector<NoteRecord> notes, bool with_text);
 nlohmann::json files_json(std::vector<FileRecord> files);
 nlohmann::json folders_json(std::vector<std::string> folders);
+
+// What one listing holds, in answer order: the notes and files newest first (ties in walk
+// order), the folders in walk order; only the kinds asked for are filled. It keeps alive the
+// folder contents its entries point into, and is never changed once made.
+struct Listed {
+  template <class Record>
+  struct Ref {
+    const Record* record;
+    const walk::Contents* folder;
+  };
+  std::vector<Ref<walk::Note>> notes;
+  std::vector<Ref<walk::File>> files;
+  std::vector<const std::string*> folders;
+  std::vector<std::shared_ptr<const walk::Contents>> keep;
+  std::shared_ptr<const void> held;  // whatever else keeps the contents alive
+};
+
+enum class ListKind { Notes, Files, Folders };
+
+// The listing of one kind below `root`, walked afresh; throws the not-a-directory error.
+std::shared_ptr<const Listed> walk_listing(const std::string& root, ListKind kind, Links links);
+
+// The records of a listing, for the answers built as values; the notes with their texts read
+// now when `with_text`.
+std::vector<NoteRecord> note_records(const Listed& listed, bool with_text, const std::string& root, Links links);
+std::vector<FileRecord> file_records(const Listed& listed);
+std::vector<std::string> folder_records(const Listed& listed);
+
+// The streamed answers: the text of notes_json / files_json / folders_json of the listing. A
+// scan's stream reads the note texts below `root` as it is read, a few notes ahead on several
+// threads, holding at once no more than a fixed budget of text beside the largest note.
+std::unique_ptr<AnswerStream> list_stream(std::shared_ptr<const Listed> listed, ListKind kind);
+std::unique_ptr<AnswerStream> scan_stream(std::shared_ptr<const Listed> listed, std::string root, Links links);
 
 }  // namespace orvane::workspace

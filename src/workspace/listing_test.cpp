@@ -1,6 +1,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 
 #include "workspace/listing.hpp"
@@ -163,6 +164,63 @@ TEST_F(ListingTest, NewestFirstAndTiesInWalkOrder) {
   EXPECT_EQ(notes[1]["relPath"], "d0/top.md");
   EXPECT_EQ(notes.back()["relPath"], "d5/s0/n0.md");
   EXPECT_EQ(notes.back()["modifiedMs"], 0);
+}
+
+TEST_F(ListingTest, StreamedAnswersAreTheValuesText) {
+  make_fixture();
+  // Texts and names with everything the JSON text escapes, and a note too large for one piece.
+  write_file(at("quote\"back\\slash.md"),
+             std::string("tab\t cr\r nl\n bell\x07 del\x7f \x1f end\"\\ \xc3\xa9\xe2\x82\xac"));
+  write_file(at("ctrl\x01name.md"), "x");
+  write_file(at("bad\xffdir/n.md"), "in a folder whose name is not UTF-8");
+  write_file(at("big/large.md"), std::string(700 * 1024, 'y') + "\n\"");
+  for (int i = 0; i < 3000; ++i) write_file(at("many/n" + std::to_string(i) + ".md"), std::to_string(i));
+  for (const char* command :
+       {"workspace_scan", "workspace_list_notes", "workspace_list_files", "workspace_list_folders"}) {
+    const std::string value =
+        commands.ok(command, json{{"root", root}}).dump(-1, ' ', false, json::error_handler_t::replace);
+    EXPECT_EQ(commands.streamed(command, json{{"root", root}}), value) << command;
+  }
+  // An empty root answers "[]" in both forms.
+  const std::string empty = tmp.path() + "/empty";
+  std::filesystem::create_directories(empty);
+  for (const char* command : {"workspace_scan", "workspace_list_notes", "workspace_list_files"})
+    EXPECT_EQ(commands.streamed(command, json{{"root", empty}}), "[]") << command;
+}
+
+TEST_F(ListingTest, ALargeFolderListsInWalkOrder) {
+  // Far more entries than one thread examines at a time, subfolders among them: the answer is
+  // still the walk order, ties and all.
+  for (int i = 0; i < 9000; ++i) {
+    const std::string n = std::to_string(i);
+    write_file(at("big/n" + n + (i % 3 ? ".md" : ".txt")), n);
+    if (i % 1000 == 0) write_file(at("big/sub" + n + "/inner.md"), n);
+  }
+  std::vector<std::string> notes, files, folders;
+  std::function<void(const std::string&, const std::string&)> walk = [&](const std::string& dir,
+                                                                         const std::string& rel) {
+    DIR* d = ::opendir(dir.c_str());
+    while (dirent* e = ::readdir(d)) {
+      std::string n = e->d_name;
+      if (n == "." || n == "..") continue;
+      std::string r = rel.empty() ? n : rel + "/" + n;
+      set_mtime(dir + "/" + n, 1700000000);
+      if (e->d_type == DT_DIR) {
+        folders.push_back(r);
+        walk(dir + "/" + n, r);
+      } else {
+        (n.ends_with(".md") ? notes : files).push_back(r);
+      }
+    }
+    ::closedir(d);
+  };
+  walk(root, "");
+  set_mtime(at("big/n4001.md"), 1800000000);
+  notes.erase(std::find(notes.begin(), notes.end(), "big/n4001.md"));
+  notes.insert(notes.begin(), "big/n4001.md");
+  EXPECT_EQ(rel_paths(ok("workspace_list_notes", json{{"root", root}})), notes);
+  EXPECT_EQ(rel_paths(ok("workspace_list_files", json{{"root", root}})), files);
+  EXPECT_EQ(rel_paths(ok("workspace_list_folders", json{{"root", root}})), folders);
 }
 
 TEST_F(ListingTest, NamesThatAreNotUtf8) {

@@ -1,5 +1,9 @@
+// The managed state of folder watching: the watcher of each watched root, and the listing cache
+// that watcher keeps current, both under the root's canonical path. The mutex guards the maps
+// only; a watcher and a cache have locks of their own.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -9,10 +13,17 @@ namespace orvane {
 
 class FolderWatcher;
 
+namespace workspace {
+class ListingCache;
+}
+
 // The folder watchers by canonical workspace root.
 struct WatcherState {
   std::mutex mutex;
   std::map<std::string, std::shared_ptr<FolderWatcher>> watchers;
+  std::map<std::string, std::shared_ptr<workspace::ListingCache>> caches;
+  // How often a watcher reads again the folders it cannot watch.
+  std::chrono::milliseconds rescan_period = std::chrono::seconds(30);
 };
 
 }  // namespace orvane

@@ -68,8 +68,17 @@ class WindowChannel : public std::enable_shared_from_this<WindowChannel> {
     g_object_ref(ctx);
     auto self = shared_from_this();
     Reply answer = [self, reply, ctx](Answer a) {
-      on_main_thread([reply, ctx, a = std::move(a)] {
-        reply_value(ctx, reply, a);
+      // A streamed answer is read here, on the thread that ran the command, into its text alone.
+      std::shared_ptr<std::string> text;
+      if (a.ok && a.stream) {
+        text = std::make_shared<std::string>(drain(*a.stream));
+        a.stream.reset();
+      }
+      on_main_thread([reply, ctx, a = std::move(a), text] {
+        if (text)
+          reply_json_text(ctx, reply, *text);
+        else
+          reply_value(ctx, reply, a);
         webkit_script_message_reply_unref(reply);
         g_object_unref(ctx);
       });
@@ -85,7 +94,7 @@ class WindowChannel : public std::enable_shared_from_this<WindowChannel> {
       }
       return TRUE;
     }
-    host_.dispatcher->dispatch(name, std::move(args), label_, std::move(answer));
+    host_.dispatcher->dispatch(name, std::move(args), label_, std::move(answer), AnswerForm::Stream);
     return TRUE;
   }
 
@@ -125,6 +134,13 @@ class WindowChannel : public std::enable_shared_from_this<WindowChannel> {
       }
     }
     if (!value) value = jsc_value_new_from_json(ctx, dump(answer.value).c_str());
+    webkit_script_message_reply_return_value(reply, value);
+    g_object_unref(value);
+  }
+
+  // Answers with the value of a result's JSON text (a streamed answer, already whole).
+  static void reply_json_text(JSCContext* ctx, WebKitScriptMessageReply* reply, const std::string& text) {
+    JSCValue* value = jsc_value_new_from_json(ctx, text.c_str());
     webkit_script_message_reply_return_value(reply, value);
     g_object_unref(value);
   }

@@ -21,4 +21,9 @@ export const ADDED: Texts = {
     "키링을 사용할 수 없습니다 (Secret Service): {reason}",
     "キーリングを利用できません（Secret Service）: {reason}",
   ],
+  "workspace.watch.partial": [
+    "This folder has more subfolders than the system lets ORVANE watch. Changes made outside ORVANE in some of them show up within 30 seconds.",
+    "이 폴더에는 시스템이 ORVANE에 감시를 허용하는 것보다 많은 하위 폴더가 있습니다. 일부 폴더에서 ORVANE 밖에서 한 변경은 30초 안에 반영됩니다.",
+    "このフォルダーには、システムが ORVANE に監視を許可する数より多くのサブフォルダーがあります。一部のフォルダーで ORVANE の外で行った変更は 30 秒以内に反映されます。",
+  ],
 };

@@ -114,6 +114,25 @@ describe("desktop watch registry", () => {
     expect(heard).toEqual([{ root: "/ws" }]);
     expect(watchCalls()).toEqual(["watch /ws", "unwatch /ws"]);
   });
+
+  it("tells once per root, in the UI language, that a root is watched only in part", async () => {
+    const toasts = await import("@/lib/workspace/store/toasts");
+    const heard: unknown[] = [];
+    await w.subscribeRoot("/ws/Big", (p) => heard.push(p));
+    await w.subscribeRoot("/ws/Other", () => {});
+    emit({ root: "/ws/Big" });
+    expect(toasts.currentToasts()).toEqual([]);
+    emit({ partial: true, root: "/ws/Big" });
+    emit({ partial: true, root: "/ws/Big/" });
+    const notices = toasts.currentToasts();
+    expect(notices).toHaveLength(1);
+    expect(notices[0]).toMatchObject({ kind: "notice" });
+    expect((notices[0] as { message: string }).message).toMatch(/more subfolders than the system lets ORVANE watch/);
+    // The partial event is a change like any other for the subscribers.
+    expect(heard).toEqual([{ root: "/ws/Big" }, { partial: true, root: "/ws/Big" }, { partial: true, root: "/ws/Big/" }]);
+    emit({ partial: true, root: "/ws/Other" });
+    expect(toasts.currentToasts()).toHaveLength(2);
+  });
 });
 
 describe("bridge change socket", () => {

@@ -3,7 +3,9 @@
 import type { QueryClient, QueryKey } from "@tanstack/react-query";
 
 import { rootBackend, readBridgeConnection, invoke, listen } from "@/lib/client";
+import { currentLang, translate } from "@/lib/i18n";
 import { normalizeRoot } from "@/lib/paths";
+import { showNotice } from "@/lib/workspace/store/toasts";
 
 import { selfWriteWindowEnd, withinSelfWriteWindow } from "./selfWrite";
 
@@ -28,9 +30,22 @@ const entries = new Map<string, WatchEntry>();
 const pendingUnwatch = new Map<string, Promise<void>>();
 let changeListener: Promise<void> | null = null;
 
+/** Roots whose partial watching has been told, by normalised root: told once per page. */
+const toldPartial = new Set<string>();
+
+/** A root that the back end can watch only in part (`partial: true`) gets a one-time notice. */
+function noticePartial(root: string | null, payload: unknown): void {
+  if (root == null || (payload as { partial?: unknown }).partial !== true) return;
+  const key = normalizeRoot(root);
+  if (toldPartial.has(key)) return;
+  toldPartial.add(key);
+  showNotice(translate(currentLang(), "workspace.watch.partial"));
+}
+
 function deliver(payload: unknown): void {
   const root =
     payload && typeof payload === "object" && typeof (payload as { root?: unknown }).root === "string" ? (payload as { root: string }).root : null;
+  noticePartial(root, payload);
   const targets = root == null ? [...entries.values()] : [entries.get(normalizeRoot(root))];
   for (const entry of targets) {
     if (!entry) continue;

@@ -8,21 +8,18 @@ import { normalizeRoot } from "@/lib/paths";
 import type { FileEntry, NoteEntry } from "@/lib/workspace/api/types";
 import { createLinkFile } from "@/lib/workspace/data";
 import {
-  buildTree,
   dropTargetOf,
   FOLDER_COLORS_KEY,
   folderColorKey,
   isDocument,
   isPlainFolder,
-  type Listing,
+  type TreeListing,
   type MenuRequest,
   nodeRelPath,
   pinTest,
   type RevealRequest,
-  sortTree,
   type TreeSort,
   useTreePins,
-  visibleRows,
 } from "@/lib/workspace/sidebar";
 import { type DocRef, openDocument } from "@/lib/workspace/tabs";
 
@@ -33,10 +30,11 @@ import { TreeRowView } from "./tree/TreeRowView";
 import { useTreeDrag } from "./tree/useTreeDrag";
 import { useTreeEdits } from "./tree/useTreeEdits";
 import { useTreeExpansion } from "./tree/useTreeExpansion";
+import { useTreeLayout } from "./tree/useTreeLayout";
 import { useTreeMenu } from "./tree/useTreeMenu";
 import { useTreeRequests } from "./tree/useTreeRequests";
 import { useTreeSelection } from "./tree/useTreeSelection";
-import { ROW_HEIGHT, useTreeWindow } from "./tree/useTreeWindow";
+import { type RowIndex, rowIndexOf, ROW_HEIGHT, useTreeWindow } from "./tree/useTreeWindow";
 
 export { ROW_HEIGHT };
 
@@ -76,24 +74,25 @@ export const FileTree = forwardRef<FileTreeHandle, FileTreeProps>(function FileT
   const [colors, setColor] = useColorMap(FOLDER_COLORS_KEY);
   const folderColor = (key: string): string | undefined => colors[folderColorKey(root, key)];
 
-  const listing: Listing = useMemo(() => ({ notes: notes ?? [], files: files ?? [], folders: folders ?? [] }), [notes, files, folders]);
-  const tree = useMemo(
-    () => sortTree(buildTree(listing.notes as NoteEntry[], listing.files as FileEntry[], listing.folders), sort, pinTest(root, pins)),
-    [listing, sort, pins, root],
-  );
+  const listing: TreeListing = useMemo(() => ({ notes: notes ?? [], files: files ?? [], folders: folders ?? [] }), [notes, files, folders]);
   const isPinned = useMemo(() => pinTest(root, pins), [root, pins]);
+  // a large tree shows its first rows while the rest is built and sorted in slices
+  const { layout, stage, tree } = useTreeLayout(listing, sort, isPinned);
   const activeKey = active && normalizeRoot(active.root) === normalizeRoot(root) ? active.relPath : null;
   const { expanded, setOpen, expandAll, openFolder } = useTreeExpansion(root, tree, activeKey);
-  const rows = useMemo(() => visibleRows(tree, expanded), [tree, expanded]);
-  const rowIndex = useMemo(() => {
-    const m = new Map<string, number>();
-    rows.forEach((r, i) => m.set(r.node.key, i));
-    return m;
-  }, [rows]);
-  const docRows = useMemo(() => rows.filter((r) => isDocument(r.node)), [rows]);
+  const total = useMemo(() => layout.total(expanded), [layout, stage, expanded]);
 
   const list = useRef<HTMLDivElement>(null);
-  const { range, scrollToKey } = useTreeWindow(list, scroller, rows.length, rowIndex);
+  const index = useRef<RowIndex>(rowIndexOf([]));
+  const { range, scrollToKey } = useTreeWindow(list, scroller, total, index);
+  // until laid out, the rows down to the window's end (asked in blocks, so scrolling a little
+  // asks for none)
+  const wanted = layout.done ? 0 : Math.ceil((range.end + 1) / 64) * 64;
+  const rows = useMemo(() => layout.rows(expanded, wanted), [layout, stage, expanded, wanted]);
+  const rowIndex = useMemo(() => rowIndexOf(rows), [rows]);
+  index.current = rowIndex;
+  const docRows = useMemo(() => rows.filter((r) => isDocument(r.node)), [rows]);
+
   const [linkFolder, setLinkFolder] = useState<string | null>(null);
   const edits = useTreeEdits({ root, mainRoot, listing, openFolder });
   const { selection, onRowClick, onKeyDown, clearSelection } = useTreeSelection({ docRows, setOpen, open: edits.open });
@@ -120,8 +119,8 @@ export const FileTree = forwardRef<FileTreeHandle, FileTreeProps>(function FileT
   useImperativeHandle(ref, () => ({ newFolder, newNote, newLink: (folder: string) => setLinkFolder(folder) }), [newFolder, newNote]);
 
   const loading = notes === undefined;
-  const start = Math.min(range.start, rows.length);
-  const end = Math.min(range.end, rows.length);
+  const start = Math.min(range.start, total, rows.length);
+  const end = Math.min(range.end, total, rows.length);
   const shown = rows.slice(start, end);
 
   return (
@@ -135,12 +134,12 @@ export const FileTree = forwardRef<FileTreeHandle, FileTreeProps>(function FileT
       onDragLeave={drag.onDragLeave}
       onDrop={(e) => void drag.onDrop(e, "")}
     >
-      {loading && rows.length === 0 ? (
+      {loading && total === 0 ? (
         <div className="orv-pages__empty">{t("tree.loading")}</div>
-      ) : rows.length === 0 ? (
+      ) : total === 0 ? (
         <div className="orv-pages__empty">{t("tree.noPagesInside")}</div>
       ) : null}
-      <div ref={list} className="orv-pages__rows" style={{ height: rows.length * ROW_HEIGHT }}>
+      <div ref={list} className="orv-pages__rows" style={{ height: total * ROW_HEIGHT }}>
         {shown.map((row, i) => (
           <TreeRowView
             key={row.node.key + (row.node.file ? "\u0000f" : "")}

@@ -3,6 +3,8 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import { normalizeRoot } from "@/lib/paths";
 import { ancestorKeys, findNode, type MenuRequest, type RevealRequest, type TreeNode } from "@/lib/workspace/sidebar";
 
+import type { RowIndex } from "./useTreeWindow";
+
 const REVEAL_MS = 1600;
 
 /** Requests already handled, by root and nonce (a tree mounted again does not replay them). */
@@ -13,7 +15,7 @@ interface TreeRequestsOptions {
   tree: readonly TreeNode[];
   reveal: RevealRequest | null | undefined;
   menuRequest: MenuRequest | null | undefined;
-  rowIndex: ReadonlyMap<string, number>;
+  rowIndex: RowIndex;
   expandAll(keys: readonly string[]): void;
   scrollToKey(key: string): void;
   openMenu(node: TreeNode, x: number, y: number): void;

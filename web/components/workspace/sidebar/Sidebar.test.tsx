@@ -134,6 +134,22 @@ describe("the tree", () => {
     expect(host.querySelector<HTMLElement>(".orv-pages__rows")!.style.height).toBe(`${3000 * 26}px`);
   });
 
+  it("a large tree shows its first rows as soon as the listing is there, and the same rows once laid out", async () => {
+    for (let i = 0; i < 9000; i++) fake.addNote(WS, `note ${(i * 7) % 9000}.md`);
+    fake.addNote(WS, "Box/inner.md");
+    fake.root(WS).folders.add("Box");
+    await render();
+    expect(rowNames().slice(0, 4)).toEqual(["Box", "note 0", "note 1", "note 2"]);
+    await click(row("Box")!);
+    const shown = rowNames();
+    expect(shown.slice(0, 4)).toEqual(["Box", "inner", "note 0", "note 1"]);
+    const height = () => host.querySelector<HTMLElement>(".orv-pages__rows")!.style.height;
+    expect(height()).toBe(`${9002 * 26}px`);
+    await act(() => new Promise((r) => setTimeout(r, 1000)));
+    expect(rowNames()).toEqual(shown);
+    expect(height()).toBe(`${9002 * 26}px`);
+  });
+
   it("shift-click selects visible documents only; Ctrl+A selects all; Escape clears", async () => {
     fake.addNote(WS, "a.md");
     fake.addNote(WS, "B/inside.md");

@@ -67,6 +67,7 @@ const CASES: [string, TreeListing][] = [
   ],
   ["a chain of folder notes", listing([note("A/A/A.md", 4), note("A/x.md", 1), note("A/A/y.md", 7)], [], ["A", "A/A", "A/A/A"])],
   ["a file at a folder note's key", listing([note("D/D.md", 2), note("D/e.md", 1)], [file("D/D", 9)], ["D"])],
+  ["a file on a chain of folder notes", listing([note("E/E/E.md", 2), note("E/other.md", 1), note("F/F/F.md")], [file("E/E", 9)], ["E", "F"])],
   ["a file that meets a note's key", listing([note("a.txt.md", 2), note("b.md", 1)], [file("a.txt", 9), file("c.txt", 3)])],
   ["notes whose keys differ only in the case of .md", listing([note("N.md", 1), note("N.MD", 6), note("N/in.md", 2), note("M.Md", 4)])],
   ["listed folders with trailing slashes, nested and empty", listing([note("x/y/z.md", 1)], [], ["x/", "x/y/", "w//", "v"])],
@@ -75,6 +76,10 @@ const CASES: [string, TreeListing][] = [
   [
     "a level longer than a sorting run, with many ties on date",
     listing([...Array.from({ length: 1500 }, (_, i) => note(`Big/n${i}.md`, i % 4)), ...Array.from({ length: 600 }, (_, i) => note(`Big/sub ${i}/x.md`, i % 5))]),
+  ],
+  [
+    "a folder note's sub-pages named like the folder's own, more than a sorting run of them",
+    listing([note("P/P.md"), ...Array.from({ length: 400 }, (_, i) => [note(`P/P/n${i}.md`, i % 3), note(`P/n${i}.md`, i % 2)]).flat()], [], ["P", "P/P"]),
   ],
   ["generated, seed 1", generated(1, 400)],
   ["generated, seed 7", generated(7, 900)],

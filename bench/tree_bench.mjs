@@ -12,8 +12,8 @@
 // starts the real local bridge program on it, serves the static export with e2e/serve.mjs and
 // opens the workspace in Chromium (/usr/bin/chromium) in one browser profile (a first, uncounted
 // opening makes the device key and fetches the scripts). Figures per run:
-//   open   the workspace frame mounted (the sidebar in the document) → first tree row painted
-//          (the target is under 1 s);
+//   open   the workspace frame mounted (the sidebar in the document) → first tree row of a note
+//          painted (the target is under 1 s; the tree may show the folders alone before);
 //   wait   the sidebar mounted → the note listing's response end (the bridge's share of open);
 //   tree   navigation start → first tree row painted (includes the page's and frame's boot);
 //   list   the note listing's response end → tree painted (the tree's own share);
@@ -127,10 +127,12 @@ async function runShape(shape) {
           localStorage.setItem("orvane:bridge", conn);
           localStorage.setItem("orvane:workspace-root", root);
           localStorage.setItem("orvane:workspace-tabs", JSON.stringify([root]));
-          // the first painted tree row: seen in the document, then two frames later on screen
+          // the first painted tree row of a note: seen in the document, then two frames later on
+          // screen (the folder listing answers first, and the tree shows its folders alone until
+          // the notes are listed)
           const mark = () => {
             if (window.__frameSeen == null && document.querySelector(".orv-sidebar")) window.__frameSeen = performance.now();
-            if (window.__treePainted != null || !document.querySelector(".orv-page")) return false;
+            if (window.__treePainted != null || !document.querySelector(".orv-page--note")) return false;
             window.__treeSeen = performance.now();
             requestAnimationFrame(() => requestAnimationFrame(() => (window.__treePainted = performance.now())));
             return true;

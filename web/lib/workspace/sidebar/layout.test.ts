@@ -61,6 +61,7 @@ function generated(seed: number, size: number): TreeListing {
 
 const CASES: [string, TreeListing][] = [
   ["notes at the top, numeric names", listing(Array.from({ length: 700 }, (_, i) => note(`Note ${(i * 37) % 700}.md`, i % 9)))],
+  ["many notes at the top, listed in reverse order", listing(Array.from({ length: 5000 }, (_, i) => note(`Note ${4999 - i}.md`, 5000 - i)))],
   [
     "folder notes and sub-page folders",
     listing([note("Projects/Projects.md", 3), note("Projects/Todo.md", 8), note("Plan.md", 5), note("Plan/Step.md", 2), note("z.md", 9)], [], ["Projects", "Plan", "Empty"]),

@@ -141,17 +141,23 @@ export class Outline {
     const from = group ? group.key.length + 1 : 1;
     const groups = new Map<string, Group>();
     const leaves: number[] = [];
+    // entries come folder by folder, so the group of the entry before is tried first
+    let last: Group | null = null;
     const place = (id: number) => {
       const k = keys[id];
       const cut = k.indexOf("/", from);
-      if (cut < 0 && kinds[id] === NOTE && plainExtension((refs[id] as NoteEntry).relPath)) {
-        leaves.push(id);
+      if (cut < 0) {
+        if (kinds[id] === NOTE && plainExtension((refs[id] as NoteEntry).relPath)) leaves.push(id);
+        else groupOf(k).at.push(id);
         return;
       }
-      const key = cut < 0 ? k : k.slice(0, cut);
+      if (last && cut === last.key.length && k.startsWith(last.key)) last.below.push(id);
+      else (last = groupOf(k.slice(0, cut))).below.push(id);
+    };
+    const groupOf = (key: string): Group => {
       let g = groups.get(key);
       if (!g) groups.set(key, (g = { key, at: [], below: [] }));
-      (cut < 0 ? g.at : g.below).push(id);
+      return g;
     };
     if (group) for (const id of group.below) place(id);
     else for (let id = 0; id < keys.length; id++) place(id);
@@ -280,22 +286,40 @@ export class Outline {
 /** The first `count` nodes of `nodes` in `order` (which has no ties among them). */
 export function firstInOrder(nodes: readonly TreeNode[], count: number, order: (a: TreeNode, b: TreeNode) => number): TreeNode[] {
   if (count <= 0) return [];
-  if (count * 4 >= nodes.length) return nodes.slice().sort(order).slice(0, count);
-  const best = nodes.slice(0, count).sort(order);
-  for (let i = count; i < nodes.length; i++) {
-    const n = nodes[i];
-    if (order(n, best[count - 1]) >= 0) continue;
+  const n = nodes.length;
+  if (count * 32 >= n) return nodes.slice().sort(order).slice(0, count);
+  // the best of a sample spread over the list first: a listing already in some order (newest
+  // first, say) would otherwise make nearly every node a new best; then one pass in the list's
+  // own order (far quicker to walk than jumping about)
+  let stride = Math.floor(n / (count * 16)) | 1;
+  while (gcd(stride, n) !== 1) stride += 2;
+  const sampled = new Uint8Array(n);
+  const sample: TreeNode[] = [];
+  for (let i = 0, at = 0; i < count * 16; i++, at = (at + stride) % n) {
+    sampled[at] = 1;
+    sample.push(nodes[at]);
+  }
+  const best = sample.sort(order).slice(0, count);
+  for (let i = 0; i < n; i++) {
+    if (sampled[i]) continue;
+    const node = nodes[i];
+    if (order(node, best[count - 1]) >= 0) continue;
     let lo = 0;
     let hi = count - 1;
     while (lo < hi) {
       const mid = (lo + hi) >> 1;
-      if (order(n, best[mid]) < 0) hi = mid;
+      if (order(node, best[mid]) < 0) hi = mid;
       else lo = mid + 1;
     }
-    best.splice(lo, 0, n);
+    best.splice(lo, 0, node);
     best.pop();
   }
   return best;
+}
+
+function gcd(a: number, b: number): number {
+  while (b !== 0) [a, b] = [b, a % b];
+  return a;
 }
 
 /**

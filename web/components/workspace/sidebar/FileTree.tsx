@@ -1,7 +1,7 @@
 "use client";
 
 import { useQueryClient } from "@tanstack/react-query";
-import { type RefObject, forwardRef, useImperativeHandle, useMemo, useRef, useState } from "react";
+import { type RefObject, forwardRef, useCallback, useImperativeHandle, useMemo, useRef, useState } from "react";
 
 import { useI18n } from "@/lib/i18n";
 import { normalizeRoot } from "@/lib/paths";
@@ -14,6 +14,7 @@ import {
   isDocument,
   isPlainFolder,
   type TreeListing,
+  type TreeRow,
   type MenuRequest,
   nodeRelPath,
   pinTest,
@@ -91,7 +92,15 @@ export const FileTree = forwardRef<FileTreeHandle, FileTreeProps>(function FileT
   const rows = useMemo(() => layout.rows(expanded, wanted), [layout, stage, expanded, wanted]);
   const rowIndex = useMemo(() => rowIndexOf(rows), [rows]);
   index.current = rowIndex;
-  const docRows = useMemo(() => rows.filter((r) => isDocument(r.node)), [rows]);
+  // every document row in view, for selecting ranges and all (a tree still being laid out is
+  // laid out at once for it)
+  const docCache = useRef<{ rows: readonly TreeRow[]; docs: TreeRow[] } | null>(null);
+  const docRows = useCallback((): readonly TreeRow[] => {
+    layout.finish();
+    const all = layout.rows(expanded, 0);
+    if (docCache.current?.rows !== all) docCache.current = { rows: all, docs: all.filter((r) => isDocument(r.node)) };
+    return docCache.current.docs;
+  }, [layout, expanded]);
 
   const [linkFolder, setLinkFolder] = useState<string | null>(null);
   const edits = useTreeEdits({ root, mainRoot, listing, openFolder });

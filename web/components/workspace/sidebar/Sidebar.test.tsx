@@ -150,6 +150,19 @@ describe("the tree", () => {
     expect(height()).toBe(`${9002 * 26}px`);
   });
 
+  it("Ctrl+A in a large tree still being laid out selects every document, also those far below", async () => {
+    for (let i = 0; i < 9000; i++) fake.addNote(WS, `note ${i}.md`);
+    await render();
+    const tree = host.querySelector<HTMLElement>(".orv-pages")!;
+    await act(async () => void tree.dispatchEvent(new KeyboardEvent("keydown", { key: "a", ctrlKey: true, bubbles: true })));
+    // scrolled to the end
+    host.querySelector<HTMLElement>(".orv-pages__rows")!.getBoundingClientRect = () => ({ top: -8990 * 26, bottom: 0, left: 0, right: 0, width: 0, height: 0 }) as DOMRect;
+    await act(async () => void window.dispatchEvent(new Event("resize")));
+    await settle();
+    expect(rowNames().slice(-2)).toEqual(["note 8998", "note 8999"]);
+    expect(selected().slice(-2)).toEqual(["note 8998.md", "note 8999.md"]);
+  });
+
   it("shift-click selects visible documents only; Ctrl+A selects all; Escape clears", async () => {
     fake.addNote(WS, "a.md");
     fake.addNote(WS, "B/inside.md");

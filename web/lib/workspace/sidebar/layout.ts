@@ -46,6 +46,9 @@ export class TreeLayout {
     yield BUILT;
     yield* sortTreeSteps(roots, this.sort, this.isPinned);
     this.tree = roots;
+    // the outline is not needed any more (it holds as much as the tree)
+    this.first = null;
+    outlines.delete(this.listing);
     return roots;
   }
 

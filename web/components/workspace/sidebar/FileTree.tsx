@@ -78,9 +78,11 @@ export const FileTree = forwardRef<FileTreeHandle, FileTreeProps>(function FileT
   const listing: TreeListing = useMemo(() => ({ notes: notes ?? [], files: files ?? [], folders: folders ?? [] }), [notes, files, folders]);
   const isPinned = useMemo(() => pinTest(root, pins), [root, pins]);
   // a large tree shows its first rows while the rest is built and sorted in slices
-  const { layout, stage, tree } = useTreeLayout(listing, sort, isPinned);
+  const { layout, stage } = useTreeLayout(listing, sort, isPinned);
+  const find = useCallback((relPathOrKey: string, folder?: boolean) => layout.find(relPathOrKey, folder), [layout]);
+  const filled = useMemo(() => layout.hasNodes(), [layout]);
   const activeKey = active && normalizeRoot(active.root) === normalizeRoot(root) ? active.relPath : null;
-  const { expanded, setOpen, expandAll, openFolder } = useTreeExpansion(root, tree, activeKey);
+  const { expanded, setOpen, expandAll, openFolder } = useTreeExpansion(root, find, filled, activeKey);
   const total = useMemo(() => layout.total(expanded), [layout, stage, expanded]);
 
   const list = useRef<HTMLDivElement>(null);
@@ -122,7 +124,7 @@ export const FileTree = forwardRef<FileTreeHandle, FileTreeProps>(function FileT
       newLink: setLinkFolder,
     },
   });
-  const revealed = useTreeRequests({ root, tree, reveal, menuRequest, rowIndex, expandAll, scrollToKey, openMenu });
+  const revealed = useTreeRequests({ root, find, reveal, menuRequest, rowIndex, expandAll, scrollToKey, openMenu });
 
   const { newFolder, newNote } = edits;
   useImperativeHandle(ref, () => ({ newFolder, newNote, newLink: (folder: string) => setLinkFolder(folder) }), [newFolder, newNote]);

@@ -150,6 +150,16 @@ describe("the tree", () => {
     expect(height()).toBe(`${9002 * 26}px`);
   });
 
+  it("a large tree opens the active document's folders as it shows its first rows", async () => {
+    for (let i = 0; i < 9000; i++) fake.addNote(WS, `note ${i}.md`);
+    fake.addNote(WS, "A folder/Sub/target.md");
+    fake.addNote(WS, "A folder/other.md");
+    openDocument({ root: WS, relPath: "A folder/Sub/target.md" });
+    await render();
+    expect(rowNames().slice(0, 5)).toEqual(["A folder", "Sub", "target", "other", "note 0"]);
+    expect(row("A folder/Sub/target.md")!.className).toContain("orv-page--active");
+  });
+
   it("Ctrl+A in a large tree still being laid out selects every document, also those far below", async () => {
     for (let i = 0; i < 9000; i++) fake.addNote(WS, `note ${i}.md`);
     await render();

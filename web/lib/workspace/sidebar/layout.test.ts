@@ -5,7 +5,7 @@ import { describe, expect, it } from "vitest";
 import type { FileEntry, NoteEntry } from "../api/types";
 import { fileKindOf, mimeOf } from "../fileKinds";
 import { runLayout, TreeLayout, type TreeListing } from "./layout";
-import { buildTree, pinTest, sortTree, type TreeNode, type TreeRow, type TreeSort, visibleRows } from "./tree";
+import { buildTree, findNode, pinTest, sortTree, type TreeNode, type TreeRow, type TreeSort, visibleRows } from "./tree";
 
 const note = (relPath: string, modifiedMs = 1): NoteEntry => ({ relPath, name: relPath.replace(/^.*\//, "").replace(/\.md$/i, ""), modifiedMs, downloaded: true });
 const file = (relPath: string, modifiedMs = 1): FileEntry => ({
@@ -125,6 +125,17 @@ describe("laying the tree out in steps", () => {
         }
       }
     });
+  });
+
+  it.each(CASES)("%s: documents and folders are found before anything is built, as in the finished tree", (_, l) => {
+    const whole = sortTree(buildTree(l.notes, l.files, l.folders), SORTS["name ascending"]);
+    const layout = new TreeLayout(l, SORTS["name ascending"], () => false, 0);
+    const seen = (n: TreeNode | null) => n && [n.key, n.entry, n.file, n.children.length > 0];
+    for (const path of [...l.notes.map((n) => n.relPath), ...l.files.map((f) => f.relPath), "missing.md", "a/missing.md"]) {
+      expect(seen(layout.find(path))).toEqual(seen(findNode(whole, path)));
+    }
+    for (const key of [...allFolders(l), "missing"]) expect(seen(layout.find(key, true))).toEqual(seen(findNode(whole, key, true)));
+    expect(layout.built).toBeNull();
   });
 
   it("the first rows are laid out without building the tree, unless two children share a name", () => {

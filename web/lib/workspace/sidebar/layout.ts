@@ -3,7 +3,7 @@
 // is `sortTree(buildTree(…))` of the same listings.
 import type { FileEntry, NoteEntry } from "../api/types";
 import { Outline, OutlineRows } from "./outline";
-import { buildTreeSteps, drain, siblingOrder, sortTreeSteps, type TreeNode, type TreeRow, type TreeSort, visibleRows } from "./tree";
+import { buildTreeSteps, drain, findNode, siblingOrder, sortTreeSteps, type TreeNode, type TreeRow, type TreeSort, visibleRows } from "./tree";
 
 /** Listings of up to this many entries are built and sorted at once. */
 export const AT_ONCE_ENTRIES = 8000;
@@ -93,15 +93,30 @@ export class TreeLayout {
     return this.shown.rows;
   }
 
+  /** Whether the tree has any node. */
+  hasNodes(): boolean {
+    return (this.built ?? this.outline().top().nodes).length > 0;
+  }
+
+  /** The node of a document relPath or of a folder key (`findNode`), from the outline until built. */
+  find(relPathOrKey: string, folder = false): TreeNode | null {
+    if (this.built) return findNode(this.built, relPathOrKey, folder);
+    const outline = this.outline();
+    return findNode(outline.top().nodes, relPathOrKey, folder, (n) => outline.levelOf(n).nodes);
+  }
+
   private outlineRows(): OutlineRows {
-    if (this.first) return this.first;
+    return (this.first ??= new OutlineRows(this.outline(), siblingOrder(this.sort, this.isPinned)));
+  }
+
+  private outline(): Outline {
     let outline = outlines.get(this.listing);
     if (!outline) {
       const { notes, files, folders } = this.listing;
       outline = new Outline(notes, files, folders);
       outlines.set(this.listing, outline);
     }
-    return (this.first = new OutlineRows(outline, siblingOrder(this.sort, this.isPinned)));
+    return outline;
   }
 }
 

@@ -267,14 +267,22 @@ export function ancestorKeys(key: string): string[] {
   return out;
 }
 
-/** Finds the node of a document relPath, or of a folder key. */
-export function findNode(nodes: readonly TreeNode[], relPathOrKey: string, folder = false): TreeNode | null {
+/**
+ * Finds the node of a document relPath, or of a folder key. `childrenOf` answers a node's
+ * children (its `children` unless the tree is only outlined).
+ */
+export function findNode(
+  nodes: readonly TreeNode[],
+  relPathOrKey: string,
+  folder = false,
+  childrenOf: (n: TreeNode) => readonly TreeNode[] = (n) => n.children,
+): TreeNode | null {
   const target = normalizeRelPath(relPathOrKey).replace(/\/+$/, "");
   const walk = (list: readonly TreeNode[]): TreeNode | null => {
     for (const n of list) {
       if (folder ? n.key === target && n.file == null : isDocument(n) && normalizeRelPath(nodeRelPath(n)) === target) return n;
       if (target.startsWith(`${n.key}/`)) {
-        const hit = walk(n.children);
+        const hit = walk(childrenOf(n));
         if (hit) return hit;
       }
     }

@@ -131,10 +131,12 @@ describe("laying the tree out in steps", () => {
     const whole = sortTree(buildTree(l.notes, l.files, l.folders), SORTS["name ascending"]);
     const layout = new TreeLayout(l, SORTS["name ascending"], () => false, 0);
     const seen = (n: TreeNode | null) => n && [n.key, n.entry, n.file, n.children.length > 0];
-    for (const path of [...l.notes.map((n) => n.relPath), ...l.files.map((f) => f.relPath), "missing.md", "a/missing.md"]) {
+    // up to about 300 of each (finding walks whole levels)
+    const some = <T,>(xs: T[]) => xs.filter((_, i) => i % Math.ceil(xs.length / 300) === 0);
+    for (const path of [...some(l.notes.map((n) => n.relPath)), ...some(l.files.map((f) => f.relPath)), "missing.md", "a/missing.md"]) {
       expect(seen(layout.find(path))).toEqual(seen(findNode(whole, path)));
     }
-    for (const key of [...allFolders(l), "missing"]) expect(seen(layout.find(key, true))).toEqual(seen(findNode(whole, key, true)));
+    for (const key of [...some([...allFolders(l)]), "missing"]) expect(seen(layout.find(key, true))).toEqual(seen(findNode(whole, key, true)));
     expect(layout.built).toBeNull();
   });
 

@@ -9,7 +9,7 @@
 // build's order (two children of one name, which only a folder note pulling its sub-pages up can
 // make) is not laid out here: `firstRows` then answers null.
 import type { FileEntry, NoteEntry } from "../api/types";
-import { lastSegment, type TreeNode, type TreeRow } from "./tree";
+import { lastSegment, type SiblingOrder, type TreeNode, type TreeRow } from "./tree";
 
 const FOLDER = 0;
 const NOTE = 1;
@@ -24,7 +24,7 @@ interface Group {
 
 /** The children of one node (or the top level), unordered. */
 interface Level {
-  nodes: Sketch[];
+  nodes: TreeNode[];
   /** The nodes that have children. */
   parents: Sketch[];
   /** Two children share a name: their order is the build's. */
@@ -38,8 +38,9 @@ const SOME_CHILDREN: TreeNode[] = Object.freeze([
 const NO_CHILDREN: TreeNode[] = Object.freeze([]) as unknown as TreeNode[];
 
 /**
- * A node as the built tree has it, without its subtree: its children are laid out on demand
- * (`Outline.levelOf`) and its `children` array only tells whether there are any.
+ * A node with entries below or sharing its key, as the built tree has it but without its subtree:
+ * its children are laid out on demand (`Outline.levelOf`) and its `children` array only tells
+ * whether there are any. (A lone note is a plain node, whole already.)
  */
 class Sketch implements TreeNode {
   readonly name: string;
@@ -50,8 +51,8 @@ class Sketch implements TreeNode {
     readonly entry: NoteEntry | null,
     readonly file: FileEntry | null,
     hasChildren: boolean,
-    /** The entries at and below the node (null for a note with nothing below). */
-    readonly group: Group | null,
+    /** The entries at and below the node. */
+    readonly group: Group,
     /** A plain folder that takes the note of its own name, and that note's sub-pages. */
     readonly folds: boolean,
     private readonly outline: Outline,
@@ -61,7 +62,7 @@ class Sketch implements TreeNode {
   }
   /** The newest modification time below and at the node (worked out when first asked). */
   get date(): number {
-    if (this.knownDate == null) this.knownDate = this.group ? this.outline.dateOf(this.group) : Math.max(this.entry?.modifiedMs ?? 0, 0);
+    if (this.knownDate == null) this.knownDate = this.outline.dateOf(this.group);
     return this.knownDate;
   }
 }
@@ -120,9 +121,9 @@ export class Outline {
 
   /** The children of a node shown by this outline. */
   levelOf(node: TreeNode): Level {
-    const s = node as Sketch;
-    if (!(s instanceof Sketch) || s.group == null) return { nodes: [], parents: [], tied: false };
-    return this.level(s.group, s);
+    // a lone note (a plain node) has nothing below
+    if (!(node instanceof Sketch)) return { nodes: [], parents: [], tied: false };
+    return this.level(node.group, node);
   }
 
   private level(group: Group | null, owner: Sketch | null): Level {
@@ -161,7 +162,7 @@ export class Outline {
     };
     if (group) for (const id of group.below) place(id);
     else for (let id = 0; id < keys.length; id++) place(id);
-    const nodes: Sketch[] = [];
+    const nodes: TreeNode[] = [];
     const parents: Sketch[] = [];
     // a lone note meets a group when a folder, a file, another note or sub-pages share its key
     for (const id of leaves) {
@@ -169,7 +170,12 @@ export class Outline {
       if (g) {
         g.at.push(id);
         g.at.sort((a, b) => a - b);
-      } else nodes.push(new Sketch(keys[id], refs[id] as NoteEntry, null, false, null, false, this));
+      } else {
+        // a lone note: its node is whole already
+        const key = keys[id];
+        const entry = refs[id] as NoteEntry;
+        nodes.push({ key, name: lastSegment(key), entry, file: null, date: Math.max(entry.modifiedMs ?? 0, 0), children: NO_CHILDREN });
+      }
     }
     for (const g of groups.values()) {
       const s = this.sketch(g);
@@ -183,7 +189,7 @@ export class Outline {
     if (i < 0) return { nodes, parents, tied: false };
     const own = nodes[i];
     nodes.splice(i, 1);
-    const p = parents.indexOf(own);
+    const p = parents.indexOf(own as Sketch);
     if (p >= 0) parents.splice(p, 1);
     const moved = this.levelOf(own);
     const names = new Set(nodes.map((n) => n.name));
@@ -284,13 +290,13 @@ export class Outline {
 }
 
 /** The first `count` nodes of `nodes` in `order` (which has no ties among them). */
-export function firstInOrder(nodes: readonly TreeNode[], count: number, order: (a: TreeNode, b: TreeNode) => number): TreeNode[] {
+export function firstInOrder(nodes: readonly TreeNode[], count: number, order: SiblingOrder): TreeNode[] {
   if (count <= 0) return [];
   const n = nodes.length;
   if (count * 32 >= n) return nodes.slice().sort(order).slice(0, count);
   // the best of a sample spread over the list first: a listing already in some order (newest
   // first, say) would otherwise make nearly every node a new best; then one pass in the list's
-  // own order (far quicker to walk than jumping about)
+  // own order (far quicker to walk than jumping about), each node's group worked out once
   let stride = Math.floor(n / (count * 16)) | 1;
   while (gcd(stride, n) !== 1) stride += 2;
   const sampled = new Uint8Array(n);
@@ -300,10 +306,13 @@ export function firstInOrder(nodes: readonly TreeNode[], count: number, order: (
     sample.push(nodes[at]);
   }
   const best = sample.sort(order).slice(0, count);
+  let last = best[count - 1];
+  let lastGroup = order.group(last);
   for (let i = 0; i < n; i++) {
     if (sampled[i]) continue;
     const node = nodes[i];
-    if (order(node, best[count - 1]) >= 0) continue;
+    const g = order.group(node);
+    if (g > lastGroup || (g === lastGroup && order.inGroup(node, last) >= 0)) continue;
     let lo = 0;
     let hi = count - 1;
     while (lo < hi) {
@@ -313,6 +322,8 @@ export function firstInOrder(nodes: readonly TreeNode[], count: number, order: (
     }
     best.splice(lo, 0, node);
     best.pop();
+    last = best[count - 1];
+    lastGroup = order.group(last);
   }
   return best;
 }
@@ -330,7 +341,7 @@ export class OutlineRows {
   private readonly picked = new Map<Level, TreeNode[]>();
   constructor(
     private readonly outline: Outline,
-    private readonly order: (a: TreeNode, b: TreeNode) => number,
+    private readonly order: SiblingOrder,
   ) {}
 
   /** The first `count` rows in display order, or null when a level's order is the build's. */

@@ -155,15 +155,25 @@ export function pinKeyOf(n: TreeNode): string {
   return isPlainFolder(n) ? `${n.key}/` : nodeRelPath(n);
 }
 
+/** The order of the nodes of one level, with its two parts. */
+export interface SiblingOrder {
+  (a: TreeNode, b: TreeNode): number;
+  /** The node's group: pinned plain folders, pinned documents, plain folders, documents. */
+  group(n: TreeNode): number;
+  /** The order within one group. */
+  inGroup(a: TreeNode, b: TreeNode): number;
+}
+
 /**
  * The order of the nodes of one level: pinned plain folders, pinned documents, plain folders,
  * documents; plain folders by the folder order, the others by the file order.
  */
-export function siblingOrder(sort: TreeSort, isPinned: (n: TreeNode) => boolean = () => false): (a: TreeNode, b: TreeNode) => number {
+export function siblingOrder(sort: TreeSort, isPinned: (n: TreeNode) => boolean = () => false): SiblingOrder {
   const byFolder = comparator(sort.folders);
   const byFile = comparator(sort.files);
   const group = (n: TreeNode) => (isPinned(n) ? 0 : 2) + (isPlainFolder(n) ? 0 : 1);
-  return (a, b) => group(a) - group(b) || (isPlainFolder(a) ? byFolder(a, b) : byFile(a, b));
+  const inGroup = (a: TreeNode, b: TreeNode) => (isPlainFolder(a) ? byFolder(a, b) : byFile(a, b));
+  return Object.assign((a: TreeNode, b: TreeNode) => group(a) - group(b) || inGroup(a, b), { group, inGroup });
 }
 
 /** Sorts every level in place by `siblingOrder`. */

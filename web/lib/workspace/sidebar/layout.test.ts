@@ -167,6 +167,13 @@ describe("laying the tree out in steps", () => {
     const layout = new TreeLayout(l, sort, pins, 0);
     expect(layout.rows(new Set(["F"]), 10).map(row)).toEqual(visibleRows(sortTree(buildTree(l.notes, l.files, l.folders), sort, pins), new Set(["F"])).map(row));
     expect(layout.rows(new Set(), 10).map((r) => r.node.name)).toEqual(["B", "k.png", "z", "A", "F", "y"]);
+    // a level long enough to be picked from rather than sorted
+    const big = listing(Array.from({ length: 4000 }, (_, i) => note(`n${i}.md`, i)), [], ["Z", "Y"]);
+    const bigPins = pinTest("/ws", [{ root: "/ws", relPath: "n3999.md" }, { root: "/ws", relPath: "n2500.md" }, { root: "/ws", relPath: "Y/" }]);
+    for (const sort of Object.values(SORTS)) {
+      const whole = visibleRows(sortTree(buildTree(big.notes, big.files, big.folders), sort, bigPins), new Set());
+      expect(new TreeLayout(big, sort, bigPins, 0).rows(new Set(), 8).map(row)).toEqual(whole.slice(0, 8).map(row));
+    }
   });
 
   it("a small listing is laid out at once; a large one in slices between the page's own work", async () => {

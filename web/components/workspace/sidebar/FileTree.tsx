@@ -1,28 +1,26 @@
 "use client";
 
 import { useQueryClient } from "@tanstack/react-query";
-import { type RefObject, forwardRef, useImperativeHandle, useMemo, useRef, useState } from "react";
+import { type RefObject, forwardRef, useCallback, useImperativeHandle, useMemo, useRef, useState } from "react";
 
 import { useI18n } from "@/lib/i18n";
 import { normalizeRoot } from "@/lib/paths";
 import type { FileEntry, NoteEntry } from "@/lib/workspace/api/types";
 import { createLinkFile } from "@/lib/workspace/data";
 import {
-  buildTree,
   dropTargetOf,
   FOLDER_COLORS_KEY,
   folderColorKey,
   isDocument,
   isPlainFolder,
-  type Listing,
+  type TreeListing,
+  type TreeRow,
   type MenuRequest,
   nodeRelPath,
   pinTest,
   type RevealRequest,
-  sortTree,
   type TreeSort,
   useTreePins,
-  visibleRows,
 } from "@/lib/workspace/sidebar";
 import { type DocRef, openDocument } from "@/lib/workspace/tabs";
 
@@ -33,10 +31,11 @@ import { TreeRowView } from "./tree/TreeRowView";
 import { useTreeDrag } from "./tree/useTreeDrag";
 import { useTreeEdits } from "./tree/useTreeEdits";
 import { useTreeExpansion } from "./tree/useTreeExpansion";
+import { useTreeLayout } from "./tree/useTreeLayout";
 import { useTreeMenu } from "./tree/useTreeMenu";
 import { useTreeRequests } from "./tree/useTreeRequests";
 import { useTreeSelection } from "./tree/useTreeSelection";
-import { ROW_HEIGHT, useTreeWindow } from "./tree/useTreeWindow";
+import { type RowIndex, rowIndexOf, ROW_HEIGHT, useTreeWindow } from "./tree/useTreeWindow";
 
 export { ROW_HEIGHT };
 
@@ -76,24 +75,35 @@ export const FileTree = forwardRef<FileTreeHandle, FileTreeProps>(function FileT
   const [colors, setColor] = useColorMap(FOLDER_COLORS_KEY);
   const folderColor = (key: string): string | undefined => colors[folderColorKey(root, key)];
 
-  const listing: Listing = useMemo(() => ({ notes: notes ?? [], files: files ?? [], folders: folders ?? [] }), [notes, files, folders]);
-  const tree = useMemo(
-    () => sortTree(buildTree(listing.notes as NoteEntry[], listing.files as FileEntry[], listing.folders), sort, pinTest(root, pins)),
-    [listing, sort, pins, root],
-  );
+  const listing: TreeListing = useMemo(() => ({ notes: notes ?? [], files: files ?? [], folders: folders ?? [] }), [notes, files, folders]);
   const isPinned = useMemo(() => pinTest(root, pins), [root, pins]);
+  // a large tree shows its first rows while the rest is built and sorted in slices
+  const { layout, stage } = useTreeLayout(listing, sort, isPinned);
+  const find = useCallback((relPathOrKey: string, folder?: boolean) => layout.find(relPathOrKey, folder), [layout]);
+  const filled = useMemo(() => layout.hasNodes(), [layout]);
   const activeKey = active && normalizeRoot(active.root) === normalizeRoot(root) ? active.relPath : null;
-  const { expanded, setOpen, expandAll, openFolder } = useTreeExpansion(root, tree, activeKey);
-  const rows = useMemo(() => visibleRows(tree, expanded), [tree, expanded]);
-  const rowIndex = useMemo(() => {
-    const m = new Map<string, number>();
-    rows.forEach((r, i) => m.set(r.node.key, i));
-    return m;
-  }, [rows]);
-  const docRows = useMemo(() => rows.filter((r) => isDocument(r.node)), [rows]);
+  const { expanded, setOpen, expandAll, openFolder } = useTreeExpansion(root, find, filled, activeKey);
+  const total = useMemo(() => layout.total(expanded), [layout, stage, expanded]);
 
   const list = useRef<HTMLDivElement>(null);
-  const { range, scrollToKey } = useTreeWindow(list, scroller, rows.length, rowIndex);
+  const index = useRef<RowIndex>(rowIndexOf([]));
+  const { range, scrollToKey } = useTreeWindow(list, scroller, total, index);
+  // until laid out, the rows down to the window's end (asked in blocks, so scrolling a little
+  // asks for none)
+  const wanted = layout.done ? 0 : Math.ceil((range.end + 1) / 64) * 64;
+  const rows = useMemo(() => layout.rows(expanded, wanted), [layout, stage, expanded, wanted]);
+  const rowIndex = useMemo(() => rowIndexOf(rows), [rows]);
+  index.current = rowIndex;
+  // every document row in view, for selecting ranges and all (a tree still being laid out is
+  // laid out at once for it)
+  const docCache = useRef<{ rows: readonly TreeRow[]; docs: TreeRow[] } | null>(null);
+  const docRows = useCallback((): readonly TreeRow[] => {
+    layout.finish();
+    const all = layout.rows(expanded, 0);
+    if (docCache.current?.rows !== all) docCache.current = { rows: all, docs: all.filter((r) => isDocument(r.node)) };
+    return docCache.current.docs;
+  }, [layout, expanded]);
+
   const [linkFolder, setLinkFolder] = useState<string | null>(null);
   const edits = useTreeEdits({ root, mainRoot, listing, openFolder });
   const { selection, onRowClick, onKeyDown, clearSelection } = useTreeSelection({ docRows, setOpen, open: edits.open });
@@ -114,14 +124,14 @@ export const FileTree = forwardRef<FileTreeHandle, FileTreeProps>(function FileT
       newLink: setLinkFolder,
     },
   });
-  const revealed = useTreeRequests({ root, tree, reveal, menuRequest, rowIndex, expandAll, scrollToKey, openMenu });
+  const revealed = useTreeRequests({ root, find, reveal, menuRequest, rowIndex, expandAll, scrollToKey, openMenu });
 
   const { newFolder, newNote } = edits;
   useImperativeHandle(ref, () => ({ newFolder, newNote, newLink: (folder: string) => setLinkFolder(folder) }), [newFolder, newNote]);
 
   const loading = notes === undefined;
-  const start = Math.min(range.start, rows.length);
-  const end = Math.min(range.end, rows.length);
+  const start = Math.min(range.start, total, rows.length);
+  const end = Math.min(range.end, total, rows.length);
   const shown = rows.slice(start, end);
 
   return (
@@ -135,12 +145,12 @@ export const FileTree = forwardRef<FileTreeHandle, FileTreeProps>(function FileT
       onDragLeave={drag.onDragLeave}
       onDrop={(e) => void drag.onDrop(e, "")}
     >
-      {loading && rows.length === 0 ? (
+      {loading && total === 0 ? (
         <div className="orv-pages__empty">{t("tree.loading")}</div>
-      ) : rows.length === 0 ? (
+      ) : total === 0 ? (
         <div className="orv-pages__empty">{t("tree.noPagesInside")}</div>
       ) : null}
-      <div ref={list} className="orv-pages__rows" style={{ height: rows.length * ROW_HEIGHT }}>
+      <div ref={list} className="orv-pages__rows" style={{ height: total * ROW_HEIGHT }}>
         {shown.map((row, i) => (
           <TreeRowView
             key={row.node.key + (row.node.file ? "\u0000f" : "")}

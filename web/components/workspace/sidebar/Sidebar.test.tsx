@@ -135,6 +135,45 @@ describe("the tree", () => {
     expect(host.querySelector<HTMLElement>(".orv-pages__rows")!.style.height).toBe(`${3000 * 26}px`);
   });
 
+  it("a large tree shows its first rows as soon as the listing is there, and the same rows once laid out", async () => {
+    for (let i = 0; i < 9000; i++) fake.addNote(WS, `note ${(i * 7) % 9000}.md`);
+    fake.addNote(WS, "Box/inner.md");
+    fake.root(WS).folders.add("Box");
+    await render();
+    expect(rowNames().slice(0, 4)).toEqual(["Box", "note 0", "note 1", "note 2"]);
+    await click(row("Box")!);
+    const shown = rowNames();
+    expect(shown.slice(0, 4)).toEqual(["Box", "inner", "note 0", "note 1"]);
+    const height = () => host.querySelector<HTMLElement>(".orv-pages__rows")!.style.height;
+    expect(height()).toBe(`${9002 * 26}px`);
+    await act(() => new Promise((r) => setTimeout(r, 1000)));
+    expect(rowNames()).toEqual(shown);
+    expect(height()).toBe(`${9002 * 26}px`);
+  });
+
+  it("a large tree opens the active document's folders as it shows its first rows", async () => {
+    for (let i = 0; i < 9000; i++) fake.addNote(WS, `note ${i}.md`);
+    fake.addNote(WS, "A folder/Sub/target.md");
+    fake.addNote(WS, "A folder/other.md");
+    openDocument({ root: WS, relPath: "A folder/Sub/target.md" });
+    await render();
+    expect(rowNames().slice(0, 5)).toEqual(["A folder", "Sub", "target", "other", "note 0"]);
+    expect(row("A folder/Sub/target.md")!.className).toContain("orv-page--active");
+  });
+
+  it("Ctrl+A in a large tree still being laid out selects every document, also those far below", async () => {
+    for (let i = 0; i < 9000; i++) fake.addNote(WS, `note ${i}.md`);
+    await render();
+    const tree = host.querySelector<HTMLElement>(".orv-pages")!;
+    await act(async () => void tree.dispatchEvent(new KeyboardEvent("keydown", { key: "a", ctrlKey: true, bubbles: true })));
+    // scrolled to the end
+    host.querySelector<HTMLElement>(".orv-pages__rows")!.getBoundingClientRect = () => ({ top: -8990 * 26, bottom: 0, left: 0, right: 0, width: 0, height: 0 }) as DOMRect;
+    await act(async () => void window.dispatchEvent(new Event("resize")));
+    await settle();
+    expect(rowNames().slice(-2)).toEqual(["note 8998", "note 8999"]);
+    expect(selected().slice(-2)).toEqual(["note 8998.md", "note 8999.md"]);
+  });
+
   it("shift-click selects visible documents only; Ctrl+A selects all; Escape clears", async () => {
     fake.addNote(WS, "a.md");
     fake.addNote(WS, "B/inside.md");

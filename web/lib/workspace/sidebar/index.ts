@@ -1,6 +1,7 @@
-// The sidebar and file tree: tree building and sorting, change planning, the sidebar's stores
-// and the requests the frame sends to it.
+// The sidebar and file tree: tree building and sorting (at once, or laid out in slices), change
+// planning, the sidebar's stores and the requests the frame sends to it.
 export * from "./tree";
+export * from "./layout";
 export * from "./moves";
 export * from "./stores";
 export * from "./actions";

@@ -1,12 +1,16 @@
 import { useCallback, useEffect } from "react";
 
-import { ancestorKeys, findNode, type TreeNode, useExpanded } from "@/lib/workspace/sidebar";
+import { ancestorKeys, type TreeNode, useExpanded } from "@/lib/workspace/sidebar";
+
+/** Finds the node of a document relPath, or of a folder key, in the tree shown. */
+export type FindNode = (relPathOrKey: string, folder?: boolean) => TreeNode | null;
 
 /**
  * The folders open in the tree of `root` (kept per root), with a toggle and a way to open several
- * at once. The ancestors of the active document (`activeKey`) open by themselves.
+ * at once. The ancestors of the active document (`activeKey`) open by themselves once the tree
+ * has nodes (`filled`).
  */
-export function useTreeExpansion(root: string, tree: readonly TreeNode[], activeKey: string | null) {
+export function useTreeExpansion(root: string, find: FindNode, filled: boolean, activeKey: string | null) {
   const [expanded, setExpanded] = useExpanded(root);
   const setOpen = useCallback(
     (key: string, open: boolean) => {
@@ -34,11 +38,11 @@ export function useTreeExpansion(root: string, tree: readonly TreeNode[], active
 
   useEffect(() => {
     if (!activeKey) return;
-    const node = findNode(tree, activeKey);
+    const node = find(activeKey);
     if (node) expandAll(ancestorKeys(node.key));
     // only when the active document changes or the tree first fills, so a folder the user
     // collapses stays collapsed
-  }, [activeKey, tree.length > 0]);
+  }, [activeKey, filled]);
 
   return { expanded, setOpen, expandAll, openFolder };
 }

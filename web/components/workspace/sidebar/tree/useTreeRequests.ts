@@ -1,7 +1,10 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 
 import { normalizeRoot } from "@/lib/paths";
-import { ancestorKeys, findNode, type MenuRequest, type RevealRequest, type TreeNode } from "@/lib/workspace/sidebar";
+import { ancestorKeys, type MenuRequest, type RevealRequest, type TreeNode } from "@/lib/workspace/sidebar";
+
+import type { FindNode } from "./useTreeExpansion";
+import type { RowIndex } from "./useTreeWindow";
 
 const REVEAL_MS = 1600;
 
@@ -10,10 +13,11 @@ const handledRequests = new Set<string>();
 
 interface TreeRequestsOptions {
   root: string;
-  tree: readonly TreeNode[];
+  /** Finds nodes in the tree shown (a new one for each new tree). */
+  find: FindNode;
   reveal: RevealRequest | null | undefined;
   menuRequest: MenuRequest | null | undefined;
-  rowIndex: ReadonlyMap<string, number>;
+  rowIndex: RowIndex;
   expandAll(keys: readonly string[]): void;
   scrollToKey(key: string): void;
   openMenu(node: TreeNode, x: number, y: number): void;
@@ -24,7 +28,7 @@ interface TreeRequestsOptions {
  * scrolls the row into view once it is rendered and highlights it for a moment; a menu request
  * opens the node's menu. Returns the key of the row highlighted (or null).
  */
-export function useTreeRequests({ root, tree, reveal, menuRequest, rowIndex, expandAll, scrollToKey, openMenu }: TreeRequestsOptions) {
+export function useTreeRequests({ root, find, reveal, menuRequest, rowIndex, expandAll, scrollToKey, openMenu }: TreeRequestsOptions) {
   const [revealed, setRevealed] = useState<string | null>(null);
   const handled = useMemo(() => {
     const prefix = `${normalizeRoot(root)}\u0000`;
@@ -34,13 +38,13 @@ export function useTreeRequests({ root, tree, reveal, menuRequest, rowIndex, exp
   const pendingScroll = useRef<string | null>(null);
   useEffect(() => {
     if (!reveal || handled.has(reveal.nonce) || normalizeRoot(reveal.root) !== normalizeRoot(root)) return;
-    const node = findNode(tree, reveal.relPath, reveal.kind === "folder");
+    const node = find(reveal.relPath, reveal.kind === "folder");
     if (!node) return;
     handled.add(reveal.nonce);
     expandAll([...ancestorKeys(node.key), ...(reveal.kind === "folder" ? [node.key] : [])]);
     pendingScroll.current = node.key;
     setRevealed(node.key);
-  }, [reveal, root, tree, expandAll, handled]);
+  }, [reveal, root, find, expandAll, handled]);
   useEffect(() => {
     if (revealed == null) return;
     const timer = setTimeout(() => setRevealed(null), REVEAL_MS);
@@ -54,11 +58,11 @@ export function useTreeRequests({ root, tree, reveal, menuRequest, rowIndex, exp
   }, [rowIndex, scrollToKey]);
   useEffect(() => {
     if (!menuRequest || handled.has(menuRequest.nonce) || normalizeRoot(menuRequest.root) !== normalizeRoot(root)) return;
-    const node = findNode(tree, menuRequest.relPath) ?? findNode(tree, menuRequest.relPath, true);
+    const node = find(menuRequest.relPath) ?? find(menuRequest.relPath, true);
     if (!node) return;
     handled.add(menuRequest.nonce);
     openMenu(node, menuRequest.x, menuRequest.y);
-  }, [menuRequest, root, tree, handled]);
+  }, [menuRequest, root, find, handled]);
 
   return revealed;
 }

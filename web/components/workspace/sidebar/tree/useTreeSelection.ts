@@ -4,7 +4,7 @@ import { isDocument, nodeRelPath, type TreeNode, type TreeRow } from "@/lib/work
 
 interface TreeSelectionOptions {
   /** The document rows in view, in order (the range a shift-click selects runs over these). */
-  docRows: readonly TreeRow[];
+  docRows(): readonly TreeRow[];
   setOpen(key: string, open: boolean): void;
   open(node: TreeNode): void;
 }
@@ -27,7 +27,7 @@ export function useTreeSelection({ docRows, setOpen, open }: TreeSelectionOption
     }
     const id = nodeRelPath(node);
     if (e.shiftKey && anchor.current) {
-      const ids = docRows.map((r) => nodeRelPath(r.node));
+      const ids = docRows().map((r) => nodeRelPath(r.node));
       const a = ids.indexOf(anchor.current);
       const b = ids.indexOf(id);
       if (a >= 0 && b >= 0) {
@@ -53,7 +53,7 @@ export function useTreeSelection({ docRows, setOpen, open }: TreeSelectionOption
     if (target.isContentEditable || target.tagName === "INPUT" || target.tagName === "TEXTAREA") return;
     if ((e.ctrlKey || e.metaKey) && e.key.toLowerCase() === "a") {
       e.preventDefault();
-      setSelection(new Set(docRows.map((r) => nodeRelPath(r.node))));
+      setSelection(new Set(docRows().map((r) => nodeRelPath(r.node))));
     } else if (e.key === "Escape" && selection.size > 0) {
       setSelection(new Set());
     }

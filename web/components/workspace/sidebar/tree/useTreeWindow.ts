@@ -5,6 +5,25 @@ export const ROW_HEIGHT = 26;
 /** Rows rendered above and below the visible window. */
 const OVERSCAN = 12;
 
+/** Where a key's row is in the rows shown. */
+export interface RowIndex {
+  get(key: string): number | undefined;
+  has(key: string): boolean;
+}
+
+/** The index of `rows`, made when first asked (a large tree is rarely asked at all). */
+export function rowIndexOf(rows: readonly { node: { key: string } }[]): RowIndex {
+  let map: Map<string, number> | null = null;
+  const made = () => {
+    if (!map) {
+      map = new Map();
+      rows.forEach((r, i) => map!.set(r.node.key, i));
+    }
+    return map;
+  };
+  return { get: (key) => made().get(key), has: (key) => made().has(key) };
+}
+
 /**
  * The rows of the list that lie in the scrolling area's visible window (and a few around it),
  * kept up to date on scrolling and resizing, and a way to scroll a row into the middle.
@@ -13,7 +32,7 @@ export function useTreeWindow(
   list: RefObject<HTMLDivElement | null>,
   scroller: RefObject<HTMLElement | null>,
   rowCount: number,
-  rowIndex: ReadonlyMap<string, number>,
+  rowIndex: RefObject<RowIndex>,
 ) {
   const [range, setRange] = useState({ start: 0, end: 60 });
   const measure = useCallback(() => {
@@ -40,7 +59,7 @@ export function useTreeWindow(
 
   const scrollToKey = useCallback(
     (key: string) => {
-      const i = rowIndex.get(key);
+      const i = rowIndex.current.get(key);
       const el = list.current;
       const sc = scroller.current;
       if (i == null || !el || !sc) return;

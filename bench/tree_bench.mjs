@@ -21,7 +21,13 @@
 //          (one element per note) → its paint, timed from its response end.
 // The ratio compares the tree's share with the peer's.
 import { spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import {
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  rmSync,
+  writeFileSync,
+} from "node:fs";
 import { createRequire } from "node:module";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
@@ -32,7 +38,9 @@ import { fileURLToPath, pathToFileURL } from "node:url";
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "../web");
 const requireWeb = createRequire(join(web, "package.json"));
 const { chromium } = requireWeb("@playwright/test");
-const { transformWithOxc } = await import(pathToFileURL(requireWeb.resolve("vite")).href);
+const { transformWithOxc } = await import(
+  pathToFileURL(requireWeb.resolve("vite")).href
+);
 const NOTES = Number(process.argv[2] ?? 250000);
 const RUNS = Number(process.argv[3] ?? 3);
 const SHAPES = (process.argv[4] ?? "nested,flat").split(",");
@@ -40,10 +48,18 @@ const SHAPES = (process.argv[4] ?? "nested,flat").split(",");
 /** The test helper that starts the real bridge, loaded from its TypeScript source. */
 async function loadBridgeHelper(scratch) {
   const source = readFileSync(join(web, "e2e/bridge-program.ts"), "utf8");
-  const { code } = await transformWithOxc(source, "bridge-program.ts", { lang: "ts" });
+  const { code } = await transformWithOxc(source, "bridge-program.ts", {
+    lang: "ts",
+  });
   const file = join(scratch, "bridge-program.mjs");
   // the helper finds the bridge relative to its own place
-  writeFileSync(file, code.replace('"../../build/src/orvane-bridge"', JSON.stringify(resolve(web, "../build/src/orvane-bridge"))));
+  writeFileSync(
+    file,
+    code.replace(
+      '"../../build/src/orvane-bridge"',
+      JSON.stringify(resolve(web, "../build/src/orvane-bridge")),
+    ),
+  );
   return import(pathToFileURL(file).href);
 }
 
@@ -62,7 +78,8 @@ const noteText = (name) => `---\ntitle: ${name}\n---\n\nBody of ${name}.\n`;
 
 /** Every note at the top level: the tree has one row per note, the worst case for painting. */
 function generateFlat(folder, count) {
-  for (let i = 0; i < count; i++) writeFileSync(join(folder, `Note ${i}.md`), noteText(`Note ${i}`));
+  for (let i = 0; i < count; i++)
+    writeFileSync(join(folder, `Note ${i}.md`), noteText(`Note ${i}`));
 }
 
 /**
@@ -74,7 +91,10 @@ function generateNested(folder, count) {
   let made = 0;
   const note = (rel) => {
     if (made >= count) return;
-    writeFileSync(join(folder, `${rel}.md`), noteText(rel.slice(rel.lastIndexOf("/") + 1)));
+    writeFileSync(
+      join(folder, `${rel}.md`),
+      noteText(rel.slice(rel.lastIndexOf("/") + 1)),
+    );
     made++;
   };
   const dirs = [];
@@ -82,7 +102,8 @@ function generateNested(folder, count) {
     dirs.push(`Area ${a}`);
     for (let b = 1; b <= 30; b++) {
       dirs.push(`Area ${a}/Project ${b}`);
-      for (let c = 1; c <= 30; c++) dirs.push(`Area ${a}/Project ${b}/Topic ${c}`);
+      for (let c = 1; c <= 30; c++)
+        dirs.push(`Area ${a}/Project ${b}/Topic ${c}`);
     }
   }
   for (const d of dirs) mkdirSync(join(folder, d));
@@ -94,7 +115,8 @@ function generateNested(folder, count) {
     note(`${d}/${m[1]}`);
     writeFileSync(join(folder, d, "diagram.png"), "");
   }
-  for (let i = 0; made < count; i++) note(`${dirs[i % dirs.length]}/Note ${Math.floor(i / dirs.length)}`);
+  for (let i = 0; made < count; i++)
+    note(`${dirs[i % dirs.length]}/Note ${Math.floor(i / dirs.length)}`);
   return dirs.length;
 }
 
@@ -106,20 +128,40 @@ async function runShape(shape) {
   const folder = join(scratch, "ws");
   mkdirSync(folder);
   const made = Date.now();
-  const folders = shape === "flat" ? (generateFlat(folder, NOTES), 0) : generateNested(folder, NOTES);
-  console.log(`\n${shape}: ${NOTES} notes in ${folders} folders, generated in ${((Date.now() - made) / 1000).toFixed(0)} s`);
+  const folders =
+    shape === "flat"
+      ? (generateFlat(folder, NOTES), 0)
+      : generateNested(folder, NOTES);
+  console.log(
+    `\n${shape}: ${NOTES} notes in ${folders} folders, generated in ${((Date.now() - made) / 1000).toFixed(0)} s`,
+  );
   const port = await freePort();
   const origin = `http://127.0.0.1:${port}`;
-  const server = spawn(process.execPath, [join(web, "e2e/serve.mjs"), String(port)], { stdio: "ignore" });
+  const server = spawn(
+    process.execPath,
+    [join(web, "e2e/serve.mjs"), String(port)],
+    { stdio: "ignore" },
+  );
   const { startBridge } = await loadBridgeHelper(scratch);
   const bridge = await startBridge([folder], [origin]);
-  const browser = await chromium.launch({ executablePath: "/usr/bin/chromium" });
-  const results = { tree: [], open: [], wait: [], list: [], peer: [], rows: [] };
+  const browser = await chromium.launch({
+    executablePath: "/usr/bin/chromium",
+  });
+  const results = {
+    tree: [],
+    open: [],
+    wait: [],
+    list: [],
+    peer: [],
+    rows: [],
+  };
   try {
     await new Promise((r) => setTimeout(r, 300));
     // one browser profile for every run, as a returning user has: the first opening (the device
     // key made, the scripts fetched) is a warm-up and not counted
-    const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+    const context = await browser.newContext({
+      viewport: { width: 1280, height: 800 },
+    });
     for (let run = -1; run < RUNS; run++) {
       const page = await context.newPage();
       await page.addInitScript(
@@ -131,37 +173,66 @@ async function runShape(shape) {
           // screen (the folder listing answers first, and the tree shows its folders alone until
           // the notes are listed)
           const mark = () => {
-            if (window.__frameSeen == null && document.querySelector(".orv-sidebar")) window.__frameSeen = performance.now();
-            if (window.__treePainted != null || !document.querySelector(".orv-page--note")) return false;
+            if (
+              window.__frameSeen == null &&
+              document.querySelector(".orv-sidebar")
+            )
+              window.__frameSeen = performance.now();
+            if (
+              window.__treePainted != null ||
+              !document.querySelector(".orv-page--note")
+            )
+              return false;
             window.__treeSeen = performance.now();
-            requestAnimationFrame(() => requestAnimationFrame(() => (window.__treePainted = performance.now())));
+            requestAnimationFrame(() =>
+              requestAnimationFrame(
+                () => (window.__treePainted = performance.now()),
+              ),
+            );
             return true;
           };
-          new MutationObserver((_, o) => mark() && o.disconnect()).observe(document, { childList: true, subtree: true });
+          new MutationObserver((_, o) => mark() && o.disconnect()).observe(
+            document,
+            { childList: true, subtree: true },
+          );
         },
         [JSON.stringify({ url: bridge.url, token: bridge.token }), folder],
       );
       await page.goto(`${origin}/`);
-      await page.waitForFunction(() => window.__treePainted != null, null, { timeout: 60_000 });
+      await page.waitForFunction(() => window.__treePainted != null, null, {
+        timeout: 60_000,
+      });
       const tree = await page.evaluate(() => {
-        const notes = performance.getEntriesByType("resource").filter((e) => /\/api\/notes\?/.test(e.name));
+        const notes = performance
+          .getEntriesByType("resource")
+          .filter((e) => /\/api\/notes\?/.test(e.name));
         return {
           painted: window.__treePainted,
           frame: window.__frameSeen,
-          listEnd: notes.length ? Math.max(...notes.map((e) => e.responseEnd)) : NaN,
-          listStart: notes.length ? Math.min(...notes.map((e) => e.startTime)) : NaN,
-          loaded: performance.getEntriesByType("navigation")[0]?.domContentLoadedEventEnd ?? NaN,
+          listEnd: notes.length
+            ? Math.max(...notes.map((e) => e.responseEnd))
+            : NaN,
+          listStart: notes.length
+            ? Math.min(...notes.map((e) => e.startTime))
+            : NaN,
+          loaded:
+            performance.getEntriesByType("navigation")[0]
+              ?.domContentLoadedEventEnd ?? NaN,
           rows: document.querySelectorAll(".orv-page").length,
         };
       });
       // the peer: the same listing from the same bridge, painted as a plain list of every name
       const peer = await page.evaluate(
         async ([url, token, root]) => {
-          const res = await fetch(`${url}/api/notes?root=${encodeURIComponent(root)}`, { headers: { Authorization: `Bearer ${token}` } });
+          const res = await fetch(
+            `${url}/api/notes?root=${encodeURIComponent(root)}`,
+            { headers: { Authorization: `Bearer ${token}` } },
+          );
           const notes = await res.json();
           const got = performance.now();
           const box = document.createElement("div");
-          box.style.cssText = "position:fixed;left:0;top:0;width:260px;height:100vh;overflow:auto;background:#fff;z-index:999";
+          box.style.cssText =
+            "position:fixed;left:0;top:0;width:260px;height:100vh;overflow:auto;background:#fff;z-index:999";
           for (const n of notes) {
             const row = document.createElement("div");
             row.className = "orv-page";
@@ -170,12 +241,15 @@ async function runShape(shape) {
             box.appendChild(row);
           }
           document.body.appendChild(box);
-          await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+          await new Promise((r) =>
+            requestAnimationFrame(() => requestAnimationFrame(r)),
+          );
           return { ms: performance.now() - got, count: notes.length };
         },
         [bridge.url, bridge.token, folder],
       );
-      if (peer.count !== NOTES) throw new Error(`the listing holds ${peer.count} notes, not ${NOTES}`);
+      if (peer.count !== NOTES)
+        throw new Error(`the listing holds ${peer.count} notes, not ${NOTES}`);
       await page.close();
       if (run < 0) continue;
       results.tree.push(tree.painted);
@@ -190,14 +264,28 @@ async function runShape(shape) {
       );
     }
     await context.close();
-    const m = Object.fromEntries(Object.entries(results).map(([k, v]) => [k, median(v)]));
+    const m = Object.fromEntries(
+      Object.entries(results).map(([k, v]) => [k, median(v)]),
+    );
     console.log(`${shape} (medians of ${RUNS}):`);
-    console.log(`  workspace opened (sidebar mounted) → first painted tree: ${m.open.toFixed(0)} ms (target < 1000 ms) ${m.open < 1000 ? "OK" : "OVER"}`);
-    console.log(`    of which sidebar mounted → note listing answered (the bridge): ${m.wait.toFixed(0)} ms`);
-    console.log(`  page navigation → first painted tree (the frame's own boot included): ${m.tree.toFixed(0)} ms`);
-    console.log(`  listing → painted tree: ${m.list.toFixed(0)} ms, ${m.rows} rows in the document`);
-    console.log(`  listing → painted plain list of every name (peer): ${m.peer.toFixed(0)} ms`);
-    console.log(`  ratio peer / tree (listing → paint): ${(m.peer / m.list).toFixed(2)}×`);
+    console.log(
+      `  workspace opened (sidebar mounted) → first painted tree: ${m.open.toFixed(0)} ms (target < 1000 ms) ${m.open < 1000 ? "OK" : "OVER"}`,
+    );
+    console.log(
+      `    of which sidebar mounted → note listing answered (the bridge): ${m.wait.toFixed(0)} ms`,
+    );
+    console.log(
+      `  page navigation → first painted tree (the frame's own boot included): ${m.tree.toFixed(0)} ms`,
+    );
+    console.log(
+      `  listing → painted tree: ${m.list.toFixed(0)} ms, ${m.rows} rows in the document`,
+    );
+    console.log(
+      `  listing → painted plain list of every name (peer): ${m.peer.toFixed(0)} ms`,
+    );
+    console.log(
+      `  ratio peer / tree (listing → paint): ${(m.peer / m.list).toFixed(2)}×`,
+    );
     return { shape, ...m };
   } finally {
     await browser.close();

@@ -167,7 +167,8 @@ describe("the tree", () => {
     const tree = host.querySelector<HTMLElement>(".orv-pages")!;
     await act(async () => void tree.dispatchEvent(new KeyboardEvent("keydown", { key: "a", ctrlKey: true, bubbles: true })));
     // scrolled to the end
-    host.querySelector<HTMLElement>(".orv-pages__rows")!.getBoundingClientRect = () => ({ top: -8990 * 26, bottom: 0, left: 0, right: 0, width: 0, height: 0 }) as DOMRect;
+    host.querySelector<HTMLElement>(".orv-pages__rows")!.getBoundingClientRect = () =>
+      ({ top: -8990 * 26, bottom: 0, left: 0, right: 0, width: 0, height: 0 }) as DOMRect;
     await act(async () => void window.dispatchEvent(new Event("resize")));
     await settle();
     expect(rowNames().slice(-2)).toEqual(["note 8998", "note 8999"]);

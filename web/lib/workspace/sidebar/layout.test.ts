@@ -7,7 +7,12 @@ import { fileKindOf, mimeOf } from "../fileKinds";
 import { runLayout, TreeLayout, type TreeListing } from "./layout";
 import { buildTree, findNode, pinTest, sortTree, type TreeNode, type TreeRow, type TreeSort, visibleRows } from "./tree";
 
-const note = (relPath: string, modifiedMs = 1): NoteEntry => ({ relPath, name: relPath.replace(/^.*\//, "").replace(/\.md$/i, ""), modifiedMs, downloaded: true });
+const note = (relPath: string, modifiedMs = 1): NoteEntry => ({
+  relPath,
+  name: relPath.replace(/^.*\//, "").replace(/\.md$/i, ""),
+  modifiedMs,
+  downloaded: true,
+});
 const file = (relPath: string, modifiedMs = 1): FileEntry => ({
   relPath,
   name: relPath.replace(/^.*\//, ""),
@@ -64,7 +69,11 @@ const CASES: [string, TreeListing][] = [
   ["many notes at the top, listed in reverse order", listing(Array.from({ length: 5000 }, (_, i) => note(`Note ${4999 - i}.md`, 5000 - i)))],
   [
     "folder notes and sub-page folders",
-    listing([note("Projects/Projects.md", 3), note("Projects/Todo.md", 8), note("Plan.md", 5), note("Plan/Step.md", 2), note("z.md", 9)], [], ["Projects", "Plan", "Empty"]),
+    listing(
+      [note("Projects/Projects.md", 3), note("Projects/Todo.md", 8), note("Plan.md", 5), note("Plan/Step.md", 2), note("z.md", 9)],
+      [],
+      ["Projects", "Plan", "Empty"],
+    ),
   ],
   ["a chain of folder notes", listing([note("A/A/A.md", 4), note("A/x.md", 1), note("A/A/y.md", 7)], [], ["A", "A/A", "A/A/A"])],
   ["a file at a folder note's key", listing([note("D/D.md", 2), note("D/e.md", 1)], [file("D/D", 9)], ["D"])],
@@ -72,15 +81,28 @@ const CASES: [string, TreeListing][] = [
   ["a file that meets a note's key", listing([note("a.txt.md", 2), note("b.md", 1)], [file("a.txt", 9), file("c.txt", 3)])],
   ["notes whose keys differ only in the case of .md", listing([note("N.md", 1), note("N.MD", 6), note("N/in.md", 2), note("M.Md", 4)])],
   ["listed folders with trailing slashes, nested and empty", listing([note("x/y/z.md", 1)], [], ["x/", "x/y/", "w//", "v"])],
-  ["odd keys: empty segments, a leading slash, an empty name", listing([note("a//b.md"), note("/lead.md"), note(".md"), note("trail/.md"), note("q/q/.md")], [file("/f.png")], ["//"])],
-  ["dot names and letters with accents", listing([note(".u-maker/a.md"), note("ä.md"), note("a.md"), note("Ä/b.md"), note("A.md"), note("B.md")], [file(".env")])],
+  [
+    "odd keys: empty segments, a leading slash, an empty name",
+    listing([note("a//b.md"), note("/lead.md"), note(".md"), note("trail/.md"), note("q/q/.md")], [file("/f.png")], ["//"]),
+  ],
+  [
+    "dot names and letters with accents",
+    listing([note(".u-maker/a.md"), note("ä.md"), note("a.md"), note("Ä/b.md"), note("A.md"), note("B.md")], [file(".env")]),
+  ],
   [
     "a level longer than a sorting run, with many ties on date",
-    listing([...Array.from({ length: 1500 }, (_, i) => note(`Big/n${i}.md`, i % 4)), ...Array.from({ length: 600 }, (_, i) => note(`Big/sub ${i}/x.md`, i % 5))]),
+    listing([
+      ...Array.from({ length: 1500 }, (_, i) => note(`Big/n${i}.md`, i % 4)),
+      ...Array.from({ length: 600 }, (_, i) => note(`Big/sub ${i}/x.md`, i % 5)),
+    ]),
   ],
   [
     "a folder note's sub-pages named like the folder's own, more than a sorting run of them",
-    listing([note("P/P.md"), ...Array.from({ length: 400 }, (_, i) => [note(`P/P/n${i}.md`, i % 3), note(`P/n${i}.md`, i % 2)]).flat()], [], ["P", "P/P"]),
+    listing(
+      [note("P/P.md"), ...Array.from({ length: 400 }, (_, i) => [note(`P/P/n${i}.md`, i % 3), note(`P/n${i}.md`, i % 2)]).flat()],
+      [],
+      ["P", "P/P"],
+    ),
   ],
   ["generated, seed 1", generated(1, 400)],
   ["generated, seed 7", generated(7, 900)],
@@ -132,7 +154,7 @@ describe("laying the tree out in steps", () => {
     const layout = new TreeLayout(l, SORTS["name ascending"], () => false, 0);
     const seen = (n: TreeNode | null) => n && [n.key, n.entry, n.file, n.children.length > 0];
     // up to about 300 of each (finding walks whole levels)
-    const some = <T,>(xs: T[]) => xs.filter((_, i) => i % Math.ceil(xs.length / 300) === 0);
+    const some = <T>(xs: T[]) => xs.filter((_, i) => i % Math.ceil(xs.length / 300) === 0);
     for (const path of [...some(l.notes.map((n) => n.relPath)), ...some(l.files.map((f) => f.relPath)), "missing.md", "a/missing.md"]) {
       expect(seen(layout.find(path))).toEqual(seen(findNode(whole, path)));
     }
@@ -165,11 +187,21 @@ describe("laying the tree out in steps", () => {
     ]);
     const sort = SORTS["name ascending"];
     const layout = new TreeLayout(l, sort, pins, 0);
-    expect(layout.rows(new Set(["F"]), 10).map(row)).toEqual(visibleRows(sortTree(buildTree(l.notes, l.files, l.folders), sort, pins), new Set(["F"])).map(row));
+    expect(layout.rows(new Set(["F"]), 10).map(row)).toEqual(
+      visibleRows(sortTree(buildTree(l.notes, l.files, l.folders), sort, pins), new Set(["F"])).map(row),
+    );
     expect(layout.rows(new Set(), 10).map((r) => r.node.name)).toEqual(["B", "k.png", "z", "A", "F", "y"]);
     // a level long enough to be picked from rather than sorted
-    const big = listing(Array.from({ length: 4000 }, (_, i) => note(`n${i}.md`, i)), [], ["Z", "Y"]);
-    const bigPins = pinTest("/ws", [{ root: "/ws", relPath: "n3999.md" }, { root: "/ws", relPath: "n2500.md" }, { root: "/ws", relPath: "Y/" }]);
+    const big = listing(
+      Array.from({ length: 4000 }, (_, i) => note(`n${i}.md`, i)),
+      [],
+      ["Z", "Y"],
+    );
+    const bigPins = pinTest("/ws", [
+      { root: "/ws", relPath: "n3999.md" },
+      { root: "/ws", relPath: "n2500.md" },
+      { root: "/ws", relPath: "Y/" },
+    ]);
     for (const sort of Object.values(SORTS)) {
       const whole = visibleRows(sortTree(buildTree(big.notes, big.files, big.folders), sort, bigPins), new Set());
       expect(new TreeLayout(big, sort, bigPins, 0).rows(new Set(), 8).map(row)).toEqual(whole.slice(0, 8).map(row));
@@ -188,7 +220,12 @@ describe("laying the tree out in steps", () => {
     clearInterval(timer);
     expect(stages).toEqual(["built", "done"]);
     expect(ticks).toBeGreaterThan(0);
-    expect(layout.rows(new Set(), 0).slice(0, 3).map((r) => r.node.name)).toEqual(["n0", "n1", "n2"]);
+    expect(
+      layout
+        .rows(new Set(), 0)
+        .slice(0, 3)
+        .map((r) => r.node.name),
+    ).toEqual(["n0", "n1", "n2"]);
   });
 
   it("a stopped layout does no more work", async () => {

@@ -52,7 +52,11 @@ export function useTreeDrag({ root, mainRoot, listing, docRows, selection, clear
   const onDragStart = (e: DragEvent, node: TreeNode) => {
     const id = nodeRelPath(node);
     const many = id !== "" && selection.has(id) && selection.size > 1;
-    const sources = many ? docRows().filter((r) => selection.has(nodeRelPath(r.node))).map((r) => sourceOf(r.node)) : [sourceOf(node)];
+    const sources = many
+      ? docRows()
+          .filter((r) => selection.has(nodeRelPath(r.node)))
+          .map((r) => sourceOf(r.node))
+      : [sourceOf(node)];
     currentDrag = { root, sources };
     e.dataTransfer.effectAllowed = "move";
     e.dataTransfer.setData(MOVE_DRAG_TYPE, sources[0].key);

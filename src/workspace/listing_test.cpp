@@ -172,7 +172,7 @@ TEST_F(ListingTest, StreamedAnswersAreTheValuesText) {
   write_file(at("quote\"back\\slash.md"),
              std::string("tab\t cr\r nl\n bell\x07 del\x7f \x1f end\"\\ \xc3\xa9\xe2\x82\xac"));
   write_file(at("ctrl\x01name.md"), "x");
-  write_file(at("bad\xffdir/n.md"), "in a folder whose name is not UTF-8");
+  write_file(at("bad\xff" "dir/n.md"), "in a folder whose name is not UTF-8");
   write_file(at("big/large.md"), std::string(700 * 1024, 'y') + "\n\"");
   for (int i = 0; i < 3000; ++i) write_file(at("many/n" + std::to_string(i) + ".md"), std::to_string(i));
   for (const char* command :

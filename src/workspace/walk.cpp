@@ -460,7 +460,9 @@ std::unique_ptr<Folder> Walker::read_all() {
   impl_->dropped = &dropped;
   impl_->visited.clear();
   std::vector<Task> first;
-  first.push_back(Task{nullptr, top.get()});
+  Task whole;
+  whole.folder = top.get();
+  first.push_back(std::move(whole));
   impl_->run(std::move(first));
   impl_->prune();
   top->dirty = false;  // the root is always kept

@@ -1,0 +1,167 @@
+// Credentials in the real application: a provider key typed into the AI tab is kept by the system
+// keyring (found there with `secret-tool lookup`), never written to `.orvane/settings.json`, and is
+// back in the field after the application is started again. With no session bus at all the
+// application still starts, the dialog opens, and the field tells why the key is kept for this
+// session only.
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+import { afterAll, describe, expect, it } from "vitest";
+
+import { Driver, type Session, tempHome, until } from "./webdriver";
+
+const KEY = "sk-or-v1-desktop-keyring-test";
+
+function workspaceFolder(prefix: string): string {
+  const folder = mkdtempSync(join(tmpdir(), prefix));
+  writeFileSync(join(folder, "Welcome.md"), "Hello\n");
+  return folder;
+}
+
+const js = <T>(session: Session, script: string, args: unknown[] = []) => session.execute<T>(script, args);
+
+/** Opens `folder` as the workspace (once per home: local storage keeps it for later starts). */
+async function openFolder(session: Session, folder: string): Promise<void> {
+  await js(
+    session,
+    `localStorage.setItem("orvane:workspace-root", arguments[0]);
+     localStorage.setItem("orvane:workspace-tabs", JSON.stringify([arguments[0]]));
+     location.reload(); return true;`,
+    [folder],
+  );
+  await new Promise((r) => setTimeout(r, 300));
+  await session.waitForPage();
+  await until(
+    () => js<boolean>(session, `return !!document.querySelector('.orv-page[data-path="Welcome.md"]')`),
+    (v) => v,
+  );
+}
+
+/** Opens the settings dialog from the activity bar and answers whether it showed. */
+async function openSettings(session: Session): Promise<boolean> {
+  await js(session, `document.querySelector('.orv-activitybar button[aria-label="Settings"]').click(); return true;`);
+  return until(
+    () => js<boolean>(session, `return !!document.querySelector('[role="dialog"][aria-labelledby="orv-settings-title"]')`),
+    (v) => v,
+  );
+}
+
+/** Picks OpenRouter for the selected profile and types `key` into its key field with real key input. */
+async function typeKey(session: Session, key: string): Promise<void> {
+  await js(
+    session,
+    `[...document.querySelectorAll('[role="dialog"] button')].find((b) => b.textContent.trim() === "OpenRouter").click(); return true;`,
+  );
+  await until(
+    () => js<boolean>(session, `const i = document.querySelector('[role="dialog"] input[aria-label="API Key"]'); return !!i && !i.disabled;`),
+    (v) => v,
+  );
+  const field = await session.find('[role="dialog"] input[aria-label="API Key"]');
+  await session.click(field);
+  await session.sendKeys(field, `${key}\uE007`);
+}
+
+const keyShown = (session: Session) =>
+  js<string>(session, `return document.querySelector('[role="dialog"] input[aria-label="API Key"]')?.value ?? ""`);
+
+describe("a provider key on the desktop", () => {
+  const folder = workspaceFolder("orvane-desktop-keyring-");
+  const home = tempHome();
+  const settingsPath = join(folder, ".orvane/settings.json");
+  afterAll(() => {
+    home.dispose();
+    rmSync(folder, { recursive: true, force: true });
+  });
+
+  it("is kept by the keyring, not settings.json, and survives a restart", async () => {
+    const driver = await Driver.start(home.env);
+    try {
+      const first = await driver.newSession();
+      try {
+        await first.waitForPage();
+        await openFolder(first, folder);
+        expect(await openSettings(first)).toBe(true);
+        await typeKey(first, KEY);
+        const profile = await until(
+          () => (existsSync(settingsPath) ? (JSON.parse(readFileSync(settingsPath, "utf8")).ai?.profiles?.[0] ?? null) : null),
+          (p) => p?.provider === "openrouter",
+        );
+        expect(profile?.provider).toBe("openrouter");
+        const root = folder.replace(/\/+$/, "");
+        const lookup = () => {
+          try {
+            return execFileSync("secret-tool", ["lookup", "service", "orvane-ai", "account", "provider-key", "root", root, "profile", profile.id], {
+              encoding: "utf8",
+            });
+          } catch {
+            return "";
+          }
+        };
+        expect(await until(lookup, (v) => v === KEY)).toBe(KEY);
+        expect(readFileSync(settingsPath, "utf8")).not.toContain(KEY);
+        const storage = await js<string>(first, `return Object.values(localStorage).join("\\n")`);
+        expect(storage).not.toContain(KEY);
+      } finally {
+        await first.end();
+      }
+
+      const second = await driver.newSession();
+      try {
+        await second.waitForPage();
+        await until(
+          () => js<boolean>(second, `return !!document.querySelector('.orv-page[data-path="Welcome.md"]')`),
+          (v) => v,
+        );
+        expect(await openSettings(second)).toBe(true);
+        expect(
+          await until(
+            () => keyShown(second),
+            (v) => v === KEY,
+          ),
+        ).toBe(KEY);
+        expect(readFileSync(settingsPath, "utf8")).not.toContain(KEY);
+      } finally {
+        await second.end();
+      }
+    } finally {
+      driver.stop();
+    }
+  });
+});
+
+describe("the desktop with no session bus", () => {
+  const folder = workspaceFolder("orvane-desktop-nobus-");
+  const home = tempHome();
+  afterAll(() => {
+    home.dispose();
+    rmSync(folder, { recursive: true, force: true });
+  });
+
+  it("starts, opens the dialog, and says at the key field that the keyring is unavailable", async () => {
+    const driver = await Driver.start({ ...home.env, DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(tmpdir(), "orvane-no-bus-here")}` });
+    try {
+      const session = await driver.newSession();
+      try {
+        await session.waitForPage();
+        await openFolder(session, folder);
+        expect(await openSettings(session)).toBe(true);
+        await typeKey(session, KEY);
+        const warning = await until(
+          () => js<string>(session, `return document.querySelector('[role="dialog"] .orv-settings__warn')?.textContent ?? ""`),
+          (v) => v !== "",
+        );
+        expect(warning).toMatch(/^no keyring available \(Secret Service\): \S/);
+        // Kept for the session: the field still holds it, and nothing wrote it to disk.
+        expect(await keyShown(session)).toBe(KEY);
+        const settingsPath = join(folder, ".orvane/settings.json");
+        if (existsSync(settingsPath)) expect(readFileSync(settingsPath, "utf8")).not.toContain(KEY);
+      } finally {
+        await session.end();
+      }
+    } finally {
+      driver.stop();
+    }
+  });
+});

@@ -17,6 +17,8 @@ packages=(
   python3
   # fonts: Korean and Japanese must render
   fonts-noto-cjk fonts-inter
+  # the code editor's monospace face
+  fonts-jetbrains-mono
 )
 
 missing=()

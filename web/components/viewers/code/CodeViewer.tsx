@@ -1,0 +1,8 @@
+"use client";
+import type { KindViewerProps } from "../types";
+
+export function CodeViewer({ entry }: KindViewerProps) {
+  return <div className="orv-fv__empty">{entry.name}</div>;
+}
+
+export default CodeViewer;

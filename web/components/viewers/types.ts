@@ -1,0 +1,16 @@
+// What every kind's viewer is given by the file viewer.
+import type { ViewerData, ViewerEntry } from "@/lib/viewers";
+
+export interface KindViewerProps {
+  entry: ViewerEntry;
+  /** The workspace root the file belongs to (to resolve what the file refers to). */
+  root: string;
+  data: ViewerData;
+  /** The contents read as UTF-8, for the kinds shown as text. */
+  text: string;
+  /** The host lets this file be edited (the focused pane, an editable kind). */
+  editable: boolean;
+  onSaveText?: (text: string) => Promise<void> | void;
+  onSaveBinary?: (base64: string) => Promise<void> | void;
+  onDirtyChange?: (dirty: boolean) => void;
+}

@@ -1,0 +1,4 @@
+// The file viewers' models and rules (no React): what each kind of workspace file is shown as.
+export * from "./types";
+export { decodeText } from "./text";
+export { highlightCode } from "./highlight";

@@ -11,10 +11,20 @@ import { codeLanguageOf, highlightCode } from "@/lib/viewers";
 import type { KindViewerProps } from "../types";
 import { CodeEditor } from "./CodeEditor";
 
-export function CodeViewer({ entry, text, editable, onSaveText, onDirtyChange }: KindViewerProps) {
+export function CodeViewer({ entry, root, text, editable, onSaveText, onDirtyChange }: KindViewerProps) {
   const language = codeLanguageOf(entry.relPath);
   if (editable && onSaveText) {
-    return <CodeEditor className="orv-fv__code-editor" value={text} language={language} onSave={onSaveText} onDirtyChange={onDirtyChange} />;
+    // One editor per file: another file's text never lands in an editor holding this one's changes.
+    return (
+      <CodeEditor
+        key={`${root}\0${entry.relPath}`}
+        className="orv-fv__code-editor"
+        value={text}
+        language={language}
+        onSave={onSaveText}
+        onDirtyChange={onDirtyChange}
+      />
+    );
   }
   return <HighlightedCode text={text} language={language} />;
 }

@@ -9,6 +9,11 @@ const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 
 /** The module at `entry` (relative to web/) as a classic script that sets `window[name]` to its exports. */
 export async function bundle(entry: string, name: string): Promise<string> {
+  return (await bundleWithStyles(entry, name)).script;
+}
+
+/** The same script, with the style sheets that the module's components import. */
+export async function bundleWithStyles(entry: string, name: string): Promise<{ script: string; css: string }> {
   const out = await build({
     configFile: false,
     logLevel: "silent",
@@ -25,5 +30,9 @@ export async function bundle(entry: string, name: string): Promise<string> {
   if (!("output" in result)) throw new Error("no bundle output");
   const chunk = result.output.find((o) => o.type === "chunk");
   if (!chunk || chunk.type !== "chunk") throw new Error("no bundle chunk");
-  return chunk.code;
+  const css = result.output
+    .filter((o) => o.type === "asset" && o.fileName.endsWith(".css"))
+    .map((o) => (o.type === "asset" ? String(o.source) : ""))
+    .join("\n");
+  return { script: chunk.code, css };
 }

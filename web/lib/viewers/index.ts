@@ -2,3 +2,4 @@
 export * from "./types";
 export { decodeText } from "./text";
 export { highlightCode } from "./highlight";
+export { CODE_LANGUAGES, codeLanguageOf, type CodeLanguage } from "./languages";

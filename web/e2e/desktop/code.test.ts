@@ -1,0 +1,61 @@
+// A code file in the real application under Xvfb, driven through WebDriver with real key input:
+// opened from its stored tab it edits in the focused pane, what is typed reaches the disk, typing
+// that goes on across the file's own save loses nothing, and what was typed right before the tab
+// closes is written too.
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+import { afterAll, describe, expect, it } from "vitest";
+
+import { until, useApp } from "./webdriver";
+
+const CTRL_END = "\uE009\uE010\uE000"; // Control down, End, all keys up
+
+describe("a code file on the desktop", () => {
+  const folder = mkdtempSync(join(tmpdir(), "orvane-desktop-code-"));
+  mkdirSync(join(folder, "src"));
+  writeFileSync(join(folder, "src/main.ts"), "export const start = 1;\n");
+  const app = useApp();
+  afterAll(() => rmSync(folder, { recursive: true, force: true }));
+  const onDisk = () => readFileSync(join(folder, "src/main.ts"), "utf8");
+  const js = <T>(script: string, args: unknown[] = []) => app.session.execute<T>(script, args);
+  const shown = () => js<string>(`return document.querySelector(".orv-fv .cm-content")?.textContent ?? ""`);
+
+  it("opens in the focused pane's editor, and what is typed reaches the disk", async () => {
+    await js(
+      `const root = arguments[0];
+       localStorage.setItem("orvane:workspace-root", root);
+       localStorage.setItem("orvane:workspace-tabs", JSON.stringify([root]));
+       localStorage.setItem("orvane:opendocs:" + root, JSON.stringify({ tabs: ["src/main.ts"], active: "src/main.ts" }));
+       location.reload(); return true;`,
+      [folder],
+    );
+    await new Promise((r) => setTimeout(r, 300));
+    await app.session.waitForPage();
+    expect(await until(shown, (t) => t.includes("export const start = 1;"))).toBe("export const start = 1;");
+
+    const content = await app.session.find(".orv-fv .cm-content");
+    await app.session.click(content);
+    await app.session.sendKeys(content, `${CTRL_END}let typed on the desktop`);
+    expect(await until(onDisk, (t) => t.includes("typed on the desktop"), 5000)).toBe("export const start = 1;\nlet typed on the desktop");
+  });
+
+  it("keeps typing that goes on across the file's own save", async () => {
+    const content = await app.session.find(".orv-fv .cm-content");
+    await app.session.sendKeys(content, `${CTRL_END} and more`);
+    await new Promise((r) => setTimeout(r, 820)); // the save starts; the next keys go in while it is read back
+    await app.session.sendKeys(content, " while it saved");
+    const expected = "export const start = 1;\nlet typed on the desktop and more while it saved";
+    expect(await until(onDisk, (t) => t === expected, 5000)).toBe(expected);
+    expect(await shown()).toBe(expected.replace("\n", ""));
+  });
+
+  it("writes what was typed right before the tab was closed", async () => {
+    const content = await app.session.find(".orv-fv .cm-content");
+    await app.session.sendKeys(content, `${CTRL_END} then closed`);
+    await js(`document.querySelector(".orv-tab--active .orv-tab__close, .orv-tab[aria-selected=true] .orv-tab__close").click(); return true;`);
+    const expected = "export const start = 1;\nlet typed on the desktop and more while it saved then closed";
+    expect(await until(onDisk, (t) => t === expected, 5000)).toBe(expected);
+  });
+});

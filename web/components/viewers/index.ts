@@ -1,0 +1,2 @@
+// The file viewers' public face.
+export type { KindViewerProps } from "./types";

@@ -2,3 +2,6 @@
 export * from "./types";
 export { decodeText } from "./text";
 export { highlightCode } from "./highlight";
+export * from "./markdown";
+export * from "./markdownCards";
+export { renderMermaid } from "./mermaid";

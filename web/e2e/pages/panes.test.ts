@@ -44,7 +44,7 @@ test("notes open in tabs, a tab moves to the other pane, and the layout survives
   // Drag the Q2 tab into the first pane: it edits there, and the pane left behind shows Q1 read-only.
   await docTab(page, "Q2").dragTo(cells.nth(0));
   await expect(cells.nth(0).locator("input.orv-editor__title")).toHaveValue("Q2");
-  await expect(cells.nth(1).locator(".orv-doc--readonly .orv-doc__title")).toHaveText("Q1");
+  await expect(cells.nth(1).locator(".orv-doc--readonly .orv-fv__md-title")).toHaveText("Q1");
   await expect(cells.nth(1).locator(".orv-doc--readonly")).toContainText("First quarter");
   await expect(page.locator(".orv-editor")).toHaveCount(1);
 
@@ -52,6 +52,6 @@ test("notes open in tabs, a tab moves to the other pane, and the layout survives
   await expect.poll(() => names(page)).toEqual(["Welcome", "Q1", "Q2"]);
   await expect(cells).toHaveCount(2);
   await expect(cells.nth(0).locator("input.orv-editor__title")).toHaveValue("Q2");
-  await expect(cells.nth(1).locator(".orv-doc--readonly .orv-doc__title")).toHaveText("Q1");
+  await expect(cells.nth(1).locator(".orv-doc--readonly .orv-fv__md-title")).toHaveText("Q1");
   expect(errors).toEqual([]);
 });

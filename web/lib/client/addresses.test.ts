@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
 
-import { discordWebhookHosts, providerKeyPage, projectPage, SERVICE_ADDRESSES_KEY, serviceAddress } from "@/lib/client";
+import { discordWebhookHosts, providerKeyPage, projectPage, SERVICE_ADDRESSES_KEY, serviceAddress, serviceHosts } from "@/lib/client";
 
 afterEach(() => localStorage.clear());
 
@@ -36,5 +36,12 @@ describe("outside-service addresses", () => {
     expect([serviceAddress("shareServer"), serviceAddress("pageReader")]).toEqual(["http://127.0.0.1:8787", "https://reader.example"]);
     localStorage.setItem(SERVICE_ADDRESSES_KEY, "{not json");
     expect(serviceAddress("youtube")).toBe("https://www.youtube.com");
+  });
+
+  it("name the video service's hosts and still-image host, which a device may replace", () => {
+    expect([serviceHosts("youtubeShortHosts"), serviceAddress("youtubeImages")]).toEqual([["youtu.be", "www.youtu.be"], "https://i.ytimg.com"]);
+    expect(serviceHosts("youtubeHosts")).toContain("www.youtube-nocookie.com");
+    record({ youtubeHosts: ["Video.Test"], youtubeImages: "http://127.0.0.1:9/img" });
+    expect([serviceHosts("youtubeHosts"), serviceAddress("youtubeImages")]).toEqual([["video.test"], "http://127.0.0.1:9/img"]);
   });
 });

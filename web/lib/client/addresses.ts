@@ -12,6 +12,12 @@ export interface ServiceAddresses {
   pageReader: string;
   figma: string;
   youtube: string;
+  /** The video service's still-image host (thumbnails at "<host>/vi/<id>/hqdefault.jpg"). */
+  youtubeImages: string;
+  /** The video service's web, mobile and privacy-enhanced hosts. */
+  youtubeHosts: string[];
+  /** Its short-link hosts, where the video id is the first path segment. */
+  youtubeShortHosts: string[];
   /** The hosts a Discord webhook address may name. */
   discordWebhookHosts: string[];
   /** Per AI provider id: the page to get a key or install the CLI. */
@@ -26,6 +32,9 @@ const DEFAULTS: ServiceAddresses = {
   pageReader: "",
   figma: "https://api.figma.com",
   youtube: "https://www.youtube.com",
+  youtubeImages: "https://i.ytimg.com",
+  youtubeHosts: ["youtube.com", "www.youtube.com", "m.youtube.com", "youtube-nocookie.com", "www.youtube-nocookie.com"],
+  youtubeShortHosts: ["youtu.be", "www.youtu.be"],
   discordWebhookHosts: ["discord.com", "discordapp.com", "ptb.discord.com", "canary.discord.com"],
   keyPages: {
     openrouter: "https://openrouter.ai/keys",
@@ -75,15 +84,22 @@ const hosts = (v: unknown) => {
   return list.length ? list : undefined;
 };
 
-type TextName = "shareServer" | "linkPreview" | "pageReader" | "figma" | "youtube";
+type TextName = "shareServer" | "linkPreview" | "pageReader" | "figma" | "youtube" | "youtubeImages";
 
 /** One address: the device's, else the build's, else the default ("" for none). */
 export function serviceAddress(name: TextName): string {
   return text(deviceRecord()[name]) ?? text(buildRecord()[name]) ?? DEFAULTS[name];
 }
 
+type HostsName = "discordWebhookHosts" | "youtubeHosts" | "youtubeShortHosts";
+
+/** One host list, lower-cased: the device's, else the build's, else the default. */
+export function serviceHosts(name: HostsName): string[] {
+  return hosts(deviceRecord()[name]) ?? hosts(buildRecord()[name]) ?? DEFAULTS[name];
+}
+
 export function discordWebhookHosts(): string[] {
-  return hosts(deviceRecord().discordWebhookHosts) ?? hosts(buildRecord().discordWebhookHosts) ?? DEFAULTS.discordWebhookHosts;
+  return serviceHosts("discordWebhookHosts");
 }
 
 function pageOf(member: "keyPages" | "projectPages", id: string): string {

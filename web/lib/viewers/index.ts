@@ -3,3 +3,6 @@ export * from "./types";
 export { decodeText } from "./text";
 export { highlightCode } from "./highlight";
 export { CODE_LANGUAGES, codeLanguageOf, type CodeLanguage } from "./languages";
+export * from "./markdown";
+export * from "./markdownCards";
+export { renderMermaid } from "./mermaid";

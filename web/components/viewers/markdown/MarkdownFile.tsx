@@ -1,8 +1,15 @@
 "use client";
-import type { KindViewerProps } from "../types";
+// A Markdown file shown by the file viewer (outside the note editor): rendered under its name
+// without the extension, its pictures read from the workspace beside it.
+import { stemOf } from "@/lib/workspace";
 
-export function MarkdownFile({ entry }: KindViewerProps) {
-  return <div className="orv-fv__empty">{entry.name}</div>;
+import type { KindViewerProps } from "../types";
+import { MarkdownViewer } from "./MarkdownViewer";
+import { useWorkspaceResolvers } from "./useWorkspaceResolvers";
+
+export function MarkdownFile({ entry, root, text }: KindViewerProps) {
+  const { resolveEmbed, resolveImage } = useWorkspaceResolvers(root, entry.relPath);
+  return <MarkdownViewer text={text} title={stemOf(entry.name)} resolveEmbed={resolveEmbed} resolveImage={resolveImage} mode="render" />;
 }
 
 export default MarkdownFile;

@@ -338,7 +338,7 @@ describe("panes that are not focused", () => {
     expect(editors()).toBe(1);
     expect(cells[1].querySelector(".orv-doc__body")).not.toBeNull();
     const shown = cells[0].querySelector(".orv-doc--readonly")!;
-    expect(shown.querySelector(".orv-doc__title")?.textContent).toBe("plan");
+    expect(shown.querySelector(".orv-fv__md-title")?.textContent).toBe("plan");
     expect(shown.querySelector(".orv-doc__md strong")?.textContent).toBe("two");
     expect(shown.getAttribute("aria-readonly")).toBe("true");
 

@@ -2,3 +2,5 @@
 export * from "./types";
 export { decodeText } from "./text";
 export { highlightCode } from "./highlight";
+export * from "./canvas";
+export * from "./canvasView";

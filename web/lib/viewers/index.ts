@@ -6,3 +6,5 @@ export { CODE_LANGUAGES, codeLanguageOf, type CodeLanguage } from "./languages";
 export * from "./markdown";
 export * from "./markdownCards";
 export { renderMermaid } from "./mermaid";
+export * from "./canvas";
+export * from "./canvasView";

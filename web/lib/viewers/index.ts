@@ -2,3 +2,5 @@
 export * from "./types";
 export { decodeText } from "./text";
 export { highlightCode } from "./highlight";
+export { readLinkFile, type LinkTarget } from "./link";
+export { delimiterOf, parseDelimited, tableOf, type Table } from "./csv";

@@ -4,3 +4,4 @@ export { decodeText } from "./text";
 export { highlightCode } from "./highlight";
 export { readLinkFile, type LinkTarget } from "./link";
 export { delimiterOf, parseDelimited, tableOf, type Table } from "./csv";
+export { fileMime, mediaType } from "./mime";

@@ -4,14 +4,22 @@ import { readLinkFile } from "./link";
 
 describe("reading a link file", () => {
   it.each([
-    ["JSON as the app writes it", '{\n  "url": "https://www.example.com/a",\n  "title": "Example"\n}\n', { url: "https://www.example.com/a", title: "Example" }],
+    [
+      "JSON as the app writes it",
+      '{\n  "url": "https://www.example.com/a",\n  "title": "Example"\n}\n',
+      { url: "https://www.example.com/a", title: "Example" },
+    ],
     ["a title trimmed", '{"url":"https://example.com","title":"  Spaced  "}', { url: "https://example.com", title: "Spaced" }],
     ["no title: the host without www.", '{"url":"https://www.example.com/x"}', { url: "https://www.example.com/x", title: "example.com" }],
     ["a blank title: the host", '{"url":"http://docs.example.org","title":"   "}', { url: "http://docs.example.org", title: "docs.example.org" }],
     ["no scheme: https:// prepended", '{"url":" example.com/path?q=1 ","title":"T"}', { url: "https://example.com/path?q=1", title: "T" }],
     ["a title that is not text: the host", '{"url":"https://a.example","title":7}', { url: "https://a.example", title: "a.example" }],
     ["leading white space before the JSON", '\n  {"url":"https://a.example"}', { url: "https://a.example", title: "a.example" }],
-    ["plain text: the first line that is an address", "My links\r\n\r\nhttps://www.site.example/p\nhttps://later.example\n", { url: "https://www.site.example/p", title: "www.site.example" }],
+    [
+      "plain text: the first line that is an address",
+      "My links\r\n\r\nhttps://www.site.example/p\nhttps://later.example\n",
+      { url: "https://www.site.example/p", title: "www.site.example" },
+    ],
     ["plain text without a scheme", "example.com/path\n", { url: "https://example.com/path", title: "example.com" }],
   ])("%s", (_case, text, target) => {
     expect(readLinkFile(text)).toEqual(target);

@@ -3,7 +3,7 @@
 // pane edit the kinds that can be edited (every other pane shows the file read-only), saves
 // through the data layer (which reads the file again after the write) and renames a text file
 // through its title. Web pages show in the web frame.
-import { useQueryClient } from "@tanstack/react-query";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useCallback, useMemo } from "react";
 
 import { errorText } from "@/lib/client";
@@ -18,7 +18,6 @@ import {
   showNotice,
   stemOf,
   useFileData,
-  useFileList,
   useTabsState,
   webAddress,
   workspaceQueries,
@@ -36,7 +35,8 @@ const EDITABLE_KINDS: ReadonlySet<FileKind> = new Set<FileKind>(["csv", "code", 
 
 /** The file as the listing has it, else as its path tells. */
 function useEntry(docRef: DocRef): ViewerEntry {
-  const list = useFileList(docRef.root).data;
+  // the frame keeps the listing of the focused folder fresh; opening a file does not list it again
+  const list = useQuery({ ...workspaceQueries.fileList(docRef.root), refetchOnMount: false }).data;
   const key = normalizeRelPath(docRef.relPath);
   const listed = list?.find((f) => normalizeRelPath(f.relPath) === key);
   return useMemo(() => {

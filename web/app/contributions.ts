@@ -4,6 +4,7 @@
 import { contributeEditor } from "@/components/editor";
 import { contributeOnboarding } from "@/components/onboarding";
 import { contributeSettings } from "@/components/settings";
+import { contributeViewers } from "@/components/viewers";
 
 let made = false;
 
@@ -13,4 +14,5 @@ export function contributeAll(): void {
   contributeEditor();
   contributeOnboarding();
   contributeSettings();
+  contributeViewers();
 }

@@ -1,5 +1,10 @@
-// The file viewers' public face: the Markdown viewer and the resolvers that read a document's
-// pictures from the workspace, and the small Markdown renderer for snippets.
+// The file viewers' public face: what they contribute to the frame (the views of files and web
+// pages, loaded lazily with the first file that opens), the file viewer itself for the other hosts
+// of files, the web frame, the Markdown viewer with the resolvers that read a document's pictures
+// from the workspace, and the small Markdown renderer for snippets.
+export { contributeViewers } from "./contribute";
+export { FileViewer, type FileViewerProps } from "./FileViewer";
+export { WebFrameViewer, type WebFrameViewerProps } from "./link/WebFrameViewer";
 export type { KindViewerProps } from "./types";
 export { MarkdownViewer, type MarkdownViewerProps } from "./markdown/MarkdownViewer";
 export { MarkdownSnippet, type MarkdownSnippetProps } from "./markdown/MarkdownSnippet";

@@ -7,7 +7,7 @@ import { PaneArea } from "@/components/workspace/tabs";
 import { StatusBar } from "@/components/workspace/statusbar";
 import { installLinkInterception, islandShow, type BridgeConnectionState, useBridgeConnection } from "@/lib/client";
 import { useI18n } from "@/lib/i18n";
-import { isSecretMeta, useNote, useWorkspaceWatch } from "@/lib/workspace/data";
+import { isSecretMeta, useFileData, useNote, useWorkspaceWatch } from "@/lib/workspace/data";
 import { fileKindOf } from "@/lib/workspace/fileKinds";
 import { bodyPanels, useRegistry } from "@/lib/workspace/frame";
 import type { PrintableDocument } from "@/lib/workspace/print";
@@ -114,17 +114,25 @@ function useViewMemory(root: string) {
   return [current.current, setViews] as const;
 }
 
-/** What the print flow needs of the focused document: a note's saved body, or a file's kind. */
+/** The file kinds that print the window, which shows them (and a print copy of code and text) once loaded. */
+const WINDOW_PRINTED: ReadonlySet<string> = new Set(["image", "code", "text"]);
+
+/** What the print flow needs of the focused document: a note's saved body, or a file's kind and whether it has loaded. */
 function usePrintable(focused: DocRef | null, mode: NoteMode): PrintableDocument | null {
-  const note = focused != null && isNotePath(focused.relPath);
+  const file = focused != null && !isTerminalPath(focused.relPath) && !isWebPath(focused.relPath);
+  const note = file && isNotePath(focused.relPath);
   const doc = useNote(note ? focused.root : "", note ? focused.relPath : "");
-  if (!focused || isTerminalPath(focused.relPath) || isWebPath(focused.relPath)) return null;
+  const name = focused ? focused.relPath.slice(focused.relPath.lastIndexOf("/") + 1) : "";
+  const kind = fileKindOf(name);
+  // the viewer reads the same cache entry: this asks for nothing the pane does not read anyway
+  const shown = file && !note && WINDOW_PRINTED.has(kind);
+  const data = useFileData(shown ? focused.root : "", shown ? focused.relPath : "");
+  if (!file) return null;
   if (note) {
     const data = doc.data;
     return { kind: "note", body: data?.markdownBody ?? null, mode, ...(data && isSecretMeta(data.meta) ? { secret: { unlocked: false } } : {}) };
   }
-  const name = focused.relPath.slice(focused.relPath.lastIndexOf("/") + 1);
-  return { kind: fileKindOf(name), name, loaded: true };
+  return { kind, name, loaded: shown ? data.data != null : true };
 }
 
 function WorkspaceFrame({ store, bridge }: { store: WorkspaceStore & { root: string }; bridge: BridgeConnectionState }) {

@@ -8,3 +8,6 @@ export * from "./markdownCards";
 export { renderMermaid } from "./mermaid";
 export * from "./canvas";
 export * from "./canvasView";
+export { readLinkFile, type LinkTarget } from "./link";
+export { delimiterOf, parseDelimited, tableOf, type Table } from "./csv";
+export { fileMime, mediaType } from "./mime";

@@ -23,6 +23,8 @@ import {
   type NoteViewOptions,
 } from "@/lib/workspace/tabs";
 
+import { LinkActions, useLinkTarget } from "./LinkActions";
+
 const FONTS: ReadonlyArray<[NoteFont, string]> = [
   ["default", "pagemenu.font.default"],
   ["serif", "pagemenu.font.serif"],
@@ -115,10 +117,12 @@ function PageMenu({ mainRoot, target, printable }: { mainRoot: string; target: D
   const { t } = useI18n();
   const note = target != null && isNotePath(target.relPath);
   const canPrint = printable != null && isPrintable(printable);
-  if (!note && !canPrint) return null;
+  const link = useLinkTarget(target);
+  if (!note && !canPrint && !link) return null;
   return (
     <div className="orv-pm">
       {note && <NoteMode />}
+      {link && <LinkActions target={link} />}
       {canPrint && (
         <div className="orv-pm__group">
           <button type="button" className="orv-pm__item orv-pm__item--print" onClick={() => void printDocument(printable).catch(() => {})}>

@@ -6,6 +6,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 const data = vi.hoisted(() => ({
   notes: new Map<string, { body: string; title: string; secret?: boolean; updated?: string }>(),
   listed: [] as Array<{ relPath: string; name: string; modifiedMs: number; downloaded: boolean }>,
+  files: new Map<string, { base64: string; mime: string }>(),
   ops: { createNote: vi.fn(), saveNote: vi.fn(), importFiles: vi.fn(), renameNote: vi.fn() },
   print: vi.fn(async () => "browser"),
 }));
@@ -14,7 +15,7 @@ vi.mock("@/lib/workspace/data", async (original) => ({
   ...(await original<object>()),
   useNoteList: () => ({ data: data.listed }),
   useFileList: () => ({ data: [] }),
-  useFileData: () => ({ data: undefined }),
+  useFileData: (_root: string, relPath: string) => ({ data: data.files.get(relPath) }),
   useNote: (_root: string, relPath: string) => {
     const n = data.notes.get(relPath);
     if (!relPath) return { isPending: true };
@@ -115,6 +116,7 @@ beforeEach(() => {
   data.print.mockClear();
   data.listed = [{ relPath: "Docs/plan.md", name: "Plan (listed)", modifiedMs: 1, downloaded: true }];
   data.notes.clear();
+  data.files.clear();
   data.notes.set("Docs/plan.md", { title: "The plan", body: "line one\n\n**two**" });
   data.notes.set("s.md", { title: "Secret", body: "hidden text", secret: true });
 });
@@ -522,6 +524,33 @@ describe("document tools", () => {
       expect(data.print).toHaveBeenCalledWith(printable);
     },
   );
+
+  it.each([
+    ["a web page", "web://" + encodeURIComponent("https://example.com/a?b=1"), "https://example.com/a?b=1"],
+    ["a link file", "Links/site.lnk", "https://site.example/x"],
+  ])("the page menu of %s opens its address in an app window or the browser", async (_case, relPath, url) => {
+    data.files.set("Links/site.lnk", { base64: btoa('{"url":"site.example/x","title":"Site"}'), mime: "application/json" });
+    const open = vi.spyOn(window, "open").mockImplementation(() => null);
+    store([relPath], relPath);
+    await mountFrame();
+    await click(fab()!);
+    expect($$(".orv-pm button").map((b) => b.textContent)).toEqual(["Open in app window", "Open in browser"]);
+    await click(pm("Open in app window"));
+    await click(pm("Open in browser"));
+    expect(open.mock.calls).toEqual([
+      [url, "_blank", "noopener,noreferrer"],
+      [url, "_blank", "noopener,noreferrer"],
+    ]);
+    open.mockRestore();
+  });
+
+  it("an unreadable link file has no address to open", async () => {
+    data.files.set("Links/bad.lnk", { base64: btoa("not a link"), mime: "application/json" });
+    store(["Links/bad.lnk"], "Links/bad.lnk");
+    await mountFrame();
+    await click(fab()!);
+    expect($$(".orv-pm button").map((b) => b.textContent)).not.toContain("Open in app window");
+  });
 
   it("Escape closes the panel; without a document the comments say so; a focused terminal has no round button", async () => {
     setTerminalSessions({ isKnown: () => true });

@@ -5,12 +5,21 @@ const data = vi.hoisted(() => ({
   saveNote: vi.fn(),
   importFiles: vi.fn(),
   renameNote: vi.fn(),
+  renameFile: vi.fn(),
 }));
 vi.mock("@/lib/workspace/data", () => data);
 
 import { docKey } from "./docRef";
 import { clearDraftsForTest } from "./drafts";
-import { dailyNotePath, dropDestination, findWikiTarget, importDroppedFiles, openDailyNote, renameNoteByTitle } from "./navigation";
+import {
+  dailyNotePath,
+  dropDestination,
+  findWikiTarget,
+  importDroppedFiles,
+  openDailyNote,
+  renameFileByTitle,
+  renameNoteByTitle,
+} from "./navigation";
 import { openNewNote } from "./newNote";
 import { attachWorkspace, getTabsState, openDocument, orderedTabs, resetTabsForTest, togglePin } from "./store";
 
@@ -79,6 +88,23 @@ describe("renaming a note through its title", () => {
     expect(tabs()).toEqual(["Docs/Plan v2.md", "Docs/Draft.md", "z.md"]);
     expect(getTabsState().pins).toEqual([docKey({ root: R, relPath: "Docs/Plan v2.md" })]);
     expect(getTabsState().docs.active?.relPath).toBe("Docs/Plan v2.md");
+  });
+});
+
+describe("renaming a text file through its title", () => {
+  it.each([
+    ["a clean title keeps the old extension", "Docs/log.txt", "Week: 2", [], "renamed", "Docs/Week 2.txt"],
+    ["only the last extension is the extension", "notes.old.txt", "new", [], "renamed", "new.txt"],
+    ["a name without an extension stays without one", "Docs/.env", "prod", [], "renamed", "Docs/prod"],
+    ["the same title does nothing", "Docs/log.txt", " log ", [], "same", null],
+    ["a taken name is refused", "Docs/log.txt", "Other", ["Docs/other.md", "Docs/Other.txt"], "taken", null],
+    ["the name in another folder is free", "Docs/log.txt", "Other", ["Other.txt"], "renamed", "Docs/Other.txt"],
+  ])("%s", async (_case, relPath, title, taken, result, to) => {
+    const ref = { root: R, relPath };
+    openDocument(ref);
+    expect(await renameFileByTitle(qc, R, ref, title, [relPath, ...taken])).toBe(result);
+    expect(data.renameFile.mock.calls.map((c) => c[2])).toEqual(to ? [{ from: relPath, to }] : []);
+    expect(tabs()).toEqual([to ?? relPath]);
   });
 });
 

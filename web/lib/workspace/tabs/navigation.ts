@@ -1,12 +1,12 @@
 // Opening documents by name: wiki links, daily notes, notes dropped from the system, and the
-// rename of a note through its title.
+// rename of a note or a text file through its title.
 import type { QueryClient } from "@tanstack/react-query";
 
 import { normalizeRelPath } from "@/lib/paths";
-import { createNote, importFiles, renameNote, saveNote, type ImportedFile } from "@/lib/workspace/data";
+import { createNote, importFiles, renameFile, renameNote, saveNote, type ImportedFile } from "@/lib/workspace/data";
 
 import { newNoteContent, noteStem } from "../note";
-import type { DocRef } from "./docRef";
+import { stemOf, type DocRef } from "./docRef";
 import { hasDraft } from "./drafts";
 import { cleanNoteName, openNewNote } from "./newNote";
 import { fanOutRename } from "./references";
@@ -156,6 +156,33 @@ export async function renameNoteByTitle(
   if (notePaths.some((p) => normalizeRelPath(p) === key) || hasDraft({ root: ref.root, relPath: to })) return "taken";
   await save();
   await renameNote(queryClient, ref.root, { from: ref.relPath, to });
+  await fanOutRename(mainRoot, ref.root, [{ from: ref.relPath, to }]);
+  openDocument({ root: ref.root, relPath: to });
+  return "renamed";
+}
+
+/**
+ * Renames a text file after its title (its name without the extension) was edited: the clean
+ * title plus the old extension, in the same folder. The same path does nothing; a path among
+ * `filePaths` refuses the rename; otherwise the file is renamed, every store follows and the new
+ * path shows in the focused pane.
+ */
+export async function renameFileByTitle(
+  queryClient: QueryClient,
+  mainRoot: string,
+  ref: DocRef,
+  title: string,
+  filePaths: readonly string[],
+): Promise<TitleRename> {
+  const slash = ref.relPath.lastIndexOf("/");
+  const folder = slash >= 0 ? ref.relPath.slice(0, slash + 1) : "";
+  const name = ref.relPath.slice(slash + 1);
+  const extension = name.slice(stemOf(ref.relPath).length);
+  const to = `${folder}${cleanNoteName(title)}${extension}`;
+  if (normalizeRelPath(to) === normalizeRelPath(ref.relPath)) return "same";
+  const key = normalizeRelPath(to);
+  if (filePaths.some((p) => normalizeRelPath(p) === key)) return "taken";
+  await renameFile(queryClient, ref.root, { from: ref.relPath, to });
   await fanOutRename(mainRoot, ref.root, [{ from: ref.relPath, to }]);
   openDocument({ root: ref.root, relPath: to });
   return "renamed";

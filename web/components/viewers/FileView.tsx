@@ -1,0 +1,128 @@
+"use client";
+// The panes' view of workspace files: reads the file through the workspace data, lets the focused
+// pane edit the kinds that can be edited (every other pane shows the file read-only), saves
+// through the data layer (which reads the file again after the write) and renames a text file
+// through its title. Web pages show in the web frame.
+import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useCallback, useMemo } from "react";
+
+import { errorText } from "@/lib/client";
+import { normalizeRelPath } from "@/lib/paths";
+import type { ViewerEntry } from "@/lib/viewers";
+import {
+  baseName,
+  extensionOf,
+  fileKindOf,
+  mimeOf,
+  renameFileByTitle,
+  showNotice,
+  stemOf,
+  useFileData,
+  useTabsState,
+  webAddress,
+  workspaceQueries,
+  writeFile,
+  writeTextFile,
+  type DocRef,
+  type DocumentViewProps,
+  type FileKind,
+} from "@/lib/workspace";
+
+import { FileViewer } from "./FileViewer";
+import { WebFrameViewer } from "./link/WebFrameViewer";
+
+const EDITABLE_KINDS: ReadonlySet<FileKind> = new Set<FileKind>(["csv", "code", "html", "text", "canvas", "mindmap"]);
+
+/** The file as the listing has it, else as its path tells. */
+function useEntry(docRef: DocRef): ViewerEntry {
+  // the frame keeps the listing of the focused folder fresh; opening a file does not list it again
+  const list = useQuery({ ...workspaceQueries.fileList(docRef.root), refetchOnMount: false }).data;
+  const key = normalizeRelPath(docRef.relPath);
+  const listed = list?.find((f) => normalizeRelPath(f.relPath) === key);
+  return useMemo(() => {
+    if (listed) {
+      const { relPath, name, kind, ext, mime, modifiedMs, size, downloaded } = listed;
+      return { relPath, name, kind, ext, mime, modifiedMs, size, downloaded };
+    }
+    const name = baseName(docRef.relPath);
+    return { relPath: docRef.relPath, name, kind: fileKindOf(name), ext: extensionOf(name), mime: mimeOf(name) };
+  }, [listed, docRef.relPath]);
+}
+
+/** Reports a failed write and passes it on, so that the viewer keeps its changes unsaved. */
+function reported<A extends unknown[]>(write: (...args: A) => Promise<void>) {
+  return async (...args: A) => {
+    try {
+      await write(...args);
+    } catch (error) {
+      showNotice(errorText(error));
+      throw error;
+    }
+  };
+}
+
+export function FileView({ docRef, focused }: DocumentViewProps) {
+  const queryClient = useQueryClient();
+  const { mainRoot } = useTabsState();
+  const { root, relPath } = docRef;
+  const entry = useEntry(docRef);
+  const file = useFileData(root, relPath);
+  const kind = entry.kind;
+
+  const onSaveText = useMemo(
+    () => reported((content: string) => writeTextFile(queryClient, root, { relPath, content })),
+    [queryClient, root, relPath],
+  );
+  const onSaveBinary = useMemo(() => reported((base64: string) => writeFile(queryClient, root, { relPath, base64 })), [queryClient, root, relPath]);
+  const onRenameTitle = useCallback(
+    async (title: string) => {
+      try {
+        const listed = await queryClient.fetchQuery({ ...workspaceQueries.fileList(root) });
+        const result = await renameFileByTitle(
+          queryClient,
+          mainRoot || root,
+          docRef,
+          title,
+          listed.map((f) => f.relPath),
+        );
+        return result === "renamed";
+      } catch (error) {
+        showNotice(errorText(error));
+        return false;
+      }
+    },
+    [queryClient, mainRoot, root, docRef],
+  );
+
+  if (file.isError) {
+    return (
+      <div className="orv-fv" data-print-kind={kind}>
+        <div className="orv-fv__empty orv-fv__empty--error" role="alert">
+          {errorText(file.error)}
+        </div>
+      </div>
+    );
+  }
+  return (
+    <FileViewer
+      entry={entry}
+      root={root}
+      data={file.data ?? null}
+      loading={file.isPending}
+      editable={focused && EDITABLE_KINDS.has(kind)}
+      onSaveText={onSaveText}
+      onSaveBinary={onSaveBinary}
+      {...(kind === "text" ? { title: stemOf(relPath), onRenameTitle } : {})}
+    />
+  );
+}
+
+/** A web page ("web://" and the encoded address) in the web frame. */
+export function WebPageView({ docRef, name }: DocumentViewProps) {
+  const url = webAddress(docRef.relPath);
+  return (
+    <div className="orv-fv" data-print-kind="web">
+      <WebFrameViewer url={url} title={name || url} />
+    </div>
+  );
+}

@@ -1,0 +1,99 @@
+"use client";
+// Any workspace file that is not a note, shown by the viewer of its kind. Each kind's viewer is a
+// bundle of its own, loaded with the first file of that kind; kinds without one offer the file
+// for download. Code and text files carry a hidden copy of their text for printing.
+import { lazy, Suspense, useMemo, type ComponentType, type LazyExoticComponent, type ReactNode } from "react";
+
+import { useI18n } from "@/lib/i18n";
+import { decodeText, type ViewerData, type ViewerEntry } from "@/lib/viewers";
+import type { FileKind } from "@/lib/workspace";
+
+import { FileTitle } from "./FileTitle";
+import { NoPreview } from "./NoPreview";
+import type { KindViewerProps } from "./types";
+import "./viewers.css";
+
+type KindViewer = LazyExoticComponent<ComponentType<KindViewerProps>>;
+
+const CodeViewer = lazy(() => import("./code/CodeViewer"));
+
+/** The viewer of each kind; a kind not listed gets the download notice. */
+const VIEWERS: Partial<Record<FileKind, KindViewer>> = {
+  image: lazy(() => import("./image/ImageViewer")),
+  link: lazy(() => import("./link/LinkViewer")),
+  csv: lazy(() => import("./csv/TableViewer")),
+  pdf: lazy(() => import("./pdf/PdfViewer")),
+  code: CodeViewer,
+  text: CodeViewer,
+  markdown: lazy(() => import("./markdown/MarkdownFile")),
+  audio: lazy(() => import("./media/AudioViewer")),
+  video: lazy(() => import("./media/VideoViewer")),
+  canvas: lazy(() => import("./canvas/CanvasFile")),
+};
+
+/** The kinds whose viewers read the contents as text. */
+const TEXT_KINDS: ReadonlySet<FileKind> = new Set<FileKind>(["link", "csv", "code", "text", "markdown", "html", "canvas"]);
+
+export interface FileViewerProps {
+  entry: ViewerEntry;
+  /** The workspace root the file belongs to. */
+  root: string;
+  /** The contents; null while they load. */
+  data: ViewerData | null;
+  loading?: boolean;
+  editable?: boolean;
+  onSaveText?: (text: string) => Promise<void> | void;
+  onSaveBinary?: (base64: string) => Promise<void> | void;
+  onDirtyChange?: (dirty: boolean) => void;
+  /** A text file's title, shown in a field that renames the file. */
+  title?: string;
+  /** Renames a text file to the title typed; false (or a failure) when it was refused. */
+  onRenameTitle?: (title: string) => Promise<boolean> | boolean;
+}
+
+export function FileViewer(props: FileViewerProps) {
+  const { entry, root, data, loading = false, editable = false, title, onRenameTitle } = props;
+  const { t } = useI18n();
+  const kind = entry.kind;
+  const textual = TEXT_KINDS.has(kind);
+  const text = useMemo(() => (data && textual ? decodeText(data.base64) : ""), [data, textual]);
+  const waiting = <div className="orv-fv__empty orv-fv__loading">{t("file.loadingPreview")}</div>;
+
+  let body: ReactNode;
+  if (loading || !data) body = waiting;
+  else {
+    const Viewer = VIEWERS[kind];
+    body = Viewer ? (
+      <Suspense fallback={waiting}>
+        <Viewer
+          key={entry.relPath}
+          entry={entry}
+          root={root}
+          data={data}
+          text={text}
+          editable={editable}
+          onSaveText={props.onSaveText}
+          onSaveBinary={props.onSaveBinary}
+          onDirtyChange={props.onDirtyChange}
+        />
+      </Suspense>
+    ) : (
+      <NoPreview entry={entry} data={data} />
+    );
+  }
+
+  return (
+    <div className="orv-fv" data-print-kind={kind}>
+      {kind === "text" && title != null && <FileTitle key={entry.relPath} title={title} onRename={onRenameTitle} />}
+      <div className="orv-fv__body">{body}</div>
+      {(kind === "code" || kind === "text") && data && !loading && (
+        <article className="orv-fv__print-source" aria-hidden="true">
+          <h1>{entry.name}</h1>
+          <pre>
+            <code>{text}</code>
+          </pre>
+        </article>
+      )}
+    </div>
+  );
+}

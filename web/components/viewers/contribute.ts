@@ -1,0 +1,18 @@
+// What the file viewers contribute to the frame: the view of every workspace file that is not a
+// note (notes stay with the editor), and of web pages. Each kind's viewer loads with the first
+// file of its kind.
+import { lazy } from "react";
+
+import { FILE_KINDS, registerDocumentView } from "@/lib/workspace";
+
+const FileView = lazy(() => import("./FileView").then((m) => ({ default: m.FileView })));
+const WebPageView = lazy(() => import("./FileView").then((m) => ({ default: m.WebPageView })));
+
+/** Registers the file and web-page views; answers the function that takes them out again. */
+export function contributeViewers(): () => void {
+  const undo = [
+    registerDocumentView({ id: "files", kinds: FILE_KINDS.filter((k) => k !== "markdown"), component: FileView }),
+    registerDocumentView({ id: "web", kinds: ["web"], component: WebPageView }),
+  ];
+  return () => undo.forEach((u) => u());
+}

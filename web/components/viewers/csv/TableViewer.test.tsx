@@ -1,0 +1,130 @@
+import { act, type ReactNode } from "react";
+import { createRoot, type Root } from "react-dom/client";
+import { afterEach, describe, expect, it, vi } from "vitest";
+
+import { bytesToBase64 } from "@/lib/workspace";
+
+import type { KindViewerProps } from "../types";
+import { TableViewer } from "./TableViewer";
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+let root: Root | null = null;
+let host: HTMLElement;
+
+async function render(node: ReactNode) {
+  if (!root) {
+    host = document.createElement("div");
+    document.body.append(host);
+    root = createRoot(host);
+  }
+  await act(async () => root!.render(node));
+}
+
+afterEach(() => {
+  act(() => root?.unmount());
+  root = null;
+  document.body.innerHTML = "";
+  vi.useRealTimers();
+});
+
+const $ = <T extends Element = HTMLElement>(sel: string) => host.querySelector<T>(sel);
+const cells = () => [...host.querySelectorAll("tr")].map((tr) => [...tr.children].map((c) => c.textContent));
+
+function viewer(name: string, text: string, props: Partial<KindViewerProps> = {}) {
+  const data = { base64: bytesToBase64(new TextEncoder().encode(text)), mime: "text/csv" };
+  return <TableViewer entry={{ relPath: name, name, kind: "csv" }} root="/ws" data={data} text={text} editable={false} {...props} />;
+}
+
+describe("the table viewer", () => {
+  it("heads the table with the first row, numbers the others and fills short rows", async () => {
+    await render(viewer("a.csv", 'name,note\r\nAnn,"says ""hi"""\r\nBo\r\n'));
+    expect(cells()).toEqual([
+      ["#", "name", "note"],
+      ["1", "Ann", 'says "hi"'],
+      ["2", "Bo", ""],
+    ]);
+    await render(viewer("b.tsv", "x\ty,z\n1\t2"));
+    expect(cells()).toEqual([
+      ["#", "x", "y,z"],
+      ["1", "1", "2"],
+    ]);
+    await render(viewer("empty.csv", ""));
+    expect($(".orv-fv__empty")?.textContent).toBe("Empty file");
+  });
+
+  it("gets Table and Edit tabs only when editable with a save handler", async () => {
+    await render(viewer("a.csv", "a\n1", { editable: true }));
+    expect($('[role="tablist"]')).toBeNull();
+    await render(viewer("a.csv", "a\n1", { editable: false, onSaveText: () => {} }));
+    expect($('[role="tablist"]')).toBeNull();
+    await render(viewer("a.csv", "a\n1", { editable: true, onSaveText: () => {} }));
+    expect([...host.querySelectorAll('[role="tab"]')].map((b) => [b.textContent, b.getAttribute("aria-selected")])).toEqual([
+      ["Table", "true"],
+      ["Edit", "false"],
+    ]);
+  });
+});
+
+describe("editing a table's text", () => {
+  const area = () => $<HTMLTextAreaElement>("textarea.orv-fv__csvedit")!;
+  const tab = (label: string) => [...host.querySelectorAll<HTMLElement>('[role="tab"]')].find((b) => b.textContent === label)!;
+  async function type(text: string) {
+    await act(async () => {
+      Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value")!.set!.call(area(), text);
+      area().dispatchEvent(new Event("input", { bubbles: true }));
+    });
+  }
+  const wait = (ms: number) => act(async () => void vi.advanceTimersByTime(ms));
+
+  async function edit(text: string) {
+    vi.useFakeTimers();
+    const saves: string[] = [];
+    const dirty: boolean[] = [];
+    const props = { editable: true, onSaveText: (t: string) => void saves.push(t), onDirtyChange: (d: boolean) => void dirty.push(d) };
+    await render(viewer("a.csv", text, props));
+    await act(async () => tab("Edit").click());
+    return { saves, dirty, props };
+  }
+
+  it("saves the whole text 800 ms after the last keystroke and is dirty meanwhile", async () => {
+    const { saves, dirty } = await edit("a,b\n1,2\n");
+    expect(area().getAttribute("spellcheck")).toBe("false");
+    expect(area().value).toBe("a,b\n1,2\n");
+    await type("a,b\n1,2\n3");
+    await wait(500);
+    await type("a,b\n1,2\n3,4");
+    await wait(799);
+    expect([saves, dirty]).toEqual([[], [true]]);
+    await wait(1);
+    expect([saves, dirty]).toEqual([["a,b\n1,2\n3,4"], [true, false]]);
+    // the table shows what was typed
+    await act(async () => tab("Table").click());
+    expect(cells().at(-1)).toEqual(["2", "3", "4"]);
+  });
+
+  it("ignores the echo of its own save, keeps unsaved typing over outside text, and takes outside text when clean", async () => {
+    const { saves, props } = await edit("a\n");
+    await type("a\nmine");
+    await wait(800);
+    await type("a\nmine, more");
+    // the host reads the file again after the save: its text comes back while typing goes on
+    await render(viewer("a.csv", "a\nmine", props));
+    expect(area().value).toBe("a\nmine, more");
+    // someone else's text arrives while changes are unsaved: they stay
+    await render(viewer("a.csv", "a\ntheirs", props));
+    expect(area().value).toBe("a\nmine, more");
+    await wait(800);
+    expect(saves).toEqual(["a\nmine", "a\nmine, more"]);
+    await render(viewer("a.csv", "a\nmine, more", props));
+    await render(viewer("a.csv", "a\nchanged on disk", props));
+    expect(area().value).toBe("a\nchanged on disk");
+  });
+
+  it("saves pending changes when it closes", async () => {
+    const { saves } = await edit("a\n");
+    await type("a\nlast");
+    act(() => root!.unmount());
+    root = null;
+    expect(saves).toEqual(["a\nlast"]);
+  });
+});

@@ -5,6 +5,9 @@
 // The folders may also be given as BRIDGE_ROOTS (separated by ':'). The bearer token is
 // ORVANE_BRIDGE_TOKEN when that is set; otherwise a new one is made at each start and written to
 // the token file, which only the user may read. The token itself is never printed.
+//
+// ORVANE_BRIDGE_UNFURL_ALLOW_LOOPBACK=1 lets link previews fetch pages from 127.0.0.1 and ::1, for
+// tests that serve pages there; without it only public addresses are fetched.
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -27,7 +30,8 @@ constexpr const char* kUsage =
     "  FOLDER...            the folders the page may open (also BRIDGE_ROOTS=/a:/b)\n"
     "  --allow-origin O     a page origin allowed to call, e.g. http://127.0.0.1:3000 (repeatable)\n"
     "  --token-file PATH    where the new token is written (mode 0600)\n"
-    "  ORVANE_BRIDGE_TOKEN  a token to use instead of a new one (at least 16 characters)\n";
+    "  ORVANE_BRIDGE_TOKEN  a token to use instead of a new one (at least 16 characters)\n"
+    "  ORVANE_BRIDGE_UNFURL_ALLOW_LOOPBACK=1  link previews may fetch from loopback (for tests)\n";
 
 // As many open descriptors as the system lets this user have: every connection takes one.
 void raise_descriptor_limit() {
@@ -90,6 +94,8 @@ int main(int argc, char** argv) {
     }
   }
   if (options.roots.empty()) usage_error("name at least one folder to serve");
+  if (const char* env = ::getenv("ORVANE_BRIDGE_UNFURL_ALLOW_LOOPBACK"); env && std::string(env) == "1")
+    options.unfurl_allow_loopback = true;
 
   try {
     bool from_setting = false;
@@ -117,6 +123,9 @@ int main(int argc, char** argv) {
       std::cout << "orvane-bridge: token from ORVANE_BRIDGE_TOKEN\n";
     else
       std::cout << "orvane-bridge: token in " << token_file << " (only you can read it)\n";
+    if (options.unfurl_allow_loopback)
+      std::cout
+          << "orvane-bridge: link previews may fetch from loopback (ORVANE_BRIDGE_UNFURL_ALLOW_LOOPBACK, for tests)\n";
     std::cout.flush();
 
     int received = 0;

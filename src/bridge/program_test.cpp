@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "bridge/test_client.hpp"
+#include "testing/fake_web.hpp"
 #include "testing/files.hpp"
 #include "testing/temp_dir.hpp"
 #include "workspace/atomic_write.hpp"
@@ -118,6 +119,28 @@ TEST(BridgeProgram, WritesAPrivateTokenFileAndNeverPrintsTheToken) {
   const std::string out = read_file(out_file);
   EXPECT_EQ(out.find(token), std::string::npos);
   EXPECT_NE(out.find(token_file), std::string::npos);
+}
+
+TEST(BridgeProgram, FetchesLinkPreviewsFromLoopbackOnlyWithTheTestSetting) {
+  TempDir tmp;
+  const std::string folder = tmp.path() + "/notes";
+  std::filesystem::create_directories(folder);
+  testing_support::FakeWeb web;
+  web.serve_html("/p", "<title>Local page</title>");
+  const std::string target = "/api/unfurl?url=" + encode(web.url("/p"));
+
+  BridgeProcess plain({folder}, plain_env(tmp, true), tmp.path() + "/plain.txt");
+  ASSERT_NE(plain.port(), 0) << plain.output();
+  EXPECT_EQ(send(plain.port(), http::verb::get, target).status, 403u);
+
+  auto env = plain_env(tmp, true);
+  env.push_back("ORVANE_BRIDGE_UNFURL_ALLOW_LOOPBACK=1");
+  BridgeProcess allowing({folder}, env, tmp.path() + "/allowing.txt");
+  ASSERT_NE(allowing.port(), 0) << allowing.output();
+  Reply answered = send(allowing.port(), http::verb::get, target);
+  ASSERT_EQ(answered.status, 200u) << answered.body;
+  EXPECT_EQ(answered.json_body()["title"], "Local page");
+  EXPECT_EQ(web.requests().size(), 1u);
 }
 
 TEST(BridgeProgram, HostileRequestsNeitherEndItNorMakeItGrow) {

@@ -162,6 +162,15 @@ std::variant<CommandCall, Refusal> route(std::string_view method, std::string_vi
   return CommandCall{std::string(endpoint->command), std::move(args), std::move(wrap)};
 }
 
+std::variant<std::string, Refusal> unfurl_target(std::string_view method, const Query& query) {
+  if (method != "GET")
+    return Refusal{405, "method not allowed: " + std::string(method) + " " + std::string(kUnfurlPath)};
+  auto it = query.find("url");
+  if (it == query.end() || it->second.find_first_not_of(" \t\r\n") == std::string::npos)
+    return bad_request("missing field `url`");
+  return it->second;
+}
+
 BodyKind body_kind(std::string_view method, std::string_view path) {
   const Endpoint* endpoint = find_endpoint(method, path);
   return endpoint ? endpoint->body : BodyKind::Fields;

@@ -50,6 +50,13 @@ BodyKind body_kind(std::string_view method, std::string_view path);
 // may be a page's own domain rebound to the loopback address.
 bool host_allowed(std::string_view host);
 
+// GET /api/unfurl?url=: a link preview of the web page at `url` (unfurl/unfurl.hpp).
+inline constexpr std::string_view kUnfurlPath = "/api/unfurl";
+
+// The address a link-preview request names; a refusal for another method (405) or a missing or
+// blank `url` (400).
+std::variant<std::string, Refusal> unfurl_target(std::string_view method, const Query& query);
+
 // Whether `path` is one of the workspace endpoints.
 bool is_workspace_path(std::string_view path);
 

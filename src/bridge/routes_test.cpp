@@ -58,6 +58,13 @@ TEST(BridgeRoutes, MapsEndpointsToCommandsAndRefusesBadRequests) {
   }
 }
 
+TEST(BridgeRoutes, TakesALinkPreviewsAddressFromTheQuery) {
+  EXPECT_EQ(std::get<std::string>(unfurl_target("GET", {{"url", "https://a.example/?q=1"}})), "https://a.example/?q=1");
+  EXPECT_EQ(std::get<Refusal>(unfurl_target("POST", {{"url", "https://a.example/"}})).status, 405u);
+  EXPECT_EQ(std::get<Refusal>(unfurl_target("GET", {})).status, 400u);
+  EXPECT_EQ(std::get<Refusal>(unfurl_target("GET", {{"url", " "}})).message, "missing field `url`");
+}
+
 TEST(BridgeRoutes, GivesCommandErrorsTheirStatus) {
   const std::pair<const char*, unsigned> cases[] = {
       {"invalid path: parent-dir traversal not allowed", 400},

@@ -32,6 +32,7 @@
 #include "lib/events.hpp"
 #include "lib/managed_state.hpp"
 #include "lib/states/feature_states.hpp"
+#include "unfurl/unfurl.hpp"
 #include "workspace/commands.hpp"
 #include "workspace/paths.hpp"
 #include "workspace/watcher.hpp"
@@ -169,6 +170,7 @@ struct Server::Impl {
       : options(std::move(o)),
         waiting(waiting_capacity(options)),
         work(machine_threads()),
+        fetches(std::max(1u, options.unfurl_threads)),
         ioc(static_cast<int>(io_threads())),
         acceptor(ioc),
         retry(ioc) {}
@@ -182,6 +184,10 @@ struct Server::Impl {
   WaitingRoom waiting;
   // Where the pieces of streamed answers are made, off the threads serving the sockets.
   net::thread_pool work;
+  // Where link previews fetch their pages: blocking, up to 20 seconds each.
+  net::thread_pool fetches;
+  std::atomic<unsigned> unfurls{0};   // waiting or in progress
+  std::atomic<bool> stopping{false};  // ends the fetches in progress
   net::io_context ioc;
   tcp::acceptor acceptor;
   net::steady_timer retry;  // a failed accept is tried again after a moment
@@ -222,6 +228,13 @@ struct Server::Impl {
         break;
     }
     return options.fields_body_limit;
+  }
+
+  unfurl::FetchPolicy unfurl_policy() const {
+    unfurl::FetchPolicy policy;
+    policy.allow_loopback = options.unfurl_allow_loopback;
+    policy.cancel = &stopping;
+    return policy;
   }
 
   void do_accept();
@@ -481,6 +494,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   // An authorised request, read whole.
   void on_request() {
     auto req = parser_->release();
+    if (path_ == kUnfurlPath) return answer_unfurl(sv(req.method_string()));
     if (path_ == kRootsPath) {
       if (req.method() != http::verb::get) return send(text_response(405, "method not allowed", info_));
       json roots = json::array();
@@ -512,6 +526,33 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
           net::post(self->executor_, [self, res]() mutable { self->send(std::move(*res)); });
         },
         AnswerForm::Stream);
+  }
+
+  // A link preview, made on the fetch pool: the page's preview record, or the failure's status
+  // and text.
+  void answer_unfurl(std::string_view method) {
+    auto target = unfurl_target(method, query_);
+    if (auto* refused = std::get_if<Refusal>(&target))
+      return send(text_response(refused->status, refused->message, info_));
+    if (impl_.unfurls.fetch_add(1) >= impl_.options.unfurl_queue) {
+      impl_.unfurls.fetch_sub(1);
+      return send(text_response(503, "too many link previews at once", info_));
+    }
+    net::post(impl_.fetches, [self = shared_from_this(), url = std::get<std::string>(target), info = info_] {
+      std::shared_ptr<Response> res;
+      try {
+        auto result = unfurl::unfurl(url, self->impl_.unfurl_policy());
+        if (auto* record = std::get_if<json>(&result))
+          res = std::make_shared<Response>(make_response(http::status::ok, dump(*record), "application/json", info));
+        else
+          res = std::make_shared<Response>(text_response(std::get<unfurl::FetchFailure>(result).status,
+                                                         std::get<unfurl::FetchFailure>(result).message, info));
+      } catch (const std::exception& e) {
+        res = std::make_shared<Response>(text_response(500, std::string("the request failed: ") + e.what(), info));
+      }
+      self->impl_.unfurls.fetch_sub(1);
+      net::post(self->executor_, [self, res]() mutable { self->send(std::move(*res)); });
+    });
   }
 
   // A streamed answer: the header, then the text in chunks as the work pool makes them, each
@@ -779,6 +820,8 @@ void Server::stop() {
     beast::error_code ignored;
     impl->acceptor.close(ignored);
   });
+  impl_->stopping = true;
+  impl_->fetches.join();
   impl_->dispatcher->shutdown();
   impl_->work.join();
   // The watchers go before the hub they report to.

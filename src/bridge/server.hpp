@@ -2,8 +2,10 @@
 // for the front end running in a browser. It hands every request to the same dispatcher and
 // workspace commands as the desktop shell, which follow a link only while it stays inside the
 // root. The listings and the scan are answered in chunks as they are made, on a pool of one
-// thread per core, never as one whole text. A request's Host, Origin and token are checked on its header, before any of
-// its body is read; no request, however malformed, ends the process: each failure is that request's answer.
+// thread per core, never as one whole text. Link previews (GET /api/unfurl?url=) fetch their
+// pages on a pool of their own, from public addresses only (unfurl/fetch.hpp). A request's Host,
+// Origin and token are checked on its header, before any of its body is read; no request, however
+// malformed, ends the process: each failure is that request's answer.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +32,12 @@ struct Options {
   std::size_t upload_body_limit = 512u << 20;  // a file's content as Base64 (PUT /api/file)
   std::size_t note_body_limit = 64u << 20;     // a note with its sidecar (PUT and POST /api/note)
   std::size_t fields_body_limit = 1u << 20;    // every other request
+  // Link previews (GET /api/unfurl) fetch pages only from public addresses. Set, they may also
+  // fetch from loopback ones: a test-only setting, which the program takes from
+  // ORVANE_BRIDGE_UNFURL_ALLOW_LOOPBACK=1 so that tests can serve pages on 127.0.0.1.
+  bool unfurl_allow_loopback = false;
+  unsigned unfurl_threads = 4;  // pages fetched at once; more requests wait their turn
+  unsigned unfurl_queue = 64;   // link previews waiting or in progress; a request beyond is answered 503
 };
 
 struct Root {

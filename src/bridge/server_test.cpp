@@ -12,6 +12,7 @@
 
 #include "bridge/server.hpp"
 #include "bridge/test_client.hpp"
+#include "testing/fake_web.hpp"
 #include "testing/files.hpp"
 #include "testing/temp_dir.hpp"
 #include "workspace/listing.hpp"
@@ -215,6 +216,35 @@ TEST_F(BridgeServer, AllowsOnlyTheOriginsItServes) {
   EXPECT_EQ(foreign.status, 403u);
   EXPECT_TRUE(foreign.raw[http::field::access_control_allow_origin].empty());
   EXPECT_EQ(send(port, http::verb::options, "/api/notes", "", std::nullopt, "https://evil.example").status, 403u);
+}
+
+TEST_F(BridgeServer, LinkPreviewsComeOnlyFromPublicPagesUnlessLoopbackIsAllowedForTests) {
+  testing_support::FakeWeb web;
+  web.serve_html("/p", R"(<title>Fake page</title><meta property="og:image" content="/i.png">)");
+  const std::string target = "/api/unfurl?url=" + encode(web.url("/p"));
+  const std::string origin = "http://127.0.0.1:3000";
+
+  Reply refused = send(port, http::verb::get, target, "", kToken, origin);
+  EXPECT_EQ(refused.status, 403u);
+  EXPECT_NE(refused.body.find("not public"), std::string::npos) << refused.body;
+  EXPECT_EQ(refused.raw[http::field::access_control_allow_origin], origin);
+  EXPECT_TRUE(web.requests().empty());
+
+  Options o = options();
+  o.unfurl_allow_loopback = true;
+  auto allowing = serve(o);
+  Reply answered = send(allowing->port(), http::verb::get, target, "", kToken, origin);
+  ASSERT_EQ(answered.status, 200u) << answered.body;
+  EXPECT_EQ(answered.raw[http::field::content_type], "application/json");
+  EXPECT_EQ(answered.json_body(), (json{{"url", web.url("/p")}, {"title", "Fake page"}, {"image", web.url("/i.png")}}));
+  // The bridge's own rules come first: token, origin, method, the address itself.
+  EXPECT_EQ(send(allowing->port(), http::verb::get, target, "", std::nullopt).status, 401u);
+  EXPECT_EQ(send(allowing->port(), http::verb::get, target, "", kToken, "https://evil.example").status, 403u);
+  EXPECT_EQ(send(allowing->port(), http::verb::post, target, "{}").status, 405u);
+  EXPECT_EQ(send(allowing->port(), http::verb::get, "/api/unfurl?url=").status, 400u);
+  EXPECT_EQ(send(allowing->port(), http::verb::get, "/api/unfurl?url=" + encode("file:///etc/passwd")).status, 400u);
+  EXPECT_EQ(web.requests().size(), 1u);
+  allowing->stop();
 }
 
 // The status that /api/watch answers a WebSocket handshake with (101 when it accepts).

@@ -32,7 +32,7 @@ const NOTE = [
   "",
   "![Picture](_files/pic%201.png)",
   "",
-  "https://www.example.com/page",
+  "https://www.example.test/page",
   "",
 ].join("\n");
 
@@ -63,8 +63,8 @@ async function expectRendered(page: Page, view: Locator) {
   await expect(wiki).toHaveAttribute("title", "Other note");
   const card = view.locator(".orv-linkcard");
   await expect(card).toHaveAttribute("data-kind", "web");
-  await expect(card.locator(".orv-linkcard__title")).toHaveText("example.com");
-  await expect(card.locator("a")).toHaveAttribute("href", "https://www.example.com/page");
+  await expect(card.locator(".orv-linkcard__title")).toHaveText("example.test");
+  await expect(card.locator("a")).toHaveAttribute("href", "https://www.example.test/page");
   // a diagram that did not draw leaves nothing of the library's own in the page
   expect(await page.locator("body > [id^=dorvMermaid], body > svg[id^=orvMermaid]").count()).toBe(0);
 }

@@ -38,6 +38,16 @@ describe("outside-service addresses", () => {
     expect(serviceAddress("youtube")).toBe("https://www.youtube.com");
   });
 
+  it("name Figma's web address and embed endpoint, which a device may replace", () => {
+    expect([serviceAddress("figmaWeb"), serviceAddress("figmaEmbed"), serviceAddress("figma")]).toEqual([
+      "https://www.figma.com",
+      "https://embed.figma.com",
+      "https://api.figma.com",
+    ]);
+    record({ figmaWeb: "http://127.0.0.1:9", figmaEmbed: "http://127.0.0.1:9/embed" });
+    expect([serviceAddress("figmaWeb"), serviceAddress("figmaEmbed")]).toEqual(["http://127.0.0.1:9", "http://127.0.0.1:9/embed"]);
+  });
+
   it("name the video service's hosts and still-image host, which a device may replace", () => {
     expect([serviceHosts("youtubeShortHosts"), serviceAddress("youtubeImages")]).toEqual([["youtu.be", "www.youtu.be"], "https://i.ytimg.com"]);
     expect(serviceHosts("youtubeHosts")).toContain("www.youtube-nocookie.com");

@@ -10,7 +10,12 @@ export interface ServiceAddresses {
   shareServer: string;
   linkPreview: string;
   pageReader: string;
+  /** Figma's API. */
   figma: string;
+  /** Figma's web address: its host and the "www" sub-domain (or the bare domain) are Figma links. */
+  figmaWeb: string;
+  /** Figma's embed endpoint ("<endpoint>/<kind>/<file key>?embed-host=..."). */
+  figmaEmbed: string;
   youtube: string;
   /** The video service's still-image host (thumbnails at "<host>/vi/<id>/hqdefault.jpg"). */
   youtubeImages: string;
@@ -31,6 +36,8 @@ const DEFAULTS: ServiceAddresses = {
   linkPreview: "",
   pageReader: "",
   figma: "https://api.figma.com",
+  figmaWeb: "https://www.figma.com",
+  figmaEmbed: "https://embed.figma.com",
   youtube: "https://www.youtube.com",
   youtubeImages: "https://i.ytimg.com",
   youtubeHosts: ["youtube.com", "www.youtube.com", "m.youtube.com", "youtube-nocookie.com", "www.youtube-nocookie.com"],
@@ -84,7 +91,7 @@ const hosts = (v: unknown) => {
   return list.length ? list : undefined;
 };
 
-type TextName = "shareServer" | "linkPreview" | "pageReader" | "figma" | "youtube" | "youtubeImages";
+type TextName = "shareServer" | "linkPreview" | "pageReader" | "figma" | "figmaWeb" | "figmaEmbed" | "youtube" | "youtubeImages";
 
 /** One address: the device's, else the build's, else the default ("" for none). */
 export function serviceAddress(name: TextName): string {

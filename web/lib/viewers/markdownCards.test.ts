@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { bareLinkOf, linkCardStart, videoIdOf, videoService, type TreeNode } from "@/lib/viewers";
+import { bareLinkOf, linkCardStart, videoService, type TreeNode } from "@/lib/viewers";
 
 const text = (value: string): TreeNode => ({ type: "text", value });
 const link = (href: string, ...children: TreeNode[]): TreeNode => ({ type: "element", tagName: "a", properties: { href }, children });
@@ -27,26 +27,8 @@ describe("paragraphs that become link cards", () => {
   });
 });
 
-describe("video links", () => {
+describe("link cards", () => {
   const service = videoService();
-  it.each([
-    ["https://www.youtube.com/watch?v=dQw4w9WgXcQ&t=3", "dQw4w9WgXcQ"],
-    ["https://m.youtube.com/watch?v=abc_DEF-123", "abc_DEF-123"],
-    ["https://youtu.be/dQw4w9WgXcQ?t=10", "dQw4w9WgXcQ"],
-    ["https://www.youtube-nocookie.com/embed/dQw4w9WgXcQ", "dQw4w9WgXcQ"],
-    ["https://youtube.com/shorts/abc123", "abc123"],
-    ["https://www.youtube.com/live/xyz", "xyz"],
-    ["https://www.youtube.com/v/xyz", "xyz"],
-    ["https://WWW.YOUTUBE.COM/watch?v=Up", "Up"],
-    ["https://www.youtube.com/@channel", null],
-    ["https://youtu.be/", null],
-    ["https://www.youtube.com/watch?v=a%22b", null],
-    ["https://example.com/watch?v=dQw4w9WgXcQ", null],
-    ["https://evil.test/youtu.be/abc", null],
-  ])("%s has the id %s", (href, id) => {
-    expect(videoIdOf(href, service)).toBe(id);
-  });
-
   it("start a card with the host and, for videos, the still image from the configured host", () => {
     const custom = { ...service, images: "http://127.0.0.1:9/img/" };
     expect(linkCardStart("https://www.youtube.com/watch?v=abc", custom)).toEqual({

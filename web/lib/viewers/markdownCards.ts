@@ -1,7 +1,10 @@
 // Link cards of the Markdown viewer: which paragraphs become a card (one bare web address and
 // nothing else), and what a card starts with before the link preview fills it in: the host as
 // title and site and, for a video on the video service, its still image.
-import { serviceAddress, serviceHosts } from "@/lib/client";
+import { videoIdOf, videoThumbnail, type VideoService } from "@/lib/links";
+
+// The video links' rules live with the other web links; the viewer's face keeps their names.
+export { videoIdOf, videoService, type VideoService } from "@/lib/links";
 
 /** The parts of a rendered tree (hast) that the card rule reads. */
 export interface TreeNode {
@@ -44,45 +47,6 @@ export function bareLinkOf(paragraph: TreeNode): string | null {
   return BARE_URL.test(treeText(link).trim()) ? href : null;
 }
 
-export interface VideoService {
-  /** Web, mobile and privacy-enhanced hosts, lower case. */
-  hosts: string[];
-  /** Short-link hosts, lower case. */
-  shortHosts: string[];
-  /** The still-image host's address, e.g. "https://i.ytimg.com". */
-  images: string;
-}
-
-/** The video service as this device's outside-service addresses name it. */
-export function videoService(): VideoService {
-  return { hosts: serviceHosts("youtubeHosts"), shortHosts: serviceHosts("youtubeShortHosts"), images: serviceAddress("youtubeImages") };
-}
-
-const VIDEO_ID = /^[A-Za-z0-9_-]+$/;
-const ID_AFTER = new Set(["embed", "shorts", "live", "v"]);
-
-/**
- * The video id of a link to the video service: the first path segment on a short-link host,
- * else the "v" query, else the segment after "embed", "shorts", "live" or "v"; null for any
- * other address (and for an id that is not made of letters, digits, "_" and "-").
- */
-export function videoIdOf(href: string, service: Pick<VideoService, "hosts" | "shortHosts">): string | null {
-  const url = httpUrl(href);
-  if (!url) return null;
-  const host = url.hostname.toLowerCase();
-  const segments = url.pathname.split("/").filter((s) => s !== "");
-  let id: string | null | undefined;
-  if (service.shortHosts.includes(host)) id = segments[0];
-  else if (service.hosts.includes(host)) {
-    id = url.searchParams.get("v");
-    if (!id) {
-      const at = segments.findIndex((s) => ID_AFTER.has(s));
-      id = at >= 0 ? segments[at + 1] : null;
-    }
-  }
-  return id && VIDEO_ID.test(id) ? id : null;
-}
-
 export interface LinkCardStart {
   url: string;
   /** "youtube" for any address on the video service's hosts. */
@@ -101,6 +65,6 @@ export function linkCardStart(href: string, service: VideoService): LinkCardStar
   const name = url.hostname.toLowerCase();
   if (!service.hosts.includes(name) && !service.shortHosts.includes(name)) return { url: href, kind: "web", host };
   const id = videoIdOf(href, service);
-  const thumbnail = id ? `${service.images.replace(/\/+$/, "")}/vi/${id}/hqdefault.jpg` : undefined;
+  const thumbnail = id ? videoThumbnail(id, service.images) : undefined;
   return { url: href, kind: "youtube", host, ...(thumbnail ? { thumbnail } : {}) };
 }

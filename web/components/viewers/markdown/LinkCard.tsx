@@ -1,10 +1,11 @@
 "use client";
 // The card a lone web address in a paragraph becomes: host as title and site, and for a video the
-// service's still image with a play mark. A link preview, when one is given, fills in title,
-// description, image (the still image stays when it has none), favicon and site name. Images load
-// lazily without a referrer and are hidden when they fail.
+// service's still image with a play mark. The link preview (the one given, else the window's
+// `unfurl` answer) fills in title, description, image (the still image stays when it has none),
+// favicon and site name. Images load lazily without a referrer and are hidden when they fail.
 import { useMemo, useState } from "react";
 
+import { useLinkPreview } from "@/components/links";
 import { linkCardStart, videoService } from "@/lib/viewers";
 
 export interface LinkCardPreview {
@@ -23,8 +24,10 @@ function CardImage({ src, className }: { src: string; className: string }) {
 
 const filled = (v?: string) => (v && v.trim() !== "" ? v.trim() : undefined);
 
-export function LinkCard({ url, preview }: { url: string; preview?: LinkCardPreview | null }) {
+export function LinkCard({ url, preview: given }: { url: string; preview?: LinkCardPreview | null }) {
   const start = useMemo(() => linkCardStart(url, videoService()), [url]);
+  const looked = useLinkPreview(given === undefined && start ? url : null);
+  const preview = given === undefined ? looked : given;
   if (!start) return null;
   const image = filled(preview?.image) ?? start.thumbnail;
   const favicon = filled(preview?.favicon);

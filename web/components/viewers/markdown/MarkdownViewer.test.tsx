@@ -163,6 +163,29 @@ describe("the Markdown viewer", () => {
     expect($$("img").map((i) => i.getAttribute("src"))).toEqual(["blob:http://app/9"]);
   });
 
+  it("fills a card with the window's link preview: title, description, image, icon and site", async () => {
+    const url = "https://news.example.org/story";
+    const preview = {
+      url,
+      title: "A story",
+      description: "What happened",
+      image: "https://img.test/s.png",
+      favicon: "https://img.test/f.ico",
+      siteName: "News",
+    };
+    localStorage.setItem("orvane:unfurl-cache:v1", JSON.stringify({ [url]: { p: preview, t: Date.now() } }));
+    await render(<MarkdownViewer text={url} />);
+    await settle();
+    const card = $(".orv-linkcard")!;
+    expect([".orv-linkcard__title", ".orv-linkcard__desc", ".orv-linkcard__site"].map((s) => card.querySelector(s)?.textContent)).toEqual([
+      "A story",
+      "What happened",
+      "News",
+    ]);
+    expect([...card.querySelectorAll("img")].map((i) => i.getAttribute("src"))).toEqual(["https://img.test/s.png", "https://img.test/f.ico"]);
+    localStorage.clear();
+  });
+
   it("draws Mermaid code, shows the code when it does not draw, colours other code, and marks inline code", async () => {
     const text = [
       "```mermaid\ngraph TD; A-->B\n```",

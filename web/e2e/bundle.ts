@@ -7,8 +7,11 @@ import { build } from "vite";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 
-/** The module at `entry` (relative to web/) as a classic script that sets `window[name]` to its exports. */
-export async function bundle(entry: string, name: string): Promise<string> {
+/**
+ * The module at `entry` (relative to web/) as a classic script that sets `window[name]` to its
+ * exports; with `styles`, the script also puts the style sheets the module imports into the page.
+ */
+export async function bundle(entry: string, name: string, options: { styles?: boolean } = {}): Promise<string> {
   const out = await build({
     configFile: false,
     logLevel: "silent",
@@ -25,5 +28,7 @@ export async function bundle(entry: string, name: string): Promise<string> {
   if (!("output" in result)) throw new Error("no bundle output");
   const chunk = result.output.find((o) => o.type === "chunk");
   if (!chunk || chunk.type !== "chunk") throw new Error("no bundle chunk");
-  return chunk.code;
+  if (!options.styles) return chunk.code;
+  const css = result.output.flatMap((o) => (o.type === "asset" && o.fileName.endsWith(".css") ? [String(o.source)] : [])).join("\n");
+  return `document.head.append(Object.assign(document.createElement("style"), { textContent: ${JSON.stringify(css)} }));\n${chunk.code}`;
 }

@@ -14,6 +14,8 @@ export {
   largeSheetNote,
   loadNumberFormatter,
   readWorkbook,
+  rowGroups,
+  columnPixels,
   sheetCaps,
   sheetView,
   type CellStyle,

@@ -6,7 +6,7 @@ import { translator } from "@/lib/i18n";
 
 import { applyTint, sheetColor } from "./colors";
 import { scanSheet } from "./sheetXml";
-import { largeSheetNote, readWorkbook, sheetCaps, type SheetCell } from "./workbook";
+import { largeSheetNote, readWorkbook, rowGroups, sheetCaps, type SheetCell } from "./workbook";
 
 const t = translator("en");
 
@@ -137,15 +137,54 @@ describe("cells", () => {
     const row = (await readWorkbook(bytes)).sheets[0].rowsAt(0, 1)[0];
     // cells without a font of their own have the workbook's default font (theme colour 1, black)
     const black = { color: "#000000" };
+    // (numbers without an alignment of their own are shown to the right)
+    const right = { textAlign: "right" };
     expect(row.map((c) => c.style ?? null)).toEqual([
-      { backgroundColor: "#8FAADC", ...black },
-      black,
-      { fontWeight: 600, fontStyle: "italic", color: "#00B050" },
-      { textDecoration: "underline line-through", color: "#FF0000" },
+      { backgroundColor: "#8FAADC", ...black, ...right },
+      { ...black, ...right },
+      { fontWeight: 600, fontStyle: "italic", color: "#00B050", ...right },
+      { textDecoration: "underline line-through", color: "#FF0000", ...right },
       { textAlign: "center", verticalAlign: "middle", ...black },
       { textAlign: "justify", verticalAlign: "top", ...black },
       { textAlign: "left", ...black },
     ]);
+  });
+});
+
+describe("rows cut into slices for display", () => {
+  const rows = (n: number, spans: Record<number, number> = {}): SheetCell[][] =>
+    Array.from({ length: n }, (_, i) => [{ col: 1, text: "", ...(spans[i] ? { rowSpan: spans[i] } : {}) }]);
+  it.each([
+    [
+      "no merges",
+      rows(1200),
+      [
+        [0, 500],
+        [500, 1000],
+        [1000, 1200],
+      ],
+    ],
+    [
+      "a merge across a slice's end moves the end below it",
+      rows(1200, { 499: 3 }),
+      [
+        [0, 502],
+        [502, 1002],
+        [1002, 1200],
+      ],
+    ],
+    [
+      "a merge ending right at the end keeps it",
+      rows(1000, { 498: 2 }),
+      [
+        [0, 500],
+        [500, 1000],
+      ],
+    ],
+    ["fewer rows than a slice", rows(3), [[0, 3]]],
+    ["none", rows(0), []],
+  ])("%s", (_, given, groups) => {
+    expect(rowGroups(given, 500)).toEqual(groups);
   });
 });
 

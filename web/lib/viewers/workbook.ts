@@ -30,6 +30,7 @@ export interface CellStyle {
   textDecoration?: string;
   textAlign?: "left" | "center" | "right" | "justify";
   verticalAlign?: "top" | "middle" | "bottom";
+  whiteSpace?: "pre-wrap";
 }
 
 export interface SheetCell {
@@ -49,6 +50,8 @@ export interface SheetView {
   shownCols: number;
   /** Rows or columns are left out. */
   cut: boolean;
+  /** The shown columns' widths in CSS pixels, as the sheet sets them. */
+  widths: number[];
   /** The shown cells of rows `from` to `to` (0-based, end excluded); cells covered by a merge are left out. */
   rowsAt(from: number, to: number): SheetCell[][];
 }
@@ -91,6 +94,7 @@ export function cellStyle(cell: Pick<Cell, "fill" | "font" | "alignment">): Cell
     if (h) style.textAlign = h;
     const v = align.vertical && V_ALIGN[align.vertical];
     if (v) style.verticalAlign = v;
+    if (align.wrapText) style.whiteSpace = "pre-wrap";
   }
   return Object.keys(style).length ? style : undefined;
 }
@@ -139,6 +143,14 @@ export function cellText(cell: Pick<Cell, "value" | "numFmt" | "text">, formatNu
   return typeof value === "object" ? "" : String(value);
 }
 
+/** A column width in characters (of the default font's digits) as CSS pixels, the way spreadsheets draw it. */
+export function columnPixels(chars: number): number {
+  return Math.round(chars * 7 + 5);
+}
+
+/** The default column width in characters. */
+const DEFAULT_WIDTH = 8.43;
+
 /** The shown sheet over an ExcelJS worksheet; rows are made when asked for. */
 export function sheetView(
   ws: Worksheet,
@@ -167,7 +179,9 @@ export function sheetView(
       if (covered.has(key(r, c))) continue;
       const cell = row?.findCell(c);
       const shown: SheetCell = { col: c, text: cell ? cellText(cell, formatNumber, date1904) : "" };
-      const style = cell && cellStyle(cell);
+      let style = cell && cellStyle(cell);
+      // no alignment of its own: numbers and dates to the right, as spreadsheets show them
+      if (cell && !style?.textAlign && numericValue(cell.value, date1904) !== null) style = { ...style, textAlign: "right" };
       if (style) shown.style = style;
       const span = spans.get(key(r, c));
       if (span) {
@@ -178,8 +192,15 @@ export function sheetView(
     }
     return out;
   };
+  const props = ws.properties as { defaultColWidth?: number } | undefined;
+  const defaultWidth = props?.defaultColWidth || DEFAULT_WIDTH;
+  const widths = Array.from({ length: shownCols }, (_, i) => {
+    const width = ws.getColumn(i + 1).width;
+    return columnPixels(typeof width === "number" && width > 0 ? width : defaultWidth);
+  });
   return {
     name: ws.name,
+    widths,
     rows: size.rows,
     cols: size.cols,
     shownRows,
@@ -191,6 +212,25 @@ export function sheetView(
       return made.slice(Math.max(0, from), end);
     },
   };
+}
+
+/**
+ * The rows cut into groups of about `size` rows, [from, to) each, no merged cell spanning two
+ * groups (a table's row groups can't share a cell).
+ */
+export function rowGroups(rows: readonly SheetCell[][], size: number): Array<[number, number]> {
+  const groups: Array<[number, number]> = [];
+  let from = 0;
+  let reach = 0;
+  for (let i = 0; i < rows.length; i++) {
+    if (i - from >= size && reach <= i) {
+      groups.push([from, i]);
+      from = i;
+    }
+    for (const cell of rows[i]) if (cell.rowSpan) reach = Math.max(reach, i + cell.rowSpan);
+  }
+  if (from < rows.length) groups.push([from, rows.length]);
+  return groups;
 }
 
 /** The large-sheet note for the last sheet that was cut; null when none was. */

@@ -7,9 +7,14 @@ import { build } from "vite";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 
-/** The module at `entry` (relative to web/) as a classic script that sets `window[name]` to its exports. */
-export async function bundle(entry: string, name: string): Promise<string> {
-  return (await bundleWithStyles(entry, name)).script;
+/**
+ * The module at `entry` (relative to web/) as a classic script that sets `window[name]` to its
+ * exports; with `styles`, the script also puts the style sheets the module imports into the page.
+ */
+export async function bundle(entry: string, name: string, options: { styles?: boolean } = {}): Promise<string> {
+  const { script, css } = await bundleWithStyles(entry, name);
+  if (!options.styles) return script;
+  return `document.head.append(Object.assign(document.createElement("style"), { textContent: ${JSON.stringify(css)} }));\n${script}`;
 }
 
 /** The same script, with the style sheets that the module's components import. */

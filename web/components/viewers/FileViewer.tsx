@@ -29,6 +29,9 @@ const VIEWERS: Partial<Record<FileKind, KindViewer>> = {
   audio: lazy(() => import("./media/AudioViewer")),
   video: lazy(() => import("./media/VideoViewer")),
   canvas: lazy(() => import("./canvas/CanvasFile")),
+  xlsx: lazy(() => import("./office/XlsxViewer")),
+  docx: lazy(() => import("./office/DocxViewer")),
+  pptx: lazy(() => import("./office/PptxViewer")),
 };
 
 /** The kinds whose viewers read the contents as text. */

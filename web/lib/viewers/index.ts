@@ -11,3 +11,27 @@ export * from "./canvasView";
 export { readLinkFile, type LinkTarget } from "./link";
 export { delimiterOf, parseDelimited, tableOf, type Table } from "./csv";
 export { fileMime, mediaType } from "./mime";
+export { ZIP_BUDGET, ZipBudgetError, ZipReadError, isZip, openZip, readZipDirectory, storedZip, toJSZip, type ZipBudget, type ZipEntry } from "./zip";
+export { INDEXED_PALETTE, OFFICE_THEME, applyTint, sheetColor, type SheetColor } from "./colors";
+export { columnNumber, parseAddress, parseRange, scanSheet, type CellRange, type SheetScan } from "./sheetXml";
+export {
+  MAX_SHOWN_CELLS,
+  MAX_SHOWN_COLUMNS,
+  MAX_SHOWN_ROWS,
+  cellStyle,
+  cellText,
+  largeSheetNote,
+  loadNumberFormatter,
+  readWorkbook,
+  rowGroups,
+  columnPixels,
+  sheetCaps,
+  sheetView,
+  type CellStyle,
+  type NumberFormatter,
+  type SheetCell,
+  type SheetView,
+  type WorkbookView,
+} from "./workbook";
+export { extractSlides, readPresentation, slideParagraphs, slidePictureParts, type Slide } from "./slides";
+export { DOC_ID_PREFIX, docxToHtml, sanitizeDocumentHtml } from "./docx";

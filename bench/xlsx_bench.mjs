@@ -1,0 +1,253 @@
+// The workbook viewer on a large sheet: an .xlsx of 100,000 rows × 10 columns (numbers, text, dates
+// and amounts with number formats, written by ExcelJS) opened in headless Chromium through the real
+// local bridge, from the open (the file read through the bridge) to the first painted table, against
+// Debian's xlsx2csv converting the same sheet to CSV in the same run (the whole process: start,
+// read, write, exit). Target: ratio 1.0 or less.
+//
+//   node bench/xlsx_bench.mjs [runs=5] [rows=100000]
+//
+// The bridge program is ORVANE_BRIDGE_EXE when set, else build/src/orvane-bridge of this checkout.
+// Figures per run:
+//   first   open → the first frame painted with the table's rows (the viewer shows the first rows
+//           at once and adds the rest slice by slice, a slice after each paint);
+//   read    open → the file's contents in the page (the bridge's share of first);
+//   all     open → every shown row painted (10,000 rows of a 10-column sheet);
+//   peer    xlsx2csv's wall-clock time for the same file.
+// One uncounted opening first loads the viewer's code (as the file viewer's bundle is loaded once
+// per window). Results: bench/results/xlsx.txt.
+import { spawn, spawnSync } from "node:child_process";
+import {
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  rmSync,
+  statSync,
+  writeFileSync,
+} from "node:fs";
+import { createServer as createHttpServer } from "node:http";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const web = resolve(here, "../web");
+const requireWeb = createRequire(join(web, "package.json"));
+const { chromium } = requireWeb("@playwright/test");
+const ExcelJS = requireWeb("exceljs");
+const vite = await import(pathToFileURL(requireWeb.resolve("vite")).href);
+
+const RUNS = Number(process.argv[2] ?? 5);
+const ROWS = Number(process.argv[3] ?? 100_000);
+const BRIDGE =
+  process.env.ORVANE_BRIDGE_EXE ?? resolve(here, "../build/src/orvane-bridge");
+
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length % 2
+    ? s[(s.length - 1) / 2]
+    : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
+const fmt = (n) => n.toFixed(0);
+
+/** A sheet like an export of orders: id, customer, region, date, quantity, price, amount, status, note, score. */
+async function generate(file) {
+  const wb = new ExcelJS.stream.xlsx.WorkbookWriter({
+    filename: file,
+    useSharedStrings: true,
+    useStyles: true,
+  });
+  const ws = wb.addWorksheet("Orders");
+  ws.columns = [
+    { header: "Order", key: "id" },
+    { header: "Customer", key: "customer" },
+    { header: "Region", key: "region" },
+    { header: "Date", key: "date", style: { numFmt: "yyyy-mm-dd" } },
+    { header: "Qty", key: "qty" },
+    { header: "Price", key: "price", style: { numFmt: "#,##0.00" } },
+    { header: "Amount", key: "amount", style: { numFmt: "#,##0.00" } },
+    { header: "Status", key: "status" },
+    { header: "Note", key: "note" },
+    { header: "Score", key: "score", style: { numFmt: "0.0%" } },
+  ];
+  const regions = ["North", "South", "East", "West", "Central"];
+  const statuses = ["open", "paid", "shipped", "returned"];
+  for (let i = 1; i < ROWS; i++) {
+    const qty = (i % 17) + 1;
+    const price = ((i * 7919) % 10_000) / 100;
+    ws.addRow({
+      id: 100_000 + i,
+      customer: `Customer ${i % 4999}`,
+      region: regions[i % regions.length],
+      date: new Date(Date.UTC(2020, 0, 1) + (i % 1500) * 86_400_000),
+      qty,
+      price,
+      amount: qty * price,
+      status: statuses[i % statuses.length],
+      note: `order ${i} of batch ${Math.floor(i / 100)}`,
+      score: (i % 1000) / 1000,
+    }).commit();
+  }
+  await ws.commit();
+  await wb.commit();
+}
+
+/** xlsx2csv's wall-clock milliseconds for converting `file` (the whole process). */
+function xlsx2csv(file, out) {
+  const t0 = process.hrtime.bigint();
+  const r = spawnSync("xlsx2csv", [file, out], {
+    stdio: ["ignore", "ignore", "pipe"],
+  });
+  const ms = Number(process.hrtime.bigint() - t0) / 1e6;
+  if (r.status !== 0) throw new Error(`xlsx2csv failed: ${r.stderr}`);
+  return ms;
+}
+
+async function harnessScript() {
+  const out = await vite.build({
+    configFile: false,
+    logLevel: "silent",
+    root: web,
+    resolve: { alias: { "@": web } },
+    define: { "process.env.NODE_ENV": JSON.stringify("production") },
+    build: {
+      write: false,
+      minify: true,
+      lib: {
+        entry: join(web, "e2e/harness/office-viewers.ts"),
+        formats: ["iife"],
+        name: "Office",
+        fileName: () => "bundle.js",
+      },
+    },
+  });
+  const { output } = Array.isArray(out) ? out[0] : out;
+  // the viewer's style sheet goes into the page with the script
+  const css = output
+    .filter((o) => o.type === "asset" && o.fileName.endsWith(".css"))
+    .map((o) => String(o.source));
+  const style = `document.head.append(Object.assign(document.createElement("style"), { textContent: ${JSON.stringify(css.join("\n"))} }));`;
+  return `${style}\n${output.find((o) => o.type === "chunk").code}`;
+}
+
+function startBridge(folder, origin) {
+  const token = `bench-${process.pid}-${Date.now()}`;
+  const child = spawn(
+    BRIDGE,
+    ["--port", "0", "--allow-origin", origin, folder],
+    {
+      env: {
+        PATH: process.env.PATH,
+        HOME: process.env.HOME ?? "/tmp",
+        ORVANE_BRIDGE_TOKEN: token,
+      },
+      stdio: ["ignore", "pipe", "pipe"],
+    },
+  );
+  return new Promise((res, rej) => {
+    let text = "";
+    child.stdout.on("data", (c) => {
+      text += c;
+      const m = /listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(text);
+      if (m) res({ url: m[1], token, child });
+    });
+    child.on("exit", (code) =>
+      rej(new Error(`the bridge exited with ${code}`)),
+    );
+  });
+}
+
+async function main() {
+  const scratch = mkdtempSync(join(tmpdir(), "orvane-xlsx-bench-"));
+  const folder = join(scratch, "ws");
+  mkdirSync(folder);
+  const file = join(folder, "orders.xlsx");
+  const made = Date.now();
+  await generate(file);
+  const lines = [];
+  const say = (s) => {
+    lines.push(s);
+    console.log(s);
+  };
+  say(
+    `sheet: ${ROWS} rows × 10 columns, ${(statSync(file).size / 1e6).toFixed(1)} MB (generated in ${((Date.now() - made) / 1000).toFixed(1)} s)`,
+  );
+
+  const server = createHttpServer((_, res) =>
+    res
+      .writeHead(200, { "Content-Type": "text/html" })
+      .end("<!doctype html><html><body style=margin:0></body></html>"),
+  );
+  await new Promise((r) => server.listen(0, "127.0.0.1", r));
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  const bridge = await startBridge(folder, origin);
+  const browser = await chromium.launch({
+    executablePath: "/usr/bin/chromium",
+    args: ["--no-sandbox", "--disable-gpu"],
+  });
+  const script = await harnessScript();
+  const results = { first: [], read: [], all: [], peer: [] };
+  try {
+    const context = await browser.newContext({
+      viewport: { width: 1280, height: 800 },
+    });
+    await context.addInitScript(
+      (conn) => localStorage.setItem("orvane:bridge", conn),
+      JSON.stringify({ url: bridge.url, token: bridge.token }),
+    );
+    for (let run = -1; run < RUNS; run++) {
+      const page = await context.newPage();
+      const errors = [];
+      page.on("pageerror", (e) => errors.push(e.message));
+      await page.goto(origin);
+      await page.addScriptTag({ content: script });
+      const t = await page.evaluate(
+        ([root, rel]) => window.Office.timeWorkbook(root, rel),
+        [folder, "orders.xlsx"],
+      );
+      const head = await page.evaluate(() =>
+        [...document.querySelectorAll(".orv-fv__sheetrows tr")]
+          .slice(0, 2)
+          .map((tr) => tr.textContent),
+      );
+      const note = await page.evaluate(
+        () => document.querySelector(".orv-fv__note")?.textContent ?? "",
+      );
+      await page.close();
+      if (errors.length) throw new Error(`page errors: ${errors.join(" | ")}`);
+      const peer = xlsx2csv(file, join(scratch, "orders.csv"));
+      if (run < 0) {
+        say(`first rows: ${head.join(" / ")}`);
+        say(`note: ${note}`);
+        continue;
+      }
+      results.first.push(t.firstTableMs);
+      results.read.push(t.readMs);
+      results.all.push(t.allRowsMs);
+      results.peer.push(peer);
+      say(
+        `run ${run + 1}: first table ${fmt(t.firstTableMs)} ms (read ${fmt(t.readMs)} ms), all ${t.rowsOut} rows ${fmt(t.allRowsMs)} ms; xlsx2csv ${fmt(peer)} ms; ratio ${(t.firstTableMs / peer).toFixed(2)}`,
+      );
+    }
+    const csvLines =
+      readFileSync(join(scratch, "orders.csv"), "utf8").split("\n").length - 1;
+    const first = median(results.first);
+    const peer = median(results.peer);
+    say(
+      `median of ${RUNS}: first table ${fmt(first)} ms (read ${fmt(median(results.read))} ms), all rows ${fmt(median(results.all))} ms; ` +
+        `xlsx2csv ${fmt(peer)} ms (${csvLines} CSV lines); ratio ${(first / peer).toFixed(2)} (target ≤ 1.0: ${first <= peer ? "met" : "NOT met"})`,
+    );
+  } finally {
+    await browser.close();
+    bridge.child.kill("SIGTERM");
+    server.close();
+    rmSync(scratch, { recursive: true, force: true });
+  }
+  mkdirSync(join(here, "results"), { recursive: true });
+  writeFileSync(join(here, "results", "xlsx.txt"), lines.join("\n") + "\n");
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});

@@ -195,7 +195,15 @@ describe("the Markdown viewer", () => {
       "and `inline` code",
     ].join("\n\n");
     await render(<MarkdownViewer text={text} />);
-    await settle();
+    // the diagram library and the colouring load on first use: wait for both under any load
+    await vi.waitFor(
+      async () => {
+        await settle();
+        expect($$(".orv-mermaid svg")).toHaveLength(1);
+        expect($("pre.orv-fv__code .hljs-keyword")).not.toBeNull();
+      },
+      { timeout: 10_000 },
+    );
     expect(mermaid.initialize).toHaveBeenCalledWith({ startOnLoad: false, theme: "default", securityLevel: "strict" });
     expect($$(".orv-mermaid svg")).toHaveLength(1);
     expect($(".orv-mermaid__raw")?.textContent).toBe("broken graph\n");

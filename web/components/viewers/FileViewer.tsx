@@ -10,7 +10,7 @@ import type { FileKind } from "@/lib/workspace";
 
 import { FileTitle } from "./FileTitle";
 import { NoPreview } from "./NoPreview";
-import type { KindViewerProps } from "./types";
+import type { HtmlViewMode, KindViewerProps } from "./types";
 import "./viewers.css";
 
 type KindViewer = LazyExoticComponent<ComponentType<KindViewerProps>>;
@@ -29,6 +29,7 @@ const VIEWERS: Partial<Record<FileKind, KindViewer>> = {
   audio: lazy(() => import("./media/AudioViewer")),
   video: lazy(() => import("./media/VideoViewer")),
   canvas: lazy(() => import("./canvas/CanvasFile")),
+  html: lazy(() => import("./html/HtmlViewer")),
 };
 
 /** The kinds whose viewers read the contents as text. */
@@ -49,6 +50,12 @@ export interface FileViewerProps {
   title?: string;
   /** Renames a text file to the title typed; false (or a failure) when it was refused. */
   onRenameTitle?: (title: string) => Promise<boolean> | boolean;
+  /** HTML files: the preview address (absent where none can be made). */
+  previewUrl?: string | null;
+  htmlMode?: HtmlViewMode;
+  /** HTML files: the AI rewrite of a region; the AI edit mode needs it. */
+  onRewriteHtml?: (request: { html: string; instruction: string }) => Promise<string>;
+  onExitHtmlAnnotate?: () => void;
 }
 
 export function FileViewer(props: FileViewerProps) {
@@ -75,6 +82,10 @@ export function FileViewer(props: FileViewerProps) {
           onSaveText={props.onSaveText}
           onSaveBinary={props.onSaveBinary}
           onDirtyChange={props.onDirtyChange}
+          previewUrl={props.previewUrl}
+          htmlMode={props.htmlMode}
+          onRewriteHtml={props.onRewriteHtml}
+          onExitHtmlAnnotate={props.onExitHtmlAnnotate}
         />
       </Suspense>
     ) : (

@@ -103,6 +103,11 @@ export class Session {
     return this.driver.request("POST", this.path(`/element/${element}/value`), { text });
   }
 
+  // Makes a frame element (or, with null, the page itself) the context of the next commands.
+  switchToFrame(element: string | null): Promise<unknown> {
+    return this.driver.request("POST", this.path("/frame"), { id: element == null ? null : { "element-6066-11e4-a52e-4a5cb92a2fd0": element } });
+  }
+
   windowRect(): Promise<{ x: number; y: number; width: number; height: number }> {
     return this.driver.request("GET", this.path("/window/rect"));
   }

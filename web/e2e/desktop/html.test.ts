@@ -25,9 +25,12 @@ describe("an HTML file on the desktop", () => {
   const js = <T>(script: string, args: unknown[] = []) => app.session.execute<T>(script, args);
   const src = () => js<string>(`return document.querySelector("iframe.orv-fv__html")?.getAttribute("src") ?? ""`);
 
-  /** Runs `script` inside the page's frame. */
+  /** Runs `script` inside the page's frame (which has no origin the page could reach into). */
   async function inFrame<T>(script: string): Promise<T> {
-    await app.session.switchToFrame(await app.session.find("iframe.orv-fv__html"));
+    const index = await js<number>(`const own = document.querySelector("iframe.orv-fv__html").contentWindow;
+       for (let i = 0; i < window.frames.length; i++) if (window.frames[i] === own) return i;
+       return -1;`);
+    await app.session.switchToFrame(index);
     try {
       return await js<T>(script);
     } finally {
@@ -38,7 +41,7 @@ describe("an HTML file on the desktop", () => {
     inFrame<{ text: string; color: string; ran: string }>(
       `const h1 = document.querySelector("h1");
        return { text: document.body.innerText, color: h1 ? getComputedStyle(h1).color : "", ran: document.body.dataset.ran ?? "" };`,
-    ).catch(() => ({ text: "", color: "", ran: "" }));
+    ).catch((e) => ({ text: String(e), color: "", ran: "" }));
   const pageMenu = (label: string) =>
     js<boolean>(
       `const b = [...document.querySelectorAll(".orv-pm button")].find((b) => b.textContent === arguments[0]);
@@ -67,22 +70,29 @@ describe("an HTML file on the desktop", () => {
   });
 
   it("reloads with the new text after an edit in the source mode", async () => {
-    await app.session.click(await app.session.find(".orv-main__fab"));
+    await js(`document.querySelector(".orv-main__fab").click(); return true;`);
+    // no AI rewrite is registered in the application yet: no AI edit
+    const menu = () => js<string[]>(`return [...document.querySelectorAll(".orv-pm button")].map((b) => b.textContent)`);
+    expect(await until(menu, (m) => m.includes("Print"))).toEqual(["Preview", "Edit source", "Open in browser", "Print"]);
     expect(
       await until(
         () => pageMenu("Edit source"),
         (found) => found,
       ),
     ).toBe(true);
-    const content = await app.session.find(".orv-fv .cm-content");
     expect(
       await until(
         () => js<string>(`return document.querySelector(".orv-fv .cm-content")?.textContent ?? ""`),
         (t) => t.includes("Hello"),
       ),
     ).toContain("Hello from the page");
+    // the document tools close, so that they cover none of the editor
+    await js(`document.querySelector(".orv-doctools__close").click(); return true;`);
+    const content = await app.session.find(".orv-fv .cm-content");
     await app.session.click(content);
-    await app.session.sendKeys(content, `${CTRL_END}Added on the desktop`);
+    // the chord on its own, so that no letter is typed while Control may still be down
+    await app.session.sendKeys(content, CTRL_END);
+    await app.session.sendKeys(content, "Added on the desktop");
     expect(
       await until(
         () => readFileSync(join(folder, "site/index.html"), "utf8"),
@@ -90,7 +100,13 @@ describe("an HTML file on the desktop", () => {
         5000,
       ),
     ).toBe(`${PAGE}Added on the desktop`);
-    expect(await pageMenu("Preview")).toBe(true);
+    await js(`document.querySelector(".orv-main__fab").click(); return true;`);
+    expect(
+      await until(
+        () => pageMenu("Preview"),
+        (found) => found,
+      ),
+    ).toBe(true);
     expect(await until(src, (s) => s.endsWith("?v=1"))).toMatch(/\/site\/index\.html\?v=1$/);
     const page = await until(framed, (p) => p.text.includes("Added on the desktop"));
     expect(page.text).toMatch(/^Hello from the page\s+Added on the desktop$/);

@@ -103,9 +103,10 @@ export class Session {
     return this.driver.request("POST", this.path(`/element/${element}/value`), { text });
   }
 
-  // Makes a frame element (or, with null, the page itself) the context of the next commands.
-  switchToFrame(element: string | null): Promise<unknown> {
-    return this.driver.request("POST", this.path("/frame"), { id: element == null ? null : { "element-6066-11e4-a52e-4a5cb92a2fd0": element } });
+  // Makes a frame of the page (by its index among the page's frames) or, with null, the page
+  // itself the context of the next commands.
+  switchToFrame(index: number | null): Promise<unknown> {
+    return this.driver.request("POST", this.path("/frame"), { id: index });
   }
 
   windowRect(): Promise<{ x: number; y: number; width: number; height: number }> {

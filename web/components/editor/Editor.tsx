@@ -11,11 +11,11 @@ import { BlockNoteView } from "@blocknote/mantine";
 import { useCreateBlockNote } from "@blocknote/react";
 import { forwardRef, useEffect, useImperativeHandle, useRef } from "react";
 
+import { AiEditBox } from "@/components/shared";
 import { useI18n, useLang } from "@/lib/i18n";
 
 import { installFastBlockLookup } from "../../lib/editor/blockLookup";
 import { installFastFragmentIndex } from "../../lib/editor/fragmentIndex";
-import { AiEditBox } from "./AiEditBox";
 import { calloutText } from "./callout";
 import { insertMarkdownAfter } from "./documentBlocks";
 import { EditorMenus } from "./EditorMenus";

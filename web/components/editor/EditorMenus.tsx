@@ -12,7 +12,7 @@ import {
 
 import { useI18n } from "@/lib/i18n";
 
-import { Sparkle } from "./AiEditBox";
+import { Sparkle } from "@/components/shared";
 
 function AiToolbarButton({ onOpen }: { onOpen: () => void }) {
   const Components = useComponentsContext()!;

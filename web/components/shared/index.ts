@@ -3,3 +3,5 @@ export * from "./Avatar";
 export * from "./LinkThumb";
 export * from "./NotePreview";
 export * from "./IconButton";
+export { AiEditBox, Sparkle } from "./AiEditBox";
+export { AI_BOX_WIDTH, aiBoxPosition, quotedSelection, type Rect as AiBoxRect } from "./aiBox";

@@ -2,7 +2,9 @@
 // The panes' view of workspace files: reads the file through the workspace data, lets the focused
 // pane edit the kinds that can be edited (every other pane shows the file read-only), saves
 // through the data layer (which reads the file again after the write) and renames a text file
-// through its title. Web pages show in the web frame.
+// through its title. HTML files load from their preview address (registered for their folder, so
+// that what the page refers to loads too) in the mode the page menu chose; the AI edit mode needs
+// both that address and a registered AI rewrite. Web pages show in the web frame.
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useCallback, useMemo } from "react";
 
@@ -15,9 +17,13 @@ import {
   fileKindOf,
   mimeOf,
   renameFileByTitle,
+  setHtmlMode,
   showNotice,
   stemOf,
+  useAiRewrite,
   useFileData,
+  useHtmlMode,
+  usePreviewUrl,
   useTabsState,
   webAddress,
   workspaceQueries,
@@ -61,6 +67,22 @@ function reported<A extends unknown[]>(write: (...args: A) => Promise<void>) {
   };
 }
 
+/** An HTML file's preview address, mode and AI rewrite (nothing for other files). */
+function useHtmlHost(docRef: DocRef, html: boolean, focused: boolean) {
+  const { root, relPath } = docRef;
+  const previewUrl = usePreviewUrl(html ? root : "", html ? relPath : "").data ?? null;
+  const chosen = useHtmlMode(html ? docRef : null);
+  const rewrite = useAiRewrite("html");
+  const onRewriteHtml = useMemo(
+    () => (rewrite && previewUrl ? (request: { html: string; instruction: string }) => rewrite({ ...request, root, relPath }) : undefined),
+    [rewrite, previewUrl, root, relPath],
+  );
+  const onExitHtmlAnnotate = useCallback(() => setHtmlMode({ root, relPath }, "render"), [root, relPath]);
+  if (!html) return {};
+  // panes that are not focused show the page as it renders
+  return { previewUrl, htmlMode: focused ? chosen : "render", onRewriteHtml, onExitHtmlAnnotate } as const;
+}
+
 export function FileView({ docRef, focused }: DocumentViewProps) {
   const queryClient = useQueryClient();
   const { mainRoot } = useTabsState();
@@ -68,6 +90,7 @@ export function FileView({ docRef, focused }: DocumentViewProps) {
   const entry = useEntry(docRef);
   const file = useFileData(root, relPath);
   const kind = entry.kind;
+  const html = useHtmlHost(docRef, kind === "html", focused);
 
   const onSaveText = useMemo(
     () => reported((content: string) => writeTextFile(queryClient, root, { relPath, content })),
@@ -113,6 +136,7 @@ export function FileView({ docRef, focused }: DocumentViewProps) {
       onSaveText={onSaveText}
       onSaveBinary={onSaveBinary}
       {...(kind === "text" ? { title: stemOf(relPath), onRenameTitle } : {})}
+      {...html}
     />
   );
 }

@@ -10,7 +10,7 @@ import type { FileKind } from "@/lib/workspace";
 
 import { FileTitle } from "./FileTitle";
 import { NoPreview } from "./NoPreview";
-import type { KindViewerProps } from "./types";
+import type { HtmlViewMode, KindViewerProps } from "./types";
 import "./viewers.css";
 
 type KindViewer = LazyExoticComponent<ComponentType<KindViewerProps>>;
@@ -32,6 +32,7 @@ const VIEWERS: Partial<Record<FileKind, KindViewer>> = {
   xlsx: lazy(() => import("./office/XlsxViewer")),
   docx: lazy(() => import("./office/DocxViewer")),
   pptx: lazy(() => import("./office/PptxViewer")),
+  html: lazy(() => import("./html/HtmlViewer")),
 };
 
 /** The kinds whose viewers read the contents as text. */
@@ -52,6 +53,12 @@ export interface FileViewerProps {
   title?: string;
   /** Renames a text file to the title typed; false (or a failure) when it was refused. */
   onRenameTitle?: (title: string) => Promise<boolean> | boolean;
+  /** HTML files: the preview address (absent where none can be made). */
+  previewUrl?: string | null;
+  htmlMode?: HtmlViewMode;
+  /** HTML files: the AI rewrite of a region; the AI edit mode needs it. */
+  onRewriteHtml?: (request: { html: string; instruction: string }) => Promise<string>;
+  onExitHtmlAnnotate?: () => void;
 }
 
 export function FileViewer(props: FileViewerProps) {
@@ -78,6 +85,10 @@ export function FileViewer(props: FileViewerProps) {
           onSaveText={props.onSaveText}
           onSaveBinary={props.onSaveBinary}
           onDirtyChange={props.onDirtyChange}
+          previewUrl={props.previewUrl}
+          htmlMode={props.htmlMode}
+          onRewriteHtml={props.onRewriteHtml}
+          onExitHtmlAnnotate={props.onExitHtmlAnnotate}
         />
       </Suspense>
     ) : (

@@ -13,4 +13,14 @@ export interface KindViewerProps {
   onSaveText?: (text: string) => Promise<void> | void;
   onSaveBinary?: (base64: string) => Promise<void> | void;
   onDirtyChange?: (dirty: boolean) => void;
+  /** HTML files: the preview address the page loads from (none where it cannot be made). */
+  previewUrl?: string | null;
+  /** HTML files: rendered (the default), the source, or the AI edit mode. */
+  htmlMode?: HtmlViewMode;
+  /** HTML files: the AI rewrite of a region's source; without it there is no AI edit mode. */
+  onRewriteHtml?: (request: { html: string; instruction: string }) => Promise<string>;
+  /** HTML files: leaves the AI edit mode. */
+  onExitHtmlAnnotate?: () => void;
 }
+
+export type HtmlViewMode = "render" | "source" | "annotate";

@@ -7,7 +7,8 @@ import { PaneArea } from "@/components/workspace/tabs";
 import { StatusBar } from "@/components/workspace/statusbar";
 import { installLinkInterception, islandShow, type BridgeConnectionState, useBridgeConnection } from "@/lib/client";
 import { useI18n } from "@/lib/i18n";
-import { isSecretMeta, useFileData, useNote, useWorkspaceWatch } from "@/lib/workspace/data";
+import { decodeText } from "@/lib/viewers";
+import { isSecretMeta, useFileData, useNote, usePreviewUrl, useWorkspaceWatch } from "@/lib/workspace/data";
 import { fileKindOf } from "@/lib/workspace/fileKinds";
 import { bodyPanels, useRegistry } from "@/lib/workspace/frame";
 import type { PrintableDocument } from "@/lib/workspace/print";
@@ -117,22 +118,29 @@ function useViewMemory(root: string) {
 /** The file kinds that print the window, which shows them (and a print copy of code and text) once loaded. */
 const WINDOW_PRINTED: ReadonlySet<string> = new Set(["image", "code", "text"]);
 
-/** What the print flow needs of the focused document: a note's saved body, or a file's kind and whether it has loaded. */
+/**
+ * What the print flow needs of the focused document: a note's saved body, a file's kind and
+ * whether it has loaded, and for an HTML file its text and preview address.
+ */
 function usePrintable(focused: DocRef | null, mode: NoteMode): PrintableDocument | null {
   const file = focused != null && !isTerminalPath(focused.relPath) && !isWebPath(focused.relPath);
   const note = file && isNotePath(focused.relPath);
   const doc = useNote(note ? focused.root : "", note ? focused.relPath : "");
   const name = focused ? focused.relPath.slice(focused.relPath.lastIndexOf("/") + 1) : "";
   const kind = fileKindOf(name);
-  // the viewer reads the same cache entry: this asks for nothing the pane does not read anyway
-  const shown = file && !note && WINDOW_PRINTED.has(kind);
-  const data = useFileData(shown ? focused.root : "", shown ? focused.relPath : "");
+  const html = file && !note && kind === "html";
+  // the viewer reads the same cache entries: this asks for nothing the pane does not read anyway
+  const shown = file && !note && (html || WINDOW_PRINTED.has(kind));
+  const data = useFileData(shown ? focused.root : "", shown ? focused.relPath : "").data;
+  const previewUrl = usePreviewUrl(html ? focused.root : "", html ? focused.relPath : "").data ?? null;
+  const text = useMemo(() => (html && data ? decodeText(data.base64) : null), [html, data]);
   if (!file) return null;
   if (note) {
     const data = doc.data;
     return { kind: "note", body: data?.markdownBody ?? null, mode, ...(data && isSecretMeta(data.meta) ? { secret: { unlocked: false } } : {}) };
   }
-  return { kind, name, loaded: shown ? data.data != null : true };
+  if (html) return { kind, name, loaded: data != null, text, previewUrl };
+  return { kind, name, loaded: shown ? data != null : true };
 }
 
 function WorkspaceFrame({ store, bridge }: { store: WorkspaceStore & { root: string }; bridge: BridgeConnectionState }) {

@@ -103,6 +103,12 @@ export class Session {
     return this.driver.request("POST", this.path(`/element/${element}/value`), { text });
   }
 
+  // Makes a frame of the page (by its index among the page's frames) or, with null, the page
+  // itself the context of the next commands.
+  switchToFrame(index: number | null): Promise<unknown> {
+    return this.driver.request("POST", this.path("/frame"), { id: index });
+  }
+
   windowRect(): Promise<{ x: number; y: number; width: number; height: number }> {
     return this.driver.request("GET", this.path("/window/rect"));
   }

@@ -1,4 +1,6 @@
 // The file viewers' models and rules (no React): what each kind of workspace file is shown as.
+// (The annotate modes' rules, `htmlAnnotate` with its HTML parser and `markdownAnnotate`, are
+// imported by their viewers directly, so that the parser loads with the HTML viewer alone.)
 export * from "./types";
 export { decodeText } from "./text";
 export { highlightCode } from "./highlight";

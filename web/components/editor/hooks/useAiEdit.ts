@@ -2,9 +2,10 @@
 // and replaced by the blocks its answer parses to.
 import { useState } from "react";
 
+import type { AiBoxRect as Rect } from "@/components/shared";
 import { useI18n } from "@/lib/i18n";
 
-import { REWRITABLE_TYPES, type Rect } from "../../../lib/editor/aiBox";
+import { REWRITABLE_TYPES } from "../../../lib/editor/aiBox";
 import type { EditorBlock, EditorInstance } from "../schema";
 import type { LatestProps } from "../types";
 

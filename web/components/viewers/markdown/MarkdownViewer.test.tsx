@@ -212,7 +212,8 @@ describe("the Markdown viewer", () => {
       ["hljs language-js", "const a = 1;"],
       ["hljs", "plain block"],
     ]);
-    expect(blocks[0].querySelector(".hljs-keyword")?.textContent).toBe("const");
+    // highlight.js loads lazily, later on a busy machine
+    await vi.waitFor(() => expect($("pre.orv-fv__code > code .hljs-keyword")?.textContent).toBe("const"));
     // a pre holds only its content: no pre around the diagrams, none nested
     expect($$("pre pre, pre .orv-mermaid")).toEqual([]);
     expect($(".orv-fv__icode")?.textContent).toBe("inline");

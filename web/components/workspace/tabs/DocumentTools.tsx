@@ -5,6 +5,7 @@ import { useState } from "react";
 
 import { useI18n } from "@/lib/i18n";
 import { useNote, isSecretMeta } from "@/lib/workspace/data";
+import { fileKindOf } from "@/lib/workspace/fileKinds";
 import { useActions } from "@/lib/workspace/frame";
 import { isPrintable, printDocument, type PrintableDocument } from "@/lib/workspace/print";
 import { rightPanel, setRightPanel } from "@/lib/workspace/store";
@@ -12,6 +13,7 @@ import {
   editedWhen,
   focusedRefOf,
   isNotePath,
+  isPseudoPath,
   setNoteMode,
   useNoteView,
   useTabsState,
@@ -23,6 +25,7 @@ import {
   type NoteViewOptions,
 } from "@/lib/workspace/tabs";
 
+import { HtmlModes, NoteAnnotate } from "./DocumentModes";
 import { LinkActions, useLinkTarget } from "./LinkActions";
 
 const FONTS: ReadonlyArray<[NoteFont, string]> = [
@@ -116,12 +119,15 @@ function NoteStyle({ mainRoot, docRef }: { mainRoot: string; docRef: DocRef }) {
 function PageMenu({ mainRoot, target, printable }: { mainRoot: string; target: DocRef | null; printable: PrintableDocument | null }) {
   const { t } = useI18n();
   const note = target != null && isNotePath(target.relPath);
+  const html = target != null && !note && !isPseudoPath(target.relPath) && fileKindOf(target.relPath) === "html";
   const canPrint = printable != null && isPrintable(printable);
   const link = useLinkTarget(target);
-  if (!note && !canPrint && !link) return null;
+  if (!note && !html && !canPrint && !link) return null;
   return (
     <div className="orv-pm">
       {note && <NoteMode />}
+      {note && <NoteAnnotate docRef={target} />}
+      {html && <HtmlModes docRef={target} />}
       {link && <LinkActions target={link} />}
       {canPrint && (
         <div className="orv-pm__group">

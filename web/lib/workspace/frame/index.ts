@@ -6,3 +6,4 @@ export * from "./statusItems";
 export * from "./activity";
 export * from "./actions";
 export * from "./bodyPanels";
+export * from "./aiRewrites";

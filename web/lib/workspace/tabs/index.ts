@@ -23,6 +23,7 @@ export * from "./references";
 export * from "./terminals";
 export * from "./drafts";
 export * from "./noteView";
+export * from "./htmlModes";
 export * from "./displayTabs";
 export * from "./newNote";
 export * from "./navigation";

@@ -1,11 +1,12 @@
 "use client";
-// The AI edit box: an instruction for the selected blocks, placed by the selection.
+// The AI edit box: an instruction for what is selected (blocks of a note, a region of a page),
+// placed by the selection.
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { createPortal } from "react-dom";
 
 import { useI18n } from "@/lib/i18n";
 
-import { AI_BOX_WIDTH, aiBoxPosition, quotedSelection, type Rect } from "../../lib/editor/aiBox";
+import { AI_BOX_WIDTH, aiBoxPosition, quotedSelection, type Rect } from "./aiBox";
 
 export function Sparkle() {
   return (

@@ -1,0 +1,2 @@
+// The HTML viewer itself, for test pages that mount it without the file viewer around it.
+export { HtmlViewer } from "./HtmlViewer";

@@ -21,6 +21,7 @@ import {
   showNotice,
   stemOf,
   useNote,
+  useOpenNoteEditor,
   useOpenNoteReload,
   useWorkspaceStore,
   workspaceKeys,
@@ -125,6 +126,22 @@ export function NoteEditorPane({ docRef, name }: { docRef: DocRef; name: string 
       void invalidateNote(queryClient, docRef.root, docRef.relPath);
     },
   );
+
+  // Link maintenance saves what is typed before it rewrites notes, and this note's rewritten text
+  // loads here unless something was typed since (then the changed-on-disk banner tells).
+  useOpenNoteEditor(docRef.root, session?.path ?? "", {
+    flush: () => editorRef.current?.flush() ?? Promise.resolve(),
+    rewritten: () => {
+      editorRef.current?.discardPending();
+      if (dirty.current) setChangedOnDisk(true);
+      else if (draftSession.current) {
+        // a note born from a draft here reads the cache from now on
+        draftSession.current = null;
+        rerender();
+      }
+      return !dirty.current;
+    },
+  });
 
   const reload = () => {
     editorRef.current?.discardPending();

@@ -25,9 +25,12 @@ export function registerOpenNoteEditor(editor: OpenNoteEditor): () => void {
 
 const sameRoot = (a: string, b: string) => normalizeRoot(a) === normalizeRoot(b);
 
-/** Saves every open editor of `root`; a failed save is left to its editor. */
-export async function flushOpenNoteEditors(root: string): Promise<void> {
-  await Promise.all([...editors].filter((e) => sameRoot(e.root, root)).map((e) => e.flush().catch(() => {})));
+/**
+ * Saves every open editor of `root`, except those on a path `skip` names (a note moved away from
+ * it must not be written there again); a failed save is left to its editor.
+ */
+export async function flushOpenNoteEditors(root: string, skip: (relPath: string) => boolean = () => false): Promise<void> {
+  await Promise.all([...editors].filter((e) => sameRoot(e.root, root) && !skip(e.relPath)).map((e) => e.flush().catch(() => {})));
 }
 
 /**

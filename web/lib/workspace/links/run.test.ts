@@ -86,7 +86,7 @@ describe("link maintenance", () => {
     expect(qc.getQueryState(keys.note(R, "a/n.md"))).toBeUndefined();
   });
 
-  it("saves open editors first; one that kept typing since keeps its document's load time", async () => {
+  it("saves open editors first (not one on a moved path); one that kept typing since keeps its document's load time", async () => {
     const order: string[] = [];
     fake.gate = (op) => void order.push(op);
     qc.setQueryData(keys.note(R, "a/n.md"), { relPath: "a/n.md", markdownBody: "old" }, { updatedAt: 1 });
@@ -94,7 +94,9 @@ describe("link maintenance", () => {
     const taking = { flush: vi.fn(async () => void order.push("flush a")), rewritten: vi.fn(() => true) };
     const typing = { flush: vi.fn(async () => void order.push("flush b")), rewritten: vi.fn(() => false) };
     const other = { flush: vi.fn(async () => {}), rewritten: vi.fn(() => true) };
+    const moved = { flush: vi.fn(async () => {}), rewritten: vi.fn(() => true) };
     const leave = [
+      registerOpenNoteEditor({ root: R, relPath: "old.md", ...moved }),
       registerOpenNoteEditor({ root: `${R}/`, relPath: "a/n.md", ...taking }),
       registerOpenNoteEditor({ root: R, relPath: "b/m.md", ...typing }),
       registerOpenNoteEditor({ root: "/elsewhere", relPath: "a/n.md", ...other }),
@@ -103,6 +105,8 @@ describe("link maintenance", () => {
     leave.forEach((l) => l());
     expect(order.slice(0, 3)).toEqual(["flush a", "flush b", "scan"]);
     expect(other.flush).not.toHaveBeenCalled();
+    // the editor still on the moved note's old path does not write it back there
+    expect(moved.flush).not.toHaveBeenCalled();
     expect(other.rewritten).not.toHaveBeenCalled();
     expect(taking.rewritten).toHaveBeenCalledOnce();
     expect(qc.getQueryState(keys.note(R, "a/n.md"))?.dataUpdatedAt).toBeGreaterThan(1);

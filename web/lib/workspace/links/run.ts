@@ -11,14 +11,20 @@ import { markSelfWrite } from "../data/selfWrite";
 import { workspaceKeys } from "../data/keys";
 import { workspaceQueries } from "../data/queries";
 import { flushOpenNoteEditors, noteRewritten } from "./openEditors";
+import { pathKey } from "./paths";
 import type { Move } from "../data/operations";
 import { moveMap, type MoveMap, rewriteNoteLinks } from "./rewrite";
 
 /** How many notes are read and saved at once. */
 export const LINK_RUN_PARALLEL = 6;
 
-// Text compared for the look-up below: NFC, lower case, the two lower-case sigmas as one.
-const fold = (text: string) => text.normalize("NFC").toLowerCase().replace(/ς/g, "σ");
+// Text compared for the look-up below: NFC, lower case, the two lower-case sigmas as one (plain
+// ASCII, most notes, is its own NFC form).
+const fold = (text: string) => {
+  // eslint-disable-next-line no-control-regex
+  if (!/[^\u0000-\u007f]/.test(text)) return text.toLowerCase();
+  return text.normalize("NFC").toLowerCase().replace(/ς/g, "σ");
+};
 
 function decodeRuns(text: string): string {
   return text.replace(/(?:%[0-9A-Fa-f]{2})+/g, (run) => {
@@ -86,7 +92,9 @@ export async function listedPaths(queryClient: QueryClient, root: string): Promi
 export async function rewriteLinksAfterMoves(queryClient: QueryClient, root: string, moves: readonly Move[]): Promise<number> {
   const map = moveMap(moves);
   if (map.size === 0) return 0;
-  await flushOpenNoteEditors(root);
+  // an editor still on a moved note's old path has saved before the move; written now, it would
+  // bring the note back there
+  await flushOpenNoteEditors(root, (relPath) => map.has(pathKey(relPath)));
   const api = getWorkspaceApi(root);
   let entries;
   try {

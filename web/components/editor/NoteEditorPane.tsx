@@ -16,6 +16,7 @@ import {
   isSecretMeta,
   recordRecent,
   renameNoteByTitle,
+  resolvedInside,
   saveNote,
   setDraft,
   showNotice,
@@ -230,7 +231,9 @@ export function NoteEditorPane({ docRef, name }: { docRef: DocRef; name: string 
 
   const resolveFileSrc = useCallback(
     async (noteRelPath: string, url: string) => {
-      for (const candidate of fileSrcCandidates(noteRelPath, url, docRef.root)) {
+      // a name that climbs out of the workspace reads nothing
+      for (const candidate of fileSrcCandidates(noteRelPath, url, docRef.root).map(resolvedInside)) {
+        if (candidate == null) continue;
         try {
           const data = await fetchFileData(queryClient, docRef.root, candidate);
           return { base64: data.base64, mime: data.mime };

@@ -2,14 +2,15 @@
 // The Markdown viewer's resolvers for a document of the workspace. A picture's address is looked
 // for at the note editor's candidate paths (beside the document, then from the workspace root, in
 // both Unicode forms); an embed's name in the attachment folders of the workspace settings, as the
-// editor's host resolves it. Names that would leave the workspace resolve to nothing. The first
+// editor's host resolves it. Names that would leave the workspace resolve to nothing (a picture's
+// ".." may still climb within it). The first
 // file that reads becomes an object URL; file reads are cached for the life of the window.
 import { useQueryClient } from "@tanstack/react-query";
 import { useMemo } from "react";
 
 import { fileSrcCandidates } from "@/lib/editor";
 import { effectiveWorkspaceSettings, useWorkspaceSettings } from "@/lib/settings";
-import { base64ToBytes, isSafeWorkspacePath, mimeOf, resolveEmbed, useWorkspaceStore, workspaceFileReader, type FileContents } from "@/lib/workspace";
+import { base64ToBytes, mimeOf, resolveEmbed, resolvedInside, useWorkspaceStore, workspaceFileReader, type FileContents } from "@/lib/workspace";
 
 import type { MarkdownResolver } from "./useResolvedMarkdown";
 
@@ -32,7 +33,8 @@ export function useWorkspaceResolvers(root: string, relPath: string): MarkdownRe
   return useMemo(() => {
     const read = workspaceFileReader(queryClient, root);
     const resolveImage = async (url: string) => {
-      for (const candidate of fileSrcCandidates(relPath, url, root).filter(isSafeWorkspacePath)) {
+      const candidates = fileSrcCandidates(relPath, url, root).map(resolvedInside);
+      for (const candidate of candidates.filter((c, i): c is string => c != null && candidates.indexOf(c) === i)) {
         try {
           return objectUrl(await read(candidate), candidate);
         } catch {

@@ -94,3 +94,13 @@ export function isSafeWorkspacePath(path: string): boolean {
   }
   return true;
 }
+
+/**
+ * A relative path with its "." and ".." segments resolved, when it stays inside the workspace and
+ * is then safe to read (see `isSafeWorkspacePath`); else null.
+ */
+export function resolvedInside(path: string): string | null {
+  if (/^[/\\]/.test(path) || /^[A-Za-z]:/.test(path)) return null;
+  const resolved = joinInside("", path.replace(/\\/g, "/"));
+  return resolved != null && isSafeWorkspacePath(resolved) ? resolved : null;
+}

@@ -2,7 +2,7 @@
 import { describe, expect, it } from "vitest";
 
 import type { FileData } from "../api/types";
-import { isSafeWorkspacePath } from "./paths";
+import { isSafeWorkspacePath, resolvedInside } from "./paths";
 import { embedCandidates, resolveAttachment, resolveEmbed } from "./resolve";
 
 /** A reader over `files`, recording every path asked for. */
@@ -37,6 +37,18 @@ describe("names that would leave the workspace", () => {
     ["100%.png", true],
   ])("%j is safe: %s", (path, safe) => {
     expect(isSafeWorkspacePath(path)).toBe(safe);
+  });
+});
+
+describe("a picture's path resolved inside the workspace", () => {
+  it.each([
+    ["a/../pics/x.png", "pics/x.png"],
+    ["a/./b//x.png", "a/b/x.png"],
+    ["a/../../x.png", null],
+    ["/etc/passwd", null],
+    ["a/%2e%2e/%2e%2e/x.png", null],
+  ])("%j → %s", (path, want) => {
+    expect(resolvedInside(path)).toBe(want);
   });
 });
 

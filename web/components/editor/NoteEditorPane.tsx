@@ -16,11 +16,13 @@ import {
   isSecretMeta,
   recordRecent,
   renameNoteByTitle,
+  resolvedInside,
   saveNote,
   setDraft,
   showNotice,
   stemOf,
   useNote,
+  useOpenNoteEditor,
   useOpenNoteReload,
   useWorkspaceStore,
   workspaceKeys,
@@ -126,6 +128,22 @@ export function NoteEditorPane({ docRef, name }: { docRef: DocRef; name: string 
     },
   );
 
+  // Link maintenance saves what is typed before it rewrites notes, and this note's rewritten text
+  // loads here unless something was typed since (then the changed-on-disk banner tells).
+  useOpenNoteEditor(docRef.root, session?.path ?? "", {
+    flush: () => editorRef.current?.flush() ?? Promise.resolve(),
+    rewritten: () => {
+      editorRef.current?.discardPending();
+      if (dirty.current) setChangedOnDisk(true);
+      else if (draftSession.current) {
+        // a note born from a draft here reads the cache from now on
+        draftSession.current = null;
+        rerender();
+      }
+      return !dirty.current;
+    },
+  });
+
   const reload = () => {
     editorRef.current?.discardPending();
     dirty.current = false;
@@ -213,7 +231,9 @@ export function NoteEditorPane({ docRef, name }: { docRef: DocRef; name: string 
 
   const resolveFileSrc = useCallback(
     async (noteRelPath: string, url: string) => {
-      for (const candidate of fileSrcCandidates(noteRelPath, url, docRef.root)) {
+      // a name that climbs out of the workspace reads nothing
+      for (const candidate of fileSrcCandidates(noteRelPath, url, docRef.root).map(resolvedInside)) {
+        if (candidate == null) continue;
         try {
           const data = await fetchFileData(queryClient, docRef.root, candidate);
           return { base64: data.base64, mime: data.mime };

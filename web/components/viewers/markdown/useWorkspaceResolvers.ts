@@ -1,13 +1,16 @@
 "use client";
-// The Markdown viewer's resolvers for a document of the workspace: a picture's address, or an
-// embed's name, is looked for at the note editor's candidate paths (beside the document, then
-// from the workspace root, in both Unicode forms) and the first file that reads becomes an
-// object URL. File reads are cached for the life of the window.
+// The Markdown viewer's resolvers for a document of the workspace. A picture's address is looked
+// for at the note editor's candidate paths (beside the document, then from the workspace root, in
+// both Unicode forms); an embed's name in the attachment folders of the workspace settings, as the
+// editor's host resolves it. Names that would leave the workspace resolve to nothing (a picture's
+// ".." may still climb within it). The first
+// file that reads becomes an object URL; file reads are cached for the life of the window.
 import { useQueryClient } from "@tanstack/react-query";
 import { useMemo } from "react";
 
 import { fileSrcCandidates } from "@/lib/editor";
-import { base64ToBytes, fetchFileData, mimeOf } from "@/lib/workspace";
+import { effectiveWorkspaceSettings, useWorkspaceSettings } from "@/lib/settings";
+import { base64ToBytes, mimeOf, resolveEmbed, resolvedInside, useWorkspaceStore, workspaceFileReader, type FileContents } from "@/lib/workspace";
 
 import type { MarkdownResolver } from "./useResolvedMarkdown";
 
@@ -16,25 +19,34 @@ export interface MarkdownResolvers {
   resolveImage: MarkdownResolver;
 }
 
-// an embed names its file as it is, with no percent-encoding
-const asAddress = (name: string) => name.split("/").map(encodeURIComponent).join("/");
+const objectUrl = (contents: FileContents, path: string) => {
+  const type = contents.mime && contents.mime !== "application/octet-stream" ? contents.mime : mimeOf(path);
+  return URL.createObjectURL(new Blob([base64ToBytes(contents.base64) as BlobPart], { type }));
+};
 
-/** Resolvers for the Markdown of the document at `relPath` in `root`; stable while those stay. */
+/** Resolvers for the Markdown of the document at `relPath` in `root`; stable while those and the attachment folders stay. */
 export function useWorkspaceResolvers(root: string, relPath: string): MarkdownResolvers {
   const queryClient = useQueryClient();
+  const mainRoot = useWorkspaceStore().mainRoot ?? root;
+  const [settings] = useWorkspaceSettings(mainRoot);
+  const folders = effectiveWorkspaceSettings(settings).attachmentFolders.join("\u0000");
   return useMemo(() => {
-    const read = async (url: string) => {
-      for (const candidate of fileSrcCandidates(relPath, url, root)) {
+    const read = workspaceFileReader(queryClient, root);
+    const resolveImage = async (url: string) => {
+      const candidates = fileSrcCandidates(relPath, url, root).map(resolvedInside);
+      for (const candidate of candidates.filter((c, i): c is string => c != null && candidates.indexOf(c) === i)) {
         try {
-          const data = await fetchFileData(queryClient, root, candidate);
-          const type = data.mime && data.mime !== "application/octet-stream" ? data.mime : mimeOf(candidate);
-          return URL.createObjectURL(new Blob([base64ToBytes(data.base64) as BlobPart], { type }));
+          return objectUrl(await read(candidate), candidate);
         } catch {
           // the next candidate
         }
       }
       return null;
     };
-    return { resolveImage: read, resolveEmbed: (name: string) => read(asAddress(name)) };
-  }, [queryClient, root, relPath]);
+    const embed = async (name: string) => {
+      const found = await resolveEmbed(read, relPath, name, folders.split("\u0000"));
+      return found ? objectUrl(found, name) : null;
+    };
+    return { resolveImage, resolveEmbed: embed };
+  }, [queryClient, root, relPath, folders]);
 }

@@ -17,6 +17,7 @@ import {
   type Move,
   type MoveSource,
 } from "../data";
+import { listedPaths, movesOfSteps, rewriteLinksAfterMoves } from "../links";
 import { fanOutDelete, fanOutFolderDelete, fanOutFolderRename, fanOutRename } from "../tabs/references";
 import { closeDocument, getTabsState, openDocument } from "../tabs/store";
 import { moveFolderColors } from "./folderColors";
@@ -40,9 +41,11 @@ export async function fanOutSteps(mainRoot: string, root: string, steps: readonl
 
 /**
  * Runs the steps one by one. When one fails the stores are told of the steps already done and the
- * error reaches the caller; the rest do not run.
+ * error reaches the caller; the rest do not run. The links of every note to what moved follow
+ * (a folder moves everything listed under it).
  */
 export async function runSteps(queryClient: QueryClient, mainRoot: string, root: string, steps: readonly Step[]): Promise<void> {
+  const paths = steps.some((s) => s.kind === "folder") ? await listedPaths(queryClient, root) : [];
   const done: Step[] = [];
   try {
     for (const step of steps) {
@@ -51,6 +54,7 @@ export async function runSteps(queryClient: QueryClient, mainRoot: string, root:
     }
   } finally {
     await fanOutSteps(mainRoot, root, done);
+    if (done.length > 0) await rewriteLinksAfterMoves(queryClient, root, movesOfSteps(done, paths));
   }
 }
 

@@ -5,6 +5,7 @@ import type { QueryClient } from "@tanstack/react-query";
 import { normalizeRelPath } from "@/lib/paths";
 import { createNote, importFiles, renameFile, renameNote, saveNote, type ImportedFile } from "@/lib/workspace/data";
 
+import { rewriteLinksAfterMoves } from "../links";
 import { newNoteContent, noteStem } from "../note";
 import { stemOf, type DocRef } from "./docRef";
 import { hasDraft } from "./drafts";
@@ -135,7 +136,8 @@ export type TitleRename = "same" | "taken" | "renamed";
 /**
  * Renames a note after its title was edited: the clean title plus ".md" in the same folder. The
  * same path only saves; a path that exists or is a pending draft refuses the rename; otherwise the
- * note is saved, renamed, every store follows and the new path shows in the focused pane.
+ * note is saved, renamed, every store follows, the new path shows in the focused pane and the
+ * links of every note to it follow.
  */
 export async function renameNoteByTitle(
   queryClient: QueryClient,
@@ -158,6 +160,7 @@ export async function renameNoteByTitle(
   await renameNote(queryClient, ref.root, { from: ref.relPath, to });
   await fanOutRename(mainRoot, ref.root, [{ from: ref.relPath, to }]);
   openDocument({ root: ref.root, relPath: to });
+  await rewriteLinksAfterMoves(queryClient, ref.root, [{ from: ref.relPath, to }]);
   return "renamed";
 }
 

@@ -1,0 +1,136 @@
+// Link maintenance after notes or files moved: every note of the root is read in one scan, the
+// notes whose text names a moved path are read in full and rewritten, and those that changed are
+// saved with their meta as it stood. Open editors save first and load the rewritten text after.
+import type { QueryClient } from "@tanstack/react-query";
+
+import { getWorkspaceApi } from "../api";
+import type { NoteDocument } from "../note";
+import { invalidateListings } from "../data/operations";
+import { isSecretMeta } from "../data/secretGuard";
+import { markSelfWrite } from "../data/selfWrite";
+import { workspaceKeys } from "../data/keys";
+import { workspaceQueries } from "../data/queries";
+import { flushOpenNoteEditors, noteRewritten } from "./openEditors";
+import { pathKey } from "./paths";
+import type { Move } from "../data/operations";
+import { moveMap, type MoveMap, rewriteNoteLinks } from "./rewrite";
+
+/** How many notes are read and saved at once. */
+export const LINK_RUN_PARALLEL = 6;
+
+// Text compared for the look-up below: NFC, lower case, the two lower-case sigmas as one (plain
+// ASCII, most notes, is its own NFC form).
+const fold = (text: string) => {
+  // eslint-disable-next-line no-control-regex
+  if (!/[^\u0000-\u007f]/.test(text)) return text.toLowerCase();
+  return text.normalize("NFC").toLowerCase().replace(/ς/g, "σ");
+};
+
+function decodeRuns(text: string): string {
+  return text.replace(/(?:%[0-9A-Fa-f]{2})+/g, (run) => {
+    try {
+      return decodeURIComponent(run);
+    } catch {
+      return run;
+    }
+  });
+}
+
+/**
+ * A test that is true for every note text in which some link can lead to a moved path: any such
+ * link holds the last segment of the old path (without a final ".md"), as written, in another
+ * Unicode form or case, or percent-encoded. It may be true for texts with no such link.
+ */
+export function mayNameMoved(moves: MoveMap): (text: string) => boolean {
+  const names = [...new Set([...moves.keys()].map((key) => fold(key.slice(key.lastIndexOf("/") + 1).replace(/\.md$/, ""))))];
+  if (names.some((n) => n === "")) return () => true;
+  return (text) => {
+    const folded = fold(text);
+    if (names.some((n) => folded.includes(n))) return true;
+    if (!text.includes("%")) return false;
+    const decoded = fold(decodeRuns(text));
+    return names.some((n) => decoded.includes(n));
+  };
+}
+
+async function inTurn<T>(items: readonly T[], parallel: number, work: (item: T) => Promise<void>): Promise<void> {
+  let next = 0;
+  const worker = async () => {
+    while (next < items.length) await work(items[next++]);
+  };
+  await Promise.all(Array.from({ length: Math.min(parallel, items.length) }, worker));
+}
+
+/** The cached document of a rewritten note replaced; an editor open on it loads it again unless it keeps its typing. */
+function updateCachedNote(queryClient: QueryClient, root: string, doc: NoteDocument): void {
+  const key = workspaceKeys.note(root, doc.relPath);
+  const state = queryClient.getQueryState(key);
+  const take = noteRewritten(root, doc.relPath);
+  if (!state) return;
+  const updatedAt = take ? Date.now() : state.dataUpdatedAt;
+  queryClient.setQueryData(key, doc, { updatedAt });
+}
+
+/** The paths of the listed notes and files of `root` (from the cache when it holds them); none when they cannot be listed. */
+export async function listedPaths(queryClient: QueryClient, root: string): Promise<string[]> {
+  const list = async <T extends { relPath: string }>(q: { queryKey: readonly unknown[]; queryFn: () => Promise<T[]> }) => {
+    try {
+      return (await queryClient.ensureQueryData({ queryKey: q.queryKey, queryFn: q.queryFn })).map((e) => e.relPath);
+    } catch {
+      return [];
+    }
+  };
+  const [notes, files] = await Promise.all([list(workspaceQueries.noteList(root)), list(workspaceQueries.fileList(root))]);
+  return [...notes, ...files];
+}
+
+/**
+ * Rewrites the links of every note of `root` that lead to a moved path. A failed scan changes
+ * nothing; a note that cannot be read or saved is skipped. Answers the number of notes saved;
+ * when there are any, the note lists, the link index and the folder lists are refreshed.
+ */
+export async function rewriteLinksAfterMoves(queryClient: QueryClient, root: string, moves: readonly Move[]): Promise<number> {
+  const map = moveMap(moves);
+  if (map.size === 0) return 0;
+  // an editor still on a moved note's old path has saved before the move; written now, it would
+  // bring the note back there
+  await flushOpenNoteEditors(root, (relPath) => map.has(pathKey(relPath)));
+  const api = getWorkspaceApi(root);
+  let entries;
+  try {
+    entries = await api.scan();
+  } catch {
+    return 0;
+  }
+  const mayChange = mayNameMoved(map);
+  const candidates = entries.filter((e) => e.downloaded !== false && mayChange(e.text));
+  let saved = 0;
+  await inTurn(candidates, LINK_RUN_PARALLEL, async (entry) => {
+    let doc: NoteDocument;
+    try {
+      doc = await api.readNote(entry.relPath);
+    } catch {
+      return;
+    }
+    if (isSecretMeta(doc.meta)) return;
+    const next = rewriteNoteLinks(doc.relPath, doc, map);
+    if (!next) return;
+    try {
+      markSelfWrite();
+      await api.saveNote({
+        relPath: doc.relPath,
+        meta: doc.meta,
+        markdownBody: next.markdownBody,
+        blocks: next.blocks ?? [],
+        header: doc.header ?? null,
+      });
+      markSelfWrite();
+    } catch {
+      return;
+    }
+    saved++;
+    updateCachedNote(queryClient, root, { ...doc, markdownBody: next.markdownBody, blocks: next.blocks });
+  });
+  if (saved > 0) await invalidateListings(queryClient, root);
+  return saved;
+}

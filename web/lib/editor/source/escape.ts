@@ -4,12 +4,32 @@
 
 const ALWAYS = /[\\`*[\]<>~|]/g;
 
-function escapeText(text: string, atLineStart: boolean): string {
+// Wiki links and embeds ("[[Note]]", "[[Note|label]]", "![[picture.png]]") are the user's links:
+// Markdown reads their brackets as text anyway, and escaping them would break the link.
+const WIKI = /!?\[\[[^\]\n]+\]\]/g;
+
+/** The text with the characters Markdown would read as syntax escaped; wiki links kept as written. */
+function escapeSyntax(text: string, inCell: boolean): string {
+  const plain = (part: string) =>
+    part
+      .replace(ALWAYS, (c) => `\\${c}`)
+      // "_" opens emphasis only at a word's edge.
+      .replace(/(^|[^\p{L}\p{N}])_|_(?=$|[^\p{L}\p{N}])/gu, (m) => m.replace("_", "\\_"))
+      .replace(/&(?=#?\w+;)/g, "\\&");
+  let out = "";
+  let last = 0;
+  for (const m of text.matchAll(WIKI)) {
+    out += plain(text.slice(last, m.index));
+    // a table cell ends at an unescaped "|", so a label's bar is escaped there
+    out += inCell ? m[0].replace(/\|/g, "\\|") : m[0];
+    last = m.index + m[0].length;
+  }
+  return out + plain(text.slice(last));
+}
+
+function escapeText(text: string, atLineStart: boolean, inCell = false): string {
   // The blank the editor keeps after a line break is not the user's: Markdown drops it anyway.
-  let out = text.replace(/\n[ \t]+/g, "\n").replace(ALWAYS, (c) => `\\${c}`);
-  // "_" opens emphasis only at a word's edge.
-  out = out.replace(/(^|[^\p{L}\p{N}])_|_(?=$|[^\p{L}\p{N}])/gu, (m) => m.replace("_", "\\_"));
-  out = out.replace(/&(?=#?\w+;)/g, "\\&");
+  const out = escapeSyntax(text.replace(/\n[ \t]+/g, "\n"), inCell);
   // What a line may begin with that would make it a heading, quote, list item or underline.
   const lineStart = (line: string) =>
     line
@@ -25,7 +45,7 @@ function escapeText(text: string, atLineStart: boolean): string {
 
 type Inline = { type?: string; text?: string; styles?: Record<string, unknown>; content?: unknown };
 
-function escapeInline(content: unknown, state: { atLineStart: boolean }): unknown {
+function escapeInline(content: unknown, state: { atLineStart: boolean; inCell?: boolean }): unknown {
   if (!Array.isArray(content)) {
     const rows = (content as { rows?: Array<{ cells?: unknown[] }> } | null)?.rows;
     if (!Array.isArray(rows)) return content;
@@ -35,15 +55,15 @@ function escapeInline(content: unknown, state: { atLineStart: boolean }): unknow
         ...r,
         cells: (r.cells ?? []).map((c) =>
           Array.isArray(c)
-            ? escapeInline(c, { atLineStart: false })
-            : { ...(c as object), content: escapeInline((c as Inline).content, { atLineStart: false }) },
+            ? escapeInline(c, { atLineStart: false, inCell: true })
+            : { ...(c as object), content: escapeInline((c as Inline).content, { atLineStart: false, inCell: true }) },
         ),
       })),
     };
   }
   return content.map((item: Inline) => {
     if (typeof item?.text === "string") {
-      const text = item.styles?.code ? item.text : escapeText(item.text, state.atLineStart);
+      const text = item.styles?.code ? item.text : escapeText(item.text, state.atLineStart, state.inCell);
       state.atLineStart = item.text.endsWith("\n");
       return { ...item, text };
     }

@@ -62,10 +62,19 @@ const constructs: Array<[string, string]> = [
   ],
   ["lines the editor's parse reads otherwise", "- a\nlazy\n- a \n  b\n- f\n  3. x\n  4. y\n\npara \nnext\n\npara\n2. next\n\n> quoted \n> next"],
   ["quotes", "> q\n\n> a\n> b\n\n> a\n>\n> b\n\n> **a**\n> b\n\n> [a](u)\n>\n> b\n\n> - l\n\n> # h\n\n> [!NOTE]\n> x\n\n>\n\n> `c`"],
+  [
+    "tables",
+    "| a | b | c |\n|---|:-:|--:|\n| 1 | *2* | [x](u) |\n| | `c` |\n\n|a|b|\n|-|-|\n|1|\n\n| a |\n|---|\n\n|  |  |\n|--|--|\n| 1 | 2 |\n\n" +
+      "| `a|b` | c |\n|---|---|\n| 1 | 2 |\n\na | b\n-- | --\n1 | 2 | 3\n4\n\n| x \\| y | z |\n|---|---|\n| **b** ~~s~~ | `c` |",
+  ],
+  [
+    "pictures",
+    '![alt](img.png)\n\n![](x.png)\n\n![a *b*](x.png "t")\n\n[![a](x)](u) [![b](y)](v)\n\n![a](<x y.png>)\n\n![a](x)\n![b](y)\n\n![a](x) tail\n\n[![a](x) b](u)',
+  ],
   ["ampersands", "a & b && c\n\nR&D; x\n\n&copy; &#169;"],
   [
     "what is left to the parse",
-    "a &amp; b\n\nx \\* y\n\n~one~\n\n<https://auto.link>\n\n![alt](img.png)\n\ntext ![alt](i.png) more\n\n> quote\n\n| a |\n|---|\n| 1 |\n\n[ü](http://ü.de/ä)\n\n[](empty)",
+    "a &amp; b\n\nx \\* y\n\n~one~\n\n<https://auto.link>\n\ntext ![alt](i.png) more\n\n> quote\n\n[ü](http://ü.de/ä)\n\n[](empty)",
   ],
 ];
 

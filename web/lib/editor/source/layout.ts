@@ -164,7 +164,7 @@ function displayOf(d: Draft, source: string, refs: References): string {
     const fence = "`".repeat(longest + 1);
     return `${fence}\n${only.content.replace(/\n$/, "")}\n${fence}`;
   }
-  if (only.type === "fence" || Object.keys(refs).length === 0) return source;
+  if (only.type === "fence" || !source.includes("]") || Object.keys(refs).length === 0) return source;
   return inlineReferences(source, refs);
 }
 

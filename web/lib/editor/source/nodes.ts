@@ -159,10 +159,28 @@ export class NodeBuilder {
   }
 }
 
-/** Replaces the whole document of `editor` with `blocks`, as one step the history does not keep. */
+/**
+ * Tells the library that `node` reads back as `block` (and its nested blocks as the block's
+ * children): each block's view looks its block up when it is made, and would otherwise convert
+ * every node of a long note back into a block once more.
+ */
+function remember(cache: AnyEditor["blockCache"], node: PmNode, block: ParsedBlock): void {
+  cache.set(node, block as never);
+  const children = block.children ?? [];
+  const group = node.childCount > 1 ? node.child(1) : null;
+  if (!group || group.childCount !== children.length) return;
+  children.forEach((child, i) => remember(cache, group.child(i), child));
+}
+
+/**
+ * Replaces the whole document of `editor` with `blocks`, as one step the history does not keep.
+ * The blocks are the library's own reading of the nodes built for them (the parse gives blocks as
+ * the library reads them), so they stand in its cache for those nodes; they must not change later.
+ */
 export function replaceDocument(editor: AnyEditor, blocks: readonly ParsedBlock[]): void {
   const builder = new NodeBuilder(editor.pmSchema);
   const nodes = blocks.map((b) => builder.block(b));
+  nodes.forEach((node, i) => remember(editor.blockCache, node, blocks[i]));
   editor.transact((tr) => {
     tr.replaceWith(1, tr.doc.content.size - 1, nodes);
     tr.setMeta("addToHistory", false);

@@ -1,10 +1,12 @@
 // A construct's blocks read straight from the layout's markdown-it tokens, for the constructs
-// whose blocks can be told from their tokens alone: paragraphs, headings, code, rules, quotes and
-// list items of plain inline text, emphasis, strike-through, code and links. They come out exactly as
-// the editor's own Markdown parse gives them, down to its ways (a line break is a "\n" on the text
-// before it and a blank on the line after, a fence without a language is "text", a list item's
-// later paragraphs are its children, code in a link leaves the link). Anything else (images,
-// entities, escapes, autolinks, callouts, tables) answers null and is left to that parse.
+// whose blocks can be told from their tokens alone: paragraphs, headings, code, rules, quotes, list
+// items and table cells of plain inline text, emphasis, strike-through, code and links, and
+// paragraphs of pictures alone. They come out exactly as the editor's own Markdown parse gives them,
+// down to its ways (a line break is a "\n" on the text before it and a blank on the line after, a
+// fence without a language is "text", a list item's later paragraphs are its children, code in a
+// link leaves the link, a table's alignment is not kept, a linked picture loses its link). Anything
+// else (pictures among text, entities, escapes, autolinks, callouts) answers null and is left to
+// that parse.
 import type Token from "markdown-it/lib/token.mjs";
 
 import type { ParsedBlock } from "./blocks";
@@ -28,6 +30,9 @@ const UNSURE = /&#?\w+;|[\\~\u00a0]/;
 // A line ending in one blank (kept by the editor's parse) or a tab.
 const SPACED_END = /(?:^|[^ ]) \n|\t\n/;
 const LIST_START = /^(?:[-*+]|\d{1,9}[.)])(?:[ \t]|$)/;
+// Lines the editor's parse reads as a table's: a row between pipes, a delimiter line.
+const TABLE_ROW = /^\s*\|(.+\|)+\s*$/;
+const TABLE_DELIMITER = /^\s*\|?\s*:?-+:?\s*(\|\s*:?-+:?\s*)*\|?\s*$/;
 
 class Unsupported extends Error {}
 const unsupported = (): never => {
@@ -272,11 +277,100 @@ function listItem(tokens: readonly Token[], open: number, close: number, ordered
   return { id: newId(), type: "bulletListItem", props: { ...COLORS }, content, children };
 }
 
+/** A table line's cells as the editor's parse splits it: outer pipes dropped, each cell trimmed. */
+function lineCells(line: string): string[] {
+  let rest = line.trim();
+  if (rest.startsWith("|")) rest = rest.slice(1);
+  if (rest.endsWith("|")) rest = rest.slice(0, -1);
+  const cells: string[] = [];
+  let current = "";
+  for (let i = 0; i < rest.length; i++) {
+    if (rest[i] === "\\" && rest[i + 1] === "|") {
+      current += "|";
+      i++;
+    } else if (rest[i] === "|") {
+      cells.push(current.trim());
+      current = "";
+    } else current += rest[i];
+  }
+  cells.push(current.trim());
+  return cells;
+}
+
+/**
+ * A table whose every line the editor's parse splits into the very cells read here; its first line
+ * starts with a pipe and holds a heading (a table without one reads otherwise there).
+ */
+function table(display: string, tokens: readonly Token[]): ParsedBlock {
+  const lines = display.split("\n");
+  if (!lines[0].startsWith("|") || lines.some((l) => !l.includes("|"))) unsupported();
+  const rows: Token[][] = [];
+  for (const t of tokens) {
+    if (t.type === "tr_open") rows.push([]);
+    else if (t.type === "inline") rows[rows.length - 1]?.push(t);
+  }
+  // The heading, the delimiter line, then one line for each row.
+  if (rows.length !== lines.length - 1) unsupported();
+  const width = lineCells(lines[0]).length;
+  if (lineCells(lines[0]).every((c) => c === "")) unsupported();
+  const out = rows.map((cells, r) => {
+    const theirs = lineCells(lines[r === 0 ? 0 : r + 1]);
+    if (cells.length !== width) unsupported();
+    return {
+      cells: cells.map((cell, k) => {
+        if (cell.content !== (theirs[k] ?? "")) unsupported();
+        return {
+          type: "tableCell",
+          content: inlineContent(cell.children ?? []),
+          props: { colspan: 1, rowspan: 1, backgroundColor: "default", textColor: "default", textAlignment: "left" },
+        };
+      }),
+    };
+  });
+  const content = {
+    type: "tableContent",
+    columnWidths: new Array<undefined>(width).fill(undefined),
+    headerRows: 1,
+    // A table of its heading alone: every column is all headings too.
+    ...(out.length === 1 ? { headerCols: width } : {}),
+    rows: out,
+  };
+  return { id: newId(), type: "table", props: { textColor: "default" }, content, children: [] };
+}
+
+/**
+ * A paragraph of pictures alone (each perhaps a link's text, one blank between them): one image
+ * block for each, named by its description; a picture's link and title are not kept.
+ */
+function pictures(tokens: readonly Token[]): ParsedBlock[] | null {
+  const children = tokens[1]?.type === "inline" ? (tokens[1].children ?? []) : [];
+  const out: ParsedBlock[] = [];
+  for (let k = 0; k < children.length; k++) {
+    const c = children[k];
+    if (c.type === "text" && c.content === " " && out.length > 0 && k < children.length - 1) continue;
+    const linked = c.type === "link_open" && children[k + 1]?.type === "image" && children[k + 2]?.type === "link_close";
+    const image = linked ? children[k + 1] : c;
+    if (image.type !== "image") return null;
+    const url = image.attrGet("src") ?? "";
+    if (/%|xn--/.test(url) || /[\\&]/.test(image.content)) return null;
+    out.push({
+      id: newId(),
+      type: "image",
+      props: { textAlignment: "left", backgroundColor: "default", name: image.content, url, caption: "", showPreview: true },
+      children: [],
+    });
+    if (linked) k += 2;
+  }
+  return out.length > 0 ? out : null;
+}
+
 function build(segment: Segment, tokens: readonly Token[]): ParsedBlock[] {
   const first = tokens[0];
   switch (segment.kind) {
     case "paragraph":
-      return [{ id: newId(), type: "paragraph", props: { ...COLORS }, content: inlineOf(tokens, 1), children: [] }];
+      return pictures(tokens) ?? [{ id: newId(), type: "paragraph", props: { ...COLORS }, content: inlineOf(tokens, 1), children: [] }];
+    case "table":
+      return [table(segment.display, tokens)];
     case "heading": {
       const level = Number(first.tag.slice(1));
       const content = inlineOf(tokens, 1, false);
@@ -318,12 +412,14 @@ export function blocksFromTokens(segment: Segment): ParsedBlock[] | null {
   if (segment.raw || !tokens || tokens.length === 0) return null;
   const { display } = segment;
   if (segment.kind !== "code" && (UNSURE.test(display) || SPACED_END.test(display) || !linksInline(tokens, display))) return null;
-  // A line that reads as a list item's start in the editor's parse where it continues a paragraph here.
+  // A line that reads as a list item's start, or as a table's row or delimiter line, in the editor's
+  // parse where it continues a paragraph here.
   if (segment.kind !== "code" && display.includes("\n")) {
     const lines = display.split("\n").map((l) => l.replace(/^[ \t]*(?:>[ \t]?)*/, ""));
     const inner = segment.kind === "listItem" ? tokens.slice(2) : tokens;
     if (lines.slice(1).some((l) => LIST_START.test(l)) && !inner.some((t) => t.type === "bullet_list_open" || t.type === "ordered_list_open"))
       return null;
+    if (segment.kind !== "table" && lines.some((l, k) => (k > 0 && TABLE_ROW.test(l)) || (l.includes("|") && TABLE_DELIMITER.test(l)))) return null;
   }
   try {
     return build(segment, tokens);

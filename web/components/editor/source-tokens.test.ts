@@ -71,6 +71,14 @@ const constructs: Array<[string, string]> = [
     "pictures",
     '![alt](img.png)\n\n![](x.png)\n\n![a *b*](x.png "t")\n\n[![a](x)](u) [![b](y)](v)\n\n![a](<x y.png>)\n\n![a](x)\n![b](y)\n\n![a](x) tail\n\n[![a](x) b](u)',
   ],
+  [
+    "addresses",
+    "[a](http://x.y/?q=a%20b) [b](http://x.y/ä) [c](http://x.y/a^b) [d](<http://x.y/%41>)\n\n[![i](http://i.png?s=1%2C2)](http://u%20v)\n\n[e](http://xn--bcher-kva.de)",
+  ],
+  [
+    "underscores",
+    "ERR_BAD_OPTION_VALUE and a_b_c\n\nx __init__ y\n\nfoo_bar_ baz\n\na__b\n\n_em_ snake_case\n\né_x\n\n| E_A | b |\n|---|---|\n| c_d | `e_f` |",
+  ],
   ["ampersands", "a & b && c\n\nR&D; x\n\n&copy; &#169;"],
   [
     "what is left to the parse",

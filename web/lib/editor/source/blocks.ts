@@ -2,6 +2,7 @@
 // its blocks, else parsed by the editor's own Markdown parser, many at a time; all checked against
 // the construct's text; a construct the blocks would lose something of becomes a raw block that
 // holds its source.
+import { newBlockId } from "./ids";
 import type { Layout, Segment } from "./layout";
 import { blocksFromTokens } from "./tokens";
 
@@ -112,7 +113,7 @@ function parseBatch(parser: MarkdownParser, segments: readonly Segment[]): Parse
 
 /** A raw block holding `source` (LF endings). */
 export function rawBlock(source: string): ParsedBlock {
-  return { id: crypto.randomUUID(), type: RAW_TYPE, props: { source }, children: [] };
+  return { id: newBlockId(), type: RAW_TYPE, props: { source }, children: [] };
 }
 
 /** The source of segment `s` of `layout` as the raw block shows it. */

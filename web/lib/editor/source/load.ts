@@ -2,9 +2,10 @@
 // from the sidecar's blocks, by matching those blocks to the body's constructs.
 import { parseSegments, type MarkdownParser, type ParsedBlock } from "./blocks";
 import { SourceDocument, type Group } from "./document";
+import { newBlockId } from "./ids";
 import { layoutOf, type Layout } from "./layout";
 
-const newId = () => crypto.randomUUID();
+const newId = newBlockId;
 
 /** A block's content without ids, to tell whether two blocks show the same thing. */
 export function fingerprint(block: ParsedBlock): string {

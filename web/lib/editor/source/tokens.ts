@@ -10,6 +10,7 @@
 import type Token from "markdown-it/lib/token.mjs";
 
 import type { ParsedBlock } from "./blocks";
+import { newBlockId } from "./ids";
 import type { Segment } from "./layout";
 
 type Styles = { bold?: true; italic?: true; strike?: true; code?: true };
@@ -34,9 +35,10 @@ const LIST_START = /^(?:[-*+]|\d{1,9}[.)])(?:[ \t]|$)/;
 const TABLE_ROW = /^\s*\|(.+\|)+\s*$/;
 const TABLE_DELIMITER = /^\s*\|?\s*:?-+:?\s*(\|\s*:?-+:?\s*)*\|?\s*$/;
 
-class Unsupported extends Error {}
+// Thrown (one value, no stack to capture) when a construct cannot be told from its tokens.
+const UNSUPPORTED = { unsupported: true };
 const unsupported = (): never => {
-  throw new Unsupported();
+  throw UNSUPPORTED;
 };
 
 function sameStyles(a: Styles, b: Styles): boolean {
@@ -44,6 +46,19 @@ function sameStyles(a: Styles, b: Styles): boolean {
 }
 
 type Inline = Array<Text | Link>;
+
+/**
+ * The construct being read: whether every underscore in its source stands between two word
+ * characters, where neither parse reads one as emphasis.
+ */
+const reading = { wordUnderscores: false, display: "" };
+
+/**
+ * Whether an address reads as written: the parser writes some addresses otherwise (percent-encoded,
+ * in punycode), the editor's parse never; one written so in the source is as the parser gives it.
+ */
+const asWritten = (address: string) => !/%|xn--/.test(address) || reading.display.includes(`](${address}`);
+const LONE_UNDERSCORE = /(?<!\w)_|_(?!\w)/;
 
 /** The inline content of an `inline` token's children. */
 function inlineContent(children: readonly Token[]): Inline {
@@ -85,8 +100,9 @@ function inlineContent(children: readonly Token[]): Inline {
   for (const t of children) {
     switch (t.type) {
       case "text":
-        // Emphasis marks the parser left as text may read otherwise in the editor's parse.
-        if (/[*_]/.test(t.content)) unsupported();
+        // Emphasis marks the parser left as text may read otherwise in the editor's parse; an
+        // underscore inside a word (snake_case) reads as text there too.
+        if (t.content.includes("*") || (t.content.includes("_") && !reading.wordUnderscores)) unsupported();
         push(t.content);
         break;
       case "code_inline":
@@ -115,7 +131,7 @@ function inlineContent(children: readonly Token[]): Inline {
         const last = out[out.length - 1];
         // An autolink, a nested link, an address the parser rewrote, or a link right after one
         // to the same address (the two would read as one).
-        if (href != null || t.markup === "autolink" || t.markup === "linkify" || /%|xn--/.test(to)) unsupported();
+        if (href != null || t.markup === "autolink" || t.markup === "linkify" || !asWritten(to)) unsupported();
         if (last && last.type === "link" && last.href === to) unsupported();
         href = to;
         break;
@@ -139,7 +155,7 @@ function inlineContent(children: readonly Token[]): Inline {
   return out;
 }
 
-const newId = () => crypto.randomUUID();
+const newId = newBlockId;
 
 function inlineOf(tokens: readonly Token[], at: number, breaks = true): Inline {
   const t = tokens[at];
@@ -339,6 +355,18 @@ function table(display: string, tokens: readonly Token[]): ParsedBlock {
 }
 
 /**
+ * A picture's address as the editor's parse reads it from the picture it makes in a page of its
+ * own: an absolute address in its standard form, any other as written.
+ */
+function pictureAddress(src: string): string {
+  try {
+    return new URL(src).href;
+  } catch {
+    return src;
+  }
+}
+
+/**
  * A paragraph of pictures alone (each perhaps a link's text, one blank between them): one image
  * block for each, named by its description; a picture's link and title are not kept.
  */
@@ -351,12 +379,12 @@ function pictures(tokens: readonly Token[]): ParsedBlock[] | null {
     const linked = c.type === "link_open" && children[k + 1]?.type === "image" && children[k + 2]?.type === "link_close";
     const image = linked ? children[k + 1] : c;
     if (image.type !== "image") return null;
-    const url = image.attrGet("src") ?? "";
-    if (/%|xn--/.test(url) || /[\\&]/.test(image.content)) return null;
+    const src = image.attrGet("src") ?? "";
+    if (!asWritten(src) || /[\\&]/.test(image.content)) return null;
     out.push({
       id: newId(),
       type: "image",
-      props: { textAlignment: "left", backgroundColor: "default", name: image.content, url, caption: "", showPreview: true },
+      props: { textAlignment: "left", backgroundColor: "default", name: image.content, url: pictureAddress(src), caption: "", showPreview: true },
       children: [],
     });
     if (linked) k += 2;
@@ -397,10 +425,11 @@ function build(segment: Segment, tokens: readonly Token[]): ParsedBlock[] {
  * write inline would be text there.
  */
 function linksInline(tokens: readonly Token[], display: string): boolean {
+  // Links and pictures: each is written "[…](…)" when inline.
   let links = 0;
-  for (const t of tokens) for (const c of t.children ?? []) if (c.type === "link_open") links++;
+  for (const t of tokens) for (const c of t.children ?? []) if (c.type === "link_open" || c.type === "image") links++;
   if (links === 0) return true;
-  if (/\]\[|\[\]/.test(display)) return false;
+  if (/\]\[|\[\](?!\()/.test(display)) return false;
   let written = 0;
   for (let i = display.indexOf("]("); i >= 0; i = display.indexOf("](", i + 2)) written++;
   return written === links;
@@ -421,10 +450,12 @@ export function blocksFromTokens(segment: Segment): ParsedBlock[] | null {
       return null;
     if (segment.kind !== "table" && lines.some((l, k) => (k > 0 && TABLE_ROW.test(l)) || (l.includes("|") && TABLE_DELIMITER.test(l)))) return null;
   }
+  reading.wordUnderscores = display.includes("_") && !LONE_UNDERSCORE.test(display);
+  reading.display = display;
   try {
     return build(segment, tokens);
   } catch (e) {
-    if (e instanceof Unsupported) return null;
+    if (e === UNSUPPORTED) return null;
     throw e;
   }
 }

@@ -7,8 +7,10 @@
 // link leaves the link, a table's alignment is not kept, a linked picture loses its link). Anything
 // else (pictures among text, entities, escapes, autolinks, callouts) answers null and is left to
 // that parse.
+import MarkdownIt from "markdown-it";
 import type Token from "markdown-it/lib/token.mjs";
 
+import { parseCalloutMarker } from "../callout";
 import type { ParsedBlock } from "./blocks";
 import { newBlockId } from "./ids";
 import type { Segment } from "./layout";
@@ -53,11 +55,18 @@ type Inline = Array<Text | Link>;
  */
 const reading = { wordUnderscores: false, display: "" };
 
+const linkText = new MarkdownIt().normalizeLinkText;
+
 /**
- * Whether an address reads as written: the parser writes some addresses otherwise (percent-encoded,
- * in punycode), the editor's parse never; one written so in the source is as the parser gives it.
+ * An address as written in the source, which the editor's parse keeps, or null when it cannot be
+ * told: the parser writes some addresses otherwise (percent-encoded, in punycode); one written so
+ * in the source is as the parser gives it, another is its decoded form when the source holds that.
  */
-const asWritten = (address: string) => !/%|xn--/.test(address) || reading.display.includes(`](${address}`);
+function asWritten(address: string): string | null {
+  if (!/%|xn--/.test(address) || reading.display.includes(`](${address}`)) return address;
+  const decoded = linkText(address);
+  return decoded !== address && !/%|xn--/.test(decoded) && reading.display.includes(`](${decoded}`) ? decoded : null;
+}
 const LONE_UNDERSCORE = /(?<!\w)_|_(?!\w)/;
 
 /** The inline content of an `inline` token's children. */
@@ -127,11 +136,11 @@ function inlineContent(children: readonly Token[]): Inline {
         strike--;
         break;
       case "link_open": {
-        const to = t.attrGet("href") ?? "";
+        const to = asWritten(t.attrGet("href") ?? "");
         const last = out[out.length - 1];
         // An autolink, a nested link, an address the parser rewrote, or a link right after one
         // to the same address (the two would read as one).
-        if (href != null || t.markup === "autolink" || t.markup === "linkify" || !asWritten(to)) unsupported();
+        if (href != null || t.markup === "autolink" || t.markup === "linkify" || to == null) return unsupported();
         if (last && last.type === "link" && last.href === to) unsupported();
         href = to;
         break;
@@ -203,9 +212,24 @@ function quote(tokens: readonly Token[]): ParsedBlock {
     i = closing(tokens, i);
   }
   const first = content[0];
-  // A marked quote is a callout, which the editor's parse reads itself.
-  if (!first || (first.type === "text" && /^\s*\[!/.test(first.text))) unsupported();
+  if (!first) unsupported();
+  if (first.type === "text" && /^\s*\[!/.test(first.text)) return callout(content);
   return { id: newId(), type: "quote", props: { backgroundColor: "default", textColor: "default" }, content, children: [] };
+}
+
+/**
+ * A quote whose text starts with a "[!type]" marker: a callout, its marker and icon taken out of
+ * the text, and with them the line break after them when nothing else stood on their line.
+ */
+function callout(content: Inline): ParsedBlock {
+  const first = content[0] as Text;
+  const marker = first.text.startsWith("[!") && Object.keys(first.styles).length === 0 ? parseCalloutMarker(first.text) : null;
+  if (!marker) return unsupported();
+  let rest = first.text.slice(marker.length);
+  if (rest.startsWith("\n")) rest = rest.slice(1);
+  const out = rest === "" ? content.slice(1) : [{ ...first, text: rest }, ...content.slice(1)];
+  if (out.length === 0) unsupported();
+  return { id: newId(), type: "callout", props: { textAlignment: "left", variant: marker.variant, emoji: marker.emoji }, content: out, children: [] };
 }
 
 function codeBlock(t: Token): ParsedBlock {
@@ -313,6 +337,8 @@ function lineCells(line: string): string[] {
   return cells;
 }
 
+const onlyPictures = (children: readonly Token[]) => children.length > 0 && children.every((c) => c.type === "image");
+
 /**
  * A table whose every line the editor's parse splits into the very cells read here; its first line
  * starts with a pipe and holds a heading (a table without one reads otherwise there).
@@ -337,7 +363,8 @@ function table(display: string, tokens: readonly Token[]): ParsedBlock {
         if (cell.content !== (theirs[k] ?? "")) unsupported();
         return {
           type: "tableCell",
-          content: inlineContent(cell.children ?? []),
+          // A cell of pictures alone shows nothing in the editor's parse.
+          content: onlyPictures(cell.children ?? []) ? [] : inlineContent(cell.children ?? []),
           props: { colspan: 1, rowspan: 1, backgroundColor: "default", textColor: "default", textAlignment: "left" },
         };
       }),
@@ -375,12 +402,18 @@ function pictures(tokens: readonly Token[]): ParsedBlock[] | null {
   const out: ParsedBlock[] = [];
   for (let k = 0; k < children.length; k++) {
     const c = children[k];
-    if (c.type === "text" && c.content === " " && out.length > 0 && k < children.length - 1) continue;
+    const between = out.length > 0 && k < children.length - 1;
+    if (c.type === "text" && c.content === " " && between) continue;
+    // Pictures a line apart: a paragraph of that line break between them.
+    if (c.type === "softbreak" && between) {
+      out.push({ id: newId(), type: "paragraph", props: { ...COLORS }, content: [{ type: "text", text: "\n", styles: {} }], children: [] });
+      continue;
+    }
     const linked = c.type === "link_open" && children[k + 1]?.type === "image" && children[k + 2]?.type === "link_close";
     const image = linked ? children[k + 1] : c;
     if (image.type !== "image") return null;
-    const src = image.attrGet("src") ?? "";
-    if (!asWritten(src) || /[\\&]/.test(image.content)) return null;
+    const src = asWritten(image.attrGet("src") ?? "");
+    if (src == null || /[\\&]/.test(image.content)) return null;
     out.push({
       id: newId(),
       type: "image",

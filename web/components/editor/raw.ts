@@ -38,7 +38,6 @@ export const createRaw = createBlockSpec(
       label.textContent = rawText.label;
       const toggle = element("button", "orv-raw__edit");
       toggle.type = "button";
-      toggle.disabled = !editor.isEditable;
       head.append(label, toggle);
       const shown = element("pre", "orv-raw__source");
       dom.append(head, shown);
@@ -77,7 +76,9 @@ export const createRaw = createBlockSpec(
         field.focus();
       };
       toggle.addEventListener("mousedown", (e) => e.preventDefault());
-      toggle.addEventListener("click", () => (input ? stopEditing() : startEditing()));
+      // Whether the editor takes input is read when the button is used: the view is made before
+      // the editor is.
+      toggle.addEventListener("click", () => (input ? stopEditing() : editor.isEditable && startEditing()));
       show();
 
       // The editing library's view of a node, as much of it as this block gives.

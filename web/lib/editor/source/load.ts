@@ -14,7 +14,6 @@ export function fingerprint(block: ParsedBlock): string {
 
 const yieldToPage = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
-/** Parses the layout's segments a batch at a time, letting the page run between batches. */
 /** Set when the editor that asked for a parse went away: the rest of the work is dropped. */
 export interface LoadSignal {
   aborted: boolean;
@@ -26,6 +25,7 @@ export class LoadAborted extends Error {
   }
 }
 
+/** Parses the layout's segments a batch at a time, letting the page run between batches. */
 async function parseAll(parser: MarkdownParser, layout: Layout, budgetMs: number, signal?: LoadSignal): Promise<ParsedBlock[][]> {
   const out: ParsedBlock[][] = [];
   const step = 100;

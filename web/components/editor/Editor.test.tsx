@@ -168,6 +168,30 @@ describe("callouts in Markdown", () => {
   });
 });
 
+describe("raw source blocks", () => {
+  it("show a construct the blocks cannot hold as its source, edited as text and written as typed", async () => {
+    const html = '<div align="center">\n  <b>hi</b>\n</div>';
+    const { ref } = await mount({ initialMarkdown: `Intro\n\n${html}\n\nOutro\n` });
+    const raw = host.querySelector<HTMLElement>(".orv-raw")!;
+    expect(raw.querySelector(".orv-raw__source")!.textContent).toBe(html);
+    await act(async () => raw.querySelector<HTMLButtonElement>(".orv-raw__edit")!.click());
+    const input = raw.querySelector<HTMLTextAreaElement>(".orv-raw__input")!;
+    expect(input.value).toBe(html);
+    // Each change is the block's at once, and the field stays what is being typed in.
+    for (const value of [html.replace("hi", "hel"), html.replace("hi", "hello")]) {
+      await act(async () => {
+        input.value = value;
+        input.dispatchEvent(new Event("input", { bubbles: true }));
+      });
+    }
+    expect(host.querySelector(".orv-raw__input")).toBe(input);
+    expect(ref.current!.getMarkdown()).toBe(`Intro\n\n${html.replace("hi", "hello")}\n\nOutro\n`);
+    await act(async () => raw.querySelector<HTMLButtonElement>(".orv-raw__edit")!.click());
+    expect(raw.querySelector(".orv-raw__source")!.textContent).toBe(html.replace("hi", "hello"));
+    expect(raw.querySelector(".orv-raw__input")).toBeNull();
+  });
+});
+
 describe("image blocks", () => {
   async function imageSrc(markdown: string, resolveFileSrc: (note: string, url: string) => Promise<{ base64: string; mime: string } | null>) {
     await mount({ initialMarkdown: markdown, relPath: "Docs/n.md", resolveFileSrc });

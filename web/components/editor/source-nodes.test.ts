@@ -3,7 +3,7 @@
 import { readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 
-import { blockToNode, BlockNoteEditor } from "@blocknote/core";
+import { blockToNode, BlockNoteEditor, nodeToBlock } from "@blocknote/core";
 import { describe, expect, it } from "vitest";
 
 import { loadFromMarkdown, NodeBuilder, replaceDocument, type MarkdownParser, type ParsedBlock } from "../../lib/editor/source";
@@ -40,6 +40,21 @@ describe("building a note's nodes", () => {
     }
     expect(wrong).toEqual([]);
   });
+
+  it.each([...samples, ...notes.map((n): [string, string] => [n, read(n)])])(
+    "reads back as the very blocks it was built for: %s",
+    async (_name, body) => {
+      // The built nodes stand for their blocks in the library's cache, so the library must read them back so.
+      const editor = newEditor();
+      const builder = new NodeBuilder(editor.pmSchema);
+      const wrong: string[] = [];
+      for (const block of await blocksOf(body)) {
+        const back = JSON.stringify(nodeToBlock(builder.block(block), editor.pmSchema));
+        if (back !== JSON.stringify(block)) wrong.push(`${JSON.stringify(block)}\n  read back: ${back}`);
+      }
+      expect(wrong).toEqual([]);
+    },
+  );
 
   it("replaces a document as the library's replacement does", async () => {
     const blocks = await blocksOf(read("axios-readme.md"));

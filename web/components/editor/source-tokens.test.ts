@@ -62,10 +62,32 @@ const constructs: Array<[string, string]> = [
   ],
   ["lines the editor's parse reads otherwise", "- a\nlazy\n- a \n  b\n- f\n  3. x\n  4. y\n\npara \nnext\n\npara\n2. next\n\n> quoted \n> next"],
   ["quotes", "> q\n\n> a\n> b\n\n> a\n>\n> b\n\n> **a**\n> b\n\n> [a](u)\n>\n> b\n\n> - l\n\n> # h\n\n> [!NOTE]\n> x\n\n>\n\n> `c`"],
+  [
+    "tables",
+    "| a | b | c |\n|---|:-:|--:|\n| 1 | *2* | [x](u) |\n| | `c` |\n\n|a|b|\n|-|-|\n|1|\n\n| a |\n|---|\n\n|  |  |\n|--|--|\n| 1 | 2 |\n\n" +
+      "| `a|b` | c |\n|---|---|\n| 1 | 2 |\n\na | b\n-- | --\n1 | 2 | 3\n4\n\n| x \\| y | z |\n|---|---|\n| **b** ~~s~~ | `c` |",
+  ],
+  [
+    "pictures",
+    '![alt](img.png)\n\n![](x.png)\n\n![a *b*](x.png "t")\n\n[![a](x)](u) [![b](y)](v)\n\n![a](<x y.png>)\n\n![a](x)\n![b](y)\n\n![a](x) tail\n\n[![a](x) b](u)\n\n[![a](x)](u)\n[![b](y)](v)\n[![c](z)](w)\n\n![a](x)\n![b](y) ![c](z)\n\n| ![a](x) | b |\n|---|---|\n| ![c](y) | d ✔ |\n| ![a](x) ![b](y) | [![c](z)](u) |\n| ![a](x) t | c |',
+  ],
+  [
+    "addresses",
+    "[a](http://x.y/?q=a%20b) [b](http://x.y/ä) [c](http://x.y/a^b) [d](<http://x.y/%41>)\n\n[![i](http://i.png?s=1%2C2)](http://u%20v)\n\n[e](http://xn--bcher-kva.de)\n\n[f](https://p.net/docs/ref/#model.Slice^maxOpen) [g](http://x.y/ä?q=a b) [h](http://x.y/a%5Eb^c) [i](#a-naïvely)",
+  ],
+  [
+    "underscores",
+    "ERR_BAD_OPTION_VALUE and a_b_c\n\nx __init__ y\n\nfoo_bar_ baz\n\na__b\n\n_em_ snake_case\n\né_x\n\n| E_A | b |\n|---|---|\n| c_d | `e_f` |",
+  ],
+  [
+    "callouts",
+    "> [!IMPORTANT]\n> [**Get x →**](https://h.com/s?u=a)\n\n> [!NOTE] 💡\n> text *em*\n> more\n\n> [!warning]\n> a\n>\n> b\n\n> [!TIP]\n>\n> a\n\n" +
+      "> [!note] Title here\n> body\n\n> [!NOTE]\n\n> [!info] 📝 on one line\n\n> [! danger ]\n> `code` first\n\n> [!tip]\n> [link](u) after\n\n>[!note]\n>tight\n\n> **[!note]** bold\n\n> [!NOTE]\n> - a list",
+  ],
   ["ampersands", "a & b && c\n\nR&D; x\n\n&copy; &#169;"],
   [
     "what is left to the parse",
-    "a &amp; b\n\nx \\* y\n\n~one~\n\n<https://auto.link>\n\n![alt](img.png)\n\ntext ![alt](i.png) more\n\n> quote\n\n| a |\n|---|\n| 1 |\n\n[ü](http://ü.de/ä)\n\n[](empty)",
+    "a &amp; b\n\nx \\* y\n\n~one~\n\n<https://auto.link>\n\ntext ![alt](i.png) more\n\n> quote\n\n[ü](http://ü.de/ä)\n\n[](empty)",
   ],
 ];
 

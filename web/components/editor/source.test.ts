@@ -110,6 +110,14 @@ describe("writing a note back", () => {
     expect(writeOf(editor, source)).toBe("# T\n\nSome *text* here\n\n<details>x</details>\n\n- [ ] task done\n");
   });
 
+  it("gives every block of a long note an id of its own, a random UUID as the library's", async () => {
+    const md = Array.from({ length: 1200 }, (_, i) => `- item ${i}`).join("\n") + "\n";
+    const { blocks } = await loadFromMarkdown(BlockNoteEditor.create({ schema: editorSchema }) as unknown as MarkdownParser, md);
+    const ids = blocks.map((b) => b.id);
+    expect(new Set(ids).size).toBe(1200);
+    expect(ids.filter((id) => !/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/.test(id))).toEqual([]);
+  });
+
   it.each([
     ["escaped emphasis", "\\*not emphasis\\*", "\\*not emphasis\\*!"],
     ["an escaped list number", "1\\. not a list", "1\\. not a list!"],

@@ -2,6 +2,7 @@
 // its blocks, else parsed by the editor's own Markdown parser, many at a time; all checked against
 // the construct's text; a construct the blocks would lose something of becomes a raw block that
 // holds its source.
+import { newBlockId } from "./ids";
 import type { Layout, Segment } from "./layout";
 import { blocksFromTokens } from "./tokens";
 
@@ -50,15 +51,37 @@ export function blocksText(blocks: readonly ParsedBlock[]): string {
 
 const squeeze = (s: string) => s.replace(/\s+/g, "");
 
+/** Whether the character at `i` is white space as a regular expression's `\s` reads it. */
+function isSpace(s: string, i: number): boolean {
+  const c = s.charCodeAt(i);
+  if (c < 128) return c === 32 || (c >= 9 && c <= 13);
+  return /\s/.test(s[i]);
+}
+
+/** Whether `a` and `b` are the same text once all white space is taken out. */
+function sameWithoutSpace(a: string, b: string): boolean {
+  let i = 0;
+  let j = 0;
+  for (;;) {
+    while (i < a.length && isSpace(a, i)) i++;
+    while (j < b.length && isSpace(b, j)) j++;
+    if (i === a.length || j === b.length) return i === a.length && j === b.length;
+    if (a.charCodeAt(i) !== b.charCodeAt(j)) return false;
+    i++;
+    j++;
+  }
+}
+
 // A callout's "[!type]" marker (and its icon) is read into the block's props, not its text.
 const CALLOUT_MARKER = /^\s*\[!\s*[A-Za-z]+\s*\]\s?/;
 
 /** Whether the blocks show all of the construct's text. */
 function faithful(segment: Segment, blocks: readonly ParsedBlock[]): boolean {
   if (blocks.length === 0) return false;
-  const shown = squeeze(blocksText(blocks));
-  if (shown === squeeze(segment.text)) return true;
+  const text = blocksText(blocks);
+  if (sameWithoutSpace(text, segment.text)) return true;
   if (blocks[0].type !== "callout" || !CALLOUT_MARKER.test(segment.text)) return false;
+  const shown = squeeze(text);
   const rest = segment.text.replace(CALLOUT_MARKER, "");
   return shown === squeeze(rest) || shown === squeeze(rest.replace(/^\S+/, ""));
 }
@@ -90,7 +113,7 @@ function parseBatch(parser: MarkdownParser, segments: readonly Segment[]): Parse
 
 /** A raw block holding `source` (LF endings). */
 export function rawBlock(source: string): ParsedBlock {
-  return { id: crypto.randomUUID(), type: RAW_TYPE, props: { source } };
+  return { id: newBlockId(), type: RAW_TYPE, props: { source }, children: [] };
 }
 
 /** The source of segment `s` of `layout` as the raw block shows it. */

@@ -83,14 +83,15 @@ export function followConventions(markdown: string, type: string, conv: Conventi
 }
 
 export class SourceDocument {
-  readonly layout: Layout;
+  /** The body and its ways of writing: all that writing needs of the layout, whose tokens can go once read. */
+  readonly layout: Pick<Layout, "body" | "conventions">;
   readonly groups: Group[];
   private readonly first = new Map<string, number>();
   /** Each block id of a group: the group and the block's place in it. */
   private readonly member = new Map<string, [number, number]>();
 
-  constructor(layout: Layout, groups: Group[]) {
-    this.layout = layout;
+  constructor(layout: Pick<Layout, "body" | "conventions">, groups: Group[]) {
+    this.layout = { body: layout.body, conventions: layout.conventions };
     this.groups = groups;
     groups.forEach((g, i) => {
       if (g.ids.length > 0) this.first.set(g.ids[0], i);

@@ -79,6 +79,10 @@ function offsetMapper(body: string): { text: string; toStored: (n: number) => nu
 /** The start offset of every line, a lone CR ending a line as the parser reads it. */
 function lineStarts(text: string): number[] {
   const starts = [0];
+  if (!text.includes("\r")) {
+    for (let i = text.indexOf("\n"); i >= 0; i = text.indexOf("\n", i + 1)) starts.push(i + 1);
+    return starts;
+  }
   for (let i = 0; i < text.length; i++) {
     const c = text.charCodeAt(i);
     if (c === 10 || (c === 13 && text.charCodeAt(i + 1) !== 10)) starts.push(i + 1);
@@ -164,7 +168,7 @@ function displayOf(d: Draft, source: string, refs: References): string {
     const fence = "`".repeat(longest + 1);
     return `${fence}\n${only.content.replace(/\n$/, "")}\n${fence}`;
   }
-  if (only.type === "fence" || Object.keys(refs).length === 0) return source;
+  if (only.type === "fence" || !source.includes("]") || Object.keys(refs).length === 0) return source;
   return inlineReferences(source, refs);
 }
 

@@ -2,9 +2,10 @@
 // from the sidecar's blocks, by matching those blocks to the body's constructs.
 import { parseSegments, type MarkdownParser, type ParsedBlock } from "./blocks";
 import { SourceDocument, type Group } from "./document";
+import { newBlockId } from "./ids";
 import { layoutOf, type Layout } from "./layout";
 
-const newId = () => crypto.randomUUID();
+const newId = newBlockId;
 
 /** A block's content without ids, to tell whether two blocks show the same thing. */
 export function fingerprint(block: ParsedBlock): string {
@@ -13,7 +14,6 @@ export function fingerprint(block: ParsedBlock): string {
 
 const yieldToPage = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
-/** Parses the layout's segments a batch at a time, letting the page run between batches. */
 /** Set when the editor that asked for a parse went away: the rest of the work is dropped. */
 export interface LoadSignal {
   aborted: boolean;
@@ -25,6 +25,7 @@ export class LoadAborted extends Error {
   }
 }
 
+/** Parses the layout's segments a batch at a time, letting the page run between batches. */
 async function parseAll(parser: MarkdownParser, layout: Layout, budgetMs: number, signal?: LoadSignal): Promise<ParsedBlock[][]> {
   const out: ParsedBlock[][] = [];
   const step = 100;

@@ -1,7 +1,8 @@
-// From a note's blocks to the editing state's nodes, built directly for the kinds of block the
-// token reader gives (text blocks of plain styled text and links, rules) and by the library's own
-// conversion for the rest: the very nodes the library would build, without its per-block cost
-// (a style's mark made anew for every run, each node checked against its content).
+// From a note's blocks to the editing state's nodes, built directly for blocks of plain styled text
+// and links, blocks without content (rules, images, raw source) and tables without merged cells,
+// and by the library's own conversion for the rest: the very nodes the library would build, without
+// its per-block cost (a style's mark made anew for every run, each node checked against its content,
+// a table's cell grid worked out anew for every cell).
 import { blockToNode, type BlockNoteEditor } from "@blocknote/core";
 
 import type { ParsedBlock } from "./blocks";
@@ -11,7 +12,19 @@ type PmNode = AnyEditor["prosemirrorState"]["doc"];
 type PmSchema = AnyEditor["pmSchema"];
 type PmMark = PmNode["marks"][number];
 
-const TEXT_BLOCKS = new Set(["paragraph", "heading", "bulletListItem", "numberedListItem", "checkListItem", "codeBlock", "quote"]);
+interface Cell {
+  type?: string;
+  props?: Record<string, unknown>;
+  content?: unknown;
+}
+
+interface TableContent {
+  type: "tableContent";
+  rows?: Array<{ cells?: unknown[] }>;
+  headerRows?: number;
+  headerCols?: number;
+  columnWidths?: Array<number | undefined>;
+}
 
 interface Item {
   type?: string;
@@ -93,16 +106,52 @@ export class NodeBuilder {
     return this.direct(block) ?? (blockToNode(block as never, this.schema) as PmNode);
   }
 
+  /**
+   * A table's rows. Without merged cells every cell stands in its own column, which the library
+   * finds by building the table's cell grid for each cell; a table with merged cells is left to it.
+   */
+  private tableRows(table: TableContent): PmNode[] | null {
+    const { nodes } = this.schema;
+    const rows = table.rows;
+    if (!Array.isArray(rows)) return null;
+    const widths = table.columnWidths ?? [];
+    const headerRows = table.headerRows ?? 0;
+    const headerCols = table.headerCols ?? 0;
+    const out: PmNode[] = [];
+    for (let r = 0; r < rows.length; r++) {
+      const cells = rows[r].cells;
+      if (!Array.isArray(cells)) return null;
+      const made: PmNode[] = [];
+      for (let c = 0; c < cells.length; c++) {
+        const cell = cells[c] as Cell | unknown[] | null;
+        if (!cell || typeof cell !== "object") return null;
+        const props = Array.isArray(cell) ? undefined : cell.props;
+        if (!Array.isArray(cell) && cell.type !== "tableCell") return null;
+        if (((props?.colspan as number | undefined) ?? 1) !== 1 || ((props?.rowspan as number | undefined) ?? 1) !== 1) return null;
+        const inline = Array.isArray(cell) ? this.inline(cell, false) : cell.content ? this.inline(cell.content, false) : [];
+        if (!inline) return null;
+        const type = c < headerCols || r < headerRows ? nodes.tableHeader : nodes.tableCell;
+        made.push(type.create({ ...props, colwidth: widths[c] ? [widths[c]] : null }, nodes.tableParagraph.create(undefined, inline)));
+      }
+      out.push(nodes.tableRow.create({}, made));
+    }
+    return out;
+  }
+
   private direct(block: ParsedBlock): PmNode | null {
     const type = this.schema.nodes[block.type];
-    if (!type || !block.id) return null;
+    if (!type || !block.id || !type.isInGroup("blockContent")) return null;
     let content: PmNode;
-    if (TEXT_BLOCKS.has(block.type)) {
-      const inline = this.inline(block.content, block.type === "codeBlock");
+    if (Array.isArray(block.content) && type.inlineContent) {
+      const inline = this.inline(block.content, !!type.spec.code);
       if (!inline) return null;
       content = type.create(block.props ?? {}, inline);
-    } else if (block.type === "divider" && block.content === undefined) {
+    } else if (block.content === undefined && type.contentMatch.validEnd) {
       content = type.create(block.props ?? {});
+    } else if ((block.content as TableContent | undefined)?.type === "tableContent") {
+      const rows = this.tableRows(block.content as TableContent);
+      if (!rows) return null;
+      content = type.create(block.props ?? {}, rows);
     } else return null;
     const children = (block.children ?? []).map((c) => this.block(c));
     const group = children.length > 0 ? this.schema.nodes.blockGroup.create({}, children) : null;
@@ -110,10 +159,28 @@ export class NodeBuilder {
   }
 }
 
-/** Replaces the whole document of `editor` with `blocks`, as one step the history does not keep. */
+/**
+ * Tells the library that `node` reads back as `block` (and its nested blocks as the block's
+ * children): each block's view looks its block up when it is made, and would otherwise convert
+ * every node of a long note back into a block once more.
+ */
+function remember(cache: AnyEditor["blockCache"], node: PmNode, block: ParsedBlock): void {
+  cache.set(node, block as never);
+  const children = block.children ?? [];
+  const group = node.childCount > 1 ? node.child(1) : null;
+  if (!group || group.childCount !== children.length) return;
+  children.forEach((child, i) => remember(cache, group.child(i), child));
+}
+
+/**
+ * Replaces the whole document of `editor` with `blocks`, as one step the history does not keep.
+ * The blocks are the library's own reading of the nodes built for them (the parse gives blocks as
+ * the library reads them), so they stand in its cache for those nodes; they must not change later.
+ */
 export function replaceDocument(editor: AnyEditor, blocks: readonly ParsedBlock[]): void {
   const builder = new NodeBuilder(editor.pmSchema);
   const nodes = blocks.map((b) => builder.block(b));
+  nodes.forEach((node, i) => remember(editor.blockCache, node, blocks[i]));
   editor.transact((tr) => {
     tr.replaceWith(1, tr.doc.content.size - 1, nodes);
     tr.setMeta("addToHistory", false);

@@ -1,8 +1,8 @@
-"use client";
 // The callout block: an aside with an icon that cycles the variant, read from HTML figures and
-// from block quotes starting with a "[!type]" marker, written out as such a block quote.
-import { defaultProps } from "@blocknote/core";
-import { createReactBlockSpec } from "@blocknote/react";
+// from block quotes starting with a "[!type]" marker, written out as such a block quote. Its view
+// is plain DOM, as the library's own blocks are: a React view would lay out the whole note each
+// time one is shown.
+import { createBlockSpec, defaultProps } from "@blocknote/core";
 
 import { calloutIcon, calloutVariantOfIcon, nextCalloutVariant, parseCalloutMarker, type CalloutVariant } from "../../lib/editor/callout";
 
@@ -46,7 +46,7 @@ function parseMarkedQuote(el: HTMLElement): { variant: CalloutVariant; emoji: st
   return { variant: marker.variant, emoji: marker.emoji };
 }
 
-export const createCallout = createReactBlockSpec(
+export const createCallout = createBlockSpec(
   {
     type: "callout",
     propSchema: {
@@ -63,30 +63,37 @@ export const createCallout = createReactBlockSpec(
       if (el.tagName === "BLOCKQUOTE") return parseMarkedQuote(el);
       return undefined;
     },
-    render: ({ block, editor, contentRef }) => {
+    render(block, editor) {
       const variant = block.props.variant;
-      return (
-        <aside className={`orv-callout orv-callout--${variant}`} data-variant={variant}>
-          <button
-            type="button"
-            className="orv-callout__icon"
-            contentEditable={false}
-            title={calloutText.cycle}
-            aria-label={calloutText.cycle}
-            onMouseDown={(e) => e.preventDefault()}
-            onClick={() => editor.updateBlock(block, { props: { variant: nextCalloutVariant(variant), emoji: "" } })}
-          >
-            {calloutIcon(variant, block.props.emoji)}
-          </button>
-          <div className="orv-callout__body" ref={contentRef} />
-        </aside>
-      );
+      const dom = document.createElement("aside");
+      dom.className = `orv-callout orv-callout--${variant}`;
+      dom.dataset.variant = variant;
+      const icon = document.createElement("button");
+      icon.type = "button";
+      icon.className = "orv-callout__icon";
+      icon.contentEditable = "false";
+      icon.title = calloutText.cycle;
+      icon.setAttribute("aria-label", calloutText.cycle);
+      icon.textContent = calloutIcon(variant, block.props.emoji);
+      icon.addEventListener("mousedown", (e) => e.preventDefault());
+      // A change of variant makes the view anew, so the variant read here is the block's.
+      icon.addEventListener("click", () => editor.updateBlock(block.id, { props: { variant: nextCalloutVariant(variant), emoji: "" } }));
+      const body = document.createElement("div");
+      body.className = "orv-callout__body";
+      dom.append(icon, body);
+      // Clicks on the icon are the button's, not the editor's.
+      const stopEvent = (event: Event) => event.target instanceof Node && icon.contains(event.target);
+      return { dom, contentDOM: body, stopEvent };
     },
-    toExternalHTML: ({ block, contentRef }) => (
-      <blockquote className="orv-callout-md" data-callout={block.props.variant}>
-        <p>{`[!${block.props.variant}]${block.props.emoji ? ` ${block.props.emoji}` : ""}`}</p>
-        <p ref={contentRef} />
-      </blockquote>
-    ),
+    toExternalHTML(block) {
+      const dom = document.createElement("blockquote");
+      dom.className = "orv-callout-md";
+      dom.dataset.callout = block.props.variant;
+      const marker = document.createElement("p");
+      marker.textContent = `[!${block.props.variant}]${block.props.emoji ? ` ${block.props.emoji}` : ""}`;
+      const content = document.createElement("p");
+      dom.append(marker, content);
+      return { dom, contentDOM: content };
+    },
   },
 );

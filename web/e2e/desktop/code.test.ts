@@ -10,7 +10,13 @@ import { afterAll, describe, expect, it } from "vitest";
 
 import { until, useApp } from "./webdriver";
 
-const CTRL_END = "\uE009\uE010\uE000"; // Control down, End, all keys up
+const CTRL_END = "\uE009\uE010"; // Control down and End; the modifier is let go when the call ends
+
+/** Ctrl+End on its own call (WebKit's driver keeps Control down past a null key), then `text`. */
+async function typeAtEnd(session: { sendKeys(e: string, t: string): Promise<unknown> }, element: string, text: string) {
+  await session.sendKeys(element, CTRL_END);
+  await session.sendKeys(element, text);
+}
 
 describe("a code file on the desktop", () => {
   const folder = mkdtempSync(join(tmpdir(), "orvane-desktop-code-"));
@@ -37,13 +43,13 @@ describe("a code file on the desktop", () => {
 
     const content = await app.session.find(".orv-fv .cm-content");
     await app.session.click(content);
-    await app.session.sendKeys(content, `${CTRL_END}let typed on the desktop`);
+    await typeAtEnd(app.session, content, "let typed on the desktop");
     expect(await until(onDisk, (t) => t.includes("typed on the desktop"), 5000)).toBe("export const start = 1;\nlet typed on the desktop");
   });
 
   it("keeps typing that goes on across the file's own save", async () => {
     const content = await app.session.find(".orv-fv .cm-content");
-    await app.session.sendKeys(content, `${CTRL_END} and more`);
+    await typeAtEnd(app.session, content, " and more");
     await new Promise((r) => setTimeout(r, 820)); // the save starts; the next keys go in while it is read back
     await app.session.sendKeys(content, " while it saved");
     const expected = "export const start = 1;\nlet typed on the desktop and more while it saved";
@@ -53,7 +59,7 @@ describe("a code file on the desktop", () => {
 
   it("writes what was typed right before the tab was closed", async () => {
     const content = await app.session.find(".orv-fv .cm-content");
-    await app.session.sendKeys(content, `${CTRL_END} then closed`);
+    await typeAtEnd(app.session, content, " then closed");
     await js(`document.querySelector(".orv-tab--active .orv-tab__close, .orv-tab[aria-selected=true] .orv-tab__close").click(); return true;`);
     const expected = "export const start = 1;\nlet typed on the desktop and more while it saved then closed";
     expect(await until(onDisk, (t) => t === expected, 5000)).toBe(expected);

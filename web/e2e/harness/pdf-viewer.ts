@@ -5,7 +5,7 @@ import { createElement } from "react";
 import { createRoot, type Root } from "react-dom/client";
 
 import { I18nProvider } from "@/components/i18n";
-import { PdfViewer } from "@/components/viewers/pdf/testing";
+import { PdfViewer, startPdfWorker, stopPdfWorker } from "@/components/viewers/pdf/testing";
 import { fileKindOf, getWorkspaceApi } from "@/lib/workspace";
 
 export interface Timing {
@@ -34,13 +34,29 @@ function firstPaint(host: HTMLElement): Promise<void> {
   });
 }
 
+export interface Options {
+  box?: { width: number; height: number };
+  /**
+   * pdf.js's worker: left as it is (started when the viewer's bundle loaded), "cold" (ended, so
+   * the viewer starts it once the contents are there) or "with-read" (started anew as the read
+   * begins, as when the viewer's bundle loads while the file is read).
+   */
+  worker?: "cold" | "with-read";
+}
+
 /** Mounts the viewer over `relPath` of `root` (replacing any viewer mounted before); answers when the contents came. */
-export async function mount(root: string, relPath: string, box = { width: 900, height: 700 }): Promise<{ readMs: number; readAt: number }> {
+export async function mount(
+  root: string,
+  relPath: string,
+  { box = { width: 900, height: 700 }, worker }: Options = {},
+): Promise<{ readMs: number; readAt: number }> {
   unmount();
+  if (worker) stopPdfWorker();
   const host = document.createElement("div");
   host.style.cssText = `position:fixed;left:0;top:0;width:${box.width}px;height:${box.height}px;display:flex;flex-direction:column`;
   document.body.append(host);
   const t0 = performance.now();
+  if (worker === "with-read") startPdfWorker();
   const data = await getWorkspaceApi(root).readFileData(relPath);
   const readAt = performance.now();
   const entry = { relPath, name: relPath.split("/").pop()!, kind: fileKindOf(relPath) };
@@ -50,8 +66,8 @@ export async function mount(root: string, relPath: string, box = { width: 900, h
 }
 
 /** Opens `relPath` in the viewer and waits for its first page to be drawn. */
-export async function open(root: string, relPath: string, box?: { width: number; height: number }): Promise<Timing> {
-  const { readMs, readAt } = await mount(root, relPath, box);
+export async function open(root: string, relPath: string, options?: Options): Promise<Timing> {
+  const { readMs, readAt } = await mount(root, relPath, options);
   await firstPaint(current!.host);
   return { readMs, paintMs: performance.now() - readAt };
 }

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 
 import { bytesToBase64 } from "@/lib/workspace";
 
-import { canvasSize, MAX_CANVAS_PIXELS, MAX_SCALE, MIN_SCALE, pageScale, pdfAssets, pdfBytes } from "./pdf";
+import { base64Range, canvasSize, MAX_CANVAS_PIXELS, MAX_SCALE, MIN_SCALE, pageScale, pdfAssets, pdfBytes, readableByParts } from "./pdf";
 
 describe("the scale pages are shown at", () => {
   it.each([
@@ -53,5 +53,32 @@ describe("a file's contents as bytes", () => {
     const bytes = new Uint8Array(1027).map((_, i) => (i * 7) % 256);
     expect(pdfBytes(bytesToBase64(bytes))).toEqual(bytes);
     expect(pdfBytes("")).toEqual(new Uint8Array(0));
+  });
+});
+
+describe("a part of a file's contents", () => {
+  const bytes = new Uint8Array(100).map((_, i) => (i * 37 + 11) % 256);
+  const base64 = bytesToBase64(bytes);
+
+  it.each([
+    ["from the start", 0, 10],
+    ["starting inside a group of three bytes", 4, 17],
+    ["ending inside one", 3, 8],
+    ["a single byte", 50, 51],
+    ["running to the last byte", 97, 100],
+    ["asked past the end", 90, 200],
+    ["the whole", 0, 100],
+  ])("is decoded alone: %s", (_, begin, end) => {
+    expect(base64Range(base64, begin, end)).toEqual(bytes.slice(begin, end));
+  });
+
+  it("is empty when nothing is asked for, or only what lies past the end", () => {
+    expect(base64Range(base64, 40, 40)).toEqual(new Uint8Array(0));
+    expect(base64Range(base64, 120, 130)).toEqual(new Uint8Array(0));
+  });
+
+  it("is read a part at a time only from strict Base64", () => {
+    expect(readableByParts(base64)).toBe(true);
+    expect(readableByParts(base64.slice(0, 60) + "\n" + base64.slice(60))).toBe(false);
   });
 });

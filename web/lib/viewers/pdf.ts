@@ -1,7 +1,7 @@
 // The PDF viewer's rules (pdf.js itself lives in the view): where pdf.js's run-time files are
-// served from, a file's contents as bytes, the scale pages are shown at and the size of the
-// canvas a page is drawn into.
-import { base64ToBytes } from "@/lib/workspace";
+// served from, a file's contents as bytes (whole, or just the part pdf.js asks for), the scale
+// pages are shown at and the size of the canvas a page is drawn into.
+import { base64Size, base64ToBytes } from "@/lib/workspace";
 
 /** Folder of the static export that holds pdf.js's worker and data files (see scripts/pdf-assets.mjs). */
 export const PDF_ASSET_DIR = "/pdfjs/";
@@ -39,6 +39,27 @@ export function pdfBytes(base64: string): Uint8Array {
     }
   }
   return base64ToBytes(base64);
+}
+
+/**
+ * Whether `base64` can be read a part at a time: strict Base64 (as every workspace back end
+ * writes it), where byte 3k begins at character 4k. Checked by its length, which any stray
+ * character would most likely break; a part that still fails to decode fails the read.
+ */
+export function readableByParts(base64: string): boolean {
+  return base64.length % 4 === 0;
+}
+
+/** Bytes [begin, end) of strict Base64 contents, decoding only the characters that hold them. */
+export function base64Range(base64: string, begin: number, end: number): Uint8Array {
+  const size = base64Size(base64);
+  const from = Math.floor(Math.max(0, begin) / 3);
+  const to = Math.ceil(Math.min(size, end) / 3);
+  if (to <= from) return new Uint8Array(0);
+  const bytes = pdfBytes(base64.slice(from * 4, to * 4));
+  const start = Math.max(0, begin) - from * 3;
+  const stop = Math.min(size, end) - from * 3;
+  return start === 0 && stop === bytes.length ? bytes : bytes.slice(start, stop);
 }
 
 /** Space around and between pages, in CSS pixels. */

@@ -25,7 +25,6 @@ interface Slot {
   /** The scale the canvas shows; 0 when nothing is drawn. */
   drawn: number;
   task: RenderTask | null;
-  taskScale: number;
   /** Counts draws begun and releases, so that a late answer for an older one is dropped. */
   gen: number;
   text: TextLayer | null;
@@ -37,6 +36,8 @@ export interface PdfPagesOptions {
   /** Once, when the first page has been drawn. */
   onFirstPaint?: () => void;
 }
+
+const afterPaint = (f: () => void) => requestAnimationFrame(() => setTimeout(f, 0));
 
 /** Within this distance of the visible part (one view's height above and below) a page is drawn. */
 const NEAR = "100% 0px";
@@ -80,7 +81,6 @@ export function showPages(box: HTMLElement, doc: PDFDocumentProxy, first: PDFPag
       canvas: null,
       drawn: 0,
       task: null,
-      taskScale: 0,
       gen: 0,
       text: null,
       textState: "none",
@@ -145,9 +145,8 @@ export function showPages(box: HTMLElement, doc: PDFDocumentProxy, first: PDFPag
     }
   };
 
+  /** Draws a near page at the current scale; the drawing replaces the page's old one once complete. */
   const draw = async (slot: Slot): Promise<void> => {
-    if (!slot.near || slot.drawn === scale || (slot.task && slot.taskScale === scale)) return;
-    slot.task?.cancel();
     const gen = ++slot.gen;
     let page: PDFPageProxy;
     try {
@@ -156,7 +155,7 @@ export function showPages(box: HTMLElement, doc: PDFDocumentProxy, first: PDFPag
       slot.el.dataset.failed = "true";
       return;
     }
-    if (destroyed || gen !== slot.gen || !slot.near) return;
+    if (destroyed || gen !== slot.gen) return;
     const target = scale;
     const viewport = page.getViewport({ scale: target });
     const size = canvasSize(viewport.width, viewport.height, window.devicePixelRatio || 1);
@@ -170,21 +169,19 @@ export function showPages(box: HTMLElement, doc: PDFDocumentProxy, first: PDFPag
       transform: size.ratio === 1 ? undefined : [size.ratio, 0, 0, size.ratio, 0, 0],
     });
     slot.task = task;
-    slot.taskScale = target;
     try {
       await task.promise;
     } catch (error) {
-      if (slot.task === task) slot.task = null;
       canvas.width = canvas.height = 0;
       if (!(error instanceof RenderingCancelledException)) slot.el.dataset.failed = "true";
       return;
+    } finally {
+      if (slot.task === task) slot.task = null;
     }
-    slot.task = null;
     if (destroyed || gen !== slot.gen) {
       canvas.width = canvas.height = 0;
       return;
     }
-    // the new drawing replaces the old one only once it is complete: no blank page in between
     if (slot.canvas) {
       slot.canvas.width = slot.canvas.height = 0;
       slot.canvas.replaceWith(canvas);
@@ -192,12 +189,33 @@ export function showPages(box: HTMLElement, doc: PDFDocumentProxy, first: PDFPag
     slot.canvas = canvas;
     slot.drawn = target;
     slot.el.dataset.drawn = "true";
-    void text(slot);
-    if (!painted) {
-      painted = true;
-      options.onFirstPaint?.();
-      void textEverywhere();
+    const first = !painted;
+    painted = true;
+    // the text once the drawing is on screen: laying it out must not hold up the frame that shows it
+    afterPaint(() => {
+      void text(slot);
+      if (first) void textEverywhere();
+    });
+    if (first) options.onFirstPaint?.();
+  };
+
+  // One page is drawn at a time, the one nearest the middle of the view first: pdf.js's worker
+  // reads pages one after another, and a page further off must not hold up the visible one.
+  let drawing: Slot | null = null;
+  const drawNext = () => {
+    if (drawing || destroyed) return;
+    const middle = box.scrollTop + box.clientHeight / 2;
+    const distance = (s: Slot) => Math.abs(s.el.offsetTop + s.el.offsetHeight / 2 - middle);
+    let next: Slot | null = null;
+    for (const slot of slots) {
+      if (slot.near && slot.drawn !== scale && !slot.el.dataset.failed && (!next || distance(slot) < distance(next))) next = slot;
     }
+    if (!next) return;
+    drawing = next;
+    void draw(next).finally(() => {
+      drawing = null;
+      drawNext();
+    });
   };
 
   /** Every page's text, in order, one at a time, giving the page a turn between pages. */
@@ -215,13 +233,21 @@ export function showPages(box: HTMLElement, doc: PDFDocumentProxy, first: PDFPag
         const slot = slots[Number((entry.target as HTMLElement).dataset.page) - 1];
         if (!slot) continue;
         slot.near = entry.isIntersecting;
-        if (slot.near) void draw(slot);
-        else release(slot);
+        if (!slot.near) release(slot);
       }
+      drawNext();
     },
     { root: box, rootMargin: NEAR },
   );
   for (const slot of slots) observer.observe(slot.el);
+  // the pages in view are drawn at once, without waiting for the observer's first report
+  const height = box.clientHeight;
+  for (const slot of slots) {
+    const top = slot.el.offsetTop - box.scrollTop;
+    if (top > 2 * height) break;
+    slot.near = top + slot.el.offsetHeight > -height;
+  }
+  drawNext();
 
   /** A new width: every page rescaled around the page at the top of the view, the near ones redrawn. */
   const rescale = () => {
@@ -234,8 +260,10 @@ export function showPages(box: HTMLElement, doc: PDFDocumentProxy, first: PDFPag
     if (top) box.scrollTop = top.el.offsetTop + into * top.el.offsetHeight;
     for (const slot of slots) {
       if (slot.text && slot.textState === "done" && slot.loaded) slot.text.update({ viewport: slot.loaded.getViewport({ scale }) });
-      if (slot.near) void draw(slot);
     }
+    // a drawing at the old scale in progress stops; the near pages are drawn again, old drawings shown meanwhile
+    drawing?.task?.cancel();
+    drawNext();
   };
   let width = box.clientWidth;
   let timer: ReturnType<typeof setTimeout> | undefined;

@@ -18,10 +18,12 @@ export function usePdfDocument(base64: string): PdfDocumentState {
   useEffect(() => {
     let live = true;
     const task = openPdf(base64);
+    // letting a document go never fails the page, even when its worker has already ended
+    const letGo = () => void task.destroy().catch(() => {});
     // a protected file is one pdf.js can't open here: no password is asked for
     task.onPassword = () => {
       if (live) setState({ base64, value: { status: "failed" } });
-      void task.destroy();
+      letGo();
     };
     task.promise
       .then(async (doc) => {
@@ -33,7 +35,7 @@ export function usePdfDocument(base64: string): PdfDocumentState {
       });
     return () => {
       live = false;
-      void task.destroy();
+      letGo();
     };
   }, [base64]);
 

@@ -7,9 +7,9 @@
 // page 1 holds text only (the picture is on page 2); 172 further pages of text with a picture each.
 // Each run opens the file in a fresh page three times: with pdf.js's worker started only once the
 // contents are there, with the worker started as the read begins (as when the viewer's bundle is
-// loaded while the file is read), and again with the worker running. The figure set against the target is counted from the contents in the
-// page (the read excluded): target 2× pdftoppm or less. The whole time and the read's share are
-// reported beside it. Results: bench/results/pdf.txt.
+// loaded while the file is read), and again with the worker running. The figure set against the
+// target is counted from the contents in the page (the read excluded): target 2× pdftoppm or less.
+// The whole time and the read's share are reported beside it. Results: bench/results/pdf.txt.
 //   bench/pdf_bench.sh [runs]   (default 5; needs web/out and the build's two programs)
 import { spawn, spawnSync } from "node:child_process";
 import {

@@ -108,6 +108,13 @@ test("a PDF shows its pages drawn, with their text in the text layer", async ({ 
   expect(last!.width).toBeCloseTo(pageBox!.width, 0);
   expect(last!.height).toBeCloseTo(pageBox!.height, 0);
 
+  // A narrower pane shows the pages narrower, page 1 drawn anew at its new size.
+  await page.locator(".orv-fv__pdf").evaluate((box) => (box.parentElement!.style.width = "600px"));
+  await expect.poll(async () => (await first.boundingBox())!.width).toBeLessThan(600 - 20);
+  const narrow = (await first.boundingBox())!;
+  expect(narrow.height / narrow.width).toBeCloseTo(792 / 612, 2);
+  await expect.poll(() => page.evaluate(() => window.PdfHarness.inked(1).width)).toBe(Math.floor(narrow.width));
+
   // Scrolled to the end, the last page is drawn and the first let go.
   await page.locator(".orv-fv__pdf").evaluate((box) => box.scrollTo(0, box.scrollHeight));
   await expect(page.locator(`.orv-fv__pdf-page[data-page="${PAGES}"][data-drawn]`)).toHaveCount(1);

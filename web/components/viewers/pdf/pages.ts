@@ -285,5 +285,7 @@ export function showPages(box: HTMLElement, doc: PDFDocumentProxy, first: PDFPag
       release(slot);
     }
     box.replaceChildren();
+    // pdf.js's measuring canvas goes once no text layer is being laid out anywhere
+    TextLayer.cleanup();
   };
 }

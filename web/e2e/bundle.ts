@@ -25,6 +25,9 @@ export async function bundleWithStyles(entry: string, name: string): Promise<{ s
     root: web,
     resolve: { alias: { "@": web } },
     define: { "process.env.NODE_ENV": JSON.stringify("production") },
+    // production JSX too, whatever the calling process's NODE_ENV (Vitest sets "test"): the
+    // production React the bundle holds has no development JSX runtime
+    oxc: { jsx: { development: false } },
     build: {
       write: false,
       minify: false,

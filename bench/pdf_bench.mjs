@@ -1,0 +1,377 @@
+// A 50 MB PDF to its first painted page in the PDF viewer, against poppler's pdftoppm drawing the
+// same page at the same pixel size, in the same run (the two are measured in turns):
+// - in headless Chromium over the static export, the file read through the real bridge program;
+// - in the desktop application under Xvfb (when ORVANE_EXE and DISPLAY are given), the file read
+//   through its command channel; driven by WebDriver.
+// Two files of the same size: one whose page 1 holds text and a 3000 × 2000 picture, one whose
+// page 1 holds text only (the picture is on page 2); 172 further pages of text with a picture each.
+// Each run opens the file in a fresh page three times: with pdf.js's worker started only once the
+// contents are there, with the worker started as the read begins (as when the viewer's bundle is
+// loaded while the file is read), and again with the worker running. The figure set against the
+// target is counted from the contents in the page (the read excluded): target 2× pdftoppm or less.
+// The whole time and the read's share are reported beside it. Results: bench/results/pdf.txt.
+//   bench/pdf_bench.sh [runs]   (default 5; needs web/out and the build's two programs)
+import { spawn, spawnSync } from "node:child_process";
+import {
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  rmSync,
+  writeFileSync,
+} from "node:fs";
+import { createRequire } from "node:module";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const web = join(here, "..", "web");
+const require = createRequire(join(web, "package.json"));
+const { chromium } = require("@playwright/test");
+const { runnerImport } = require("vite");
+const { buildPdf, noisyPicture } = await import(
+  join(web, "e2e", "pdf-fixture.mjs")
+);
+
+const RUNS = Number(process.argv[2] ?? 5);
+const BRIDGE =
+  process.env.ORVANE_BRIDGE_EXE ??
+  join(here, "..", "build", "src", "orvane-bridge");
+const EXE = process.env.ORVANE_EXE ?? "";
+const BOX = { width: 1200, height: 900 };
+const FILES = [
+  ["picture-first.pdf", "page 1: text and a 3000 × 2000 picture"],
+  ["text-first.pdf", "page 1: text only"],
+];
+
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length % 2
+    ? s[(s.length - 1) / 2]
+    : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
+const fmt = (n) => n.toFixed(0);
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const s = createServer();
+    s.listen(0, "127.0.0.1", () => {
+      const { port } = s.address();
+      s.close(() => resolve(port));
+    });
+    s.on("error", reject);
+  });
+}
+
+/** The two files in `folder`: 173 pages of text, every page with a picture of its own. */
+function writeFiles(folder) {
+  const big = noisyPicture(3000, 2000, 7);
+  const count = 173;
+  const small = Array.from({ length: count - 1 }, (_, i) =>
+    noisyPicture(320, 240, i + 11),
+  );
+  const lines = (n) =>
+    Array.from(
+      { length: 14 },
+      (_, k) =>
+        `Page ${n}, line ${k + 1}: the quick brown fox jumps over the lazy dog ${n * 100 + k}.`,
+    );
+  const sizes = [];
+  for (const [[name], bigAt] of [
+    [FILES[0], 0],
+    [FILES[1], 1],
+  ]) {
+    const pages = Array.from({ length: count }, (_, i) => ({
+      lines: lines(i + 1),
+      image: i === bigAt ? 0 : 1 + (i > bigAt ? i - 1 : i),
+    }));
+    const pdf = buildPdf({ pages, images: [big, ...small] });
+    writeFileSync(join(folder, name), pdf);
+    sizes.push(pdf.length);
+  }
+  return sizes;
+}
+
+/** Wall time of pdftoppm drawing page 1 of `file` `width` pixels wide. */
+function pdftoppm(file, width, out) {
+  const t0 = process.hrtime.bigint();
+  const r = spawnSync("pdftoppm", [
+    "-f",
+    "1",
+    "-l",
+    "1",
+    "-scale-to-x",
+    String(width),
+    "-scale-to-y",
+    "-1",
+    file,
+    out,
+  ]);
+  const ms = Number(process.hrtime.bigint() - t0) / 1e6;
+  if (r.status !== 0) throw new Error(`pdftoppm failed: ${r.stderr}`);
+  return ms;
+}
+
+async function startBridge(folder, origin) {
+  const token = "bench-" + Math.random().toString(16).slice(2);
+  const child = spawn(
+    BRIDGE,
+    ["--port", "0", "--allow-origin", origin, folder],
+    {
+      env: {
+        PATH: process.env.PATH,
+        HOME: process.env.HOME ?? "/tmp",
+        ORVANE_BRIDGE_TOKEN: token,
+      },
+      stdio: ["ignore", "pipe", "inherit"],
+    },
+  );
+  const url = await new Promise((resolve, reject) => {
+    let out = "";
+    child.stdout.on("data", (c) => {
+      out += String(c);
+      const m = /listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(out);
+      if (m) resolve(m[1]);
+    });
+    child.on("exit", (code) =>
+      reject(new Error(`the bridge exited with ${code}`)),
+    );
+  });
+  return { url, token, stop: () => child.kill("SIGTERM") };
+}
+
+/** Mounts the harness in a fresh page of the export and opens `name` twice; answers both timings and the canvas. */
+async function chromiumRun(browser, base, bridge, script, css, name) {
+  const page = await browser.newPage({
+    viewport: { width: 1280, height: 960 },
+  });
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(e.message));
+  await page.addInitScript(
+    (conn) => localStorage.setItem("orvane:bridge", conn),
+    JSON.stringify({ url: bridge.url, token: bridge.token }),
+  );
+  await page.goto(base + "/");
+  await page.addScriptTag({ content: script });
+  await page.addStyleTag({ content: css });
+  const result = await page.evaluate(
+    async ({ url, token, name, box }) => {
+      const res = await fetch(`${url}/api/fs/roots`, {
+        headers: { Authorization: `Bearer ${token}` },
+      });
+      const root = (await res.json()).roots[0].path;
+      const cold = await window.PdfHarness.open(root, name, {
+        box,
+        worker: "cold",
+      });
+      const canvas = window.PdfHarness.inked(1);
+      const early = await window.PdfHarness.open(root, name, {
+        box,
+        worker: "with-read",
+      });
+      const again = await window.PdfHarness.open(root, name, { box });
+      window.PdfHarness.unmount();
+      return {
+        cold,
+        early,
+        again,
+        canvas,
+        worker: window.PdfHarness.workerThread(),
+      };
+    },
+    { url: bridge.url, token: bridge.token, name, box: BOX },
+  );
+  await page.close();
+  if (errors.length) throw new Error(`page errors: ${errors.join(" | ")}`);
+  return result;
+}
+
+async function desktopSession(home) {
+  const { Driver } = (
+    await runnerImport(join(web, "e2e", "desktop", "webdriver.ts"))
+  ).module;
+  const driver = await Driver.start(home);
+  const session = await driver.newSession();
+  await session.waitForPage();
+  return { driver, session };
+}
+
+async function desktopRun(session, script, css, folder, name) {
+  await session.execute("location.reload(); return true;");
+  await new Promise((r) => setTimeout(r, 300));
+  await session.waitForPage();
+  await session.execute(
+    `const s = document.createElement("script"); s.textContent = arguments[0]; document.head.appendChild(s);
+     const st = document.createElement("style"); st.textContent = arguments[1]; document.head.appendChild(st); return true;`,
+    [script, css],
+  );
+  const result = await session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     (async () => {
+       const box = arguments[2];
+       const cold = await window.PdfHarness.open(arguments[0], arguments[1], { box, worker: "cold" });
+       const canvas = window.PdfHarness.inked(1);
+       const early = await window.PdfHarness.open(arguments[0], arguments[1], { box, worker: "with-read" });
+       const again = await window.PdfHarness.open(arguments[0], arguments[1], { box });
+       window.PdfHarness.unmount();
+       return { cold, early, again, canvas, worker: window.PdfHarness.workerThread() };
+     })().then(done, (e) => done({ thrown: String(e) }));`,
+    [folder, name, BOX],
+  );
+  if (result.thrown) throw new Error(result.thrown);
+  return result;
+}
+
+function summarise(say, where, name, size, runs, poppler) {
+  const p = median(poppler);
+  const { width, height } = runs[0].canvas;
+  say(
+    `${where}, ${name}, ${(size / 1e6).toFixed(1)} MB, page 1 drawn ${width} × ${height}; pdftoppm -f 1 -l 1 at that size: ${fmt(p)} ms`,
+  );
+  for (const [key, what] of [
+    ["cold", "pdf.js's worker started once the contents are there"],
+    ["early", "pdf.js's worker started as the read began"],
+    ["again", "opened again in the same window"],
+  ]) {
+    const paint = median(runs.map((r) => r[key].paintMs));
+    const read = median(runs.map((r) => r[key].readMs));
+    const whole = median(runs.map((r) => r[key].readMs + r[key].paintMs));
+    say(
+      `  ${what}: contents in the page to page 1 painted ${fmt(paint)} ms, ${(paint / p).toFixed(2)}× pdftoppm (target 2× or less: ${paint <= 2 * p ? "yes" : "NO"}); ` +
+        `whole time ${fmt(whole)} ms, of which the read ${fmt(read)} ms (${fmt((100 * read) / whole)} %)`,
+    );
+  }
+  if (!runs.every((r) => r.worker))
+    say("  pdf.js fell back to the page's thread");
+}
+
+async function main() {
+  const folder = mkdtempSync(join(tmpdir(), "orvane-bench-pdf-"));
+  const out = join(folder, "poppler");
+  const lines = [];
+  const say = (s) => {
+    lines.push(s);
+    console.log(s);
+  };
+  const sizes = writeFiles(folder);
+  const script = (await runnerImport(join(web, "e2e", "bundle.ts"))).module
+    .bundle;
+  const harness = await script("e2e/harness/pdf-viewer.ts", "PdfHarness");
+  const css = readFileSync(
+    join(web, "components", "viewers", "pdf", "pdf.css"),
+    "utf8",
+  );
+  say(
+    `PDF to its first painted page, median of ${RUNS} runs, viewer box ${BOX.width} × ${BOX.height}`,
+  );
+
+  const port = await freePort();
+  const base = `http://127.0.0.1:${port}`;
+  const server = spawn(
+    process.execPath,
+    [join(web, "e2e", "serve.mjs"), String(port)],
+    { stdio: "ignore" },
+  );
+  const bridge = await startBridge(folder, base);
+  const browser = await chromium.launch({
+    executablePath: "/usr/bin/chromium",
+    args: [
+      "--no-sandbox",
+      "--disable-gpu",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+    ],
+  });
+  try {
+    for (let i = 0; i < 100; i++) {
+      try {
+        await fetch(base);
+        break;
+      } catch {
+        await new Promise((r) => setTimeout(r, 50));
+      }
+    }
+    for (const [f, [name, what]] of FILES.entries()) {
+      await chromiumRun(browser, base, bridge, harness, css, name); // warm-up: caches the export and the file
+      const runs = [];
+      const poppler = [];
+      for (let i = 0; i < RUNS; i++) {
+        const run = await chromiumRun(
+          browser,
+          base,
+          bridge,
+          harness,
+          css,
+          name,
+        );
+        runs.push(run);
+        poppler.push(pdftoppm(join(folder, name), run.canvas.width, out));
+      }
+      summarise(
+        say,
+        "headless Chromium",
+        `${name} (${what})`,
+        sizes[f],
+        runs,
+        poppler,
+      );
+    }
+  } finally {
+    await browser.close();
+    bridge.stop();
+    server.kill();
+  }
+
+  if (EXE && process.env.DISPLAY) {
+    const home = join(folder, "home");
+    const env = {
+      XDG_DATA_HOME: join(home, "data"),
+      XDG_CACHE_HOME: join(home, "cache"),
+      XDG_CONFIG_HOME: join(home, "config"),
+    };
+    const { driver, session } = await desktopSession(env);
+    try {
+      for (const [f, [name, what]] of FILES.entries()) {
+        await desktopRun(session, harness, css, folder, name);
+        const runs = [];
+        const poppler = [];
+        for (let i = 0; i < RUNS; i++) {
+          const run = await desktopRun(session, harness, css, folder, name);
+          runs.push(run);
+          poppler.push(pdftoppm(join(folder, name), run.canvas.width, out));
+        }
+        summarise(
+          say,
+          "desktop application",
+          `${name} (${what})`,
+          sizes[f],
+          runs,
+          poppler,
+        );
+      }
+    } finally {
+      await session.end();
+      driver.stop();
+    }
+  } else
+    say(
+      "desktop application: not measured (set ORVANE_EXE and DISPLAY, as bench/pdf_bench.sh does)",
+    );
+
+  rmSync(folder, {
+    recursive: true,
+    force: true,
+    maxRetries: 20,
+    retryDelay: 100,
+  });
+  mkdirSync(join(here, "results"), { recursive: true });
+  writeFileSync(join(here, "results", "pdf.txt"), lines.join("\n") + "\n");
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});

@@ -1,0 +1,44 @@
+// A file's contents opened as a PDF document with its first page, for as long as the viewer shows
+// those contents: new contents open anew, and the document is let go when they change or the
+// viewer closes.
+import { useEffect, useState } from "react";
+import type { PDFDocumentProxy, PDFPageProxy } from "pdfjs-dist";
+
+import { openPdf } from "./load";
+
+export type PdfDocumentState =
+  | { status: "loading" }
+  | { status: "ready"; doc: PDFDocumentProxy; first: PDFPageProxy }
+  /** pdf.js could not open the contents (damaged, not a PDF, protected by a password). */
+  | { status: "failed" };
+
+export function usePdfDocument(base64: string): PdfDocumentState {
+  const [state, setState] = useState<{ base64: string; value: PdfDocumentState } | null>(null);
+
+  useEffect(() => {
+    let live = true;
+    const task = openPdf(base64);
+    // letting a document go never fails the page, even when its worker has already ended
+    const letGo = () => void task.destroy().catch(() => {});
+    // a protected file is one pdf.js can't open here: no password is asked for
+    task.onPassword = () => {
+      if (live) setState({ base64, value: { status: "failed" } });
+      letGo();
+    };
+    task.promise
+      .then(async (doc) => {
+        const first = await doc.getPage(1);
+        if (live) setState({ base64, value: { status: "ready", doc, first } });
+      })
+      .catch(() => {
+        if (live) setState({ base64, value: { status: "failed" } });
+      });
+    return () => {
+      live = false;
+      letGo();
+    };
+  }, [base64]);
+
+  // a document of older contents is never shown for newer ones
+  return state && state.base64 === base64 ? state.value : { status: "loading" };
+}

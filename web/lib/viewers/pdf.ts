@@ -1,0 +1,102 @@
+// The PDF viewer's rules (pdf.js itself lives in the view): where pdf.js's run-time files are
+// served from, a file's contents as bytes (whole, or just the part pdf.js asks for), the scale
+// pages are shown at and the size of the canvas a page is drawn into.
+import { base64Size, base64ToBytes } from "@/lib/workspace";
+
+/** Folder of the static export that holds pdf.js's worker and data files (see scripts/pdf-assets.mjs). */
+export const PDF_ASSET_DIR = "/pdfjs/";
+
+export interface PdfAssets {
+  workerSrc: string;
+  cMapUrl: string;
+  standardFontDataUrl: string;
+  wasmUrl: string;
+  iccUrl: string;
+}
+
+/** pdf.js's run-time files on the application's own origin (`base`: the page's address). */
+export function pdfAssets(base: string): PdfAssets {
+  const at = (path: string) => new URL(PDF_ASSET_DIR + path, base).href;
+  return {
+    workerSrc: at("pdf.worker.min.mjs"),
+    cMapUrl: at("cmaps/"),
+    standardFontDataUrl: at("standard_fonts/"),
+    wasmUrl: at("wasm/"),
+    iccUrl: at("iccs/"),
+  };
+}
+
+type WithFromBase64 = typeof Uint8Array & { fromBase64?: (text: string) => Uint8Array };
+
+/** The bytes of Base64 contents: the engine's own decoder where it has one (tens of MB in milliseconds). */
+export function pdfBytes(base64: string): Uint8Array {
+  const native = Uint8Array as WithFromBase64;
+  if (native.fromBase64) {
+    try {
+      return native.fromBase64(base64);
+    } catch {
+      // not strict Base64 (stray white space): the lenient decoder below reads it
+    }
+  }
+  return base64ToBytes(base64);
+}
+
+/**
+ * Whether `base64` can be read a part at a time: strict Base64 (as every workspace back end
+ * writes it), where byte 3k begins at character 4k. Checked by its length, which any stray
+ * character would most likely break; a part that still fails to decode fails the read.
+ */
+export function readableByParts(base64: string): boolean {
+  return base64.length % 4 === 0;
+}
+
+/** Bytes [begin, end) of strict Base64 contents, decoding only the characters that hold them. */
+export function base64Range(base64: string, begin: number, end: number): Uint8Array {
+  const size = base64Size(base64);
+  const from = Math.floor(Math.max(0, begin) / 3);
+  const to = Math.ceil(Math.min(size, end) / 3);
+  if (to <= from) return new Uint8Array(0);
+  const bytes = pdfBytes(base64.slice(from * 4, to * 4));
+  const start = Math.max(0, begin) - from * 3;
+  const stop = Math.min(size, end) - from * 3;
+  return start === 0 && stop === bytes.length ? bytes : bytes.slice(start, stop);
+}
+
+/** Space around and between pages, in CSS pixels. */
+export const PAGE_GAP = 12;
+/** CSS pixels per PDF unit at "100 %" (96 ÷ 72). */
+export const CSS_PER_PDF_UNIT = 96 / 72;
+/** The scale range a page is shown at: fitted to the pane's width, no larger than 125 %. */
+export const MIN_SCALE = 0.25;
+export const MAX_SCALE = 1.25 * CSS_PER_PDF_UNIT;
+
+/**
+ * CSS pixels per PDF unit for pages `pageWidth` units wide in a pane `boxWidth` CSS pixels wide:
+ * the width less the gaps on both sides, within [MIN_SCALE, MAX_SCALE]; MAX_SCALE before layout.
+ */
+export function pageScale(pageWidth: number, boxWidth: number): number {
+  if (!(pageWidth > 0) || !(boxWidth > 0)) return MAX_SCALE;
+  const fit = (boxWidth - 2 * PAGE_GAP) / pageWidth;
+  return Math.min(MAX_SCALE, Math.max(MIN_SCALE, fit));
+}
+
+/** The most pixels one page's canvas holds (pdf.js's own limit is 2^25). */
+export const MAX_CANVAS_PIXELS = 2 ** 24;
+
+export interface CanvasSize {
+  width: number;
+  height: number;
+  /** Canvas pixels per CSS pixel. */
+  ratio: number;
+}
+
+/**
+ * The canvas for a page `cssWidth` × `cssHeight` CSS pixels on a screen of `pixelRatio`: sharp
+ * (pixelRatio pixels per CSS pixel) unless that exceeds `maxPixels`, then as sharp as fits.
+ */
+export function canvasSize(cssWidth: number, cssHeight: number, pixelRatio: number, maxPixels = MAX_CANVAS_PIXELS): CanvasSize {
+  let ratio = pixelRatio > 0 ? pixelRatio : 1;
+  const area = cssWidth * cssHeight;
+  if (area * ratio * ratio > maxPixels) ratio = Math.sqrt(maxPixels / area);
+  return { width: Math.max(1, Math.floor(cssWidth * ratio)), height: Math.max(1, Math.floor(cssHeight * ratio)), ratio };
+}

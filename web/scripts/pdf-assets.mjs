@@ -1,0 +1,54 @@
+// Places what pdf.js loads at run time into public/pdfjs/, so the static export serves it from the
+// application's own origin: the worker module, the character maps of CJK fonts, the standard fonts
+// (Symbol and ZapfDingbats, drawn from data), the image decoders' WebAssembly and the CMYK colour
+// profile. Run by next.config.ts before every build; copies only what changed.
+//
+//   node scripts/pdf-assets.mjs
+import { copyFileSync, existsSync, mkdirSync, readdirSync, statSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+
+const web = join(dirname(fileURLToPath(import.meta.url)), "..");
+const from = join(web, "node_modules", "pdfjs-dist");
+const to = join(web, "public", "pdfjs");
+
+/** What is copied: [source under pdfjs-dist, target under public/pdfjs, files to leave out]. */
+const PARTS = [
+  ["build/pdf.worker.min.mjs", "pdf.worker.min.mjs"],
+  ["cmaps", "cmaps"],
+  ["standard_fonts", "standard_fonts"],
+  // Without WebAssembly pdf.js shows JPEG 2000 pictures blank rather than run the 450 kB fallback.
+  ["wasm", "wasm", ["openjpeg_nowasm_fallback.js"]],
+  ["iccs", "iccs"],
+];
+
+function copyIfChanged(src, dst) {
+  const s = statSync(src);
+  if (existsSync(dst)) {
+    const d = statSync(dst);
+    if (d.size === s.size && d.mtimeMs >= s.mtimeMs) return 0;
+  }
+  mkdirSync(dirname(dst), { recursive: true });
+  copyFileSync(src, dst);
+  return 1;
+}
+
+/** Copies the parts; answers how many files were written. */
+export function copyPdfAssets() {
+  let written = 0;
+  for (const [src, dst, skip = []] of PARTS) {
+    const source = join(from, src);
+    if (!statSync(source).isDirectory()) {
+      written += copyIfChanged(source, join(to, dst));
+      continue;
+    }
+    for (const name of readdirSync(source)) {
+      if (!skip.includes(name)) written += copyIfChanged(join(source, name), join(to, dst, name));
+    }
+  }
+  return written;
+}
+
+if (process.argv[1] && fileURLToPath(import.meta.url) === process.argv[1]) {
+  console.log(`pdf.js assets: ${copyPdfAssets()} files written to public/pdfjs`);
+}

@@ -2,7 +2,7 @@
 // Any workspace file that is not a note, shown by the viewer of its kind. Each kind's viewer is a
 // bundle of its own, loaded with the first file of that kind; kinds without one offer the file
 // for download. Code and text files carry a hidden copy of their text for printing.
-import { lazy, Suspense, useMemo, type ComponentType, type LazyExoticComponent, type ReactNode } from "react";
+import { lazy, Suspense, useEffect, useMemo, type ComponentType, type LazyExoticComponent, type ReactNode } from "react";
 
 import { useI18n } from "@/lib/i18n";
 import { decodeText, type ViewerData, type ViewerEntry } from "@/lib/viewers";
@@ -14,26 +14,29 @@ import type { HtmlViewMode, KindViewerProps } from "./types";
 import "./viewers.css";
 
 type KindViewer = LazyExoticComponent<ComponentType<KindViewerProps>>;
+type Loader = () => Promise<{ default: ComponentType<KindViewerProps> }>;
 
-const CodeViewer = lazy(() => import("./code/CodeViewer"));
+const codeViewer: Loader = () => import("./code/CodeViewer");
 
-/** The viewer of each kind; a kind not listed gets the download notice. */
-const VIEWERS: Partial<Record<FileKind, KindViewer>> = {
-  image: lazy(() => import("./image/ImageViewer")),
-  link: lazy(() => import("./link/LinkViewer")),
-  csv: lazy(() => import("./csv/TableViewer")),
-  pdf: lazy(() => import("./pdf/PdfViewer")),
-  code: CodeViewer,
-  text: CodeViewer,
-  markdown: lazy(() => import("./markdown/MarkdownFile")),
-  audio: lazy(() => import("./media/AudioViewer")),
-  video: lazy(() => import("./media/VideoViewer")),
-  canvas: lazy(() => import("./canvas/CanvasFile")),
-  xlsx: lazy(() => import("./office/XlsxViewer")),
-  docx: lazy(() => import("./office/DocxViewer")),
-  pptx: lazy(() => import("./office/PptxViewer")),
-  html: lazy(() => import("./html/HtmlViewer")),
+/** Where each kind's viewer loads from; a kind not listed gets the download notice. */
+const LOADERS: Partial<Record<FileKind, Loader>> = {
+  image: () => import("./image/ImageViewer"),
+  link: () => import("./link/LinkViewer"),
+  csv: () => import("./csv/TableViewer"),
+  pdf: () => import("./pdf/PdfViewer"),
+  code: codeViewer,
+  text: codeViewer,
+  markdown: () => import("./markdown/MarkdownFile"),
+  audio: () => import("./media/AudioViewer"),
+  video: () => import("./media/VideoViewer"),
+  canvas: () => import("./canvas/CanvasFile"),
+  xlsx: () => import("./office/XlsxViewer"),
+  docx: () => import("./office/DocxViewer"),
+  pptx: () => import("./office/PptxViewer"),
+  html: () => import("./html/HtmlViewer"),
 };
+
+const VIEWERS: Partial<Record<FileKind, KindViewer>> = Object.fromEntries(Object.entries(LOADERS).map(([kind, load]) => [kind, lazy(load)]));
 
 /** The kinds whose viewers read the contents as text. */
 const TEXT_KINDS: ReadonlySet<FileKind> = new Set<FileKind>(["link", "csv", "code", "text", "markdown", "html", "canvas"]);
@@ -68,6 +71,10 @@ export function FileViewer(props: FileViewerProps) {
   const textual = TEXT_KINDS.has(kind);
   const text = useMemo(() => (data && textual ? decodeText(data.base64) : ""), [data, textual]);
   const waiting = <div className="orv-fv__empty orv-fv__loading">{t("file.loadingPreview")}</div>;
+  // the kind's viewer loads while the contents are read, not after (a PDF starts its worker then)
+  useEffect(() => {
+    void LOADERS[kind]?.().catch(() => undefined);
+  }, [kind]);
 
   let body: ReactNode;
   if (loading || !data) body = waiting;

@@ -8,7 +8,7 @@ import { useI18n } from "@/lib/i18n";
 
 import type { KindViewerProps } from "../types";
 import { showPages } from "./pages";
-import { PdfDownload } from "./PdfDownload";
+import { NoPreview } from "../NoPreview";
 import { usePdfDocument } from "./usePdfDocument";
 import "./pdf.css";
 
@@ -23,7 +23,7 @@ export function PdfViewer({ entry, data }: KindViewerProps) {
     return showPages(box.current, ready.doc, ready.first);
   }, [ready]);
 
-  if (state.status === "failed") return <PdfDownload entry={entry} data={data} />;
+  if (state.status === "failed") return <NoPreview entry={entry} data={data} />;
   if (!ready) return <div className="orv-fv__empty orv-fv__loading">{t("file.loading.pdf")}</div>;
   return <div ref={box} className="orv-fv__pdf" role="document" aria-label={t("file.iframe.pdfPreview")} tabIndex={0} />;
 }

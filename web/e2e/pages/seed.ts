@@ -7,7 +7,8 @@ import type { RunningBridge } from "../bridge-program";
 export async function seedWorkspace(page: Page, bridge: RunningBridge, root: string, openDocs?: { tabs: string[]; active: string }): Promise<void> {
   await page.addInitScript(
     ([conn, root, docs]) => {
-      if (sessionStorage.getItem("seeded")) return;
+      // only the app's own page: frames (a sandboxed one has no storage to reach) are left alone
+      if (window !== window.top || sessionStorage.getItem("seeded")) return;
       sessionStorage.setItem("seeded", "1");
       localStorage.setItem("orvane:bridge", conn);
       localStorage.setItem("orvane:workspace-root", root);

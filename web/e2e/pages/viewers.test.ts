@@ -1,7 +1,7 @@
 // Workspace files in their viewers, in the real page over the real local bridge: a picture, a link
 // file framing a page of a fake site, a table edited in its Edit tab and read back from disk, and
-// audio and video that the browser can play. (PDF, code and Markdown files have page tests of
-// their own.)
+// audio and video that the browser can play; and one file of every other kind opened in its tab,
+// each showing its content (the kinds' own page tests go further through harnesses).
 import { createServer, type Server } from "node:http";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -9,8 +9,11 @@ import { join } from "node:path";
 import { crc32, deflateSync } from "node:zlib";
 
 import { type Browser, expect, type Page, test } from "@playwright/test";
+import ExcelJS from "exceljs";
 
+import { docxFixture, pptxFixture, wPara } from "../../lib/viewers/testing";
 import { type RunningBridge, startBridge } from "../bridge-program";
+import { buildPdf } from "../pdf-fixture.mjs";
 import { seedWorkspace } from "./seed";
 
 let bridge: RunningBridge;
@@ -113,6 +116,19 @@ test.beforeAll(async ({ browser }, info) => {
   writeFileSync(join(folder, "Logs", "taken.txt"), "Another\n");
   writeFileSync(join(folder, "tone.wav"), wav());
   writeFileSync(join(folder, "clip.mkv"), await webmVideo(browser));
+  writeFileSync(join(folder, "paper.pdf"), buildPdf({ pages: [{ lines: ["Quarterly paper"] }] }));
+  writeFileSync(join(folder, "main.ts"), 'export const greeting = "hello from code";\n');
+  writeFileSync(join(folder, "Notes.md"), "# Heading\n\nA note read in the other pane.\n");
+  const book = new ExcelJS.Workbook();
+  book.addWorksheet("Sheet").addRow(["Cell text", 42]);
+  writeFileSync(join(folder, "book.xlsx"), Buffer.from(await book.xlsx.writeBuffer()));
+  writeFileSync(join(folder, "letter.docx"), await docxFixture(wPara("Dear reader")));
+  writeFileSync(join(folder, "deck.pptx"), await pptxFixture([{ n: 1, paragraphs: [["Opening slide"]] }]));
+  writeFileSync(
+    join(folder, "board.canvas"),
+    JSON.stringify({ nodes: [{ id: "a", type: "text", text: "Board idea", x: 0, y: 0, width: 200, height: 80 }], edges: [] }),
+  );
+  writeFileSync(join(folder, "page.html"), "<!doctype html><p>Static page text</p><script>document.title = 'ran'</script>\n");
   bridge = await startBridge([folder], [appOrigin]);
 });
 
@@ -254,6 +270,57 @@ test.describe("the frame's kinds: pictures, link files, tables, audio and video"
     await cells.nth(0).locator(".orv-fv__body").click();
     await expect(cells.nth(0).getByRole("tab", { name: "Edit" })).toBeVisible();
     await expect(cells.nth(1).getByRole("tab")).toHaveCount(0);
+    expect(errors).toEqual([]);
+  });
+});
+
+test.describe("every other kind in its tab", () => {
+  const cell = (page: Page) => page.locator(".orv-split__cell[data-active]");
+  const CASES: [string, (page: Page) => Promise<void>][] = [
+    ["paper.pdf", (page) => expect(viewer(page).locator(".textLayer").first()).toContainText("Quarterly paper", { timeout: 15_000 })],
+    ["main.ts", (page) => expect(viewer(page).locator(".cm-content")).toHaveText('export const greeting = "hello from code";')],
+    ["book.xlsx", (page) => expect(viewer(page).locator(".orv-fv__table--xlsx td").first()).toHaveText("Cell text")],
+    ["letter.docx", (page) => expect(viewer(page).locator(".orv-fv__docx")).toHaveText("Dear reader")],
+    ["deck.pptx", (page) => expect(viewer(page).locator(".orv-fv__slide-text")).toHaveText("Opening slide")],
+    ["board.canvas", (page) => expect(cell(page).locator(".orv-cnode__text")).toHaveText("Board idea")],
+    [
+      "page.html",
+      async (page) => {
+        // off the desktop there is no preview address: the page shows with no scripts at all
+        const frame = viewer(page).locator("iframe.orv-fv__html");
+        await expect(frame).toHaveAttribute("sandbox", "");
+        const inner = page.frameLocator(".orv-split__cell[data-active] iframe.orv-fv__html");
+        await expect(inner.locator("p")).toHaveText("Static page text");
+        expect(await inner.locator("title").count()).toBe(0);
+      },
+    ],
+  ];
+
+  test("a PDF, code, a workbook, Word, a presentation, a canvas and an HTML page each show their content", async ({ page }) => {
+    const errors = await open(
+      page,
+      CASES.map(([name]) => name),
+    );
+    for (const [name, shows] of CASES) {
+      await docTab(page, name).click();
+      await expect(docTab(page, name)).toHaveAttribute("aria-selected", "true");
+      await shows(page);
+    }
+    expect(errors).toEqual([]);
+  });
+
+  test("a note in the pane that is not focused is shown rendered", async ({ page }) => {
+    const errors = await open(page, ["Notes.md", "photo.png"]);
+    const cells = page.locator(".orv-split__cell");
+    await cells.first().click();
+    await page.keyboard.press("Control+d");
+    await expect(cells).toHaveCount(2);
+    await cells.nth(1).locator(".orv-split__pickcard", { hasText: "Notes" }).click();
+    await cells.nth(0).click();
+    await expect(cells.nth(0)).toHaveAttribute("data-active", "true");
+    const note = cells.nth(1).locator(".orv-doc--readonly .orv-fv__md");
+    await expect(note.locator("h1", { hasText: "Heading" })).toBeVisible();
+    await expect(note.locator("p", { hasText: "A note read in the other pane." })).toBeVisible();
     expect(errors).toEqual([]);
   });
 });

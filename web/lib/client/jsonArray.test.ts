@@ -110,6 +110,20 @@ describe("JsonArrayReader", () => {
     for (let a = 0; a <= bytes.length; a++) expect(() => readCut(bytes, [a]), `cut at ${a}`).toThrow(SyntaxError);
   });
 
+  it("stops reading a stream whose text is not an array", async () => {
+    let cancelled = false;
+    const body = new ReadableStream<Uint8Array>({
+      start(controller) {
+        controller.enqueue(utf8('{"a":'));
+      },
+      cancel() {
+        cancelled = true;
+      },
+    });
+    await expect(readJsonArray(body)).rejects.toThrow(/not an array/);
+    expect(cancelled).toBe(true);
+  });
+
   it("refuses a text that is not an array", () => {
     expect(() => readCut(utf8('{"a":[1]}'), [])).toThrow(/not an array/);
     expect(() => readCut(utf8(" 5"), [1])).toThrow(/not an array/);

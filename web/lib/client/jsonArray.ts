@@ -247,11 +247,17 @@ export async function readJsonArray<T>(body: ReadableStream<Uint8Array>): Promis
     for (let i = 0; i < got.length; i++) out.push(got[i]);
   };
   const source = body.getReader();
-  for (;;) {
-    const { done, value } = await source.read();
-    if (done) break;
-    add(reader.push(value));
+  try {
+    for (;;) {
+      const { done, value } = await source.read();
+      if (done) break;
+      add(reader.push(value));
+    }
+    add(reader.end());
+  } catch (error) {
+    // a text that is not the array expected: the rest of it is not waited for
+    void source.cancel().catch(() => {});
+    throw error;
   }
-  add(reader.end());
   return out;
 }

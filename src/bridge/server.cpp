@@ -24,6 +24,7 @@
 #include <optional>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <variant>
 
 #include "bridge/routes.hpp"
@@ -555,8 +556,16 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     });
   }
 
-  // A streamed answer: the header, then the text in chunks as the work pool makes them, each
-  // written before the next is made, so a connection holds one piece at a time.
+  // A streamed answer: the header, then the text in chunks made on the work pool. The next chunk
+  // is made while the one before is written, so a connection holds at most two at a time.
+  struct Streaming {
+    std::shared_ptr<AnswerStream> stream;
+    std::shared_ptr<std::string> ready;  // made, waiting for the chunk before it to be written
+    bool making = false;
+    bool writing = false;
+    bool more = true;  // the stream has more to give
+  };
+
   void send_stream(std::shared_ptr<AnswerStream> stream) {
     auto header = std::make_shared<http::response<http::empty_body>>(http::status::ok, info_.version);
     header->set(http::field::server, kServerName);
@@ -569,42 +578,70 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     header->keep_alive(info_.keep_alive);
     header->chunked(true);
     auto serializer = std::make_shared<http::response_serializer<http::empty_body>>(*header);
+    auto state = std::make_shared<Streaming>();
+    state->stream = std::move(stream);
+    // The first chunk is made while the header is written.
+    make_piece(state);
+    state->writing = true;
     stream_.expires_after(std::chrono::seconds(impl_.options.request_timeout_s));
-    http::async_write_header(
-        stream_, *serializer,
-        [self = shared_from_this(), header, serializer, stream](beast::error_code ec, std::size_t) {
-          if (!ec) self->make_piece(stream);
-        });
+    http::async_write_header(stream_, *serializer,
+                             [self = shared_from_this(), header, serializer, state](beast::error_code ec, std::size_t) {
+                               if (!ec) self->written(state);
+                             });
   }
 
-  void make_piece(std::shared_ptr<AnswerStream> stream) {
-    net::post(impl_.work, [self = shared_from_this(), stream] {
+  // On the connection's strand; the stream is read by one task of the work pool at a time.
+  void make_piece(std::shared_ptr<Streaming> state) {
+    state->making = true;
+    net::post(impl_.work, [self = shared_from_this(), state] {
       constexpr std::size_t kChunk = 256 * 1024;
       auto piece = std::make_shared<std::string>();
+      piece->reserve(kChunk + 4096);
       bool more = true;
       try {
-        while (piece->size() < kChunk && (more = stream->next(*piece))) {
+        while (piece->size() < kChunk && (more = state->stream->next(*piece))) {
         }
       } catch (const std::exception&) {
         // Out of memory, say: the connection ends without its last chunk, which the client sees.
         return net::post(self->executor_, [self] { self->stream_.close(); });
       }
-      net::post(self->executor_, [self, stream, piece, more] { self->write_piece(stream, piece, more); });
+      net::post(self->executor_, [self, state, piece, more] { self->made(state, piece, more); });
     });
   }
 
-  void write_piece(std::shared_ptr<AnswerStream> stream, std::shared_ptr<std::string> piece, bool more) {
-    stream_.expires_after(std::chrono::seconds(impl_.options.request_timeout_s));
-    if (piece->empty()) {
-      if (more) return make_piece(std::move(stream));
-      return end_stream();
+  void made(std::shared_ptr<Streaming> state, std::shared_ptr<std::string> piece, bool more) {
+    state->making = false;
+    state->more = more;
+    if (!piece->empty()) {
+      if (state->writing)
+        state->ready = std::move(piece);
+      else
+        write_piece(state, std::move(piece));
     }
+    if (state->more && !state->ready)
+      make_piece(state);
+    else if (!state->more && !state->writing && !state->ready)
+      end_stream();
+  }
+
+  void write_piece(std::shared_ptr<Streaming> state, std::shared_ptr<std::string> piece) {
+    state->writing = true;
+    stream_.expires_after(std::chrono::seconds(impl_.options.request_timeout_s));
     net::async_write(stream_, http::make_chunk(net::buffer(*piece)),
-                     [self = shared_from_this(), stream, piece, more](beast::error_code ec, std::size_t) {
-                       if (ec) return;
-                       if (more) return self->make_piece(stream);
-                       self->end_stream();
+                     [self = shared_from_this(), state, piece](beast::error_code ec, std::size_t) {
+                       if (!ec) self->written(state);
                      });
+  }
+
+  // A chunk (or the header) is written: the next one made goes out, or the answer ends.
+  void written(std::shared_ptr<Streaming> state) {
+    state->writing = false;
+    if (state->ready) {
+      write_piece(state, std::exchange(state->ready, nullptr));
+      if (state->more && !state->making) make_piece(state);
+    } else if (!state->more && !state->making) {
+      end_stream();
+    }
   }
 
   void end_stream() {

@@ -150,6 +150,24 @@ TEST_F(BridgeServer, ListingsStreamTheTextOfTheDesktopAnswers) {
                            " HTTP/1.0\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + std::string(kToken) + "\r\n\r\n");
     EXPECT_TRUE(old.text.ends_with("\r\n\r\n" + expected)) << path;
   }
+  // One kept-alive connection takes the streamed answers in turn, each whole.
+  net::io_context ioc;
+  beast::tcp_stream stream(ioc);
+  stream.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
+  beast::flat_buffer buffer;
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& [path, expected] : cases) {
+      http::request<http::empty_body> req{http::verb::get, path + "?root=" + encode(root), 11};
+      req.set(http::field::host, "127.0.0.1");
+      req.set(http::field::authorization, "Bearer " + std::string(kToken));
+      req.keep_alive(true);
+      http::write(stream, req);
+      http::response<http::string_body> res;
+      http::read(stream, buffer, res);
+      EXPECT_EQ(res.result_int(), 200u) << path;
+      EXPECT_EQ(res.body(), expected) << path << " on one connection, round " << round;
+    }
+  }
 }
 
 TEST_F(BridgeServer, ServesNotesFilesAndFoldersInTheDesktopShapes) {

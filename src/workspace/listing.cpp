@@ -138,6 +138,15 @@ class ListStream final : public AnswerStream {
  public:
   ListStream(std::shared_ptr<const Listed> listed, ListKind kind) : listed_(std::move(listed)), kind_(kind) {}
 
+  // The records are in answer order (newest first), scattered over the folders' contents: the
+  // ones a few entries ahead, and then their paths, are fetched into the cache while the current
+  // one is written.
+  template <class Record>
+  static void prefetch(const std::vector<Listed::Ref<Record>>& refs, std::size_t i) {
+    if (i + 16 < refs.size()) __builtin_prefetch(refs[i + 16].record);
+    if (i + 8 < refs.size()) __builtin_prefetch(refs[i + 8].record->rel_path.data());
+  }
+
   bool next(std::string& out) override {
     if (done_) return false;
     const std::size_t count = kind_ == ListKind::Notes   ? listed_->notes.size()
@@ -149,9 +158,11 @@ class ListStream final : public AnswerStream {
       if (next_ > 0) out.push_back(',');
       switch (kind_) {
         case ListKind::Notes:
+          prefetch(listed_->notes, next_);
           append_note(out, *listed_->notes[next_].record, nullptr);
           break;
         case ListKind::Files:
+          prefetch(listed_->files, next_);
           append_file(out, *listed_->files[next_].record);
           break;
         case ListKind::Folders:

@@ -1,17 +1,39 @@
 "use client";
 
-import dynamic from "next/dynamic";
-import { useEffect, useState } from "react";
+import { type ComponentType, useEffect, useState } from "react";
 
 import { BootPlaceholder } from "@/components/BootPlaceholder";
 import { ReadySignal } from "@/components/ReadySignal";
+import { hasBridgeConnection, readBridgeConnection } from "@/lib/client";
 import { decideRole, type WindowRole } from "@/lib/window";
 
-// Each role view is its own bundle, loaded on demand and rendered only in the client.
-const Workspace = dynamic(() => import("./workspaceWindow").then((m) => m.Workspace), {
-  ssr: false,
-  loading: () => <BootPlaceholder />,
-});
+// Each role view is its own bundle, loaded on demand and rendered only in the client. The
+// workspace window's bundle is asked for as soon as this script runs, not after the first render,
+// and shown as soon as it has arrived: without a suspense boundary, which would hold it back
+// behind the placeholder for a while. The bridge connection (its token sealed under a key kept
+// in IndexedDB) is opened meanwhile, for the bundle's first requests.
+type WorkspaceModule = typeof import("./workspaceWindow");
+let workspaceBundle: Promise<WorkspaceModule> | null = null;
+const loadWorkspace = () => (workspaceBundle ??= import("./workspaceWindow"));
+if (typeof window !== "undefined" && decideRole(window).kind === "workspace") {
+  void loadWorkspace().catch(() => {});
+  if (hasBridgeConnection()) void readBridgeConnection().catch(() => {});
+}
+
+function WorkspaceView() {
+  const [view, setView] = useState<{ Workspace: ComponentType } | null>(null);
+  useEffect(() => {
+    let live = true;
+    loadWorkspace().then(
+      (m) => live && setView({ Workspace: m.Workspace }),
+      (error) => console.error("[boot] the workspace bundle failed to load:", error),
+    );
+    return () => {
+      live = false;
+    };
+  }, []);
+  return view ? <view.Workspace /> : <BootPlaceholder />;
+}
 
 // The picture-in-picture and island views mount here as their subsystems land; until then
 // those windows keep the boot placeholder that the static document already shows.
@@ -19,7 +41,7 @@ function RoleView({ role }: { role: WindowRole | null }) {
   if (role === null) return <BootPlaceholder />;
   if (role.kind === "island") return null;
   if (role.kind === "pip") return <BootPlaceholder text="Loading…" />;
-  return <Workspace />;
+  return <WorkspaceView />;
 }
 
 export default function Page() {

@@ -39,6 +39,20 @@ describe("bridge connection", () => {
     await expect(readBridgeConnection()).resolves.toEqual({ url: "http://h", token: "old" });
   });
 
+  it("reads the connection afresh once another window stores a new one or removes it", async () => {
+    await saveBridgeConnection({ url: "http://a", token: "one" });
+    await expect(readBridgeConnection()).resolves.toEqual({ url: "http://a", token: "one" });
+    const first = localStorage.getItem(BRIDGE_KEY)!;
+    await saveBridgeConnection({ url: "http://b", token: "two" });
+    const second = localStorage.getItem(BRIDGE_KEY)!;
+    localStorage.setItem(BRIDGE_KEY, first);
+    await expect(readBridgeConnection()).resolves.toEqual({ url: "http://a", token: "one" });
+    localStorage.setItem(BRIDGE_KEY, second);
+    await expect(readBridgeConnection()).resolves.toEqual({ url: "http://b", token: "two" });
+    localStorage.removeItem(BRIDGE_KEY);
+    await expect(readBridgeConnection()).resolves.toBeNull();
+  });
+
   it.each([
     ["not JSON", "{nope"],
     ["JSON without a url", JSON.stringify({ token: "t" })],

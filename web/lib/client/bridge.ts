@@ -1,3 +1,4 @@
+import { readJsonArray } from "./jsonArray";
 import { seal, unseal } from "./sealed";
 
 /** A connection to the local bridge program. */
@@ -41,8 +42,43 @@ export function hasBridgeConnection(): boolean {
   return readStored() != null;
 }
 
+/**
+ * The connection last opened and the stored text it was opened from (each request reads it), with
+ * the connection itself once it has opened.
+ */
+let opened: { text: string; conn: Promise<BridgeConnection | null>; value?: BridgeConnection } | null = null;
+
+function storedText(): string | null {
+  try {
+    return localStorage.getItem(BRIDGE_KEY);
+  } catch {
+    return null;
+  }
+}
+
 /** The stored connection, or null. */
-export async function readBridgeConnection(): Promise<BridgeConnection | null> {
+export function readBridgeConnection(): Promise<BridgeConnection | null> {
+  const text = storedText();
+  if (text != null && opened?.text === text) return opened.conn;
+  const conn = openStored();
+  if (text != null) {
+    const mine: NonNullable<typeof opened> = { text, conn };
+    opened = mine;
+    // only a connection that opened is kept
+    void conn.then(
+      (c) => {
+        if (c != null) mine.value = c;
+        else if (opened === mine) opened = null;
+      },
+      () => {
+        if (opened === mine) opened = null;
+      },
+    );
+  }
+  return conn;
+}
+
+async function openStored(): Promise<BridgeConnection | null> {
   const stored = readStored();
   if (!stored) return null;
   if (stored.sealedToken != null) {
@@ -61,7 +97,9 @@ export async function readBridgeConnection(): Promise<BridgeConnection | null> {
 
 async function writeSealed(conn: BridgeConnection): Promise<void> {
   const sealedToken = await seal(conn.token);
-  localStorage.setItem(BRIDGE_KEY, JSON.stringify({ url: conn.url, sealedToken }));
+  const text = JSON.stringify({ url: conn.url, sealedToken });
+  localStorage.setItem(BRIDGE_KEY, text);
+  opened = { text, conn: Promise.resolve({ ...conn }), value: { ...conn } };
 }
 
 /** Saves the connection (url trimmed and without trailing slashes, token trimmed). */
@@ -73,6 +111,7 @@ export async function saveBridgeConnection(conn: BridgeConnection): Promise<Brid
 
 export function clearBridgeConnection(): void {
   localStorage.removeItem(BRIDGE_KEY);
+  opened = null;
 }
 
 /** GET <url>/api/fs/roots with the bearer token; fails with "bridge <status>". */
@@ -115,31 +154,64 @@ export function queryString(params?: QueryParams): string {
   return s ? `?${s}` : "";
 }
 
-/** A request to the connected bridge: JSON in and out, 204 answers undefined. */
-export async function bridgeRequest<T = unknown>(path: string, options: BridgeRequestOptions = {}): Promise<T> {
-  const conn = await readBridgeConnection();
-  if (!conn) throw new Error("bridge not connected");
+/** The connection already opened for the stored one, if any: a request can go out at once. */
+function openedNow(): BridgeConnection | null {
+  return opened?.value != null && opened.text === storedText() ? opened.value : null;
+}
+
+/**
+ * A request to the connected bridge with JSON in; answers the response once it is ok. With the
+ * connection already opened the request is sent before this returns, so that a request made
+ * while the page is busy (its scripts still starting) is on its way meanwhile.
+ */
+function bridgeFetch(path: string, options: BridgeRequestOptions): Promise<Response> {
+  const now = openedNow();
+  const sent = now ? sendTo(now, path, options) : readBridgeConnection().then((conn) => sendTo(conn, path, options));
+  return sent.then(async (res) => {
+    if (!res.ok) {
+      let text = "";
+      try {
+        text = await res.text();
+      } catch {
+        text = "";
+      }
+      throw new BridgeError(res.status, text);
+    }
+    return res;
+  });
+}
+
+function sendTo(conn: BridgeConnection | null, path: string, options: BridgeRequestOptions): Promise<Response> {
+  if (!conn) return Promise.reject(new Error("bridge not connected"));
   const headers: Record<string, string> = { Authorization: `Bearer ${conn.token}` };
   const hasBody = options.body !== undefined;
   if (hasBody) headers["Content-Type"] = "application/json";
   Object.assign(headers, options.headers);
-  const res = await fetch(conn.url + path + queryString(options.query), {
+  return fetch(conn.url + path + queryString(options.query), {
     method: options.method ?? (hasBody ? "POST" : "GET"),
     headers,
     body: hasBody ? JSON.stringify(options.body) : undefined,
     signal: options.signal,
   });
-  if (!res.ok) {
-    let text = "";
-    try {
-      text = await res.text();
-    } catch {
-      text = "";
-    }
-    throw new BridgeError(res.status, text);
-  }
+}
+
+/** A request to the connected bridge: JSON in and out, 204 answers undefined. */
+export async function bridgeRequest<T = unknown>(path: string, options: BridgeRequestOptions = {}): Promise<T> {
+  const res = await bridgeFetch(path, options);
   if (res.status === 204) return undefined as T;
   return (await res.json()) as T;
+}
+
+/**
+ * A request answered with a JSON array (the listings), read as it arrives: the elements are
+ * parsed piece by piece while the rest of a long answer is still coming.
+ */
+export async function bridgeRequestArray<T>(path: string, options: BridgeRequestOptions = {}): Promise<T[]> {
+  const res = await bridgeFetch(path, options);
+  if (res.body && typeof res.body.getReader === "function") return readJsonArray<T>(res.body);
+  const value: unknown = await res.json();
+  if (!Array.isArray(value)) throw new SyntaxError("the JSON text is not an array");
+  return value as T[];
 }
 
 /** For the bridge calls that read any failure as no answer. */

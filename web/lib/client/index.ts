@@ -2,6 +2,7 @@ export * from "./shell";
 export * from "./events";
 export * from "./storage";
 export * from "./bridge";
+export { JsonArrayReader, readJsonArray } from "./jsonArray";
 export * from "./backend";
 export * from "./pickers";
 export * from "./links";

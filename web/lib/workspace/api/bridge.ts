@@ -1,6 +1,6 @@
 // The workspace API over the local bridge program: one HTTP request per operation (a file rename
 // is a read, a write and a delete), answers in the shapes of the desktop commands.
-import { DESKTOP_ONLY, BridgeError, bridgeRequest } from "@/lib/client";
+import { DESKTOP_ONLY, BridgeError, bridgeRequest, bridgeRequestArray } from "@/lib/client";
 import { noteStem, readNote, serializeNote } from "../note";
 import { textToBase64 } from "./base64";
 import { createInSeries } from "./create";
@@ -23,6 +23,8 @@ function isFolder(error: unknown): boolean {
 export function bridgeWorkspaceApi(root: string): WorkspaceApi {
   const at = (relPath: string) => ({ root, relPath });
   const get = <T>(path: string, query: Record<string, string>) => bridgeRequest<T>(path, { method: "GET", query });
+  // the listings and the scan are long arrays: parsed as they arrive
+  const list = <T>(path: string) => bridgeRequestArray<T>(path, { method: "GET", query: { root } });
   const send = async (method: string, path: string, body: object) => {
     await bridgeRequest(path, { method, body });
   };
@@ -32,8 +34,8 @@ export function bridgeWorkspaceApi(root: string): WorkspaceApi {
   const readBase64 = async (relPath: string) => (await get<{ base64: string }>("/api/file", at(relPath))).base64;
 
   return {
-    listNotes: () => get<NoteEntry[]>("/api/notes", { root }),
-    scan: () => get<ScanEntry[]>("/api/scan", { root }),
+    listNotes: () => list<NoteEntry>("/api/notes"),
+    scan: () => list<ScanEntry>("/api/scan"),
     downloadNote: (relPath) => send("POST", "/api/note/download", at(relPath)),
     revealPath: () => Promise.reject(new Error(DESKTOP_ONLY.reveal)),
     openExternal: () => Promise.reject(new Error(DESKTOP_ONLY.openExternal)),
@@ -52,8 +54,8 @@ export function bridgeWorkspaceApi(root: string): WorkspaceApi {
       ),
     deleteNote: (relPath) => remove("/api/note", relPath),
     renameNote: (from, to) => send("POST", "/api/note/rename", { root, from, to }),
-    listFiles: async () => newestFirst((await get<RawFileEntry[]>("/api/files", { root })).map((r) => fileEntry(r))),
-    listFolders: () => get<string[]>("/api/folders", { root }),
+    listFiles: async () => newestFirst((await list<RawFileEntry>("/api/files")).map((r) => fileEntry(r))),
+    listFolders: () => list<string>("/api/folders"),
     readFileData: async (relPath) => fileData(relPath, await readBase64(relPath)),
     writeBinaryFile: (relPath, base64) => send("PUT", "/api/file", { root, relPath, base64 }),
     writeTextFile: (relPath, text) => send("PUT", "/api/file", { root, relPath, base64: textToBase64(text) }),

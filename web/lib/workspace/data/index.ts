@@ -3,6 +3,7 @@ export * from "./keys";
 export * from "./selfWrite";
 export * from "./watch";
 export * from "./queries";
+export { askListingsEarly } from "./early";
 export * from "./operations";
 export * from "./noteReload";
 export * from "./hooks";

@@ -3,14 +3,15 @@
 import type { QueryClient } from "@tanstack/react-query";
 
 import { getWorkspaceApi } from "../api";
-import type { FileData } from "../api/types";
+import type { FileData, FileEntry, NoteEntry } from "../api/types";
+import { takeEarlyListing } from "./early";
 import { workspaceKeys as keys, STALE_MS } from "./keys";
 import { buildLinkIndex } from "./linkIndex";
 
 export const workspaceQueries = {
   noteList: (root: string) => ({
     queryKey: keys.noteList(root),
-    queryFn: () => getWorkspaceApi(root).listNotes(),
+    queryFn: () => takeEarlyListing<NoteEntry[]>("notes", root) ?? getWorkspaceApi(root).listNotes(),
     staleTime: STALE_MS.noteList,
     enabled: root !== "",
   }),
@@ -28,13 +29,13 @@ export const workspaceQueries = {
   }),
   fileList: (root: string) => ({
     queryKey: keys.fileList(root),
-    queryFn: () => getWorkspaceApi(root).listFiles(),
+    queryFn: () => takeEarlyListing<FileEntry[]>("files", root) ?? getWorkspaceApi(root).listFiles(),
     staleTime: STALE_MS.fileList,
     enabled: root !== "",
   }),
   folderList: (root: string) => ({
     queryKey: keys.folderList(root),
-    queryFn: () => getWorkspaceApi(root).listFolders(),
+    queryFn: () => takeEarlyListing<string[]>("folders", root) ?? getWorkspaceApi(root).listFolders(),
     staleTime: STALE_MS.folderList,
     enabled: root !== "",
   }),

@@ -7,3 +7,4 @@ export * from "./stores";
 export * from "./actions";
 export * from "./folderColors";
 export * from "./requests";
+export * from "./early";

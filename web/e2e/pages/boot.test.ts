@@ -23,7 +23,8 @@ test("the static document ships lang ko and the loading text before any script r
 
 test("an unknown path is answered with the single-page entry", async ({ page }) => {
   await page.goto("/some/deep/link");
-  await expect(page.getByTestId("boot")).toBeVisible();
+  await expect(page.locator("html")).toHaveAttribute("data-orvane-role", "workspace");
+  await expect(page.getByText("Connect to local bridge")).toBeVisible();
 });
 
 test("a stored language reaches the document's lang attribute", async ({ page }) => {

@@ -70,7 +70,8 @@ test("typing goes on across the file's own saves and every character reaches the
     async (route) => {
       const response = await route.fetch();
       if (route.request().method() === "GET") await new Promise((r) => setTimeout(r, 250));
-      await route.fulfill({ response });
+      // a read-back the page itself dropped in the meantime has nobody left to answer
+      await route.fulfill({ response }).catch(() => {});
     },
   );
   await open(page, "src/main.ts", true, errors);

@@ -1,0 +1,16 @@
+// What search contributes to the frame: the actions of Cmd/Ctrl+Shift+F and Cmd/Ctrl+F, and the
+// body panels that hold the search modal and the find bar.
+import { registerAction, registerBodyPanel } from "@/lib/workspace";
+
+import { searchActions } from "./findActions";
+import { FindBarHost, GlobalSearchHost } from "./hosts";
+
+/** Registers the actions and panels; answers the function that takes them out. */
+export function contributeSearch(): () => void {
+  const offs = [
+    ...searchActions().map(registerAction),
+    registerBodyPanel({ id: "search", order: 90, component: GlobalSearchHost }),
+    registerBodyPanel({ id: "find", order: 91, component: FindBarHost }),
+  ];
+  return () => offs.forEach((off) => off());
+}

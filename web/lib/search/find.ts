@@ -80,8 +80,8 @@ function scrollToCentre(range: Range): void {
   if (!start) return;
   let scroller: Element | null = start;
   while (scroller && !scrollable(scroller)) scroller = scroller.parentElement;
-  const rect = range.getBoundingClientRect();
-  if (!scroller || (rect.width === 0 && rect.height === 0)) {
+  const rect = typeof range.getBoundingClientRect === "function" ? range.getBoundingClientRect() : null;
+  if (!scroller || !rect || (rect.width === 0 && rect.height === 0)) {
     start.scrollIntoView?.({ block: "center" });
     return;
   }

@@ -1,0 +1,264 @@
+// The workspace search in headless Chromium through the real local bridge, against ripgrep on the
+// same files in the same run.
+//
+//   cd web && node scripts/gen-commands.mjs && npx next build --webpack
+//   node ../bench/search_bench.mjs [notes=20000] [large=250000] [runs=3]   (large=0 skips it)
+//
+// The bridge program is ORVANE_BRIDGE_EXE when set, else build/src/orvane-bridge of this checkout.
+// For each size, a workspace of that many notes (about 700 bytes each: front matter, a heading and
+// four paragraphs of workaday words, in 100 folders) is generated under the system's temporary
+// folder (removed afterwards), the real bridge serves it and the page opens it. Figures:
+//   open       Ctrl+Shift+F pressed → the modal painted (its index is built meanwhile);
+//   scan       the scan's request: asked → last byte (the page parses and indexes as it arrives);
+//   index      the scan's last byte → the first hits painted for a query typed at once;
+//   keystroke  on the loaded index, each key of a few words typed one by one → the hits of that
+//              prefix painted (the search over every note and the list's render);
+//   peer       `rg -i -c -F <prefix>` over the same folder, for the same prefixes, timed from its
+//              start to its exit (it reads the files from the page cache: they were just written);
+//   memory     the page's JavaScript heap after garbage collection, before opening the search and
+//              with the index loaded, beside the notes' total size on disk; and the highest heap
+//              seen while the index was being built.
+// Results: bench/results/search.txt.
+import { spawn, spawnSync } from "node:child_process";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { createServer } from "node:net";
+import { cpus, tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const web = resolve(here, "../web");
+const requireWeb = createRequire(join(web, "package.json"));
+const { chromium } = requireWeb("@playwright/test");
+const { transformWithOxc } = await import(pathToFileURL(requireWeb.resolve("vite")).href);
+
+const NOTES = Number(process.argv[2] ?? 20000);
+const LARGE = Number(process.argv[3] ?? 250000);
+const RUNS = Number(process.argv[4] ?? 3);
+const FOLDERS = 100;
+const WORDS = ("plan budget meeting draft report thursday review design notes week team open question table owner state project " +
+  "release timeline customer feedback roadmap metric sprint retro decision risk action item").split(" ");
+/** The words typed key by key on the loaded index. */
+const TYPED = ["budget", "timeline", "retro"];
+
+async function loadBridgeHelper(scratch) {
+  const source = readFileSync(join(web, "e2e/bridge-program.ts"), "utf8");
+  const { code } = await transformWithOxc(source, "bridge-program.ts", { lang: "ts" });
+  const file = join(scratch, "bridge-program.mjs");
+  writeFileSync(file, code.replace('"../../build/src/orvane-bridge"', JSON.stringify(resolve(web, "../build/src/orvane-bridge"))));
+  return import(pathToFileURL(file).href);
+}
+
+function freePort() {
+  return new Promise((res, rej) => {
+    const s = createServer();
+    s.listen(0, "127.0.0.1", () => {
+      const { port } = s.address();
+      s.close(() => res(port));
+    });
+    s.on("error", rej);
+  });
+}
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const mb = (bytes) => `${(bytes / 1048576).toFixed(0)} MB`;
+
+/** Generates the notes; answers their total size in bytes. */
+function generate(folder, count) {
+  let seed = 7;
+  const rnd = () => (seed = (seed * 1103515245 + 12345) & 0x7fffffff) / 0x7fffffff;
+  for (let f = 0; f < FOLDERS; f++) mkdirSync(join(folder, `Area ${f}`), { recursive: true });
+  let bytes = 0;
+  for (let i = 0; i < count; i++) {
+    let body = `# Note ${i}\n\n`;
+    for (let p = 0; p < 4; p++) {
+      const words = [];
+      for (let w = 0; w < 22; w++) words.push(WORDS[Math.floor(rnd() * WORDS.length)]);
+      words[0] = words[0][0].toUpperCase() + words[0].slice(1);
+      body += `${words.join(" ")}.\n\n`;
+    }
+    const text = `---\ntitle: Note ${i}\n---\n\n${body}`;
+    writeFileSync(join(folder, `Area ${i % FOLDERS}`, `Note ${i}.md`), text);
+    bytes += Buffer.byteLength(text);
+  }
+  return bytes;
+}
+
+function rg(folder, term) {
+  const t = process.hrtime.bigint();
+  const r = spawnSync("rg", ["-i", "-c", "-F", term, folder], { encoding: "utf8", maxBuffer: 1 << 28 });
+  const ms = Number(process.hrtime.bigint() - t) / 1e6;
+  if (r.status !== 0 && r.status !== 1) throw new Error(`rg failed: ${r.stderr}`);
+  return ms;
+}
+
+// In the page: the moment of each key-down, and the moment the search's hits for the typed text
+// are painted (every mark in the list is the typed text: the list shows that query's hits).
+const PAGE_PROBES = () => {
+  addEventListener("keydown", (e) => (window.__keyAt = performance.now()), true);
+  window.__hitsFor = (text) =>
+    new Promise((done) => {
+      const ok = () => {
+        const marks = document.querySelectorAll(".orv-gsearch__mark");
+        return marks.length > 0 && [...marks].every((m) => m.textContent.toLowerCase() === text);
+      };
+      const paint = () => requestAnimationFrame(() => done(performance.now()));
+      if (ok()) return paint();
+      const o = new MutationObserver(() => {
+        if (!ok()) return;
+        o.disconnect();
+        paint();
+      });
+      o.observe(document.body, { childList: true, subtree: true, characterData: true });
+    });
+  window.__modalPainted = () =>
+    new Promise((done) => {
+      const o = new MutationObserver(() => {
+        if (!document.querySelector(".orv-gsearch__input")) return;
+        o.disconnect();
+        requestAnimationFrame(() => done(performance.now()));
+      });
+      o.observe(document.body, { childList: true, subtree: true });
+    });
+};
+
+async function heap(cdp, collect) {
+  if (collect) await cdp.send("HeapProfiler.collectGarbage");
+  return (await cdp.send("Runtime.getHeapUsage")).usedSize;
+}
+
+async function runSize(count, runs) {
+  const scratch = mkdtempSync(join(tmpdir(), "orvane-search-bench-"));
+  const folder = join(scratch, "ws");
+  mkdirSync(folder);
+  const made = Date.now();
+  const bytes = generate(folder, count);
+  console.log(`\n${count} notes (${mb(bytes)}) in ${FOLDERS} folders, generated in ${((Date.now() - made) / 1000).toFixed(0)} s`);
+  const port = await freePort();
+  const origin = `http://127.0.0.1:${port}`;
+  const server = spawn(process.execPath, [join(web, "e2e/serve.mjs"), String(port)], { stdio: "ignore" });
+  const { startBridge } = await loadBridgeHelper(scratch);
+  const bridge = await startBridge([folder], [origin]);
+  const browser = await chromium.launch({ executablePath: "/usr/bin/chromium" });
+  const r = { open: [], scan: [], index: [], keys: [], peer: [], base: [], loaded: [], peak: [] };
+  try {
+    await new Promise((res) => setTimeout(res, 300));
+    const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+    await context.addInitScript(
+      ([conn, root]) => {
+        performance.setResourceTimingBufferSize(100_000);
+        localStorage.setItem("orvane:bridge", conn);
+        localStorage.setItem("orvane:workspace-root", root);
+        localStorage.setItem("orvane:workspace-tabs", JSON.stringify([root]));
+      },
+      [JSON.stringify({ url: bridge.url, token: bridge.token }), folder],
+    );
+    await context.addInitScript(PAGE_PROBES);
+    // a first, uncounted opening makes the device key and fetches the scripts
+    for (let run = -1; run < runs; run++) {
+      const page = await context.newPage();
+      const errors = [];
+      page.on("pageerror", (e) => errors.push(e.message));
+      const cdp = await context.newCDPSession(page);
+      await page.goto(`${origin}/`);
+      await page.locator(".orv-page--note").first().waitFor({ timeout: 120_000 });
+      // the listings settle
+      await page.waitForTimeout(count > 50_000 ? 5000 : 1500);
+      const base = await heap(cdp, true);
+      const painted = page.evaluate(() => window.__modalPainted());
+      await page.keyboard.press("Control+Shift+F");
+      const openAt = await painted;
+      const keyAt = await page.evaluate(() => window.__keyAt);
+      // the peak heap while the index is built, sampled from outside
+      let peak = 0;
+      let sampling = true;
+      const sampler = (async () => {
+        while (sampling) {
+          peak = Math.max(peak, await heap(cdp, false));
+          await new Promise((res) => setTimeout(res, 25));
+        }
+      })();
+      const first = page.evaluate(() => window.__hitsFor("budget"));
+      await page.keyboard.type("budget");
+      const firstHits = await first;
+      sampling = false;
+      await sampler;
+      const scan = await page.evaluate(() => {
+        const e = performance.getEntriesByType("resource").filter((x) => /\/api\/scan\?/.test(x.name));
+        return e.length ? { start: e[0].startTime, end: e[0].responseEnd } : null;
+      });
+      if (!scan) throw new Error("no scan request seen");
+      const loaded = await heap(cdp, true);
+
+      // keystrokes on the loaded index
+      const keys = [];
+      const prefixes = [];
+      for (const word of TYPED) {
+        await page.keyboard.press("Control+A");
+        await page.keyboard.press("Backspace");
+        await page.waitForTimeout(100);
+        for (let i = 1; i <= word.length; i++) {
+          const prefix = word.slice(0, i);
+          const hits = page.evaluate((p) => window.__hitsFor(p), prefix);
+          await page.waitForTimeout(20);
+          await page.keyboard.press(word[i - 1]);
+          const at = await hits;
+          keys.push(at - (await page.evaluate(() => window.__keyAt)));
+          prefixes.push(prefix);
+          await page.waitForTimeout(60);
+        }
+      }
+      const peer = prefixes.map((p) => rg(folder, p));
+      if (errors.length) throw new Error(`page errors: ${errors.join("; ")}`);
+      await page.close();
+      if (run < 0) continue;
+      const k = median(keys);
+      const q = median(peer);
+      r.open.push(openAt - keyAt);
+      r.scan.push(scan.end - scan.start);
+      r.index.push(firstHits - scan.end);
+      r.keys.push(k);
+      r.peer.push(q);
+      r.base.push(base);
+      r.loaded.push(loaded);
+      r.peak.push(peak);
+      console.log(
+        `run ${run + 1}: open ${(openAt - keyAt).toFixed(0)} ms, scan ${(scan.end - scan.start).toFixed(0)} ms (asked ${(scan.start - keyAt).toFixed(0)} ms after the key), ` +
+          `index ${(firstHits - scan.end).toFixed(0)} ms; keystroke median ${k.toFixed(1)} ms (max ${Math.max(...keys).toFixed(1)}), rg -i -c -F median ${q.toFixed(1)} ms; ` +
+          `heap ${mb(base)} → ${mb(loaded)} (peak ${mb(peak)})`,
+      );
+    }
+    await context.close();
+  } finally {
+    await browser.close();
+    await bridge.stop();
+    server.kill();
+    rmSync(scratch, { recursive: true, force: true });
+  }
+  const m = Object.fromEntries(Object.entries(r).map(([k, v]) => [k, median(v)]));
+  return { count, bytes, runs, ...m };
+}
+
+const sizes = [[NOTES, RUNS]];
+if (LARGE > 0) sizes.push([LARGE, 1]);
+const results = [];
+for (const [count, runs] of sizes) results.push(await runSize(count, runs));
+
+const lines = [
+  `Workspace search (${new Date().toISOString().replace(/\.\d+Z$/, "Z")}, ${cpus().length} cores, headless Chromium, the real local bridge; medians)`,
+  `Keystrokes: ${TYPED.join(", ")}, typed key by key on the loaded index; peer: rg -i -c -F <prefix> over the same folder.`,
+  "",
+];
+for (const x of results) {
+  const ratio = x.keys / x.peer;
+  lines.push(
+    `${x.count} notes, ${mb(x.bytes)} on disk (${x.runs} run${x.runs > 1 ? "s" : ""}):`,
+    `  keystroke → hits painted ${x.keys.toFixed(1)} ms, rg ${x.peer.toFixed(1)} ms, ratio ${ratio.toFixed(2)}×${x.count === NOTES ? ` (target ≤ 1.0×) ${ratio <= 1 ? "OK" : "OVER"}` : ""}`,
+    `  first open: modal painted ${x.open.toFixed(0)} ms; scan ${x.scan.toFixed(0)} ms; scan end → first hits ${x.index.toFixed(0)} ms`,
+    `  page heap: ${mb(x.base)} before, ${mb(x.loaded)} with the index (+${mb(x.loaded - x.base)} for ${mb(x.bytes)} of notes), peak while indexing ${mb(x.peak)}`,
+  );
+}
+mkdirSync(join(here, "results"), { recursive: true });
+writeFileSync(join(here, "results", "search.txt"), `${lines.join("\n")}\n`);
+console.log(`\n${lines.join("\n")}`);

@@ -162,7 +162,7 @@ async function runSize(count, runs) {
       page.on("pageerror", (e) => errors.push(e.message));
       const cdp = await context.newCDPSession(page);
       await page.goto(`${origin}/`);
-      await page.locator(".orv-page--note").first().waitFor({ timeout: 120_000 });
+      await page.locator(`.orv-page[data-folder-key="Area 0"]`).waitFor({ timeout: 120_000 });
       // the listings settle
       await page.waitForTimeout(count > 50_000 ? 5000 : 1500);
       const base = await heap(cdp, true);

@@ -70,11 +70,11 @@ export function searchNotes(notes: Iterable<SearchableNote>, query: string, limi
   const terms = queryTerms(query);
   if (terms.length === 0) return [];
   const tests = terms.map(mayContain);
-  const hits: SearchHit[] = [];
+  const scored: Array<{ note: SearchableNote; score: number }> = [];
   for (const note of notes) {
     const title = note.title.toLowerCase();
     const name = note.name.toLowerCase();
-    // the text is lower-cased only when some term may be in it
+    // the text is lower-cased only when some term may be in it, and not kept
     let lower: string | null = null;
     let score = 0;
     for (let i = 0; i < terms.length; i++) {
@@ -85,11 +85,16 @@ export function searchNotes(notes: Iterable<SearchableNote>, query: string, limi
       lower ??= note.text.toLowerCase();
       score += countOccurrences(lower, term);
     }
-    if (score > 0) hits.push({ relPath: note.relPath, name: note.name, score, snippet: snippetOf(note.text, lower, terms[0]) });
+    if (score > 0) scored.push({ note, score });
   }
   // Array.prototype.sort is stable: equal scores stay in index order
-  hits.sort((a, b) => b.score - a.score);
-  return hits.length > limit ? hits.slice(0, limit) : hits;
+  scored.sort((a, b) => b.score - a.score);
+  if (scored.length > limit) scored.length = limit;
+  // snippets only for the hits answered
+  return scored.map(({ note, score }) => {
+    const lower = tests[0].test(note.text) ? note.text.toLowerCase() : null;
+    return { relPath: note.relPath, name: note.name, score, snippet: snippetOf(note.text, lower, terms[0]) };
+  });
 }
 
 /** A text split into the parts that are some query term (case-insensitive, literally) and the rest. */

@@ -204,17 +204,14 @@ export async function bridgeRequest<T = unknown>(path: string, options: BridgeRe
 
 /**
  * A request answered with a JSON array (the listings), read as it arrives: the elements are
- * parsed piece by piece while the rest of a long answer is still coming. With `onElements` they
- * are handed to it run by run instead of answered.
+ * parsed piece by piece while the rest of a long answer is still coming.
  */
-export async function bridgeRequestArray<T>(path: string, options: BridgeRequestOptions = {}, onElements?: (elements: T[]) => void): Promise<T[]> {
+export async function bridgeRequestArray<T>(path: string, options: BridgeRequestOptions = {}): Promise<T[]> {
   const res = await bridgeFetch(path, options);
-  if (res.body && typeof res.body.getReader === "function") return readJsonArray<T>(res.body, onElements);
+  if (res.body && typeof res.body.getReader === "function") return readJsonArray<T>(res.body);
   const value: unknown = await res.json();
   if (!Array.isArray(value)) throw new SyntaxError("the JSON text is not an array");
-  if (!onElements) return value as T[];
-  if (value.length > 0) onElements(value as T[]);
-  return [];
+  return value as T[];
 }
 
 /** For the bridge calls that read any failure as no answer. */

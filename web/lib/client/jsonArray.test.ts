@@ -88,17 +88,6 @@ describe("JsonArrayReader", () => {
     expect(await readJsonArray(streamOf(pieces))).toEqual([{ text: long }, "b"]);
   });
 
-  it("hands the elements over run by run when asked, answering none itself", async () => {
-    const items = Array.from({ length: 500 }, (_, i) => ({ relPath: `n${i}.md`, text: "x,{}".repeat(i % 7) }));
-    const bytes = utf8(JSON.stringify(items));
-    const pieces: Uint8Array[] = [];
-    for (let i = 0; i < bytes.length; i += 1000) pieces.push(bytes.subarray(i, i + 1000));
-    const runs: unknown[][] = [];
-    expect(await readJsonArray(streamOf(pieces), (run) => runs.push(run))).toEqual([]);
-    expect(runs.length).toBeGreaterThan(5);
-    expect(runs.flat()).toEqual(items);
-  });
-
   it.each([
     ["an unclosed array", "[1,2"],
     ["an unclosed string", '["a'],

@@ -239,19 +239,11 @@ function trailing(piece: Uint8Array, from: number): void {
   }
 }
 
-/**
- * Reads a whole JSON array from a stream of its text, parsing as the pieces arrive. With
- * `onElements`, each run of parsed elements is handed to it as it is read (and the answer is
- * empty), so that a caller can keep what it needs of them without ever holding the whole array.
- */
-export async function readJsonArray<T>(body: ReadableStream<Uint8Array>, onElements?: (elements: T[]) => void): Promise<T[]> {
+/** Reads a whole JSON array from a stream of its text, parsing as the pieces arrive. */
+export async function readJsonArray<T>(body: ReadableStream<Uint8Array>): Promise<T[]> {
   const reader = new JsonArrayReader<T>();
   const out: T[] = [];
   const add = (got: T[]) => {
-    if (onElements) {
-      if (got.length > 0) onElements(got);
-      return;
-    }
     for (let i = 0; i < got.length; i++) out.push(got[i]);
   };
   const source = body.getReader();
@@ -263,7 +255,7 @@ export async function readJsonArray<T>(body: ReadableStream<Uint8Array>, onEleme
     }
     add(reader.end());
   } catch (error) {
-    // a text that is not the array expected (or a caller that failed on it): the rest is not waited for
+    // a text that is not the array expected: the rest of it is not waited for
     void source.cancel().catch(() => {});
     throw error;
   }

@@ -24,7 +24,7 @@ export function bridgeWorkspaceApi(root: string): WorkspaceApi {
   const at = (relPath: string) => ({ root, relPath });
   const get = <T>(path: string, query: Record<string, string>) => bridgeRequest<T>(path, { method: "GET", query });
   // the listings and the scan are long arrays: parsed as they arrive
-  const list = <T>(path: string, onElements?: (elements: T[]) => void) => bridgeRequestArray<T>(path, { method: "GET", query: { root } }, onElements);
+  const list = <T>(path: string) => bridgeRequestArray<T>(path, { method: "GET", query: { root } });
   const send = async (method: string, path: string, body: object) => {
     await bridgeRequest(path, { method, body });
   };
@@ -35,7 +35,7 @@ export function bridgeWorkspaceApi(root: string): WorkspaceApi {
 
   return {
     listNotes: () => list<NoteEntry>("/api/notes"),
-    scan: (onEntries) => list<ScanEntry>("/api/scan", onEntries),
+    scan: () => list<ScanEntry>("/api/scan"),
     downloadNote: (relPath) => send("POST", "/api/note/download", at(relPath)),
     revealPath: () => Promise.reject(new Error(DESKTOP_ONLY.reveal)),
     openExternal: () => Promise.reject(new Error(DESKTOP_ONLY.openExternal)),

@@ -42,11 +42,7 @@ export interface FileData {
 
 export interface WorkspaceApi {
   listNotes(): Promise<NoteEntry[]>;
-  /**
-   * Every note with its text. With `onEntries`, entries may be handed to it as they arrive
-   * instead of answered: each entry comes once, through the callback or in the answer.
-   */
-  scan(onEntries?: (entries: ScanEntry[]) => void): Promise<ScanEntry[]>;
+  scan(): Promise<ScanEntry[]>;
   downloadNote(relPath: string): Promise<void>;
   revealPath(relPath: string): Promise<void>;
   openExternal(relPath: string): Promise<void>;

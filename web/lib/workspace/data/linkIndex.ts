@@ -80,66 +80,29 @@ function addBacklink(backlinks: Record<string, string[]>, target: string, from: 
   if (!list.includes(from)) list.push(from);
 }
 
-/** What the index keeps of one scanned note: its text without front matter (empty when secret). */
-interface ParsedNote {
-  relPath: string;
-  name: string;
-  title: string;
-  body: string;
-  downloaded: boolean;
-}
-
-function parseEntry(e: ScanEntry): ParsedNote {
-  const { data, body } = parseFrontMatter(e.text);
-  const secret = typeof data.secret === "string" && data.secret !== "";
-  const title = typeof data.title === "string" && data.title !== "" ? data.title : e.name;
-  return { relPath: e.relPath, name: e.name, title, body: secret ? "" : body, downloaded: e.downloaded };
-}
-
-export interface LinkIndexBuilder {
-  /** Takes in scanned notes as they arrive; nothing of an entry but its indexed parts is kept. */
-  add(entries: readonly ScanEntry[]): void;
-  /** The index of every note added (the links resolve once all are known). */
-  finish(): LinkIndex;
-}
-
-/** Builds the index of one root's scan piece by piece. A secret note's body counts as empty. */
-export function linkIndexBuilder(): LinkIndexBuilder {
-  const parsed: ParsedNote[] = [];
-  return {
-    add(entries) {
-      for (const e of entries) parsed.push(parseEntry(e));
-    },
-    finish() {
-      const lookup = lookupOf(parsed);
-      const index: LinkIndex = { notes: {}, backlinks: {} };
-      for (const { relPath, name, title, body, downloaded } of parsed) {
-        const outgoing = resolveLinks(body, lookup);
-        index.notes[relPath] = { relPath, name, title, outgoing, text: body, downloaded };
-        for (const l of outgoing) if (l.relPath && l.relPath !== relPath) addBacklink(index.backlinks, l.relPath, relPath);
-      }
-      parsed.length = 0;
-      return index;
-    },
-  };
-}
-
 /** Builds the index of one root's scan. A secret note's body counts as empty. */
 export function buildLinkIndex(entries: readonly ScanEntry[]): LinkIndex {
-  const builder = linkIndexBuilder();
-  builder.add(entries);
-  return builder.finish();
-}
-
-/**
- * The index of a root from a scan that hands its notes over as they arrive, so that the whole
- * scan (every note's text with its front matter) is never held beside the index.
- */
-export async function scanLinkIndex(scan: (onEntries: (entries: ScanEntry[]) => void) => Promise<ScanEntry[]>): Promise<LinkIndex> {
-  const builder = linkIndexBuilder();
-  const rest = await scan((entries) => builder.add(entries));
-  builder.add(rest);
-  return builder.finish();
+  const parsed = entries.map((e) => {
+    const { data, body } = parseFrontMatter(e.text);
+    const secret = typeof data.secret === "string" && data.secret !== "";
+    const title = typeof data.title === "string" && data.title !== "" ? data.title : e.name;
+    return { entry: e, title, body: secret ? "" : body };
+  });
+  const lookup = lookupOf(parsed.map((p) => ({ relPath: p.entry.relPath, title: p.title })));
+  const index: LinkIndex = { notes: {}, backlinks: {} };
+  for (const { entry, title, body } of parsed) {
+    const outgoing = resolveLinks(body, lookup);
+    index.notes[entry.relPath] = {
+      relPath: entry.relPath,
+      name: entry.name,
+      title,
+      outgoing,
+      text: body,
+      downloaded: entry.downloaded,
+    };
+    for (const l of outgoing) if (l.relPath && l.relPath !== entry.relPath) addBacklink(index.backlinks, l.relPath, entry.relPath);
+  }
+  return index;
 }
 
 /**

@@ -6,7 +6,7 @@ import { getWorkspaceApi } from "../api";
 import type { FileData, FileEntry, NoteEntry } from "../api/types";
 import { takeEarlyListing } from "./early";
 import { workspaceKeys as keys, STALE_MS } from "./keys";
-import { scanLinkIndex } from "./linkIndex";
+import { buildLinkIndex } from "./linkIndex";
 
 export const workspaceQueries = {
   noteList: (root: string) => ({
@@ -23,7 +23,7 @@ export const workspaceQueries = {
   }),
   linkIndex: (root: string) => ({
     queryKey: keys.linkIndex(root),
-    queryFn: () => scanLinkIndex((onEntries) => getWorkspaceApi(root).scan(onEntries)),
+    queryFn: async () => buildLinkIndex(await getWorkspaceApi(root).scan()),
     staleTime: STALE_MS.linkIndex,
     enabled: root !== "",
   }),

@@ -27,6 +27,7 @@ test.beforeAll(async ({}, info) => {
   writeFileSync(join(alpha, "Notes.md"), "Nothing to see here.\n");
   writeFileSync(join(beta, "Plan.md"), "---\ntitle: Plan\n---\n\nOne plan.\n");
   writeFileSync(join(beta, "Diary.md"), "A plan for the day.\n");
+  writeFileSync(join(alpha, "code.ts"), "const apple = 1;\n");
   writeFileSync(join(alpha, "Fruit.md"), `Apple first.\n\nAn APPLE second.\n\nThird apple.\n\n${LONG}\n\nThe end.\n`);
   bridge = await startBridge([alpha, beta], [new URL(info.project.use.baseURL!).origin]);
 });
@@ -131,5 +132,17 @@ test("Ctrl+F highlights the matches in the open note and counts again after an e
   await field.press("Escape");
   await expect(bar).toHaveCount(0);
   expect(await highlighted()).toEqual([0, 0]);
+  expect(errors).toEqual([]);
+});
+
+test("Ctrl+F over a code file opens the code editor's own search instead of the find bar", async ({ page }) => {
+  const errors = await open(page, { tabs: ["code.ts"], active: "code.ts" });
+  await expect(page.locator(".orv-split__body .cm-editor .cm-content")).toContainText("const apple");
+  // from outside the editor: its search panel opens and takes the focus
+  await page.locator(".orv-sidebar").click({ position: { x: 5, y: 5 } });
+  await page.keyboard.press("Control+F");
+  await expect(page.locator(".cm-editor .cm-search")).toBeVisible();
+  await expect(page.locator(".cm-search input[name=search]")).toBeFocused();
+  await expect(page.getByRole("search", { name: "Find in document" })).toHaveCount(0);
   expect(errors).toEqual([]);
 });

@@ -108,8 +108,16 @@ const PAGE_PROBES = () => {
       const o = new MutationObserver(() => {
         if (!ok()) return;
         o.disconnect();
+        clearTimeout(late);
         paint();
       });
+      // a list that never shows the text: told, not waited for
+      const late = setTimeout(() => {
+        o.disconnect();
+        const input = document.querySelector(".orv-gsearch__input");
+        console.log(`no hits shown for "${text}": the field holds "${input?.value}", ${document.querySelectorAll(".orv-gsearch__hit").length} hits`);
+        done(NaN);
+      }, 30_000);
       o.observe(document.body, { childList: true, subtree: true, characterData: true });
     });
   window.__modalPainted = () =>
@@ -160,6 +168,7 @@ async function runSize(count, runs) {
       const page = await context.newPage();
       const errors = [];
       page.on("pageerror", (e) => errors.push(e.message));
+      page.on("console", (m) => m.text().startsWith("no hits shown") && console.log(m.text()));
       const cdp = await context.newCDPSession(page);
       await page.goto(`${origin}/`);
       await page.locator(`.orv-page[data-folder-key="Area 0"]`).waitFor({ timeout: 120_000 });
@@ -182,6 +191,7 @@ async function runSize(count, runs) {
       const first = page.evaluate(() => window.__hitsFor("budget"));
       await page.keyboard.type("budget");
       const firstHits = await first;
+      if (Number.isNaN(firstHits)) throw new Error("the first query showed no hits");
       sampling = false;
       await sampler;
       const scan = await page.evaluate(() => {
@@ -204,6 +214,7 @@ async function runSize(count, runs) {
           await page.waitForTimeout(20);
           await page.keyboard.press(word[i - 1]);
           const at = await hits;
+          if (Number.isNaN(at)) continue;
           keys.push(at - (await page.evaluate(() => window.__keyAt)));
           prefixes.push(prefix);
           await page.waitForTimeout(60);

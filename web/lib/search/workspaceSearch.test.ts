@@ -1,12 +1,9 @@
 import { describe, expect, it } from "vitest";
 
-import type { LinkIndex } from "@/lib/workspace/data";
+import { searchFolders, type NoteIndex } from "./workspaceSearch";
 
-import { searchFolders } from "./workspaceSearch";
-
-const index = (notes: Array<[string, string]>): LinkIndex => ({
-  notes: Object.fromEntries(notes.map(([name, text]) => [`${name}.md`, { relPath: `${name}.md`, name, title: name, text, outgoing: [], downloaded: true }])),
-  backlinks: {},
+const index = (notes: Array<[string, string]>): NoteIndex => ({
+  notes: Object.fromEntries(notes.map(([name, text]) => [`${name}.md`, { relPath: `${name}.md`, name, title: name, text }])),
 });
 
 describe("search over several folders", () => {

@@ -4,7 +4,7 @@
 import { useQueries } from "@tanstack/react-query";
 import { useDeferredValue, useMemo, useRef } from "react";
 
-import { type LinkIndex, workspaceQueries } from "@/lib/workspace/data";
+import { type LinkIndex, workspaceQueries } from "@/lib/workspace";
 
 import { queryTerms, searchNotes, type SearchHit, type SearchableNote } from "./score";
 
@@ -21,13 +21,18 @@ export interface WorkspaceHit extends SearchHit {
 /** Hits per folder in the modal. */
 export const FOLDER_LIMIT = 50;
 
+/** What search reads of a folder's note index (the link index has more). */
+export interface NoteIndex {
+  notes: Record<string, SearchableNote>;
+}
+
 /** The notes of an index, in index order. */
-export function indexNotes(index: LinkIndex): Iterable<SearchableNote> {
+export function indexNotes(index: NoteIndex): Iterable<SearchableNote> {
   return Object.values(index.notes);
 }
 
 /** The hits of every folder whose index is loaded, in the folders' order, merged by score (stable). */
-export function searchFolders(folders: ReadonlyArray<SearchFolder & { index: LinkIndex | undefined }>, query: string): WorkspaceHit[] {
+export function searchFolders(folders: ReadonlyArray<SearchFolder & { index: NoteIndex | undefined }>, query: string): WorkspaceHit[] {
   if (queryTerms(query).length === 0) return [];
   const all: WorkspaceHit[] = [];
   for (const f of folders) {

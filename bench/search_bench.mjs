@@ -20,7 +20,14 @@
 //              seen while the index was being built.
 // Results: bench/results/search.txt.
 import { spawn, spawnSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import {
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  rmSync,
+  statSync,
+  writeFileSync,
+} from "node:fs";
 import { createRequire } from "node:module";
 import { createServer } from "node:net";
 import { cpus, tmpdir } from "node:os";
@@ -31,22 +38,34 @@ const here = dirname(fileURLToPath(import.meta.url));
 const web = resolve(here, "../web");
 const requireWeb = createRequire(join(web, "package.json"));
 const { chromium } = requireWeb("@playwright/test");
-const { transformWithOxc } = await import(pathToFileURL(requireWeb.resolve("vite")).href);
+const { transformWithOxc } = await import(
+  pathToFileURL(requireWeb.resolve("vite")).href
+);
 
 const NOTES = Number(process.argv[2] ?? 20000);
 const LARGE = Number(process.argv[3] ?? 250000);
 const RUNS = Number(process.argv[4] ?? 3);
 const FOLDERS = 100;
-const WORDS = ("plan budget meeting draft report thursday review design notes week team open question table owner state project " +
-  "release timeline customer feedback roadmap metric sprint retro decision risk action item").split(" ");
+const WORDS = (
+  "plan budget meeting draft report thursday review design notes week team open question table owner state project " +
+  "release timeline customer feedback roadmap metric sprint retro decision risk action item"
+).split(" ");
 /** The words typed key by key on the loaded index. */
 const TYPED = ["budget", "timeline", "retro"];
 
 async function loadBridgeHelper(scratch) {
   const source = readFileSync(join(web, "e2e/bridge-program.ts"), "utf8");
-  const { code } = await transformWithOxc(source, "bridge-program.ts", { lang: "ts" });
+  const { code } = await transformWithOxc(source, "bridge-program.ts", {
+    lang: "ts",
+  });
   const file = join(scratch, "bridge-program.mjs");
-  writeFileSync(file, code.replace('"../../build/src/orvane-bridge"', JSON.stringify(resolve(web, "../build/src/orvane-bridge"))));
+  writeFileSync(
+    file,
+    code.replace(
+      '"../../build/src/orvane-bridge"',
+      JSON.stringify(resolve(web, "../build/src/orvane-bridge")),
+    ),
+  );
   return import(pathToFileURL(file).href);
 }
 
@@ -67,14 +86,17 @@ const mb = (bytes) => `${(bytes / 1048576).toFixed(0)} MB`;
 /** Generates the notes; answers their total size in bytes. */
 function generate(folder, count) {
   let seed = 7;
-  const rnd = () => (seed = (seed * 1103515245 + 12345) & 0x7fffffff) / 0x7fffffff;
-  for (let f = 0; f < FOLDERS; f++) mkdirSync(join(folder, `Area ${f}`), { recursive: true });
+  const rnd = () =>
+    (seed = (seed * 1103515245 + 12345) & 0x7fffffff) / 0x7fffffff;
+  for (let f = 0; f < FOLDERS; f++)
+    mkdirSync(join(folder, `Area ${f}`), { recursive: true });
   let bytes = 0;
   for (let i = 0; i < count; i++) {
     let body = `# Note ${i}\n\n`;
     for (let p = 0; p < 4; p++) {
       const words = [];
-      for (let w = 0; w < 22; w++) words.push(WORDS[Math.floor(rnd() * WORDS.length)]);
+      for (let w = 0; w < 22; w++)
+        words.push(WORDS[Math.floor(rnd() * WORDS.length)]);
       words[0] = words[0][0].toUpperCase() + words[0].slice(1);
       body += `${words.join(" ")}.\n\n`;
     }
@@ -87,21 +109,32 @@ function generate(folder, count) {
 
 function rg(folder, term) {
   const t = process.hrtime.bigint();
-  const r = spawnSync("rg", ["-i", "-c", "-F", term, folder], { encoding: "utf8", maxBuffer: 1 << 28 });
+  const r = spawnSync("rg", ["-i", "-c", "-F", term, folder], {
+    encoding: "utf8",
+    maxBuffer: 1 << 28,
+  });
   const ms = Number(process.hrtime.bigint() - t) / 1e6;
-  if (r.status !== 0 && r.status !== 1) throw new Error(`rg failed: ${r.stderr}`);
+  if (r.status !== 0 && r.status !== 1)
+    throw new Error(`rg failed: ${r.stderr}`);
   return ms;
 }
 
 // In the page: the moment of each key-down, and the moment the search's hits for the typed text
 // are painted (every mark in the list is the typed text: the list shows that query's hits).
 const PAGE_PROBES = () => {
-  addEventListener("keydown", (e) => (window.__keyAt = performance.now()), true);
+  addEventListener(
+    "keydown",
+    (e) => (window.__keyAt = performance.now()),
+    true,
+  );
   window.__hitsFor = (text) =>
     new Promise((done) => {
       const ok = () => {
         const marks = document.querySelectorAll(".orv-gsearch__mark");
-        return marks.length > 0 && [...marks].every((m) => m.textContent.toLowerCase() === text);
+        return (
+          marks.length > 0 &&
+          [...marks].every((m) => m.textContent.toLowerCase() === text)
+        );
       };
       const paint = () => requestAnimationFrame(() => done(performance.now()));
       if (ok()) return paint();
@@ -115,10 +148,16 @@ const PAGE_PROBES = () => {
       const late = setTimeout(() => {
         o.disconnect();
         const input = document.querySelector(".orv-gsearch__input");
-        console.log(`no hits shown for "${text}": the field holds "${input?.value}", ${document.querySelectorAll(".orv-gsearch__hit").length} hits`);
+        console.log(
+          `no hits shown for "${text}": the field holds "${input?.value}", ${document.querySelectorAll(".orv-gsearch__hit").length} hits`,
+        );
         done(NaN);
       }, 30_000);
-      o.observe(document.body, { childList: true, subtree: true, characterData: true });
+      o.observe(document.body, {
+        childList: true,
+        subtree: true,
+        characterData: true,
+      });
     });
   window.__modalPainted = () =>
     new Promise((done) => {
@@ -142,17 +181,36 @@ async function runSize(count, runs) {
   mkdirSync(folder);
   const made = Date.now();
   const bytes = generate(folder, count);
-  console.log(`\n${count} notes (${mb(bytes)}) in ${FOLDERS} folders, generated in ${((Date.now() - made) / 1000).toFixed(0)} s`);
+  console.log(
+    `\n${count} notes (${mb(bytes)}) in ${FOLDERS} folders, generated in ${((Date.now() - made) / 1000).toFixed(0)} s`,
+  );
   const port = await freePort();
   const origin = `http://127.0.0.1:${port}`;
-  const server = spawn(process.execPath, [join(web, "e2e/serve.mjs"), String(port)], { stdio: "ignore" });
+  const server = spawn(
+    process.execPath,
+    [join(web, "e2e/serve.mjs"), String(port)],
+    { stdio: "ignore" },
+  );
   const { startBridge } = await loadBridgeHelper(scratch);
   const bridge = await startBridge([folder], [origin]);
-  const browser = await chromium.launch({ executablePath: "/usr/bin/chromium" });
-  const r = { open: [], scan: [], index: [], keys: [], peer: [], base: [], loaded: [], peak: [] };
+  const browser = await chromium.launch({
+    executablePath: "/usr/bin/chromium",
+  });
+  const r = {
+    open: [],
+    scan: [],
+    index: [],
+    keys: [],
+    peer: [],
+    base: [],
+    loaded: [],
+    peak: [],
+  };
   try {
     await new Promise((res) => setTimeout(res, 300));
-    const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+    const context = await browser.newContext({
+      viewport: { width: 1280, height: 800 },
+    });
     await context.addInitScript(
       ([conn, root]) => {
         performance.setResourceTimingBufferSize(100_000);
@@ -168,10 +226,15 @@ async function runSize(count, runs) {
       const page = await context.newPage();
       const errors = [];
       page.on("pageerror", (e) => errors.push(e.message));
-      page.on("console", (m) => m.text().startsWith("no hits shown") && console.log(m.text()));
+      page.on(
+        "console",
+        (m) => m.text().startsWith("no hits shown") && console.log(m.text()),
+      );
       const cdp = await context.newCDPSession(page);
       await page.goto(`${origin}/`);
-      await page.locator(`.orv-page[data-folder-key="Area 0"]`).waitFor({ timeout: 120_000 });
+      await page
+        .locator(`.orv-page[data-folder-key="Area 0"]`)
+        .waitFor({ timeout: 120_000 });
       // the listings settle
       await page.waitForTimeout(count > 50_000 ? 5000 : 1500);
       const base = await heap(cdp, true);
@@ -191,12 +254,17 @@ async function runSize(count, runs) {
       const first = page.evaluate(() => window.__hitsFor("budget"));
       await page.keyboard.type("budget");
       const firstHits = await first;
-      if (Number.isNaN(firstHits)) throw new Error("the first query showed no hits");
+      if (Number.isNaN(firstHits))
+        throw new Error("the first query showed no hits");
       sampling = false;
       await sampler;
       const scan = await page.evaluate(() => {
-        const e = performance.getEntriesByType("resource").filter((x) => /\/api\/scan\?/.test(x.name));
-        return e.length ? { start: e[0].startTime, end: e[0].responseEnd } : null;
+        const e = performance
+          .getEntriesByType("resource")
+          .filter((x) => /\/api\/scan\?/.test(x.name));
+        return e.length
+          ? { start: e[0].startTime, end: e[0].responseEnd }
+          : null;
       });
       if (!scan) throw new Error("no scan request seen");
       const loaded = await heap(cdp, true);
@@ -247,7 +315,9 @@ async function runSize(count, runs) {
     server.kill();
     rmSync(scratch, { recursive: true, force: true });
   }
-  const m = Object.fromEntries(Object.entries(r).map(([k, v]) => [k, median(v)]));
+  const m = Object.fromEntries(
+    Object.entries(r).map(([k, v]) => [k, median(v)]),
+  );
   return { count, bytes, runs, ...m };
 }
 

@@ -21,7 +21,16 @@ export interface GlobalSearchModalProps {
 
 function NoteIcon() {
   return (
-    <svg className="orv-gsearch__icon" viewBox="0 0 16 16" width="14" height="14" aria-hidden="true" fill="none" stroke="currentColor" strokeWidth="1.3">
+    <svg
+      className="orv-gsearch__icon"
+      viewBox="0 0 16 16"
+      width="14"
+      height="14"
+      aria-hidden="true"
+      fill="none"
+      stroke="currentColor"
+      strokeWidth="1.3"
+    >
       <path d="M4 1.5h5.5L12.5 4.5v10h-8.5z M9.5 1.5v3h3" strokeLinejoin="round" />
     </svg>
   );
@@ -99,7 +108,8 @@ export function GlobalSearchModal({ open, onOpenChange, query, onQueryChange, hi
     onOpenHit(hit);
     onOpenChange(false);
   };
-  const rows = (list: readonly WorkspaceHit[]) => list.map((h) => <HitRow key={`${h.root}\u0000${h.relPath}`} hit={h} terms={terms} onSelect={() => choose(h)} />);
+  const rows = (list: readonly WorkspaceHit[]) =>
+    list.map((h) => <HitRow key={`${h.root}\u0000${h.relPath}`} hit={h} terms={terms} onSelect={() => choose(h)} />);
   let body;
   if (terms.length === 0) body = <div className="orv-gsearch__message">{t("search.hint")}</div>;
   else if (hits.length === 0) body = <div className="orv-gsearch__message">{t(loading ? "search.indexing" : "search.empty")}</div>;

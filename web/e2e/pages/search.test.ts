@@ -97,7 +97,10 @@ test("Ctrl+F highlights the matches in the open note and counts again after an e
   const errors = await open(page, { tabs: ["Fruit.md"], active: "Fruit.md" });
   const editor = page.locator(".orv-editor .bn-editor[contenteditable=true]");
   await expect(editor).toContainText("Third apple.");
-  await page.locator(".orv-split__body").first().click({ position: { x: 5, y: 5 } });
+  await page
+    .locator(".orv-split__body")
+    .first()
+    .click({ position: { x: 5, y: 5 } });
   await page.keyboard.press("Control+F");
   const bar = page.getByRole("search", { name: "Find in document" });
   await expect(bar).toBeVisible();
@@ -119,7 +122,10 @@ test("Ctrl+F highlights the matches in the open note and counts again after an e
   await editor.locator(".bn-inline-content", { hasText: "The end." }).click();
   await page.keyboard.press("End");
   await page.keyboard.type(" One more apple");
-  const scrollTops = () => page.evaluate(() => [...document.querySelectorAll(".orv-split__body, .orv-split__body *")].filter((e) => e.scrollTop > 0).map((e) => e.scrollTop));
+  const scrollTops = () =>
+    page.evaluate(() =>
+      [...document.querySelectorAll(".orv-split__body, .orv-split__body *")].filter((e) => e.scrollTop > 0).map((e) => e.scrollTop),
+    );
   const before = await scrollTops();
   expect(before.length).toBeGreaterThan(0);
   await expect(count).toHaveText("3/4");

@@ -17,7 +17,12 @@ describe("matching", () => {
     ["case-insensitive both ways", "<p>Plan, plan and PLAN</p>", "Plan", ["Plan", "plan", "PLAN"]],
     ["non-overlapping", "<p>aaaa</p>", "aa", ["aa", "aa"]],
     ["never across text nodes", "<p>pl<b>an</b> plan</p>", "plan", ["plan"]],
-    ["skipping scripts, styles, text areas and frames", "<p>x</p><script>x</script><style>x{}</style><textarea>x</textarea><noscript>x</noscript>", "x", ["x"]],
+    [
+      "skipping scripts, styles, text areas and frames",
+      "<p>x</p><script>x</script><style>x{}</style><textarea>x</textarea><noscript>x</noscript>",
+      "x",
+      ["x"],
+    ],
     ["an empty query finds nothing", "<p>x</p>", "", []],
     ["offsets stay right past a letter whose lower case is longer", "<p>İi İx</p>", "x", ["x"]],
   ] as const)("%s", (_, html, query, want) => {

@@ -22,19 +22,44 @@ describe("search scores", () => {
 
   it("sorts by score, keeps index order among equals and cuts to the limit", () => {
     const notes = [note("a", "x"), note("b", "x x x"), note("c", "x"), note("d", "x x"), note("e", "x")];
-    expect(scores(notes, "x")).toEqual([["b", 3], ["d", 2], ["a", 1], ["c", 1], ["e", 1]]);
-    expect(scores(notes, "x", 3)).toEqual([["b", 3], ["d", 2], ["a", 1]]);
-    expect(searchNotes(Array.from({ length: 40 }, (_, i) => note(`n${i}`, "x")), "x")).toHaveLength(30);
+    expect(scores(notes, "x")).toEqual([
+      ["b", 3],
+      ["d", 2],
+      ["a", 1],
+      ["c", 1],
+      ["e", 1],
+    ]);
+    expect(scores(notes, "x", 3)).toEqual([
+      ["b", 3],
+      ["d", 2],
+      ["a", 1],
+    ]);
+    expect(
+      searchNotes(
+        Array.from({ length: 40 }, (_, i) => note(`n${i}`, "x")),
+        "x",
+      ),
+    ).toHaveLength(30);
   });
 });
 
 describe("snippets", () => {
   const long = `${"a".repeat(100)} target ${"b".repeat(200)}`;
   it.each([
-    ["a term found only in the title: the text's first 120 characters, trimmed", note("x", `  ${"w ".repeat(80)}`, "Plan"), "plan", "w ".repeat(59).trim()],
+    [
+      "a term found only in the title: the text's first 120 characters, trimmed",
+      note("x", `  ${"w ".repeat(80)}`, "Plan"),
+      "plan",
+      "w ".repeat(59).trim(),
+    ],
     ["a term near the start: from 0, no leading ellipsis", note("x", "The plan is\n\n  simple."), "plan", "The plan is simple."],
     ["a term deep inside: 40 before it, 120 long, ellipses both sides", note("x", long), "TARGET", `…${long.slice(61, 181)}…`],
-    ["the first term decides, even when a later one is found first", note("x", `alpha ${"-".repeat(60)} beta`), "beta alpha", `…${`alpha ${"-".repeat(60)} beta`.slice(27)}`],
+    [
+      "the first term decides, even when a later one is found first",
+      note("x", `alpha ${"-".repeat(60)} beta`),
+      "beta alpha",
+      `…${`alpha ${"-".repeat(60)} beta`.slice(27)}`,
+    ],
   ] as const)("%s", (_, n, query, want) => {
     expect(searchNotes([n], query)[0].snippet).toBe(want);
   });
@@ -51,6 +76,10 @@ describe("marking", () => {
     ["the longer of overlapping terms wins", "planet plan", ["plan", "planet"], "[planet] [plan]"],
     ["nothing to mark", "text", [], "text"],
   ] as const)("%s", (_, text, terms, want) => {
-    expect(markTerms(text, terms).map((p) => (p.mark ? `[${p.text}]` : p.text)).join("")).toBe(want);
+    expect(
+      markTerms(text, terms)
+        .map((p) => (p.mark ? `[${p.text}]` : p.text))
+        .join(""),
+    ).toBe(want);
   });
 });

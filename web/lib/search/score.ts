@@ -102,7 +102,10 @@ export function markTerms(text: string, terms: readonly string[]): Array<{ text:
   const wanted = terms.filter((t) => t !== "");
   if (wanted.length === 0 || text === "") return text === "" ? [] : [{ text, mark: false }];
   // longest first, so that a term inside a longer one does not cut it short
-  const pattern = [...new Set(wanted)].sort((a, b) => b.length - a.length).map(escapeRegExp).join("|");
+  const pattern = [...new Set(wanted)]
+    .sort((a, b) => b.length - a.length)
+    .map(escapeRegExp)
+    .join("|");
   const parts: Array<{ text: string; mark: boolean }> = [];
   let last = 0;
   for (const m of text.matchAll(new RegExp(pattern, "giu"))) {

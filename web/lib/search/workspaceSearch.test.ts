@@ -10,8 +10,22 @@ describe("search over several folders", () => {
   it("merges the folders' hits by score, folder order among equals, skipping an index not yet loaded", () => {
     const hits = searchFolders(
       [
-        { root: "/a", name: "A", index: index([["a1", "x"], ["a2", "x x x"]]) },
-        { root: "/b", name: "B", index: index([["b1", "x x"], ["b2", "x"]]) },
+        {
+          root: "/a",
+          name: "A",
+          index: index([
+            ["a1", "x"],
+            ["a2", "x x x"],
+          ]),
+        },
+        {
+          root: "/b",
+          name: "B",
+          index: index([
+            ["b1", "x x"],
+            ["b2", "x"],
+          ]),
+        },
         { root: "/c", name: "C", index: undefined },
       ],
       "x",

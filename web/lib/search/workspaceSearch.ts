@@ -62,6 +62,13 @@ export function useWorkspaceSearch(folders: readonly SearchFolder[], query: stri
   const indexes = useSameList(results.map((r) => r.data as LinkIndex | undefined));
   const loading = open && results.some((r) => r.isFetching);
   const shown = useDeferredValue(query);
-  const hits = useMemo(() => searchFolders(folders.map((f, i) => ({ ...f, index: indexes[i] })), shown), [shown, folders, indexes]);
+  const hits = useMemo(
+    () =>
+      searchFolders(
+        folders.map((f, i) => ({ ...f, index: indexes[i] })),
+        shown,
+      ),
+    [shown, folders, indexes],
+  );
   return { hits, loading };
 }

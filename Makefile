@@ -62,6 +62,7 @@ bench: build
 	@cd web && node ../bench/tree_bench.mjs | tee ../bench/results/tree.txt
 	@cd web && node ../bench/editor_bench.mjs
 	@bash bench/pdf_bench.sh
+	@cd web && node ../bench/search_bench.mjs
 
 clean:
 	rm -rf $(BUILD) web/out web/.next

@@ -127,7 +127,7 @@ const PAGE_PROBES = () => {
     (e) => (window.__keyAt = performance.now()),
     true,
   );
-  window.__hitsFor = (text) =>
+  window.__hitsFor = (text, waitMs = 30_000) =>
     new Promise((done) => {
       const ok = () => {
         const marks = document.querySelectorAll(".orv-gsearch__mark");
@@ -152,7 +152,7 @@ const PAGE_PROBES = () => {
           `no hits shown for "${text}": the field holds "${input?.value}", ${document.querySelectorAll(".orv-gsearch__hit").length} hits`,
         );
         done(NaN);
-      }, 30_000);
+      }, waitMs);
       o.observe(document.body, {
         childList: true,
         subtree: true,
@@ -161,6 +161,7 @@ const PAGE_PROBES = () => {
     });
   window.__modalPainted = () =>
     new Promise((done) => {
+      setTimeout(() => done(NaN), 120_000);
       const o = new MutationObserver(() => {
         if (!document.querySelector(".orv-gsearch__input")) return;
         o.disconnect();
@@ -237,10 +238,14 @@ async function runSize(count, runs) {
         .waitFor({ timeout: 120_000 });
       // the listings settle
       await page.waitForTimeout(count > 50_000 ? 5000 : 1500);
+      if (process.env.DETAIL) console.log(`run ${run + 1}: the workspace is open`);
       const base = await heap(cdp, true);
+      await page.locator(".orv-sidebar").click({ position: { x: 5, y: 5 } });
       const painted = page.evaluate(() => window.__modalPainted());
       await page.keyboard.press("Control+Shift+F");
       const openAt = await painted;
+      if (Number.isNaN(openAt)) throw new Error("the search did not open");
+      if (process.env.DETAIL) console.log(`run ${run + 1}: the search is open`);
       const keyAt = await page.evaluate(() => window.__keyAt);
       // the peak heap while the index is built, sampled from outside
       let peak = 0;
@@ -251,7 +256,7 @@ async function runSize(count, runs) {
           await new Promise((res) => setTimeout(res, 25));
         }
       })();
-      const first = page.evaluate(() => window.__hitsFor("budget"));
+      const first = page.evaluate(() => window.__hitsFor("budget", 600_000));
       await page.keyboard.type("budget");
       const firstHits = await first;
       if (Number.isNaN(firstHits))

@@ -2,7 +2,7 @@
 // asked for only while the search is open and fresh for a minute), searched per folder and merged
 // by score.
 import { useQueries } from "@tanstack/react-query";
-import { useDeferredValue, useMemo, useRef } from "react";
+import { useMemo, useRef } from "react";
 
 import { type LinkIndex, workspaceQueries } from "@/lib/workspace";
 
@@ -52,8 +52,8 @@ function useSameList<T>(list: T[]): T[] {
 
 /**
  * The hits of `query` over `folders`. The indexes are asked for only while `open`; `loading`
- * tells that some of them is still being built while open. Typing stays responsive: the search
- * follows the latest query as soon as the page is free.
+ * tells that some of them is still being built while open. Every query is searched as it comes,
+ * so that the hits shown are always those of the query shown (marked with its terms).
  */
 export function useWorkspaceSearch(folders: readonly SearchFolder[], query: string, open: boolean): { hits: WorkspaceHit[]; loading: boolean } {
   const results = useQueries({
@@ -61,14 +61,13 @@ export function useWorkspaceSearch(folders: readonly SearchFolder[], query: stri
   });
   const indexes = useSameList(results.map((r) => r.data as LinkIndex | undefined));
   const loading = open && results.some((r) => r.isFetching);
-  const shown = useDeferredValue(query);
   const hits = useMemo(
     () =>
       searchFolders(
         folders.map((f, i) => ({ ...f, index: indexes[i] })),
-        shown,
+        query,
       ),
-    [shown, folders, indexes],
+    [query, folders, indexes],
   );
   return { hits, loading };
 }

@@ -161,7 +161,7 @@ const PAGE_PROBES = () => {
     });
   window.__modalPainted = () =>
     new Promise((done) => {
-      setTimeout(() => done(NaN), 120_000);
+      setTimeout(() => done(NaN), 20_000);
       const o = new MutationObserver(() => {
         if (!document.querySelector(".orv-gsearch__input")) return;
         o.disconnect();
@@ -238,12 +238,21 @@ async function runSize(count, runs) {
         .waitFor({ timeout: 120_000 });
       // the listings settle
       await page.waitForTimeout(count > 50_000 ? 5000 : 1500);
-      if (process.env.DETAIL) console.log(`run ${run + 1}: the workspace is open`);
+      if (process.env.DETAIL)
+        console.log(`run ${run + 1}: the workspace is open`);
       const base = await heap(cdp, true);
       await page.locator(".orv-sidebar").click({ position: { x: 5, y: 5 } });
-      const painted = page.evaluate(() => window.__modalPainted());
-      await page.keyboard.press("Control+Shift+F");
-      const openAt = await painted;
+      // the chord, again while the modal has not come (a page still busy with a large listing can drop it)
+      let openAt = NaN;
+      for (let tries = 0; tries < 3 && Number.isNaN(openAt); tries++) {
+        const painted = page.evaluate(() => window.__modalPainted());
+        await page.keyboard.press("Control+Shift+F");
+        openAt = await painted;
+        if (Number.isNaN(openAt))
+          console.log(
+            `the search did not open; focus on ${await page.evaluate(() => document.activeElement?.outerHTML.slice(0, 120))}`,
+          );
+      }
       if (Number.isNaN(openAt)) throw new Error("the search did not open");
       if (process.env.DETAIL) console.log(`run ${run + 1}: the search is open`);
       const keyAt = await page.evaluate(() => window.__keyAt);

@@ -7,7 +7,6 @@ export { askListingsEarly } from "./early";
 export * from "./operations";
 export * from "./noteReload";
 export * from "./hooks";
-export * from "./linkIndex";
 export * from "./pendingChanges";
 export * from "./mindmapWrites";
 export * from "./secretGuard";

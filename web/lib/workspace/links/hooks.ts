@@ -4,7 +4,7 @@ import { type QueryClient, useQueryClient } from "@tanstack/react-query";
 import { useCallback, useEffect, useMemo, useRef } from "react";
 
 import type { FileEntry, NoteEntry } from "../api/types";
-import type { LinkIndex } from "../data/linkIndex";
+import type { LinkIndex } from "../linkIndex";
 import { workspaceQueries } from "../data/queries";
 import type { DocRef } from "../tabs/docRef";
 import { followLink, type LinkSources } from "./follow";

@@ -2,6 +2,7 @@
 // activity-bar entries, actions), made once before the window first renders. A new subsystem
 // adds its line here; the frame itself never names a feature.
 import { contributeEditor } from "@/components/editor";
+import { contributeBookmarks } from "@/components/workspace/bookmarks";
 import { contributeOnboarding } from "@/components/onboarding";
 import { contributeSettings } from "@/components/settings";
 import { contributeViewers } from "@/components/viewers";
@@ -12,6 +13,7 @@ export function contributeAll(): void {
   if (made) return;
   made = true;
   contributeEditor();
+  contributeBookmarks();
   contributeOnboarding();
   contributeSettings();
   contributeViewers();

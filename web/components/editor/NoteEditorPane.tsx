@@ -14,6 +14,7 @@ import {
   getDraft,
   invalidateNote,
   isSecretMeta,
+  openDocument,
   recordRecent,
   renameNoteByTitle,
   resolvedInside,
@@ -21,6 +22,7 @@ import {
   setDraft,
   showNotice,
   stemOf,
+  useLinkIndex,
   useNote,
   useOpenNoteEditor,
   useOpenNoteReload,
@@ -37,6 +39,7 @@ import {
 import { attachmentPath, pastedKind } from "../../lib/editor/attachments";
 import { noteFileLink } from "../../lib/editor/links";
 import { fileSrcCandidates } from "../../lib/editor/resolve";
+import { Backlinks } from "./Backlinks";
 import { Editor, type EditorHandle, type EditorMeta } from "./Editor";
 
 interface Session {
@@ -88,6 +91,7 @@ export function NoteEditorPane({ docRef, name }: { docRef: DocRef; name: string 
   const dirty = useRef(false);
   const [changedOnDisk, setChangedOnDisk] = useState(false);
   const [propsHost, setPropsHost] = useState<HTMLDivElement | null>(null);
+  const linkIndex = useLinkIndex(docRef.root).data;
 
   const session: Session | null = useMemo(() => {
     if (fromDraft) return fromDraft;
@@ -317,6 +321,7 @@ export function NoteEditorPane({ docRef, name }: { docRef: DocRef; name: string 
         onPasteFiles={secret ? undefined : onPasteFiles}
         propertiesHost={propsHost}
       />
+      <Backlinks index={linkIndex} activeRelPath={session.path} onOpen={(relPath) => openDocument({ root: docRef.root, relPath })} />
     </article>
   );
 }

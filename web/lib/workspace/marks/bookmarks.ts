@@ -2,11 +2,12 @@
 // bookmark names a document or a folder (a whole folder root has an empty path) of the
 // workspace it was made in. Every change stores the whole list (a storage failure reaches the
 // caller) and announces it device-wide.
-import { useEffect } from "react";
+import { useEffect, useMemo } from "react";
 
 import { dispatchStoreChange, jsonStorage, STORE_EVENTS, subscribeStoreChange } from "@/lib/client";
 import { normalizeRelPath, normalizeRoot, referenceKey } from "@/lib/paths";
 
+import { useWorkspaceStore } from "../store/useWorkspaceStore";
 import { bumpStored, useStored, writeStoredStrict } from "../sidebar/storedValue";
 import { registerReferenceStore } from "../tabs/references";
 import { folderPath, isBelow, type PlaceRef } from "./refs";
@@ -196,3 +197,22 @@ registerReferenceStore("bookmarks", (change) => {
       return removeBookmarksUnder(change.root, change.folder);
   }
 });
+
+/** The workspace open now, as a bookmark made in it records it. */
+export interface BookmarkPlace {
+  workspaceRoot: string;
+  workspaceName?: string;
+}
+
+/** Toggles the bookmark of an item (a folder when `kind` says so) made in the workspace `place`. */
+export function toggleBookmarkIn(place: BookmarkPlace, item: PlaceRef & { name?: string; kind?: "folder" }): void {
+  toggleBookmark({ ...item, workspaceRoot: place.workspaceRoot, ...(place.workspaceName ? { workspaceName: place.workspaceName } : {}) });
+}
+
+/** The open workspace as bookmarks made now record it. */
+export function useBookmarkPlace(): BookmarkPlace {
+  const { root, folders } = useWorkspaceStore();
+  const workspaceRoot = root ?? "";
+  const workspaceName = folders[0]?.name;
+  return useMemo(() => ({ workspaceRoot, ...(workspaceName ? { workspaceName } : {}) }), [workspaceRoot, workspaceName]);
+}

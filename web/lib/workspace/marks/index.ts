@@ -4,3 +4,4 @@ export * from "./refs";
 export * from "./recents";
 export * from "./favorites";
 export * from "./bookmarks";
+export * from "./open";

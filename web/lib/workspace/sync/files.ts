@@ -2,7 +2,6 @@
 import { appliedEvent, changedEvent } from "@/lib/client";
 import type { Coerce } from "./envelope";
 import { coerceWorkspaceInfo } from "../info/record";
-import { coerceRefs } from "../marks/refs";
 
 export interface StoreSyncSpec<T = unknown> {
   /** Path of the file relative to the main folder. */
@@ -33,7 +32,7 @@ export const WORKSPACE_INFO_FILE = ".orvane/workspace.json";
 export const GENERIC_SYNC_FILES: readonly StoreSyncSpec[] = [
   file("workspace.json", "orvane:workspace-info:", "workspace-info", coerceWorkspaceInfo),
   file("team.json", "orvane:workspace-team:", "team"),
-  file("favorites.json", "orvane:favorites:", "favorites", coerceRefs),
+  file("favorites.json", "orvane:favorites:", "favorites"),
   file("shares.json", "orvane:shared:", "shares"),
   file("goals.json", "orvane:workspace-goals:", "goals"),
   file("tasks.json", "orvane:workspace-tasks:", "tasks"),

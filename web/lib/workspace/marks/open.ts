@@ -10,14 +10,20 @@ import { switchWorkspace } from "../store/workspaceStore";
 import { getTabsState, openDocument, subscribeTabs } from "../tabs/store";
 import type { Bookmark } from "./bookmarks";
 
-/** Runs `then` once the tabs store holds the workspace `root` (at once when it does already). */
+/**
+ * Runs `then` once the tabs store holds the workspace `root` (at once when it does already);
+ * gives up when another workspace comes first.
+ */
 export function whenWorkspaceShown(root: string, then: () => void): void {
+  const from = getTabsState().mainRoot;
   const ready = () => normalizeRoot(getTabsState().mainRoot) === normalizeRoot(root);
   if (ready()) return then();
   const off = subscribeTabs(() => {
-    if (!ready()) return;
-    off();
-    then();
+    const now = getTabsState().mainRoot;
+    if (ready()) {
+      off();
+      then();
+    } else if (now !== "" && now !== from) off();
   });
 }
 

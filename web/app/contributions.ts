@@ -3,6 +3,7 @@
 // adds its line here; the frame itself never names a feature.
 import { contributeEditor } from "@/components/editor";
 import { contributeOnboarding } from "@/components/onboarding";
+import { contributePalettes } from "@/components/palette";
 import { contributeSettings } from "@/components/settings";
 import { contributeViewers } from "@/components/viewers";
 
@@ -13,6 +14,7 @@ export function contributeAll(): void {
   made = true;
   contributeEditor();
   contributeOnboarding();
+  contributePalettes();
   contributeSettings();
   contributeViewers();
 }

@@ -8,6 +8,7 @@ import { useEffect, useMemo } from "react";
 
 import { useI18n } from "@/lib/i18n";
 import {
+  chooseQuickOpenItem,
   closePalette,
   filterCommands,
   openPalette,
@@ -25,7 +26,6 @@ import {
 import {
   type BodyPanelProps,
   actions,
-  answerPick,
   focusedRefOf,
   hasPendingPick,
   noteSearches,
@@ -81,11 +81,8 @@ function useQuickOpenEntries(open: boolean, query: string) {
   return { items, showFolder: folders.length > 1 };
 }
 
-function openItem(item: QuickOpenItem) {
-  const picked = answerPick({ kind: item.kind === "note" ? "note" : "file", root: item.root, relPath: item.relPath, name: item.name });
-  closePalette("quickOpen");
-  if (!picked) openDocument({ root: item.root, relPath: item.relPath }, { name: item.name });
-}
+const openItem = (item: QuickOpenItem) =>
+  chooseQuickOpenItem(item, (i) => openDocument({ root: i.root, relPath: i.relPath }, { name: i.name }));
 
 export function PaletteHost({ root }: BodyPanelProps) {
   usePaletteActions();

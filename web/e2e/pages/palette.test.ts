@@ -90,6 +90,12 @@ test("Ctrl+O opens a note and a file by a fuzzy path", async ({ page }) => {
   await expect(quick).toHaveCount(0);
   await expect(page.locator(".orv-tab .orv-tab__name", { hasText: "Quarterly Report" })).toBeVisible();
   await expect(page.locator("input.orv-editor__title")).toHaveValue("Quarterly Report");
+  // the palettes open from inside the editor too
+  await page.locator(".orv-editor .bn-editor").click();
+  await page.keyboard.press("Control+k");
+  await expect(page.locator(".orv-palette")).toBeVisible();
+  await page.keyboard.press("Escape");
+  await expect(page.locator(".orv-palette")).toHaveCount(0);
 
   await page.keyboard.press("Control+o");
   await quick.getByPlaceholder("Search files by name…").pressSequentially("refmtgmin");

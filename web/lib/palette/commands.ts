@@ -1,7 +1,6 @@
 // The command palette's commands: the frame's declared actions that carry a label, in their
 // palette order, filtered by the query against their labels.
-import type { FrameAction } from "@/lib/workspace/frame";
-import { isApplePlatform } from "@/lib/workspace/shortcuts";
+import { type FrameAction, isApplePlatform } from "@/lib/workspace";
 
 export interface PaletteCommand {
   id: string;

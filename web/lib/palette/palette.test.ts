@@ -1,11 +1,11 @@
 import { afterEach, describe, expect, it } from "vitest";
 
-import { actions, cancelPick, registerAction, requestDocumentPick, type FrameAction } from "@/lib/workspace/frame";
+import { actions, cancelPick, registerAction, requestDocumentPick, type FrameAction } from "@/lib/workspace";
 
 import { filterCommands, paletteCommands } from "./commands";
 import { fuzzyScore, isWordBoundary } from "./fuzzy";
 import { itemScore, QUICK_OPEN_LIMIT, rankQuickOpen, type QuickOpenItem } from "./quickOpen";
-import { closePalette, openPalette, paletteState, setPaletteQuery } from "./store";
+import { chooseQuickOpenItem, closePalette, openPalette, paletteState, setPaletteQuery } from "./store";
 
 describe("fuzzy score", () => {
   it.each([
@@ -119,5 +119,18 @@ describe("palette state", () => {
     closePalette();
     await expect(second).resolves.toBeNull();
     cancelPick();
+  });
+
+  it("hands quick open's choice to a pending pick request instead of opening it", async () => {
+    const opened: string[] = [];
+    const open = (i: QuickOpenItem) => opened.push(i.relPath);
+    const asked = requestDocumentPick();
+    openPalette("quickOpen");
+    chooseQuickOpenItem(item("Maps/Plan.md", 1, "/w2"), open);
+    await expect(asked).resolves.toEqual({ kind: "note", root: "/w2", relPath: "Maps/Plan.md", name: "Plan" });
+    expect(paletteState().open).toBeNull();
+    openPalette("quickOpen");
+    chooseQuickOpenItem(item("a/b.pdf", 1), open);
+    expect(opened).toEqual(["a/b.pdf"]);
   });
 });

@@ -1,8 +1,7 @@
 // Quick open's entries: every note and file of every folder of the workspace, the newest first
 // with no query, else ranked by the fuzzy score of the query against the name and (for less) the
 // path.
-import type { FileEntry, NoteEntry } from "@/lib/workspace";
-import type { FileKind } from "@/lib/workspace/fileKinds";
+import type { FileEntry, FileKind, NoteEntry } from "@/lib/workspace";
 
 import { fuzzyScore } from "./fuzzy";
 

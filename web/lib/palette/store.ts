@@ -2,7 +2,9 @@
 // clears its query, and closing quick open cancels a pick request it was answering.
 import { useSyncExternalStore } from "react";
 
-import { cancelPick } from "@/lib/workspace/frame";
+import { answerPick, cancelPick } from "@/lib/workspace";
+
+import type { QuickOpenItem } from "./quickOpen";
 
 export type PaletteId = "command" | "quickOpen";
 
@@ -53,4 +55,14 @@ export function subscribePalette(listener: () => void): () => void {
 
 export function usePaletteState(): PaletteState {
   return useSyncExternalStore(subscribePalette, paletteState, paletteState);
+}
+
+/**
+ * Quick open's choice: a pending pick request gets it as {kind, root, relPath, name} and nothing
+ * opens; otherwise `open` opens it. Quick open closes either way.
+ */
+export function chooseQuickOpenItem(item: QuickOpenItem, open: (item: QuickOpenItem) => void): void {
+  const picked = answerPick({ kind: item.kind === "note" ? "note" : "file", root: item.root, relPath: item.relPath, name: item.name });
+  closePalette("quickOpen");
+  if (!picked) open(item);
 }

@@ -4,6 +4,7 @@
 import { contributeEditor } from "@/components/editor";
 import { contributeBookmarks } from "@/components/workspace/bookmarks";
 import { contributeOnboarding } from "@/components/onboarding";
+import { contributePalettes } from "@/components/palette";
 import { contributeSettings } from "@/components/settings";
 import { contributeViewers } from "@/components/viewers";
 
@@ -15,6 +16,7 @@ export function contributeAll(): void {
   contributeEditor();
   contributeBookmarks();
   contributeOnboarding();
+  contributePalettes();
   contributeSettings();
   contributeViewers();
 }

@@ -4,7 +4,6 @@ export * from "./api";
 export * from "./data";
 export * from "./info";
 export * from "./links";
-export * from "./linkIndex";
 export * from "./marks";
 export * from "./note";
 export * from "./print";

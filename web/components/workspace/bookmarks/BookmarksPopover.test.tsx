@@ -20,9 +20,9 @@ afterEach(() => {
   resetTabsForTest();
 });
 
-function mount(bookmarks: Bookmark[], handlers: Partial<Record<"onOpen" | "onRemove" | "onClearAll" | "onClose", () => void>> = {}) {
+function mount(bookmarks: Bookmark[]) {
   const host = document.body.appendChild(document.createElement("div"));
-  const props = { onOpen: vi.fn(), onRemove: vi.fn(), onClearAll: vi.fn(), onClose: vi.fn(), ...handlers };
+  const props = { onOpen: vi.fn(), onRemove: vi.fn(), onClearAll: vi.fn(), onClose: vi.fn() };
   act(() => {
     root = createRoot(host);
     root.render(<BookmarksPopover bookmarks={bookmarks} activeWorkspaceRoot="/home/u/Notes/" anchor={{ left: 48, top: 300 }} {...props} />);

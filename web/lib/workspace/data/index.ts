@@ -10,3 +10,5 @@ export * from "./hooks";
 export * from "./pendingChanges";
 export * from "./mindmapWrites";
 export * from "./secretGuard";
+// the link index lives in its own module; the data layer builds and patches it in the cache
+export * from "../linkIndex";

@@ -10,7 +10,7 @@ import { normalizeRelPath, normalizeRoot, referenceKey } from "@/lib/paths";
 import { useWorkspaceStore } from "../store/useWorkspaceStore";
 import { bumpStored, useStored, writeStoredStrict } from "../sidebar/storedValue";
 import { registerReferenceStore } from "../tabs/references";
-import { folderPath, isBelow, type PlaceRef } from "./refs";
+import { folderPath, followedName, isBelow, type PlaceRef } from "./refs";
 
 export const BOOKMARKS_KEY = "orvane:bookmarks";
 /** The root the change event carries: the list is the device's, not one workspace's. */
@@ -187,8 +187,11 @@ export function useBookmarks(): BookmarksApi {
 
 registerReferenceStore("bookmarks", (change) => {
   switch (change.type) {
-    case "rename":
-      return renameBookmark({ root: change.root, relPath: change.from }, { root: change.root, relPath: change.to });
+    case "rename": {
+      const from = { root: change.root, relPath: change.from };
+      const old = readBookmarks().find((b) => bookmarkKey(b) === bookmarkKey(from));
+      return renameBookmark(from, { root: change.root, relPath: change.to }, followedName(old?.name, change.from, change.to));
+    }
     case "delete":
       return removeBookmark({ root: change.root, relPath: change.relPath });
     case "renameFolder":

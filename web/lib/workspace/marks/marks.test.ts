@@ -12,6 +12,7 @@ import {
   readFavorites,
   readRecents,
   recordRecent,
+  removeBookmark,
   removeBookmarksUnder,
   removeFavoritesUnder,
   removeRecentsUnder,
@@ -155,7 +156,18 @@ describe("the fan-out", () => {
       recordRecent("/ws", ref(p));
       toggleBookmark(ref(p));
     }
-    await fanOutRename("/ws", "/ws", [{ from: "b.md", to: "c.md" }]);
+    toggleFavorite("/ws", ref("named.md"), "named");
+    toggleBookmark({ ...ref("mine.md"), name: "My own" });
+    await fanOutRename("/ws", "/ws", [
+      { from: "b.md", to: "c.md" },
+      { from: "named.md", to: "Sub/renamed.md" },
+      { from: "mine.md", to: "yours.md" },
+    ]);
+    // a name that was the file's name follows the rename; one the user gave stays
+    expect(readFavorites("/ws").find((r) => r.relPath === "Sub/renamed.md")?.name).toBe("renamed");
+    expect(readBookmarks().find((b) => b.relPath === "yours.md")?.name).toBe("My own");
+    removeFavoritesUnder("/ws", "/ws", "Sub");
+    removeBookmark(ref("yours.md"));
     await fanOutFolderRename("/ws", "/ws", "F", "G");
     await fanOutDelete("/ws", "/ws", ["gone.md"]);
     for (const list of [readFavorites("/ws"), readRecents("/ws"), readBookmarks()]) expect(paths(list).sort()).toEqual(["G/a.md", "c.md"]);

@@ -4,7 +4,7 @@ import { jsonStorage } from "@/lib/client";
 
 import { useStored, writeStored } from "../sidebar/storedValue";
 import { type PathChange, registerReferenceStore } from "../tabs/references";
-import { coerceRefs, type ItemRef, movedRefs, type PlaceRef, refBelow, renamedRefs, sameItem } from "./refs";
+import { coerceRefs, followedName, type ItemRef, movedRefs, type PlaceRef, refBelow, renamedRefs, sameItem } from "./refs";
 
 export type { ItemRef } from "./refs";
 export { coerceRefs } from "./refs";
@@ -62,8 +62,10 @@ export function useRecents(root: string): ItemRef[] {
 export function applyRefChange(list: readonly ItemRef[], change: PathChange): ItemRef[] {
   const at = (relPath: string) => ({ root: change.root, relPath });
   switch (change.type) {
-    case "rename":
-      return renamedRefs(list, at(change.from), at(change.to)) ?? [...list];
+    case "rename": {
+      const old = list.find((r) => sameItem(r, at(change.from)));
+      return renamedRefs(list, at(change.from), at(change.to), followedName(old?.name, change.from, change.to)) ?? [...list];
+    }
     case "delete":
       return list.filter((r) => !sameItem(r, at(change.relPath)));
     case "renameFolder":

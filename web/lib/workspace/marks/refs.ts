@@ -60,3 +60,14 @@ export function movedRefs(list: readonly ItemRef[], root: string, from: string, 
   const f = folderPath(from);
   return list.map((r) => (refBelow(r, root, f) && f !== "" ? { ...r, relPath: folderPath(to) + normalizeRelPath(r.relPath).slice(f.length) } : r));
 }
+
+/** The name a document shows by: its last path segment without ".md". */
+export const stemName = (relPath: string) => (relPath.split(/[\\/]/).pop() ?? "").replace(/\.md$/i, "");
+
+/**
+ * The name an entry takes when its document is renamed from `from` to `to`: a name that was
+ * the old file name follows it; a name the user gave stays.
+ */
+export function followedName(name: string | undefined, from: string, to: string): string | undefined {
+  return name != null && name === stemName(from) ? stemName(to) : undefined;
+}

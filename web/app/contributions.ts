@@ -2,7 +2,7 @@
 // activity-bar entries, actions), made once before the window first renders. A new subsystem
 // adds its line here; the frame itself never names a feature.
 import { contributeEditor } from "@/components/editor";
-import { contributeBookmarks } from "@/components/workspace/bookmarks";
+import { contributeBookmarks } from "@/components/workspace";
 import { contributeOnboarding } from "@/components/onboarding";
 import { contributePalettes } from "@/components/palette";
 import { contributeSettings } from "@/components/settings";

@@ -11,6 +11,8 @@ packages=(
   libboost-system-dev libsecret-1-dev libbrotli-dev libgtest-dev libgmock-dev libicu-dev
   # desktop and page tests
   xvfb xauth dbus webkit2gtk-driver chromium poppler-utils libxtst-dev fd-find ripgrep xlsx2csv fzf
+  # the git tests build a Korean locale of their own (localedef's sources)
+  locales
   # the credential tests: a private keyring daemon, and a keyring client to look in it
   gnome-keyring libsecret-tools
   # serving the static export to a browser beside the local bridge

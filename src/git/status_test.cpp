@@ -39,6 +39,16 @@ TEST_F(GitStatusTest, FolderOutsideARepositoryReadsAsNoRepository) {
   EXPECT_EQ(status(plain.path() + "/missing"), kNoRepoStatus);
 }
 
+// A root holding a NUL byte would reach git cut short, naming another folder: git is not run.
+TEST_F(GitStatusTest, RootWithANulByteIsNoRepository) {
+  Repo repo;
+  repo.commit("one");
+  const std::string cut = repo.path() + std::string("\0/elsewhere", 11);
+  EXPECT_EQ(status(cut), kNoRepoStatus);
+  EXPECT_EQ(info(cut), kNoRepoInfo);
+  EXPECT_EQ(commands.error("git_commit_diff", {{"root", cut}, {"hash", "abcd"}}), "Invalid argument (os error 22)");
+}
+
 // A clone of a local bare repository, three commits ahead of it, with every kind of ordinary
 // and rename record, paths with spaces in each.
 TEST_F(GitStatusTest, StatusSortsEveryRecordKindWithTheUpstreamCounts) {

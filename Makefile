@@ -59,6 +59,7 @@ bench: build
 	@bash bench/ipc.sh
 	@bash bench/workspace_bench.sh
 	@bash bench/bridge_bench.sh
+	@bash bench/git_bench.sh
 	@cd web && node ../bench/tree_bench.mjs | tee ../bench/results/tree.txt
 	@cd web && node ../bench/editor_bench.mjs
 	@cd web && node ../bench/quickopen_bench.mjs | tee ../bench/results/quickopen.txt

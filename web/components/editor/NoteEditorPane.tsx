@@ -6,7 +6,9 @@ import { useQueryClient } from "@tanstack/react-query";
 import { useCallback, useMemo, useReducer, useRef, useState } from "react";
 
 import { useI18n } from "@/lib/i18n";
+import { unfurl } from "@/lib/links";
 import { referenceKey } from "@/lib/paths";
+import { effectiveWorkspaceSettings, useWorkspaceSettings } from "@/lib/settings";
 import {
   bytesToBase64,
   commitDraft,
@@ -24,6 +26,9 @@ import {
   useNote,
   useOpenNoteEditor,
   useOpenNoteReload,
+  useFollowLink,
+  useLinkResolvers,
+  useLinkTargets,
   useWorkspaceStore,
   workspaceKeys,
   workspaceQueries,
@@ -37,6 +42,7 @@ import {
 import { attachmentPath, pastedKind } from "../../lib/editor/attachments";
 import { noteFileLink } from "../../lib/editor/links";
 import { fileSrcCandidates } from "../../lib/editor/resolve";
+import { useNoteAttachment } from "./hooks/useNoteAttachment";
 import { Editor, type EditorHandle, type EditorMeta } from "./Editor";
 
 interface Session {
@@ -88,6 +94,11 @@ export function NoteEditorPane({ docRef, name }: { docRef: DocRef; name: string 
   const dirty = useRef(false);
   const [changedOnDisk, setChangedOnDisk] = useState(false);
   const [propsHost, setPropsHost] = useState<HTMLDivElement | null>(null);
+  // what wiki links, embeds and audio links of the note lead to
+  const [settings] = useWorkspaceSettings(mainRoot);
+  const links = useLinkResolvers(docRef.root, effectiveWorkspaceSettings(settings).attachmentFolders);
+  const onFollowLink = useFollowLink(docRef.root);
+  const linkTargets = useLinkTargets(docRef.root);
 
   const session: Session | null = useMemo(() => {
     if (fromDraft) return fromDraft;
@@ -272,6 +283,8 @@ export function NoteEditorPane({ docRef, name }: { docRef: DocRef; name: string 
     [queryClient, docRef.root, session, t],
   );
 
+  const resolveAttachment = useNoteAttachment(links, session?.path ?? docRef.relPath);
+
   if (!session) {
     if (note.isPending) return <div className="orv-doc__loading">{t("common.loading")}</div>;
     if (note.data && isSecretMeta(note.data.meta)) {
@@ -316,6 +329,11 @@ export function NoteEditorPane({ docRef, name }: { docRef: DocRef; name: string 
         resolveFileSrc={resolveFileSrc}
         onPasteFiles={secret ? undefined : onPasteFiles}
         propertiesHost={propsHost}
+        linkTargets={linkTargets}
+        onFollowLink={onFollowLink}
+        unfurl={unfurl}
+        resolveEmbed={links.resolveEmbed}
+        resolveAttachment={resolveAttachment}
       />
     </article>
   );

@@ -37,14 +37,14 @@ export function EditorMenus({
   onOpenAi,
 }: {
   slashItems: (query: string) => Promise<DefaultReactSuggestionItem[]>;
-  wikiItems: (query: string) => Promise<DefaultReactSuggestionItem[]>;
+  wikiItems: { getItems: (query: string) => Promise<DefaultReactSuggestionItem[]>; shouldOpen: () => boolean };
   canRewrite: () => boolean;
   onOpenAi: () => void;
 }) {
   return (
     <>
       <SuggestionMenuController triggerCharacter="/" getItems={slashItems} />
-      <SuggestionMenuController triggerCharacter="[" getItems={wikiItems} />
+      <SuggestionMenuController triggerCharacter="[" getItems={wikiItems.getItems} shouldOpen={wikiItems.shouldOpen} />
       <FormattingToolbarController
         formattingToolbar={() => (
           <FormattingToolbar>

@@ -22,7 +22,13 @@ import type { EditorProps } from "./types";
 window.matchMedia ??= (q: string) =>
   ({ matches: false, media: q, addEventListener() {}, removeEventListener() {}, addListener() {}, removeListener() {} }) as unknown as MediaQueryList;
 
-const KEYS = [wikilinkKey, imageEmbedKey, mermaidEmbedKey, audioEmbedKey, linkPreviewKey];
+const KEYS = Object.entries({
+  orvWikilink: wikilinkKey,
+  orvImageEmbed: imageEmbedKey,
+  orvMermaidEmbed: mermaidEmbedKey,
+  orvAudioEmbed: audioEmbedKey,
+  orvLinkPreview: linkPreviewKey,
+});
 
 async function open(markdown: string) {
   const ctx = createLinkContext({ current: { meta: {}, onSave() {} } as unknown as EditorProps }, translator("en"));
@@ -60,7 +66,7 @@ function describeSet(state: EditorState, set: DecorationSet | undefined): string
 }
 
 function drawn(state: EditorState): Record<string, string[]> {
-  return Object.fromEntries(KEYS.map((k) => [k.key.replace(/\$.*$/, ""), describeSet(state, (k.getState(state) as { set: DecorationSet }).set)]));
+  return Object.fromEntries(KEYS.map(([name, k]) => [name, describeSet(state, (k.getState(state) as { set: DecorationSet }).set)]));
 }
 
 /** What a fresh drawing of the same document and selection gives. */

@@ -8,7 +8,9 @@ import type { EditorInstance } from "../schema";
 import type { LatestProps } from "../types";
 
 export function useWikiSuggestions(editor: EditorInstance, latest: LatestProps) {
-  return useCallback(
+  // the menu opens only when there is something to offer
+  const shouldOpen = useCallback(() => (latest.current.linkTargets?.length ?? 0) > 0, [latest]);
+  const getItems = useCallback(
     async (query: string): Promise<DefaultReactSuggestionItem[]> =>
       wikiSuggestions(latest.current.linkTargets ?? [], query).map((title) => ({
         title,
@@ -25,4 +27,5 @@ export function useWikiSuggestions(editor: EditorInstance, latest: LatestProps) 
       })),
     [editor, latest],
   );
+  return { getItems, shouldOpen };
 }

@@ -21,7 +21,13 @@ const { chromium } = require("@playwright/test");
 const KEYS = Number(process.argv[2] ?? 40);
 const ROUNDS = Number(process.argv[3] ?? 3);
 const ROOT = "browser";
-const PLUGINS = ["orvWikilink", "orvImageEmbed", "orvMermaidEmbed", "orvAudioEmbed", "orvLinkPreview"];
+const PLUGINS = [
+  "orvWikilink",
+  "orvImageEmbed",
+  "orvMermaidEmbed",
+  "orvAudioEmbed",
+  "orvLinkPreview",
+];
 
 /** About `bytes` of Markdown in sections full of links and embeds; its last line holds `sentinel`. */
 function linkedNote(bytes, sentinel) {
@@ -32,7 +38,8 @@ function linkedNote(bytes, sentinel) {
     text += `![[figure-${i}.png]] beside ![[diagram ${i % 7}.png|300]] and a line of plain words to type in.\n\n`;
     text += `https://example.com/article/${i}\n\n`;
     text += `The meeting [recording](_files/meeting-${i}.m4a) with [[Minutes ${i}]] and [the spec](https://www.figma.com/file/AbC${i}/Flow).\n\n`;
-    if (i % 10 === 0) text += "```mermaid\ngraph TD; A" + i + "-->B" + i + "\n```\n\n";
+    if (i % 10 === 0)
+      text += "```mermaid\ngraph TD; A" + i + "-->B" + i + "\n```\n\n";
   }
   return `${text}The very last line ${sentinel}.\n`;
 }
@@ -50,9 +57,14 @@ function freePort() {
 
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
-  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+  return s.length % 2
+    ? s[(s.length - 1) / 2]
+    : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
 };
-const pct = (xs, p) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor((p / 100) * xs.length))];
+const pct = (xs, p) =>
+  [...xs].sort((a, b) => a - b)[
+    Math.min(xs.length - 1, Math.floor((p / 100) * xs.length))
+  ];
 const fmt = (n) => n.toFixed(1);
 
 /** Installed in the page: records keydown → first DOM change under `root` → next animation frame. */
@@ -81,7 +93,9 @@ async function typeMeasured(page, keys) {
   await page.evaluate(() => (window.__lat = []));
   for (let i = 0; i < keys; i++) {
     await page.keyboard.type(String.fromCharCode(97 + (i % 26)));
-    await page.waitForFunction((n) => window.__lat.length >= n, i + 1, { timeout: 5000 });
+    await page.waitForFunction((n) => window.__lat.length >= n, i + 1, {
+      timeout: 5000,
+    });
     await page.waitForTimeout(15);
   }
   return page.evaluate(() => window.__lat.slice());
@@ -91,7 +105,9 @@ async function typeMeasured(page, keys) {
 async function placeCaretMid(page) {
   await page.evaluate(() => {
     const root = document.querySelector(".orv-editor .bn-editor");
-    const blocks = [...root.querySelectorAll(".bn-inline-content")].filter((b) => b.textContent.includes("plain words"));
+    const blocks = [...root.querySelectorAll(".bn-inline-content")].filter(
+      (b) => b.textContent.includes("plain words"),
+    );
     const target = blocks[Math.floor(blocks.length / 2)];
     target.scrollIntoView({ block: "center" });
     const range = document.createRange();
@@ -110,11 +126,14 @@ async function setExtensions(page, on) {
   await page.evaluate(
     ([names, on]) => {
       const editor = document.querySelector(".orv-editor .ProseMirror").editor;
-      window.__orvPlugins ??= editor.state.plugins.filter((p) => names.some((n) => p.key.startsWith(`${n}$`)));
-      if (window.__orvPlugins.length !== names.length) throw new Error(`found ${window.__orvPlugins.length} of the plugins`);
+      window.__orvPlugins ??= editor.state.plugins.filter((p) =>
+        names.some((n) => p.key.startsWith(`${n}$`)),
+      );
+      if (window.__orvPlugins.length !== names.length)
+        throw new Error(`found ${window.__orvPlugins.length} of the plugins`);
       for (const p of window.__orvPlugins) {
         if (on) editor.registerPlugin(p);
-        else editor.unregisterPlugin(p.key);
+        else editor.unregisterPlugin(p.key.replace(/\$$/, ""));
       }
     },
     [PLUGINS, on],
@@ -123,10 +142,32 @@ async function setExtensions(page, on) {
   await page.waitForTimeout(on ? 2500 : 800);
 }
 
+/** The functions that took most of the profile's time themselves (PROFILE=1). */
+function printProfile(profile) {
+  const self = new Map();
+  const byId = new Map(profile.nodes.map((n) => [n.id, n]));
+  profile.samples.forEach((id, i) => {
+    const n = byId.get(id);
+    const key = `${n.callFrame.functionName || "(anon)"} ${n.callFrame.url.split("/").pop()}:${n.callFrame.lineNumber}:${n.callFrame.columnNumber}`;
+    self.set(key, (self.get(key) ?? 0) + (profile.timeDeltas[i] ?? 0) / 1000);
+  });
+  console.log(
+    [...self]
+      .sort((a, b) => b[1] - a[1])
+      .slice(0, 30)
+      .map(([k, v]) => `${v.toFixed(0)} ms ${k}`)
+      .join("\n"),
+  );
+}
+
 async function main() {
   const note = linkedNote(100_000, "LINKS-END");
   const port = await freePort();
-  const server = spawn(process.execPath, [join(web, "e2e", "serve.mjs"), String(port)], { stdio: "ignore" });
+  const server = spawn(
+    process.execPath,
+    [join(web, "e2e", "serve.mjs"), String(port)],
+    { stdio: "ignore" },
+  );
   const base = `http://127.0.0.1:${port}`;
   for (let i = 0; i < 100; i++) {
     try {
@@ -136,30 +177,45 @@ async function main() {
       await new Promise((r) => setTimeout(r, 50));
     }
   }
-  const browser = await chromium.launch({ executablePath: "/usr/bin/chromium" });
+  const browser = await chromium.launch({
+    executablePath: "/usr/bin/chromium",
+  });
   const lines = [];
   const say = (s) => {
     lines.push(s);
     console.log(s);
   };
   try {
-    const page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
+    const page = await browser.newPage({
+      viewport: { width: 1280, height: 900 },
+    });
     const errors = [];
     page.on("pageerror", (e) => errors.push(e.message));
     await page.addInitScript(
       ([root, name, markdown]) => {
         if (sessionStorage.getItem("seeded")) return;
         sessionStorage.setItem("seeded", "1");
-        localStorage.setItem(`orvane:webworkspace:${root}`, JSON.stringify({ [name]: { markdown, sidecar: "", modifiedMs: Date.now() } }));
+        localStorage.setItem(
+          `orvane:webworkspace:${root}`,
+          JSON.stringify({
+            [name]: { markdown, sidecar: "", modifiedMs: Date.now() },
+          }),
+        );
         localStorage.setItem("orvane:workspace-root", root);
         localStorage.setItem("orvane:workspace-tabs", JSON.stringify([root]));
-        localStorage.setItem(`orvane:opendocs:${root}`, JSON.stringify({ tabs: [name], active: name }));
+        localStorage.setItem(
+          `orvane:opendocs:${root}`,
+          JSON.stringify({ tabs: [name], active: name }),
+        );
       },
       [ROOT, "Linked.md", note],
     );
     await page.goto(base + "/");
     await page.waitForFunction(
-      () => document.querySelector(".orv-editor .bn-editor[contenteditable=true]")?.textContent.includes("LINKS-END"),
+      () =>
+        document
+          .querySelector(".orv-editor .bn-editor[contenteditable=true]")
+          ?.textContent.includes("LINKS-END"),
       null,
       { timeout: 60000 },
     );
@@ -179,7 +235,14 @@ async function main() {
     const off = [];
     for (let round = 0; round < ROUNDS; round++) {
       await placeCaretMid(page);
+      const cdp = process.env.PROFILE && round === 0 ? await page.context().newCDPSession(page) : null;
+      if (cdp) {
+        await cdp.send("Profiler.enable");
+        await cdp.send("Profiler.setSamplingInterval", { interval: 100 });
+        await cdp.send("Profiler.start");
+      }
       on.push(...(await typeMeasured(page, KEYS)));
+      if (cdp) printProfile((await cdp.send("Profiler.stop")).profile);
       await setExtensions(page, false);
       await placeCaretMid(page);
       off.push(...(await typeMeasured(page, KEYS)));
@@ -197,7 +260,10 @@ async function main() {
     server.kill();
   }
   mkdirSync(join(here, "results"), { recursive: true });
-  writeFileSync(join(here, "results", "editor-links.txt"), lines.join("\n") + "\n");
+  writeFileSync(
+    join(here, "results", "editor-links.txt"),
+    lines.join("\n") + "\n",
+  );
 }
 
 main().catch((e) => {

@@ -1,14 +1,12 @@
 "use client";
 // A note pane with the editor: loads the note (or its pending draft), saves it 700 ms after the
-// last change, renames it from the title field, resolves image and file blocks and saves pasted
-// files beside the note. Loaded lazily with the first note that opens.
+// last change, renames it from the title field, resolves image and file blocks, answers what its
+// links lead to and saves pasted files beside the note. Loaded lazily with the first note that opens.
 import { useQueryClient } from "@tanstack/react-query";
 import { useCallback, useMemo, useReducer, useRef, useState } from "react";
 
 import { useI18n } from "@/lib/i18n";
-import { unfurl } from "@/lib/links";
 import { referenceKey } from "@/lib/paths";
-import { effectiveWorkspaceSettings, useWorkspaceSettings } from "@/lib/settings";
 import {
   bytesToBase64,
   commitDraft,
@@ -26,9 +24,6 @@ import {
   useNote,
   useOpenNoteEditor,
   useOpenNoteReload,
-  useFollowLink,
-  useLinkResolvers,
-  useLinkTargets,
   useWorkspaceStore,
   workspaceKeys,
   workspaceQueries,
@@ -42,7 +37,7 @@ import {
 import { attachmentPath, pastedKind } from "../../lib/editor/attachments";
 import { noteFileLink } from "../../lib/editor/links";
 import { fileSrcCandidates } from "../../lib/editor/resolve";
-import { useNoteAttachment } from "./hooks/useNoteAttachment";
+import { useNoteLinks } from "./hooks/useNoteLinks";
 import { Editor, type EditorHandle, type EditorMeta } from "./Editor";
 
 interface Session {
@@ -94,11 +89,6 @@ export function NoteEditorPane({ docRef, name }: { docRef: DocRef; name: string 
   const dirty = useRef(false);
   const [changedOnDisk, setChangedOnDisk] = useState(false);
   const [propsHost, setPropsHost] = useState<HTMLDivElement | null>(null);
-  // what wiki links, embeds and audio links of the note lead to
-  const [settings] = useWorkspaceSettings(mainRoot);
-  const links = useLinkResolvers(docRef.root, effectiveWorkspaceSettings(settings).attachmentFolders);
-  const onFollowLink = useFollowLink(docRef.root);
-  const linkTargets = useLinkTargets(docRef.root);
 
   const session: Session | null = useMemo(() => {
     if (fromDraft) return fromDraft;
@@ -283,7 +273,7 @@ export function NoteEditorPane({ docRef, name }: { docRef: DocRef; name: string 
     [queryClient, docRef.root, session, t],
   );
 
-  const resolveAttachment = useNoteAttachment(links, session?.path ?? docRef.relPath);
+  const links = useNoteLinks(mainRoot, docRef.root, session?.path ?? docRef.relPath);
 
   if (!session) {
     if (note.isPending) return <div className="orv-doc__loading">{t("common.loading")}</div>;
@@ -329,11 +319,7 @@ export function NoteEditorPane({ docRef, name }: { docRef: DocRef; name: string 
         resolveFileSrc={resolveFileSrc}
         onPasteFiles={secret ? undefined : onPasteFiles}
         propertiesHost={propsHost}
-        linkTargets={linkTargets}
-        onFollowLink={onFollowLink}
-        unfurl={unfurl}
-        resolveEmbed={links.resolveEmbed}
-        resolveAttachment={resolveAttachment}
+        {...links}
       />
     </article>
   );

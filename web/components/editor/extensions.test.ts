@@ -102,16 +102,29 @@ describe("the link extensions", () => {
     ed.dispatch((tr) => tr.setSelection(TextSelection.create(tr.doc, ed.after("End"))));
     const d = drawn(ed.state());
     expect(d.orvWikilink.map((s) => s.replace(/^\d+-\d+ /, ""))).toEqual(
-      expect.arrayContaining(['orv-wikilink__mark "[["', 'orv-wikilink__mark "[[Old|"', 'orv-wikilink "the note"', 'orv-wikilink "Plain"', 'orv-wikilink "[[a|]]"']),
+      expect.arrayContaining([
+        'orv-wikilink__mark "[["',
+        'orv-wikilink__mark "[[Old|"',
+        'orv-wikilink "the note"',
+        'orv-wikilink "Plain"',
+        'orv-wikilink "[[a|]]"',
+      ]),
     );
     expect(d.orvWikilink).toHaveLength(7);
     // an embed is never a link; two embeds of one picture are two widgets; a PDF is not embedded
     expect(d.orvImageEmbed.filter((s) => s.includes("img:")).map((s) => s.split(" ")[1])).toEqual(["img:pic.png:0", "img:pic.png:1"]);
     expect(d.orvImageEmbed.filter((s) => s.includes("orv-img-embed__src"))).toHaveLength(2);
-    expect(d.orvLinkPreview.map((s) => s.split(" ").slice(1).join(" ").trim())).toEqual(['orv-figmalink "a frame"', "lp:https://example.com/page"].sort());
+    expect(d.orvLinkPreview.map((s) => s.split(" ").slice(1).join(" ").trim())).toEqual(
+      ['orv-figmalink "a frame"', "lp:https://example.com/page"].sort(),
+    );
     expect(d.orvAudioEmbed.map((s) => s.split(" ")[1])).toEqual(["audio:rec/call.m4a"]);
     expect(d.orvMermaidEmbed.map((s) => s.split(" ")[1]).sort()).toEqual(
-      [mermaidWidgetKey("graph TD; A-->B", 0), mermaidWidgetKey("graph TD; A-->B", 1), "orv-mermaid-embed__source--hidden", "orv-mermaid-embed__source--hidden"].sort(),
+      [
+        mermaidWidgetKey("graph TD; A-->B", 0),
+        mermaidWidgetKey("graph TD; A-->B", 1),
+        "orv-mermaid-embed__source--hidden",
+        "orv-mermaid-embed__source--hidden",
+      ].sort(),
     );
   });
 
@@ -133,14 +146,20 @@ describe("the link extensions", () => {
     ["typing after a link", (ed) => ed.dispatch((tr) => tr.insertText(" more", ed.after("twice ![[pic.png]]")))],
     ["renaming the first of two embeds", (ed) => ed.dispatch((tr) => tr.insertText("x", ed.after("![[pic")))],
     ["breaking the first bare address", (ed) => ed.dispatch((tr) => tr.insertText(" ", ed.after("https://example.com/p")))],
-    ["a new block with the same address", (ed) => ed.dispatch((tr) => tr.insertText("\n", ed.after("End")).insertText("https://example.com/page", ed.after("End")))],
+    [
+      "a new block with the same address",
+      (ed) => ed.dispatch((tr) => tr.insertText("\n", ed.after("End")).insertText("https://example.com/page", ed.after("End"))),
+    ],
     ["editing a diagram", (ed) => ed.dispatch((tr) => tr.insertText(";", ed.after("A-->B")))],
     ["deleting a link's brackets", (ed) => ed.dispatch((tr) => tr.delete(ed.after("Plain"), ed.after("Plain]]")))],
     ["splitting a block", (ed) => ed.dispatch((tr) => tr.split(ed.after("See [[Old|the note]]"), 2))],
-    ["moving the cursor out of a link", (ed) => {
-      ed.dispatch((tr) => tr.setSelection(TextSelection.create(tr.doc, ed.after("[[Pl"))));
-      ed.dispatch((tr) => tr.setSelection(TextSelection.create(tr.doc, ed.after("End"))));
-    }],
+    [
+      "moving the cursor out of a link",
+      (ed) => {
+        ed.dispatch((tr) => tr.setSelection(TextSelection.create(tr.doc, ed.after("[[Pl"))));
+        ed.dispatch((tr) => tr.setSelection(TextSelection.create(tr.doc, ed.after("End"))));
+      },
+    ],
     ["selecting across blocks", (ed) => ed.dispatch((tr) => tr.setSelection(TextSelection.create(tr.doc, ed.after("[[Pl"), ed.after("A-->"))))],
   ])("after %s, draw what a fresh drawing draws", async (_name, edit) => {
     const ed = await open(NOTE);

@@ -50,7 +50,20 @@ const NOTES: Record<string, string> = {
     "Listen to [the call](_files/call.wav) and [%2e%2e](%2e%2e/call.wav)",
     "",
   ].join("\n"),
-  "Diagrams.md": ["```mermaid", "graph TD; A-->B", "```", "", "```mermaid", "```", "", "```mermaid", "this is not a diagram", "```", "", "After"].join("\n"),
+  "Diagrams.md": [
+    "```mermaid",
+    "graph TD; A-->B",
+    "```",
+    "",
+    "```mermaid",
+    "```",
+    "",
+    "```mermaid",
+    "this is not a diagram",
+    "```",
+    "",
+    "After",
+  ].join("\n"),
 };
 
 let bridge: RunningBridge;
@@ -82,7 +95,9 @@ function unchanged() {
   for (const [name, text] of Object.entries(NOTES)) expect(readFileSync(join(folder, name), "utf8"), name).toBe(text);
 }
 
-test("a link is raw while the cursor is in it; Ctrl+click opens its note, or a draft, and a second draft while the first is open", async ({ page }) => {
+test("a link is raw while the cursor is in it; Ctrl+click opens its note, or a draft, and a second draft while the first is open", async ({
+  page,
+}) => {
   const errors: string[] = [];
   page.on("pageerror", (e) => errors.push(e.message));
   await seedWorkspace(page, bridge, folder, { tabs: ["Links.md"], active: "Links.md" });
@@ -107,7 +122,9 @@ test("a link is raw while the cursor is in it; Ctrl+click opens its note, or a d
   await expect(raw).toHaveCount(0);
 
   // Ctrl+click follows
-  await body(page).locator(".orv-wikilink", { hasText: "the target" }).click({ modifiers: ["Control"] });
+  await body(page)
+    .locator(".orv-wikilink", { hasText: "the target" })
+    .click({ modifiers: ["Control"] });
   await expect(tab(page, "Target")).toHaveClass(/orv-tab--active/);
   await expect(body(page)).toContainText("The target body");
 
@@ -115,7 +132,9 @@ test("a link is raw while the cursor is in it; Ctrl+click opens its note, or a d
   for (const name of ["Missing Note", "Missing Note-1"]) {
     await tab(page, "Links").click();
     await expect(body(page)).toContainText("Second line");
-    await body(page).locator(".orv-wikilink", { hasText: "Missing Note" }).click({ modifiers: ["Control"] });
+    await body(page)
+      .locator(".orv-wikilink", { hasText: "Missing Note" })
+      .click({ modifiers: ["Control"] });
     await expect(tab(page, name)).toBeVisible();
     await expect(page.locator(".orv-editor__title")).toHaveValue(name);
   }
@@ -170,9 +189,12 @@ test("Mermaid blocks: a diagram, the empty message, the render error with the co
   await expect(figures.nth(0).locator(".orv-mermaid-embed__surface svg")).toBeVisible({ timeout: 15000 });
   await expect(figures.nth(1)).toHaveClass(/orv-mermaid-embed--error/);
   await expect(figures.nth(1).locator(".orv-mermaid-embed__surface")).toHaveText("Mermaid source is empty.");
-  await expect(figures.nth(2).locator(".orv-mermaid-embed__surface")).toHaveText("Could not render this Mermaid diagram. Edit the source to fix it.", {
-    timeout: 15000,
-  });
+  await expect(figures.nth(2).locator(".orv-mermaid-embed__surface")).toHaveText(
+    "Could not render this Mermaid diagram. Edit the source to fix it.",
+    {
+      timeout: 15000,
+    },
+  );
   await expect(editor.locator(".orv-mermaid-embed__source--hidden")).toHaveCount(3);
 
   // editing the broken one shows its code, kept as written

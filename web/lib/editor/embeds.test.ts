@@ -5,7 +5,13 @@ import { bareUrlOf, fnv1a, followKeyLabel, imageEmbedsIn, isAudioHref, mermaidWi
 describe("what the editor's live elements read", () => {
   it.each([
     ["[[a|b]]", [{ target: "a", label: "b" }]],
-    ["[[ Note ]] and [[x#Part|see]]", [{ target: "Note", label: " Note " }, { target: "x#Part", label: "see" }]],
+    [
+      "[[ Note ]] and [[x#Part|see]]",
+      [
+        { target: "Note", label: " Note " },
+        { target: "x#Part", label: "see" },
+      ],
+    ],
     ["[[a|]]", [{ target: "a", label: "" }]],
     ["![[pic.png]] is an embed", []],
     ["[[]] and [[  ]] are empty", []],
@@ -43,6 +49,19 @@ describe("what the editor's live elements read", () => {
     const titles = Array.from({ length: 30 }, (_, i) => `Note ${i}`);
     expect(wikiSuggestions(["Alpha", "beta", "ALPHABET"], "alp")).toEqual(["Alpha", "ALPHABET"]);
     expect(wikiSuggestions(titles, "")).toHaveLength(20);
-    expect(wikiSuggestions(titles, "2")).toEqual(["Note 2", "Note 12", "Note 20", "Note 21", "Note 22", "Note 23", "Note 24", "Note 25", "Note 26", "Note 27", "Note 28", "Note 29"]);
+    expect(wikiSuggestions(titles, "2")).toEqual([
+      "Note 2",
+      "Note 12",
+      "Note 20",
+      "Note 21",
+      "Note 22",
+      "Note 23",
+      "Note 24",
+      "Note 25",
+      "Note 26",
+      "Note 27",
+      "Note 28",
+      "Note 29",
+    ]);
   });
 });

@@ -89,18 +89,28 @@ export function blockPlugin<Item>(pass: BlockPass<Item>): Plugin<PassState> {
     return items;
   };
   const identity = pass.identity;
-  const idsOf = (node: PMNode) => (identity ? itemsOf(node).map(identity).filter((id) => id !== "") : []);
+  // the ordinals each block node was last drawn with
+  const drawnWith = new WeakMap<PMNode, number[]>();
+  const idsOf = (node: PMNode) =>
+    identity
+      ? itemsOf(node)
+          .map(identity)
+          .filter((id) => id !== "")
+      : [];
 
-  const draw = (state: EditorState, block: Block, seen: Map<string, number>): Decoration[] => {
+  const draw = (state: EditorState, block: Block, seen: Map<string, number> | number[]): Decoration[] => {
     const items = itemsOf(block.node);
     if (items.length === 0) return [];
-    const ordinals = items.map((item) => {
-      const id = identity?.(item) ?? "";
-      if (id === "") return 0;
-      const n = seen.get(id) ?? 0;
-      seen.set(id, n + 1);
-      return n;
-    });
+    const ordinals = Array.isArray(seen)
+      ? seen
+      : items.map((item) => {
+          const id = identity?.(item) ?? "";
+          if (id === "") return 0;
+          const n = seen.get(id) ?? 0;
+          seen.set(id, n + 1);
+          return n;
+        });
+    if (identity) drawnWith.set(block.node, ordinals);
     return pass.decorate({ node: block.node, pos: block.pos, items, ordinals, state });
   };
 
@@ -143,6 +153,9 @@ export function blockPlugin<Item>(pass: BlockPass<Item>): Plugin<PassState> {
         if (!tr.docChanged && !focusMoved) return prev;
         const dirty = new Map<number, PMNode>();
         let set = prev.set;
+        // with at most one block changed and the identities in it as they were, that block keeps the
+        // ordinals it was drawn with, as does every block that did not change
+        let changedFrom: { pos: number; before: PMNode } | null = null;
         const ranges: Array<[number, number]> = [];
         if (tr.docChanged) {
           set = set.map(tr.mapping, tr.doc);
@@ -155,6 +168,7 @@ export function blockPlugin<Item>(pass: BlockPass<Item>): Plugin<PassState> {
             if (before.size > MANY || after.size > MANY || idList(before) !== idList(after)) {
               return { set: drawAll(state), focus };
             }
+            if (before.size === 1 && after.size === 1) changedFrom = { pos: [...after.keys()][0], before: [...before.values()][0] };
           }
           ranges.push(...changed.after);
         }
@@ -169,7 +183,11 @@ export function blockPlugin<Item>(pass: BlockPass<Item>): Plugin<PassState> {
           const old = set.find(pos, pos + node.nodeSize);
           if (old.length) set = set.remove(old);
           if (itemsOf(node).length === 0) continue;
-          const seen = identity && idsOf(node).length > 0 ? seenBefore(state.doc, pos) : new Map<string, number>();
+          let seen: Map<string, number> | number[] = new Map<string, number>();
+          if (identity && idsOf(node).length > 0) {
+            const drawn = drawnWith.get(node) ?? (changedFrom?.pos === pos ? drawnWith.get(changedFrom.before) : undefined);
+            seen = drawn && drawn.length === itemsOf(node).length ? drawn : seenBefore(state.doc, pos);
+          }
           const decorations = draw(state, { node, pos }, seen);
           if (decorations.length) set = set.add(state.doc, decorations);
         }

@@ -64,7 +64,7 @@ export function imageEmbedPlugin(ctx: LinkContext) {
         const a = pos + 1 + m.from;
         const b = pos + 1 + m.to;
         if (a < from && from < b) return;
-        out.push(Decoration.inline(a, b, { class: "orv-img-embed__src" }));
+        out.push(Decoration.inline(a, b, { class: "orv-img-embed__src" }, {}));
         out.push(
           Decoration.widget(b, (view, getPos) => picture(ctx, m.name, view, getPos), {
             key: `img:${m.name}:${ordinals[i]}`,

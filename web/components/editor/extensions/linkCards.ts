@@ -20,7 +20,11 @@ export function previewOf(ctx: LinkContext, url: string): Promise<LinkPreview | 
   let pending = ctx.previews.get(url);
   if (!pending) {
     const unfurl = ctx.latest.current.unfurl;
-    pending = unfurl ? Promise.resolve().then(() => unfurl(url)).catch(() => null) : Promise.resolve(null);
+    pending = unfurl
+      ? Promise.resolve()
+          .then(() => unfurl(url))
+          .catch(() => null)
+      : Promise.resolve(null);
     ctx.previews.set(url, pending);
   }
   return pending;

@@ -42,7 +42,7 @@ export function linkPreviewPlugin(ctx: LinkContext) {
       const out: Decoration[] = [];
       items.forEach((item, i) => {
         if ("figma" in item) {
-          out.push(Decoration.inline(pos + 1 + item.figma[0], pos + 1 + item.figma[1], { class: "orv-figmalink" }));
+          out.push(Decoration.inline(pos + 1 + item.figma[0], pos + 1 + item.figma[1], { class: "orv-figmalink" }, {}));
           return;
         }
         if (ordinals[i] !== 0) return;

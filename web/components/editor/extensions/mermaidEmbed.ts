@@ -65,7 +65,7 @@ export function mermaidEmbedPlugin(ctx: LinkContext) {
       const end = pos + node.nodeSize;
       const { source } = items[0];
       return [
-        Decoration.node(pos, end, { class: "orv-mermaid-embed__source--hidden" }),
+        Decoration.node(pos, end, { class: "orv-mermaid-embed__source--hidden" }, {}),
         Decoration.widget(end, (view, getPos) => diagram(ctx, source, view, getPos), {
           key: mermaidWidgetKey(source, ordinals[0]),
           side: 1,

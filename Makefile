@@ -61,6 +61,7 @@ bench: build
 	@bash bench/bridge_bench.sh
 	@cd web && node ../bench/tree_bench.mjs | tee ../bench/results/tree.txt
 	@cd web && node ../bench/editor_bench.mjs
+	@cd web && node ../bench/editor_links_bench.mjs
 	@bash bench/pdf_bench.sh
 
 clean:

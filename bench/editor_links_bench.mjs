@@ -235,7 +235,10 @@ async function main() {
     const off = [];
     for (let round = 0; round < ROUNDS; round++) {
       await placeCaretMid(page);
-      const cdp = process.env.PROFILE && round === 0 ? await page.context().newCDPSession(page) : null;
+      const cdp =
+        process.env.PROFILE && round === 0
+          ? await page.context().newCDPSession(page)
+          : null;
       if (cdp) {
         await cdp.send("Profiler.enable");
         await cdp.send("Profiler.setSamplingInterval", { interval: 100 });

@@ -64,6 +64,7 @@ bench: build
 	@cd web && node ../bench/tree_bench.mjs | tee ../bench/results/tree.txt
 	@cd web && node ../bench/editor_bench.mjs
 	@cd web && node ../bench/quickopen_bench.mjs | tee ../bench/results/quickopen.txt
+	@cd web && node ../bench/editor_links_bench.mjs
 	@bash bench/pdf_bench.sh
 
 clean:

@@ -5,7 +5,6 @@ import { PluginKey } from "@tiptap/pm/state";
 import { Decoration, type EditorView } from "@tiptap/pm/view";
 
 import { fnv1a, isMermaidLanguage, mermaidWidgetKey } from "../../../lib/editor/embeds";
-import { renderMermaid } from "../../../lib/viewers/mermaid";
 import { blockPlugin } from "./blockPlugin";
 import { element, type LinkContext, widgetButton, widgetRoot } from "./context";
 import { revealBefore } from "./imageEmbed";
@@ -31,7 +30,9 @@ function diagram(ctx: LinkContext, source: string, view: EditorView, getPos: () 
     return root;
   }
   ctx.diagrams += 1;
-  renderMermaid(source, `orvMermaid${ctx.diagrams}`).then(
+  const id = `orvMermaid${ctx.diagrams}`;
+  // the viewers' face (with the diagram library behind it) loads with the first diagram
+  import("@/lib/viewers").then(({ renderMermaid }) => renderMermaid(source, id)).then(
     (svg) => {
       if (surface.isConnected) surface.innerHTML = svg;
     },

@@ -58,9 +58,13 @@ bench: build
 	@bash bench/startup.sh
 	@bash bench/ipc.sh
 	@bash bench/workspace_bench.sh
+	@bash bench/graph_db.sh
 	@bash bench/bridge_bench.sh
+	@bash bench/git_bench.sh
 	@cd web && node ../bench/tree_bench.mjs | tee ../bench/results/tree.txt
 	@cd web && node ../bench/editor_bench.mjs
+	@cd web && node ../bench/quickopen_bench.mjs | tee ../bench/results/quickopen.txt
+	@cd web && node ../bench/editor_links_bench.mjs
 	@bash bench/pdf_bench.sh
 	@cd web && node ../bench/search_bench.mjs
 

@@ -8,9 +8,11 @@ packages=(
   g++ cmake ninja-build pkg-config make git openssl ca-certificates
   # back-end libraries
   libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libcurl4-openssl-dev libboost-dev
-  libboost-system-dev libsecret-1-dev libbrotli-dev libgtest-dev libgmock-dev
+  libboost-system-dev libsecret-1-dev libbrotli-dev libgtest-dev libgmock-dev libicu-dev
   # desktop and page tests
   xvfb xauth dbus webkit2gtk-driver chromium poppler-utils libxtst-dev fd-find ripgrep xlsx2csv fzf
+  # the git tests build a Korean locale of their own (localedef's sources)
+  locales
   # the credential tests: a private keyring daemon, and a keyring client to look in it
   gnome-keyring libsecret-tools
   # serving the static export to a browser beside the local bridge

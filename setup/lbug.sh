@@ -2,6 +2,9 @@
 # Builds the graph database engine (LadybugDB) from the C++ source shipped in the pinned npm
 # package, once, into a cache outside the work tree. Later builds and CI runs on the same
 # machine reuse the cache. Prints the cache folder (holding include/ and lib/) on stdout.
+# include/ holds the C header and, in include/cpp/, the engine's C++ headers (its src/include),
+# taken from the same package; a cache made before the C++ headers were kept gains them here
+# without rebuilding the engine.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 lock="$here/lbug/package-lock.json"
@@ -17,7 +20,9 @@ key=$(printf '%s\n' "$version" "$integrity" "$(g++ -dumpfullversion)" "${flags[@
 cache_root=${ORVANE_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/orvane}
 prefix="$cache_root/lbug-$version-$key"
 
-if [ -f "$prefix/.complete" ]; then
+headers_done() { [ -f "$1/include/cpp/.complete" ]; }
+
+if [ -f "$prefix/.complete" ] && headers_done "$prefix"; then
   echo "$prefix"
   exit 0
 fi
@@ -26,20 +31,50 @@ work="$cache_root/lbug-build-$version-$key"
 mkdir -p "$work"
 exec 9>"$work/.lock"
 flock 9
-if [ -f "$prefix/.complete" ]; then echo "$prefix"; exit 0; fi
+if [ -f "$prefix/.complete" ] && headers_done "$prefix"; then echo "$prefix"; exit 0; fi
 
 log="$work/build.log"
-echo "graph engine $version: building once into $prefix (log: $log); this takes a while" >&2
 tarball="$work/lbug-$version.tgz"
-if [ ! -f "$tarball" ]; then
-  (cd "$work" && npm pack "lbug@$version" --silent >/dev/null)
+# The pinned package, fetched once and checked against the lock file's integrity.
+fetch_package() {
+  if [ ! -f "$tarball" ]; then
+    (cd "$work" && npm pack "lbug@$version" --silent >/dev/null)
+  fi
+  local actual
+  actual="sha512-$(openssl dgst -sha512 -binary "$tarball" | base64 -w0)"
+  if [ "$actual" != "$integrity" ]; then
+    rm -f "$tarball"
+    echo "graph engine: the downloaded package does not match the pinned integrity" >&2
+    exit 1
+  fi
+}
+
+# Copies the engine's C++ headers into $1/include/cpp and checks that the public header compiles
+# on its own (nothing outside that folder needed).
+install_headers() {
+  local dest="$1/include/cpp" tmp="$1/include/cpp.tmp"
+  rm -rf "$tmp" && mkdir -p "$tmp"
+  tar -xzf "$tarball" -C "$tmp" --strip-components=4 package/lbug-source/src/include
+  if ! printf '#include "main/lbug.h"\nint main() { lbug::main::SystemConfig config; return config.readOnly; }\n' |
+      g++ -std=c++20 -fsyntax-only -I"$tmp" -x c++ - >>"$log" 2>&1; then
+    rm -rf "$tmp"
+    echo "graph engine: its C++ headers do not compile on their own (log: $log)" >&2
+    exit 1
+  fi
+  touch "$tmp/.complete"
+  rm -rf "$dest" && mv "$tmp" "$dest"
+}
+
+if [ -f "$prefix/.complete" ]; then
+  echo "graph engine $version: adding its C++ headers to $prefix" >&2
+  fetch_package
+  install_headers "$prefix"
+  echo "$prefix"
+  exit 0
 fi
-actual="sha512-$(openssl dgst -sha512 -binary "$tarball" | base64 -w0)"
-if [ "$actual" != "$integrity" ]; then
-  rm -f "$tarball"
-  echo "graph engine: the downloaded package does not match the pinned integrity" >&2
-  exit 1
-fi
+
+echo "graph engine $version: building once into $prefix (log: $log); this takes a while" >&2
+fetch_package
 src="$work/src"
 if [ ! -f "$src/.unpacked" ]; then
   rm -rf "$src" && mkdir -p "$src"
@@ -53,6 +88,7 @@ stage="$prefix.tmp"
 rm -rf "$stage" && mkdir -p "$stage/include" "$stage/lib"
 cp "$src/src/include/c_api/lbug.h" "$stage/include/"
 cp -P "$work/build/src/"liblbug.so* "$stage/lib/"
+install_headers "$stage"
 touch "$stage/.complete"
 rm -rf "$prefix" && mv "$stage" "$prefix"
 rm -rf "$work/build" "$src"

@@ -1,182 +1,143 @@
 #include "graph_db/engine.hpp"
 
-#include <lbug.h>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <unordered_map>
+
+#include "common/exception/exception.h"
+#include "main/lbug.h"
 
 namespace orvane::graph {
 
 namespace {
 
-std::string take_string(char* s) {
-  if (!s) return {};
-  std::string out(s);
-  lbug_destroy_string(s);
+namespace lb = lbug::common;
+using lb::LogicalTypeID;
+
+nlohmann::json to_json(const lb::Value& value);
+
+nlohmann::json children_to_array(const lb::Value& value) {
+  auto out = nlohmann::json::array();
+  auto n = lb::NestedVal::getChildrenSize(&value);
+  for (uint32_t i = 0; i < n; ++i) out.push_back(to_json(*lb::NestedVal::getChildVal(&value, i)));
   return out;
 }
 
-struct OwnedValue {
-  lbug_value* v;
-  ~OwnedValue() {
-    if (v) lbug_value_destroy(v);
-  }
-};
-
-nlohmann::json to_json(lbug_value* value) {
-  if (lbug_value_is_null(value)) return nullptr;
-  lbug_logical_type type;
-  lbug_value_get_data_type(value, &type);
-  auto id = lbug_data_type_get_id(&type);
-  lbug_data_type_destroy(&type);
-  switch (id) {
-    case LBUG_BOOL: {
-      bool b = false;
-      lbug_value_get_bool(value, &b);
-      return b;
-    }
-    case LBUG_SERIAL:
-    case LBUG_INT64: {
-      int64_t n = 0;
-      lbug_value_get_int64(value, &n);
-      return n;
-    }
-    case LBUG_INT32: {
-      int32_t n = 0;
-      lbug_value_get_int32(value, &n);
-      return n;
-    }
-    case LBUG_INT16: {
-      int16_t n = 0;
-      lbug_value_get_int16(value, &n);
-      return n;
-    }
-    case LBUG_INT8: {
-      int8_t n = 0;
-      lbug_value_get_int8(value, &n);
-      return n;
-    }
-    case LBUG_UINT64: {
-      uint64_t n = 0;
-      lbug_value_get_uint64(value, &n);
-      return n;
-    }
-    case LBUG_UINT32: {
-      uint32_t n = 0;
-      lbug_value_get_uint32(value, &n);
-      return n;
-    }
-    case LBUG_UINT16: {
-      uint16_t n = 0;
-      lbug_value_get_uint16(value, &n);
-      return n;
-    }
-    case LBUG_UINT8: {
-      uint8_t n = 0;
-      lbug_value_get_uint8(value, &n);
-      return n;
-    }
-    case LBUG_DOUBLE: {
-      double d = 0;
-      lbug_value_get_double(value, &d);
-      return d;
-    }
-    case LBUG_FLOAT: {
-      float f = 0;
-      lbug_value_get_float(value, &f);
-      return f;
-    }
-    case LBUG_STRING: {
-      char* s = nullptr;
-      if (lbug_value_get_string(value, &s) != LbugSuccess) return nullptr;
-      return take_string(s);
-    }
-    case LBUG_LIST:
-    case LBUG_ARRAY: {
-      uint64_t n = 0;
-      lbug_value_get_list_size(value, &n);
-      auto out = nlohmann::json::array();
-      for (uint64_t i = 0; i < n; ++i) {
-        lbug_value element;
-        if (lbug_value_get_list_element(value, i, &element) != LbugSuccess) break;
-        out.push_back(to_json(&element));
-        lbug_value_destroy(&element);
-      }
-      return out;
-    }
-    case LBUG_STRUCT:
-    case LBUG_NODE:
-    case LBUG_REL: {
-      uint64_t n = 0;
-      lbug_value_get_struct_num_fields(value, &n);
+nlohmann::json to_json(const lb::Value& value) {
+  if (value.isNull()) return nullptr;
+  switch (value.getDataType().getLogicalTypeID()) {
+    case LogicalTypeID::BOOL:
+      return value.getValue<bool>();
+    case LogicalTypeID::SERIAL:
+    case LogicalTypeID::INT64:
+      return value.getValue<int64_t>();
+    case LogicalTypeID::INT32:
+      return value.getValue<int32_t>();
+    case LogicalTypeID::INT16:
+      return value.getValue<int16_t>();
+    case LogicalTypeID::INT8:
+      return value.getValue<int8_t>();
+    case LogicalTypeID::UINT64:
+      return value.getValue<uint64_t>();
+    case LogicalTypeID::UINT32:
+      return value.getValue<uint32_t>();
+    case LogicalTypeID::UINT16:
+      return value.getValue<uint16_t>();
+    case LogicalTypeID::UINT8:
+      return value.getValue<uint8_t>();
+    case LogicalTypeID::DOUBLE:
+      return value.getValue<double>();
+    case LogicalTypeID::FLOAT:
+      return value.getValue<float>();
+    case LogicalTypeID::STRING:
+      return value.getValue<std::string>();
+    case LogicalTypeID::LIST:
+    case LogicalTypeID::ARRAY:
+      return children_to_array(value);
+    case LogicalTypeID::STRUCT:
+    case LogicalTypeID::NODE:
+    case LogicalTypeID::REL: {
       auto out = nlohmann::json::object();
-      for (uint64_t i = 0; i < n; ++i) {
-        char* name = nullptr;
-        lbug_value field;
-        if (lbug_value_get_struct_field_name(value, i, &name) != LbugSuccess) break;
-        std::string key = take_string(name);
-        if (lbug_value_get_struct_field_value(value, i, &field) != LbugSuccess) break;
-        out[key] = to_json(&field);
-        lbug_value_destroy(&field);
+      const auto& fields = lb::StructType::getFields(value.getDataType());
+      auto n = lb::NestedVal::getChildrenSize(&value);
+      for (uint32_t i = 0; i < n && i < fields.size(); ++i) {
+        out[fields[i].getName()] = to_json(*lb::NestedVal::getChildVal(&value, i));
       }
       return out;
     }
     default:
-      return take_string(lbug_value_to_string(value));
+      return value.toString();
   }
 }
 
-void check(lbug_state state, const char* what) {
-  if (state != LbugSuccess) throw Error(what);
+// The database files this process has open. The engine locks a file against other processes
+// only: a second Database object on a file this process holds would open and then overwrite
+// what the first one writes.
+std::mutex open_files_mutex;
+std::set<std::string> open_files;
+
+std::string file_key(const std::string& path) {
+  std::error_code ec;
+  auto full = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
+  return ec ? path : full.string();
 }
 
 }  // namespace
 
 struct Database::Handle {
-  lbug_database db{};
+  std::string key;
+  std::unique_ptr<lbug::main::Database> db;
+  ~Handle() {
+    db.reset();  // closes the file (and checkpoints) before another object may take it
+    std::lock_guard lock(open_files_mutex);
+    open_files.erase(key);
+  }
 };
 
-Database::Database(const std::string& path, std::uint64_t max_threads) : impl_(std::make_unique<Handle>()) {
-  auto config = lbug_default_system_config();
-  config.max_num_threads = max_threads;
-  if (lbug_database_init(path.c_str(), config, &impl_->db) != LbugSuccess) {
-    throw Error("cannot open the database at " + path);
+Database::Database(const std::string& path, std::uint64_t max_threads) : path_(path) {
+  auto key = file_key(path);
+  {
+    std::lock_guard lock(open_files_mutex);
+    if (!open_files.insert(key).second) throw Error("the database file is in use by this process");
   }
+  auto handle = std::make_unique<Handle>();
+  handle->key = key;
+  lbug::main::SystemConfig config;  // the engine's defaults for the buffer pool, size and threshold
+  config.maxNumThreads = max_threads;
+  config.enableCompression = true;
+  config.readOnly = false;
+  config.autoCheckpoint = true;
+  config.throwOnWalReplayFailure = false;
+  try {
+    handle->db = std::make_unique<lbug::main::Database>(path, config);
+  } catch (const lb::Exception& e) {
+    throw Error(e.what());
+  }
+  impl_ = std::move(handle);
 }
 
-Database::~Database() { lbug_database_destroy(&impl_->db); }
+Database::~Database() = default;
 
-void* Database::handle() const { return &impl_->db; }
+lbug::main::Database& Database::native() const { return *impl_->db; }
 
 struct Result::Impl {
-  lbug_query_result result{};
-  ~Impl() { lbug_query_result_destroy(&result); }
+  std::unique_ptr<lbug::main::QueryResult> head;  // owns every result of a multi-statement query
+  lbug::main::QueryResult* result = nullptr;      // the one read: the last
 };
 
-Result::Result(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {
-  auto n = lbug_query_result_get_num_columns(&impl_->result);
-  for (uint64_t i = 0; i < n; ++i) {
-    char* name = nullptr;
-    lbug_query_result_get_column_name(&impl_->result, i, &name);
-    columns_.push_back(take_string(name));
-  }
-}
+Result::Result(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) { columns_ = impl_->result->getColumnNames(); }
 Result::Result(Result&&) noexcept = default;
 Result& Result::operator=(Result&&) noexcept = default;
 Result::~Result() = default;
 
 bool Result::next(std::vector<nlohmann::json>& row) {
   row.clear();
-  if (!lbug_query_result_has_next(&impl_->result)) return false;
-  lbug_flat_tuple tuple;
-  check(lbug_query_result_get_next(&impl_->result, &tuple), "cannot read the next row");
+  if (!impl_->result->hasNext()) return false;
+  auto tuple = impl_->result->getNext();
   for (std::size_t i = 0; i < columns_.size(); ++i) {
-    lbug_value value;
-    if (lbug_flat_tuple_get_value(&tuple, i, &value) != LbugSuccess) {
-      row.emplace_back(nullptr);
-      continue;
-    }
-    row.push_back(to_json(&value));
-    lbug_value_destroy(&value);
+    row.push_back(i < tuple->len() ? to_json(*tuple->getValue(i)) : nlohmann::json(nullptr));
   }
-  lbug_flat_tuple_destroy(&tuple);
   return true;
 }
 
@@ -192,8 +153,7 @@ nlohmann::json Result::rows() {
 }
 
 struct Statement::Impl {
-  lbug_prepared_statement stmt{};
-  ~Impl() { lbug_prepared_statement_destroy(&stmt); }
+  std::unique_ptr<lbug::main::PreparedStatement> stmt;
 };
 Statement::Statement(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Statement::Statement(Statement&&) noexcept = default;
@@ -201,66 +161,69 @@ Statement& Statement::operator=(Statement&&) noexcept = default;
 Statement::~Statement() = default;
 
 struct Connection::Impl {
-  lbug_connection conn{};
+  std::unique_ptr<lbug::main::Connection> conn;
 };
 
 Connection::Connection(Database& db) : impl_(std::make_unique<Impl>()) {
-  if (lbug_connection_init(static_cast<lbug_database*>(db.handle()), &impl_->conn) != LbugSuccess) {
-    throw Error("cannot open a connection");
+  try {
+    impl_->conn = std::make_unique<lbug::main::Connection>(db.impl_->db.get());
+  } catch (const lb::Exception& e) {
+    throw Error(e.what());
   }
 }
 
-Connection::~Connection() { lbug_connection_destroy(&impl_->conn); }
+Connection::~Connection() = default;
+
+// The result to read, or Error with the message of the first statement that failed.
+Result Connection::checked(std::unique_ptr<Result::Impl> impl) {
+  impl->result = impl->head.get();
+  for (auto* r = impl->head.get(); r; r = r->hasNextQueryResult() ? r->getNextQueryResult() : nullptr) {
+    if (!r->isSuccess()) throw Error(r->getErrorMessage());
+    impl->result = r;
+  }
+  return Result(std::move(impl));
+}
 
 Result Connection::query(const std::string& cypher) {
   auto impl = std::make_unique<Result::Impl>();
-  lbug_connection_query(&impl_->conn, cypher.c_str(), &impl->result);
-  if (!lbug_query_result_is_success(&impl->result)) {
-    throw Error(take_string(lbug_query_result_get_error_message(&impl->result)));
-  }
-  return Result(std::move(impl));
+  impl->head = impl_->conn->query(cypher);
+  return checked(std::move(impl));
 }
 
 Statement Connection::prepare(const std::string& cypher) {
   auto impl = std::make_unique<Statement::Impl>();
-  lbug_connection_prepare(&impl_->conn, cypher.c_str(), &impl->stmt);
-  if (!lbug_prepared_statement_is_success(&impl->stmt)) {
-    throw Error(take_string(lbug_prepared_statement_get_error_message(&impl->stmt)));
-  }
+  impl->stmt = impl_->conn->prepare(cypher);
+  if (!impl->stmt->isSuccess()) throw Error(impl->stmt->getErrorMessage());
   return Statement(std::move(impl));
 }
 
 Result Connection::execute(Statement& statement, const nlohmann::json& params) {
-  auto* stmt = &statement.impl_->stmt;
   if (!params.is_null() && !params.is_object()) throw Error("parameters must be an object");
+  std::unordered_map<std::string, std::unique_ptr<lb::Value>> bound;
   if (params.is_object()) {
     for (const auto& [name, value] : params.items()) {
-      lbug_state state = LbugSuccess;
+      std::unique_ptr<lb::Value> v;
       if (value.is_boolean()) {
-        state = lbug_prepared_statement_bind_bool(stmt, name.c_str(), value.get<bool>());
+        v = std::make_unique<lb::Value>(value.get<bool>());
       } else if (value.is_number_unsigned() && value.get<uint64_t>() > INT64_MAX) {
-        state = lbug_prepared_statement_bind_uint64(stmt, name.c_str(), value.get<uint64_t>());
+        v = std::make_unique<lb::Value>(value.get<uint64_t>());
       } else if (value.is_number_integer()) {
-        state = lbug_prepared_statement_bind_int64(stmt, name.c_str(), value.get<int64_t>());
+        v = std::make_unique<lb::Value>(value.get<int64_t>());
       } else if (value.is_number_float()) {
-        state = lbug_prepared_statement_bind_double(stmt, name.c_str(), value.get<double>());
+        v = std::make_unique<lb::Value>(value.get<double>());
       } else if (value.is_string()) {
-        state = lbug_prepared_statement_bind_string(stmt, name.c_str(), value.get_ref<const std::string&>().c_str());
+        v = std::make_unique<lb::Value>(value.get_ref<const std::string&>());
       } else if (value.is_null()) {
-        OwnedValue null_value{lbug_value_create_null()};
-        state = lbug_prepared_statement_bind_value(stmt, name.c_str(), null_value.v);
+        v = std::make_unique<lb::Value>(lb::Value::createNullValue());
       } else {
         throw Error("parameter $" + name + " has an unsupported type");
       }
-      if (state != LbugSuccess) throw Error("cannot bind parameter $" + name);
+      bound.emplace(name, std::move(v));
     }
   }
   auto impl = std::make_unique<Result::Impl>();
-  lbug_connection_execute(&impl_->conn, stmt, &impl->result);
-  if (!lbug_query_result_is_success(&impl->result)) {
-    throw Error(take_string(lbug_query_result_get_error_message(&impl->result)));
-  }
-  return Result(std::move(impl));
+  impl->head = impl_->conn->executeWithParams(statement.impl_->stmt.get(), std::move(bound));
+  return checked(std::move(impl));
 }
 
 }  // namespace orvane::graph

@@ -1,5 +1,6 @@
-// A small C++ layer over the graph database engine's C interface: owning handles for databases,
-// connections, prepared statements and results, with values converted to JSON.
+// The one layer over the graph database engine (LadybugDB, through its C++ interface): owning
+// handles for databases, connections, prepared statements and results, with values converted to
+// JSON. Nothing else includes the engine's headers.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +11,14 @@
 
 #include <nlohmann/json.hpp>
 
+namespace lbug::main {
+class Database;
+}
+
 namespace orvane::graph {
 
-// A failure reported by the engine; what() is the engine's own message.
+// A failure reported by the engine; what() is the engine's own message. Anything else thrown out
+// of these classes (std::exception of another kind) is the engine failing unexpectedly.
 class Error : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -20,16 +26,26 @@ class Error : public std::runtime_error {
 
 class Database {
  public:
-  // Opens (or creates) the database at `path`; queries use at most `max_threads` threads.
+  // Opens (or creates) the database file at `path`: read-write, compression and automatic
+  // checkpoints on, the engine's default buffer pool, size limit and checkpoint threshold,
+  // queries on at most `max_threads` threads. A log whose last record was torn (the process
+  // stopped inside a commit) is replayed up to the last whole commit instead of refusing the
+  // open. Throws Error with the engine's message when the engine refuses the file, including
+  // when another Database object of this process has it open (the engine's own file lock only
+  // keeps other processes out).
   explicit Database(const std::string& path, std::uint64_t max_threads = 1);
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
-  void* handle() const;
+  const std::string& path() const { return path_; }
+  // The engine's own object (for measuring this layer against the engine's interface).
+  lbug::main::Database& native() const;
 
  private:
+  friend class Connection;
   struct Handle;
+  std::string path_;
   std::unique_ptr<Handle> impl_;
 };
 
@@ -68,6 +84,7 @@ class Statement {
 
 class Connection {
  public:
+  // Throws Error with the engine's message when no connection can be made.
   explicit Connection(Database& db);
   ~Connection();
   Connection(const Connection&) = delete;
@@ -82,6 +99,7 @@ class Connection {
 
  private:
   struct Impl;
+  static Result checked(std::unique_ptr<Result::Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
 

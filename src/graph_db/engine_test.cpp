@@ -44,15 +44,34 @@ TEST(GraphEngine, StateCloseDropsTheDatabaseAndIsIdempotent) {
   TempDir dir;
   orvane::GraphDbState state;
   state.close();  // nothing open: does nothing
-  {
-    std::lock_guard lock(state.db_mutex);
-    auto db = std::make_unique<Database>(dir.path() + "/graph");
-    auto conn = std::make_unique<Connection>(*db);
-    state.db = orvane::GraphDbState::Open{std::move(db), std::move(conn)};
-  }
+  state.db = std::make_unique<Database>(dir.path() + "/graph");
   state.close();
-  EXPECT_FALSE(state.db.has_value());
+  EXPECT_EQ(state.db, nullptr);
   // Closed for real: the same path opens again in this process.
   Database again(dir.path() + "/graph");
   state.close();
+}
+
+TEST(GraphEngine, OneDatabaseObjectPerFileInThisProcess) {
+  TempDir dir;
+  auto first = std::make_unique<Database>(dir.path() + "/graph");
+  // The engine's own lock lets this process in twice; the layer does not.
+  try {
+    Database second(dir.path() + "/./graph");
+    FAIL() << "a second database object opened the same file";
+  } catch (const orvane::graph::Error& e) {
+    EXPECT_NE(std::string(e.what()).find("in use"), std::string::npos) << e.what();
+  }
+  first.reset();
+  Database again(dir.path() + "/graph");
+}
+
+TEST(GraphEngine, MultiStatementQueryAnswersTheLastAndStopsAtTheFirstFailure) {
+  TempDir dir;
+  Database db(dir.path() + "/graph");
+  Connection conn(db);
+  auto rows = conn.query("RETURN 1 AS a; RETURN 2 AS b").rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0], (nlohmann::json{{"b", 2}}));
+  EXPECT_THROW(conn.query("RETURN 1 AS a; MATCH (n:Missing) RETURN n"), orvane::graph::Error);
 }

@@ -1,15 +1,25 @@
 #include "graph_db/state.hpp"
 
+#include <cstdio>
+#include <thread>
+
 namespace orvane {
 
+GraphDbState::GraphDbState()
+    : warn([](const std::string& message) { std::fprintf(stderr, "orvane graph db: %s\n", message.c_str()); }),
+      retry_sleep([](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }) {}
+
 void GraphDbState::close() noexcept {
-  std::optional<Open> closing;
-  {
-    std::lock_guard lock(db_mutex);
-    closing.swap(db);
-  }
-  // The connection must go before its database.
-  if (closing) closing->conn.reset();
+  // Closed under the lock, so that whoever takes it next finds the file free.
+  std::lock_guard lock(db_mutex);
+  db.reset();
+}
+
+std::optional<std::string> GraphDbState::recovered_for(const std::optional<std::string>& path) {
+  if (!path) return std::nullopt;
+  std::lock_guard lock(last_recovery_mutex);
+  if (last_recovery && last_recovery->first == *path) return last_recovery->second;
+  return std::nullopt;
 }
 
 }  // namespace orvane

@@ -1,34 +1,52 @@
+// The graph feature's managed state: the one open workspace database, the path it was opened at
+// and the last recovery that moved database files aside, each behind its own mutex.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
+#include <utility>
 
 #include "graph_db/engine.hpp"
 
 namespace orvane {
 
-// The workspace graph database that is open, if any: the database with its connection, the path
-// it was opened at and the record of the last crash recovery, each behind its own mutex.
 class GraphDbState {
  public:
-  struct Open {
-    std::unique_ptr<graph::Database> db;
-    std::unique_ptr<graph::Connection> conn;
-  };
+  // Lock order where nested: command_mutex, (the process-wide full-open mutex), db_path_mutex,
+  // db_mutex, last_recovery_mutex.
 
-  std::mutex db_mutex;
-  std::optional<Open> db;
-  std::mutex path_mutex;
-  std::optional<std::string> path;
-  std::mutex recovery_mutex;
-  std::optional<nlohmann::json> recovery;
+  // Held by a graph command across the open of its root and its body, and by graphdb_open and
+  // graphdb_close, so that no command's database is switched under it.
+  std::mutex command_mutex;
+
+  std::mutex db_path_mutex;
+  // The database last opened: set by a successful open, cleared when a full open starts, kept by
+  // close.
+  std::optional<std::string> db_path;
+
+  std::mutex db_mutex;  // "the database lock": held while the open database is used
+  std::unique_ptr<graph::Database> db;
+
+  std::mutex last_recovery_mutex;
+  // (database path, moved-to path) of the last recovery in this process that moved files aside.
+  std::optional<std::pair<std::string, std::string>> last_recovery;
+
+  // Where the open procedure's warnings go (standard error unless replaced).
+  std::function<void(const std::string&)> warn;
+  // The pause between two open attempts that met a transient failure.
+  std::function<void(std::chrono::milliseconds)> retry_sleep;
+
+  GraphDbState();
 
   // Drops the open database, which closes it; nothing happens when none is open. Cannot fail.
   void close() noexcept;
+
+  // The moved-to path of the last recovery when it was of the database at `path`.
+  std::optional<std::string> recovered_for(const std::optional<std::string>& path);
 };
 
 }  // namespace orvane

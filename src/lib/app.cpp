@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include "credentials/commands.hpp"
+#include "git/commands.hpp"
+#include "graph_db/commands.hpp"
 #include "graph_db/state.hpp"
 #include "lib/context.hpp"
 #include "lib/dispatcher.hpp"
@@ -185,6 +187,8 @@ void run(int argc, char** argv) {
     orvane::register_workspace_commands(*shell.dispatcher);
     orvane::register_preview_commands(*shell.dispatcher);
     orvane::register_credential_commands(*shell.dispatcher);
+    orvane::register_git_commands(*shell.dispatcher);
+    orvane::register_graph_db_commands(*shell.dispatcher);
     // Destroying any window ends the terminal sessions it owns; closing `main` only hides it.
     orvane::shell::set_window_destroyed_hook(
         [](const std::string& label) { orvane::close_window_sessions(shell.states, label); });

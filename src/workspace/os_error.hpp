@@ -1,19 +1,11 @@
-// Texts of failed system calls, as every workspace command reports them: the system's English
-// description of the error number followed by " (os error N)", whatever the process locale.
+// The workspace commands report failed system calls with the core's texts (lib/os_error.hpp).
 #pragma once
 
-#include <stdexcept>
-#include <string>
+#include "lib/os_error.hpp"
 
 namespace orvane::workspace {
 
-// "No such file or directory (os error 2)"
-std::string os_error_text(int error_number);
-
-// The error a failed file-system call ends a command with.
-struct OsError : std::runtime_error {
-  explicit OsError(int error_number) : std::runtime_error(os_error_text(error_number)), number(error_number) {}
-  int number;
-};
+using orvane::os_error_text;
+using orvane::OsError;
 
 }  // namespace orvane::workspace

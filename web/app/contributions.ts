@@ -2,7 +2,9 @@
 // activity-bar entries, actions), made once before the window first renders. A new subsystem
 // adds its line here; the frame itself never names a feature.
 import { contributeEditor } from "@/components/editor";
+import { contributeBookmarks } from "@/components/workspace";
 import { contributeOnboarding } from "@/components/onboarding";
+import { contributePalettes } from "@/components/palette";
 import { contributeSearch } from "@/components/search";
 import { contributeSettings } from "@/components/settings";
 import { contributeViewers } from "@/components/viewers";
@@ -13,7 +15,9 @@ export function contributeAll(): void {
   if (made) return;
   made = true;
   contributeEditor();
+  contributeBookmarks();
   contributeOnboarding();
+  contributePalettes();
   contributeSearch();
   contributeSettings();
   contributeViewers();

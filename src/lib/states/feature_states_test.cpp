@@ -32,9 +32,9 @@ TEST(ManagedState, NineStatesEmptyInTheFixedOrder) {
   EXPECT_TRUE(registry.get<MlxState>().downloads.empty());
   EXPECT_EQ(registry.get<MlxState>().server, nullptr);
   EXPECT_FALSE(registry.get<MlxState>().provisioning);
-  EXPECT_FALSE(registry.get<GraphDbState>().db.has_value());
-  EXPECT_FALSE(registry.get<GraphDbState>().path.has_value());
-  EXPECT_FALSE(registry.get<GraphDbState>().recovery.has_value());
+  EXPECT_EQ(registry.get<GraphDbState>().db, nullptr);
+  EXPECT_FALSE(registry.get<GraphDbState>().db_path.has_value());
+  EXPECT_FALSE(registry.get<GraphDbState>().last_recovery.has_value());
   EXPECT_TRUE(registry.get<PreviewState>().folders.empty());
 }
 

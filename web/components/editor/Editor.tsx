@@ -1,7 +1,8 @@
 "use client";
 // The note editor: a BlockNote block editor over one Markdown note, with callouts, the properties
 // block, the title field, autosave, smart paste, drops from the file tree, resolved image and file
-// blocks and the AI edit action. The host owns loading and saving through the callbacks.
+// blocks, the AI edit action, and live wiki links, embeds, diagrams, audio players and link
+// cards. The host owns loading and saving through the callbacks.
 import "@blocknote/core/fonts/inter.css";
 import "@blocknote/mantine/style.css";
 import "./editor.css";
@@ -23,11 +24,13 @@ import { useAiEdit } from "./hooks/useAiEdit";
 import { useFileDrop } from "./hooks/useFileDrop";
 import { useFileUrls } from "./hooks/useFileUrls";
 import { useKeyboard } from "./hooks/useKeyboard";
+import { useLinkExtensions } from "./hooks/useLinkExtensions";
 import { initialBlocksOf, useLoading } from "./hooks/useLoading";
 import { usePaste } from "./hooks/usePaste";
 import { useSaving } from "./hooks/useSaving";
 import { useSlashMenu } from "./hooks/useSlashMenu";
 import { useTitle } from "./hooks/useTitle";
+import { useWikiSuggestions } from "./hooks/useWikiSuggestions";
 import { Properties } from "./Properties";
 import { TitleField } from "./TitleField";
 import { rawText } from "./raw";
@@ -57,6 +60,7 @@ export const Editor = forwardRef<EditorHandle, EditorProps>(function Editor(prop
   const saving = useSaving(editorRef, latest, metaRef);
   const pasteHandler = usePaste(latest, saving.changed);
   const resolveFileUrl = useFileUrls(latest);
+  const extensions = useLinkExtensions(latest);
 
   const editor = useCreateBlockNote(
     {
@@ -66,6 +70,7 @@ export const Editor = forwardRef<EditorHandle, EditorProps>(function Editor(prop
       initialContent: initialBlocks,
       resolveFileUrl,
       pasteHandler,
+      extensions,
     },
     [],
   ) as EditorInstance;
@@ -82,6 +87,7 @@ export const Editor = forwardRef<EditorHandle, EditorProps>(function Editor(prop
   const { onKeyDownCapture } = useKeyboard(editor);
   const ai = useAiEdit(editor, latest, saving.changed);
   const slashItems = useSlashMenu(editor);
+  const wikiItems = useWikiSuggestions(editor, latest);
 
   // The body takes the focus once it is shown.
   const autoFocused = useRef(false);
@@ -142,7 +148,7 @@ export const Editor = forwardRef<EditorHandle, EditorProps>(function Editor(prop
       {/* Shown once the note's blocks are in place: the view is built once, over the whole note. */}
       {ready && (
         <BlockNoteView editor={editor} onChange={onChange} slashMenu={false} formattingToolbar={false} className="orv-editor__body">
-          <EditorMenus slashItems={slashItems} canRewrite={ai.canRewrite} onOpenAi={ai.openAi} />
+          <EditorMenus slashItems={slashItems} wikiItems={wikiItems} canRewrite={ai.canRewrite} onOpenAi={ai.openAi} />
         </BlockNoteView>
       )}
       {ai.aiState && (

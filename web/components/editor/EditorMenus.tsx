@@ -1,5 +1,5 @@
 "use client";
-// The editor's menus: the slash menu (with the callout) and the formatting toolbar (with the AI
+// The editor's menus: the slash menu (with the callout), the "[" menu of wiki link targets and the formatting toolbar (with the AI
 // edit button where the selection can be rewritten).
 import {
   FormattingToolbar,
@@ -32,16 +32,19 @@ function AiToolbarButton({ onOpen }: { onOpen: () => void }) {
 
 export function EditorMenus({
   slashItems,
+  wikiItems,
   canRewrite,
   onOpenAi,
 }: {
   slashItems: (query: string) => Promise<DefaultReactSuggestionItem[]>;
+  wikiItems: { getItems: (query: string) => Promise<DefaultReactSuggestionItem[]>; shouldOpen: () => boolean };
   canRewrite: () => boolean;
   onOpenAi: () => void;
 }) {
   return (
     <>
       <SuggestionMenuController triggerCharacter="/" getItems={slashItems} />
+      <SuggestionMenuController triggerCharacter="[" getItems={wikiItems.getItems} shouldOpen={wikiItems.shouldOpen} />
       <FormattingToolbarController
         formattingToolbar={() => (
           <FormattingToolbar>

@@ -1,7 +1,7 @@
 "use client";
 // A note pane with the editor: loads the note (or its pending draft), saves it 700 ms after the
-// last change, renames it from the title field, resolves image and file blocks and saves pasted
-// files beside the note. Loaded lazily with the first note that opens.
+// last change, renames it from the title field, resolves image and file blocks, answers what its
+// links lead to and saves pasted files beside the note. Loaded lazily with the first note that opens.
 import { useQueryClient } from "@tanstack/react-query";
 import { useCallback, useMemo, useReducer, useRef, useState } from "react";
 
@@ -14,6 +14,7 @@ import {
   getDraft,
   invalidateNote,
   isSecretMeta,
+  openDocument,
   recordRecent,
   renameNoteByTitle,
   resolvedInside,
@@ -21,6 +22,7 @@ import {
   setDraft,
   showNotice,
   stemOf,
+  useLinkIndex,
   useNote,
   useOpenNoteEditor,
   useOpenNoteReload,
@@ -37,6 +39,8 @@ import {
 import { attachmentPath, pastedKind } from "../../lib/editor/attachments";
 import { noteFileLink } from "../../lib/editor/links";
 import { fileSrcCandidates } from "../../lib/editor/resolve";
+import { Backlinks } from "./Backlinks";
+import { useNoteLinks } from "./hooks/useNoteLinks";
 import { Editor, type EditorHandle, type EditorMeta } from "./Editor";
 
 interface Session {
@@ -88,6 +92,7 @@ export function NoteEditorPane({ docRef, name }: { docRef: DocRef; name: string 
   const dirty = useRef(false);
   const [changedOnDisk, setChangedOnDisk] = useState(false);
   const [propsHost, setPropsHost] = useState<HTMLDivElement | null>(null);
+  const linkIndex = useLinkIndex(docRef.root).data;
 
   const session: Session | null = useMemo(() => {
     if (fromDraft) return fromDraft;
@@ -272,6 +277,8 @@ export function NoteEditorPane({ docRef, name }: { docRef: DocRef; name: string 
     [queryClient, docRef.root, session, t],
   );
 
+  const links = useNoteLinks(mainRoot, docRef.root, session?.path ?? docRef.relPath);
+
   if (!session) {
     if (note.isPending) return <div className="orv-doc__loading">{t("common.loading")}</div>;
     if (note.data && isSecretMeta(note.data.meta)) {
@@ -316,7 +323,9 @@ export function NoteEditorPane({ docRef, name }: { docRef: DocRef; name: string 
         resolveFileSrc={resolveFileSrc}
         onPasteFiles={secret ? undefined : onPasteFiles}
         propertiesHost={propsHost}
+        {...links}
       />
+      <Backlinks index={linkIndex} activeRelPath={session.path} onOpen={(relPath) => openDocument({ root: docRef.root, relPath })} />
     </article>
   );
 }

@@ -45,6 +45,20 @@ function appendTo(editor: Ed, needle: string, text: string) {
 
 describe("writing a note back", () => {
   it.each([
+    ["a wiki link with a label", "| [[a\\|b]] | x |\n|---|---|\n| 1 | 2 |\n", "[[a\\|b]]!"],
+    ["an embed with a size", "| ![[p.png\\|200]] | x |\n|---|---|\n| 1 | 2 |\n", "![[p.png\\|200]]!"],
+    ["a bar of text", "| a \\| b | x |\n|---|---|\n| 1 | 2 |\n", "a \\| b!"],
+  ])("an edited table cell holding %s escapes its bar once", async (_name, md, cell) => {
+    const { editor, write } = await open(md);
+    const table = editor.document.find((b) => b.type === "table")!;
+    const content = JSON.parse(JSON.stringify(table.content)) as { rows: Array<{ cells: Array<{ content: Array<{ text: string }> }> }> };
+    const first = content.rows[0].cells[0].content;
+    first[first.length - 1].text += "!";
+    editor.updateBlock(table, { content } as never);
+    expect(write().split("\n")[0]).toMatch(new RegExp(`^\\|\\s*${cell.replace(/[\\[\]|!.()]/g, (c) => `\\${c}`)}\\s*\\|`));
+  });
+
+  it.each([
     ["CRLF line endings", "# Title\r\n\r\nFirst para\r\nsoft line\r\n\r\n- a\r\n- b\r\n"],
     ["a byte-order mark", "\uFEFFHello\n\nWorld\n"],
     [

@@ -2,6 +2,7 @@
 import type { MutableRefObject } from "react";
 
 import type { SavedPaste } from "../../lib/editor/paste";
+import type { LinkPreview } from "@/lib/links";
 
 export interface EditorMeta {
   id: string;
@@ -27,6 +28,18 @@ export interface EditorProps {
   onTitleEnter?: () => void;
   autoFocusBody?: boolean;
   onBodyAutoFocused?: () => void;
+  /** Titles the "[" menu offers as wiki links. */
+  linkTargets?: readonly string[];
+  /** Follows a wiki link (Ctrl+click, ⌘+click on Apple platforms). */
+  onFollowLink?: (target: string) => void | Promise<unknown>;
+  /** The preview of a bare web address. */
+  unfurl?: (url: string) => Promise<LinkPreview>;
+  /** An audio link's file, or null. */
+  resolveAttachment?: (href: string) => Promise<{ base64: string; mime: string } | null>;
+  /** An image embed's file, or null. */
+  resolveEmbed?: (noteRelPath: string, name: string) => Promise<{ base64: string; mime: string } | null>;
+  /** When given, audio players offer the meeting-minutes action for their file. */
+  onAudioMinutes?: (href: string) => void | Promise<unknown>;
 }
 
 export interface EditorHandle {

@@ -129,8 +129,14 @@ export function GlobalSearchModal({ open, onOpenChange, query, onQueryChange, hi
       }}
     >
       <Command className="orv-palette orv-gsearch" label={t("search.label")} shouldFilter={false} loop>
-        <Command.Input className="orv-gsearch__input" autoFocus value={query} onValueChange={onQueryChange} placeholder={t("search.placeholder")} />
-        <Command.List className="orv-gsearch__list">{body}</Command.List>
+        <Command.Input
+          className="orv-palette__input orv-gsearch__input"
+          autoFocus
+          value={query}
+          onValueChange={onQueryChange}
+          placeholder={t("search.placeholder")}
+        />
+        <Command.List className="orv-palette__list orv-gsearch__list">{body}</Command.List>
       </Command>
     </div>
   );

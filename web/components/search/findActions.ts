@@ -42,6 +42,7 @@ export function searchActions(): FrameAction[] {
     {
       id: "global-search",
       labelKey: "workspace.cmd.search",
+      paletteOrder: 30,
       shortcut: "globalSearch",
       enabled: () => !globalSearchOpen.get(),
       run: () => globalSearchOpen.set(true),

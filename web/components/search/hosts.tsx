@@ -7,6 +7,7 @@ import { findBarOpen, globalSearchOpen, useFlag, useWorkspaceSearch } from "@/li
 import { useWorkspaceStore } from "@/lib/workspace/store";
 import { docKey, openDocument, paneModel, useTabsState } from "@/lib/workspace/tabs";
 
+import "../palette/palette.css";
 import "./search.css";
 
 import { FindBar } from "./FindBar";

@@ -168,6 +168,7 @@ function WorkspaceFrame({ store, bridge }: { store: WorkspaceStore & { root: str
     closeFocusedTab: () => focused && closeDocument(focused),
     splitFocused: splitFocusedPane,
     printable,
+    changeWorkspace: () => void store.selectWorkspace().catch(() => {}),
   });
 
   const setSidebarCollapsed = useCallback((collapsed: boolean) => {

@@ -6,3 +6,4 @@ export { useColorMap } from "./useColorMap";
 export { ResizeHandle } from "./ResizeHandle";
 export { useWorkspaceFrame, type WorkspaceFrameActions } from "./frameContext";
 export * from "./statusbar";
+export { contributeBookmarks, BookmarksPopover, type BookmarksPopoverProps } from "./bookmarks";

@@ -62,6 +62,8 @@ async function open(page: Page, relPath: string, editable: boolean, errors: stri
 }
 
 test("typing goes on across the file's own saves and every character reaches the disk", async ({ page }) => {
+  // typed key by key with pauses past the save delay: on a busy machine this takes a while
+  test.slow();
   const errors: string[] = [];
   // The file's read-back after each save takes its time (as from a slow disk), so that it arrives
   // while the next keys are typed.

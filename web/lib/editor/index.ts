@@ -9,3 +9,4 @@ export * from "./resolve";
 export * from "./title";
 export * from "./attachments";
 export * from "./source";
+export * from "./embeds";

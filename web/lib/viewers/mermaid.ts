@@ -17,11 +17,11 @@ function load(): Promise<Mermaid> {
 
 /**
  * The diagram of `code` as SVG text (sanitised by the library's strict level). Rejects when the
- * code does not parse or does not draw; a rejected drawing leaves nothing behind in the page.
+ * code does not parse or does not draw; a rejected drawing leaves nothing behind in the page. The
+ * drawing's element ids start with `id`, which must be unique in the page while it draws.
  */
-export async function renderMermaid(code: string): Promise<string> {
+export async function renderMermaid(code: string, id = `orvMermaidView${++counter}`): Promise<string> {
   const mermaid = await load();
-  const id = `orvMermaidView${++counter}`;
   try {
     // parsing first: a drawing of bad code would leave the library's error picture in the page
     await mermaid.parse(code);

@@ -4,6 +4,7 @@ export * from "./api";
 export * from "./data";
 export * from "./info";
 export * from "./links";
+export * from "./marks";
 export * from "./note";
 export * from "./print";
 export * from "./shortcuts";

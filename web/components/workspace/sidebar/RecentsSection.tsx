@@ -4,14 +4,13 @@ import { useState } from "react";
 
 import { IconButton } from "@/components/shared";
 import { useI18n } from "@/lib/i18n";
-import { type ItemRef, lastSegment, removeRecent, useRecents } from "@/lib/workspace/sidebar";
+import { type ItemRef, removeRecent, useRecents } from "@/lib/workspace/sidebar";
 import { openDocument } from "@/lib/workspace/tabs";
 
 import { Menu } from "./Menu";
-import { copyEntry, copyPathEntries } from "./menuEntries";
+import { markName as nameOf } from "./FavoritesSection";
+import { copyEntry, copyPathEntries, favoriteEntry } from "./menuEntries";
 import { SectionCaret } from "./SectionCaret";
-
-const nameOf = (r: ItemRef) => r.name || lastSegment(r.relPath).replace(/\.md$/i, "");
 
 /** The documents opened lately (closed at first); each opens on a click and has a menu. */
 export function RecentsSection({ mainRoot }: { mainRoot: string }) {
@@ -63,6 +62,7 @@ export function RecentsSection({ mainRoot }: { mainRoot: string }) {
           title={nameOf(menu.ref)}
           entries={[
             { label: t("common.open"), onSelect: () => openRecent(menu.ref) },
+            favoriteEntry(t, mainRoot, menu.ref, nameOf(menu.ref)),
             copyEntry(t("sidebar.copyLink"), `[[${nameOf(menu.ref)}]]`),
             ...copyPathEntries(t, menu.ref.root, menu.ref.relPath),
           ]}

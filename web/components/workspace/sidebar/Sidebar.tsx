@@ -13,6 +13,7 @@ import type { DocRef } from "@/lib/workspace/tabs";
 
 import { useWorkspaceFrame } from "../frameContext";
 import { startsWithLetter, workspaceInitial } from "../menus";
+import { FavoritesSection } from "./FavoritesSection";
 import { FolderSection, type SidebarFolder } from "./FolderSection";
 import { LinksSection } from "./LinksSection";
 import { RecentsSection } from "./RecentsSection";
@@ -38,7 +39,7 @@ export interface SidebarProps {
 
 const SECTION_HEAD = 28;
 
-/** The left column: the workspace's name and actions, recents, one section per folder, links. */
+/** The left column: the workspace's name and actions, favourites, recents, one section per folder, links. */
 export function Sidebar(props: SidebarProps) {
   const { mainRoot, workspaceName, folders, isDesktop, canAddFolder, active, onRemoveFolder, width } = props;
   const { t } = useI18n();
@@ -97,6 +98,7 @@ export function Sidebar(props: SidebarProps) {
         />
       </div>
       <div ref={scroller} className="orv-sidebar__scroll">
+        <FavoritesSection mainRoot={mainRoot} active={active} />
         <RecentsSection mainRoot={mainRoot} />
         {folders.map((f, i) => (
           <FolderSection

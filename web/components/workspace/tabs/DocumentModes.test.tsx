@@ -79,7 +79,8 @@ async function open(relPath: string) {
 
 const $ = <T extends Element = HTMLElement>(sel: string) => document.querySelector<T & HTMLElement>(sel);
 const $$ = (sel: string) => [...document.querySelectorAll<HTMLElement>(sel)];
-const menu = () => $$(".orv-pm button").map((b) => [b.textContent, b.getAttribute("aria-pressed")]);
+// the modes only: the bookmark toggle every document has is not theirs
+const menu = () => $$(".orv-pm button:not(.orv-pm__item--bookmark)").map((b) => [b.textContent, b.getAttribute("aria-pressed")]);
 const pm = (text: string) => $$(".orv-pm button").find((b) => b.textContent === text)!;
 const press = async (el: HTMLElement) => {
   await act(async () => el.click());

@@ -14,6 +14,7 @@ import {
   focusedRefOf,
   isNotePath,
   isPseudoPath,
+  isTerminalPath,
   setNoteMode,
   useNoteView,
   useTabsState,
@@ -25,6 +26,7 @@ import {
   type NoteViewOptions,
 } from "@/lib/workspace/tabs";
 
+import { BookmarkToggle } from "./BookmarkToggle";
 import { HtmlModes, NoteAnnotate } from "./DocumentModes";
 import { LinkActions, useLinkTarget } from "./LinkActions";
 
@@ -122,13 +124,15 @@ function PageMenu({ mainRoot, target, printable }: { mainRoot: string; target: D
   const html = target != null && !note && !isPseudoPath(target.relPath) && fileKindOf(target.relPath) === "html";
   const canPrint = printable != null && isPrintable(printable);
   const link = useLinkTarget(target);
-  if (!note && !html && !canPrint && !link) return null;
+  const markable = target != null && !isTerminalPath(target.relPath);
+  if (!note && !html && !canPrint && !link && !markable) return null;
   return (
     <div className="orv-pm">
       {note && <NoteMode />}
       {note && <NoteAnnotate docRef={target} />}
       {html && <HtmlModes docRef={target} />}
       {link && <LinkActions target={link} />}
+      {markable && <BookmarkToggle docRef={target} />}
       {canPrint && (
         <div className="orv-pm__group">
           <button type="button" className="orv-pm__item orv-pm__item--print" onClick={() => void printDocument(printable).catch(() => {})}>

@@ -70,6 +70,7 @@ import { useWorkspaceShortcuts } from "@/lib/workspace/shortcuts";
 import { RightPanelSlot } from "@/components/workspace/RightPanel";
 import type { PrintableDocument } from "@/lib/workspace/print";
 import { readRecents } from "@/lib/workspace/sidebar";
+import { readBookmarks } from "@/lib/workspace/marks";
 import { workspaceKeys } from "@/lib/workspace/data";
 
 import { contributeEditor } from "@/components/editor";
@@ -509,9 +510,9 @@ describe("document tools", () => {
   });
 
   it.each([
-    ["a note", "Docs/plan.md", { kind: "note", body: "line one", mode: "edit" }, ["Edit", "Preview", "Print", "Default", "Serif", "Mono"]],
-    ["an image", "pic.png", { kind: "image", name: "pic.png", loaded: true }, ["Print"]],
-    ["a PDF", "doc.pdf", { kind: "pdf", name: "doc.pdf", loaded: true }, []],
+    ["a note", "Docs/plan.md", { kind: "note", body: "line one", mode: "edit" }, ["Edit", "Preview", "Add bookmark", "Print", "Default", "Serif", "Mono"]],
+    ["an image", "pic.png", { kind: "image", name: "pic.png", loaded: true }, ["Add bookmark", "Print"]],
+    ["a PDF", "doc.pdf", { kind: "pdf", name: "doc.pdf", loaded: true }, ["Add bookmark"]],
   ] as const)(
     "the page menu of %s holds what applies to it, and its print goes through the print flow",
     async (_case, relPath, printable, buttons) => {
@@ -519,6 +520,10 @@ describe("document tools", () => {
       await mountFrame(printable as PrintableDocument);
       await click(fab()!);
       expect($$(".orv-pm button").map((b) => b.textContent)).toEqual(buttons);
+      // the bookmark toggle bookmarks the focused document in the open workspace
+      await click(pm("Add bookmark"));
+      expect(readBookmarks().map((b) => [b.workspaceRoot, b.root, b.relPath])).toEqual([[ROOT, ROOT, relPath]]);
+      expect(pm("Remove bookmark")).toBeDefined();
       if (!(buttons as readonly string[]).includes("Print")) return;
       await click(pm("Print"));
       expect(data.print).toHaveBeenCalledWith(printable);
@@ -534,7 +539,7 @@ describe("document tools", () => {
     store([relPath], relPath);
     await mountFrame();
     await click(fab()!);
-    expect($$(".orv-pm button").map((b) => b.textContent)).toEqual(["Open in app window", "Open in browser"]);
+    expect($$(".orv-pm button").map((b) => b.textContent)).toEqual(["Open in app window", "Open in browser", "Add bookmark"]);
     await click(pm("Open in app window"));
     await click(pm("Open in browser"));
     expect(open.mock.calls).toEqual([

@@ -74,7 +74,7 @@ export function PaneArea({ root, isDesktop }: PaneAreaProps) {
   const files = useFileList(listingRoot);
   const newNote = useNewNote(root);
   const latestNewNote = useLatest(newNote);
-  useActions(() => [{ id: "workspace.newNote", labelKey: "workspace.cmd.new", run: () => latestNewNote.current() }]);
+  useActions(() => [{ id: "workspace.newNote", labelKey: "workspace.cmd.new", paletteOrder: 10, run: () => latestNewNote.current() }]);
 
   const tabs = useMemo(
     () =>

@@ -3,6 +3,9 @@
 // Code, in a code block or styled as code, is left as it is.
 
 const ALWAYS = /[\\`*[\]<>~|]/g;
+// In a table cell the library's export escapes "|" itself (the bar would end the cell): escaping
+// it here too would write "\\|", a backslash and the end of the cell.
+const IN_CELL = /[\\`*[\]<>~]/g;
 
 // Wiki links and embeds ("[[Note]]", "[[Note|label]]", "![[picture.png]]") are the user's links:
 // Markdown reads their brackets as text anyway, and escaping them would break the link.
@@ -12,7 +15,7 @@ const WIKI = /!?\[\[[^\]\n]+\]\]/g;
 function escapeSyntax(text: string, inCell: boolean): string {
   const plain = (part: string) =>
     part
-      .replace(ALWAYS, (c) => `\\${c}`)
+      .replace(inCell ? IN_CELL : ALWAYS, (c) => `\\${c}`)
       // "_" opens emphasis only at a word's edge.
       .replace(/(^|[^\p{L}\p{N}])_|_(?=$|[^\p{L}\p{N}])/gu, (m) => m.replace("_", "\\_"))
       .replace(/&(?=#?\w+;)/g, "\\&");
@@ -20,8 +23,7 @@ function escapeSyntax(text: string, inCell: boolean): string {
   let last = 0;
   for (const m of text.matchAll(WIKI)) {
     out += plain(text.slice(last, m.index));
-    // a table cell ends at an unescaped "|", so a label's bar is escaped there
-    out += inCell ? m[0].replace(/\|/g, "\\|") : m[0];
+    out += m[0];
     last = m.index + m[0].length;
   }
   return out + plain(text.slice(last));

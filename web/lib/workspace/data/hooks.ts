@@ -6,7 +6,7 @@ import { useEffect, useRef } from "react";
 import { normalizeRoot } from "@/lib/paths";
 
 import type { FileEntry, NoteEntry } from "../api/types";
-import type { LinkIndex } from "./linkIndex";
+import type { LinkIndex } from "../linkIndex";
 import { watchOpenNote } from "./noteReload";
 import { workspaceQueries as q } from "./queries";
 import { watchedRoots, watchRoots } from "./watch";

@@ -7,7 +7,8 @@ export { askListingsEarly } from "./early";
 export * from "./operations";
 export * from "./noteReload";
 export * from "./hooks";
-export * from "./linkIndex";
 export * from "./pendingChanges";
 export * from "./mindmapWrites";
 export * from "./secretGuard";
+// the link index lives in its own module; the data layer builds and patches it in the cache
+export * from "../linkIndex";

@@ -4,7 +4,7 @@ import { QueryClient, type QueryKey } from "@tanstack/react-query";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
 import { workspaceKeys as keys } from "./keys";
-import { buildLinkIndex, type LinkIndex } from "./linkIndex";
+import { buildLinkIndex, type LinkIndex } from "../linkIndex";
 import { onMindmapWrite } from "./mindmapWrites";
 import * as ops from "./operations";
 import { readPendingChanges } from "./pendingChanges";

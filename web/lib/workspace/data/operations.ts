@@ -11,7 +11,7 @@ import type { NoteEntry } from "../api/types";
 import { extensionOf } from "../fileKinds";
 import { cleanTitle, type NoteDocument, type NoteMeta, noteStem, numberedStem } from "../note";
 import { workspaceKeys as keys } from "./keys";
-import { type LinkIndex, patchLinkIndex } from "./linkIndex";
+import { type LinkIndex, patchLinkIndex } from "../linkIndex";
 import { announceMindmapWrite, type MindmapSheet } from "./mindmapWrites";
 import { type PendingChangeOp, recordPendingChange } from "./pendingChanges";
 import { isSecretMeta, hasSecretEnvelope, SECRET_GENERIC_SAVE } from "./secretGuard";
@@ -103,7 +103,9 @@ function recordFileChange(root: string, relPath: string, op: PendingChangeOp, sh
 export function patchAfterNoteSave(queryClient: QueryClient, root: string, note: NoteToStore, body: string = note.markdownBody): void {
   const indexKey = keys.linkIndex(root);
   const index = queryClient.getQueryData<LinkIndex>(indexKey);
-  const patched = index ? patchLinkIndex(index, note.relPath, note.meta.title, body) : null;
+  // a secret note's body is ciphertext: the index keeps no text and no links of it
+  const indexed = isSecretMeta(note.meta) ? "" : body;
+  const patched = index ? patchLinkIndex(index, note.relPath, note.meta.title, indexed) : null;
   if (patched) queryClient.setQueryData(indexKey, patched);
   else void queryClient.invalidateQueries({ queryKey: indexKey });
 

@@ -6,7 +6,7 @@ import { getWorkspaceApi } from "../api";
 import type { FileData, FileEntry, NoteEntry } from "../api/types";
 import { takeEarlyListing } from "./early";
 import { workspaceKeys as keys, STALE_MS } from "./keys";
-import { buildLinkIndex } from "./linkIndex";
+import { buildLinkIndex } from "../linkIndex";
 
 export const workspaceQueries = {
   noteList: (root: string) => ({

@@ -17,8 +17,10 @@ export interface ActionContext {
 
 export interface FrameAction {
   id: string;
-  /** The dictionary key of its label, for the palettes. */
+  /** The dictionary key of its label; a labelled action is a command of the command palette. */
   labelKey?: string;
+  /** Its place among the command palette's commands, lowest first (unplaced ones last, by id). */
+  paletteOrder?: number;
   /** The key binding: a chord of the shortcut table. */
   shortcut?: ShortcutId;
   /**

@@ -7,3 +7,5 @@ export * from "./activity";
 export * from "./actions";
 export * from "./bodyPanels";
 export * from "./aiRewrites";
+export * from "./pick";
+export * from "./noteSearch";

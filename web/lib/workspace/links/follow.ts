@@ -1,6 +1,6 @@
 // Following a wiki link: the target, normalised, is looked up among the indexed notes (name,
 // title, path) and the listed files (name, path); a miss opens a new draft named after it.
-import { linkKey } from "../data/linkIndex";
+import { linkKey } from "../linkIndex";
 import type { DocRef } from "../tabs/docRef";
 import { openNewNote } from "../tabs/newNote";
 import { openDocument } from "../tabs/store";

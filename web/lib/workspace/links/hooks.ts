@@ -1,10 +1,10 @@
 // The host's link answers as React hooks: following a link from an editor, resolving audio links
 // and image embeds, and joining an open note editor to link maintenance.
-import { type QueryClient, useQueryClient } from "@tanstack/react-query";
+import { type QueryClient, useQuery, useQueryClient } from "@tanstack/react-query";
 import { useCallback, useEffect, useMemo, useRef } from "react";
 
 import type { FileEntry, NoteEntry } from "../api/types";
-import type { LinkIndex } from "../data/linkIndex";
+import type { LinkIndex } from "../linkIndex";
 import { workspaceQueries } from "../data/queries";
 import type { DocRef } from "../tabs/docRef";
 import { followLink, type LinkSources } from "./follow";
@@ -34,6 +34,19 @@ export async function linkSources(queryClient: QueryClient, root: string): Promi
 export function useFollowLink(root: string): (target: string) => Promise<DocRef> {
   const queryClient = useQueryClient();
   return useCallback(async (target: string) => followLink(root, target, await linkSources(queryClient, root)), [queryClient, root]);
+}
+
+/**
+ * The titles an editor of `root` offers as wiki links: every indexed note's title (its name when
+ * it has none), or the listed notes' names while no index is loaded; each once, in that order.
+ */
+export function useLinkTargets(root: string): readonly string[] {
+  const index = useQuery(workspaceQueries.linkIndex(root)).data;
+  const list = useQuery(workspaceQueries.noteList(root)).data;
+  return useMemo(() => {
+    const names = index ? Object.values(index.notes).map((n) => n.title || n.name) : (list ?? []).map((n) => n.name);
+    return [...new Set(names.filter((n) => n.trim() !== ""))];
+  }, [index, list]);
 }
 
 export interface LinkResolvers {

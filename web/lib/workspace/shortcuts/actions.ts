@@ -16,6 +16,8 @@ export interface WorkspaceActionsState {
   printable: PrintableDocument | null;
   /** Prints it; the print flow's own operation unless given. */
   print?(doc: PrintableDocument): void;
+  /** Opens another workspace (the folder dialog on the desktop); absent where the frame offers none. */
+  changeWorkspace?(): void;
 }
 
 export function workspaceActions(state: () => WorkspaceActionsState): FrameAction[] {
@@ -52,6 +54,13 @@ export function workspaceActions(state: () => WorkspaceActionsState): FrameActio
         const print = state().print ?? ((d: PrintableDocument) => void printDocument(d));
         print(doc);
       },
+    },
+    {
+      id: "workspace.change",
+      labelKey: "workspace.cmd.changeWorkspace",
+      paletteOrder: 70,
+      enabled: () => state().changeWorkspace != null,
+      run: () => state().changeWorkspace?.(),
     },
     {
       id: "workspace.selectAll",

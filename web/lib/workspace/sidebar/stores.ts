@@ -1,66 +1,17 @@
 // The sidebar's local-storage stores: open sections, expanded tree keys, tree pins, sort orders,
 // web links and recent documents. Each reads defensively (anything unreadable is the default)
 // and announces its own changes to the hooks of this window.
-import { useCallback, useSyncExternalStore } from "react";
+import { useCallback } from "react";
 
 import { jsonStorage, writeTolerant } from "@/lib/client";
 import { normalizeRoot, referenceKey, normalizeRelPath } from "@/lib/paths";
 
 import { type PathChange, registerReferenceStore } from "../tabs/references";
+import { bumpStored, useStored, writeStored } from "./storedValue";
 import { DEFAULT_ORDER, type SortOrder, type TreeSort } from "./tree";
 
-// ---- a tiny change signal per key ----
-
-const listeners = new Map<string, Set<() => void>>();
-
-function bump(key: string): void {
-  for (const l of listeners.get(key) ?? []) l();
-}
-
-function subscribeKey(key: string, cb: () => void): () => void {
-  let set = listeners.get(key);
-  if (!set) listeners.set(key, (set = new Set()));
-  set.add(cb);
-  const onStorage = (e: StorageEvent) => {
-    if (e.key === key || e.key === null) cb();
-  };
-  window.addEventListener("storage", onStorage);
-  return () => {
-    set.delete(cb);
-    window.removeEventListener("storage", onStorage);
-  };
-}
-
-function rawText(key: string): string | null {
-  try {
-    return localStorage.getItem(key);
-  } catch {
-    return null;
-  }
-}
-
-const snapshots = new Map<string, { text: string | null; value: unknown }>();
-
-/** A hook over the value read from `key`; the value keeps its identity while the stored text is the same. */
-function useStored<T>(key: string, read: (key: string) => T): T {
-  return useSyncExternalStore(
-    useCallback((cb: () => void) => subscribeKey(key, cb), [key]),
-    () => {
-      const text = rawText(key);
-      const hit = snapshots.get(key);
-      if (hit && hit.text === text) return hit.value as T;
-      const value = read(key);
-      snapshots.set(key, { text, value });
-      return value;
-    },
-    () => read(key),
-  );
-}
-
-function write(key: string, value: unknown): void {
-  writeTolerant(key, JSON.stringify(value));
-  bump(key);
-}
+const bump = bumpStored;
+const write = writeStored;
 
 // ---- folder sections and expanded keys ----
 
@@ -210,98 +161,9 @@ export function useTreeSort(key: string = TREE_SORT_KEY): [TreeSort, (s: TreeSor
   return [sort, useCallback((s: TreeSort) => saveTreeSort(s, key), [key])];
 }
 
-// ---- recent documents ----
+// ---- recent documents: the workspace marks' own store ----
 
-export interface ItemRef {
-  root: string;
-  relPath: string;
-  name?: string;
-}
-
-export const RECENTS_LIMIT = 20;
-export const recentsKey = (root: string) => `orvane:recents:${root}`;
-
-/** The reference list of a store of `root`: texts become items of that root; malformed items are dropped. */
-export function coerceRefs(raw: unknown, root: string): ItemRef[] {
-  if (!Array.isArray(raw)) return [];
-  const out: ItemRef[] = [];
-  for (const item of raw) {
-    if (typeof item === "string") {
-      if (item !== "") out.push({ root, relPath: item });
-    } else if (typeof item === "object" && item !== null && typeof item.relPath === "string" && item.relPath !== "") {
-      const ref: ItemRef = { root: typeof item.root === "string" && item.root !== "" ? item.root : root, relPath: item.relPath };
-      if (typeof item.name === "string" && item.name !== "") ref.name = item.name;
-      out.push(ref);
-    }
-  }
-  return out;
-}
-
-export function readRecents(root: string): ItemRef[] {
-  return coerceRefs(jsonStorage.get<unknown>(recentsKey(root)), root);
-}
-
-const sameItem = (a: { root: string; relPath: string }, b: { root: string; relPath: string }) =>
-  referenceKey(a.root, a.relPath) === referenceKey(b.root, b.relPath);
-
-export function recordRecent(root: string, ref: { root: string; relPath: string }, name?: string): void {
-  if (!ref.relPath) return;
-  const list = readRecents(root);
-  if (list[0] && sameItem(list[0], ref)) {
-    if (name && name !== list[0].name) write(recentsKey(root), [{ ...list[0], name }, ...list.slice(1)]);
-    return;
-  }
-  const item: ItemRef = { root: ref.root, relPath: ref.relPath, ...(name ? { name } : {}) };
-  write(recentsKey(root), [item, ...list.filter((r) => !sameItem(r, ref))].slice(0, RECENTS_LIMIT));
-}
-
-export function removeRecent(root: string, ref: { root: string; relPath: string }): void {
-  write(
-    recentsKey(root),
-    readRecents(root).filter((r) => !sameItem(r, ref)),
-  );
-}
-
-export function useRecents(root: string): ItemRef[] {
-  return useStored(recentsKey(root), () => readRecents(root));
-}
-
-/** Recents follow renames and moves and go with deletions. */
-export function applyRecentChange(list: readonly ItemRef[], change: PathChange): ItemRef[] {
-  const root = normalizeRoot(change.root);
-  const mine = (r: ItemRef) => normalizeRoot(r.root) === root;
-  const below = (r: ItemRef, folder: string) => {
-    const rel = normalizeRelPath(r.relPath);
-    const f = normalizeRelPath(folder).replace(/\/+$/, "");
-    return rel.startsWith(`${f}/`);
-  };
-  switch (change.type) {
-    case "rename": {
-      const from = { root: change.root, relPath: change.from };
-      const to = { root: change.root, relPath: change.to };
-      if (!list.some((r) => sameItem(r, from))) return [...list];
-      return list.filter((r) => !sameItem(r, to)).map((r) => (sameItem(r, from) ? { ...r, root: change.root, relPath: change.to } : r));
-    }
-    case "delete":
-      return list.filter((r) => !sameItem(r, { root: change.root, relPath: change.relPath }));
-    case "renameFolder": {
-      const f = normalizeRelPath(change.from).replace(/\/+$/, "");
-      return list.map((r) =>
-        mine(r) && below(r, f) ? { ...r, relPath: normalizeRelPath(change.to) + normalizeRelPath(r.relPath).slice(f.length) } : r,
-      );
-    }
-    case "deleteFolder":
-      return list.filter((r) => !(mine(r) && below(r, change.folder)));
-    default:
-      return [...list];
-  }
-}
-
-registerReferenceStore("recents", (change, { mainRoot }) => {
-  const list = readRecents(mainRoot);
-  const next = applyRecentChange(list, change);
-  if (JSON.stringify(next) !== JSON.stringify(list)) write(recentsKey(mainRoot), next);
-});
+export * from "../marks/recents";
 
 // ---- web links ----
 

@@ -4,12 +4,13 @@ import { useCallback, useState } from "react";
 import { errorText } from "@/lib/client";
 import { useI18n } from "@/lib/i18n";
 import { downloadNote } from "@/lib/workspace/data";
+import { useBookmarkPlace } from "@/lib/workspace/marks";
 import { isDocument, nodeRelPath, pinKeyOf, toggleTreePin, type TreeNode } from "@/lib/workspace/sidebar";
 import { showNotice } from "@/lib/workspace/store/toasts";
 
 import { TabColorPicker } from "../../TabColorPicker";
 import type { MenuEntry } from "../Menu";
-import { copyEntry, copyPathEntries, revealEntry } from "../menuEntries";
+import { bookmarkEntry, copyEntry, copyPathEntries, favoriteEntry, revealEntry } from "../menuEntries";
 
 const lastEditedFormat = new Intl.DateTimeFormat(undefined, {
   year: "numeric",
@@ -43,6 +44,7 @@ interface TreeMenuOptions {
 export function useTreeMenu({ root, mainRoot, isDesktop, isPinned, folderColor, setFolderColor, actions }: TreeMenuOptions) {
   const { t } = useI18n();
   const queryClient = useQueryClient();
+  const place = useBookmarkPlace();
   const [at, setAt] = useState<{ node: TreeNode; x: number; y: number } | null>(null);
   const openMenu = useCallback((node: TreeNode, x: number, y: number) => setAt({ node, x, y }), []);
   const closeMenu = useCallback(() => setAt(null), []);
@@ -62,6 +64,7 @@ export function useTreeMenu({ root, mainRoot, isDesktop, isPinned, folderColor, 
           { label: t("common.rename"), onSelect: () => actions.rename(node) },
           ...reveal(node.key),
           pin,
+          bookmarkEntry(t, place, { root, relPath: node.key, kind: "folder", name: node.name }),
           "separator",
           ...copyPathEntries(t, root, node.key),
           "separator",
@@ -82,6 +85,8 @@ export function useTreeMenu({ root, mainRoot, isDesktop, isPinned, folderColor, 
       entries: [
         { label: t("common.open"), onSelect: () => actions.open(node) },
         { label: t("common.rename"), onSelect: () => actions.rename(node) },
+        favoriteEntry(t, mainRoot, { root, relPath }, node.name),
+        bookmarkEntry(t, place, { root, relPath, name: node.name }),
         pin,
         "separator",
         copyEntry(t("sidebar.copyLink"), `[[${node.name}]]`),

@@ -1,8 +1,8 @@
-#include "workspace/os_error.hpp"
+#include "lib/os_error.hpp"
 
 #include <string.h>  // strerrordesc_np: the untranslated description
 
-namespace orvane::workspace {
+namespace orvane {
 
 std::string os_error_text(int error_number) {
   const char* description = ::strerrordesc_np(error_number);
@@ -10,4 +10,4 @@ std::string os_error_text(int error_number) {
   return text + " (os error " + std::to_string(error_number) + ")";
 }
 
-}  // namespace orvane::workspace
+}  // namespace orvane

@@ -1,0 +1,275 @@
+// Typing in a 100 kB note full of wiki links, image embeds, bare addresses (link cards), audio
+// links and Mermaid blocks, in headless Chromium over the static export (browser storage seeded
+// through local storage): keystroke-to-paint latency (keydown to the next animation frame after
+// the DOM changed) with the editor's five link extensions on, against the same note in the same
+// editor with their plugins taken out, in alternating rounds of the same run. Target: the median
+// with them on at most 1.2 × the median without.
+// Results: bench/results/editor-links.txt.
+//   cd web && npx next build --webpack && node ../bench/editor_links_bench.mjs [keys per round] [rounds]
+import { spawn } from "node:child_process";
+import { mkdirSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { createServer } from "node:net";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const web = join(here, "..", "web");
+const require = createRequire(join(web, "package.json"));
+const { chromium } = require("@playwright/test");
+
+const KEYS = Number(process.argv[2] ?? 40);
+const ROUNDS = Number(process.argv[3] ?? 3);
+const ROOT = "browser";
+const PLUGINS = [
+  "orvWikilink",
+  "orvImageEmbed",
+  "orvMermaidEmbed",
+  "orvAudioEmbed",
+  "orvLinkPreview",
+];
+
+/** About `bytes` of Markdown in sections full of links and embeds; its last line holds `sentinel`. */
+function linkedNote(bytes, sentinel) {
+  let text = "";
+  for (let i = 0; Buffer.byteLength(text) < bytes; i++) {
+    text += `## Section ${i}\n\n`;
+    text += `Notes on [[Topic ${i}]] and [[Project ${i % 37}|the project]], see also [[Area ${i % 11}#Part|its part]] and [[Person ${i % 53}]].\n\n`;
+    text += `![[figure-${i}.png]] beside ![[diagram ${i % 7}.png|300]] and a line of plain words to type in.\n\n`;
+    text += `https://example.com/article/${i}\n\n`;
+    text += `The meeting [recording](_files/meeting-${i}.m4a) with [[Minutes ${i}]] and [the spec](https://www.figma.com/file/AbC${i}/Flow).\n\n`;
+    if (i % 10 === 0)
+      text += "```mermaid\ngraph TD; A" + i + "-->B" + i + "\n```\n\n";
+  }
+  return `${text}The very last line ${sentinel}.\n`;
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const s = createServer();
+    s.listen(0, "127.0.0.1", () => {
+      const { port } = s.address();
+      s.close(() => resolve(port));
+    });
+    s.on("error", reject);
+  });
+}
+
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length % 2
+    ? s[(s.length - 1) / 2]
+    : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
+const pct = (xs, p) =>
+  [...xs].sort((a, b) => a - b)[
+    Math.min(xs.length - 1, Math.floor((p / 100) * xs.length))
+  ];
+const fmt = (n) => n.toFixed(1);
+
+/** Installed in the page: records keydown → first DOM change under `root` → next animation frame. */
+function installLatencyProbe(selector) {
+  const root = document.querySelector(selector);
+  window.__lat = [];
+  let t0 = -1;
+  let waiting = false;
+  root.addEventListener(
+    "keydown",
+    () => {
+      t0 = performance.now();
+      waiting = true;
+    },
+    true,
+  );
+  new MutationObserver(() => {
+    if (!waiting) return;
+    waiting = false;
+    const start = t0;
+    requestAnimationFrame(() => window.__lat.push(performance.now() - start));
+  }).observe(root, { subtree: true, childList: true, characterData: true });
+}
+
+async function typeMeasured(page, keys) {
+  await page.evaluate(() => (window.__lat = []));
+  for (let i = 0; i < keys; i++) {
+    await page.keyboard.type(String.fromCharCode(97 + (i % 26)));
+    await page.waitForFunction((n) => window.__lat.length >= n, i + 1, {
+      timeout: 5000,
+    });
+    await page.waitForTimeout(15);
+  }
+  return page.evaluate(() => window.__lat.slice());
+}
+
+/** The caret at the end of the plain-words paragraph in the middle of the note (it holds two embeds). */
+async function placeCaretMid(page) {
+  await page.evaluate(() => {
+    const root = document.querySelector(".orv-editor .bn-editor");
+    const blocks = [...root.querySelectorAll(".bn-inline-content")].filter(
+      (b) => b.textContent.includes("plain words"),
+    );
+    const target = blocks[Math.floor(blocks.length / 2)];
+    target.scrollIntoView({ block: "center" });
+    const range = document.createRange();
+    range.selectNodeContents(target);
+    range.collapse(false);
+    root.focus();
+    const sel = window.getSelection();
+    sel.removeAllRanges();
+    sel.addRange(range);
+  });
+  await page.waitForTimeout(300);
+}
+
+/** Takes the link extensions' plugins out of the editor (`on` false) or puts them back. */
+async function setExtensions(page, on) {
+  await page.evaluate(
+    ([names, on]) => {
+      const editor = document.querySelector(".orv-editor .ProseMirror").editor;
+      window.__orvPlugins ??= editor.state.plugins.filter((p) =>
+        names.some((n) => p.key.startsWith(`${n}$`)),
+      );
+      if (window.__orvPlugins.length !== names.length)
+        throw new Error(`found ${window.__orvPlugins.length} of the plugins`);
+      for (const p of window.__orvPlugins) {
+        if (on) editor.registerPlugin(p);
+        else editor.unregisterPlugin(p.key.replace(/\$$/, ""));
+      }
+    },
+    [PLUGINS, on],
+  );
+  // the widgets come and go, pictures fail to resolve, diagrams draw: let it settle
+  await page.waitForTimeout(on ? 2500 : 800);
+}
+
+/** The functions that took most of the profile's time themselves (PROFILE=1). */
+function printProfile(profile) {
+  const self = new Map();
+  const byId = new Map(profile.nodes.map((n) => [n.id, n]));
+  profile.samples.forEach((id, i) => {
+    const n = byId.get(id);
+    const key = `${n.callFrame.functionName || "(anon)"} ${n.callFrame.url.split("/").pop()}:${n.callFrame.lineNumber}:${n.callFrame.columnNumber}`;
+    self.set(key, (self.get(key) ?? 0) + (profile.timeDeltas[i] ?? 0) / 1000);
+  });
+  console.log(
+    [...self]
+      .sort((a, b) => b[1] - a[1])
+      .slice(0, 30)
+      .map(([k, v]) => `${v.toFixed(0)} ms ${k}`)
+      .join("\n"),
+  );
+}
+
+async function main() {
+  const note = linkedNote(100_000, "LINKS-END");
+  const port = await freePort();
+  const server = spawn(
+    process.execPath,
+    [join(web, "e2e", "serve.mjs"), String(port)],
+    { stdio: "ignore" },
+  );
+  const base = `http://127.0.0.1:${port}`;
+  for (let i = 0; i < 100; i++) {
+    try {
+      await fetch(base);
+      break;
+    } catch {
+      await new Promise((r) => setTimeout(r, 50));
+    }
+  }
+  const browser = await chromium.launch({
+    executablePath: "/usr/bin/chromium",
+  });
+  const lines = [];
+  const say = (s) => {
+    lines.push(s);
+    console.log(s);
+  };
+  try {
+    const page = await browser.newPage({
+      viewport: { width: 1280, height: 900 },
+    });
+    const errors = [];
+    page.on("pageerror", (e) => errors.push(e.message));
+    await page.addInitScript(
+      ([root, name, markdown]) => {
+        if (sessionStorage.getItem("seeded")) return;
+        sessionStorage.setItem("seeded", "1");
+        localStorage.setItem(
+          `orvane:webworkspace:${root}`,
+          JSON.stringify({
+            [name]: { markdown, sidecar: "", modifiedMs: Date.now() },
+          }),
+        );
+        localStorage.setItem("orvane:workspace-root", root);
+        localStorage.setItem("orvane:workspace-tabs", JSON.stringify([root]));
+        localStorage.setItem(
+          `orvane:opendocs:${root}`,
+          JSON.stringify({ tabs: [name], active: name }),
+        );
+      },
+      [ROOT, "Linked.md", note],
+    );
+    await page.goto(base + "/");
+    await page.waitForFunction(
+      () =>
+        document
+          .querySelector(".orv-editor .bn-editor[contenteditable=true]")
+          ?.textContent.includes("LINKS-END"),
+      null,
+      { timeout: 60000 },
+    );
+    await page.waitForTimeout(3000);
+    const counts = await page.evaluate(() => ({
+      links: document.querySelectorAll(".orv-wikilink").length,
+      embeds: document.querySelectorAll(".orv-img-embed").length,
+      cards: document.querySelectorAll(".orv-linkpreview").length,
+      players: document.querySelectorAll(".orv-audio-embed").length,
+      diagrams: document.querySelectorAll(".orv-mermaid-embed").length,
+    }));
+    say(
+      `note: ${Buffer.byteLength(note)} bytes; drawn: ${counts.links} link parts, ${counts.embeds} image embeds, ${counts.cards} link cards, ${counts.players} audio players, ${counts.diagrams} diagrams`,
+    );
+    await page.evaluate(installLatencyProbe, ".orv-editor .bn-editor");
+    const on = [];
+    const off = [];
+    for (let round = 0; round < ROUNDS; round++) {
+      await placeCaretMid(page);
+      const cdp =
+        process.env.PROFILE && round === 0
+          ? await page.context().newCDPSession(page)
+          : null;
+      if (cdp) {
+        await cdp.send("Profiler.enable");
+        await cdp.send("Profiler.setSamplingInterval", { interval: 100 });
+        await cdp.send("Profiler.start");
+      }
+      on.push(...(await typeMeasured(page, KEYS)));
+      if (cdp) printProfile((await cdp.send("Profiler.stop")).profile);
+      await setExtensions(page, false);
+      await placeCaretMid(page);
+      off.push(...(await typeMeasured(page, KEYS)));
+      await setExtensions(page, true);
+    }
+    const mOn = median(on);
+    const mOff = median(off);
+    say(
+      `keystroke to paint (${ROUNDS} rounds of ${KEYS} keys each): extensions on median ${fmt(mOn)} ms (p90 ${fmt(pct(on, 90))}), ` +
+        `off median ${fmt(mOff)} ms (p90 ${fmt(pct(off, 90))}), ratio ${(mOn / mOff).toFixed(2)}; at most 1.2: ${mOn / mOff <= 1.2 ? "yes" : "NO"}`,
+    );
+    if (errors.length) say(`page errors: ${errors.join(" | ")}`);
+  } finally {
+    await browser.close();
+    server.kill();
+  }
+  mkdirSync(join(here, "results"), { recursive: true });
+  writeFileSync(
+    join(here, "results", "editor-links.txt"),
+    lines.join("\n") + "\n",
+  );
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});

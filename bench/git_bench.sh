@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The git reading commands on a large repository: 50,000 files, 20,000 commits, 300 branches and
+# 500 tags, made with git fast-import. git_status (clean, then with 2,000 modified and 2,000
+# untracked files) and git_graph, each through the command dispatcher, against the same git
+# command lines started directly by the benchmark in the same run, in turns. Target: 1.15 or
+# less each. Results: bench/results/git.txt.
+#   bench/git_bench.sh [runs] [files] [commits] [branches] [tags]   (default 21 50000 20000 300 500)
+# Needs the build (BUILD, default build) and about 1 GB under /tmp (WORK to choose another
+# folder), removed afterwards.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-21}
+files=${2:-50000}
+commits=${3:-20000}
+branches=${4:-300}
+tags=${5:-500}
+driver=${BUILD:-build}/bench/orvane_git_bench
+out=bench/results/git.txt
+mkdir -p bench/results
+[ -x "$driver" ] || { echo "build $driver first" >&2; exit 1; }
+
+work=$(mktemp -d "${WORK:-/tmp}/orvane-bench-git.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+repo="$work/repo"
+export GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null
+
+start=$(date +%s%N)
+git init -q -b main "$repo"
+# glibc's default trimming hands fast-import's heap back and forth with the system on every
+# commit (brk calls, 47 s of 55); kept, the import takes some 8 s.
+"$driver" stream "$files" "$commits" "$branches" "$tags" |
+  GLIBC_TUNABLES=glibc.malloc.trim_threshold=4294967295:glibc.malloc.top_pad=268435456 git -C "$repo" fast-import --quiet
+git -C "$repo" reset -q --hard
+made_ms=$((($(date +%s%N) - start) / 1000000))
+# Past the racy second of the checkout, one status with the index lock writes fresh stat data.
+sleep 1.1
+git -C "$repo" status --porcelain >/dev/null
+
+report=()
+time_line() { report+=("  $("$driver" time "$repo" "$1" "$runs")  ($2)"); }
+
+time_line git_status "clean"
+time_line git_graph "400 of $commits commits, $branches branches"
+
+# 2,000 tracked files changed and 2,000 new ones beside them (each listed on its own).
+git -C "$repo" ls-files | awk 'NR % 25 == 1' | head -n 2000 | while IFS= read -r path; do
+  echo "changed for the benchmark" >>"$repo/$path"
+  echo "new" >"$repo/${path%.txt}.new.txt"
+done
+sleep 1.1
+git -C "$repo" status --porcelain >/dev/null
+time_line git_status "2,000 modified, 2,000 untracked"
+
+{
+  echo "Git reading commands ($(date -u +%Y-%m-%dT%H:%M:%SZ), $(nproc) cores, git $(git --version | cut -d' ' -f3), median of $runs rounds)"
+  echo "Repository: $files files, $commits commits, $branches branches, $tags tags, made in $made_ms ms (fast-import and checkout)."
+  echo "ours: the command through the dispatcher (its git runs, parsing and JSON); direct: the same git"
+  echo "command lines and environment started by the benchmark with posix_spawnp, output read and dropped."
+  echo "Target: ratio 1.15 or less."
+  printf '%s\n' "${report[@]}"
+} | tee "$out"

@@ -1,0 +1,187 @@
+// Quick open per keystroke over a 100,000-file workspace, against `fzf --filter` on the same paths.
+//
+//   cd web && node scripts/gen-commands.mjs && npx next build --webpack
+//   node ../bench/quickopen_bench.mjs [files=100000] [runs=3]
+//
+// The bridge program is ORVANE_BRIDGE_EXE when set, else build/src/orvane-bridge of this checkout.
+// Generates a workspace under the system's temporary folder (removed afterwards): 12 areas of 30
+// projects of 20 topics, 60 % notes and 40 % other files (pictures, PDFs, text, code, sheets)
+// spread over them. Starts the real local bridge on it, serves the static export with
+// e2e/serve.mjs and opens the workspace in Chromium (/usr/bin/chromium). Figures:
+//   first open  Ctrl+O → the 50 newest painted (the listings already loaded; the first opening
+//               prepares every entry);
+//   keystroke   a key typed into quick open (its key-down) → the ranked rows painted, for every
+//               prefix of a few queries, typed RUNS times;
+//   fzf         `fzf --filter <prefix>` over the same relative paths, one line each, run once per
+//               prefix of the same queries RUNS times, in this same run (its start-up included,
+//               as a keystroke of an fzf-based picker pays it too; output discarded).
+// The ratio is the keystroke median over the fzf median (the target is 1.5× or less).
+import { spawn, spawnSync } from "node:child_process";
+import { closeSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
+
+const web = resolve(dirname(fileURLToPath(import.meta.url)), "../web");
+const requireWeb = createRequire(join(web, "package.json"));
+const { chromium } = requireWeb("@playwright/test");
+const { transformWithOxc } = await import(pathToFileURL(requireWeb.resolve("vite")).href);
+const FILES = Number(process.argv[2] ?? 100000);
+const RUNS = Number(process.argv[3] ?? 3);
+// a name, a fuzzy path, a word inside many names, and letters of a deep path in order
+const QUERIES = ["quarterly", "plnrev", "notes", "ar3pr12dsg"];
+
+async function loadBridgeHelper(scratch) {
+  const source = readFileSync(join(web, "e2e/bridge-program.ts"), "utf8");
+  const { code } = await transformWithOxc(source, "bridge-program.ts", { lang: "ts" });
+  const file = join(scratch, "bridge-program.mjs");
+  writeFileSync(file, code.replace('"../../build/src/orvane-bridge"', JSON.stringify(resolve(web, "../build/src/orvane-bridge"))));
+  return import(pathToFileURL(file).href);
+}
+
+function freePort() {
+  return new Promise((res, rej) => {
+    const s = createServer();
+    s.listen(0, "127.0.0.1", () => {
+      const { port } = s.address();
+      s.close(() => res(port));
+    });
+    s.on("error", rej);
+  });
+}
+
+const WORDS = ["plan", "review", "notes", "meeting", "design", "budget", "report", "quarterly", "draft", "ideas", "research", "summary", "roadmap", "journal", "retro", "spec", "interview", "proposal", "invoice", "diagram"];
+const FILE_EXTS = ["png", "pdf", "txt", "ts", "csv", "jpg", "json", "xlsx"];
+
+/** Writes the workspace; answers every relative path, notes and files alike. */
+function generate(folder, count) {
+  const dirs = [];
+  for (let a = 1; a <= 12; a++)
+    for (let b = 1; b <= 30; b++) for (let c = 1; c <= 20; c++) dirs.push(`Area ${a}/Project ${b}/Topic ${c}`);
+  for (const d of dirs) mkdirSync(join(folder, d), { recursive: true });
+  const paths = [];
+  for (let i = 0; i < count; i++) {
+    const d = dirs[(i * 7919) % dirs.length];
+    const w1 = WORDS[i % WORDS.length];
+    const w2 = WORDS[Math.floor(i / WORDS.length) % WORDS.length];
+    const stem = `${w1} ${w2} ${i}`;
+    const rel = i % 5 < 3 ? `${d}/${stem}.md` : `${d}/${w1}-${w2}-${i}.${FILE_EXTS[i % FILE_EXTS.length]}`;
+    writeFileSync(join(folder, rel), rel.endsWith(".md") ? `# ${stem}\n` : "");
+    paths.push(rel);
+  }
+  return paths;
+}
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const p90 = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length * 0.9)];
+const prefixes = (q) => Array.from({ length: q.length }, (_, i) => q.slice(0, i + 1));
+
+function fzfTimes(pathsFile) {
+  const out = [];
+  for (let run = 0; run < RUNS; run++)
+    for (const q of QUERIES)
+      for (const p of prefixes(q)) {
+        const input = openSync(pathsFile, "r");
+        const t0 = process.hrtime.bigint();
+        const r = spawnSync("fzf", ["--filter", p], { stdio: [input, "ignore", "inherit"] });
+        const ms = Number(process.hrtime.bigint() - t0) / 1e6;
+        closeSync(input);
+        if (r.error) throw r.error;
+        out.push(ms);
+      }
+  return out;
+}
+
+const scratch = mkdtempSync(join(tmpdir(), "orvane-qopen-bench-"));
+const folder = join(scratch, "ws");
+mkdirSync(folder);
+const made = Date.now();
+const paths = generate(folder, FILES);
+const pathsFile = join(scratch, "paths.txt");
+writeFileSync(pathsFile, paths.join("\n") + "\n");
+console.log(`${FILES} files (${paths.filter((p) => p.endsWith(".md")).length} notes), generated in ${((Date.now() - made) / 1000).toFixed(0)} s`);
+
+const port = await freePort();
+const origin = `http://127.0.0.1:${port}`;
+const server = spawn(process.execPath, [join(web, "e2e/serve.mjs"), String(port)], { stdio: "ignore" });
+const { startBridge } = await loadBridgeHelper(scratch);
+const bridge = await startBridge([folder], [origin]);
+const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: ["--no-sandbox", "--disable-gpu"] });
+try {
+  await new Promise((r) => setTimeout(r, 300));
+  const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  await page.addInitScript(
+    ([conn, root]) => {
+      if (window !== window.top) return;
+      localStorage.setItem("orvane:bridge", conn);
+      localStorage.setItem("orvane:workspace-root", root);
+      localStorage.setItem("orvane:workspace-tabs", JSON.stringify([root]));
+      // every key-down typed into quick open → the next paint after the rows it ranked
+      window.__lat = [];
+      const afterPaint = (start) =>
+        requestAnimationFrame(() => {
+          const ch = new MessageChannel();
+          ch.port1.onmessage = () => window.__lat.push(performance.now() - start);
+          ch.port2.postMessage(0);
+        });
+      let keyAt = null;
+      window.addEventListener("keydown", (e) => (keyAt = e.target instanceof HTMLInputElement && e.target.closest(".orv-qopen") ? e.timeStamp : null), true);
+      window.addEventListener("input", () => keyAt != null && afterPaint(keyAt), true);
+    },
+    [JSON.stringify({ url: bridge.url, token: bridge.token }), folder],
+  );
+  await page.goto(`${origin}/`);
+  await page.locator(".orv-sidebar .orv-page").first().waitFor({ timeout: 120_000 });
+  // both listings answered
+  await page.waitForFunction(
+    () => ["/api/notes?", "/api/files?"].every((p) => performance.getEntriesByType("resource").some((e) => e.name.includes(p) && e.responseEnd > 0)),
+    null,
+    { timeout: 120_000 },
+  );
+  await page.waitForTimeout(500);
+
+  const opens = [];
+  const keys = [];
+  for (let run = -1; run < RUNS; run++) {
+    const t0 = await page.evaluate(() => performance.now());
+    await page.keyboard.press("Control+o");
+    await page.locator(".orv-qopen .orv-qopen__row").first().waitFor();
+    const opened = await page.evaluate(
+      () => new Promise((res) => requestAnimationFrame(() => setTimeout(() => res(performance.now()), 0))),
+    );
+    const rows = await page.locator(".orv-qopen .orv-qopen__row").count();
+    if (rows !== 50) throw new Error(`quick open shows ${rows} rows, not 50`);
+    if (run >= 0) opens.push(opened - t0);
+    const input = page.locator(".orv-qopen .orv-palette__input");
+    for (const q of QUERIES) {
+      await input.fill("");
+      await page.waitForTimeout(50);
+      await page.evaluate(() => (window.__lat = []));
+      for (let i = 0; i < q.length; i++) {
+        await page.keyboard.type(q[i]);
+        await page.waitForFunction((n) => window.__lat.length >= n, i + 1);
+      }
+      const lat = await page.evaluate(() => window.__lat);
+      const first = await page.locator(".orv-qopen .orv-qopen__row .orv-qopen__name").first().textContent();
+      if (run >= 0) keys.push(...lat);
+      if (run === 0) console.log(`  "${q}": ${lat.map((x) => x.toFixed(1)).join(", ")} ms per key; first row "${first}"`);
+    }
+    await page.keyboard.press("Escape");
+    await page.locator(".orv-qopen").waitFor({ state: "detached" });
+  }
+  const fzf = fzfTimes(pathsFile);
+  const mKey = median(keys);
+  const mFzf = median(fzf);
+  console.log(`\nquick open over ${FILES} files, ${RUNS} runs of ${QUERIES.length} queries (${keys.length} keystrokes):`);
+  console.log(`  first open (Ctrl+O → 50 newest painted): median ${median(opens).toFixed(1)} ms`);
+  console.log(`  keystroke → ranked rows painted: median ${mKey.toFixed(1)} ms, p90 ${p90(keys).toFixed(1)} ms`);
+  console.log(`  fzf --filter on the same paths (fzf ${spawnSync("fzf", ["--version"]).stdout.toString().trim()}): median ${mFzf.toFixed(1)} ms, p90 ${p90(fzf).toFixed(1)} ms`);
+  console.log(`  ratio keystroke / fzf: ${(mKey / mFzf).toFixed(2)}× (target ≤ 1.5×) ${mKey / mFzf <= 1.5 ? "OK" : "OVER"}`);
+} finally {
+  await browser.close();
+  await bridge.stop();
+  server.kill();
+  rmSync(scratch, { recursive: true, force: true });
+}

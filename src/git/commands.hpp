@@ -1,0 +1,13 @@
+// The git commands. Each runs on the pool for blocking work (the command table says so), starts
+// its git children one after another and keeps nothing between calls.
+#pragma once
+
+#include "lib/dispatcher.hpp"
+
+namespace orvane {
+
+// Installs the handlers of the git commands built so far: the repository's status and summary,
+// the history graph, the tags, and one commit's detail and diff.
+void register_git_commands(Dispatcher& dispatcher);
+
+}  // namespace orvane

@@ -1,0 +1,56 @@
+// The four ways the git commands run git: `git` and `git_output` for reading (their output is
+// parsed), `git_op` for changing a repository (its output is shown), and `canon` for comparing
+// paths. git is the program named `git` on this process's PATH, given "-C <root>" and then the
+// arguments, each as one argument, without a shell; the runs have no time limit.
+//
+// Runs that are parsed read the same whatever the user's language, and never start a program
+// that a folder's git configuration names: LC_ALL=C without LANGUAGE, "-c core.quotepath=off -c
+// color.ui=never -c core.fsmonitor=false", GIT_PAGER=cat, and GIT_OPTIONAL_LOCKS=0 so that a
+// status poll never takes the index lock from the user's own git. Changing runs keep the user's
+// locale and switch git's prompts off. All of them may run on any thread.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "lib/process.hpp"
+
+namespace orvane::git {
+
+using GitArgs = std::vector<std::string>;
+
+// The answer of every command that changes a repository.
+struct GitOpResult {
+  bool ok = false;
+  // Standard output, trimmed, then "\n" and standard error, trimmed; the line break stands only
+  // when both are non-empty.
+  std::string output;
+};
+void to_json(nlohmann::json& out, const GitOpResult& result);
+
+// The text of a GitOpResult made from the two raw streams.
+std::string join_output(std::string_view out, std::string_view err);
+
+// The command line and the environment changes of a parsed run.
+std::vector<std::string> read_command_line(const std::string& root, const GitArgs& args);
+const ProcessOptions& read_options();
+
+// Standard output decoded as UTF-8 (ill-formed bytes replaced) without its trailing white space;
+// nothing when git could not be started or did not exit with code 0.
+std::optional<std::string> git(const std::string& root, const GitArgs& args);
+
+// The finished run, whatever its exit status. Throws OsError when git cannot be started.
+ProcessOutput git_output(const std::string& root, const GitArgs& args);
+
+// A changing run, with GIT_TERMINAL_PROMPT=0, GIT_EDITOR=true and GIT_SSH_COMMAND="ssh
+// -oBatchMode=yes": `ok` when git exited with code 0. Throws OsError when git cannot be started.
+GitOpResult git_op(const std::string& root, const GitArgs& args);
+
+// The canonical absolute form of `path` (links resolved) as UTF-8; `path` unchanged when it
+// cannot be resolved.
+std::string canon(const std::string& path);
+
+}  // namespace orvane::git

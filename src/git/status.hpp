@@ -1,0 +1,63 @@
+// The repository's state for the git panel (`git_status`) and its short summary for badges
+// (`git_info`). Neither fails: outside a repository, without git, or when a git run fails the
+// records hold `isRepo` false, empty texts, zeros and empty lists.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace orvane::git {
+
+struct GitFileStatus {
+  std::string path;      // relative to the top folder, '/'-separated, not quoted
+  std::string origPath;  // the source of a rename or copy; empty otherwise
+  std::string index;     // one letter; " " unchanged, "?" untracked
+  std::string worktree;  // the same for the work tree
+  bool operator==(const GitFileStatus&) const = default;
+};
+
+struct GitStatus {
+  bool isRepo = false;
+  std::string branch;
+  std::int32_t ahead = 0;
+  std::int32_t behind = 0;
+  std::string upstream;
+  std::vector<GitFileStatus> staged;
+  std::vector<GitFileStatus> unstaged;  // untracked paths too
+  std::vector<GitFileStatus> conflicted;
+};
+
+struct GitInfo {
+  bool isRepo = false;
+  std::string branch;
+  bool dirty = false;
+  std::int32_t changedCount = 0;
+  std::int32_t ahead = 0;
+  std::int32_t behind = 0;
+  std::string remote;  // the address of `origin`
+};
+
+void to_json(nlohmann::json& out, const GitFileStatus& file);
+void to_json(nlohmann::json& out, const GitStatus& status);
+void to_json(nlohmann::json& out, const GitInfo& info);
+
+GitStatus git_status_impl(const std::string& root);
+GitInfo git_info_impl(const std::string& root);
+
+// Files an ordinary or rename entry with its two-letter code: into `staged` when the index
+// letter is neither "?" nor blank, into `unstaged` when the work-tree letter is not blank.
+void push_changed(GitStatus& status, std::string_view xy, std::string_view path, std::string_view orig_path);
+
+// The number written right after the first `key` in `line` ("## main...origin/main [ahead 2,
+// behind 5]" with "ahead " gives 2); 0 when there is no key, no digits or the number does not
+// fit 32 bits.
+std::int32_t parse_count(std::string_view line, std::string_view key);
+
+// Reads the NUL-separated records of `git status --porcelain=v2 --branch -z` into `status`.
+void parse_status_v2(std::string_view text, GitStatus& status);
+
+}  // namespace orvane::git

@@ -1,0 +1,48 @@
+// Child processes started from an argument list, without a shell, their two output streams
+// collected whole. Every command that runs a program to its end uses this one runner (git, the
+// pull-request tools, the login-shell capture, helper programs).
+//
+// The child gets /dev/null as its standard input, pipes as its standard output and error, no
+// other descriptor of this process (it closes all from 3 up before the program starts), default
+// signal dispositions with nothing blocked, and a process group of its own, so that a time limit
+// ends the child together with whatever it started. Safe to call from any number of threads.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace orvane {
+
+struct ProcessOptions {
+  // The child's working folder; this process's own when absent.
+  std::optional<std::string> cwd;
+  // Changes to the inherited environment, in order: a value sets the variable, none removes it.
+  // A PATH set here is also where a bare program name is looked for.
+  std::vector<std::pair<std::string, std::optional<std::string>>> env;
+  // When the child is still running after this long, its process group is killed (SIGKILL) and
+  // the run ends with what it had written.
+  std::optional<std::chrono::milliseconds> time_limit;
+};
+
+struct ProcessOutput {
+  int wait_status = 0;  // as waitpid reports it
+  bool timed_out = false;
+  std::string out;  // standard output, raw bytes
+  std::string err;  // standard error, raw bytes
+
+  // The exit code of a child that exited; none when a signal ended it.
+  std::optional<int> exit_code() const;
+  // Whether the child exited normally with code 0.
+  bool success() const { return exit_code() == 0; }
+};
+
+// Runs `argv` (argv[0] the program: a path, or a bare name looked for on PATH) to its end. Throws
+// OsError when the child cannot be started, its text "<description> (os error N)": "No such file
+// or directory (os error 2)" for a program that is not found, "Invalid argument (os error 22)"
+// for an empty list or an argument or variable holding a NUL byte.
+ProcessOutput run_process(const std::vector<std::string>& argv, const ProcessOptions& options = {});
+
+}  // namespace orvane

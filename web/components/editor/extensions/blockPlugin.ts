@@ -1,0 +1,204 @@
+// A decorations-only plugin over the text blocks of the document, kept up to date block by block:
+// a change redraws the blocks it touched (and those the selection left or entered, for what
+// depends on it), not the whole note. What a block holds is read once per block node (nodes that
+// did not change are the same objects), and the whole document is drawn again only when a change
+// alters what other blocks' decorations depend on (a name counted across the note, the first of
+// two identical addresses).
+import type { Node as PMNode } from "@tiptap/pm/model";
+import { type EditorState, Plugin, type PluginKey, type PluginSpec, type Transaction } from "@tiptap/pm/state";
+import { type Decoration, DecorationSet } from "@tiptap/pm/view";
+
+/** The part of the document whose blocks depend on the selection, with a key telling when it changed. */
+export interface Focus {
+  from: number;
+  to: number;
+  key: string;
+}
+
+export interface BlockDraw<Item> {
+  node: PMNode;
+  pos: number;
+  items: Item[];
+  /** Per item: how many items of the same identity come before it in the document. */
+  ordinals: number[];
+  state: EditorState;
+}
+
+export interface BlockPass<Item> {
+  key: PluginKey;
+  /** What one text block holds (offsets into its content); called once per block node. */
+  scan(node: PMNode): Item[];
+  /** An item's identity across the document ("" for none): ordinals count earlier items of the same one. */
+  identity?(item: Item): string;
+  decorate(block: BlockDraw<Item>): Decoration[];
+  /** The selection-dependent part of the document; blocks in it are redrawn when it changes. */
+  focus?(state: EditorState, itemsOf: (node: PMNode) => Item[]): Focus | null;
+  props?: PluginSpec<PassState>["props"];
+}
+
+export interface PassState {
+  set: DecorationSet;
+  focus: Focus | null;
+}
+
+/** Beyond this many changed blocks, the document is simply drawn again. */
+const MANY = 300;
+
+interface Block {
+  node: PMNode;
+  pos: number;
+}
+
+function textblocksIn(doc: PMNode, ranges: Array<[number, number]>, out: Map<number, PMNode>): void {
+  const size = doc.content.size;
+  for (const [a, b] of ranges) {
+    const from = Math.max(0, Math.min(a, b) - 1);
+    const to = Math.min(size, Math.max(a, b) + 1);
+    doc.nodesBetween(from, to, (node, pos) => {
+      if (!node.isTextblock) return true;
+      out.set(pos, node);
+      return false;
+    });
+  }
+}
+
+/** The ranges a transaction changed, in the document before it and in the one after it. */
+function changedRanges(tr: Transaction): { before: Array<[number, number]>; after: Array<[number, number]> } {
+  const before: Array<[number, number]> = [];
+  const after: Array<[number, number]> = [];
+  const maps = tr.mapping.maps;
+  maps.forEach((map, i) => {
+    const back = i > 0 ? tr.mapping.slice(0, i).invert() : null;
+    const forward = tr.mapping.slice(i + 1);
+    map.forEach((oldStart, oldEnd, newStart, newEnd) => {
+      before.push(back ? [back.map(oldStart, -1), back.map(oldEnd, 1)] : [oldStart, oldEnd]);
+      after.push([forward.map(newStart, -1), forward.map(newEnd, 1)]);
+    });
+  });
+  return { before, after };
+}
+
+export function blockPlugin<Item>(pass: BlockPass<Item>): Plugin<PassState> {
+  const scanned = new WeakMap<PMNode, Item[]>();
+  const itemsOf = (node: PMNode): Item[] => {
+    let items = scanned.get(node);
+    if (!items) {
+      items = pass.scan(node);
+      scanned.set(node, items);
+    }
+    return items;
+  };
+  const identity = pass.identity;
+  // the ordinals each block node was last drawn with
+  const drawnWith = new WeakMap<PMNode, number[]>();
+  const idsOf = (node: PMNode) =>
+    identity
+      ? itemsOf(node)
+          .map(identity)
+          .filter((id) => id !== "")
+      : [];
+
+  const draw = (state: EditorState, block: Block, seen: Map<string, number> | number[]): Decoration[] => {
+    const items = itemsOf(block.node);
+    if (items.length === 0) return [];
+    const ordinals = Array.isArray(seen)
+      ? seen
+      : items.map((item) => {
+          const id = identity?.(item) ?? "";
+          if (id === "") return 0;
+          const n = seen.get(id) ?? 0;
+          seen.set(id, n + 1);
+          return n;
+        });
+    if (identity) drawnWith.set(block.node, ordinals);
+    return pass.decorate({ node: block.node, pos: block.pos, items, ordinals, state });
+  };
+
+  const drawAll = (state: EditorState): DecorationSet => {
+    const decorations: Decoration[] = [];
+    const seen = new Map<string, number>();
+    state.doc.descendants((node, pos) => {
+      if (!node.isTextblock) return true;
+      decorations.push(...draw(state, { node, pos }, seen));
+      return false;
+    });
+    return DecorationSet.create(state.doc, decorations);
+  };
+
+  /** The identities counted before `pos`. */
+  const seenBefore = (doc: PMNode, pos: number): Map<string, number> => {
+    const seen = new Map<string, number>();
+    if (!identity || pos <= 0) return seen;
+    doc.nodesBetween(0, pos, (node, at) => {
+      if (!node.isTextblock) return true;
+      if (at < pos) for (const id of idsOf(node)) seen.set(id, (seen.get(id) ?? 0) + 1);
+      return false;
+    });
+    return seen;
+  };
+
+  const idList = (blocks: Map<number, PMNode>) =>
+    [...blocks.entries()]
+      .sort((a, b) => a[0] - b[0])
+      .flatMap(([, n]) => idsOf(n))
+      .join("\u0000");
+
+  return new Plugin<PassState>({
+    key: pass.key,
+    state: {
+      init: (_config, state) => ({ set: drawAll(state), focus: pass.focus?.(state, itemsOf) ?? null }),
+      apply(tr, prev, oldState, state) {
+        const focus = pass.focus?.(state, itemsOf) ?? null;
+        const focusMoved = (focus?.key ?? null) !== (prev.focus?.key ?? null);
+        if (!tr.docChanged && !focusMoved) return prev;
+        const dirty = new Map<number, PMNode>();
+        let set = prev.set;
+        // with at most one block changed and the identities in it as they were, that block keeps the
+        // ordinals it was drawn with, as does every block that did not change
+        let changedFrom: { pos: number; before: PMNode } | null = null;
+        const ranges: Array<[number, number]> = [];
+        if (tr.docChanged) {
+          set = set.map(tr.mapping, tr.doc);
+          const changed = changedRanges(tr);
+          if (identity) {
+            const before = new Map<number, PMNode>();
+            textblocksIn(oldState.doc, changed.before, before);
+            const after = new Map<number, PMNode>();
+            textblocksIn(state.doc, changed.after, after);
+            if (before.size > MANY || after.size > MANY || idList(before) !== idList(after)) {
+              return { set: drawAll(state), focus };
+            }
+            if (before.size === 1 && after.size === 1) changedFrom = { pos: [...after.keys()][0], before: [...before.values()][0] };
+          }
+          ranges.push(...changed.after);
+        }
+        if (focusMoved || tr.docChanged) {
+          if (prev.focus) ranges.push([tr.mapping.map(prev.focus.from, -1), tr.mapping.map(prev.focus.to, 1)]);
+          if (focus) ranges.push([focus.from, focus.to]);
+        }
+        textblocksIn(state.doc, ranges, dirty);
+        if (dirty.size > MANY) return { set: drawAll(state), focus };
+        const blocks = [...dirty.entries()].sort((a, b) => a[0] - b[0]);
+        for (const [pos, node] of blocks) {
+          const old = set.find(pos, pos + node.nodeSize);
+          if (old.length) set = set.remove(old);
+          if (itemsOf(node).length === 0) continue;
+          let seen: Map<string, number> | number[] = new Map<string, number>();
+          if (identity && idsOf(node).length > 0) {
+            const drawn = drawnWith.get(node) ?? (changedFrom?.pos === pos ? drawnWith.get(changedFrom.before) : undefined);
+            seen = drawn && drawn.length === itemsOf(node).length ? drawn : seenBefore(state.doc, pos);
+          }
+          const decorations = draw(state, { node, pos }, seen);
+          if (decorations.length) set = set.add(state.doc, decorations);
+        }
+        return { set, focus };
+      },
+    },
+    props: {
+      decorations(state) {
+        return this.getState(state)?.set;
+      },
+      ...pass.props,
+    },
+  });
+}

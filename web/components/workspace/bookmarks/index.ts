@@ -1,0 +1,2 @@
+export { contributeBookmarks } from "./contribute";
+export { BookmarksPopover, type BookmarksPopoverProps } from "./BookmarksPopover";

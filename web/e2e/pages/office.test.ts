@@ -45,6 +45,9 @@ async function workbook(): Promise<Buffer> {
 }
 
 test.beforeAll(async ({}, info) => {
+  test.setTimeout(90_000);
+  // the viewers' harness is bundled once per worker, before any case's own time starts
+  script = bundle("e2e/harness/office-viewers.ts", "Office", { styles: true });
   folder = mkdtempSync(join(tmpdir(), "orvane-office-"));
   writeFileSync(join(folder, "book.xlsx"), await workbook());
   // a legacy workbook: the compound-file signature, then anything
@@ -78,6 +81,7 @@ test.beforeAll(async ({}, info) => {
     writeFileSync(join(folder, name), craftZip([{ name: part, data: zeros, method: 8, size: 4096 }]));
   }
   bridge = await startBridge([folder], [new URL(info.project.use.baseURL!).origin]);
+  await script;
 });
 
 test.afterAll(async () => {
@@ -87,7 +91,6 @@ test.afterAll(async () => {
 
 /** A page of the export's origin, connected to the bridge, with the viewers' harness and nothing else. */
 async function open(page: Page, relPath: string): Promise<string[]> {
-  script ??= bundle("e2e/harness/office-viewers.ts", "Office", { styles: true });
   const errors: string[] = [];
   const origin = new URL(test.info().project.use.baseURL!).origin;
   const bridgeOrigin = new URL(bridge.url).origin;

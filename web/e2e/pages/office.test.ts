@@ -26,7 +26,7 @@ const PNG = Buffer.from("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR
 
 let bridge: RunningBridge;
 let folder: string;
-let script: Promise<string> | null = null;
+let script: Promise<string>;
 
 async function workbook(): Promise<Buffer> {
   const wb = new ExcelJS.Workbook();

@@ -5,7 +5,7 @@ import { useEffect, useRef } from "react";
 
 import { useI18n } from "@/lib/i18n";
 import { markTerms, queryTerms, type WorkspaceHit } from "@/lib/search";
-import { isApplePlatform, matchShortcut, TERMINAL_SELECTOR } from "@/lib/workspace/shortcuts";
+import { isApplePlatform, matchShortcut, TERMINAL_SELECTOR } from "@/lib/workspace";
 
 export interface GlobalSearchModalProps {
   open: boolean;

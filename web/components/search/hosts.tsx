@@ -4,10 +4,8 @@ import { useEffect, useMemo, useState } from "react";
 import { createPortal } from "react-dom";
 
 import { findBarOpen, globalSearchOpen, useFlag, useWorkspaceSearch } from "@/lib/search";
-import { useWorkspaceStore } from "@/lib/workspace/store";
-import { docKey, openDocument, paneModel, useTabsState } from "@/lib/workspace/tabs";
+import { docKey, openDocument, paneModel, useTabsState, useWorkspaceStore } from "@/lib/workspace";
 
-import "../palette/palette.css";
 import "./search.css";
 
 import { FindBar } from "./FindBar";

@@ -24,7 +24,12 @@ export async function bundleWithStyles(entry: string, name: string): Promise<{ s
     logLevel: "silent",
     root: web,
     resolve: { alias: { "@": web } },
-    define: { "process.env.NODE_ENV": JSON.stringify("production") },
+    // the build's values, as the export has them when none is set
+    define: {
+      "process.env.NODE_ENV": JSON.stringify("production"),
+      "process.env.NEXT_PUBLIC_SERVICE_ADDRESSES": "undefined",
+      "process.env.NEXT_PUBLIC_SHARE_SERVER_URL": "undefined",
+    },
     // production JSX too, whatever the calling process's NODE_ENV (Vitest sets "test"): the
     // production React the bundle holds has no development JSX runtime
     oxc: { jsx: { development: false } },

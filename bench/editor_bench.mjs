@@ -19,6 +19,7 @@ import {
   waitForServer,
   web,
 } from "./lib/pages.mjs";
+import { installLatencyProbe, typeMeasured } from "./lib/typing.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 
@@ -43,41 +44,6 @@ function realNote(bytes, sentinel) {
 }
 
 const fmt = (n) => n.toFixed(1);
-
-/** Installed in the page: records keydown → first DOM change under `root` → next animation frame. */
-function installLatencyProbe(selector) {
-  const root = document.querySelector(selector);
-  const w = window;
-  w.__lat = [];
-  let t0 = -1;
-  let waiting = false;
-  root.addEventListener(
-    "keydown",
-    () => {
-      t0 = performance.now();
-      waiting = true;
-    },
-    true,
-  );
-  new MutationObserver(() => {
-    if (!waiting) return;
-    waiting = false;
-    const start = t0;
-    requestAnimationFrame(() => w.__lat.push(performance.now() - start));
-  }).observe(root, { subtree: true, childList: true, characterData: true });
-}
-
-async function typeMeasured(page, keys) {
-  await page.evaluate(() => (window.__lat = []));
-  for (let i = 0; i < keys; i++) {
-    await page.keyboard.type(String.fromCharCode(97 + (i % 26)));
-    await page.waitForFunction((n) => window.__lat.length >= n, i + 1, {
-      timeout: 5000,
-    });
-    await page.waitForTimeout(15);
-  }
-  return page.evaluate(() => window.__lat.slice());
-}
 
 /** A page holding `text` as paragraphs in a plain contenteditable; answers the ms to build it and paint. */
 async function peerPage(browser, text) {

@@ -18,6 +18,7 @@ import {
   serveExport,
   waitForServer,
 } from "./lib/pages.mjs";
+import { installLatencyProbe, typeMeasured } from "./lib/typing.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 
@@ -48,40 +49,6 @@ function linkedNote(bytes, sentinel) {
 }
 
 const fmt = (n) => n.toFixed(1);
-
-/** Installed in the page: records keydown → first DOM change under `root` → next animation frame. */
-function installLatencyProbe(selector) {
-  const root = document.querySelector(selector);
-  window.__lat = [];
-  let t0 = -1;
-  let waiting = false;
-  root.addEventListener(
-    "keydown",
-    () => {
-      t0 = performance.now();
-      waiting = true;
-    },
-    true,
-  );
-  new MutationObserver(() => {
-    if (!waiting) return;
-    waiting = false;
-    const start = t0;
-    requestAnimationFrame(() => window.__lat.push(performance.now() - start));
-  }).observe(root, { subtree: true, childList: true, characterData: true });
-}
-
-async function typeMeasured(page, keys) {
-  await page.evaluate(() => (window.__lat = []));
-  for (let i = 0; i < keys; i++) {
-    await page.keyboard.type(String.fromCharCode(97 + (i % 26)));
-    await page.waitForFunction((n) => window.__lat.length >= n, i + 1, {
-      timeout: 5000,
-    });
-    await page.waitForTimeout(15);
-  }
-  return page.evaluate(() => window.__lat.slice());
-}
 
 /** The caret at the end of the plain-words paragraph in the middle of the note (it holds two embeds). */
 async function placeCaretMid(page) {

@@ -28,13 +28,7 @@ import {
 import { cpus, tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import {
-  freePort,
-  launchChromium,
-  serveExport,
-  startBridge,
-  upperMedian as median,
-} from "./lib/pages.mjs";
+import { startPages, upperMedian as median } from "./lib/pages.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 
@@ -116,11 +110,7 @@ async function main() {
     `${NOTES} notes in ${FOLDERS} folders, ${linking.length} linking to Target.md; generated in ${((Date.now() - made) / 1000).toFixed(1)} s`,
   );
 
-  const port = await freePort();
-  const origin = `http://127.0.0.1:${port}`;
-  const server = serveExport(port);
-  const bridge = await startBridge([folder], [origin]);
-  const browser = await launchChromium();
+  const { origin, bridge, browser, stop } = await startPages([folder]);
   const page = [];
   const peer = [];
   try {
@@ -290,9 +280,7 @@ async function main() {
     if (errors.length) throw new Error(`page errors: ${errors.join("; ")}`);
     await context.close();
   } finally {
-    await browser.close();
-    await bridge.stop();
-    server.kill();
+    await stop();
     rmSync(scratch, { recursive: true, force: true });
   }
   const p = median(page);

@@ -20,7 +20,7 @@ import { spawnSync } from "node:child_process";
 import { closeSync, mkdirSync, mkdtempSync, openSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { freePort, launchChromium, pct, serveExport, startBridge, upperMedian as median } from "./lib/pages.mjs";
+import { pct, startPages, upperMedian as median } from "./lib/pages.mjs";
 
 const FILES = Number(process.argv[2] ?? 100000);
 const RUNS = Number(process.argv[3] ?? 3);
@@ -76,11 +76,7 @@ const pathsFile = join(scratch, "paths.txt");
 writeFileSync(pathsFile, paths.join("\n") + "\n");
 console.log(`${FILES} files (${paths.filter((p) => p.endsWith(".md")).length} notes), generated in ${((Date.now() - made) / 1000).toFixed(0)} s`);
 
-const port = await freePort();
-const origin = `http://127.0.0.1:${port}`;
-const server = serveExport(port);
-const bridge = await startBridge([folder], [origin]);
-const browser = await launchChromium(["--no-sandbox", "--disable-gpu"]);
+const { origin, bridge, browser, stop } = await startPages([folder], ["--no-sandbox", "--disable-gpu"]);
 try {
   await new Promise((r) => setTimeout(r, 300));
   const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
@@ -152,8 +148,6 @@ try {
   console.log(`  fzf --filter on the same paths (fzf ${spawnSync("fzf", ["--version"]).stdout.toString().trim()}): median ${mFzf.toFixed(1)} ms, p90 ${pct(fzf, 90).toFixed(1)} ms`);
   console.log(`  ratio keystroke / fzf: ${(mKey / mFzf).toFixed(2)}× (target ≤ 1.5×) ${mKey / mFzf <= 1.5 ? "OK" : "OVER"}`);
 } finally {
-  await browser.close();
-  await bridge.stop();
-  server.kill();
+  await stop();
   rmSync(scratch, { recursive: true, force: true });
 }

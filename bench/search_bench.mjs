@@ -30,13 +30,7 @@ import {
 import { cpus, tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import {
-  freePort,
-  launchChromium,
-  serveExport,
-  startBridge,
-  upperMedian as median,
-} from "./lib/pages.mjs";
+import { startPages, upperMedian as median } from "./lib/pages.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 
@@ -155,11 +149,7 @@ async function runSize(count, runs) {
   console.log(
     `\n${count} notes (${mb(bytes)}) in ${FOLDERS} folders, generated in ${((Date.now() - made) / 1000).toFixed(0)} s`,
   );
-  const port = await freePort();
-  const origin = `http://127.0.0.1:${port}`;
-  const server = serveExport(port);
-  const bridge = await startBridge([folder], [origin]);
-  const browser = await launchChromium();
+  const { origin, bridge, browser, stop } = await startPages([folder]);
   const r = {
     open: [],
     scan: [],
@@ -287,9 +277,7 @@ async function runSize(count, runs) {
     }
     await context.close();
   } finally {
-    await browser.close();
-    await bridge.stop();
-    server.kill();
+    await stop();
     rmSync(scratch, { recursive: true, force: true });
   }
   const m = Object.fromEntries(

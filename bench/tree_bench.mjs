@@ -23,13 +23,7 @@
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import {
-  freePort,
-  launchChromium,
-  serveExport,
-  startBridge,
-  upperMedian as median,
-} from "./lib/pages.mjs";
+import { startPages, upperMedian as median } from "./lib/pages.mjs";
 
 const NOTES = Number(process.argv[2] ?? 250000);
 const RUNS = Number(process.argv[3] ?? 3);
@@ -94,11 +88,7 @@ async function runShape(shape) {
   console.log(
     `\n${shape}: ${NOTES} notes in ${folders} folders, generated in ${((Date.now() - made) / 1000).toFixed(0)} s`,
   );
-  const port = await freePort();
-  const origin = `http://127.0.0.1:${port}`;
-  const server = serveExport(port);
-  const bridge = await startBridge([folder], [origin]);
-  const browser = await launchChromium();
+  const { origin, bridge, browser, stop } = await startPages([folder]);
   const results = {
     tree: [],
     open: [],
@@ -240,9 +230,7 @@ async function runShape(shape) {
     );
     return { shape, ...m };
   } finally {
-    await browser.close();
-    await bridge.stop();
-    server.kill();
+    await stop();
     rmSync(scratch, { recursive: true, force: true });
   }
 }

@@ -88,6 +88,24 @@ export function launchChromium(args) {
   });
 }
 
+/**
+ * The static export served on a free port, the real bridge on `folders` letting that page in, and
+ * Chromium (with `chromiumArgs`); stop() closes all three.
+ */
+export async function startPages(folders, chromiumArgs) {
+  const port = await freePort();
+  const origin = `http://127.0.0.1:${port}`;
+  const server = serveExport(port);
+  const bridge = await startBridge(folders, [origin]);
+  const browser = await launchChromium(chromiumArgs);
+  const stop = async () => {
+    await browser.close();
+    await bridge.stop();
+    server.kill();
+  };
+  return { origin, bridge, browser, stop };
+}
+
 /** The median: the middle value, or the mean of the two middle values. */
 export const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);

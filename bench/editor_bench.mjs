@@ -6,17 +6,22 @@
 // each beside a plain contenteditable holding the same text, measured in the same run.
 // Results: bench/results/editor.txt.
 //   cd web && npm run build && node ../bench/editor_bench.mjs [keystrokes]   (default 60)
-import { spawn } from "node:child_process";
 import { mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
-import { createRequire } from "node:module";
-import { createServer } from "node:net";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
+import {
+  freePort,
+  launchChromium,
+  median,
+  pct,
+  report,
+  serveExport,
+  waitForServer,
+  web,
+} from "./lib/pages.mjs";
+import { installLatencyProbe, typeMeasured } from "./lib/typing.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
-const web = join(here, "..", "web");
-const require = createRequire(join(web, "package.json"));
-const { chromium } = require("@playwright/test");
 
 const KEYS = Number(process.argv[2] ?? 60);
 const ROOT = "browser";
@@ -38,63 +43,7 @@ function realNote(bytes, sentinel) {
   return `${cut}\nThe very last line ${sentinel}.\n`;
 }
 
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const s = createServer();
-    s.listen(0, "127.0.0.1", () => {
-      const { port } = s.address();
-      s.close(() => resolve(port));
-    });
-    s.on("error", reject);
-  });
-}
-
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s.length % 2
-    ? s[(s.length - 1) / 2]
-    : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-};
-const pct = (xs, p) =>
-  [...xs].sort((a, b) => a - b)[
-    Math.min(xs.length - 1, Math.floor((p / 100) * xs.length))
-  ];
 const fmt = (n) => n.toFixed(1);
-
-/** Installed in the page: records keydown → first DOM change under `root` → next animation frame. */
-function installLatencyProbe(selector) {
-  const root = document.querySelector(selector);
-  const w = window;
-  w.__lat = [];
-  let t0 = -1;
-  let waiting = false;
-  root.addEventListener(
-    "keydown",
-    () => {
-      t0 = performance.now();
-      waiting = true;
-    },
-    true,
-  );
-  new MutationObserver(() => {
-    if (!waiting) return;
-    waiting = false;
-    const start = t0;
-    requestAnimationFrame(() => w.__lat.push(performance.now() - start));
-  }).observe(root, { subtree: true, childList: true, characterData: true });
-}
-
-async function typeMeasured(page, keys) {
-  await page.evaluate(() => (window.__lat = []));
-  for (let i = 0; i < keys; i++) {
-    await page.keyboard.type(String.fromCharCode(97 + (i % 26)));
-    await page.waitForFunction((n) => window.__lat.length >= n, i + 1, {
-      timeout: 5000,
-    });
-    await page.waitForTimeout(15);
-  }
-  return page.evaluate(() => window.__lat.slice());
-}
 
 /** A page holding `text` as paragraphs in a plain contenteditable; answers the ms to build it and paint. */
 async function peerPage(browser, text) {
@@ -173,28 +122,11 @@ async function main() {
   const big = realNote(1_000_000, "BIG-END");
   const long = realNote(100_000, "LONG-END");
   const port = await freePort();
-  const server = spawn(
-    process.execPath,
-    [join(web, "e2e", "serve.mjs"), String(port)],
-    { stdio: "ignore" },
-  );
+  const server = serveExport(port);
   const base = `http://127.0.0.1:${port}`;
-  for (let i = 0; i < 100; i++) {
-    try {
-      await fetch(base);
-      break;
-    } catch {
-      await new Promise((r) => setTimeout(r, 50));
-    }
-  }
-  const browser = await chromium.launch({
-    executablePath: "/usr/bin/chromium",
-  });
-  const lines = [];
-  const say = (s) => {
-    lines.push(s);
-    console.log(s);
-  };
+  await waitForServer(base);
+  const browser = await launchChromium();
+  const { lines, say } = report();
   try {
     const page = await browser.newPage({
       viewport: { width: 1280, height: 900 },

@@ -6,17 +6,21 @@
 // with them on at most 1.2 × the median without.
 // Results: bench/results/editor-links.txt.
 //   cd web && npx next build --webpack && node ../bench/editor_links_bench.mjs [keys per round] [rounds]
-import { spawn } from "node:child_process";
 import { mkdirSync, writeFileSync } from "node:fs";
-import { createRequire } from "node:module";
-import { createServer } from "node:net";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
+import {
+  freePort,
+  launchChromium,
+  median,
+  pct,
+  report,
+  serveExport,
+  waitForServer,
+} from "./lib/pages.mjs";
+import { installLatencyProbe, typeMeasured } from "./lib/typing.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
-const web = join(here, "..", "web");
-const require = createRequire(join(web, "package.json"));
-const { chromium } = require("@playwright/test");
 
 const KEYS = Number(process.argv[2] ?? 40);
 const ROUNDS = Number(process.argv[3] ?? 3);
@@ -44,62 +48,7 @@ function linkedNote(bytes, sentinel) {
   return `${text}The very last line ${sentinel}.\n`;
 }
 
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const s = createServer();
-    s.listen(0, "127.0.0.1", () => {
-      const { port } = s.address();
-      s.close(() => resolve(port));
-    });
-    s.on("error", reject);
-  });
-}
-
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s.length % 2
-    ? s[(s.length - 1) / 2]
-    : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-};
-const pct = (xs, p) =>
-  [...xs].sort((a, b) => a - b)[
-    Math.min(xs.length - 1, Math.floor((p / 100) * xs.length))
-  ];
 const fmt = (n) => n.toFixed(1);
-
-/** Installed in the page: records keydown → first DOM change under `root` → next animation frame. */
-function installLatencyProbe(selector) {
-  const root = document.querySelector(selector);
-  window.__lat = [];
-  let t0 = -1;
-  let waiting = false;
-  root.addEventListener(
-    "keydown",
-    () => {
-      t0 = performance.now();
-      waiting = true;
-    },
-    true,
-  );
-  new MutationObserver(() => {
-    if (!waiting) return;
-    waiting = false;
-    const start = t0;
-    requestAnimationFrame(() => window.__lat.push(performance.now() - start));
-  }).observe(root, { subtree: true, childList: true, characterData: true });
-}
-
-async function typeMeasured(page, keys) {
-  await page.evaluate(() => (window.__lat = []));
-  for (let i = 0; i < keys; i++) {
-    await page.keyboard.type(String.fromCharCode(97 + (i % 26)));
-    await page.waitForFunction((n) => window.__lat.length >= n, i + 1, {
-      timeout: 5000,
-    });
-    await page.waitForTimeout(15);
-  }
-  return page.evaluate(() => window.__lat.slice());
-}
 
 /** The caret at the end of the plain-words paragraph in the middle of the note (it holds two embeds). */
 async function placeCaretMid(page) {
@@ -163,28 +112,11 @@ function printProfile(profile) {
 async function main() {
   const note = linkedNote(100_000, "LINKS-END");
   const port = await freePort();
-  const server = spawn(
-    process.execPath,
-    [join(web, "e2e", "serve.mjs"), String(port)],
-    { stdio: "ignore" },
-  );
+  const server = serveExport(port);
   const base = `http://127.0.0.1:${port}`;
-  for (let i = 0; i < 100; i++) {
-    try {
-      await fetch(base);
-      break;
-    } catch {
-      await new Promise((r) => setTimeout(r, 50));
-    }
-  }
-  const browser = await chromium.launch({
-    executablePath: "/usr/bin/chromium",
-  });
-  const lines = [];
-  const say = (s) => {
-    lines.push(s);
-    console.log(s);
-  };
+  await waitForServer(base);
+  const browser = await launchChromium();
+  const { lines, say } = report();
   try {
     const page = await browser.newPage({
       viewport: { width: 1280, height: 900 },

@@ -16,7 +16,7 @@
 // the copy piped to one `sed -i` with the two rewrites, timed from its start to its exit. Every run
 // checks that exactly the linking notes were saved and that each one's text equals the peer's.
 // Results: bench/results/links.txt.
-import { spawn, spawnSync } from "node:child_process";
+import { spawnSync } from "node:child_process";
 import {
   cpSync,
   mkdirSync,
@@ -25,54 +25,17 @@ import {
   rmSync,
   writeFileSync,
 } from "node:fs";
-import { createRequire } from "node:module";
-import { createServer } from "node:net";
 import { cpus, tmpdir } from "node:os";
-import { dirname, join, resolve } from "node:path";
-import { fileURLToPath, pathToFileURL } from "node:url";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { startPages, upperMedian as median } from "./lib/pages.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
-const web = resolve(here, "../web");
-const requireWeb = createRequire(join(web, "package.json"));
-const { chromium } = requireWeb("@playwright/test");
-const { transformWithOxc } = await import(
-  pathToFileURL(requireWeb.resolve("vite")).href
-);
 
 const NOTES = Number(process.argv[2] ?? 20000);
 const LINKING = Number(process.argv[3] ?? 200);
 const RUNS = Number(process.argv[4] ?? 5);
 const FOLDERS = 100;
-
-/** The test helper that starts the real bridge, loaded from its TypeScript source. */
-async function loadBridgeHelper(scratch) {
-  const source = readFileSync(join(web, "e2e/bridge-program.ts"), "utf8");
-  const { code } = await transformWithOxc(source, "bridge-program.ts", {
-    lang: "ts",
-  });
-  const file = join(scratch, "bridge-program.mjs");
-  writeFileSync(
-    file,
-    code.replace(
-      '"../../build/src/orvane-bridge"',
-      JSON.stringify(resolve(web, "../build/src/orvane-bridge")),
-    ),
-  );
-  return import(pathToFileURL(file).href);
-}
-
-function freePort() {
-  return new Promise((res, rej) => {
-    const s = createServer();
-    s.listen(0, "127.0.0.1", () => {
-      const { port } = s.address();
-      s.close(() => res(port));
-    });
-    s.on("error", rej);
-  });
-}
-
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 /** A note in the form the note codec writes it, so that a save with unchanged meta writes the same front matter. */
 function noteText(i, title, body) {
@@ -147,18 +110,7 @@ async function main() {
     `${NOTES} notes in ${FOLDERS} folders, ${linking.length} linking to Target.md; generated in ${((Date.now() - made) / 1000).toFixed(1)} s`,
   );
 
-  const port = await freePort();
-  const origin = `http://127.0.0.1:${port}`;
-  const server = spawn(
-    process.execPath,
-    [join(web, "e2e/serve.mjs"), String(port)],
-    { stdio: "ignore" },
-  );
-  const { startBridge } = await loadBridgeHelper(scratch);
-  const bridge = await startBridge([folder], [origin]);
-  const browser = await chromium.launch({
-    executablePath: "/usr/bin/chromium",
-  });
+  const { origin, bridge, browser, stop } = await startPages([folder]);
   const page = [];
   const peer = [];
   try {
@@ -328,9 +280,7 @@ async function main() {
     if (errors.length) throw new Error(`page errors: ${errors.join("; ")}`);
     await context.close();
   } finally {
-    await browser.close();
-    await bridge.stop();
-    server.kill();
+    await stop();
     rmSync(scratch, { recursive: true, force: true });
   }
   const p = median(page);

@@ -11,7 +11,7 @@
 // target is counted from the contents in the page (the read excluded): target 2× pdftoppm or less.
 // The whole time and the read's share are reported beside it. Results: bench/results/pdf.txt.
 //   bench/pdf_bench.sh [runs]   (default 5; needs web/out and the build's two programs)
-import { spawn, spawnSync } from "node:child_process";
+import { spawnSync } from "node:child_process";
 import {
   mkdirSync,
   mkdtempSync,
@@ -19,25 +19,28 @@ import {
   rmSync,
   writeFileSync,
 } from "node:fs";
-import { createRequire } from "node:module";
-import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
+import {
+  freePort,
+  launchChromium,
+  median,
+  report,
+  requireWeb,
+  serveExport,
+  startBridge,
+  waitForServer,
+  web,
+} from "./lib/pages.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
-const web = join(here, "..", "web");
-const require = createRequire(join(web, "package.json"));
-const { chromium } = require("@playwright/test");
-const { runnerImport } = require("vite");
+const { runnerImport } = requireWeb("vite");
 const { buildPdf, noisyPicture } = await import(
   join(web, "e2e", "pdf-fixture.mjs")
 );
 
 const RUNS = Number(process.argv[2] ?? 5);
-const BRIDGE =
-  process.env.ORVANE_BRIDGE_EXE ??
-  join(here, "..", "build", "src", "orvane-bridge");
 const EXE = process.env.ORVANE_EXE ?? "";
 const BOX = { width: 1200, height: 900 };
 const FILES = [
@@ -45,24 +48,7 @@ const FILES = [
   ["text-first.pdf", "page 1: text only"],
 ];
 
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s.length % 2
-    ? s[(s.length - 1) / 2]
-    : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-};
 const fmt = (n) => n.toFixed(0);
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const s = createServer();
-    s.listen(0, "127.0.0.1", () => {
-      const { port } = s.address();
-      s.close(() => resolve(port));
-    });
-    s.on("error", reject);
-  });
-}
 
 /** The two files in `folder`: 173 pages of text, every page with a picture of its own. */
 function writeFiles(folder) {
@@ -111,34 +97,6 @@ function pdftoppm(file, width, out) {
   const ms = Number(process.hrtime.bigint() - t0) / 1e6;
   if (r.status !== 0) throw new Error(`pdftoppm failed: ${r.stderr}`);
   return ms;
-}
-
-async function startBridge(folder, origin) {
-  const token = "bench-" + Math.random().toString(16).slice(2);
-  const child = spawn(
-    BRIDGE,
-    ["--port", "0", "--allow-origin", origin, folder],
-    {
-      env: {
-        PATH: process.env.PATH,
-        HOME: process.env.HOME ?? "/tmp",
-        ORVANE_BRIDGE_TOKEN: token,
-      },
-      stdio: ["ignore", "pipe", "inherit"],
-    },
-  );
-  const url = await new Promise((resolve, reject) => {
-    let out = "";
-    child.stdout.on("data", (c) => {
-      out += String(c);
-      const m = /listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(out);
-      if (m) resolve(m[1]);
-    });
-    child.on("exit", (code) =>
-      reject(new Error(`the bridge exited with ${code}`)),
-    );
-  });
-  return { url, token, stop: () => child.kill("SIGTERM") };
 }
 
 /** Mounts the harness in a fresh page of the export and opens `name` twice; answers both timings and the canvas. */
@@ -249,11 +207,7 @@ function summarise(say, where, name, size, runs, poppler) {
 async function main() {
   const folder = mkdtempSync(join(tmpdir(), "orvane-bench-pdf-"));
   const out = join(folder, "poppler");
-  const lines = [];
-  const say = (s) => {
-    lines.push(s);
-    console.log(s);
-  };
+  const { lines, say } = report();
   const sizes = writeFiles(folder);
   const script = (await runnerImport(join(web, "e2e", "bundle.ts"))).module
     .bundle;
@@ -268,32 +222,18 @@ async function main() {
 
   const port = await freePort();
   const base = `http://127.0.0.1:${port}`;
-  const server = spawn(
-    process.execPath,
-    [join(web, "e2e", "serve.mjs"), String(port)],
-    { stdio: "ignore" },
-  );
-  const bridge = await startBridge(folder, base);
-  const browser = await chromium.launch({
-    executablePath: "/usr/bin/chromium",
-    args: [
-      "--no-sandbox",
-      "--disable-gpu",
-      "--no-first-run",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-    ],
-  });
+  const server = serveExport(port);
+  const bridge = await startBridge([folder], [base]);
+  const browser = await launchChromium([
+    "--no-sandbox",
+    "--disable-gpu",
+    "--no-first-run",
+    "--disable-background-networking",
+    "--disable-component-update",
+    "--disable-sync",
+  ]);
   try {
-    for (let i = 0; i < 100; i++) {
-      try {
-        await fetch(base);
-        break;
-      } catch {
-        await new Promise((r) => setTimeout(r, 50));
-      }
-    }
+    await waitForServer(base);
     for (const [f, [name, what]] of FILES.entries()) {
       await chromiumRun(browser, base, bridge, harness, css, name); // warm-up: caches the export and the file
       const runs = [];

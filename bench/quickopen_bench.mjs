@@ -16,41 +16,16 @@
 //               prefix of the same queries RUNS times, in this same run (its start-up included,
 //               as a keystroke of an fzf-based picker pays it too; output discarded).
 // The ratio is the keystroke median over the fzf median (the target is 1.5× or less).
-import { spawn, spawnSync } from "node:child_process";
-import { closeSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { createRequire } from "node:module";
-import { createServer } from "node:net";
+import { spawnSync } from "node:child_process";
+import { closeSync, mkdirSync, mkdtempSync, openSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { dirname, join, resolve } from "node:path";
-import { fileURLToPath, pathToFileURL } from "node:url";
+import { join } from "node:path";
+import { pct, startPages, upperMedian as median } from "./lib/pages.mjs";
 
-const web = resolve(dirname(fileURLToPath(import.meta.url)), "../web");
-const requireWeb = createRequire(join(web, "package.json"));
-const { chromium } = requireWeb("@playwright/test");
-const { transformWithOxc } = await import(pathToFileURL(requireWeb.resolve("vite")).href);
 const FILES = Number(process.argv[2] ?? 100000);
 const RUNS = Number(process.argv[3] ?? 3);
 // a name, a fuzzy path, a word inside many names, and letters of a deep path in order
 const QUERIES = ["quarterly", "plnrev", "notes", "ar3pr12dsg"];
-
-async function loadBridgeHelper(scratch) {
-  const source = readFileSync(join(web, "e2e/bridge-program.ts"), "utf8");
-  const { code } = await transformWithOxc(source, "bridge-program.ts", { lang: "ts" });
-  const file = join(scratch, "bridge-program.mjs");
-  writeFileSync(file, code.replace('"../../build/src/orvane-bridge"', JSON.stringify(resolve(web, "../build/src/orvane-bridge"))));
-  return import(pathToFileURL(file).href);
-}
-
-function freePort() {
-  return new Promise((res, rej) => {
-    const s = createServer();
-    s.listen(0, "127.0.0.1", () => {
-      const { port } = s.address();
-      s.close(() => res(port));
-    });
-    s.on("error", rej);
-  });
-}
 
 const WORDS = ["plan", "review", "notes", "meeting", "design", "budget", "report", "quarterly", "draft", "ideas", "research", "summary", "roadmap", "journal", "retro", "spec", "interview", "proposal", "invoice", "diagram"];
 const FILE_EXTS = ["png", "pdf", "txt", "ts", "csv", "jpg", "json", "xlsx"];
@@ -74,8 +49,6 @@ function generate(folder, count) {
   return paths;
 }
 
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const p90 = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length * 0.9)];
 const prefixes = (q) => Array.from({ length: q.length }, (_, i) => q.slice(0, i + 1));
 
 function fzfTimes(pathsFile) {
@@ -103,12 +76,7 @@ const pathsFile = join(scratch, "paths.txt");
 writeFileSync(pathsFile, paths.join("\n") + "\n");
 console.log(`${FILES} files (${paths.filter((p) => p.endsWith(".md")).length} notes), generated in ${((Date.now() - made) / 1000).toFixed(0)} s`);
 
-const port = await freePort();
-const origin = `http://127.0.0.1:${port}`;
-const server = spawn(process.execPath, [join(web, "e2e/serve.mjs"), String(port)], { stdio: "ignore" });
-const { startBridge } = await loadBridgeHelper(scratch);
-const bridge = await startBridge([folder], [origin]);
-const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: ["--no-sandbox", "--disable-gpu"] });
+const { origin, bridge, browser, stop } = await startPages([folder], ["--no-sandbox", "--disable-gpu"]);
 try {
   await new Promise((r) => setTimeout(r, 300));
   const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
@@ -176,12 +144,10 @@ try {
   const mFzf = median(fzf);
   console.log(`\nquick open over ${FILES} files, ${RUNS} runs of ${QUERIES.length} queries (${keys.length} keystrokes):`);
   console.log(`  first open (Ctrl+O → 50 newest painted): median ${median(opens).toFixed(1)} ms`);
-  console.log(`  keystroke → ranked rows painted: median ${mKey.toFixed(1)} ms, p90 ${p90(keys).toFixed(1)} ms`);
-  console.log(`  fzf --filter on the same paths (fzf ${spawnSync("fzf", ["--version"]).stdout.toString().trim()}): median ${mFzf.toFixed(1)} ms, p90 ${p90(fzf).toFixed(1)} ms`);
+  console.log(`  keystroke → ranked rows painted: median ${mKey.toFixed(1)} ms, p90 ${pct(keys, 90).toFixed(1)} ms`);
+  console.log(`  fzf --filter on the same paths (fzf ${spawnSync("fzf", ["--version"]).stdout.toString().trim()}): median ${mFzf.toFixed(1)} ms, p90 ${pct(fzf, 90).toFixed(1)} ms`);
   console.log(`  ratio keystroke / fzf: ${(mKey / mFzf).toFixed(2)}× (target ≤ 1.5×) ${mKey / mFzf <= 1.5 ? "OK" : "OVER"}`);
 } finally {
-  await browser.close();
-  await bridge.stop();
-  server.kill();
+  await stop();
   rmSync(scratch, { recursive: true, force: true });
 }

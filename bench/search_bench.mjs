@@ -19,28 +19,20 @@
 //              with the index loaded, beside the notes' total size on disk; and the highest heap
 //              seen while the index was being built.
 // Results: bench/results/search.txt.
-import { spawn, spawnSync } from "node:child_process";
+import { spawnSync } from "node:child_process";
 import {
   mkdirSync,
   mkdtempSync,
-  readFileSync,
   rmSync,
   statSync,
   writeFileSync,
 } from "node:fs";
-import { createRequire } from "node:module";
-import { createServer } from "node:net";
 import { cpus, tmpdir } from "node:os";
-import { dirname, join, resolve } from "node:path";
-import { fileURLToPath, pathToFileURL } from "node:url";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { startPages, upperMedian as median } from "./lib/pages.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
-const web = resolve(here, "../web");
-const requireWeb = createRequire(join(web, "package.json"));
-const { chromium } = requireWeb("@playwright/test");
-const { transformWithOxc } = await import(
-  pathToFileURL(requireWeb.resolve("vite")).href
-);
 
 const NOTES = Number(process.argv[2] ?? 20000);
 const LARGE = Number(process.argv[3] ?? 250000);
@@ -53,34 +45,6 @@ const WORDS = (
 /** The words typed key by key on the loaded index. */
 const TYPED = ["budget", "timeline", "retro"];
 
-async function loadBridgeHelper(scratch) {
-  const source = readFileSync(join(web, "e2e/bridge-program.ts"), "utf8");
-  const { code } = await transformWithOxc(source, "bridge-program.ts", {
-    lang: "ts",
-  });
-  const file = join(scratch, "bridge-program.mjs");
-  writeFileSync(
-    file,
-    code.replace(
-      '"../../build/src/orvane-bridge"',
-      JSON.stringify(resolve(web, "../build/src/orvane-bridge")),
-    ),
-  );
-  return import(pathToFileURL(file).href);
-}
-
-function freePort() {
-  return new Promise((res, rej) => {
-    const s = createServer();
-    s.listen(0, "127.0.0.1", () => {
-      const { port } = s.address();
-      s.close(() => res(port));
-    });
-    s.on("error", rej);
-  });
-}
-
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const mb = (bytes) => `${(bytes / 1048576).toFixed(0)} MB`;
 
 /** Generates the notes; answers their total size in bytes. */
@@ -185,18 +149,7 @@ async function runSize(count, runs) {
   console.log(
     `\n${count} notes (${mb(bytes)}) in ${FOLDERS} folders, generated in ${((Date.now() - made) / 1000).toFixed(0)} s`,
   );
-  const port = await freePort();
-  const origin = `http://127.0.0.1:${port}`;
-  const server = spawn(
-    process.execPath,
-    [join(web, "e2e/serve.mjs"), String(port)],
-    { stdio: "ignore" },
-  );
-  const { startBridge } = await loadBridgeHelper(scratch);
-  const bridge = await startBridge([folder], [origin]);
-  const browser = await chromium.launch({
-    executablePath: "/usr/bin/chromium",
-  });
+  const { origin, bridge, browser, stop } = await startPages([folder]);
   const r = {
     open: [],
     scan: [],
@@ -324,9 +277,7 @@ async function runSize(count, runs) {
     }
     await context.close();
   } finally {
-    await browser.close();
-    await bridge.stop();
-    server.kill();
+    await stop();
     rmSync(scratch, { recursive: true, force: true });
   }
   const m = Object.fromEntries(

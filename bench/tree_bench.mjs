@@ -20,59 +20,14 @@
 //   peer   the same page, the same listing fetched from the same bridge, painted as a plain list
 //          (one element per note) → its paint, timed from its response end.
 // The ratio compares the tree's share with the peer's.
-import { spawn } from "node:child_process";
-import {
-  mkdirSync,
-  mkdtempSync,
-  readFileSync,
-  rmSync,
-  writeFileSync,
-} from "node:fs";
-import { createRequire } from "node:module";
-import { createServer } from "node:net";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { dirname, join, resolve } from "node:path";
-import { fileURLToPath, pathToFileURL } from "node:url";
+import { join } from "node:path";
+import { startPages, upperMedian as median } from "./lib/pages.mjs";
 
-// the front end's packages, wherever this script is run from
-const web = resolve(dirname(fileURLToPath(import.meta.url)), "../web");
-const requireWeb = createRequire(join(web, "package.json"));
-const { chromium } = requireWeb("@playwright/test");
-const { transformWithOxc } = await import(
-  pathToFileURL(requireWeb.resolve("vite")).href
-);
 const NOTES = Number(process.argv[2] ?? 250000);
 const RUNS = Number(process.argv[3] ?? 3);
 const SHAPES = (process.argv[4] ?? "nested,flat").split(",");
-
-/** The test helper that starts the real bridge, loaded from its TypeScript source. */
-async function loadBridgeHelper(scratch) {
-  const source = readFileSync(join(web, "e2e/bridge-program.ts"), "utf8");
-  const { code } = await transformWithOxc(source, "bridge-program.ts", {
-    lang: "ts",
-  });
-  const file = join(scratch, "bridge-program.mjs");
-  // the helper finds the bridge relative to its own place
-  writeFileSync(
-    file,
-    code.replace(
-      '"../../build/src/orvane-bridge"',
-      JSON.stringify(resolve(web, "../build/src/orvane-bridge")),
-    ),
-  );
-  return import(pathToFileURL(file).href);
-}
-
-function freePort() {
-  return new Promise((res, rej) => {
-    const s = createServer();
-    s.listen(0, "127.0.0.1", () => {
-      const { port } = s.address();
-      s.close(() => res(port));
-    });
-    s.on("error", rej);
-  });
-}
 
 const noteText = (name) => `---\ntitle: ${name}\n---\n\nBody of ${name}.\n`;
 
@@ -120,8 +75,6 @@ function generateNested(folder, count) {
   return dirs.length;
 }
 
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-
 /** Opens the workspace of one shape RUNS times; answers the medians. */
 async function runShape(shape) {
   const scratch = mkdtempSync(join(tmpdir(), "orvane-tree-bench-"));
@@ -135,18 +88,7 @@ async function runShape(shape) {
   console.log(
     `\n${shape}: ${NOTES} notes in ${folders} folders, generated in ${((Date.now() - made) / 1000).toFixed(0)} s`,
   );
-  const port = await freePort();
-  const origin = `http://127.0.0.1:${port}`;
-  const server = spawn(
-    process.execPath,
-    [join(web, "e2e/serve.mjs"), String(port)],
-    { stdio: "ignore" },
-  );
-  const { startBridge } = await loadBridgeHelper(scratch);
-  const bridge = await startBridge([folder], [origin]);
-  const browser = await chromium.launch({
-    executablePath: "/usr/bin/chromium",
-  });
+  const { origin, bridge, browser, stop } = await startPages([folder]);
   const results = {
     tree: [],
     open: [],
@@ -288,9 +230,7 @@ async function runShape(shape) {
     );
     return { shape, ...m };
   } finally {
-    await browser.close();
-    await bridge.stop();
-    server.kill();
+    await stop();
     rmSync(scratch, { recursive: true, force: true });
   }
 }

@@ -29,21 +29,15 @@
 #include "lib/events.hpp"
 #include "lib/managed_state.hpp"
 #include "lib/states/feature_states.hpp"
+#include "timing.hpp"
 #include "workspace/commands.hpp"
 
 namespace {
 
 using nlohmann::json;
-using Clock = std::chrono::steady_clock;
-
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using orvane_bench::Clock;
+using orvane_bench::median;
+using orvane_bench::ms_since;
 
 long peak_kib() {
   rusage usage{};

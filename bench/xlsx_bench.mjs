@@ -15,7 +15,7 @@
 //   peer    xlsx2csv's wall-clock time for the same file.
 // One uncounted opening first loads the viewer's code (as the file viewer's bundle is loaded once
 // per window). Results: bench/results/xlsx.txt.
-import { spawn, spawnSync } from "node:child_process";
+import { spawnSync } from "node:child_process";
 import {
   mkdirSync,
   mkdtempSync,
@@ -25,29 +25,24 @@ import {
   writeFileSync,
 } from "node:fs";
 import { createServer as createHttpServer } from "node:http";
-import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
-import { dirname, join, resolve } from "node:path";
+import { dirname, join } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
+import {
+  launchChromium,
+  median,
+  report,
+  requireWeb,
+  startBridge,
+  web,
+} from "./lib/pages.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
-const web = resolve(here, "../web");
-const requireWeb = createRequire(join(web, "package.json"));
-const { chromium } = requireWeb("@playwright/test");
 const ExcelJS = requireWeb("exceljs");
 const vite = await import(pathToFileURL(requireWeb.resolve("vite")).href);
 
 const RUNS = Number(process.argv[2] ?? 5);
 const ROWS = Number(process.argv[3] ?? 100_000);
-const BRIDGE =
-  process.env.ORVANE_BRIDGE_EXE ?? resolve(here, "../build/src/orvane-bridge");
-
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s.length % 2
-    ? s[(s.length - 1) / 2]
-    : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-};
 const fmt = (n) => n.toFixed(0);
 
 /** A sheet like an export of orders: id, customer, region, date, quantity, price, amount, status, note, score. */
@@ -130,33 +125,6 @@ async function harnessScript() {
   return `${style}\n${output.find((o) => o.type === "chunk").code}`;
 }
 
-function startBridge(folder, origin) {
-  const token = `bench-${process.pid}-${Date.now()}`;
-  const child = spawn(
-    BRIDGE,
-    ["--port", "0", "--allow-origin", origin, folder],
-    {
-      env: {
-        PATH: process.env.PATH,
-        HOME: process.env.HOME ?? "/tmp",
-        ORVANE_BRIDGE_TOKEN: token,
-      },
-      stdio: ["ignore", "pipe", "pipe"],
-    },
-  );
-  return new Promise((res, rej) => {
-    let text = "";
-    child.stdout.on("data", (c) => {
-      text += c;
-      const m = /listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(text);
-      if (m) res({ url: m[1], token, child });
-    });
-    child.on("exit", (code) =>
-      rej(new Error(`the bridge exited with ${code}`)),
-    );
-  });
-}
-
 async function main() {
   const scratch = mkdtempSync(join(tmpdir(), "orvane-xlsx-bench-"));
   const folder = join(scratch, "ws");
@@ -164,11 +132,7 @@ async function main() {
   const file = join(folder, "orders.xlsx");
   const made = Date.now();
   await generate(file);
-  const lines = [];
-  const say = (s) => {
-    lines.push(s);
-    console.log(s);
-  };
+  const { lines, say } = report();
   say(
     `sheet: ${ROWS} rows × 10 columns, ${(statSync(file).size / 1e6).toFixed(1)} MB (generated in ${((Date.now() - made) / 1000).toFixed(1)} s)`,
   );
@@ -180,11 +144,8 @@ async function main() {
   );
   await new Promise((r) => server.listen(0, "127.0.0.1", r));
   const origin = `http://127.0.0.1:${server.address().port}`;
-  const bridge = await startBridge(folder, origin);
-  const browser = await chromium.launch({
-    executablePath: "/usr/bin/chromium",
-    args: ["--no-sandbox", "--disable-gpu"],
-  });
+  const bridge = await startBridge([folder], [origin]);
+  const browser = await launchChromium(["--no-sandbox", "--disable-gpu"]);
   const script = await harnessScript();
   const results = { first: [], read: [], all: [], peer: [] };
   try {
@@ -239,7 +200,7 @@ async function main() {
     );
   } finally {
     await browser.close();
-    bridge.child.kill("SIGTERM");
+    await bridge.stop();
     server.close();
     rmSync(scratch, { recursive: true, force: true });
   }

@@ -74,7 +74,9 @@ test("a note's preview and a pane that is not focused render its Markdown", asyn
   page.on("pageerror", (e) => errors.push(e.message));
   await seedWorkspace(page, bridge, folder, { tabs: ["Notes/Diagram.md"], active: "Notes/Diagram.md" });
   await page.goto("/");
-  await expect(page.locator(".orv-editor")).toHaveCount(1);
+  // the window's first note loads the editor's code and the note's diagram and picture: on a busy
+  // machine that takes more than the usual few seconds
+  await expect(page.locator(".orv-editor")).toHaveCount(1, { timeout: 20_000 });
 
   // the page menu's switch shows the note's preview in the focused pane
   await page.locator(".orv-main__fab").click();

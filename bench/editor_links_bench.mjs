@@ -41,7 +41,7 @@ function linkedNote(bytes, sentinel) {
     text += `Notes on [[Topic ${i}]] and [[Project ${i % 37}|the project]], see also [[Area ${i % 11}#Part|its part]] and [[Person ${i % 53}]].\n\n`;
     text += `![[figure-${i}.png]] beside ![[diagram ${i % 7}.png|300]] and a line of plain words to type in.\n\n`;
     text += `https://example.com/article/${i}\n\n`;
-    text += `The meeting [recording](_files/meeting-${i}.m4a) with [[Minutes ${i}]] and [the spec](https://www.figma.com/file/AbC${i}/Flow).\n\n`;
+    text += `The meeting [recording](_files/meeting-${i}.m4a) with [[Minutes ${i}]] and [the design](https://www.figma.com/file/AbC${i}/Flow).\n\n`;
     if (i % 10 === 0)
       text += "```mermaid\ngraph TD; A" + i + "-->B" + i + "\n```\n\n";
   }

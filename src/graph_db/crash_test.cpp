@@ -75,7 +75,8 @@ Outcome run_kind(const Kind& kind, int kills, std::uint32_t seed, const std::str
   const fs::path db = resolve_db_path(root);
   const fs::path marker = write_marker_path(db);
   GraphDbState state;
-  state.warn = [](const std::string&) {};
+  std::string warned;  // what the last reopen warned, for the failure text
+  state.warn = [&](const std::string& w) { warned = w; };
   long committed = 0;  // rows acknowledged in the live database
   std::optional<std::string> last_recovered;
   for (int round = 0; round < kills; ++round) {
@@ -94,6 +95,7 @@ Outcome run_kind(const Kind& kind, int kills, std::uint32_t seed, const std::str
     }
     const bool marked = fs::is_regular_file(marker);
     outcome.marked += marked;
+    warned.clear();
     auto status = ensure_open(state, root);
     if (!status.connected) {
       fail(round, "reopen failed: " + status.error.value_or("?"));
@@ -107,7 +109,8 @@ Outcome run_kind(const Kind& kind, int kills, std::uint32_t seed, const std::str
     const bool quarantine_expected = m == "ref" && marked;
     if (quarantined != quarantine_expected) {
       fail(round, std::string(quarantined ? "quarantined" : "not quarantined") + (marked ? " after" : " without") +
-                      " a marker");
+                      " a marker" +
+                      (warned.empty() ? std::string() : " (" + warned + ")"));
       return outcome;
     }
     if (m == "auto" || m == "batch" || m == "ref") {

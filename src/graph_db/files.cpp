@@ -89,22 +89,31 @@ fs::path write_marker_path(const fs::path& db_path) {
 
 fs::path begin_db_write(const fs::path& db_path, std::string_view operation) {
   fs::path marker = write_marker_path(db_path);
+  // Written whole beside the marker and renamed over it: a kill while it is written leaves no
+  // marker rather than an empty one (which would read as an interrupted native write).
+  fs::path part = marker;
+  part += ".part";
   std::string content = "operation=" + std::string(operation) + "\nstartedAt=" + std::to_string(unix_seconds()) + "\n";
-  int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) throw std::runtime_error("graph db write marker failed: " + os_error_text(errno));
   ssize_t written = ::write(fd, content.data(), content.size());
   int write_errno = errno;
+  int rc = written == static_cast<ssize_t>(content.size()) ? ::fsync(fd) : 0;
+  int sync_errno = errno;
   ::close(fd);
   if (written != static_cast<ssize_t>(content.size())) {
-    throw std::runtime_error("graph db write marker failed: " +
-                             os_error_text(written < 0 ? write_errno : EIO));
+    remove_quietly(part);
+    throw std::runtime_error("graph db write marker failed: " + os_error_text(written < 0 ? write_errno : EIO));
   }
-  int sync_fd = ::open(marker.c_str(), O_RDONLY | O_CLOEXEC);
-  if (sync_fd < 0) throw std::runtime_error("graph db write marker sync failed: " + os_error_text(errno));
-  int rc = ::fsync(sync_fd);
-  int sync_errno = errno;
-  ::close(sync_fd);
-  if (rc != 0) throw std::runtime_error("graph db write marker sync failed: " + os_error_text(sync_errno));
+  if (rc != 0) {
+    remove_quietly(part);
+    throw std::runtime_error("graph db write marker sync failed: " + os_error_text(sync_errno));
+  }
+  if (::rename(part.c_str(), marker.c_str()) != 0) {
+    int rename_errno = errno;
+    remove_quietly(part);
+    throw std::runtime_error("graph db write marker failed: " + os_error_text(rename_errno));
+  }
   return marker;
 }
 

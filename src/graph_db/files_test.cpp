@@ -42,6 +42,7 @@ TEST(GraphDbFiles, MarkerIsWrittenReadAndRemoved) {
   auto text = read_file(marker.string());
   EXPECT_EQ(text.rfind("operation=ingest-reference-graph\nstartedAt=", 0), 0u) << text;
   EXPECT_EQ(text.back(), '\n');
+  EXPECT_FALSE(lexists(marker.string() + ".part")) << "written beside and renamed into place";
   EXPECT_EQ(interrupted_write_operation(db), "ingest-reference-graph");
   EXPECT_EQ(finish_db_write(marker), std::nullopt);
   EXPECT_FALSE(lexists(marker.string()));

@@ -4,6 +4,7 @@
 // refusal's text), given without running git. Only a git that cannot be started throws (OsError).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>

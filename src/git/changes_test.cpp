@@ -21,7 +21,7 @@ using testing_support::lexists;
 using testing_support::read_file;
 using testing_support::write_file;
 
-json op(bool ok, std::string output) { return json{{"ok", ok}, {"output", std::move(output)}}; }
+const auto op = testing::op_result;
 
 std::string trimmed(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();

@@ -18,7 +18,7 @@ using testing::Repo;
 using testing_support::CommandDispatcher;
 using testing_support::lexists;
 
-json op(bool ok, std::string output) { return json{{"ok", ok}, {"output", std::move(output)}}; }
+const auto op = testing::op_result;
 
 class GitWorktreeTest : public ::testing::Test {
  protected:

@@ -1,12 +1,13 @@
-// The git reading commands through the command dispatcher in this process, against the same git
+// The git reading commands and review contexts through the command dispatcher in this process, against the same git
 // command lines started directly. bench/git_bench.sh makes the repository and runs it.
 //   orvane_git_bench stream FILES COMMITS BRANCHES TAGS   a fast-import stream on stdout: one
 //                                                       commit adding FILES files in 500 folders
 //                                                       (50 × 10), then COMMITS - 1 commits changing three
 //                                                       files each, BRANCHES branches and TAGS
 //                                                       tags (half annotated) spread over them
-//   orvane_git_bench time REPO COMMAND RUNS             median ms of the command and of its git
-//                                                       command lines run directly, in turns
+//   orvane_git_bench time REPO COMMAND[:STATE] RUNS     median ms of the command and of its git
+//                                                       command lines (those for STATE, when
+//                                                       given) run directly, in turns
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -111,7 +112,45 @@ const std::map<std::string, std::vector<orvane::git::GitArgs>> kCommandLines = {
       {"log", "--all", "--date-order", "-n", "400", "--pretty=format:%H%x1f%P%x1f%D%x1f%an%x1f%ar%x1f%s"},
       {"for-each-ref", "--format=%(refname:short)\x1f%(HEAD)", "refs/heads"},
       {"for-each-ref", "--format=%(refname:short)\x1f%(symref)", "refs/remotes"}}},
+    // Nothing staged: the working tree's diff, its names and the untracked files.
+    {"git_commit_context",
+     {{"rev-parse", "--is-inside-work-tree"},
+      {"rev-parse", "--abbrev-ref", "HEAD"},
+      {"diff", "--cached", "--no-color"},
+      {"diff", "--no-color"},
+      {"diff", "--name-only"},
+      {"ls-files", "--others", "--exclude-standard"},
+      {"log", "-n", "20", "--pretty=%s"}}},
+    {"git_commit_context:staged",
+     {{"rev-parse", "--is-inside-work-tree"},
+      {"rev-parse", "--abbrev-ref", "HEAD"},
+      {"diff", "--cached", "--no-color"},
+      {"diff", "--cached", "--name-only"},
+      {"log", "-n", "20", "--pretty=%s"}}},
+    // A branch measured against the remote's default branch, named by origin/HEAD.
+    {"git_pr_context",
+     {{"rev-parse", "--is-inside-work-tree"},
+      {"rev-parse", "--abbrev-ref", "HEAD"},
+      {"symbolic-ref", "--short", "refs/remotes/origin/HEAD"},
+      {"rev-parse", "--verify", "--quiet", "refs/remotes/origin/main"},
+      {"log", "-n", "100", "--pretty=%s", "refs/remotes/origin/main..HEAD", "--"},
+      {"diff", "--stat", "refs/remotes/origin/main...HEAD", "--"},
+      {"diff", "--no-color", "refs/remotes/origin/main...HEAD", "--"}}},
 };
+
+// What an answer holds, for the report: its size rather than its content.
+std::string shape_of(const std::string& command, const json& a) {
+  if (command == "git_status")
+    return "staged=" + std::to_string(a["staged"].size()) + " unstaged=" + std::to_string(a["unstaged"].size());
+  if (command == "git_graph")
+    return "commits=" + std::to_string(a["commits"].size()) + " branches=" + std::to_string(a["branches"].size());
+  if (command == "git_commit_context")
+    return "staged=" + a["staged"].dump() + " files=" + std::to_string(a["files"].size()) +
+           " diff_bytes=" + std::to_string(a["diff"].get<std::string>().size());
+  return "base=" + a["baseBranch"].get<std::string>() + " commits=" + std::to_string(a["commits"].size()) +
+         " stat_bytes=" + std::to_string(a["diffStat"].get<std::string>().size()) +
+         " diff_bytes=" + std::to_string(a["diff"].get<std::string>().size());
+}
 
 // One git run started here with posix_spawnp, standard output read to its end, standard error
 // to /dev/null: the bare cost of the command line.
@@ -140,12 +179,14 @@ std::size_t run_direct(const std::vector<std::string>& argv, const std::vector<s
   return total;
 }
 
-int time_command(const std::string& repo, const std::string& command, int runs) {
-  const auto lines = kCommandLines.find(command);
+// `key` is a command, or a command, ":" and the state of the repository its command lines are for.
+int time_command(const std::string& repo, const std::string& key, int runs) {
+  const auto lines = kCommandLines.find(key);
   if (lines == kCommandLines.end()) {
-    std::fprintf(stderr, "no command lines for %s\n", command.c_str());
+    std::fprintf(stderr, "no command lines for %s\n", key.c_str());
     return 2;
   }
+  const std::string command = key.substr(0, key.find(':'));
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) env.emplace_back(*e);
   for (const auto& [name, value] : orvane::git::read_options().env) {
@@ -193,9 +234,7 @@ int time_command(const std::string& repo, const std::string& command, int runs) 
       return 1;
     }
     if (i == 0) {
-      shape = command == "git_status"
-                  ? "staged=" + std::to_string(a.value["staged"].size()) + " unstaged=" + std::to_string(a.value["unstaged"].size())
-                  : "commits=" + std::to_string(a.value["commits"].size()) + " branches=" + std::to_string(a.value["branches"].size());
+      shape = shape_of(command, a.value);
       continue;
     }
     ours.push_back(t_ours);
@@ -203,7 +242,7 @@ int time_command(const std::string& repo, const std::string& command, int runs) 
   }
   dispatcher.shutdown();
   const double o = median(ours), d = median(direct);
-  std::printf("%s ours_ms=%.1f direct_ms=%.1f ratio=%.3f %s\n", command.c_str(), o, d, o / d, shape.c_str());
+  std::printf("%s ours_ms=%.1f direct_ms=%.1f ratio=%.3f %s\n", key.c_str(), o, d, o / d, shape.c_str());
   return 0;
 }
 

@@ -6,8 +6,8 @@
 
 namespace orvane {
 
-// Installs the handlers of the git commands built so far: the repository's status and summary,
-// the history graph, the tags, and one commit's detail and diff.
+// Installs the handlers of the git commands built so far: status and summary, history, stashes,
+// staging and commits, branches and remote sync, worktrees, file diffs and review contexts.
 void register_git_commands(Dispatcher& dispatcher);
 
 }  // namespace orvane

@@ -64,6 +64,15 @@ GitOpResult git_op(const std::string& root, const GitArgs& args) {
   return {run.success(), join_output(run.out, run.err)};
 }
 
+std::string top_folder(const std::string& root) {
+  // The raw bytes: a top folder whose name is not UTF-8 stays the same folder.
+  ProcessOutput top = git_output(root, {"rev-parse", "--show-toplevel"});
+  std::string dir = std::move(top.out);
+  if (dir.ends_with('\n')) dir.pop_back();
+  if (!top.success() || dir.empty()) return root;
+  return dir;
+}
+
 std::string canon(const std::string& path) {
   auto resolved = workspace::canonical(path);
   return resolved ? workspace::utf8_lossy(*resolved) : path;

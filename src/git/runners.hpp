@@ -49,6 +49,11 @@ ProcessOutput git_output(const std::string& root, const GitArgs& args);
 // -oBatchMode=yes": `ok` when git exited with code 0. Throws OsError when git cannot be started.
 GitOpResult git_op(const std::string& root, const GitArgs& args);
 
+// The folder that the status's paths are relative to: the top folder of the working tree that
+// holds `root`, as git's raw bytes; `root` itself outside one. Throws OsError when git cannot be
+// started.
+std::string top_folder(const std::string& root);
+
 // The canonical absolute form of `path` (links resolved) as UTF-8; `path` unchanged when it
 // cannot be resolved.
 std::string canon(const std::string& path);

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "lib/process.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -15,6 +17,11 @@ namespace orvane::git::testing {
 // Runs git with `args` in `dir` ("git -C dir args…"); a test failure when it does not exit with
 // code 0. Gives standard output.
 std::string run_git(const std::string& dir, const std::vector<std::string>& args, std::string_view input = {});
+
+// The JSON answer of a changing command.
+inline nlohmann::json op_result(bool ok, std::string output) {
+  return nlohmann::json{{"ok", ok}, {"output", std::move(output)}};
+}
 
 // A new repository with the branch main in a temporary folder of its own.
 class Repo {

@@ -141,7 +141,7 @@ TEST(CommandTable, RefusesAMalformedTable) {
 TEST_F(DispatcherTest, OnlyTheExactNameOfARegisteredCommandIsHandled) {
   dispatcher.register_command("note_read", echo);
   for (const char* name : {"note_reaD", "Note_read", "note_rea", "note_readx", " note_read", "", "plugin:event|listen",
-                           "git_push" /* in the table, no handler yet */}) {
+                           "git_push" /* in the table, no handler here */}) {
     auto started = start(name, json::object());
     EXPECT_FALSE(started.handled) << name;
     ASSERT_EQ(started.answer.wait_for(0s), std::future_status::ready) << "answered before dispatch returned: " << name;

@@ -19,6 +19,8 @@ export async function pdfText(bytes: Uint8Array): Promise<string> {
     ...(assets ? { cMapUrl: assets.cMapUrl, standardFontDataUrl: assets.standardFontDataUrl, wasmUrl: assets.wasmUrl, iccUrl: assets.iccUrl } : {}),
     ...(inPage ? { worker: startPdfWorker() } : {}),
     isEvalSupported: false,
+    // the one warning of a failed extraction is ours
+    verbosity: pdfjs.VerbosityLevel.ERRORS,
   });
   try {
     const doc = await task.promise;

@@ -3,9 +3,9 @@ import { QueryClient } from "@tanstack/react-query";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
 import { fake } from "@/lib/workspace/data/testing";
-import { followMoves, onMindmapWrite, rewriteLinksAfterMoves, WORKSPACE_TABS_KEY } from "@/lib/workspace";
+import { followMoves, onMindmapWrite, rewriteLinksAfterMoves, WORKSPACE_TABS_KEY, writeFile } from "@/lib/workspace";
 
-import { type MindmapDocument, packXmind, rewriteMindmapRefsAfterMoves, unpackXmind } from ".";
+import { listenToMindmapWrites, type MindmapDocument, mindmapRevision, packXmind, rewriteMindmapRefsAfterMoves, unpackXmind } from ".";
 
 vi.mock("@/lib/workspace/api", async () => (await import("@/lib/workspace/data/testing")).fakeApiModule());
 
@@ -61,5 +61,18 @@ describe("links inside maps after moves", () => {
     expect(r).toEqual({ files: 1, references: 1 });
     const { doc } = await unpackXmind(fake.root(A).files.get("m.xmind")!);
     expect(doc.sheets[0].root.children[0].refs).toEqual([{ kind: "note", root: B, relPath: "pic.png" }]);
+  });
+});
+
+describe("the listener of mind-map writes", () => {
+  it("counts each map's writes, whatever form its root is written in", async () => {
+    const off = listenToMindmapWrites();
+    const qc = new QueryClient();
+    await writeFile(qc, A, { relPath: "m.xmind", base64: "AAAA" });
+    await writeFile(qc, `${A}/`, { relPath: "m.xmind", base64: "AAAA" });
+    await writeFile(qc, A, { relPath: "n.png", base64: "AAAA" });
+    off();
+    await writeFile(qc, A, { relPath: "m.xmind", base64: "AAAA" });
+    expect([mindmapRevision(A, "m.xmind"), mindmapRevision(A, "n.png")]).toEqual([2, 0]);
   });
 });

@@ -4,6 +4,8 @@ import { loadPdfjs, pdfAssets } from "@/lib/viewers";
 
 export const MAX_PDF_PAGES = 500;
 export const MAX_PDF_CHARS = 500_000;
+/** Pages asked of pdf.js ahead of the one being read. */
+const LOOKAHEAD = 8;
 
 interface TextItemLike {
   str?: string;
@@ -24,20 +26,36 @@ export async function pdfText(bytes: Uint8Array): Promise<string> {
   });
   try {
     const doc = await task.promise;
-    const pages: string[] = [];
-    let collected = 0;
-    for (let n = 1; n <= Math.min(doc.numPages, MAX_PDF_PAGES) && collected < MAX_PDF_CHARS; n++) {
+    const last = Math.min(doc.numPages, MAX_PDF_PAGES);
+    const pageText = async (n: number) => {
       const page = await doc.getPage(n);
       const content = await page.getTextContent();
       page.cleanup();
-      const text = (content.items as TextItemLike[])
+      return (content.items as TextItemLike[])
         .map((i) => i.str ?? "")
         .join(" ")
         .replace(/[ \t]+/g, " ")
         .trim();
-      if (text === "") continue;
-      pages.push(text);
-      collected += text.length;
+    };
+    // the next pages are asked for while one is read, so the worker never waits for the page
+    const ahead = new Map<number, Promise<string>>();
+    const ask = (n: number) => {
+      if (n <= last && !ahead.has(n)) ahead.set(n, pageText(n));
+    };
+    const pages: string[] = [];
+    let collected = 0;
+    try {
+      for (let n = 1; n <= last && collected < MAX_PDF_CHARS; n++) {
+        for (let k = n; k < n + LOOKAHEAD; k++) ask(k);
+        const text = await ahead.get(n)!;
+        ahead.delete(n);
+        if (text === "") continue;
+        pages.push(text);
+        collected += text.length;
+      }
+    } finally {
+      // pages asked for but not taken settle before the document goes
+      await Promise.allSettled(ahead.values());
     }
     return pages.join("\n\n");
   } finally {

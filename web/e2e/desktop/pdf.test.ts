@@ -65,9 +65,15 @@ describe("the PDF viewer on the desktop", () => {
 
   it("extracts the text of PDF, HWP and office files in the web view", async () => {
     const code = await bundle("e2e/harness/extract.ts", "ExtractHarness");
-    await app.session.execute(`const s = document.createElement("script"); s.textContent = arguments[0]; document.head.appendChild(s); return true;`, [code]);
+    await app.session.execute(
+      `const s = document.createElement("script"); s.textContent = arguments[0]; document.head.appendChild(s); return true;`,
+      [code],
+    );
     for (const c of await extractCases()) {
-      const got = await inPage<string>(app.session, `return await window.ExtractHarness.extractText(${JSON.stringify(c.base64)}, ${JSON.stringify(c.name)});`);
+      const got = await inPage<string>(
+        app.session,
+        `return await window.ExtractHarness.extractText(${JSON.stringify(c.base64)}, ${JSON.stringify(c.name)});`,
+      );
       expect(got, c.name).toBe(c.expected);
     }
     expect(await inPage(app.session, `return window.ExtractHarness.platform();`)).toEqual({ pdfWorkerThread: true, deflateRaw: true });

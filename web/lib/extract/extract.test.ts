@@ -44,7 +44,11 @@ describe("text files and the common finish", () => {
 describe("office documents", () => {
   it("reads slides in slide-number order (2 before 10)", async () => {
     const slide = (t: string) => `<p:sld><a:p><a:r><a:t> ${t} </a:t></a:r><a:r><a:t>more</a:t></a:r></a:p></p:sld>`;
-    const file = await zipFile({ "ppt/slides/slide10.xml": slide("ten"), "ppt/slides/slide2.xml": slide("two"), "ppt/slides/_rels/slide2.xml.rels": "<x/>" });
+    const file = await zipFile({
+      "ppt/slides/slide10.xml": slide("ten"),
+      "ppt/slides/slide2.xml": slide("two"),
+      "ppt/slides/_rels/slide2.xml.rels": "<x/>",
+    });
     expect(await extractTextFromBytes(file, "deck.pptx")).toBe("two more\n\nten more");
   });
 
@@ -70,7 +74,11 @@ describe("office documents", () => {
 
   it("reads HWPX sections in number order", async () => {
     const section = (t: string) => `<hs:sec><hp:p id="1"><hp:run><hp:t>${t}</hp:t></hp:run></hp:p></hs:sec>`;
-    const file = await zipFile({ "Contents/section10.xml": section("ten"), "Contents/Section2.xml": section("two"), "Contents/header.xml": section("no") });
+    const file = await zipFile({
+      "Contents/section10.xml": section("ten"),
+      "Contents/Section2.xml": section("two"),
+      "Contents/header.xml": section("no"),
+    });
     expect(await extractTextFromBytes(file, "a.hwpx")).toBe("two\nten");
   });
 
@@ -154,7 +162,11 @@ describe("PDF and mind maps", () => {
           structure: "map",
           relationships: [],
           extra: {},
-          root: { id: "r", title: "Root", children: [{ id: "a", title: "A", note: " memo ", labels: ["x", "y"], children: [{ id: "b", title: "  ", children: [] }] }] },
+          root: {
+            id: "r",
+            title: "Root",
+            children: [{ id: "a", title: "A", note: " memo ", labels: ["x", "y"], children: [{ id: "b", title: "  ", children: [] }] }],
+          },
         },
       ],
       activeSheetId: "s",

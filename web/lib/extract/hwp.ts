@@ -208,9 +208,7 @@ export async function hwpText(bytes: Uint8Array): Promise<string> {
   const flags = new DataView(header.buffer, header.byteOffset, header.byteLength).getUint32(36, true);
   if (flags & 2) throw new Error(HWP_ENCRYPTED);
   const compressed = (flags & 1) !== 0;
-  const sections = [...streams.keys()]
-    .filter((n) => /^Section\d+$/.test(n))
-    .sort((a, b) => Number(a.slice(7)) - Number(b.slice(7)));
+  const sections = [...streams.keys()].filter((n) => /^Section\d+$/.test(n)).sort((a, b) => Number(a.slice(7)) - Number(b.slice(7)));
   const texts: string[] = [];
   for (const name of sections) {
     try {

@@ -100,6 +100,11 @@ export function pasteBranch(sheet: Sheet, targetId: string, branch: ClipboardBra
     return { ...rest, id, createdAt: now, children: t.children.map(copy) };
   };
   const topic = copy(branch.topic);
-  const relationships = branch.relationships.map((r) => ({ ...r, id: fresh(), fromId: ids.get(r.fromId) ?? r.fromId, toId: ids.get(r.toId) ?? r.toId }));
+  const relationships = branch.relationships.map((r) => ({
+    ...r,
+    id: fresh(),
+    fromId: ids.get(r.fromId) ?? r.fromId,
+    toId: ids.get(r.toId) ?? r.toId,
+  }));
   return { ...sheet, root: addChild(sheet.root, targetId, topic), relationships: [...sheet.relationships, ...relationships] };
 }

@@ -135,7 +135,8 @@ export function readTopic(v: unknown, depth = 0): Topic {
     if (Object.keys(rest).length > 0) extra[NOTES_EXTRA] = rest;
   }
   if (v.branch === "folded") topic.collapsed = true;
-  if (Array.isArray(v.markers)) topic.markers = v.markers.filter((m) => isObject(m) && isText(m.markerId)).map((m) => (m as { markerId: string }).markerId);
+  if (Array.isArray(v.markers))
+    topic.markers = v.markers.filter((m) => isObject(m) && isText(m.markerId)).map((m) => (m as { markerId: string }).markerId);
   if (Array.isArray(v.labels)) topic.labels = v.labels.filter(isText);
   if (isText(v.href)) topic.href = v.href;
   if (Array.isArray(v["orvane:refs"])) topic.refs = v["orvane:refs"].map(readRef).filter((r): r is TopicRef => r !== null);
@@ -149,7 +150,8 @@ export function readTopic(v: unknown, depth = 0): Topic {
   if (isText(v["orvane:borderColor"])) topic.borderColor = v["orvane:borderColor"];
   if (BORDER_STYLES.includes(v["orvane:borderStyle"] as BorderStyle)) topic.borderStyle = v["orvane:borderStyle"] as BorderStyle;
   if (finite(v["orvane:borderWidth"])) topic.borderWidth = v["orvane:borderWidth"];
-  if (Array.isArray(v["orvane:textStyle"])) topic.textStyle = v["orvane:textStyle"].filter((s): s is TextStyle => TEXT_STYLES.includes(s as TextStyle));
+  if (Array.isArray(v["orvane:textStyle"]))
+    topic.textStyle = v["orvane:textStyle"].filter((s): s is TextStyle => TEXT_STYLES.includes(s as TextStyle));
   if (Object.keys(extra).length > 0) topic.extra = extra;
   return topic;
 }
@@ -320,7 +322,13 @@ export function rootClassOf(sheet: Sheet): string {
 
 function sheetObject(sheet: Sheet): Record<string, unknown> {
   const { [ROOT_CLASS_KEY]: _cls, ...extra } = sheet.extra;
-  const o: Record<string, unknown> = { ...extra, id: sheet.id, class: "sheet", title: sheet.title, rootTopic: topicObject(sheet.root, rootClassOf(sheet)) };
+  const o: Record<string, unknown> = {
+    ...extra,
+    id: sheet.id,
+    class: "sheet",
+    title: sheet.title,
+    rootTopic: topicObject(sheet.root, rootClassOf(sheet)),
+  };
   if (sheet.notes && sheet.notes.length > 0) o["orvane:notes"] = sheet.notes.map((n) => readFloatingNote(n));
   if (sheet.relationships.length > 0)
     o.relationships = sheet.relationships.map((r) => ({

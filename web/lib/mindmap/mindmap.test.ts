@@ -142,7 +142,12 @@ describe("the .xmind file", () => {
   it("seeds a map with a central topic and two children, all created at once, in the active sheet named in metadata", async () => {
     const { doc } = await unpackXmind(await createSeedXmindBase64("Ideas"));
     const [s] = doc.sheets;
-    expect([s.title, s.structure, s.root.title, s.root.children.map((c) => c.title)]).toEqual(["Sheet 1", "logic-right", "Ideas", ["Topic 1", "Topic 2"]]);
+    expect([s.title, s.structure, s.root.title, s.root.children.map((c) => c.title)]).toEqual([
+      "Sheet 1",
+      "logic-right",
+      "Ideas",
+      ["Topic 1", "Topic 2"],
+    ]);
     expect(new Set([...walkTopics(s.root)].map((t) => t.createdAt)).size).toBe(1);
     expect(s.root.id).toMatch(/^[0-9a-f]{32}$/);
     const two = [FOREIGN[0], { ...FOREIGN[0], id: "s2" }];
@@ -196,7 +201,11 @@ describe("copied branches", () => {
   });
 
   it("refuses a branch of 10,001 topics, one deeper than 256 levels, and malformed ones", () => {
-    const wide = topic("w", "W", Array.from({ length: 10_000 }, (_, i) => topic(`c${i}`, "c")));
+    const wide = topic(
+      "w",
+      "W",
+      Array.from({ length: 10_000 }, (_, i) => topic(`c${i}`, "c")),
+    );
     const clip = (t: Topic, rels: unknown[] = []) => JSON.stringify({ kind: "orvane/mindmap-topic", version: 1, topic: t, relationships: rels });
     expect(parseBranch(clip(wide))).toBeNull();
     expect(parseBranch(clip({ ...wide, children: wide.children.slice(1) }))).not.toBeNull();
@@ -214,7 +223,13 @@ describe("the union of maps", () => {
     sheets: [sheetOf("p", "Q3", topic("r1", "Plan")), sheetOf("q", "Risks", topic("r2", "R"))],
     activeSheetId: "q",
   };
-  const src = (workspaceName: string, name: string, doc: MindmapDocument): UnionSource => ({ root: `/${workspaceName}`, relPath: name, name, workspaceName, doc });
+  const src = (workspaceName: string, name: string, doc: MindmapDocument): UnionSource => ({
+    root: `/${workspaceName}`,
+    relPath: name,
+    name,
+    workspaceName,
+    doc,
+  });
 
   it("a sheet of a two-sheet source renamed in the union reaches that source; one left alone keeps its own title", () => {
     const sources = [src("w", "Plan.xmind", two)];
@@ -281,7 +296,9 @@ describe("text for prompts", () => {
   it("outlines topics with due dates and memos, down to the deepest level asked", () => {
     const doc: MindmapDocument = { sheets: [sheetOf("s", "S", root)], activeSheetId: "s" };
     expect(outlineForPrompt(doc, { maxDepth: 1 })).toBe("- Launch\n  - Design work (기한 2025-03-01) — first pass\n  - Lonely");
-    expect(outlineForPrompt({ sheets: [sheetOf("s", "", root), sheetOf("t", "T", topic("x", "X"))], activeSheetId: "s" }, { maxLines: 2 })).toBe("# 시트\n- Launch");
+    expect(outlineForPrompt({ sheets: [sheetOf("s", "", root), sheetOf("t", "T", topic("x", "X"))], activeSheetId: "s" }, { maxLines: 2 })).toBe(
+      "# 시트\n- Launch",
+    );
   });
 
   it("reviews a sheet: ranked findings, consistency notes and the count line", () => {

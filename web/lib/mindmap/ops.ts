@@ -115,7 +115,8 @@ export function deleteSheet(doc: MindmapDocument, id: string): MindmapDocument {
   const at = doc.sheets.findIndex((s) => s.id === id);
   if (at < 0 || doc.sheets.length <= 1) return doc;
   const sheets = doc.sheets.filter((s) => s.id !== id);
-  const activeSheetId = doc.activeSheetId === id || !sheets.some((s) => s.id === doc.activeSheetId) ? (sheets[at] ?? sheets[sheets.length - 1]).id : doc.activeSheetId;
+  const activeSheetId =
+    doc.activeSheetId === id || !sheets.some((s) => s.id === doc.activeSheetId) ? (sheets[at] ?? sheets[sheets.length - 1]).id : doc.activeSheetId;
   return { sheets, activeSheetId };
 }
 

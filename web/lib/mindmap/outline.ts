@@ -63,8 +63,15 @@ export function reviewFacts(sheet: Sheet, paths?: ReadonlySet<string>): ReviewFa
   const all = [...walkTopics(sheet.root)];
   const nonRoot = all.filter((t) => t !== sheet.root);
   const score = (t: Topic) =>
-    3 * (topicStatus(t) !== "none" ? 1 : 0) + 2 * (t.dueDate ? 1 : 0) + 2 * (t.refs?.length ? 1 : 0) + (t.comments?.length ? 1 : 0) + (t.labels?.length ? 1 : 0);
-  const ranked = nonRoot.map((t, i) => ({ t, s: score(t), i })).filter((x) => x.s > 0).sort((a, b) => b.s - a.s || a.i - b.i);
+    3 * (topicStatus(t) !== "none" ? 1 : 0) +
+    2 * (t.dueDate ? 1 : 0) +
+    2 * (t.refs?.length ? 1 : 0) +
+    (t.comments?.length ? 1 : 0) +
+    (t.labels?.length ? 1 : 0);
+  const ranked = nonRoot
+    .map((t, i) => ({ t, s: score(t), i }))
+    .filter((x) => x.s > 0)
+    .sort((a, b) => b.s - a.s || a.i - b.i);
   for (const { t } of ranked) {
     const parts: string[] = [];
     const status = topicStatus(t);
@@ -84,7 +91,14 @@ export function reviewFacts(sheet: Sheet, paths?: ReadonlySet<string>): ReviewFa
     if (kids.length > 0 && topicStatus(t) === "done" && kids.some((c) => topicStatus(c) !== "none")) {
       const open = kids.filter((c) => topicStatus(c) !== "done");
       if (open.length > 0)
-        push({ topicId: t.id, kind: "consistency", text: `부모는 완료 표시인데 하위 ${open.length}개가 미완료: ${open.slice(0, 4).map((c) => c.title).join(", ")}` });
+        push({
+          topicId: t.id,
+          kind: "consistency",
+          text: `부모는 완료 표시인데 하위 ${open.length}개가 미완료: ${open
+            .slice(0, 4)
+            .map((c) => c.title)
+            .join(", ")}`,
+        });
     }
     if (kids.length > 0 && topicStatus(t) !== "done" && kids.every((c) => topicStatus(c) === "done"))
       push({ topicId: t.id, kind: "consistency", text: `하위 ${kids.length}개는 모두 완료인데 이 노드는 완료 표시가 없음` });

@@ -49,7 +49,10 @@ function rewriteTopic(topic: Topic, moves: ReadonlyMap<string, RootMove>, count:
 }
 
 /** The document with its links to moved paths rewritten; `references` counts them, `changed` tells whether any were. */
-export function rewriteRefs(doc: MindmapDocument, moves: readonly RootMove[] | ReadonlyMap<string, RootMove>): {
+export function rewriteRefs(
+  doc: MindmapDocument,
+  moves: readonly RootMove[] | ReadonlyMap<string, RootMove>,
+): {
   doc: MindmapDocument;
   changed: boolean;
   references: number;

@@ -43,7 +43,9 @@ export function composeUnion(sources: readonly UnionSource[]): MindmapDocument {
   const titles = sourceTitles(sources);
   const sheets: Sheet[] = [];
   sources.forEach((src, i) =>
-    src.doc.sheets.forEach((s, j) => sheets.push({ ...s, id: `u${i}-${j}-${s.id}`, title: composedTitle(titles[i], src.doc.sheets.length, s.title) })),
+    src.doc.sheets.forEach((s, j) =>
+      sheets.push({ ...s, id: `u${i}-${j}-${s.id}`, title: composedTitle(titles[i], src.doc.sheets.length, s.title) }),
+    ),
   );
   return { sheets, activeSheetId: sheets[0].id };
 }
@@ -100,5 +102,7 @@ export function deepEqual(a: unknown, b: unknown): boolean {
   const ka = Object.keys(a);
   const kb = Object.keys(b);
   if (ka.length !== kb.length) return false;
-  return ka.every((k) => Object.prototype.hasOwnProperty.call(b, k) && deepEqual((a as Record<string, unknown>)[k], (b as Record<string, unknown>)[k]));
+  return ka.every(
+    (k) => Object.prototype.hasOwnProperty.call(b, k) && deepEqual((a as Record<string, unknown>)[k], (b as Record<string, unknown>)[k]),
+  );
 }

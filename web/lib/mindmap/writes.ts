@@ -39,5 +39,9 @@ export function subscribeMindmapWrites(listener: () => void): () => void {
 
 /** The file's revision, re-rendering the caller when it is written. */
 export function useMindmapRevision(root: string, relPath: string): number {
-  return useSyncExternalStore(subscribeMindmapWrites, () => mindmapRevision(root, relPath), () => 0);
+  return useSyncExternalStore(
+    subscribeMindmapWrites,
+    () => mindmapRevision(root, relPath),
+    () => 0,
+  );
 }

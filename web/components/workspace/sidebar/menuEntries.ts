@@ -40,7 +40,13 @@ export function bookmarkEntry(t: TFunction, place: BookmarkPlace, item: PlaceRef
 }
 
 /** The entries that features add to a folder's menus, acting on `folder` of `root`; a failure becomes a notice. */
-export function folderActionEntries(t: TFunction, queryClient: QueryClient, actions: readonly FolderAction[], root: string, folder: string): MenuEntry[] {
+export function folderActionEntries(
+  t: TFunction,
+  queryClient: QueryClient,
+  actions: readonly FolderAction[],
+  root: string,
+  folder: string,
+): MenuEntry[] {
   return actions.map((a) => ({
     label: t(a.labelKey),
     onSelect: () => void Promise.resolve(a.run({ queryClient, root, folder, t })).catch((e) => showNotice(errorText(e))),

@@ -70,11 +70,11 @@ describe("the PDF viewer on the desktop", () => {
       [code],
     );
     for (const c of await extractCases()) {
-      const got = await inPage<string>(
+      const got = await inPage<{ result: string; warnings: string[] }>(
         app.session,
-        `return await window.ExtractHarness.extractText(${JSON.stringify(c.base64)}, ${JSON.stringify(c.name)});`,
+        `return await window.ExtractHarness.withWarnings(() => window.ExtractHarness.extractText(${JSON.stringify(c.base64)}, ${JSON.stringify(c.name)}));`,
       );
-      expect(got, c.name).toBe(c.expected);
+      expect(got, `${c.name}: ${got.warnings.join(" | ")}`).toEqual({ result: c.expected, warnings: [] });
     }
     expect(await inPage(app.session, `return window.ExtractHarness.platform();`)).toEqual({ pdfWorkerThread: true, deflateRaw: true });
     const encrypted = await inPage<{ result: string; warnings: string[] }>(

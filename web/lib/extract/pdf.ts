@@ -29,9 +29,17 @@ export async function pdfText(bytes: Uint8Array): Promise<string> {
     const last = Math.min(doc.numPages, MAX_PDF_PAGES);
     const pageText = async (n: number) => {
       const page = await doc.getPage(n);
-      const content = await page.getTextContent();
+      // read chunk by chunk: WebKitGTK's streams can't be iterated with for await, as
+      // getTextContent does
+      const reader = page.streamTextContent().getReader();
+      const items: TextItemLike[] = [];
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        items.push(...((value as { items?: TextItemLike[] }).items ?? []));
+      }
       page.cleanup();
-      return (content.items as TextItemLike[])
+      return items
         .map((i) => i.str ?? "")
         .join(" ")
         .replace(/[ \t]+/g, " ")

@@ -106,7 +106,7 @@ try {
     );
     const cold = await ours();
     say(
-      `  first extraction (pdf.js loaded, worker started): ${fmt(cold.ms)} ms, ${cold.pages} pages, ${cold.chars} characters`,
+      `  first extraction (pdf.js loaded, worker started): ${fmt(cold.ms)} ms, ${cold.chars} characters returned (cut at 200,000)`,
     );
     const mine = [];
     const theirs = [];

@@ -2,6 +2,7 @@
 // activity-bar entries, actions), made once before the window first renders. A new subsystem
 // adds its line here; the frame itself never names a feature.
 import { contributeEditor } from "@/components/editor";
+import { contributeMindmap } from "@/components/mindmap";
 import { contributeBookmarks } from "@/components/workspace";
 import { contributeOnboarding } from "@/components/onboarding";
 import { contributePalettes } from "@/components/palette";
@@ -15,6 +16,7 @@ export function contributeAll(): void {
   if (made) return;
   made = true;
   contributeEditor();
+  contributeMindmap();
   contributeBookmarks();
   contributeOnboarding();
   contributePalettes();

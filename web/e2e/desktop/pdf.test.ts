@@ -1,6 +1,8 @@
 // The PDF viewer inside the real application under Xvfb: a PDF read through the command channel
 // paints its first page with pdf.js running in a module worker loaded from the application's own
-// scheme, with the page's text in the text layer. The viewer is mounted by a bundled harness.
+// scheme, with the page's text in the text layer. The viewer is mounted by a bundled harness. The
+// text extraction runs in the same web view: pdf.js in that worker, HWP sections through the web
+// view's raw DEFLATE stream.
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -9,6 +11,7 @@ import { fileURLToPath } from "node:url";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { bundle } from "../bundle";
+import { encryptedHwp, extractCases } from "../extract-fixtures";
 import { buildPdf, noisyPicture } from "../pdf-fixture.mjs";
 import { inPage, useApp } from "./webdriver";
 
@@ -58,5 +61,27 @@ describe("the PDF viewer on the desktop", () => {
     );
     expect(text).toContain("Quarterly report (draft)");
     expect(text).toContain("Revenue grew by 12 percent.");
+  });
+
+  it("extracts the text of PDF, HWP and office files in the web view", async () => {
+    const code = await bundle("e2e/harness/extract.ts", "ExtractHarness");
+    await app.session.execute(
+      `const s = document.createElement("script"); s.textContent = arguments[0]; document.head.appendChild(s); return true;`,
+      [code],
+    );
+    for (const c of await extractCases()) {
+      const got = await inPage<{ result: string; warnings: string[] }>(
+        app.session,
+        `return await window.ExtractHarness.withWarnings(() => window.ExtractHarness.extractText(${JSON.stringify(c.base64)}, ${JSON.stringify(c.name)}));`,
+      );
+      expect(got, `${c.name}: ${got.warnings.join(" | ")}`).toEqual({ result: c.expected, warnings: [] });
+    }
+    expect(await inPage(app.session, `return window.ExtractHarness.platform();`)).toEqual({ pdfWorkerThread: true, deflateRaw: true });
+    const encrypted = await inPage<{ result: string; warnings: string[] }>(
+      app.session,
+      `return await window.ExtractHarness.withWarnings(() => window.ExtractHarness.extractText(${JSON.stringify(encryptedHwp())}, "x.hwp"));`,
+    );
+    expect(encrypted.result).toBe("");
+    expect(encrypted.warnings).toHaveLength(1);
   });
 });

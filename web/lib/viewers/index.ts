@@ -37,3 +37,6 @@ export {
 } from "./workbook";
 export { extractSlides, readPresentation, slideParagraphs, slidePictureParts, type Slide } from "./slides";
 export { DOC_ID_PREFIX, docxToHtml, sanitizeDocumentHtml } from "./docx";
+export { pdfAssets, type PdfAssets } from "./pdf";
+/** pdf.js with the window's shared worker, loaded on first use. */
+export const loadPdfjs = () => import("./pdfjs");

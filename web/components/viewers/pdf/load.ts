@@ -3,32 +3,16 @@
 // waiting for pdf.js to start when the bundle was loaded while the file was being read. pdf.js
 // reads a file a part at a time, asking for the parts it needs: only those are decoded from the
 // Base64 contents, so page 1 of a large file shows after decoding little more than page 1.
-import { getDocument, GlobalWorkerOptions, PDFDataRangeTransport, PDFWorker, type PDFDocumentLoadingTask } from "pdfjs-dist";
+import { getDocument, PDFDataRangeTransport, type PDFDocumentLoadingTask } from "pdfjs-dist";
 
 import { base64Range, pdfAssets, pdfBytes, readableByParts } from "@/lib/viewers/pdf";
+import { startPdfWorker } from "@/lib/viewers/pdfjs";
 import { base64Size } from "@/lib/workspace";
 
 /** The size of the parts pdf.js asks for, and of the first part handed to it unasked. */
 const PART = 65_536;
 
-let worker: PDFWorker | null = null;
-
-/** Starts the window's pdf.js worker unless it runs. */
-export function startPdfWorker(): PDFWorker {
-  if (!worker || worker.destroyed) {
-    GlobalWorkerOptions.workerSrc = pdfAssets(document.baseURI).workerSrc;
-    worker = new PDFWorker();
-    // a worker that fails to start (or is ended while starting) fails the documents opened in it
-    worker.promise.catch(() => {});
-  }
-  return worker;
-}
-
-/** Ends the window's pdf.js worker (documents open in it stop working). */
-export function stopPdfWorker(): void {
-  worker?.destroy();
-  worker = null;
-}
+export { startPdfWorker, stopPdfWorker } from "@/lib/viewers/pdfjs";
 
 if (typeof window !== "undefined" && typeof Worker !== "undefined") startPdfWorker();
 

@@ -7,12 +7,13 @@ import { useI18n } from "@/lib/i18n";
 import { normalizeRoot } from "@/lib/paths";
 import { useFileList, useFolderList, useNoteList } from "@/lib/workspace/data";
 import { useBookmarkPlace } from "@/lib/workspace/marks";
-import { type MenuRequest, type RevealRequest, type TreeSort, useSectionOpen } from "@/lib/workspace/sidebar";
+import { useRegistry } from "@/lib/workspace/frame";
+import { folderActions, type MenuRequest, type RevealRequest, type TreeSort, useSectionOpen } from "@/lib/workspace/sidebar";
 import type { DocRef } from "@/lib/workspace/tabs";
 
 import { FileTree, type FileTreeHandle } from "./FileTree";
 import { Menu, type MenuEntry } from "./Menu";
-import { bookmarkEntry, copyEntry, revealEntry } from "./menuEntries";
+import { bookmarkEntry, copyEntry, folderActionEntries, revealEntry } from "./menuEntries";
 import { SectionCaret } from "./SectionCaret";
 
 export interface SidebarFolder {
@@ -54,6 +55,7 @@ export function FolderSection({
   const { t } = useI18n();
   const queryClient = useQueryClient();
   const place = useBookmarkPlace();
+  const added = useRegistry(folderActions);
   const [open, setOpen] = useSectionOpen(folder.root);
   const notes = useNoteList(folder.root);
   const files = useFileList(folder.root);
@@ -130,6 +132,7 @@ export function FolderSection({
             { label: t("folder.subPage"), onSelect: () => withTree((h) => h.newNote("")) },
             { label: t("folder.addFolder"), onSelect: () => withTree((h) => void h.newFolder("")) },
             { label: t("folder.newLink"), onSelect: () => withTree((h) => h.newLink("")) },
+            ...folderActionEntries(t, queryClient, added, folder.root, ""),
             bookmarkEntry(t, place, { root: folder.root, relPath: "", kind: "folder", name: folder.name }),
             ...(isDesktop
               ? ([

@@ -11,6 +11,9 @@ import { attachWorkspace, getTabsState, openDocument, resetTabsForTest } from "@
 
 import { addLink, FOLDER_COLORS_KEY, recordRecent, requestDocumentMenu, requestReveal } from "@/lib/workspace/sidebar";
 
+import { contributeMindmap } from "@/components/mindmap";
+import { unpackXmind } from "@/lib/mindmap";
+
 import { Sidebar } from "./Sidebar";
 
 vi.mock("@/lib/workspace/api", async () => (await import("@/lib/workspace/data/testing")).fakeApiModule());
@@ -237,6 +240,19 @@ describe("changes through the tree", () => {
     await openMenu("Box");
     await click(menuItem("New page"));
     expect(getTabsState().docs.active).toEqual({ root: WS, relPath: "Box/Untitled.md" });
+  });
+
+  it("a new mind map from a folder's menu is seeded, saved under a free name and opened", async () => {
+    const undo = contributeMindmap();
+    fake.addNote(WS, "Box/x.md");
+    fake.addFile(WS, "Box/Mindmap.xmind", "");
+    await render();
+    await openMenu("Box");
+    await click(menuItem("New mind map"));
+    await vi.waitFor(() => expect(getTabsState().docs.active).toEqual({ root: WS, relPath: "Box/Mindmap 2.xmind" }), { timeout: 5_000 });
+    undo();
+    const { doc } = await unpackXmind(fake.root(WS).files.get("Box/Mindmap 2.xmind")!);
+    expect(doc.sheets[0].root.title).toBe("Central Topic");
   });
 
   it("a new folder gets a free name and starts renaming; Enter renames it", async () => {

@@ -6,7 +6,7 @@ import { errorText, revealLabel } from "@/lib/client";
 import type { TFunction } from "@/lib/i18n";
 import { revealPath } from "@/lib/workspace/data";
 import { type BookmarkPlace, isBookmarked, isFavorite, type PlaceRef, toggleBookmarkIn, toggleFavorite } from "@/lib/workspace/marks";
-import { absolutePath } from "@/lib/workspace/sidebar";
+import { absolutePath, type FolderAction } from "@/lib/workspace/sidebar";
 import { showNotice } from "@/lib/workspace/store/toasts";
 
 import { copyText } from "../tabs/clipboard";
@@ -37,4 +37,18 @@ export function favoriteEntry(t: TFunction, mainRoot: string, ref: PlaceRef, nam
 /** "Add bookmark" or "Remove bookmark" for a document or (with `kind`) a folder. */
 export function bookmarkEntry(t: TFunction, place: BookmarkPlace, item: PlaceRef & { name?: string; kind?: "folder" }): MenuEntry {
   return { label: t(isBookmarked(item) ? "bookmarks.remove" : "bookmarks.add"), onSelect: () => toggleBookmarkIn(place, item) };
+}
+
+/** The entries that features add to a folder's menus, acting on `folder` of `root`; a failure becomes a notice. */
+export function folderActionEntries(
+  t: TFunction,
+  queryClient: QueryClient,
+  actions: readonly FolderAction[],
+  root: string,
+  folder: string,
+): MenuEntry[] {
+  return actions.map((a) => ({
+    label: t(a.labelKey),
+    onSelect: () => void Promise.resolve(a.run({ queryClient, root, folder, t })).catch((e) => showNotice(errorText(e))),
+  }));
 }

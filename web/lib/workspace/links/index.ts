@@ -8,3 +8,4 @@ export * from "./openEditors";
 export * from "./resolve";
 export * from "./follow";
 export * from "./hooks";
+export * from "./followers";

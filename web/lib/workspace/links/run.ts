@@ -10,6 +10,7 @@ import { isSecretMeta } from "../data/secretGuard";
 import { markSelfWrite } from "../data/selfWrite";
 import { workspaceKeys } from "../data/keys";
 import { workspaceQueries } from "../data/queries";
+import { tellMoveFollowers } from "./followers";
 import { flushOpenNoteEditors, noteRewritten } from "./openEditors";
 import { pathKey } from "./paths";
 import type { Move } from "../data/operations";
@@ -87,7 +88,8 @@ export async function listedPaths(queryClient: QueryClient, root: string): Promi
 /**
  * Rewrites the links of every note of `root` that lead to a moved path. A failed scan changes
  * nothing; a note that cannot be read or saved is skipped. Answers the number of notes saved;
- * when there are any, the note lists, the link index and the folder lists are refreshed.
+ * when there are any, the note lists, the link index and the folder lists are refreshed. The
+ * followers of moves (mind maps) are told last.
  */
 export async function rewriteLinksAfterMoves(queryClient: QueryClient, root: string, moves: readonly Move[]): Promise<number> {
   const map = moveMap(moves);
@@ -132,5 +134,9 @@ export async function rewriteLinksAfterMoves(queryClient: QueryClient, root: str
     updateCachedNote(queryClient, root, { ...doc, markdownBody: next.markdownBody, blocks: next.blocks });
   });
   if (saved > 0) await invalidateListings(queryClient, root);
+  await tellMoveFollowers(
+    queryClient,
+    moves.filter((m) => map.has(pathKey(m.from))).map((m) => ({ fromRoot: root, from: m.from, toRoot: root, to: m.to })),
+  );
   return saved;
 }

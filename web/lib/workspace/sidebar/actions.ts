@@ -17,7 +17,7 @@ import {
   type Move,
   type MoveSource,
 } from "../data";
-import { listedPaths, movesOfSteps, rewriteLinksAfterMoves } from "../links";
+import { listedPaths, movesOfSteps, rewriteLinksAfterMoves, tellMoveFollowers } from "../links";
 import { fanOutDelete, fanOutFolderDelete, fanOutFolderRename, fanOutRename } from "../tabs/references";
 import { closeDocument, getTabsState, openDocument } from "../tabs/store";
 import { moveFolderColors } from "./folderColors";
@@ -76,7 +76,7 @@ export async function moveWithinFolder(
 /**
  * Moves dragged rows to another folder of the workspace (copy, then delete the sources). Open tabs
  * of moved documents reopen in the destination; the active one stays active; the colours of moved
- * folders go with them.
+ * folders go with them; the followers of moves (links inside mind maps) hear of them.
  */
 export async function moveToOtherFolder(
   queryClient: QueryClient,
@@ -100,6 +100,10 @@ export async function moveToOtherFolder(
   const active = reopen.find((m) => referenceKey(args.sourceRoot, m.from) === activeKey);
   for (const m of reopen) if (m !== active) openDocument({ root: args.destRoot, relPath: m.to });
   if (active) openDocument({ root: args.destRoot, relPath: active.to });
+  await tellMoveFollowers(
+    queryClient,
+    moves.map((m) => ({ fromRoot: args.sourceRoot, from: m.from, toRoot: args.destRoot, to: m.to })),
+  );
   return moves;
 }
 

@@ -8,3 +8,4 @@ export * from "./actions";
 export * from "./folderColors";
 export * from "./requests";
 export * from "./early";
+export * from "./folderActions";

@@ -5,12 +5,13 @@ import { errorText } from "@/lib/client";
 import { useI18n } from "@/lib/i18n";
 import { downloadNote } from "@/lib/workspace/data";
 import { useBookmarkPlace } from "@/lib/workspace/marks";
-import { isDocument, nodeRelPath, pinKeyOf, toggleTreePin, type TreeNode } from "@/lib/workspace/sidebar";
+import { folderActions, isDocument, nodeRelPath, pinKeyOf, toggleTreePin, type TreeNode } from "@/lib/workspace/sidebar";
+import { useRegistry } from "@/lib/workspace/frame";
 import { showNotice } from "@/lib/workspace/store/toasts";
 
 import { TabColorPicker } from "../../TabColorPicker";
 import type { MenuEntry } from "../Menu";
-import { bookmarkEntry, copyEntry, copyPathEntries, favoriteEntry, revealEntry } from "../menuEntries";
+import { bookmarkEntry, copyEntry, copyPathEntries, favoriteEntry, folderActionEntries, revealEntry } from "../menuEntries";
 
 const lastEditedFormat = new Intl.DateTimeFormat(undefined, {
   year: "numeric",
@@ -45,6 +46,7 @@ export function useTreeMenu({ root, mainRoot, isDesktop, isPinned, folderColor, 
   const { t } = useI18n();
   const queryClient = useQueryClient();
   const place = useBookmarkPlace();
+  const added = useRegistry(folderActions);
   const [at, setAt] = useState<{ node: TreeNode; x: number; y: number } | null>(null);
   const openMenu = useCallback((node: TreeNode, x: number, y: number) => setAt({ node, x, y }), []);
   const closeMenu = useCallback(() => setAt(null), []);
@@ -72,6 +74,7 @@ export function useTreeMenu({ root, mainRoot, isDesktop, isPinned, folderColor, 
           { label: t("folder.folderPage"), onSelect: () => actions.newNote(node.key, node.name) },
           { label: t("folder.subPage"), onSelect: () => actions.newNote(node.key) },
           { label: t("folder.newLink"), onSelect: () => actions.newLink(node.key) },
+          ...folderActionEntries(t, queryClient, added, root, node.key),
           "separator",
           { node: <TabColorPicker value={folderColor(node.key)} labelKey="folder.background" onChange={(c) => setFolderColor(node.key, c)} /> },
           "separator",

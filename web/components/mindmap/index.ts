@@ -1,0 +1,1 @@
+export { contributeMindmap } from "./contribute";

@@ -1,0 +1,12 @@
+// Mind-map documents: the model, the ".xmind" file, the editor's operations, copied branches, the
+// union of all maps, links kept up with moves, and the text fed to AI prompts.
+export * from "./model";
+export * from "./codec";
+export * from "./ops";
+export * from "./clipboard";
+export * from "./union";
+export * from "./outline";
+export * from "./refs";
+export * from "./run";
+export * from "./writes";
+export { EntryTooLarge, loadJSZip, openArchive, readEntry, readEntryText } from "./zipRead";

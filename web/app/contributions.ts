@@ -6,6 +6,7 @@ import { contributeBookmarks } from "@/components/workspace";
 import { contributeOnboarding } from "@/components/onboarding";
 import { contributePalettes } from "@/components/palette";
 import { contributeSearch } from "@/components/search";
+import { contributeSecret } from "@/components/secret";
 import { contributeSettings } from "@/components/settings";
 import { contributeViewers } from "@/components/viewers";
 
@@ -19,6 +20,7 @@ export function contributeAll(): void {
   contributeOnboarding();
   contributePalettes();
   contributeSearch();
+  contributeSecret();
   contributeSettings();
   contributeViewers();
 }

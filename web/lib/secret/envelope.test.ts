@@ -4,7 +4,7 @@
 // to a safe range before any derivation; the file form parses back.
 import { describe, expect, it } from "vitest";
 
-import { base64ToBytes, bytesToBase64 } from "@/lib/workspace";
+import { base64ToBytes, bytesToBase64, type NoteMeta } from "@/lib/workspace";
 
 import {
   addPasskeySlot,
@@ -123,7 +123,7 @@ describe("the file form", () => {
   });
 
   it("marks and unmarks the meta, dropping `extra` once it is empty", () => {
-    const meta = { id: "i", title: "t", created: "c", updated: "u" };
+    const meta: NoteMeta = { id: "i", title: "t", created: "c", updated: "u" };
     expect(markSecret(meta).extra).toEqual({ secret: "v1" });
     expect(unmarkSecret(markSecret(meta))).toEqual(meta);
     expect(unmarkSecret(markSecret({ ...meta, extra: { tags: ["a"] } }))).toEqual({ ...meta, extra: { tags: ["a"] } });

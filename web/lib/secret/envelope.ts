@@ -2,7 +2,22 @@
 // are encrypted with a random AES-GCM-256 data key; the data key is kept wrapped by a key derived
 // from the password (PBKDF2-SHA256) and, optionally, by a key from a passkey's PRF output. Every
 // AES-GCM operation draws a fresh 12-byte IV. All of it runs in the platform's Web Crypto.
-import { base64ToBytes, bytesToBase64, type NoteMeta } from "@/lib/workspace";
+import { base64ToBytes, bytesToBase64, type KeySlot, type SecretEnvelope } from "@/lib/workspace";
+
+// the file form is the note format's; it is offered here beside the cryptography
+export {
+  isSecretMeta,
+  markSecret,
+  parseEnvelope,
+  renderEnvelope,
+  SECRET_FENCE,
+  SECRET_MARK,
+  SECRET_NOTICE,
+  unmarkSecret,
+  type KeySlot,
+  type PasskeySlot,
+  type SecretEnvelope,
+} from "@/lib/workspace";
 
 export const KDF_ALGO = "PBKDF2-SHA256";
 export const KDF_ITERATIONS = 310_000;
@@ -13,9 +28,6 @@ export const KDF_ITERATIONS = 310_000;
 export const MIN_ITERATIONS = 100_000;
 export const MAX_ITERATIONS = 10_000_000;
 
-export const SECRET_NOTICE = "> 🔒 This note is a orvane secret note. Its contents are encrypted.";
-export const SECRET_FENCE = "orvane-secret";
-export const SECRET_MARK = "v1";
 
 export const UNLOCK_FAILED = "Wrong password or corrupted secret note.";
 
@@ -25,25 +37,6 @@ export class SecretUnlockError extends Error {
     super(UNLOCK_FAILED);
     this.name = "SecretUnlockError";
   }
-}
-
-export interface KeySlot {
-  iv: string;
-  wrapped: string;
-}
-
-export interface PasskeySlot extends KeySlot {
-  credentialId: string;
-  prfSalt: string;
-  transports?: string[];
-}
-
-export interface SecretEnvelope {
-  v: 1;
-  kdf: { algo: string; iterations: number; salt: string };
-  password: KeySlot;
-  data: { iv: string; ciphertext: string };
-  passkey?: PasskeySlot;
 }
 
 export interface SecretPayload {
@@ -179,47 +172,4 @@ export async function addPasskeySlot(envelope: SecretEnvelope, dek: CryptoKey, p
 export function removePasskeySlot(envelope: SecretEnvelope): SecretEnvelope {
   const { passkey: _gone, ...rest } = envelope;
   return rest;
-}
-
-// ---- the file form ----
-
-const BLOCK = /```orvane-secret[ \t]*\r?\n([\s\S]*?)\r?\n```/;
-
-const isObject = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
-
-/** The envelope of the body's first "orvane-secret" block, or null when there is no valid one. */
-export function parseEnvelope(body: string): SecretEnvelope | null {
-  const m = BLOCK.exec(body);
-  if (!m) return null;
-  try {
-    const env = JSON.parse(m[1]) as unknown;
-    if (isObject(env) && env.v === 1 && isObject(env.kdf) && isObject(env.password) && isObject(env.data)) return env as unknown as SecretEnvelope;
-  } catch {
-    // not JSON
-  }
-  return null;
-}
-
-/** The body of a secret note: the notice, an empty line and the envelope's fenced block. */
-export function renderEnvelope(envelope: SecretEnvelope): string {
-  const { v, kdf, password, data, passkey } = envelope;
-  const ordered = { v, kdf, password, data, ...(passkey ? { passkey } : {}) };
-  return `${SECRET_NOTICE}\n\n\`\`\`${SECRET_FENCE}\n${JSON.stringify(ordered)}\n\`\`\`\n`;
-}
-
-/** A note is secret when its meta carries a non-empty text under `secret`. */
-export function isSecretMeta(meta: Pick<NoteMeta, "extra">): boolean {
-  const v = meta.extra?.secret;
-  return typeof v === "string" && v !== "";
-}
-
-export function markSecret<M extends Pick<NoteMeta, "extra">>(meta: M): M {
-  return { ...meta, extra: { ...(meta.extra ?? {}), secret: SECRET_MARK } };
-}
-
-export function unmarkSecret<M extends Pick<NoteMeta, "extra">>(meta: M): M {
-  const { extra, ...rest } = meta;
-  if (!extra) return { ...rest } as M;
-  const { secret: _gone, ...others } = extra;
-  return (Object.keys(others).length > 0 ? { ...rest, extra: others } : { ...rest }) as M;
 }

@@ -12,21 +12,18 @@ import { applyUnlockPathChange, clearUnlocks, getUnlockEntry, unlockKey } from "
 
 const disk = new Map<string, { markdown: string; sidecar: string }>();
 
-vi.mock("@/lib/workspace/api", async (actual) => {
-  const real = await actual<typeof import("@/lib/workspace/api")>();
-  const { readNote, serializeNote } = await import("@/lib/workspace/note");
-  return {
-    ...real,
-    getWorkspaceApi: () => ({
-      readNote: async (relPath: string) => {
-        const f = disk.get(relPath);
-        if (!f) throw new Error(`not found: ${relPath}`);
-        return readNote(relPath, relPath.replace(/\.md$/, ""), f.markdown, f.sidecar);
-      },
-      saveNote: async (note: Parameters<typeof serializeNote>[0] & { relPath: string }) => void disk.set(note.relPath, serializeNote(note)),
-    }),
-  };
-});
+// notes kept as the texts the codec writes (read lazily: the codec is imported below)
+vi.mock("@/lib/workspace/api", async (actual) => ({
+  ...(await actual<object>()),
+  getWorkspaceApi: () => ({
+    readNote: async (relPath: string) => {
+      const f = disk.get(relPath);
+      if (!f) throw new Error(`not found: ${relPath}`);
+      return readNote(relPath, relPath.replace(/\.md$/, ""), f.markdown, f.sidecar);
+    },
+    saveNote: async (note: Parameters<typeof serializeNote>[0] & { relPath: string }) => void disk.set(note.relPath, serializeNote(note)),
+  }),
+}));
 
 const passkey = vi.hoisted(() => ({ prf: new Uint8Array(32).fill(9), cancel: false }));
 vi.mock("./passkey", async (actual) => {

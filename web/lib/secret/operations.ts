@@ -33,15 +33,19 @@ export const REMOVE_WHILE_LOCKED = "Encryption can only be removed while the not
 
 const now = () => new Date().toISOString();
 
-/** The saves of each unlocked note still under way; a lock waits for them. */
-const inFlight = new Map<string, Promise<unknown>>();
+/**
+ * The writes of each unlocked note run one after another (a save never writes over a passkey slot
+ * added meanwhile); a lock waits for the last one.
+ */
+const queue = new Map<string, Promise<unknown>>();
 
-function tracked<T>(root: string, relPath: string, work: Promise<T>): Promise<T> {
+function serial<T>(root: string, relPath: string, work: () => Promise<T>): Promise<T> {
   const key = unlockKey(root, relPath);
-  const settled = work.catch(() => undefined);
-  inFlight.set(key, settled);
-  void settled.then(() => inFlight.get(key) === settled && inFlight.delete(key));
-  return work;
+  const run = (queue.get(key) ?? Promise.resolve()).then(work);
+  const settled = run.catch(() => undefined);
+  queue.set(key, settled);
+  void settled.then(() => queue.get(key) === settled && queue.delete(key));
+  return run;
 }
 
 /** Writes the envelope under the marked meta, with no blocks. */
@@ -95,22 +99,24 @@ export function saveUnlockedNote(
   relPath: string,
   args: { meta: NoteMeta; markdownBody: string; blocks: unknown[] },
 ): Promise<void> {
-  const work = (async () => {
+  return serial(root, relPath, async () => {
     const entry = entryOrThrow(root, relPath, LOCKED);
     const payload: SecretPayload = { markdownBody: args.markdownBody, blocks: args.blocks };
     const envelope = await reencrypt(entry.envelope, entry.dek, payload);
     const meta = markSecret(args.meta);
     await writeEnvelope(queryClient, root, relPath, meta, envelope);
     updateUnlockEntry(root, relPath, { payload, envelope, meta });
-  })();
-  return tracked(root, relPath, work);
+  });
 }
 
 export async function removeEncryption(queryClient: QueryClient, root: string, relPath: string): Promise<void> {
-  const entry = entryOrThrow(root, relPath, REMOVE_WHILE_LOCKED);
-  const meta = { ...unmarkSecret(entry.meta), updated: now() };
-  await saveNote(queryClient, root, { relPath, meta, markdownBody: entry.payload.markdownBody, blocks: entry.payload.blocks });
-  deleteUnlockEntry(root, relPath);
+  entryOrThrow(root, relPath, REMOVE_WHILE_LOCKED);
+  await serial(root, relPath, async () => {
+    const entry = entryOrThrow(root, relPath, REMOVE_WHILE_LOCKED);
+    const meta = { ...unmarkSecret(entry.meta), updated: now() };
+    await saveNote(queryClient, root, { relPath, meta, markdownBody: entry.payload.markdownBody, blocks: entry.payload.blocks });
+    deleteUnlockEntry(root, relPath);
+  });
   await Promise.all([
     invalidateNote(queryClient, root, relPath),
     queryClient.invalidateQueries({ queryKey: workspaceKeys.linkIndex(root) }),
@@ -118,25 +124,29 @@ export async function removeEncryption(queryClient: QueryClient, root: string, r
   ]);
 }
 
-async function saveSlots(queryClient: QueryClient, root: string, relPath: string, entry: UnlockEntry, envelope: SecretEnvelope) {
-  const meta = { ...entry.meta, updated: now() };
-  await writeEnvelope(queryClient, root, relPath, meta, envelope);
-  updateUnlockEntry(root, relPath, { envelope, meta });
+/** Writes the entry's envelope changed by `change` (after the writes before it). */
+async function saveSlots(queryClient: QueryClient, root: string, relPath: string, change: (entry: UnlockEntry) => Promise<SecretEnvelope | null>) {
+  await serial(root, relPath, async () => {
+    const entry = entryOrThrow(root, relPath, LOCKED);
+    const envelope = await change(entry);
+    if (!envelope) return;
+    const meta = { ...entry.meta, updated: now() };
+    await writeEnvelope(queryClient, root, relPath, meta, envelope);
+    updateUnlockEntry(root, relPath, { envelope, meta });
+  });
   await invalidateNote(queryClient, root, relPath);
 }
 
 export async function addPasskey(queryClient: QueryClient, root: string, relPath: string): Promise<void> {
   const entry = entryOrThrow(root, relPath, LOCKED);
+  // the prompt may take a while; the editor's saves go on meanwhile, and a lock meanwhile wins
   const details = await registerPasskey(entry.meta.title || relPath);
-  // the registration may take a while: a lock meanwhile wins
-  const current = entryOrThrow(root, relPath, LOCKED);
-  await saveSlots(queryClient, root, relPath, current, await addPasskeySlot(current.envelope, current.dek, details));
+  await saveSlots(queryClient, root, relPath, (current) => addPasskeySlot(current.envelope, current.dek, details));
 }
 
 export async function removePasskey(queryClient: QueryClient, root: string, relPath: string): Promise<void> {
-  const entry = entryOrThrow(root, relPath, LOCKED);
-  if (!entry.envelope.passkey) return;
-  await saveSlots(queryClient, root, relPath, entry, removePasskeySlot(entry.envelope));
+  entryOrThrow(root, relPath, LOCKED);
+  await saveSlots(queryClient, root, relPath, async (entry) => (entry.envelope.passkey ? removePasskeySlot(entry.envelope) : null));
 }
 
 /**
@@ -147,7 +157,7 @@ export async function lockNote(root: string, relPath: string, flush?: () => Prom
   try {
     await flush?.();
   } finally {
-    await inFlight.get(unlockKey(root, relPath));
+    await queue.get(unlockKey(root, relPath));
     deleteUnlockEntry(root, relPath);
   }
 }

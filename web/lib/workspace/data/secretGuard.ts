@@ -1,6 +1,6 @@
 // The generic note save must never write plaintext under the secret marker: a note marked secret
-// is saved only when its body holds a valid encrypted envelope (read by the secret notes' own parser).
-import { isSecretMeta, parseEnvelope } from "@/lib/secret";
+// is saved only when its body holds a valid encrypted envelope (read by the note format's own parser).
+import { isSecretMeta, parseEnvelope } from "../note/secretForm";
 
 export { isSecretMeta };
 

@@ -16,7 +16,13 @@
 // Each run checks that the page's derived bytes equal openssl's for the same password and salt.
 // Results: bench/results/secret.txt.
 import { spawnSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import {
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  rmSync,
+  writeFileSync,
+} from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
@@ -38,18 +44,50 @@ const PAGE_RUN = async ({ password, saltHex, iterations }) => {
   const salt = new Uint8Array(saltHex.match(/../g).map((h) => parseInt(h, 16)));
   const AES = { name: "AES-GCM", length: 256 };
   const derive = async () => {
-    const base = await s.importKey("raw", enc.encode(password), "PBKDF2", false, ["deriveKey", "deriveBits"]);
-    return { base, key: await s.deriveKey({ name: "PBKDF2", hash: "SHA-256", salt, iterations }, base, AES, false, ["encrypt", "decrypt"]) };
+    const base = await s.importKey(
+      "raw",
+      enc.encode(password),
+      "PBKDF2",
+      false,
+      ["deriveKey", "deriveBits"],
+    );
+    return {
+      base,
+      key: await s.deriveKey(
+        { name: "PBKDF2", hash: "SHA-256", salt, iterations },
+        base,
+        AES,
+        false,
+        ["encrypt", "decrypt"],
+      ),
+    };
   };
   // the note as converted: a data key wrapped under the password key, a payload sealed under it
   const { base, key } = await derive();
-  const bits = new Uint8Array(await s.deriveBits({ name: "PBKDF2", hash: "SHA-256", salt, iterations }, base, 256));
+  const bits = new Uint8Array(
+    await s.deriveBits(
+      { name: "PBKDF2", hash: "SHA-256", salt, iterations },
+      base,
+      256,
+    ),
+  );
   const dek = await s.generateKey(AES, true, ["encrypt", "decrypt"]);
   const wrapIv = crypto.getRandomValues(new Uint8Array(12));
-  const wrapped = await s.encrypt({ name: "AES-GCM", iv: wrapIv }, key, await s.exportKey("raw", dek));
+  const wrapped = await s.encrypt(
+    { name: "AES-GCM", iv: wrapIv },
+    key,
+    await s.exportKey("raw", dek),
+  );
   const dataIv = crypto.getRandomValues(new Uint8Array(12));
-  const payload = JSON.stringify({ markdownBody: "A paragraph of the note. ".repeat(800), blocks: [] });
-  const sealed = await s.encrypt({ name: "AES-GCM", iv: dataIv }, dek, enc.encode(payload));
+  const payload = JSON.stringify({
+    markdownBody: "A paragraph of the note. ".repeat(800),
+    blocks: [],
+  });
+  const sealed = await s.encrypt(
+    { name: "AES-GCM", iv: dataIv },
+    dek,
+    enc.encode(payload),
+  );
 
   let t0 = performance.now();
   await derive();
@@ -57,16 +95,41 @@ const PAGE_RUN = async ({ password, saltHex, iterations }) => {
   t0 = performance.now();
   const { key: again } = await derive();
   const raw = await s.decrypt({ name: "AES-GCM", iv: wrapIv }, again, wrapped);
-  const opened = await s.importKey("raw", raw, AES, true, ["encrypt", "decrypt"]);
-  const plain = await s.decrypt({ name: "AES-GCM", iv: dataIv }, opened, sealed);
+  const opened = await s.importKey("raw", raw, AES, true, [
+    "encrypt",
+    "decrypt",
+  ]);
+  const plain = await s.decrypt(
+    { name: "AES-GCM", iv: dataIv },
+    opened,
+    sealed,
+  );
   const parsed = JSON.parse(new TextDecoder().decode(plain));
   const unlockMs = performance.now() - t0;
-  if (parsed.markdownBody.length !== 20_000) throw new Error("the payload did not come back");
-  return { deriveMs, unlockMs, hex: [...bits].map((b) => b.toString(16).padStart(2, "0")).join("") };
+  if (parsed.markdownBody.length !== 20_000)
+    throw new Error("the payload did not come back");
+  return {
+    deriveMs,
+    unlockMs,
+    hex: [...bits].map((b) => b.toString(16).padStart(2, "0")).join(""),
+  };
 };
 
 function opensslRun(saltHex) {
-  const args = ["kdf", "-keylen", "32", "-kdfopt", "digest:SHA256", "-kdfopt", `pass:${PASSWORD}`, "-kdfopt", `hexsalt:${saltHex}`, "-kdfopt", `iter:${ITERATIONS}`, "PBKDF2"];
+  const args = [
+    "kdf",
+    "-keylen",
+    "32",
+    "-kdfopt",
+    "digest:SHA256",
+    "-kdfopt",
+    `pass:${PASSWORD}`,
+    "-kdfopt",
+    `hexsalt:${saltHex}`,
+    "-kdfopt",
+    `iter:${ITERATIONS}`,
+    "PBKDF2",
+  ];
   const t0 = performance.now();
   const r = spawnSync("openssl", args, { encoding: "utf8" });
   const ms = performance.now() - t0;
@@ -74,7 +137,10 @@ function opensslRun(saltHex) {
   return { ms, hex: r.stdout.trim().replace(/:/g, "").toLowerCase() };
 }
 
-const saltHex = () => [...crypto.getRandomValues(new Uint8Array(16))].map((b) => b.toString(16).padStart(2, "0")).join("");
+const saltHex = () =>
+  [...crypto.getRandomValues(new Uint8Array(16))]
+    .map((b) => b.toString(16).padStart(2, "0"))
+    .join("");
 
 /** Runs `inPage` RUNS times beside openssl on the same salts; answers the medians. */
 async function measure(label, inPage, say) {
@@ -83,14 +149,25 @@ async function measure(label, inPage, say) {
   const openssl = [];
   for (let i = 0; i < RUNS; i++) {
     const salt = saltHex();
-    const page = await inPage({ password: PASSWORD, saltHex: salt, iterations: ITERATIONS });
+    const page = await inPage({
+      password: PASSWORD,
+      saltHex: salt,
+      iterations: ITERATIONS,
+    });
     const peer = opensslRun(salt);
-    if (page.hex !== peer.hex) throw new Error(`${label}: the page derived ${page.hex}, openssl ${peer.hex}`);
+    if (page.hex !== peer.hex)
+      throw new Error(
+        `${label}: the page derived ${page.hex}, openssl ${peer.hex}`,
+      );
     derive.push(page.deriveMs);
     unlock.push(page.unlockMs);
     openssl.push(peer.ms);
   }
-  const m = { derive: median(derive), unlock: median(unlock), openssl: median(openssl) };
+  const m = {
+    derive: median(derive),
+    unlock: median(unlock),
+    openssl: median(openssl),
+  };
   say(
     `${label.padEnd(22)} derive ${m.derive.toFixed(1).padStart(7)} ms   unlock ${m.unlock.toFixed(1).padStart(7)} ms   ` +
       `openssl ${m.openssl.toFixed(1).padStart(7)} ms   ratio ${(m.unlock / m.openssl).toFixed(2)}`,
@@ -101,12 +178,24 @@ async function measure(label, inPage, say) {
 /** The desktop web view through WebDriver (the tests' own client), or null when it cannot run here. */
 async function desktop() {
   if (!process.env.ORVANE_EXE || !process.env.DISPLAY) return null;
-  const { transformWithOxc } = await import(pathToFileURL(requireWeb.resolve("vite")).href);
-  const { code } = await transformWithOxc(readFileSync(join(web, "e2e/desktop/webdriver.ts"), "utf8"), "webdriver.ts", { lang: "ts" });
+  const { transformWithOxc } = await import(
+    pathToFileURL(requireWeb.resolve("vite")).href
+  );
+  const { code } = await transformWithOxc(
+    readFileSync(join(web, "e2e/desktop/webdriver.ts"), "utf8"),
+    "webdriver.ts",
+    { lang: "ts" },
+  );
   const scratch = mkdtempSync(join(tmpdir(), "orvane-bench-wd-"));
   const file = join(scratch, "webdriver.mjs");
   // the client's test-runner hooks are not used here
-  writeFileSync(file, code.replace(/^import \{[^}]*\} from "vitest";$/m, "const beforeAll = () => {}, afterAll = () => {};"));
+  writeFileSync(
+    file,
+    code.replace(
+      /^import \{[^}]*\} from "vitest";$/m,
+      "const beforeAll = () => {}, afterAll = () => {};",
+    ),
+  );
   const wd = await import(pathToFileURL(file).href);
   rmSync(scratch, { recursive: true, force: true });
   const home = wd.tempHome();
@@ -137,10 +226,16 @@ const { lines, say } = report();
 const folder = mkdtempSync(join(tmpdir(), "orvane-bench-secret-"));
 const pages = await startPages([folder]);
 try {
-  say(`secret-note unlock: PBKDF2-SHA256 ${ITERATIONS} iterations, 32-byte key, AES-GCM unwrap + 20 KB payload; ${RUNS} runs, medians`);
+  say(
+    `secret-note unlock: PBKDF2-SHA256 ${ITERATIONS} iterations, 32-byte key, AES-GCM unwrap + 20 KB payload; ${RUNS} runs, medians`,
+  );
   const page = await pages.browser.newPage();
   await page.goto(`${pages.origin}/`);
-  await measure("Chromium (headless)", (args) => page.evaluate(PAGE_RUN, args), say);
+  await measure(
+    "Chromium (headless)",
+    (args) => page.evaluate(PAGE_RUN, args),
+    say,
+  );
   const desk = await desktop().catch((e) => {
     say(`desktop web view: not run (${e.message})`);
     return null;

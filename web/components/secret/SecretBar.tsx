@@ -36,7 +36,12 @@ export function SecretBar({ docRef, flush }: SecretBarProps) {
     <div className="orv-secret-bar" role="toolbar" aria-label={t("secret.bar.status")}>
       <span className="orv-secret-bar__status">{`\u{1F513} ${t("secret.bar.status")}`}</span>
       <span className="orv-secret-bar__actions">
-        <button type="button" className="orv-secret__button orv-secret-bar__lock" disabled={busy} onClick={() => run(() => lockNote(root, relPath, flush))}>
+        <button
+          type="button"
+          className="orv-secret__button orv-secret-bar__lock"
+          disabled={busy}
+          onClick={() => run(() => lockNote(root, relPath, flush))}
+        >
           {t("secret.bar.lock")}
         </button>
         {hasPasskey ? (
@@ -54,10 +59,12 @@ export function SecretBar({ docRef, flush }: SecretBarProps) {
               type="button"
               className="orv-secret__button orv-secret-bar__passkey"
               disabled={busy}
-              onClick={() => run(async () => {
-                await flush();
-                await addPasskey(queryClient, root, relPath);
-              })}
+              onClick={() =>
+                run(async () => {
+                  await flush();
+                  await addPasskey(queryClient, root, relPath);
+                })
+              }
             >
               {t("secret.bar.addPasskey")}
             </button>

@@ -1,12 +1,7 @@
 // What secret notes contribute to the frame: the tree's "Convert to Secret Note" for notes, the
 // body panel holding the set-up dialog, the unlock entries following renames and deletions, and
 // the text of unlocked notes for printing.
-import {
-  registerBodyPanel,
-  registerDocumentMenuItem,
-  registerReferenceStore,
-  registerUnlockedNoteSource,
-} from "@/lib/workspace";
+import { registerBodyPanel, registerDocumentMenuItem, registerReferenceStore, registerUnlockedNoteSource } from "@/lib/workspace";
 
 import { applyUnlockPathChange, getUnlockEntry, openSecretSetup, subscribeUnlocks } from "../../lib/secret";
 import { SecretSetupHost } from "./SetupDialog";

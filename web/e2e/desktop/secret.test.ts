@@ -37,7 +37,12 @@ describe("a secret note on the desktop", () => {
     );
     await new Promise((r) => setTimeout(r, 300));
     await app.session.waitForPage();
-    expect(await until(() => text(".orv-editor .bn-editor"), (t) => t.includes("zebra4711"))).toContain("zebra4711");
+    expect(
+      await until(
+        () => text(".orv-editor .bn-editor"),
+        (t) => t.includes("zebra4711"),
+      ),
+    ).toContain("zebra4711");
     expect(await js<string>(`return typeof PublicKeyCredential`)).toBe("undefined");
 
     await js(
@@ -46,11 +51,16 @@ describe("a secret note on the desktop", () => {
     await present(".orv-menu__item");
     await js(`[...document.querySelectorAll(".orv-menu__item")].find((b) => b.textContent === "Convert to secret note").click(); return true;`);
     expect(await present(".orv-secret-setup")).toBe(true);
-    const [first, second] = await Promise.all([app.session.find(".orv-secret-setup__field:nth-of-type(1) input"), app.session.find(".orv-secret-setup__field:nth-of-type(2) input")]);
+    const [first, second] = await Promise.all([
+      app.session.find(".orv-secret-setup__field:nth-of-type(1) input"),
+      app.session.find(".orv-secret-setup__field:nth-of-type(2) input"),
+    ]);
     await app.session.sendKeys(first, "open sesame");
     await app.session.sendKeys(second, "open sesame\uE007");
     const written = await until(onDisk, (t) => t.includes("```orvane-secret"));
-    expect(written).toMatch(/^---\nid: .+\ntitle: Vault\n[\s\S]*secret: v1\n---\n\n> 🔒 This note is a orvane secret note\. Its contents are encrypted\.\n\n```orvane-secret\n\{"v":1,.*\}\n```\n$/);
+    expect(written).toMatch(
+      /^---\nid: .+\ntitle: Vault\n[\s\S]*secret: v1\n---\n\n> 🔒 This note is a orvane secret note\. Its contents are encrypted\.\n\n```orvane-secret\n\{"v":1,.*\}\n```\n$/,
+    );
     expect(written).not.toMatch(/zebra4711|Index/);
   });
 
@@ -64,15 +74,27 @@ describe("a secret note on the desktop", () => {
     expect(await buttons()).not.toContain("Unlock with passkey");
     const field = await app.session.find(".orv-secret-unlock input");
     await app.session.sendKeys(field, "wrong\uE007");
-    expect(await until(() => text(".orv-secret-unlock__error"), (t) => t !== "")).toBe("Wrong password or corrupted secret note.");
+    expect(
+      await until(
+        () => text(".orv-secret-unlock__error"),
+        (t) => t !== "",
+      ),
+    ).toBe("Wrong password or corrupted secret note.");
     await js(`document.querySelector(".orv-secret-unlock input").select(); return true;`);
     await app.session.sendKeys(field, "open sesame\uE007");
-    expect(await until(() => text(".orv-editor .bn-editor"), (t) => t.includes("zebra4711"))).toContain("zebra4711");
+    expect(
+      await until(
+        () => text(".orv-editor .bn-editor"),
+        (t) => t.includes("zebra4711"),
+      ),
+    ).toContain("zebra4711");
   });
 
   it("leaves nothing of its text to search and backlinks", async () => {
     const search = async (query: string) => {
-      await js(`document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "F", code: "KeyF", ctrlKey: true, shiftKey: true, bubbles: true })); return true;`);
+      await js(
+        `document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "F", code: "KeyF", ctrlKey: true, shiftKey: true, bubbles: true })); return true;`,
+      );
       await present(".orv-gsearch__input");
       await app.session.sendKeys(await app.session.find(".orv-gsearch__input"), query);
       await new Promise((r) => setTimeout(r, 800));
@@ -84,8 +106,18 @@ describe("a secret note on the desktop", () => {
     expect(await search("zebra4711")).toEqual([]);
 
     await js(`[...document.querySelectorAll(".orv-tab")].find((t) => t.textContent.includes("Index")).click(); return true;`);
-    expect(await until(() => text(".orv-editor .bn-editor"), (t) => t.includes("Index words"))).toContain("Index words");
-    expect(await until(() => text(".orv-backlinks__count"), (t) => t !== "")).toBe("0");
+    expect(
+      await until(
+        () => text(".orv-editor .bn-editor"),
+        (t) => t.includes("Index words"),
+      ),
+    ).toContain("Index words");
+    expect(
+      await until(
+        () => text(".orv-backlinks__count"),
+        (t) => t !== "",
+      ),
+    ).toBe("0");
     expect(await js<number>(`return document.querySelectorAll('.orv-backlinks__item[data-path="Vault.md"]').length`)).toBe(0);
   });
 });

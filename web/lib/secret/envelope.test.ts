@@ -52,7 +52,9 @@ describe("the envelope", () => {
       bytes[0] ^= 1;
       return bytesToBase64(bytes);
     };
-    await expect(openWithPassword({ ...envelope, data: { ...envelope.data, ciphertext: flipped(envelope.data.ciphertext) } }, "pass")).rejects.toMatchObject(FAILED);
+    await expect(
+      openWithPassword({ ...envelope, data: { ...envelope.data, ciphertext: flipped(envelope.data.ciphertext) } }, "pass"),
+    ).rejects.toMatchObject(FAILED);
     await expect(openWithPassword({ ...envelope, password: { ...envelope.password, wrapped: "not base64!" } }, "pass")).rejects.toMatchObject(FAILED);
   });
 

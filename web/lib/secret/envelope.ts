@@ -1,4 +1,4 @@
-// The encrypted envelope of a secret note and the note's file form. The note's body and blocks
+// The encrypted envelope of a secret note. The note's body and blocks
 // are encrypted with a random AES-GCM-256 data key; the data key is kept wrapped by a key derived
 // from the password (PBKDF2-SHA256) and, optionally, by a key from a passkey's PRF output. Every
 // AES-GCM operation draws a fresh 12-byte IV. All of it runs in the platform's Web Crypto.
@@ -27,7 +27,6 @@ export const KDF_ITERATIONS = 310_000;
  */
 export const MIN_ITERATIONS = 100_000;
 export const MAX_ITERATIONS = 10_000_000;
-
 
 export const UNLOCK_FAILED = "Wrong password or corrupted secret note.";
 

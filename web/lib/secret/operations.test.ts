@@ -4,7 +4,16 @@
 import { QueryClient } from "@tanstack/react-query";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
-import { buildLinkIndex, fanOutRename, readNote, registerReferenceStore, serializeNote, workspaceKeys, type LinkIndex, type NoteDocument } from "@/lib/workspace";
+import {
+  buildLinkIndex,
+  fanOutRename,
+  readNote,
+  registerReferenceStore,
+  serializeNote,
+  workspaceKeys,
+  type LinkIndex,
+  type NoteDocument,
+} from "@/lib/workspace";
 
 import { parseEnvelope, SECRET_NOTICE } from "./envelope";
 import * as ops from "./operations";
@@ -55,13 +64,18 @@ beforeEach(() => {
   localStorage.clear();
   passkey.cancel = false;
   qc = new QueryClient();
-  disk.set("Plan.md", serializeNote({ meta: { id: "n1", title: "Plan", created: "c", updated: "u", extra: { tags: ["x"] } }, markdownBody: BODY, blocks: BLOCKS }));
+  disk.set(
+    "Plan.md",
+    serializeNote({ meta: { id: "n1", title: "Plan", created: "c", updated: "u", extra: { tags: ["x"] } }, markdownBody: BODY, blocks: BLOCKS }),
+  );
   disk.set("Dock.md", serializeNote({ meta: { id: "n2", title: "Dock", created: "c", updated: "u" }, markdownBody: "dock\n", blocks: [] }));
 });
 
 /** The link index as the cache would build it from the files on disk. */
 const indexFromDisk = (): LinkIndex =>
-  buildLinkIndex([...disk].map(([relPath, f]) => ({ relPath, name: relPath.replace(/\.md$/, ""), modifiedMs: 1, downloaded: true, text: f.markdown })));
+  buildLinkIndex(
+    [...disk].map(([relPath, f]) => ({ relPath, name: relPath.replace(/\.md$/, ""), modifiedMs: 1, downloaded: true, text: f.markdown })),
+  );
 
 describe("converting and unlocking", () => {
   it("writes the notice and one envelope with no plaintext, and unlocks to the same body and blocks", async () => {
@@ -139,7 +153,9 @@ describe("an unlocked note", () => {
     expect(order).toEqual(["flush", "saved"]);
     expect(getUnlockEntry(R, "Plan.md")).toBeUndefined();
     const locked = file();
-    await expect(ops.saveUnlockedNote(qc, R, "Plan.md", { meta, markdownBody: "x", blocks: [] })).rejects.toThrow("Cannot save: the secret note is locked.");
+    await expect(ops.saveUnlockedNote(qc, R, "Plan.md", { meta, markdownBody: "x", blocks: [] })).rejects.toThrow(
+      "Cannot save: the secret note is locked.",
+    );
     await expect(ops.addPasskey(qc, R, "Plan.md")).rejects.toThrow("Cannot save: the secret note is locked.");
     await expect(ops.removePasskey(qc, R, "Plan.md")).rejects.toThrow("Cannot save: the secret note is locked.");
     await expect(ops.removeEncryption(qc, R, "Plan.md")).rejects.toThrow("Encryption can only be removed while the note is unlocked.");
@@ -151,7 +167,10 @@ describe("an unlocked note", () => {
   it("adds a passkey that unlocks it; a cancelled prompt changes nothing; removing encryption leaves a plain note", async () => {
     passkey.cancel = true;
     const before = file();
-    await expect(ops.addPasskey(qc, R, "Plan.md")).rejects.toMatchObject({ name: "SecretPasskeyError", message: "Passkey authentication was cancelled." });
+    await expect(ops.addPasskey(qc, R, "Plan.md")).rejects.toMatchObject({
+      name: "SecretPasskeyError",
+      message: "Passkey authentication was cancelled.",
+    });
     expect(file()).toBe(before);
     passkey.cancel = false;
     await ops.addPasskey(qc, R, "Plan.md");
@@ -163,7 +182,11 @@ describe("an unlocked note", () => {
     await ops.removeEncryption(qc, R, "Plan.md");
     const text = file();
     expect(text).not.toMatch(/secret|orvane-secret|🔒/);
-    expect(readNote("Plan.md", "Plan", text, disk.get("Plan.md")!.sidecar)).toMatchObject({ markdownBody: BODY, blocks: BLOCKS, meta: { extra: { tags: ["x"] } } });
+    expect(readNote("Plan.md", "Plan", text, disk.get("Plan.md")!.sidecar)).toMatchObject({
+      markdownBody: BODY,
+      blocks: BLOCKS,
+      meta: { extra: { tags: ["x"] } },
+    });
     expect(getUnlockEntry(R, "Plan.md")).toBeUndefined();
   });
 

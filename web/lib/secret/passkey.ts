@@ -53,7 +53,11 @@ export async function assertPasskey(args: { credentialId: string; prfSalt: strin
       publicKey: {
         challenge: random(32),
         allowCredentials: [
-          { type: "public-key", id: base64ToBytes(args.credentialId) as Uint8Array<ArrayBuffer>, transports: args.transports as AuthenticatorTransport[] | undefined },
+          {
+            type: "public-key",
+            id: base64ToBytes(args.credentialId) as Uint8Array<ArrayBuffer>,
+            transports: args.transports as AuthenticatorTransport[] | undefined,
+          },
         ],
         userVerification: "required",
         timeout: TIMEOUT_MS,

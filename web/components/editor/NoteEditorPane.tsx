@@ -8,7 +8,7 @@ import { useCallback, useMemo, useReducer, useRef, useState } from "react";
 import { SecretBar, UnlockView } from "@/components/secret";
 import { useI18n } from "@/lib/i18n";
 import { referenceKey } from "@/lib/paths";
-import { saveUnlockedNote, useUnlockEntry } from "@/lib/secret";
+import { getUnlockEntry, saveUnlockedNote, useUnlockEntry } from "@/lib/secret";
 import {
   bytesToBase64,
   commitDraft,
@@ -219,7 +219,10 @@ export function NoteEditorPane({ docRef, name }: { docRef: DocRef; name: string 
       } as NoteMeta;
       if (!stored.extra) delete stored.extra;
       lastBody.current = markdown;
-      if (session?.secret) return saveUnlockedNote(queryClient, root, path, { meta: stored, markdownBody: markdown, blocks });
+      // a note converted while its editor was open: what it still saves is sealed too, never plain
+      if (session?.secret || getUnlockEntry(root, path)) {
+        return saveUnlockedNote(queryClient, root, path, { meta: stored, markdownBody: markdown, blocks });
+      }
       await saveNote(queryClient, root, { relPath: path, meta: stored, markdownBody: markdown, blocks, header: session?.header ?? null });
       // the user's version is on disk now
       setChangedOnDisk(false);

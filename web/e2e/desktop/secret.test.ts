@@ -92,10 +92,18 @@ describe("a secret note on the desktop", () => {
 
   it("leaves nothing of its text to search and backlinks", async () => {
     const search = async (query: string) => {
-      await js(
-        `document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "F", code: "KeyF", ctrlKey: true, shiftKey: true, bubbles: true })); return true;`,
+      // (asked again until the modal shows: the page may be reloading just then)
+      const open = await until(
+        async () => {
+          await js(
+            `document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "F", code: "KeyF", ctrlKey: true, shiftKey: true, bubbles: true, cancelable: true })); return true;`,
+          );
+          await new Promise((r) => setTimeout(r, 300));
+          return js<boolean>(`return !!document.querySelector(".orv-gsearch__input")`);
+        },
+        (v) => v,
       );
-      await present(".orv-gsearch__input");
+      expect(open).toBe(true);
       await app.session.sendKeys(await app.session.find(".orv-gsearch__input"), query);
       await new Promise((r) => setTimeout(r, 800));
       const hits = await js<string[]>(`return [...document.querySelectorAll(".orv-gsearch__hit")].map((h) => h.textContent)`);
@@ -105,7 +113,7 @@ describe("a secret note on the desktop", () => {
     expect((await search("Index words")).join(" ")).toContain("Index");
     expect(await search("zebra4711")).toEqual([]);
 
-    await js(`[...document.querySelectorAll(".orv-tab")].find((t) => t.textContent.includes("Index")).click(); return true;`);
+    await js(`document.querySelector('.orv-page[data-path="Index.md"]').click(); return true;`);
     expect(
       await until(
         () => text(".orv-editor .bn-editor"),

@@ -5,8 +5,10 @@
 import { useQueryClient } from "@tanstack/react-query";
 import { useCallback, useMemo, useReducer, useRef, useState } from "react";
 
+import { SecretBar, UnlockView } from "@/components/secret";
 import { useI18n } from "@/lib/i18n";
 import { referenceKey } from "@/lib/paths";
+import { getUnlockEntry, saveUnlockedNote, useUnlockEntry } from "@/lib/secret";
 import {
   bytesToBase64,
   commitDraft,
@@ -54,6 +56,8 @@ interface Session {
   storedTitle?: string;
   /** The front matter as it stands in the file, when the codec would not write it so itself. */
   header?: string | null;
+  /** An unlocked secret note: its saves are sealed in its envelope. */
+  secret?: boolean;
 }
 
 function nowIso(): string {
@@ -93,9 +97,22 @@ export function NoteEditorPane({ docRef, name }: { docRef: DocRef; name: string 
   const [changedOnDisk, setChangedOnDisk] = useState(false);
   const [propsHost, setPropsHost] = useState<HTMLDivElement | null>(null);
   const linkIndex = useLinkIndex(docRef.root).data;
+  // An unlocked secret note edits its plaintext, held in memory; its editor starts over with each unlock.
+  const unlocked = useUnlockEntry(fromDraft ? "" : docRef.root, docRef.relPath);
 
   const session: Session | null = useMemo(() => {
     if (fromDraft) return fromDraft;
+    if (unlocked) {
+      return {
+        key: `secret\u0000${referenceKey(docRef.root, docRef.relPath)}\u0000${unlocked.nonce}`,
+        path: docRef.relPath,
+        initialBlocks: unlocked.payload.blocks.length > 0 ? unlocked.payload.blocks : null,
+        initialMarkdown: unlocked.payload.markdownBody,
+        meta: { ...unlocked.meta, title: stemOf(docRef.relPath) },
+        storedTitle: unlocked.meta.title,
+        secret: true,
+      };
+    }
     const doc: NoteDocument | undefined = note.data;
     if (!doc || isSecretMeta(doc.meta)) return null;
     lastBody.current = doc.markdownBody;
@@ -110,11 +127,13 @@ export function NoteEditorPane({ docRef, name }: { docRef: DocRef; name: string 
     };
     // The editor is made again only when the note data was loaded again.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [fromDraft, loadedAt, docRef.root, docRef.relPath, note.data ? isSecretMeta(note.data.meta) : false]);
+  }, [fromDraft, loadedAt, docRef.root, docRef.relPath, note.data ? isSecretMeta(note.data.meta) : false, unlocked?.nonce]);
+  // what is on disk of a secret note is its envelope: neither reloads nor link rewrites apply
+  const watched = session?.secret ? "" : (session?.path ?? "");
 
   useOpenNoteReload(
     fromDraft && !fromDraft.path ? "" : docRef.root,
-    session?.path ?? "",
+    watched,
     () => lastBody.current,
     () => {
       // A note born from a draft in this pane is read from disk from now on.
@@ -135,7 +154,7 @@ export function NoteEditorPane({ docRef, name }: { docRef: DocRef; name: string 
 
   // Link maintenance saves what is typed before it rewrites notes, and this note's rewritten text
   // loads here unless something was typed since (then the changed-on-disk banner tells).
-  useOpenNoteEditor(docRef.root, session?.path ?? "", {
+  useOpenNoteEditor(docRef.root, watched, {
     flush: () => editorRef.current?.flush() ?? Promise.resolve(),
     rewritten: () => {
       editorRef.current?.discardPending();
@@ -200,6 +219,10 @@ export function NoteEditorPane({ docRef, name }: { docRef: DocRef; name: string 
       } as NoteMeta;
       if (!stored.extra) delete stored.extra;
       lastBody.current = markdown;
+      // a note converted while its editor was open: what it still saves is sealed too, never plain
+      if (session?.secret || getUnlockEntry(root, path)) {
+        return saveUnlockedNote(queryClient, root, path, { meta: stored, markdownBody: markdown, blocks });
+      }
       await saveNote(queryClient, root, { relPath: path, meta: stored, markdownBody: markdown, blocks, header: session?.header ?? null });
       // the user's version is on disk now
       setChangedOnDisk(false);
@@ -281,15 +304,7 @@ export function NoteEditorPane({ docRef, name }: { docRef: DocRef; name: string 
 
   if (!session) {
     if (note.isPending) return <div className="orv-doc__loading">{t("common.loading")}</div>;
-    if (note.data && isSecretMeta(note.data.meta)) {
-      return (
-        <article className="orv-doc orv-doc--note orv-doc--secret">
-          <h1 className="orv-doc__title">{stemOf(docRef.relPath)}</h1>
-          <p className="orv-doc__lock">{`\u{1F512} ${t("split.secretNote")}`}</p>
-          <p className="orv-doc__hint">{t("split.focusToUnlock")}</p>
-        </article>
-      );
-    }
+    if (note.data && isSecretMeta(note.data.meta)) return <UnlockView docRef={docRef} name={stemOf(docRef.relPath)} />;
     return (
       <article className="orv-doc orv-doc--note">
         <h1 className="orv-doc__title">{name}</h1>
@@ -309,6 +324,7 @@ export function NoteEditorPane({ docRef, name }: { docRef: DocRef; name: string 
           </button>
         </div>
       )}
+      {session.secret && <SecretBar docRef={docRef} flush={() => editorRef.current?.flush() ?? Promise.resolve()} />}
       <div ref={setPropsHost} className="orv-doc__props" />
       <Editor
         key={session.key}

@@ -9,8 +9,10 @@
 import { useQueryClient } from "@tanstack/react-query";
 import { useCallback, useMemo } from "react";
 
+import { UnlockView } from "@/components/secret";
 import { MarkdownViewer, useWorkspaceResolvers, type MarkdownRewriteArgs } from "@/components/viewers";
 import { useI18n } from "@/lib/i18n";
+import { useUnlockEntry } from "@/lib/secret";
 import {
   isSecretMeta,
   saveNote,
@@ -56,6 +58,8 @@ export function ReadOnlyNote({ docRef, focused }: ReadOnlyNoteProps) {
   const { resolveEmbed, resolveImage } = useWorkspaceResolvers(docRef.root, docRef.relPath);
   const title = stemOf(docRef.relPath);
   const annotate = useNoteAnnotate(docRef, note.data, focused);
+  // a secret note shows its text only while it is unlocked in this page
+  const unlocked = useUnlockEntry(draft ? "" : docRef.root, docRef.relPath);
 
   let content;
   if (draft) {
@@ -69,7 +73,21 @@ export function ReadOnlyNote({ docRef, focused }: ReadOnlyNoteProps) {
     content = <p className="orv-doc__loading">{t("common.loading")}</p>;
   } else if (!note.data) {
     content = <p className="orv-doc__error">{note.error instanceof Error ? note.error.message : ""}</p>;
+  } else if (unlocked) {
+    return (
+      <article className="orv-doc orv-doc--note orv-doc--readonly" aria-readonly="true">
+        <MarkdownViewer
+          className="orv-doc__md"
+          text={unlocked.payload.markdownBody}
+          title={title}
+          resolveEmbed={resolveEmbed}
+          resolveImage={resolveImage}
+          mode="render"
+        />
+      </article>
+    );
   } else if (isSecretMeta(note.data.meta)) {
+    if (focused) return <UnlockView docRef={docRef} name={title} />;
     content = (
       <>
         <p className="orv-doc__lock">{`\u{1F512} ${t("split.secretNote")}`}</p>

@@ -10,7 +10,7 @@ import { useI18n } from "@/lib/i18n";
 import { decodeText } from "@/lib/viewers";
 import { isSecretMeta, useFileData, useNote, usePreviewUrl, useWorkspaceWatch } from "@/lib/workspace/data";
 import { fileKindOf } from "@/lib/workspace/fileKinds";
-import { bodyPanels, useRegistry } from "@/lib/workspace/frame";
+import { bodyPanels, useRegistry, useUnlockedNoteBody } from "@/lib/workspace/frame";
 import type { PrintableDocument } from "@/lib/workspace/print";
 import { useIdentityCheck } from "@/lib/workspace/info";
 import {
@@ -134,9 +134,12 @@ function usePrintable(focused: DocRef | null, mode: NoteMode): PrintableDocument
   const data = useFileData(shown ? focused.root : "", shown ? focused.relPath : "").data;
   const previewUrl = usePreviewUrl(html ? focused.root : "", html ? focused.relPath : "").data ?? null;
   const text = useMemo(() => (html && data ? decodeText(data.base64) : null), [html, data]);
+  // an encrypted note prints its text only while this page holds it unlocked
+  const unlocked = useUnlockedNoteBody(note ? focused.root : "", note ? focused.relPath : "");
   if (!file) return null;
   if (note) {
     const data = doc.data;
+    if (unlocked != null) return { kind: "note", body: unlocked, mode, secret: { unlocked: true } };
     return { kind: "note", body: data?.markdownBody ?? null, mode, ...(data && isSecretMeta(data.meta) ? { secret: { unlocked: false } } : {}) };
   }
   if (html) return { kind, name, loaded: data != null, text, previewUrl };

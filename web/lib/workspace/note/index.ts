@@ -3,3 +3,4 @@ export * from "./frontMatter";
 export * from "./hash";
 export * from "./names";
 export * from "./sidecar";
+export * from "./secretForm";

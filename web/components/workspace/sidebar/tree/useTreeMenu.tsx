@@ -4,6 +4,7 @@ import { useCallback, useState } from "react";
 import { errorText } from "@/lib/client";
 import { useI18n } from "@/lib/i18n";
 import { downloadNote } from "@/lib/workspace/data";
+import { documentMenuItems, type DocumentMenuTarget } from "@/lib/workspace/frame";
 import { useBookmarkPlace } from "@/lib/workspace/marks";
 import { folderActions, isDocument, nodeRelPath, pinKeyOf, toggleTreePin, type TreeNode } from "@/lib/workspace/sidebar";
 import { useRegistry } from "@/lib/workspace/frame";
@@ -51,6 +52,12 @@ export function useTreeMenu({ root, mainRoot, isDesktop, isPinned, folderColor, 
   const openMenu = useCallback((node: TreeNode, x: number, y: number) => setAt({ node, x, y }), []);
   const closeMenu = useCallback(() => setAt(null), []);
 
+  const featureEntries = (target: DocumentMenuTarget): MenuEntry[] =>
+    documentMenuItems
+      .list()
+      .filter((item) => item.applies?.(target) ?? true)
+      .map((item) => ({ label: t(item.labelKey), onSelect: () => item.run(target) }));
+
   const entriesOf = (node: TreeNode): { title: string; entries: MenuEntry[]; footer?: string } => {
     const relPath = nodeRelPath(node);
     const pin: MenuEntry = {
@@ -96,6 +103,7 @@ export function useTreeMenu({ root, mainRoot, isDesktop, isPinned, folderColor, 
         ...copyPathEntries(t, root, relPath),
         ...reveal(relPath),
         ...(node.entry ? [{ label: t("tree.newSubPage"), onSelect: () => actions.newNote(node.key) }] : []),
+        ...featureEntries({ root, relPath, name: node.name, isNote: node.entry != null }),
         "separator",
         ...(node.entry && !node.entry.downloaded
           ? [

@@ -933,7 +933,7 @@ export const COMMANDS = {
   terminal_list: "async",
   terminal_prune: "async",
   terminal_resize: "async",
-  terminal_write: "async",
+  terminal_write: "sync",
   app_management_authorization_status: "blocking",
   calendar_authorization_status: "blocking",
   calendar_create: "blocking",
@@ -1031,4 +1031,7 @@ export const BUILT_COMMANDS: readonly CommandName[] = [
   "git_info",
   "git_status",
   "git_tags",
+  "terminal_create",
+  "terminal_resize",
+  "terminal_write",
 ];

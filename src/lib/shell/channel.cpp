@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 #include <string_view>
+#include <vector>
 
 #include "lib/capability.hpp"
 #include "lib/context.hpp"
@@ -98,10 +99,26 @@ class WindowChannel : public std::enable_shared_from_this<WindowChannel> {
     return TRUE;
   }
 
-  // Any thread: an event for this window.
-  void deliver(const std::string& name, const std::string& payload) {
-    auto self = shared_from_this();
-    on_main_thread([self, name, payload] { self->deliver_now(name, payload); });
+  // Any thread: an event for this window. Events are queued and go to the page as one script
+  // per main-loop iteration; the receipts are kept until the page has run that script and its
+  // listeners' promises have settled.
+  void deliver(const std::string& name, const std::string& payload, WindowEventRouter::Receipt receipt) {
+    bool schedule = false;
+    {
+      std::lock_guard lock(queue_mutex_);
+      queue_.push_back({name, payload, std::move(receipt)});
+      schedule = !flush_scheduled_;
+      flush_scheduled_ = true;
+    }
+    if (!schedule) return;
+    auto* self = new std::shared_ptr<WindowChannel>(shared_from_this());
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        +[](gpointer p) -> gboolean {
+          (*static_cast<std::shared_ptr<WindowChannel>*>(p))->flush();
+          return G_SOURCE_REMOVE;
+        },
+        self, +[](gpointer p) { delete static_cast<std::shared_ptr<WindowChannel>*>(p); });
   }
 
   const std::string& label() const { return label_; }
@@ -187,14 +204,77 @@ class WindowChannel : public std::enable_shared_from_this<WindowChannel> {
     ready_sent_ = false;
   }
 
-  void deliver_now(const std::string& name, const std::string& payload) {
-    if (closed_ || !listened_.contains(name)) return;
+  struct Queued {
+    std::string name;
+    std::string payload;
+    WindowEventRouter::Receipt receipt;
+  };
+
+  // Main thread: runs the queued events in the page as one script. A session's consecutive
+  // output chunks go as one event.
+  void flush() {
+    std::vector<Queued> batch;
+    {
+      std::lock_guard lock(queue_mutex_);
+      batch.swap(queue_);
+      flush_scheduled_ = false;
+    }
+    if (closed_) return;
     WebKitWebView* view = static_cast<WebKitWebView*>(g_weak_ref_get(&view_));
     if (!view) return;
-    std::string script =
-        "window.__ORVANE__&&window.__ORVANE__.__emit(" + nlohmann::json(name).dump() + "," + payload + ")";
-    webkit_web_view_evaluate_javascript(view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
+    auto receipts = std::make_unique<std::vector<WindowEventRouter::Receipt>>();
+    std::string list = "[";
+    std::string joined_id;            // the session of the output being joined, if any
+    nlohmann::json joined;            // its payload so far
+    auto close_joined = [&] {
+      if (joined_id.empty()) return;
+      if (list.size() > 1) list += ',';
+      list += "[\"terminal://output\",";
+      list += joined.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      list += ']';
+      joined_id.clear();
+    };
+    for (auto& q : batch) {
+      if (!listened_.contains(q.name)) continue;
+      receipts->push_back(std::move(q.receipt));
+      if (q.name == "terminal://output") {
+        auto payload = nlohmann::json::parse(q.payload, nullptr, false);
+        if (payload.is_object() && payload["id"].is_string() && payload["data"].is_string()) {
+          const auto& id = payload["id"].get_ref<const std::string&>();
+          if (!joined_id.empty() && id == joined_id) {
+            joined["data"].get_ref<std::string&>() += payload["data"].get_ref<const std::string&>();
+            continue;
+          }
+          close_joined();
+          joined_id = id;
+          joined = std::move(payload);
+          continue;
+        }
+      }
+      close_joined();
+      if (list.size() > 1) list += ',';
+      list += "[" + nlohmann::json(q.name).dump() + "," + q.payload + "]";
+    }
+    close_joined();
+    list += ']';
+    if (receipts->empty()) {
+      g_object_unref(view);
+      return;
+    }
+    std::string body = "const o = window.__ORVANE__; return o && o.__emitAll ? o.__emitAll(" + list + ") : null;";
+    webkit_web_view_call_async_javascript_function(
+        view, body.data(), static_cast<gssize>(body.size()), nullptr, nullptr, nullptr, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer p) {
+          // The page has run the batch and its listeners' promises have settled: the receipts go.
+          std::unique_ptr<std::vector<WindowEventRouter::Receipt>> done(
+              static_cast<std::vector<WindowEventRouter::Receipt>*>(p));
+          GError* error = nullptr;
+          JSCValue* value =
+              webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+          if (value) g_object_unref(value);
+          if (error) g_error_free(error);
+        },
+        receipts.release());
     g_object_unref(view);
   }
 
@@ -203,6 +283,9 @@ class WindowChannel : public std::enable_shared_from_this<WindowChannel> {
   std::string label_;
   GWeakRef view_;
   std::map<std::string, int, std::less<>> listened_;  // main thread only
+  std::mutex queue_mutex_;                            // guards queue_ and flush_scheduled_
+  std::vector<Queued> queue_;
+  bool flush_scheduled_ = false;
   bool ready_sent_ = false;
   bool closed_ = false;
 };
@@ -260,9 +343,11 @@ std::shared_ptr<WindowChannel> install_channel(WebKitUserContentManager* content
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kChannelHandler, kChannelWorld);
 
   std::weak_ptr<WindowChannel> weak = channel;
-  host.router->add_window(window.label, [weak](const std::string& name, const std::string& payload) {
-    if (auto c = weak.lock()) c->deliver(name, payload);
-  });
+  host.router->add_window(window.label, WindowEventRouter::TrackedDeliver(
+                                            [weak](const std::string& name, const std::string& payload,
+                                                   WindowEventRouter::Receipt receipt) {
+                                              if (auto c = weak.lock()) c->deliver(name, payload, std::move(receipt));
+                                            }));
   return channel;
 }
 

@@ -67,6 +67,7 @@ bench: build
 	@cd web && node ../bench/editor_links_bench.mjs
 	@bash bench/pdf_bench.sh
 	@cd web && node ../bench/search_bench.mjs
+	@bash bench/terminal_bench.sh
 
 clean:
 	rm -rf $(BUILD) web/out web/.next

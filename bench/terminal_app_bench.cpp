@@ -7,6 +7,7 @@
 #include <webkit2/webkit2.h>
 
 #include <dirent.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,7 +40,7 @@ await o.listen("terminal://output", (p) => {
   bytes += p.data.length;
   events += 1;
   last = p.data.slice(-16);
-  if (events % 8 === 0) return new Promise((r) => setTimeout(r, 0));
+  if (wait && events % 8 === 0) return new Promise((r) => setTimeout(r, 0));
 });
 await o.invoke("terminal_create", { id: "bench", shell: "/bin/cat", args: [file], cols: 120, rows: 40 });
 const exit = await done;
@@ -62,6 +63,36 @@ double peak_mb(const std::string& status_path) {
   return 0;
 }
 
+double cpu_ms() {
+  rusage usage;
+  ::getrusage(RUSAGE_SELF, &usage);
+  auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+long parent_of(long pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string s;
+  std::getline(stat, s);
+  auto close = s.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream rest(s.substr(close + 2));
+  char state;
+  long ppid = 0;
+  rest >> state >> ppid;
+  return ppid;
+}
+
+// Whether this process is among the first few ancestors of `pid` (web processes may be started
+// through a sandbox launcher).
+bool descends_from_us(long pid) {
+  for (int i = 0; i < 4 && pid > 1; ++i) {
+    pid = parent_of(pid);
+    if (pid == ::getpid()) return true;
+  }
+  return false;
+}
+
 // The largest peak among this process's web processes.
 double web_peak_mb() {
   double most = 0;
@@ -72,15 +103,7 @@ double web_peak_mb() {
     std::ifstream comm("/proc/" + pid + "/comm");
     std::string name;
     std::getline(comm, name);
-    std::ifstream stat("/proc/" + pid + "/stat");
-    std::string s;
-    std::getline(stat, s);
-    auto close = s.rfind(')');
-    std::istringstream rest(close == std::string::npos ? "" : s.substr(close + 2));
-    char state;
-    long ppid = 0;
-    rest >> state >> ppid;
-    if (ppid == ::getpid() && name.find("WebProcess") != std::string::npos)
+    if (name.rfind("WebKitWebProc", 0) == 0 && descends_from_us(std::stol(pid)))
       most = std::max(most, peak_mb("/proc/" + pid + "/status"));
   }
   if (proc) ::closedir(proc);
@@ -91,6 +114,7 @@ void run_bench(Bench& bench) {
   GVariantDict dict;
   g_variant_dict_init(&dict, nullptr);
   g_variant_dict_insert(&dict, "file", "s", bench.file.c_str());
+  g_variant_dict_insert(&dict, "wait", "i", std::getenv("ORVANE_BENCH_NO_WAIT") == nullptr ? 1 : 0);
   webkit_web_view_call_async_javascript_function(
       bench.window->view, kScript, -1, g_variant_dict_end(&dict), nullptr, nullptr, nullptr,
       +[](GObject* view, GAsyncResult* result, gpointer p) {
@@ -113,9 +137,9 @@ void run_bench(Bench& bench) {
           std::snprintf(line, sizeof line,
                         "through the window to a page listener: %.0f MB in %.0f ms, %.0f MB/s, %.0f of %.0f bytes "
                         "(the terminal adds a CR per line), %d events, exit code %s; peak memory: application %.0f MB, "
-                        "web process %.0f MB",
+                        "web process %.0f MB; application CPU %.0f ms",
                         bytes / 1e6, ms, bytes / 1e3 / ms, bytes, file_bytes, r["events"].get<int>(),
-                        r["code"].dump().c_str(), peak_mb("/proc/self/status"), web_peak_mb());
+                        r["code"].dump().c_str(), peak_mb("/proc/self/status"), web_peak_mb(), cpu_ms());
           std::printf("%s\n", line);
           if (const char* out = std::getenv("ORVANE_BENCH_OUT")) std::ofstream(out, std::ios::app) << line << "\n";
           b->status = 0;
@@ -147,6 +171,9 @@ int main(int argc, char** argv) {
   orvane::shell::ChannelHost host;
   host.dispatcher = &dispatcher;
   host.router = &router;
+  host.facility = [](orvane::shell::AppWindow&, const std::string& name, const nlohmann::json&, orvane::Reply reply) {
+    reply(orvane::Answer::error("Command " + name + " not found"));
+  };
   host.on_page_ready = [&bench](orvane::shell::AppWindow&) { run_bench(bench); };
   GtkApplication* app = gtk_application_new("dev.orvane.bench", G_APPLICATION_NON_UNIQUE);
   g_application_register(G_APPLICATION(app), nullptr, nullptr);

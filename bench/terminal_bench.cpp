@@ -60,11 +60,12 @@ std::vector<std::string> environment() {
 std::size_t plain(const std::string& file) {
   auto child = orvane::terminal::PtyChild::spawn({.program = "/bin/cat", .args = {file}, .env = environment()});
   std::size_t total = 0;
-  char buffer[65536];
+  static std::size_t size = std::getenv("PLAIN_BLOCK") ? std::atoi(std::getenv("PLAIN_BLOCK")) : 65536;
+  std::vector<char> buffer(size);
   while (true) {
     pollfd fd{child.master(), POLLIN, 0};
     ::poll(&fd, 1, -1);
-    ssize_t n = ::read(child.master(), buffer, sizeof buffer);
+    ssize_t n = ::read(child.master(), buffer.data(), buffer.size());
     if (n > 0) {
       total += static_cast<std::size_t>(n);
     } else if (n == 0 || errno != EAGAIN) {

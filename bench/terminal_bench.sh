@@ -11,7 +11,7 @@ mkdir -p bench/results
 out=bench/results/terminal.txt
 : > "$out"
 # 100 MB of printable lines of 99 characters (the terminal turns each line feed into CR LF).
-head -c 75000000 /dev/urandom | base64 -w 99 | head -c 100000000 > "$work/data.txt"
+(set +o pipefail; head -c 75000000 /dev/urandom | base64 -w 99 | head -c 100000000 > "$work/data.txt")
 ORVANE_BENCH_OUT="$work/backend.txt" "${BUILD:-build}/bench/orvane_terminal_bench" "$work/data.txt" "${RUNS:-5}" || status=$?
 cat "$work/backend.txt" >> "$out"
 start_display

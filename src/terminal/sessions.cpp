@@ -94,29 +94,31 @@ class Reader {
     PtyChild& child = *session_->child;
     char buffer[kReadBlock];
     bool child_gone = false;
+    int reads = 0;
     while (!child_gone) {
+      // Read while there is output; wait only when there is none.
+      ssize_t n = ::read(child.master(), buffer, sizeof buffer);
+      if (n > 0) {
+        deliver(std::string_view(buffer, static_cast<std::size_t>(n)));
+        // A child that has exited while a job it left keeps writing is noticed all the same.
+        if (++reads % 64 == 0 && child.pidfd() >= 0) {
+          pollfd exited{child.pidfd(), POLLIN, 0};
+          if (::poll(&exited, 1, 0) > 0) child_gone = true;
+        }
+        continue;
+      }
+      // EIO: every slave descriptor is closed, the terminal's end of file.
+      if (n == 0 || (errno != EAGAIN && errno != EINTR)) break;
+      if (errno == EINTR) continue;
       pollfd fds[2] = {{child.master(), POLLIN, 0}, {child.pidfd(), POLLIN, 0}};
       int ready = ::poll(fds, child.pidfd() >= 0 ? 2 : 1, -1);
-      if (ready < 0) {
-        if (errno == EINTR) continue;
-        break;
-      }
-      if (fds[0].revents) {
-        ssize_t n = ::read(child.master(), buffer, sizeof buffer);
-        if (n > 0) {
-          deliver(std::string_view(buffer, static_cast<std::size_t>(n)));
-          continue;
-        }
-        // EIO: every slave descriptor is closed, the terminal's end of file.
-        if (n == 0 || (errno != EAGAIN && errno != EINTR)) break;
-      }
-      if (child.pidfd() >= 0 && fds[1].revents) child_gone = true;
+      if (ready < 0 && errno != EINTR) break;
+      if (ready > 0 && child.pidfd() >= 0 && fds[1].revents && !fds[0].revents) child_gone = true;
     }
     if (child_gone) drain(buffer);
     finish();
   }
 
- private:
   // The child has exited; a job it left running may hold the terminal open, so what is readable
   // now is delivered and the session ends.
   void drain(char* buffer) {

@@ -12,6 +12,26 @@
 
 namespace orvane::shell {
 
+namespace {
+
+// A terminal output payload as the event router serialises it: {"data":"…","id":"…"}.
+constexpr std::string_view kOutputPrefix = R"({"data":")";
+constexpr std::string_view kOutputMiddle = R"(","id":)";
+
+// The escaped data and the id (as JSON) of a terminal output payload; false for any other shape.
+// Inside the escaped data every quote follows a backslash, so the middle occurs only where the
+// data ends.
+bool split_output(std::string_view payload, std::string_view& data, std::string_view& id) {
+  if (!payload.starts_with(kOutputPrefix) || !payload.ends_with("\"}")) return false;
+  auto middle = payload.find(kOutputMiddle, kOutputPrefix.size());
+  if (middle == std::string_view::npos) return false;
+  data = payload.substr(kOutputPrefix.size(), middle - kOutputPrefix.size());
+  id = payload.substr(middle + kOutputMiddle.size(), payload.size() - 1 - middle - kOutputMiddle.size());
+  return id.size() >= 2 && id.front() == '"';
+}
+
+}  // namespace
+
 class WindowChannel : public std::enable_shared_from_this<WindowChannel> {
  public:
   WindowChannel(AppWindow& window, ChannelHost& host) : window_(&window), host_(host) {
@@ -224,35 +244,35 @@ class WindowChannel : public std::enable_shared_from_this<WindowChannel> {
     if (!view) return;
     auto receipts = std::make_unique<std::vector<WindowEventRouter::Receipt>>();
     std::string list = "[";
-    std::string joined_id;            // the session of the output being joined, if any
-    nlohmann::json joined;            // its payload so far
+    std::string_view joined_id;  // the id part of the output being joined, if any
+    auto comma = [&] {
+      if (list.size() > 1) list += ',';
+    };
     auto close_joined = [&] {
       if (joined_id.empty()) return;
-      if (list.size() > 1) list += ',';
-      list += "[\"terminal://output\",";
-      list += joined.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-      list += ']';
-      joined_id.clear();
+      list += kOutputMiddle;
+      list += joined_id;
+      list += "}]";
+      joined_id = {};
     };
     for (auto& q : batch) {
       if (!listened_.contains(q.name)) continue;
       receipts->push_back(std::move(q.receipt));
-      if (q.name == "terminal://output") {
-        auto payload = nlohmann::json::parse(q.payload, nullptr, false);
-        if (payload.is_object() && payload["id"].is_string() && payload["data"].is_string()) {
-          const auto& id = payload["id"].get_ref<const std::string&>();
-          if (!joined_id.empty() && id == joined_id) {
-            joined["data"].get_ref<std::string&>() += payload["data"].get_ref<const std::string&>();
-            continue;
-          }
+      std::string_view data, id;
+      if (q.name == "terminal://output" && split_output(q.payload, data, id)) {
+        // Joined as text: escaped JSON string contents stay valid when concatenated.
+        if (id != joined_id) {
           close_joined();
+          comma();
+          list += "[\"terminal://output\",";
+          list += kOutputPrefix;
           joined_id = id;
-          joined = std::move(payload);
-          continue;
         }
+        list += data;
+        continue;
       }
       close_joined();
-      if (list.size() > 1) list += ',';
+      comma();
       list += "[" + nlohmann::json(q.name).dump() + "," + q.payload + "]";
     }
     close_joined();
@@ -261,9 +281,17 @@ class WindowChannel : public std::enable_shared_from_this<WindowChannel> {
       g_object_unref(view);
       return;
     }
-    std::string body = "const o = window.__ORVANE__; return o && o.__emitAll ? o.__emitAll(" + list + ") : null;";
+    // The batch goes as a text argument that the page parses as JSON: one function body for every
+    // batch, and JSON is read faster than script source.
+    static constexpr std::string_view kBody =
+        "const o = window.__ORVANE__; return o && o.__emitAll ? o.__emitAll(JSON.parse(batch)) : null;";
+    GVariantDict args;
+    g_variant_dict_init(&args, nullptr);
+    g_variant_dict_insert_value(&args, "batch", g_variant_new_take_string(g_strndup(list.data(), list.size())));
+    list.clear();
+    list.shrink_to_fit();
     webkit_web_view_call_async_javascript_function(
-        view, body.data(), static_cast<gssize>(body.size()), nullptr, nullptr, nullptr, nullptr,
+        view, kBody.data(), static_cast<gssize>(kBody.size()), g_variant_dict_end(&args), nullptr, nullptr, nullptr,
         +[](GObject* source, GAsyncResult* result, gpointer p) {
           // The page has run the batch and its listeners' promises have settled: the receipts go.
           std::unique_ptr<std::vector<WindowEventRouter::Receipt>> done(

@@ -1,6 +1,7 @@
 #include "terminal/pty.hpp"
 
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -63,10 +64,11 @@ int open_pidfd(pid_t pid) {
   return -1;
 }
 
-// In the child, after fork: async-signal-safe calls only. Reports a failure's errno through
-// `report` and exits 127.
+// In the child, after fork: async-signal-safe calls only. Signal dispositions go back to their
+// defaults and nothing stays blocked; a failure's errno is reported through `report` (closed by
+// a successful exec) and the child exits 127.
 [[noreturn]] void exec_child(int slave, int report, const char* program, char* const* argv, char* const* envp,
-                             const char* cwd, const char* home, const sigset_t& old_mask) {
+                             const char* cwd, const char* home) {
   auto fail = [&](int error) {
     ssize_t ignored = ::write(report, &error, sizeof error);
     (void)ignored;
@@ -79,13 +81,16 @@ int open_pidfd(pid_t pid) {
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  (void)old_mask;
   if (::setsid() < 0) fail(errno);
   if (::ioctl(slave, TIOCSCTTY, 0) < 0) fail(errno);
   for (int target = 0; target < 3; ++target) {
     if (::dup2(slave, target) < 0) fail(errno);
   }
   if (slave > 2) ::close(slave);
+#if defined(SYS_close_range) && defined(CLOSE_RANGE_CLOEXEC)
+  // Descriptors a library opened without close-on-exec do not reach the program either.
+  ::syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC);
+#endif
   if (cwd && ::chdir(cwd) != 0) {
     if (::chdir(home) != 0) fail(errno);
   }
@@ -138,7 +143,7 @@ PtyChild PtyChild::spawn(const PtySpawn& spec) {
   pid_t pid = ::fork();
   if (pid == 0) {
     exec_child(slave.fd, report_write.fd, program.c_str(), argv.data(), envp.data(),
-               spec.cwd ? spec.cwd->c_str() : nullptr, home.c_str(), old_mask);
+               spec.cwd ? spec.cwd->c_str() : nullptr, home.c_str());
   }
   int fork_error = errno;
   ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);

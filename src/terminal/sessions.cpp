@@ -162,15 +162,10 @@ class Reader {
     }
   }
 
+  // The session leaves the registry (and its snapshot goes) before "terminal://exit" is sent, so
+  // a create that answers the exit starts a new session rather than re-attaching to this one.
   void finish() {
     std::optional<std::uint32_t> code = session_->child->wait();
-    if (host_.events) {
-      try {
-        host_.events->emit("terminal://exit",
-                           nlohmann::json{{"id", session_->id}, {"code", code ? nlohmann::json(*code) : nlohmann::json()}});
-      } catch (...) {
-      }
-    }
     session_->close_input();
     bool removed = false;
     {
@@ -183,6 +178,13 @@ class Reader {
       }
     }
     if (removed && host_.data_dir) remove_snapshot(*host_.data_dir, session_->id);
+    if (host_.events) {
+      try {
+        host_.events->emit("terminal://exit",
+                           nlohmann::json{{"id", session_->id}, {"code", code ? nlohmann::json(*code) : nlohmann::json()}});
+      } catch (...) {
+      }
+    }
   }
 
   std::shared_ptr<TerminalState> state_;
@@ -377,7 +379,6 @@ CreateAnswer create_session(const std::shared_ptr<TerminalState>& state, const H
       existing->child->resize(request.cols, request.rows);
     } catch (const std::exception&) {
     }
-    existing->input_ms = detail::now_ms();
     std::lock_guard scroll(existing->scrollback->mutex);
     return {request.id, existing->pid, existing->scrollback->scrollback.joined()};
   }

@@ -1,6 +1,7 @@
 // Terminal sessions on real pseudo-terminals with /bin/sh children.
 #include "terminal/sessions.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <algorithm>
+#include <set>
 #include <thread>
 
 #include "agent/login_env.hpp"
@@ -45,7 +48,26 @@ class Sessions : public ::testing::Test {
     r.args = Strings(argv.begin() + 1, argv.end());
     r.cols = cols;
     r.rows = rows;
-    return create_session(state, host(), window, std::move(r));
+    return start(std::move(r), window);
+  }
+  CreateAnswer start(CreateRequest r, const std::string& window = "main") {
+    std::string id = r.id;
+    auto answer = create_session(state, host(), window, std::move(r));
+    std::lock_guard lock(started_mutex);
+    if (pids.insert(answer.pid).second) started.push_back(id);  // a new child, not a re-attach
+    return answer;
+  }
+  std::size_t exits(const std::string& id) {
+    std::size_t n = 0;
+    for (const auto& e : events.events()) n += e.name == "terminal://exit" && e.payload["id"] == id;
+    return n;
+  }
+  // Every session's reader has sent its last event before the sink goes.
+  void TearDown() override {
+    for (const auto& id : started) {
+      const auto wanted = static_cast<std::size_t>(std::count(started.begin(), started.end(), id));
+      EXPECT_TRUE(wait_until([&] { return exits(id) >= wanted; })) << "a session " << id << " runs on";
+    }
   }
   CreateAnswer sh(const std::string& id, const std::string& script) { return create(id, {"/bin/sh", "-c", script}); }
   Host host() { return Host{std::filesystem::path(data.path()), &events}; }
@@ -89,6 +111,9 @@ class Sessions : public ::testing::Test {
     return output(id);
   }
 
+  std::mutex started_mutex;
+  std::vector<std::string> started;  // the id of every child started
+  std::set<std::uint32_t> pids;
   TempDir data;
   RecordingSink events;
   std::shared_ptr<TerminalState> state = std::make_shared<TerminalState>();
@@ -179,7 +204,7 @@ TEST_F(Sessions, TwoCreatesWithOneIdStartOneChild) {
   std::this_thread::sleep_for(200ms);
   EXPECT_TRUE(registered("dup"));
   write_session(*state, "dup", "\n");
-  wait_exit("dup");
+  EXPECT_TRUE(wait_until([&] { return exits("dup") == 2; }));
 }
 
 TEST_F(Sessions, APasteIntoAProgramThatDoesNotReadBlocksNothingElse) {
@@ -191,34 +216,47 @@ TEST_F(Sessions, APasteIntoAProgramThatDoesNotReadBlocksNothingElse) {
   write_session(*state, "other", "it\n");
   EXPECT_TRUE(wait_until([&] { return output("other").find("got it") != std::string::npos; }));
   EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
-  ::kill(static_cast<pid_t>(state->sessions.at("sleeper")->pid), SIGKILL);
+  pid_t sleeper;
+  {
+    std::lock_guard lock(state->mutex);
+    sleeper = static_cast<pid_t>(state->sessions.at("sleeper")->pid);
+  }
+  ::kill(sleeper, SIGKILL);
   EXPECT_EQ(wait_exit("sleeper"), 1);
 }
 
 TEST_F(Sessions, ManyUnawaitedWritesAreWrittenInOrder) {
   testing_support::CommandDispatcher app({register_terminal_commands});
-  app.ok("terminal_create", {{"id", "cat"}, {"shell", "/bin/sh"}, {"args", {"-c", "stty -echo; cat"}}, {"cols", 80}, {"rows", 24}});
-  std::this_thread::sleep_for(200ms);  // echo off before the lines come
-  std::string expected;
+  app.ok("terminal_create", {{"id", "cat"}, {"shell", "/bin/sh"}, {"args", {"-c", "stty -echo; echo ready; cat"}}, {"cols", 80}, {"rows", 24}});
+  std::string expected = "ready\r\n";
   std::atomic<int> answered{0};
-  for (int i = 0; i < 1000; ++i) {
-    std::string line = "line " + std::to_string(i);
-    expected += line + "\r\n";
-    app.dispatcher->dispatch("terminal_write", {{"id", "cat"}, {"data", line + "\n"}}, "main",
-                             [&](Answer a) { answered += a.ok; });
-  }
   auto got = [&] {
     std::string all;
     for (const auto& e : app.events.events())
       if (e.name == "terminal://output") all += e.payload["data"].get<std::string>();
     return all;
   };
+  // Echo is off before the first line comes.
+  for (int i = 0; i < 100 && got().empty(); ++i) app.events.wait_beyond(app.events.count(), 100ms);
+  for (int i = 0; i < 1000; ++i) {
+    std::string line = "line " + std::to_string(i);
+    expected += line + "\r\n";
+    app.dispatcher->dispatch("terminal_write", {{"id", "cat"}, {"data", line + "\n"}}, "main",
+                             [&](Answer a) { answered += a.ok; });
+  }
   const auto until = std::chrono::steady_clock::now() + 10s;
   while (got().size() < expected.size() && std::chrono::steady_clock::now() < until)
     app.events.wait_beyond(app.events.count(), 100ms);
   EXPECT_EQ(got(), expected);
   EXPECT_EQ(answered, 1000);
   app.ok("terminal_write", {{"id", "cat"}, {"data", "\x04"}});
+  auto exited = [&] {
+    for (const auto& e : app.events.events())
+      if (e.name == "terminal://exit") return true;
+    return false;
+  };
+  for (int i = 0; i < 100 && !exited(); ++i) app.events.wait_beyond(app.events.count(), 100ms);
+  EXPECT_TRUE(exited());
 }
 
 TEST_F(Sessions, EndsWhenItsChildExitsThoughABackgroundJobHoldsTheTerminal) {
@@ -235,11 +273,16 @@ TEST_F(Sessions, NoOtherChildHoldsASessionsTerminal) {
   char link[256] = {};
   ASSERT_GT(::readlink(("/proc/" + std::to_string(a.pid) + "/fd/0").c_str(), link, sizeof link - 1), 0);
   const std::string a_tty = link;
+  // A descriptor some library left without close-on-exec stays out of the child too.
+  const std::string stray = data.path() + "/stray-descriptor";
+  const int leaked = ::open(stray.c_str(), O_CREAT | O_WRONLY, 0600);
   sh("b", "ls -l /proc/$$/fd");
   wait_exit("b");
   const std::string b_fds = output("b");
   EXPECT_THAT(b_fds, Not(HasSubstr("ptmx")));
   EXPECT_THAT(b_fds, Not(HasSubstr(a_tty + "\r")));
+  EXPECT_THAT(b_fds, Not(HasSubstr("stray-descriptor")));
+  ::close(leaked);
   auto listing = run_process({"sh", "-c", "ls -l /proc/$$/fd"});
   EXPECT_THAT(listing.out, Not(HasSubstr("ptmx")));
   EXPECT_THAT(listing.out, Not(HasSubstr(a_tty)));
@@ -253,7 +296,7 @@ TEST_F(Sessions, TheChildsEnvironment) {
   ::unsetenv("LANG");
   ::setenv("LC_CTYPE", "", 1);
   CreateRequest r{.id = "env", .shell = "/usr/bin/env", .env = {{"CALLER", "caller"}, {"TERM", "dumb"}}};
-  create_session(state, host(), "main", r);
+  start(r);
   const std::string plain = env_of("env");
   EXPECT_THAT(plain, HasSubstr("\nLANG=" + detail::default_locale() + "\r"));
   EXPECT_THAT(plain, HasSubstr("\nLC_CTYPE=" + detail::default_locale() + "\r"));
@@ -263,7 +306,7 @@ TEST_F(Sessions, TheChildsEnvironment) {
 
   ::setenv("LANG", "de_DE.UTF-8", 1);
   r.id = "env2";
-  create_session(state, host(), "main", r);
+  start(r);
   EXPECT_THAT(env_of("env2"), HasSubstr("LANG=de_DE.UTF-8\r"));
   if (saved_lang.empty()) ::unsetenv("LANG"); else ::setenv("LANG", saved_lang.c_str(), 1);
 }
@@ -279,7 +322,7 @@ TEST_F(Sessions, WithTheLoginEnvironmentItsValuesWinAndPathIsTheToolPath) {
   ::chmod(shell.c_str(), 0755);
   ::setenv("SHELL", shell.c_str(), 1);
   CreateRequest r{.id = "login", .shell = "env", .env = {{"CALLER", "caller"}}, .login_env = true};
-  create_session(state, host(), "main", r);
+  start(r);
   const std::string env = env_of("login");
   EXPECT_THAT(env, HasSubstr("CALLER=login\r"));
   EXPECT_THAT(env, HasSubstr("FROM_LOGIN=yes\r"));

@@ -244,6 +244,9 @@ class WindowChannel : public std::enable_shared_from_this<WindowChannel> {
     if (!view) return;
     auto receipts = std::make_unique<std::vector<WindowEventRouter::Receipt>>();
     std::string list = "[";
+    std::size_t size = 2;
+    for (const auto& q : batch) size += q.name.size() + q.payload.size() + 8;
+    list.reserve(size);
     std::string_view joined_id;  // the id part of the output being joined, if any
     auto comma = [&] {
       if (list.size() > 1) list += ',';
@@ -287,9 +290,12 @@ class WindowChannel : public std::enable_shared_from_this<WindowChannel> {
         "const o = window.__ORVANE__; return o && o.__emitAll ? o.__emitAll(JSON.parse(batch)) : null;";
     GVariantDict args;
     g_variant_dict_init(&args, nullptr);
-    g_variant_dict_insert_value(&args, "batch", g_variant_new_take_string(g_strndup(list.data(), list.size())));
-    list.clear();
-    list.shrink_to_fit();
+    // The text is handed over without a copy: a string variant is its bytes and a final NUL.
+    auto* text = new std::string(std::move(list));
+    GBytes* bytes = g_bytes_new_with_free_func(text->c_str(), text->size() + 1,
+                                               +[](gpointer p) { delete static_cast<std::string*>(p); }, text);
+    g_variant_dict_insert_value(&args, "batch", g_variant_new_from_bytes(G_VARIANT_TYPE_STRING, bytes, TRUE));
+    g_bytes_unref(bytes);
     webkit_web_view_call_async_javascript_function(
         view, kBody.data(), static_cast<gssize>(kBody.size()), g_variant_dict_end(&args), nullptr, nullptr, nullptr,
         +[](GObject* source, GAsyncResult* result, gpointer p) {

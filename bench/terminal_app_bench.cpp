@@ -23,6 +23,7 @@
 #include "lib/shell/main_window.hpp"
 #include "lib/shell/web_context.hpp"
 #include "lib/states/feature_states.hpp"
+#include "page_script.hpp"
 #include "terminal/commands.hpp"
 
 namespace {
@@ -115,38 +116,22 @@ void run_bench(Bench& bench) {
   g_variant_dict_init(&dict, nullptr);
   g_variant_dict_insert(&dict, "file", "s", bench.file.c_str());
   g_variant_dict_insert(&dict, "wait", "i", std::getenv("ORVANE_BENCH_NO_WAIT") == nullptr ? 1 : 0);
-  webkit_web_view_call_async_javascript_function(
-      bench.window->view, kScript, -1, g_variant_dict_end(&dict), nullptr, nullptr, nullptr,
-      +[](GObject* view, GAsyncResult* result, gpointer p) {
-        auto* b = static_cast<Bench*>(p);
-        GError* error = nullptr;
-        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
-        if (!value) {
-          std::fprintf(stderr, "bench failed: %s\n", error->message);
-          g_error_free(error);
-        } else {
-          gchar* text = jsc_value_to_string(value);
-          auto r = nlohmann::json::parse(text);
-          g_free(text);
-          g_object_unref(value);
-          std::ifstream file(b->file, std::ios::binary | std::ios::ate);
-          const double file_bytes = static_cast<double>(file.tellg());
-          const double ms = r["ms"].get<double>();
-          const double bytes = r["bytes"].get<double>();
-          char line[512];
-          std::snprintf(line, sizeof line,
-                        "through the window to a page listener: %.0f MB in %.0f ms, %.0f MB/s, %.0f of %.0f bytes "
-                        "(the terminal adds a CR per line), %d events, exit code %s; peak memory: application %.0f MB, "
-                        "web process %.0f MB; application CPU %.0f ms",
-                        bytes / 1e6, ms, bytes / 1e3 / ms, bytes, file_bytes, r["events"].get<int>(),
-                        r["code"].dump().c_str(), peak_mb("/proc/self/status"), web_peak_mb(), cpu_ms());
-          std::printf("%s\n", line);
-          if (const char* out = std::getenv("ORVANE_BENCH_OUT")) std::ofstream(out, std::ios::app) << line << "\n";
-          b->status = 0;
-        }
-        gtk_main_quit();
-      },
-      &bench);
+  orvane_bench::run_page_script(bench.window->view, kScript, g_variant_dict_end(&dict), [&bench](const nlohmann::json& r) {
+    std::ifstream file(bench.file, std::ios::binary | std::ios::ate);
+    const double file_bytes = static_cast<double>(file.tellg());
+    const double ms = r["ms"].get<double>();
+    const double bytes = r["bytes"].get<double>();
+    char line[512];
+    std::snprintf(line, sizeof line,
+                  "through the window to a page listener: %.0f MB in %.0f ms, %.0f MB/s, %.0f of %.0f bytes "
+                  "(the terminal adds a CR per line), %d events, exit code %s; peak memory: application %.0f MB, "
+                  "web process %.0f MB; application CPU %.0f ms",
+                  bytes / 1e6, ms, bytes / 1e3 / ms, bytes, file_bytes, r["events"].get<int>(), r["code"].dump().c_str(),
+                  peak_mb("/proc/self/status"), web_peak_mb(), cpu_ms());
+    std::printf("%s\n", line);
+    if (const char* out = std::getenv("ORVANE_BENCH_OUT")) std::ofstream(out, std::ios::app) << line << "\n";
+    bench.status = 0;
+  });
 }
 
 }  // namespace

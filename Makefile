@@ -68,6 +68,7 @@ bench: build
 	@bash bench/pdf_bench.sh
 	@cd web && node ../bench/search_bench.mjs
 	@node bench/extract_bench.mjs
+	@bash bench/terminal_bench.sh
 
 clean:
 	rm -rf $(BUILD) web/out web/.next

@@ -17,6 +17,7 @@
 #include "lib/shell/channel.hpp"
 #include "lib/shell/main_window.hpp"
 #include "lib/shell/web_context.hpp"
+#include "page_script.hpp"
 
 namespace {
 
@@ -90,36 +91,19 @@ void run_bench(Bench& bench) {
   g_variant_dict_init(&dict, nullptr);
   g_variant_dict_insert(&dict, "calls", "i", bench.calls);
   g_variant_dict_insert(&dict, "rounds", "i", bench.rounds);
-  webkit_web_view_call_async_javascript_function(
-      bench.window->view, kBenchScript, -1, g_variant_dict_end(&dict), nullptr, nullptr, nullptr,
-      +[](GObject* view, GAsyncResult* result, gpointer p) {
-        auto* b = static_cast<Bench*>(p);
-        GError* error = nullptr;
-        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
-        if (!value) {
-          std::fprintf(stderr, "bench failed: %s\n", error->message);
-          g_error_free(error);
-        } else {
-          gchar* text = jsc_value_to_string(value);
-          auto r = nlohmann::json::parse(text);
-          g_free(text);
-          g_object_unref(value);
-          double small = r["channelSmall"].get<double>() / r["rawSmall"].get<double>();
-          double large = r["channelLarge"].get<double>() / r["rawLarge"].get<double>();
-          char line[512];
-          std::snprintf(line, sizeof line,
-                        "no-op command: %.3f ms vs raw %.3f ms, ratio %.2f (async no-op %.3f ms); "
-                        "50 MB answer: %.0f ms vs raw %.0f ms, ratio %.2f; target 1.2 or less for both",
-                        r["channelSmall"].get<double>(), r["rawSmall"].get<double>(), small,
-                        r["channelAsync"].get<double>(), r["channelLarge"].get<double>(), r["rawLarge"].get<double>(),
-                        large);
-          std::printf("%s\n", line);
-          if (const char* out = std::getenv("ORVANE_BENCH_OUT")) std::ofstream(out) << line << "\n";
-          b->status = 0;
-        }
-        gtk_main_quit();
-      },
-      &bench);
+  orvane_bench::run_page_script(bench.window->view, kBenchScript, g_variant_dict_end(&dict), [&bench](const nlohmann::json& r) {
+    double small = r["channelSmall"].get<double>() / r["rawSmall"].get<double>();
+    double large = r["channelLarge"].get<double>() / r["rawLarge"].get<double>();
+    char line[512];
+    std::snprintf(line, sizeof line,
+                  "no-op command: %.3f ms vs raw %.3f ms, ratio %.2f (async no-op %.3f ms); "
+                  "50 MB answer: %.0f ms vs raw %.0f ms, ratio %.2f; target 1.2 or less for both",
+                  r["channelSmall"].get<double>(), r["rawSmall"].get<double>(), small, r["channelAsync"].get<double>(),
+                  r["channelLarge"].get<double>(), r["rawLarge"].get<double>(), large);
+    std::printf("%s\n", line);
+    if (const char* out = std::getenv("ORVANE_BENCH_OUT")) std::ofstream(out) << line << "\n";
+    bench.status = 0;
+  });
 }
 
 }  // namespace

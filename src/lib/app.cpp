@@ -32,6 +32,7 @@
 #include "lib/states/feature_states.hpp"
 #include "preview/preview.hpp"
 #include "preview/scheme_webkit.hpp"
+#include "terminal/commands.hpp"
 #include "terminal/sessions.hpp"
 #include "workspace/commands.hpp"
 
@@ -189,6 +190,7 @@ void run(int argc, char** argv) {
     orvane::register_credential_commands(*shell.dispatcher);
     orvane::register_git_commands(*shell.dispatcher);
     orvane::register_graph_db_commands(*shell.dispatcher);
+    orvane::register_terminal_commands(*shell.dispatcher);
     // Destroying any window ends the terminal sessions it owns; closing `main` only hides it.
     orvane::shell::set_window_destroyed_hook(
         [](const std::string& label) { orvane::close_window_sessions(shell.states, label); });

@@ -104,7 +104,7 @@ TEST(CommandTable, HoldsEveryCommandWithItsModeAndSubsystem) {
     ++subsystems[c.subsystem];
   }
   EXPECT_EQ(modes, (std::map<CommandMode, int>{
-                       {CommandMode::Sync, 14}, {CommandMode::Async, 89}, {CommandMode::Blocking, 70}}));
+                       {CommandMode::Sync, 15}, {CommandMode::Async, 88}, {CommandMode::Blocking, 70}}));
   EXPECT_EQ(subsystems,
             (std::map<int, int>{{1, 4}, {2, 24}, {3, 33}, {4, 19}, {5, 33}, {6, 10}, {7, 27}, {8, 11}, {9, 12}}));
 
@@ -439,19 +439,19 @@ TEST_F(DispatcherTest, SyncCommandsRunOnTheCallingThreadOthersOnPools) {
 
 TEST_F(DispatcherTest, ConcurrentCallsAreAnsweredWithTheirOwnResults) {
   std::atomic<int> running{0}, most{0};
-  dispatcher.register_command("terminal_write", [&](const Args& args, const CallContext& ctx) -> json {
+  dispatcher.register_command("agent_input", [&](const Args& args, const CallContext& ctx) -> json {
     int now = ++running;
     for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
     }
     std::this_thread::sleep_for(
-        std::chrono::microseconds(200 + std::hash<std::string>{}(args.get<std::string>("id")) % 800));
+        std::chrono::microseconds(200 + std::hash<std::string>{}(args.get<std::string>("runId")) % 800));
     --running;
-    return json{{"id", args.get<std::string>("id")}, {"data", args.get<std::string>("data")}, {"window", ctx.window}};
+    return json{{"id", args.get<std::string>("runId")}, {"data", args.get<std::string>("data")}, {"window", ctx.window}};
   });
   constexpr int kCalls = 200;
   std::vector<Call> calls;
   for (int i = 0; i < kCalls; ++i) {
-    calls.push_back(start("terminal_write", {{"id", "t" + std::to_string(i)}, {"data", "d" + std::to_string(i)}},
+    calls.push_back(start("agent_input", {{"runId", "t" + std::to_string(i)}, {"data", "d" + std::to_string(i)}},
                           i % 2 ? "main" : "pip"));
     EXPECT_TRUE(calls.back().handled);
   }
@@ -620,6 +620,45 @@ TEST_F(EventRouterTest, WindowsComeGoAndFailAlone) {
   for (const auto& r : take()) windows.insert(r.window);
   EXPECT_EQ(windows, (std::set<std::string>{"island", "sticky-note"}));
   EXPECT_EQ(router.labels(), (std::vector<std::string>{"main", "island", "sticky-note"}));
+}
+
+TEST(EventRouterRoom, AProducerWaitsUntilTheWindowsHaveRunItsEvents) {
+  WindowEventRouter router;
+  router.set_room(100);
+  std::mutex mutex;
+  std::vector<WindowEventRouter::Receipt> held;
+  router.add_window("main", WindowEventRouter::TrackedDeliver(
+                                [&](const std::string&, const std::string&, WindowEventRouter::Receipt r) {
+                                  std::lock_guard lock(mutex);
+                                  held.push_back(std::move(r));
+                                }));
+  router.add_window("pip", [](const std::string&, const std::string&) {});  // runs events at once
+  const std::string chunk(60, 'x');
+  router.emit("terminal://output", {{"data", chunk}});
+  router.wait_for_room();  // one event held: still room
+  router.emit("terminal://output", {{"data", chunk}});
+  EXPECT_GT(router.undelivered(), 100u);
+  std::atomic<bool> through{false};
+  std::thread producer([&] {
+    router.wait_for_room();
+    through = true;
+  });
+  std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(through) << "the producer went on past the room";
+  {
+    std::lock_guard lock(mutex);
+    held.erase(held.begin());  // the window ran the first event
+  }
+  producer.join();
+  EXPECT_TRUE(through);
+  {
+    std::lock_guard lock(mutex);
+    held.clear();
+  }
+  EXPECT_EQ(router.undelivered(), 0u);
+  router.remove_window("main");
+  router.emit("terminal://output", {{"data", chunk}});
+  EXPECT_EQ(router.undelivered(), 0u) << "a window that ran the event at once left bytes counted";
 }
 
 TEST_F(EventRouterTest, EmitsFromManyThreadsWhileWindowsChange) {

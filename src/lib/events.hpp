@@ -2,6 +2,7 @@
 // Events may be emitted from any thread; emitting never waits for a front end.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -22,6 +23,11 @@ class EventSink {
 
   // Sends the event to the one window labelled `label` (none when no window has that label).
   virtual void emit_to(std::string_view label, std::string_view name, const nlohmann::json& payload) = 0;
+
+  // Blocks while more event bytes than the sink allows are still to be run by the windows; a
+  // producer of a stream of events (a terminal's output) calls it between emissions, so that it
+  // waits for the windows rather than queueing without bound. Returns at once by default.
+  virtual void wait_for_room() {}
 };
 
 // The two events that only the island window receives.
@@ -32,31 +38,51 @@ bool is_island_event(std::string_view name);
 // added and removed while other threads emit.
 class WindowEventRouter final : public EventSink {
  public:
+  // Kept by a window for each event until it has run it and its listeners' promises have
+  // settled, or has dropped it: the router counts an event's bytes while any of its receipts
+  // lives.
+  using Receipt = std::shared_ptr<const void>;
+  using TrackedDeliver =
+      std::function<void(const std::string& name, const std::string& payload_json, Receipt receipt)>;
+  // The undelivered bytes past which `wait_for_room` blocks.
+  static constexpr std::size_t kDefaultRoom = 4u << 20;
+
   // Hands one event to a window's front end. Called on the emitting thread, outside the router's
   // lock; it should only queue the event for the window (and must cope with a window that has
   // just been removed). An exception it throws is dropped: the other windows still receive the
   // event.
   using Deliver = std::function<void(const std::string& name, const std::string& payload_json)>;
 
+  WindowEventRouter();
+
   // Registers a window; a window registered again under the same label replaces the earlier one.
   void add_window(std::string label, Deliver deliver);
+  // As above, for a window that reports when it has run each event.
+  void add_window(std::string label, TrackedDeliver deliver);
   void remove_window(std::string_view label);
   std::vector<std::string> labels() const;
 
   void emit(std::string_view name, const nlohmann::json& payload) override;
   void emit_to(std::string_view label, std::string_view name, const nlohmann::json& payload) override;
+  void wait_for_room() override;
+
+  void set_room(std::size_t bytes);
+  // Bytes of events emitted and not yet run (or dropped) by every window that received them.
+  std::size_t undelivered() const;
 
  private:
   struct Target {
     std::string label;
-    Deliver deliver;
+    TrackedDeliver deliver;
   };
+  class Gate;
   // Delivers to every target accepted by `wanted`.
   template <class Wanted>
   void route(std::string_view name, const nlohmann::json& payload, Wanted wanted);
 
   mutable std::mutex mutex_;
   std::vector<std::shared_ptr<const Target>> targets_;
+  std::shared_ptr<Gate> gate_;
 };
 
 }  // namespace orvane

@@ -59,8 +59,8 @@ std::vector<std::string> child_environment(const ProcessOptions& options) {
   return env;
 }
 
-// The file that a bare program name stands for on `path` (as exec would find it); throws
-// OsError(ENOENT) when there is none, OsError(EACCES) when only files that cannot be run are.
+}  // namespace
+
 std::string find_program(const std::string& name, std::string_view path) {
   if (name.find('/') != std::string::npos) return name;
   bool denied = false;
@@ -79,6 +79,8 @@ std::string find_program(const std::string& name, std::string_view path) {
   }
   throw OsError(denied ? EACCES : ENOENT);
 }
+
+namespace {
 
 std::string search_path(const ProcessOptions& options) {
   for (auto it = options.env.rbegin(); it != options.env.rend(); ++it) {

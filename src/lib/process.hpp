@@ -11,6 +11,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,12 @@ struct ProcessOutput {
   // Whether the child exited normally with code 0.
   bool success() const { return exit_code() == 0; }
 };
+
+// The file that a program name stands for on the search path `path` (as exec would find it): a
+// name holding "/" as it is, else the first regular, executable file "<folder>/<name>" (an empty
+// folder meaning "."). Throws OsError(ENOENT) when there is none, OsError(EACCES) when only files
+// that cannot be run are.
+std::string find_program(const std::string& name, std::string_view path);
 
 // Runs `argv` (argv[0] the program: a path, or a bare name looked for on PATH) to its end. Throws
 // OsError when the child cannot be started, its text "<description> (os error N)": "No such file

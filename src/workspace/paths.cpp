@@ -198,6 +198,14 @@ std::size_t skip_ascii(const unsigned char* s, std::size_t n, std::size_t i) {
 
 }  // namespace
 
+long utf8_sequence_at(std::string_view bytes, std::size_t i) {
+  return sequence_at(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), i);
+}
+
+std::size_t utf8_ascii_run_end(std::string_view bytes, std::size_t i) {
+  return skip_ascii(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), i);
+}
+
 bool utf8_valid(std::string_view bytes) {
   const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
   std::size_t n = bytes.size();

@@ -71,6 +71,12 @@ bool is_regular_file(const std::string& path);
 // is no error; anything else that fails throws OsError.
 void create_dir_all(const std::string& path);
 
+// The length of the well-formed UTF-8 sequence at `bytes[i]`, or minus the length of its maximal
+// ill-formed prefix (at least one byte; a sequence cut off by the end of `bytes` counts whole).
+long utf8_sequence_at(std::string_view bytes, std::size_t i);
+// The index of the first byte at or after `i` that is not ASCII (the size when there is none).
+std::size_t utf8_ascii_run_end(std::string_view bytes, std::size_t i);
+
 // Whether `bytes` is well-formed UTF-8.
 bool utf8_valid(std::string_view bytes);
 

@@ -933,7 +933,7 @@ export const COMMANDS = {
   terminal_list: "async",
   terminal_prune: "async",
   terminal_resize: "async",
-  terminal_write: "async",
+  terminal_write: "sync",
   app_management_authorization_status: "blocking",
   calendar_authorization_status: "blocking",
   calendar_create: "blocking",
@@ -1049,4 +1049,7 @@ export const BUILT_COMMANDS: readonly CommandName[] = [
   "git_worktree_add",
   "git_worktree_list",
   "git_worktree_remove",
+  "terminal_create",
+  "terminal_resize",
+  "terminal_write",
 ];

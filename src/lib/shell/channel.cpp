@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 #include <string_view>
+#include <vector>
 
 #include "lib/capability.hpp"
 #include "lib/context.hpp"
@@ -10,6 +11,26 @@
 #include "lib/shell/main_window.hpp"
 
 namespace orvane::shell {
+
+namespace {
+
+// A terminal output payload as the event router serialises it: {"data":"…","id":"…"}.
+constexpr std::string_view kOutputPrefix = R"({"data":")";
+constexpr std::string_view kOutputMiddle = R"(","id":)";
+
+// The escaped data and the id (as JSON) of a terminal output payload; false for any other shape.
+// Inside the escaped data every quote follows a backslash, so the middle occurs only where the
+// data ends.
+bool split_output(std::string_view payload, std::string_view& data, std::string_view& id) {
+  if (!payload.starts_with(kOutputPrefix) || !payload.ends_with("\"}")) return false;
+  auto middle = payload.find(kOutputMiddle, kOutputPrefix.size());
+  if (middle == std::string_view::npos) return false;
+  data = payload.substr(kOutputPrefix.size(), middle - kOutputPrefix.size());
+  id = payload.substr(middle + kOutputMiddle.size(), payload.size() - 1 - middle - kOutputMiddle.size());
+  return id.size() >= 2 && id.front() == '"';
+}
+
+}  // namespace
 
 class WindowChannel : public std::enable_shared_from_this<WindowChannel> {
  public:
@@ -98,10 +119,26 @@ class WindowChannel : public std::enable_shared_from_this<WindowChannel> {
     return TRUE;
   }
 
-  // Any thread: an event for this window.
-  void deliver(const std::string& name, const std::string& payload) {
-    auto self = shared_from_this();
-    on_main_thread([self, name, payload] { self->deliver_now(name, payload); });
+  // Any thread: an event for this window. Events are queued and go to the page as one script
+  // per main-loop iteration; the receipts are kept until the page has run that script and its
+  // listeners' promises have settled.
+  void deliver(const std::string& name, const std::string& payload, WindowEventRouter::Receipt receipt) {
+    bool schedule = false;
+    {
+      std::lock_guard lock(queue_mutex_);
+      queue_.push_back({name, payload, std::move(receipt)});
+      schedule = !flush_scheduled_;
+      flush_scheduled_ = true;
+    }
+    if (!schedule) return;
+    auto* self = new std::shared_ptr<WindowChannel>(shared_from_this());
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        +[](gpointer p) -> gboolean {
+          (*static_cast<std::shared_ptr<WindowChannel>*>(p))->flush();
+          return G_SOURCE_REMOVE;
+        },
+        self, +[](gpointer p) { delete static_cast<std::shared_ptr<WindowChannel>*>(p); });
   }
 
   const std::string& label() const { return label_; }
@@ -187,14 +224,91 @@ class WindowChannel : public std::enable_shared_from_this<WindowChannel> {
     ready_sent_ = false;
   }
 
-  void deliver_now(const std::string& name, const std::string& payload) {
-    if (closed_ || !listened_.contains(name)) return;
+  struct Queued {
+    std::string name;
+    std::string payload;
+    WindowEventRouter::Receipt receipt;
+  };
+
+  // Main thread: runs the queued events in the page as one script. A session's consecutive
+  // output chunks go as one event.
+  void flush() {
+    std::vector<Queued> batch;
+    {
+      std::lock_guard lock(queue_mutex_);
+      batch.swap(queue_);
+      flush_scheduled_ = false;
+    }
+    if (closed_) return;
     WebKitWebView* view = static_cast<WebKitWebView*>(g_weak_ref_get(&view_));
     if (!view) return;
-    std::string script =
-        "window.__ORVANE__&&window.__ORVANE__.__emit(" + nlohmann::json(name).dump() + "," + payload + ")";
-    webkit_web_view_evaluate_javascript(view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
+    auto receipts = std::make_unique<std::vector<WindowEventRouter::Receipt>>();
+    std::string list = "[";
+    std::size_t size = 2;
+    for (const auto& q : batch) size += q.name.size() + q.payload.size() + 8;
+    list.reserve(size);
+    std::string_view joined_id;  // the id part of the output being joined, if any
+    auto comma = [&] {
+      if (list.size() > 1) list += ',';
+    };
+    auto close_joined = [&] {
+      if (joined_id.empty()) return;
+      list += kOutputMiddle;
+      list += joined_id;
+      list += "}]";
+      joined_id = {};
+    };
+    for (auto& q : batch) {
+      if (!listened_.contains(q.name)) continue;
+      receipts->push_back(std::move(q.receipt));
+      std::string_view data, id;
+      if (q.name == "terminal://output" && split_output(q.payload, data, id)) {
+        // Joined as text: escaped JSON string contents stay valid when concatenated.
+        if (id != joined_id) {
+          close_joined();
+          comma();
+          list += "[\"terminal://output\",";
+          list += kOutputPrefix;
+          joined_id = id;
+        }
+        list += data;
+        continue;
+      }
+      close_joined();
+      comma();
+      list += "[" + nlohmann::json(q.name).dump() + "," + q.payload + "]";
+    }
+    close_joined();
+    list += ']';
+    if (receipts->empty()) {
+      g_object_unref(view);
+      return;
+    }
+    // The batch goes as a text argument that the page parses as JSON: one function body for every
+    // batch, and JSON is read faster than script source.
+    static constexpr std::string_view kBody =
+        "const o = window.__ORVANE__; return o && o.__emitAll ? o.__emitAll(JSON.parse(batch)) : null;";
+    GVariantDict args;
+    g_variant_dict_init(&args, nullptr);
+    // The text is handed over without a copy: a string variant is its bytes and a final NUL.
+    auto* text = new std::string(std::move(list));
+    GBytes* bytes = g_bytes_new_with_free_func(text->c_str(), text->size() + 1,
+                                               +[](gpointer p) { delete static_cast<std::string*>(p); }, text);
+    g_variant_dict_insert_value(&args, "batch", g_variant_new_from_bytes(G_VARIANT_TYPE_STRING, bytes, TRUE));
+    g_bytes_unref(bytes);
+    webkit_web_view_call_async_javascript_function(
+        view, kBody.data(), static_cast<gssize>(kBody.size()), g_variant_dict_end(&args), nullptr, nullptr, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer p) {
+          // The page has run the batch and its listeners' promises have settled: the receipts go.
+          std::unique_ptr<std::vector<WindowEventRouter::Receipt>> done(
+              static_cast<std::vector<WindowEventRouter::Receipt>*>(p));
+          GError* error = nullptr;
+          JSCValue* value =
+              webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+          if (value) g_object_unref(value);
+          if (error) g_error_free(error);
+        },
+        receipts.release());
     g_object_unref(view);
   }
 
@@ -203,6 +317,9 @@ class WindowChannel : public std::enable_shared_from_this<WindowChannel> {
   std::string label_;
   GWeakRef view_;
   std::map<std::string, int, std::less<>> listened_;  // main thread only
+  std::mutex queue_mutex_;                            // guards queue_ and flush_scheduled_
+  std::vector<Queued> queue_;
+  bool flush_scheduled_ = false;
   bool ready_sent_ = false;
   bool closed_ = false;
 };
@@ -260,9 +377,11 @@ std::shared_ptr<WindowChannel> install_channel(WebKitUserContentManager* content
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kChannelHandler, kChannelWorld);
 
   std::weak_ptr<WindowChannel> weak = channel;
-  host.router->add_window(window.label, [weak](const std::string& name, const std::string& payload) {
-    if (auto c = weak.lock()) c->deliver(name, payload);
-  });
+  host.router->add_window(window.label, WindowEventRouter::TrackedDeliver(
+                                            [weak](const std::string& name, const std::string& payload,
+                                                   WindowEventRouter::Receipt receipt) {
+                                              if (auto c = weak.lock()) c->deliver(name, payload, std::move(receipt));
+                                            }));
   return channel;
 }
 

@@ -87,6 +87,24 @@ inline constexpr const char* kPageScript = R"JS((() => {
       }
     }
   };
+  // A batch of [event, payload] pairs from the native side; resolves once every listener's
+  // promise has settled, so the native side knows the page has taken the batch.
+  const emitAll = (events) => {
+    const waits = [];
+    for (const [event, payload] of events) {
+      const set = listeners.get(event);
+      if (!set) continue;
+      for (const { handler } of [...set]) {
+        try {
+          const r = handler(payload);
+          if (r && typeof r.then === "function") waits.push(Promise.resolve(r).catch(() => {}));
+        } catch (err) {
+          console.error(err);
+        }
+      }
+    }
+    return waits.length ? Promise.all(waits).then(() => null) : null;
+  };
   Object.defineProperty(window, "__ORVANE__", {
     value: Object.freeze({
       label: %LABEL%,
@@ -94,6 +112,7 @@ inline constexpr const char* kPageScript = R"JS((() => {
       listen,
       ready: () => window.dispatchEvent(new Event("orvane:ready")),
       __emit: emit,
+      __emitAll: emitAll,
     }),
     writable: false,
     configurable: false,

@@ -81,4 +81,40 @@ describe("the command channel", () => {
     );
     expect(got).toEqual([["schedule://tick", null]]);
   });
+  it("delivers a terminal session's output to a page listener whole, and its exit", async () => {
+    const out = await inPage<Record<string, unknown>>(
+      app.session,
+      `const o = window.__ORVANE__;
+       let text = "", events = 0;
+       const exited = new Promise((resolve) => o.listen("terminal://exit", (p) => p.id === "desk" && resolve(p)));
+       await o.listen("terminal://output", (p) => {
+         if (p.id !== "desk") return;
+         text += p.data;
+         events += 1;
+         // A listener that takes its time holds the stream back rather than losing any of it.
+         if (events % 4 === 0) return new Promise((r) => setTimeout(r, 5));
+       });
+       const made = await o.invoke("terminal_create", {
+         id: "desk", shell: "/bin/sh", cols: 80, rows: 24,
+         args: ["-c", "read line; echo \\"got $line\\"; head -c 6000000 /dev/zero | tr '\\\\0' a; printf '\\\\342\\\\202\\\\254end'"],
+       });
+       await o.invoke("terminal_write", { id: "desk", data: "hi\\n" });
+       const exit = await exited;
+       const missing = await o.invoke("terminal_write", { id: "desk", data: "x" }).then(() => "wrote", (e) => e);
+       return { pid: typeof made.pid, replay: made.replay, exit, size: text.length, events,
+                head: text.slice(0, 16), tail: text.slice(-4), as: /^[a]+$/.test(text.slice(16, -4)), missing };`,
+    );
+    expect(out).toMatchObject({
+      pid: "number",
+      replay: null,
+      exit: { id: "desk", code: 0 },
+      head: "hi\r\ngot hi\r\naaaa",
+      tail: "\u20acend",
+      as: true,
+      missing: "no such terminal session: desk",
+    });
+    expect(out.size).toBe("hi\r\ngot hi\r\n".length + 6_000_000 + 4);
+    // Consecutive chunks go to the page joined: far fewer events than 4,096-byte reads.
+    expect(out.events as number).toBeLessThan(6_000_000 / 4096 / 2);
+  });
 });

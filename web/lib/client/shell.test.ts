@@ -52,6 +52,16 @@ describe("listen", () => {
     expect(fake.unlistened).toEqual(["workspace://changed"]);
   });
 
+  it("hands a handler's promise back to the shell, which holds a stream's next events on it", async () => {
+    const fake = installFakeShell();
+    let settle!: () => void;
+    const written = new Promise<void>((r) => (settle = r));
+    await listen("terminal://output", () => written);
+    const [returned] = fake.emit("terminal://output", { id: "t", data: "x" });
+    expect(returned).toBe(written);
+    settle();
+  });
+
   it("unlistens on arrival when the caller was disposed first", async () => {
     const fake = installFakeShell();
     const got: unknown[] = [];

@@ -4,7 +4,8 @@ import { BUILT_COMMANDS, type CommandArgs, type CommandName } from "@/lib/comman
 export interface ShellInterface {
   label: string;
   invoke(cmd: string, args?: object): Promise<unknown>;
-  listen(event: string, handler: (payload: unknown) => void): Promise<() => Promise<void>>;
+  /** A handler's promise holds back the shell's next events of a stream until it settles. */
+  listen(event: string, handler: (payload: unknown) => unknown): Promise<() => Promise<void>>;
   ready(): void;
   /** The commands this shell has handlers for, when it says (test shells do); else `BUILT_COMMANDS`. */
   commands?: readonly string[];
@@ -52,17 +53,17 @@ export function invoke(cmd: string, args?: object): Promise<unknown> {
 export type Unlisten = () => Promise<void>;
 
 /**
- * Subscribes to a back-end event; the handler gets the payload alone (null for unit events).
+ * Subscribes to a back-end event; the handler gets the payload alone (null for unit events). A
+ * promise the handler returns is passed back to the shell, which holds a stream's further events
+ * (a terminal's output) while too many wait for such promises.
  * The unlisten function stops local delivery at once and then unregisters in the shell.
  * Off the desktop nothing is ever delivered and the unlisten function does nothing.
  */
-export async function listen<T = unknown>(event: string, handler: (payload: T) => void): Promise<Unlisten> {
+export async function listen<T = unknown>(event: string, handler: (payload: T) => unknown): Promise<Unlisten> {
   const s = shell();
   if (!s) return async () => {};
   let active = true;
-  const remote = await s.listen(event, (payload) => {
-    if (active) handler((payload ?? null) as T);
-  });
+  const remote = await s.listen(event, (payload) => (active ? handler((payload ?? null) as T) : undefined));
   let done: Promise<void> | null = null;
   return () => {
     active = false;

@@ -11,7 +11,7 @@ export function installFakeShell(
   commands: readonly string[] = Object.keys(COMMANDS),
 ) {
   const calls: Array<{ cmd: string; args?: object }> = [];
-  const handlers = new Map<string, Set<(p: unknown) => void>>();
+  const handlers = new Map<string, Set<(p: unknown) => unknown>>();
   const unlistened: string[] = [];
   const shell: ShellInterface = {
     label: "main",
@@ -36,8 +36,9 @@ export function installFakeShell(
     shell,
     calls,
     unlistened,
-    emit(event: string, payload: unknown) {
-      for (const h of handlers.get(event) ?? []) h(payload);
+    /** Delivers to every listener; answers what the listeners returned (their promises). */
+    emit(event: string, payload: unknown): unknown[] {
+      return [...(handlers.get(event) ?? [])].map((h) => h(payload));
     },
     uninstall() {
       delete window.__ORVANE__;

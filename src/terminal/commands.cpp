@@ -1,0 +1,54 @@
+#include "terminal/commands.hpp"
+
+#include "lib/context.hpp"
+#include "terminal/sessions.hpp"
+
+namespace orvane {
+
+namespace {
+
+using nlohmann::json;
+
+terminal::Host host_of(const CallContext& ctx) {
+  terminal::Host host;
+  host.events = &ctx.events;
+  try {
+    host.data_dir = app_data_dir(ORVANE_BUNDLE_ID);
+  } catch (const std::exception&) {
+    // No data folder: the session runs without snapshots.
+  }
+  return host;
+}
+
+json create(const Args& args, const CallContext& ctx) {
+  terminal::CreateRequest request;
+  request.id = args.get<std::string>("id");
+  request.shell = args.optional<std::string>("shell");
+  request.args = args.optional<std::vector<std::string>>("args");
+  request.cwd = args.optional<std::string>("cwd");
+  if (args.has("env")) {
+    for (const auto& [k, v] : args.value("env").items()) request.env.emplace_back(k, v.get<std::string>());
+  }
+  request.cols = args.get<std::uint16_t>("cols");
+  request.rows = args.get<std::uint16_t>("rows");
+  request.login_env = args.optional<bool>("loginEnv").value_or(false);
+  auto answer = terminal::create_session(ctx.states.try_get<TerminalState>(), host_of(ctx), ctx.window, std::move(request));
+  return {{"id", answer.id}, {"pid", answer.pid}, {"replay", answer.replay ? json(*answer.replay) : json()}};
+}
+
+}  // namespace
+
+void register_terminal_commands(Dispatcher& d) {
+  d.register_command("terminal_create", create);
+  d.register_command("terminal_write", [](const Args& args, const CallContext& ctx) -> json {
+    terminal::write_session(ctx.states.get<TerminalState>(), args.get<std::string>("id"), args.get<std::string>("data"));
+    return nullptr;
+  });
+  d.register_command("terminal_resize", [](const Args& args, const CallContext& ctx) -> json {
+    terminal::resize_session(ctx.states.get<TerminalState>(), args.get<std::string>("id"),
+                             args.get<std::uint16_t>("cols"), args.get<std::uint16_t>("rows"));
+    return nullptr;
+  });
+}
+
+}  // namespace orvane

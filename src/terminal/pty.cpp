@@ -1,0 +1,200 @@
+#include "terminal/pty.hpp"
+
+#include <fcntl.h>
+#include <linux/close_range.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "lib/os_error.hpp"
+#include "lib/process.hpp"
+
+namespace orvane::terminal {
+
+namespace {
+
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+  int release() {
+    int f = fd;
+    fd = -1;
+    return f;
+  }
+};
+
+std::string env_value(const std::vector<std::string>& env, std::string_view name) {
+  for (auto it = env.rbegin(); it != env.rend(); ++it) {
+    if (it->size() > name.size() && (*it)[name.size()] == '=' && it->starts_with(name))
+      return it->substr(name.size() + 1);
+  }
+  return {};
+}
+
+bool has_nul(const std::string& text) { return text.find('\0') != std::string::npos; }
+
+std::string home_folder(const std::vector<std::string>& env) {
+  std::string home = env_value(env, "HOME");
+  if (!home.empty()) return home;
+  struct passwd pw, *found = nullptr;
+  char buffer[4096];
+  if (::getpwuid_r(::getuid(), &pw, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir)
+    return found->pw_dir;
+  return "/";
+}
+
+int open_pidfd(pid_t pid) {
+#ifdef SYS_pidfd_open
+  long fd = ::syscall(SYS_pidfd_open, pid, 0);
+  if (fd >= 0) {
+    ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+    return static_cast<int>(fd);
+  }
+#endif
+  return -1;
+}
+
+// In the child, after fork: async-signal-safe calls only. Signal dispositions go back to their
+// defaults and nothing stays blocked; a failure's errno is reported through `report` (closed by
+// a successful exec) and the child exits 127.
+[[noreturn]] void exec_child(int slave, int report, const char* program, char* const* argv, char* const* envp,
+                             const char* cwd, const char* home) {
+  auto fail = [&](int error) {
+    ssize_t ignored = ::write(report, &error, sizeof error);
+    (void)ignored;
+    ::_exit(127);
+  };
+  struct sigaction dfl;
+  std::memset(&dfl, 0, sizeof dfl);
+  dfl.sa_handler = SIG_DFL;
+  for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &dfl, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (::setsid() < 0) fail(errno);
+  if (::ioctl(slave, TIOCSCTTY, 0) < 0) fail(errno);
+  for (int target = 0; target < 3; ++target) {
+    if (::dup2(slave, target) < 0) fail(errno);
+  }
+  if (slave > 2) ::close(slave);
+#if defined(SYS_close_range) && defined(CLOSE_RANGE_CLOEXEC)
+  // Descriptors a library opened without close-on-exec do not reach the program either.
+  ::syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC);
+#endif
+  if (cwd && ::chdir(cwd) != 0) {
+    if (::chdir(home) != 0) fail(errno);
+  }
+  ::execve(program, argv, envp);
+  fail(errno);
+}
+
+}  // namespace
+
+PtyChild PtyChild::spawn(const PtySpawn& spec) {
+  if (spec.program.empty() || has_nul(spec.program)) throw OsError(EINVAL);
+  for (const auto& a : spec.args)
+    if (has_nul(a)) throw OsError(EINVAL);
+  for (const auto& e : spec.env)
+    if (has_nul(e)) throw OsError(EINVAL);
+  if (spec.cwd && has_nul(*spec.cwd)) throw OsError(EINVAL);
+
+  // Everything the child needs is made before the fork.
+  std::string path = env_value(spec.env, "PATH");
+  const std::string program = find_program(spec.program, path.empty() ? "/usr/local/bin:/usr/bin:/bin" : path);
+  const std::string home = home_folder(spec.env);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(spec.program.c_str()));
+  for (const auto& a : spec.args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const auto& e : spec.env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+
+  Fd master{::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)};
+  if (master.fd < 0) throw OsError(errno);
+  if (::grantpt(master.fd) != 0 || ::unlockpt(master.fd) != 0) throw OsError(errno);
+  char name[128];
+  if (::ptsname_r(master.fd, name, sizeof name) != 0) throw OsError(errno);
+  Fd slave{::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC)};
+  if (slave.fd < 0) throw OsError(errno);
+  struct winsize size {};
+  size.ws_col = spec.cols;
+  size.ws_row = spec.rows;
+  if (::ioctl(master.fd, TIOCSWINSZ, &size) != 0) throw OsError(errno);
+  int report_fds[2];
+  if (::pipe2(report_fds, O_CLOEXEC) != 0) throw OsError(errno);
+  Fd report_read{report_fds[0]}, report_write{report_fds[1]};
+
+  // Signals stay blocked across the fork, so no handler of this process runs in the child
+  // before it has reset them.
+  sigset_t all, old_mask;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &old_mask);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    exec_child(slave.fd, report_write.fd, program.c_str(), argv.data(), envp.data(),
+               spec.cwd ? spec.cwd->c_str() : nullptr, home.c_str());
+  }
+  int fork_error = errno;
+  ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+  if (pid < 0) throw OsError(fork_error);
+
+  ::close(report_write.release());
+  ::close(slave.release());
+  int child_error = 0;
+  ssize_t n;
+  do {
+    n = ::read(report_read.fd, &child_error, sizeof child_error);
+  } while (n < 0 && errno == EINTR);
+  if (n == static_cast<ssize_t>(sizeof child_error)) {
+    int status;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    throw OsError(child_error);
+  }
+  int pidfd = open_pidfd(pid);
+  ::fcntl(master.fd, F_SETFL, ::fcntl(master.fd, F_GETFL) | O_NONBLOCK);
+  return PtyChild(pid, master.release(), pidfd);
+}
+
+PtyChild::PtyChild(PtyChild&& other) noexcept : pid_(other.pid_), master_(other.master_), pidfd_(other.pidfd_) {
+  other.master_ = other.pidfd_ = -1;
+  other.pid_ = -1;
+}
+
+PtyChild::~PtyChild() {
+  if (master_ >= 0) ::close(master_);
+  if (pidfd_ >= 0) ::close(pidfd_);
+}
+
+void PtyChild::resize(std::uint16_t cols, std::uint16_t rows) const {
+  struct winsize size {};
+  size.ws_col = cols;
+  size.ws_row = rows;
+  if (::ioctl(master_, TIOCSWINSZ, &size) != 0) throw OsError(errno);
+}
+
+std::optional<std::uint32_t> PtyChild::wait() {
+  if (pid_ <= 0) return std::nullopt;
+  int status = 0;
+  pid_t done;
+  do {
+    done = ::waitpid(pid_, &status, 0);
+  } while (done < 0 && errno == EINTR);
+  pid_ = -1;
+  if (done < 0) return std::nullopt;
+  if (WIFEXITED(status)) return static_cast<std::uint32_t>(WEXITSTATUS(status));
+  return 1;
+}
+
+}  // namespace orvane::terminal

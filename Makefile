@@ -69,6 +69,7 @@ bench: build
 	@cd web && node ../bench/search_bench.mjs
 	@node bench/extract_bench.mjs
 	@bash bench/terminal_bench.sh
+	@node bench/secret_bench.mjs
 
 clean:
 	rm -rf $(BUILD) web/out web/.next

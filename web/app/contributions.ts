@@ -1,6 +1,7 @@
 // Every subsystem's contributions to the workspace window (document views, status-bar items,
 // activity-bar entries, actions), made once before the window first renders. A new subsystem
 // adds its line here; the frame itself never names a feature.
+import { contributeComments } from "@/components/comments";
 import { contributeEditor } from "@/components/editor";
 import { contributeBookmarks } from "@/components/workspace";
 import { contributeOnboarding } from "@/components/onboarding";
@@ -14,6 +15,7 @@ let made = false;
 export function contributeAll(): void {
   if (made) return;
   made = true;
+  contributeComments();
   contributeEditor();
   contributeBookmarks();
   contributeOnboarding();

@@ -6,3 +6,4 @@ export * from "./store";
 export * from "./hooks";
 export * from "./width";
 export * from "./decisionMap";
+export * from "./scope";

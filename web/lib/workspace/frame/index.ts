@@ -9,3 +9,5 @@ export * from "./bodyPanels";
 export * from "./aiRewrites";
 export * from "./pick";
 export * from "./noteSearch";
+export * from "./documentTools";
+export * from "./treeItems";

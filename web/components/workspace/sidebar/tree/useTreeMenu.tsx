@@ -4,6 +4,7 @@ import { useCallback, useState } from "react";
 import { errorText } from "@/lib/client";
 import { useI18n } from "@/lib/i18n";
 import { downloadNote } from "@/lib/workspace/data";
+import { treeItems, type TreeRowContext } from "@/lib/workspace/frame";
 import { useBookmarkPlace } from "@/lib/workspace/marks";
 import { isDocument, nodeRelPath, pinKeyOf, toggleTreePin, type TreeNode } from "@/lib/workspace/sidebar";
 import { showNotice } from "@/lib/workspace/store/toasts";
@@ -57,6 +58,8 @@ export function useTreeMenu({ root, mainRoot, isDesktop, isPinned, folderColor, 
     };
     const reveal = (path: string): MenuEntry[] => (isDesktop ? [revealEntry(t, queryClient, root, path)] : []);
     const remove: MenuEntry = { label: t("common.delete"), danger: true, onSelect: () => actions.remove(node) };
+    const ctx: TreeRowContext = { root, mainRoot, relPath: isDocument(node) ? relPath : node.key, kind: node.file ? "file" : isDocument(node) ? "note" : "folder", name: node.name };
+    const featureEntries: MenuEntry[] = treeItems.list().flatMap((e) => e.menu?.(ctx, t) ?? []);
     if (!isDocument(node)) {
       return {
         title: t("folder.menu.folder"),
@@ -72,6 +75,7 @@ export function useTreeMenu({ root, mainRoot, isDesktop, isPinned, folderColor, 
           { label: t("folder.folderPage"), onSelect: () => actions.newNote(node.key, node.name) },
           { label: t("folder.subPage"), onSelect: () => actions.newNote(node.key) },
           { label: t("folder.newLink"), onSelect: () => actions.newLink(node.key) },
+          ...featureEntries,
           "separator",
           { node: <TabColorPicker value={folderColor(node.key)} labelKey="folder.background" onChange={(c) => setFolderColor(node.key, c)} /> },
           "separator",
@@ -102,6 +106,7 @@ export function useTreeMenu({ root, mainRoot, isDesktop, isPinned, folderColor, 
               },
             ]
           : []),
+        ...featureEntries,
         remove,
       ],
       footer: modified > 0 ? t("tree.lastEdited", { when: lastEditedFormat.format(new Date(modified)) }) : undefined,

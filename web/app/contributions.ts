@@ -7,6 +7,7 @@ import { contributeBookmarks } from "@/components/workspace";
 import { contributeOnboarding } from "@/components/onboarding";
 import { contributePalettes } from "@/components/palette";
 import { contributeSearch } from "@/components/search";
+import { contributeShares } from "@/components/shares";
 import { contributeSettings } from "@/components/settings";
 import { contributeViewers } from "@/components/viewers";
 
@@ -21,6 +22,7 @@ export function contributeAll(): void {
   contributeOnboarding();
   contributePalettes();
   contributeSearch();
+  contributeShares();
   contributeSettings();
   contributeViewers();
 }

@@ -6,3 +6,4 @@ export * from "./store";
 export * from "./refresh";
 export * from "./status";
 export * from "./password";
+export * from "./dialogs";

@@ -5,6 +5,7 @@ import { normalizeRelPath, normalizeRoot } from "@/lib/paths";
 import { getWorkspaceApi } from "@/lib/workspace/api";
 import type { WorkspaceApi } from "@/lib/workspace/api/types";
 import { isSecretMeta, onDocumentSaved, type SavedDocument } from "@/lib/workspace/data";
+import { readNote as decodeNote } from "@/lib/workspace/note/codec";
 import { decodeBase64Text } from "@/lib/workspace/sync/envelope";
 
 import { encodeBundle, entryKind, inFolder, type BundleFile, type SharedEntry } from "./model";
@@ -13,6 +14,9 @@ import { readAllShares } from "./store";
 
 const folderOf = (f: string) => normalizeRelPath(f).replace(/\/+$/, "");
 const stemOf = (name: string) => name.replace(/\.[^./]+$/, "");
+
+const SCAN_FROM = 40;
+const READS_AT_ONCE = 8;
 
 /** What the bundle builder remembers of each document, so that only changed ones are read again. */
 type Cached = { modifiedMs: number; file: BundleFile | null };
@@ -34,34 +38,41 @@ export async function folderBundleFiles(api: WorkspaceApi, folder: string, fresh
     ...notes.filter((n) => inFolder(n.relPath, f)).map((n) => ({ relPath: n.relPath, modifiedMs: n.modifiedMs, html: false })),
     ...files.filter((x) => x.kind === "html" && inFolder(x.relPath, f) && normalizeRelPath(x.relPath) !== `${f}.md`).map((x) => ({ relPath: x.relPath, modifiedMs: x.modifiedMs, html: true })),
   ];
-  const seen = new Set<string>();
-  await Promise.all(
-    wanted.map(async (w) => {
-      seen.add(w.relPath);
-      const hit = cache.get(w.relPath);
-      const isFresh = fresh && normalizeRelPath(fresh.relPath) === normalizeRelPath(w.relPath);
-      if (hit && hit.modifiedMs === w.modifiedMs && !isFresh) return;
-      let file: BundleFile | null = null;
-      try {
-        if (w.html) {
-          const data = await api.readFileData(w.relPath);
-          file = { path: rel(w.relPath), title: stemOf(w.relPath.split("/").pop() ?? w.relPath), kind: "html", markdown: decodeBase64Text(data.base64) };
-        } else {
-          const doc = await api.readNote(w.relPath);
-          file = isSecretMeta(doc.meta) ? null : { path: rel(w.relPath), title: doc.name, markdown: doc.markdownBody };
-        }
-      } catch {
-        file = null;
+  const seen = new Set(wanted.map((w) => w.relPath));
+  const isFresh = (relPath: string) => fresh != null && normalizeRelPath(fresh.relPath) === normalizeRelPath(relPath);
+  const misses = wanted.filter((w) => {
+    const hit = cache.get(w.relPath);
+    return !hit || hit.modifiedMs !== w.modifiedMs || isFresh(w.relPath);
+  });
+  // Many notes to read (the first build of a large folder): one scan reads them all at once.
+  const scanned = new Map<string, string>();
+  if (misses.filter((w) => !w.html).length > SCAN_FROM) {
+    for (const e of await api.scan().catch(() => [])) scanned.set(e.relPath, e.text);
+  }
+  const readOne = async (w: (typeof wanted)[number]): Promise<BundleFile | null> => {
+    try {
+      if (w.html) {
+        const data = await api.readFileData(w.relPath);
+        return { path: rel(w.relPath), title: stemOf(w.relPath.split("/").pop() ?? w.relPath), kind: "html", markdown: decodeBase64Text(data.base64) };
       }
-      cache.set(w.relPath, { modifiedMs: w.modifiedMs, file });
-    }),
-  );
+      const text = scanned.get(w.relPath);
+      const doc = text != null ? decodeNote(w.relPath, stemOf(w.relPath.split("/").pop() ?? w.relPath), text, null) : await api.readNote(w.relPath);
+      return isSecretMeta(doc.meta) ? null : { path: rel(w.relPath), title: doc.name, markdown: doc.markdownBody };
+    } catch {
+      return null;
+    }
+  };
+  // a few reads at a time, so that a large folder does not flood the back end
+  for (let i = 0; i < misses.length; i += READS_AT_ONCE) {
+    const batch = misses.slice(i, i + READS_AT_ONCE);
+    const files = await Promise.all(batch.map(readOne));
+    batch.forEach((w, j) => cache.set(w.relPath, { modifiedMs: w.modifiedMs, file: files[j] }));
+  }
   for (const key of [...cache.keys()]) if (!seen.has(key)) cache.delete(key);
   for (const w of wanted) {
     const file = cache.get(w.relPath)?.file;
     if (!file) continue;
-    const isFresh = fresh && normalizeRelPath(fresh.relPath) === normalizeRelPath(w.relPath);
-    out.push(isFresh ? { ...file, markdown: fresh.body } : file);
+    out.push(isFresh(w.relPath) && fresh ? { ...file, markdown: fresh.body } : file);
   }
   return out;
 }

@@ -40,13 +40,15 @@ function seedFolder() {
 async function typeFor(page, ms) {
   const out = [];
   let bursts = 0;
+  let lastKey = 0;
   const end = Date.now() + ms;
   while (Date.now() < end) {
     out.push(...(await typeMeasured(page, 10)));
+    lastKey = Date.now();
     bursts++;
     await page.waitForTimeout(800);
   }
-  return { latencies: out, bursts };
+  return { latencies: out, bursts, lastKey };
 }
 
 async function caretAtEnd(page) {
@@ -110,7 +112,7 @@ async function main() {
       const s = await typeFor(page, slice);
       shared.push(...s.latencies);
       saves += s.bursts;
-      sharedEnd = Date.now();
+      sharedEnd = s.lastKey;
       await page.waitForTimeout(1500);
       await openTab(page, "plain", "plain/Typed.md");
       await caretAtEnd(page);
@@ -141,7 +143,7 @@ async function main() {
       `keystroke to paint: shared median ${fmt(mS)} ms (p90 ${fmt(pct(shared, 90))}, ${shared.length} keys), unshared median ${fmt(mP)} ms (p90 ${fmt(pct(plain, 90))}, ${plain.length} keys), ratio ${(mS / mP).toFixed(2)}; at most 1.2: ${mS / mP <= 1.2 ? "yes" : "NO"}`,
     );
     say(
-      `share refreshes: ${patches()} updates for ${saves} saves of the shared note; bundle of ${files.length} documents; last update ${fmt(lastPatchAfter)} s after the shared note's last burst; piling up: ${patches() <= saves && lastPatchAfter < 3 ? "no" : "YES"}`,
+      `share refreshes: ${patches()} updates for ${saves} bursts of typing in the shared note (each followed by a save, and one more save when its tab is left); bundle of ${files.length} documents; last update ${fmt(lastPatchAfter)} s after the shared note's last key; piling up: ${patches() <= saves + ROUNDS && lastPatchAfter < 3 ? "no" : "YES"}`,
     );
     say(`the server holds the note's final text: ${holds ? "yes" : "NO"}`);
     if (errors.length) say(`page errors: ${errors.join(" | ")}`);

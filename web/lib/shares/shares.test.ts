@@ -1,9 +1,12 @@
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 
 import type { WorkspaceApi } from "@/lib/workspace/api/types";
 import { fanOutDelete, fanOutFolderDelete, fanOutRename } from "@/lib/workspace/tabs/references";
 
-import { clearSharedEverywhere, encodeBundle, folderBundleFiles, formatSize, markShared, passwordChoice, readAllShares, readShares, setUnpublishConfirm, sharesKey } from "./index";
+import { update } from "./shareClient";
+import { clearSharedEverywhere, encodeBundle, refreshSharesOfSaved, folderBundleFiles, formatSize, markShared, passwordChoice, readAllShares, readShares, setUnpublishConfirm, sharesKey } from "./index";
+
+vi.mock("./shareClient", async (original) => ({ ...(await original<typeof import("./shareClient")>()), update: vi.fn(async () => ({})) }));
 
 const ROOT = "/home/u/ws";
 afterEach(() => localStorage.clear());
@@ -92,4 +95,20 @@ describe("shares store", () => {
     [1536, "1.5 KB"],
     [5 * 1024 * 1024, "5.0 MB"],
   ])("size %d reads %s", (n, want) => expect(formatSize(n)).toBe(want));
+});
+
+describe("refresh after a save", () => {
+  const entry = (relPath: string, kind?: "html") => ({ root: ROOT, relPath, shareId: `id-${relPath}`, url: "", hasPassword: false, category: null, ...(kind ? { kind } : {}) });
+
+  it.each([
+    ["a note's share takes the saved body", { relPath: "a.md", body: "new", meta: { title: "a" } }, [{ id: "id-a.md", kind: "markdown", markdown: "new" }]],
+    ["an HTML file's share takes its text", { relPath: "p.html", body: "<p>x</p>" }, [{ id: "id-p.html", kind: "html", markdown: "<p>x</p>" }]],
+    ["a blank body sends nothing", { relPath: "a.md", body: "  ", meta: { title: "a" } }, []],
+    ["a note that became secret is not updated", { relPath: "a.md", body: "```orvane-secret```", meta: { title: "a", extra: { secret: "v1" } } }, []],
+    ["another root's document sends nothing", { relPath: "a.md", body: "x", root: "/elsewhere" }, []],
+  ])("%s", async (_n, doc, calls) => {
+    vi.mocked(update).mockClear();
+    await refreshSharesOfSaved({ root: ROOT, ...doc }, [entry("a.md"), entry("p.html", "html")]);
+    expect(vi.mocked(update).mock.calls.map(([input]) => input)).toEqual(calls);
+  });
 });

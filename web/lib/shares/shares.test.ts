@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 import type { WorkspaceApi } from "@/lib/workspace/api/types";
+import type { SavedDocument } from "@/lib/workspace/data";
 import { fanOutDelete, fanOutFolderDelete, fanOutRename } from "@/lib/workspace/tabs/references";
 
 import { update } from "./shareClient";
@@ -108,7 +109,7 @@ describe("refresh after a save", () => {
     ["another root's document sends nothing", { relPath: "a.md", body: "x", root: "/elsewhere" }, []],
   ])("%s", async (_n, doc, calls) => {
     vi.mocked(update).mockClear();
-    await refreshSharesOfSaved({ root: ROOT, ...doc }, [entry("a.md"), entry("p.html", "html")]);
+    await refreshSharesOfSaved({ root: ROOT, ...doc } as SavedDocument, [entry("a.md"), entry("p.html", "html")]);
     expect(vi.mocked(update).mock.calls.map(([input]) => input)).toEqual(calls);
   });
 });

@@ -200,7 +200,6 @@ export function DocumentTools({ printable }: DocumentToolsProps) {
             >
               {t(key)}
               {id === "comments" && badge && <span className="orv-doctools__badge">{badge}</span>}
-              {id === "comments" && badge && <span className="orv-doctools__badge">{badge}</span>}
             </button>
           ))}
         </div>

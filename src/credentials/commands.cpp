@@ -30,7 +30,7 @@ ItemName named_item(const Args& args) {
   const std::string root = identifier(args, "root");
   const std::string kind_name = args.get<std::string>("kind");
   const auto kind = credential_kind(kind_name);
-  if (!kind) refuse(args, "kind", "expected \"provider\", \"transcription\" or \"webhook\", got \"" + kind_name + "\"");
+  if (!kind) refuse(args, "kind", "expected \"provider\", \"transcription\", \"webhook\" or \"share\", got \"" + kind_name + "\"");
   std::string profile;
   if (*kind == CredentialKind::Provider) {
     if (!args.has("id")) refuse(args, "id", "a provider key needs the AI profile's id");

@@ -12,6 +12,7 @@ std::optional<CredentialKind> credential_kind(std::string_view name) {
   if (name == "provider") return CredentialKind::Provider;
   if (name == "transcription") return CredentialKind::Transcription;
   if (name == "webhook") return CredentialKind::Webhook;
+  if (name == "share") return CredentialKind::Share;
   return std::nullopt;
 }
 
@@ -26,6 +27,8 @@ ItemName credential_item(CredentialKind kind, const std::string& root, const std
     case CredentialKind::Webhook:
       return {{{"service", "orvane-discord"}, {"account", "webhook-url"}, {"root", root}},
               kProduct + " Discord webhook address for workspace " + root};
+    case CredentialKind::Share:
+      return {{{"service", "orvane-share"}, {"account", "access-token"}, {"root", root}}, kProduct + " share server token for " + root};
   }
   throw std::logic_error("unknown credential kind");
 }

@@ -8,6 +8,7 @@
 //   AI profile's API key  "orvane-ai"       "provider-key"      yes    yes
 //   transcription key     "orvane-ai"       "transcription-key" yes    -
 //   webhook address       "orvane-discord"  "webhook-url"       yes    -
+//   share server token    "orvane-share"    "access-token"      (the server's address)
 //   bot token             "orvane-discord"  "bot-token"         -      -
 #pragma once
 
@@ -20,9 +21,10 @@
 namespace orvane::credentials {
 
 // The credentials a workspace keeps in the keyring.
-enum class CredentialKind { Provider, Transcription, Webhook };
+enum class CredentialKind { Provider, Transcription, Webhook, Share };
 
-// The kind a command names: "provider", "transcription" or "webhook"; none for any other text.
+// The kind a command names: "provider", "transcription", "webhook" or "share"; none for any
+// other text. For "share" the root is the share server's address.
 // Pure; any thread.
 std::optional<CredentialKind> credential_kind(std::string_view name);
 

@@ -1,6 +1,7 @@
 // Every subsystem's contributions to the workspace window (document views, status-bar items,
 // activity-bar entries, actions), made once before the window first renders. A new subsystem
 // adds its line here; the frame itself never names a feature.
+import { contributeComments } from "@/components/comments";
 import { contributeEditor } from "@/components/editor";
 import { contributeMindmap } from "@/components/mindmap";
 import { contributeBookmarks } from "@/components/workspace";
@@ -8,6 +9,7 @@ import { contributeOnboarding } from "@/components/onboarding";
 import { contributePalettes } from "@/components/palette";
 import { contributeSearch } from "@/components/search";
 import { contributeSecret } from "@/components/secret";
+import { contributeShares } from "@/components/shares";
 import { contributeSettings } from "@/components/settings";
 import { contributeViewers } from "@/components/viewers";
 
@@ -16,6 +18,7 @@ let made = false;
 export function contributeAll(): void {
   if (made) return;
   made = true;
+  contributeComments();
   contributeEditor();
   contributeMindmap();
   contributeBookmarks();
@@ -23,6 +26,7 @@ export function contributeAll(): void {
   contributePalettes();
   contributeSearch();
   contributeSecret();
+  contributeShares();
   contributeSettings();
   contributeViewers();
 }

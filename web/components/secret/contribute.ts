@@ -1,18 +1,17 @@
 // What secret notes contribute to the frame: the tree's "Convert to Secret Note" for notes, the
 // body panel holding the set-up dialog, the unlock entries following renames and deletions, and
 // the text of unlocked notes for printing.
-import { registerBodyPanel, registerDocumentMenuItem, registerReferenceStore, registerUnlockedNoteSource } from "@/lib/workspace";
+import { registerBodyPanel, registerReferenceStore, registerTreeItem, registerUnlockedNoteSource } from "@/lib/workspace";
 
 import { applyUnlockPathChange, getUnlockEntry, openSecretSetup, subscribeUnlocks } from "../../lib/secret";
 import { SecretSetupHost } from "./SetupDialog";
 
 export function contributeSecret(): () => void {
   const offs = [
-    registerDocumentMenuItem({
+    registerTreeItem({
       id: "secret.convert",
-      labelKey: "tree.convertToSecret",
-      applies: (target) => target.isNote,
-      run: ({ root, relPath, name }) => openSecretSetup({ root, relPath, name }),
+      menu: ({ root, relPath, name, kind }, t) =>
+        kind === "note" ? [{ label: t("tree.convertToSecret"), onSelect: () => openSecretSetup({ root, relPath, name }) }] : [],
     }),
     registerBodyPanel({ id: "secret-setup", order: 95, component: SecretSetupHost }),
     registerReferenceStore("secret-unlocks", (change) => applyUnlockPathChange(change)),

@@ -41,24 +41,28 @@ describe("share client", () => {
     expect(createShareClient(base).defaults.baseURL).toBe(expected);
   });
 
-  it("reads the stored token at each request and forgets it on a 401", async () => {
-    const client = createShareClient();
+  it("reads the kept token at each request and forgets it on a 401", async () => {
+    const kept = new Map<string, string>();
+    const client = createShareClient(undefined, {
+      read: async () => kept.get("t") ?? null,
+      drop: async () => void kept.delete("t"),
+    });
     const ok = fakeAdapter(200);
     client.defaults.adapter = ok.adapter;
     await client.get("/a");
-    localStorage.setItem("access_token", "tok-1");
+    kept.set("t", "tok-1");
     await client.get("/b");
     expect(ok.seen.map((r) => r.headers.get("Authorization") ?? null)).toEqual([null, "Bearer tok-1"]);
 
     const forbidden = fakeAdapter(403);
     client.defaults.adapter = forbidden.adapter;
     await expect(client.get("/c")).rejects.toMatchObject({ response: { status: 403 } });
-    expect(localStorage.getItem("access_token")).toBe("tok-1");
+    expect(kept.get("t")).toBe("tok-1");
 
     const unauthorized = fakeAdapter(401);
     client.defaults.adapter = unauthorized.adapter;
     await expect(client.get("/d")).rejects.toMatchObject({ response: { status: 401 } });
-    expect(localStorage.getItem("access_token")).toBeNull();
+    expect(kept.has("t")).toBe(false);
     expect(unauthorized.seen[0].headers.get("Authorization")).toBe("Bearer tok-1");
   });
 });

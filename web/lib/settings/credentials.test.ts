@@ -31,7 +31,11 @@ const HOOK = "https://discord.com/api/webhooks/1/abc";
 /** A desktop shell whose keyring holds items in a map, refuses every write when `refuse`, or lacks the commands. */
 function desktop(mode: "keyring" | "refusing" | "no keyring") {
   const items = new Map<string, string>();
-  const id = (a: Record<string, string>) => `${a.kind}:${a.id}:${a.root}`;
+  // as the back end: only a provider key may name a profile
+  const id = (a: Record<string, string>) => {
+    if ((a.kind === "provider") !== ("id" in a)) throw new Error(`invalid args \`id\` for ${a.kind}`);
+    return `${a.kind}:${a.id ?? "-"}:${a.root}`;
+  };
   const shell = installFakeShell(
     async (cmd, args) => {
       const a = (args ?? {}) as Record<string, string>;
@@ -87,7 +91,7 @@ describe("credentials on the desktop", () => {
     writeAiSettings(ROOT, s);
     setWorkspaceSettings(ROOT, { discordWebhookUrl: HOOK, masterAgentEnabled: false });
     await flush();
-    expect([...d.items.keys()].sort()).toEqual([`provider:p2:${ROOT}`, `webhook:workspace:${ROOT}`]);
+    expect([...d.items.keys()].sort()).toEqual([`provider:p2:${ROOT}`, `webhook:-:${ROOT}`]);
     s = removeProfile(readAiSettings(ROOT), "p2");
     writeAiSettings(ROOT, s);
     await flush();

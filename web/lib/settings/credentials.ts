@@ -5,7 +5,8 @@
 // keyring is missing or refuses, the value is kept for this session only and the problem is told.
 import { errorText, invoke, isBuilt, isDesktop, seal, unseal, writeTolerant } from "@/lib/client";
 
-export type CredentialKind = "provider" | "transcription" | "webhook";
+/** "share": the share server's token, kept per server address (given as the root). */
+export type CredentialKind = "provider" | "transcription" | "webhook" | "share";
 
 /** The id of the workspace-wide credentials (the transcription key, the webhook address). */
 export const WORKSPACE_CREDENTIAL_ID = "workspace";
@@ -58,17 +59,20 @@ function keyring<R>(cmd: KeyringCommand, args: object): Promise<R> {
   return (invoke as (c: string, a: object) => Promise<R>)(cmd, args);
 }
 
+// Only a provider key names an AI profile: the back end refuses an `id` for the other kinds.
+const keyringArgs = ({ root, kind, id }: CredentialRef) => (kind === "provider" ? { root, kind, id } : { root, kind });
+
 /** Desktop: the keyring (Secret Service) through the back end. */
 export const keyringStore: CredentialStore = {
   async get(ref) {
-    const value = await keyring<string | null>("credential_get", { ...ref });
+    const value = await keyring<string | null>("credential_get", keyringArgs(ref));
     return typeof value === "string" && value !== "" ? value : null;
   },
   async set(ref, value) {
-    await keyring("credential_set", { ...ref, value });
+    await keyring("credential_set", { ...keyringArgs(ref), value });
   },
   async delete(ref) {
-    await keyring("credential_delete", { ...ref });
+    await keyring("credential_delete", keyringArgs(ref));
   },
 };
 

@@ -156,6 +156,8 @@ export const FileTree = forwardRef<FileTreeHandle, FileTreeProps>(function FileT
             key={row.node.key + (row.node.file ? "\u0000f" : "")}
             row={row}
             top={(start + i) * ROW_HEIGHT}
+            root={root}
+            mainRoot={mainRoot}
             active={activeKey != null && nodeRelPath(row.node) === activeKey}
             selected={selection.has(nodeRelPath(row.node))}
             drop={drag.isDropRow(row.node)}

@@ -6,7 +6,7 @@ import { useState } from "react";
 import { useI18n } from "@/lib/i18n";
 import { useNote, isSecretMeta } from "@/lib/workspace/data";
 import { fileKindOf } from "@/lib/workspace/fileKinds";
-import { useActions } from "@/lib/workspace/frame";
+import { documentToolTabs, pageMenuItems, useActions, useRegistry, type DocumentToolProps } from "@/lib/workspace/frame";
 import { isPrintable, printDocument, type PrintableDocument } from "@/lib/workspace/print";
 import { rightPanel, setRightPanel } from "@/lib/workspace/store";
 import {
@@ -125,6 +125,7 @@ function PageMenu({ mainRoot, target, printable }: { mainRoot: string; target: D
   const canPrint = printable != null && isPrintable(printable);
   const link = useLinkTarget(target);
   const markable = target != null && !isTerminalPath(target.relPath);
+  const items = useRegistry(pageMenuItems);
   if (!note && !html && !canPrint && !link && !markable) return null;
   return (
     <div className="orv-pm">
@@ -132,6 +133,7 @@ function PageMenu({ mainRoot, target, printable }: { mainRoot: string; target: D
       {note && <NoteAnnotate docRef={target} />}
       {html && <HtmlModes docRef={target} />}
       {link && <LinkActions target={link} />}
+      {markable && items.map((item) => <item.Item key={item.id} mainRoot={mainRoot} docRef={target} />)}
       {markable && <BookmarkToggle docRef={target} />}
       {canPrint && (
         <div className="orv-pm__group">
@@ -147,6 +149,19 @@ function PageMenu({ mainRoot, target, printable }: { mainRoot: string; target: D
 
 type ToolsTab = "comments" | "chat";
 
+const noBadge = () => 0;
+
+/** The count a feature's tab shows (0 without a feature or a count). */
+export function useDocumentToolBadge(props: DocumentToolProps): number {
+  const tab = useRegistry(documentToolTabs).find((e) => e.id === "comments");
+  return (tab?.useBadge ?? noBadge)(props);
+}
+
+/** The badge text of a count: "99+" above 99; null for none. */
+export function badgeLabel(count: number): string | null {
+  return count <= 0 ? null : count > 99 ? "99+" : String(count);
+}
+
 export interface DocumentToolsProps {
   /** The focused document as the print flow sees it. */
   printable: PrintableDocument | null;
@@ -157,6 +172,9 @@ export function DocumentTools({ printable }: DocumentToolsProps) {
   const state = useTabsState();
   const target = focusedRefOf(state);
   const [tab, setTab] = useState<ToolsTab>("comments");
+  const toolProps: DocumentToolProps = { mainRoot: state.mainRoot, target };
+  const comments = useRegistry(documentToolTabs).find((e) => e.id === "comments");
+  const badge = badgeLabel(useDocumentToolBadge(toolProps));
   useActions(() => [{ id: "documentTools.close", shortcut: "escape", order: 1, enabled: () => rightPanel() === "document", run: closeTools }]);
   const tabs: ReadonlyArray<[ToolsTab, string]> = [
     ["comments", "comments.title"],
@@ -181,6 +199,7 @@ export function DocumentTools({ printable }: DocumentToolsProps) {
               onClick={() => setTab(id)}
             >
               {t(key)}
+              {id === "comments" && badge && <span className="orv-doctools__badge">{badge}</span>}
             </button>
           ))}
         </div>
@@ -196,7 +215,11 @@ export function DocumentTools({ printable }: DocumentToolsProps) {
       </div>
       <div className="orv-doctools__panel" role="tabpanel">
         {tab === "comments" ? (
-          <p className="orv-doctools__empty">{t(target ? "comments.empty" : "workspace.pane.noDocs")}</p>
+          comments && target ? (
+            <comments.Panel {...toolProps} />
+          ) : (
+            <p className="orv-doctools__empty">{t(target ? "comments.empty" : "workspace.pane.noDocs")}</p>
+          )
         ) : (
           <p className="orv-doctools__empty">{t("chat.empty.title")}</p>
         )}

@@ -24,6 +24,7 @@ import {
   type DocRef,
 } from "@/lib/workspace/tabs";
 
+import { badgeLabel, useDocumentToolBadge } from "./DocumentTools";
 import { SplitView } from "./SplitView";
 import { TabBar } from "./TabBar";
 
@@ -113,6 +114,7 @@ export function PaneArea({ root, isDesktop }: PaneAreaProps) {
   };
 
   const toolsOpen = panel === "document";
+  const badge = badgeLabel(useDocumentToolBadge({ mainRoot: state.mainRoot, target: focused }));
   const showTools = attached && !(focused && isTerminalPath(focused.relPath));
 
   return (
@@ -139,6 +141,7 @@ export function PaneArea({ root, isDesktop }: PaneAreaProps) {
             <circle cx="10" cy="10" r="1.6" fill="currentColor" />
             <circle cx="15" cy="10" r="1.6" fill="currentColor" />
           </svg>
+          {badge && <span className="orv-main__fab-badge">{badge}</span>}
         </button>
       )}
     </main>

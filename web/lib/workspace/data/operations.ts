@@ -133,6 +133,32 @@ export function patchAfterNoteSave(queryClient: QueryClient, root: string, note:
   }
 }
 
+/** A saved note (with its meta) or text file, as the listeners of saves hear it. */
+export interface SavedDocument {
+  root: string;
+  relPath: string;
+  body: string;
+  meta?: NoteToStore["meta"];
+}
+
+const savedListeners = new Set<(doc: SavedDocument) => void>();
+
+/** Calls `listener` after each save of a note or a text file; answers the function that stops it. */
+export function onDocumentSaved(listener: (doc: SavedDocument) => void): () => void {
+  savedListeners.add(listener);
+  return () => void savedListeners.delete(listener);
+}
+
+function announceSaved(doc: SavedDocument): void {
+  for (const l of [...savedListeners]) {
+    try {
+      l(doc);
+    } catch {
+      // a listener's failure is its own
+    }
+  }
+}
+
 export async function saveNote(queryClient: QueryClient, root: string, note: NoteToStore, options: { body?: string } = {}): Promise<void> {
   if (isSecretMeta(note.meta) && !hasSecretEnvelope(note.markdownBody)) throw new Error(SECRET_GENERIC_SAVE);
   markSelfWrite();
@@ -140,6 +166,7 @@ export async function saveNote(queryClient: QueryClient, root: string, note: Not
   markSelfWrite();
   patchAfterNoteSave(queryClient, root, note, options.body);
   recordPendingChange(root, { kind: "note", root, relPath: note.relPath, title: note.meta.title });
+  announceSaved({ root, relPath: note.relPath, body: note.markdownBody, meta: note.meta });
 }
 
 export async function createNote(queryClient: QueryClient, root: string, args: { name?: string; parentRelPath?: string } = {}): Promise<NoteEntry> {
@@ -252,6 +279,7 @@ export async function writeTextFile(queryClient: QueryClient, root: string, args
   await getWorkspaceApi(root).writeTextFile(args.relPath, args.content);
   await invalidateFileListings(queryClient, root, args.relPath);
   recordFileChange(root, args.relPath, "update");
+  announceSaved({ root, relPath: args.relPath, body: args.content });
 }
 
 export async function deleteFile(queryClient: QueryClient, root: string, relPath: string): Promise<void> {

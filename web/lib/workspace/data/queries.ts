@@ -6,7 +6,7 @@ import { getWorkspaceApi } from "../api";
 import type { FileData, FileEntry, NoteEntry } from "../api/types";
 import { takeEarlyListing } from "./early";
 import { workspaceKeys as keys, STALE_MS } from "./keys";
-import { buildLinkIndex } from "../linkIndex";
+import { addCommentLinks, buildLinkIndex, storedCommentsOf } from "../linkIndex";
 
 export const workspaceQueries = {
   noteList: (root: string) => ({
@@ -23,7 +23,7 @@ export const workspaceQueries = {
   }),
   linkIndex: (root: string) => ({
     queryKey: keys.linkIndex(root),
-    queryFn: async () => buildLinkIndex(await getWorkspaceApi(root).scan()),
+    queryFn: async () => addCommentLinks(buildLinkIndex(await getWorkspaceApi(root).scan()), storedCommentsOf(root), root),
     staleTime: STALE_MS.linkIndex,
     enabled: root !== "",
   }),

@@ -10,4 +10,5 @@ export * from "./aiRewrites";
 export * from "./pick";
 export * from "./noteSearch";
 export * from "./unlockedNotes";
-export * from "./documentMenu";
+export * from "./documentTools";
+export * from "./treeItems";

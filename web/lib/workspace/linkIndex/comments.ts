@@ -49,3 +49,29 @@ export function addCommentLinks(index: LinkIndex, comments: readonly CommentLike
   }
   return { notes, backlinks, lookup: index.lookup };
 }
+
+const COMMENTS_PREFIX = "orvane:workspace-comments:";
+
+/**
+ * The stored comments about documents of `root`, from every workspace's comment list on this
+ * device (a joined folder's comments live under its main folder's list).
+ */
+export function storedCommentsOf(root: string): CommentLike[] {
+  const want = normalizeRoot(root);
+  const out: CommentLike[] = [];
+  try {
+    for (let i = 0; i < localStorage.length; i++) {
+      const key = localStorage.key(i);
+      if (!key?.startsWith(COMMENTS_PREFIX)) continue;
+      const list: unknown = JSON.parse(localStorage.getItem(key) ?? "[]");
+      if (!Array.isArray(list)) continue;
+      for (const c of list as CommentLike[]) {
+        const t = c?.target;
+        if (t?.kind === "file" && typeof t.root === "string" && normalizeRoot(t.root) === want && typeof c.body === "string") out.push(c);
+      }
+    }
+  } catch {
+    // storage unavailable or a list unreadable: the index goes without comment links
+  }
+  return out;
+}

@@ -1,6 +1,7 @@
 import type { DragEvent, MouseEvent as ReactMouseEvent } from "react";
 
 import { FileBadge, IconButton } from "@/components/shared";
+import { treeItems, useRegistry } from "@/lib/workspace/frame";
 import { isPlainFolder, nodeRelPath, parentOf, type TreeRow } from "@/lib/workspace/sidebar";
 
 import { RenameField } from "./RenameField";
@@ -9,6 +10,9 @@ import { ROW_HEIGHT } from "./useTreeWindow";
 export interface TreeRowViewProps {
   row: TreeRow;
   top: number;
+  /** The tree's workspace folder and the open workspace's main root (for the features' row marks). */
+  root: string;
+  mainRoot: string;
   active: boolean;
   selected: boolean;
   drop: boolean;
@@ -38,6 +42,19 @@ function rowClass(p: TreeRowViewProps): string {
   if (node.name.startsWith(".") && node.name !== ".u-maker") classes.push("orv-page--dim");
   classes.push(node.file ? "orv-page--file" : node.entry ? "orv-page--note" : "orv-page--folder");
   return classes.join(" ");
+}
+
+/** The marks features put after a row's name. */
+function RowMarks({ root, mainRoot, row }: Pick<TreeRowViewProps, "root" | "mainRoot" | "row">) {
+  const entries = useRegistry(treeItems);
+  const { node } = row;
+  const relPath = nodeRelPath(node) || node.key;
+  const kind = node.file ? "file" : node.entry ? "note" : "folder";
+  return (
+    <>
+      {entries.map((e) => (e.Mark ? <e.Mark key={e.id} root={root} mainRoot={mainRoot} relPath={relPath} kind={kind} name={node.name} /> : null))}
+    </>
+  );
 }
 
 /** One row of the file tree, placed absolutely at `top` in the list. */
@@ -106,6 +123,7 @@ export function TreeRowView(p: TreeRowViewProps) {
           {label}
         </span>
       )}
+      <RowMarks root={p.root} mainRoot={p.mainRoot} row={p.row} />
       {p.pinned && <span className="orv-page__pin" title={p.pinnedLabel} aria-label={p.pinnedLabel} />}
       <IconButton
         className="orv-page__more"

@@ -4,7 +4,7 @@ import { useCallback, useState } from "react";
 import { errorText } from "@/lib/client";
 import { useI18n } from "@/lib/i18n";
 import { downloadNote } from "@/lib/workspace/data";
-import { documentMenuItems, type DocumentMenuTarget } from "@/lib/workspace/frame";
+import { treeItems, type TreeRowContext } from "@/lib/workspace/frame";
 import { useBookmarkPlace } from "@/lib/workspace/marks";
 import { folderActions, isDocument, nodeRelPath, pinKeyOf, toggleTreePin, type TreeNode } from "@/lib/workspace/sidebar";
 import { useRegistry } from "@/lib/workspace/frame";
@@ -52,12 +52,6 @@ export function useTreeMenu({ root, mainRoot, isDesktop, isPinned, folderColor, 
   const openMenu = useCallback((node: TreeNode, x: number, y: number) => setAt({ node, x, y }), []);
   const closeMenu = useCallback(() => setAt(null), []);
 
-  const featureEntries = (target: DocumentMenuTarget): MenuEntry[] =>
-    documentMenuItems
-      .list()
-      .filter((item) => item.applies?.(target) ?? true)
-      .map((item) => ({ label: t(item.labelKey), onSelect: () => item.run(target) }));
-
   const entriesOf = (node: TreeNode): { title: string; entries: MenuEntry[]; footer?: string } => {
     const relPath = nodeRelPath(node);
     const pin: MenuEntry = {
@@ -66,6 +60,8 @@ export function useTreeMenu({ root, mainRoot, isDesktop, isPinned, folderColor, 
     };
     const reveal = (path: string): MenuEntry[] => (isDesktop ? [revealEntry(t, queryClient, root, path)] : []);
     const remove: MenuEntry = { label: t("common.delete"), danger: true, onSelect: () => actions.remove(node) };
+    const ctx: TreeRowContext = { root, mainRoot, relPath: isDocument(node) ? relPath : node.key, kind: node.file ? "file" : isDocument(node) ? "note" : "folder", name: node.name };
+    const featureEntries: MenuEntry[] = treeItems.list().flatMap((e) => e.menu?.(ctx, t) ?? []);
     if (!isDocument(node)) {
       return {
         title: t("folder.menu.folder"),
@@ -82,6 +78,7 @@ export function useTreeMenu({ root, mainRoot, isDesktop, isPinned, folderColor, 
           { label: t("folder.subPage"), onSelect: () => actions.newNote(node.key) },
           { label: t("folder.newLink"), onSelect: () => actions.newLink(node.key) },
           ...folderActionEntries(t, queryClient, added, root, node.key),
+          ...featureEntries,
           "separator",
           { node: <TabColorPicker value={folderColor(node.key)} labelKey="folder.background" onChange={(c) => setFolderColor(node.key, c)} /> },
           "separator",
@@ -103,7 +100,6 @@ export function useTreeMenu({ root, mainRoot, isDesktop, isPinned, folderColor, 
         ...copyPathEntries(t, root, relPath),
         ...reveal(relPath),
         ...(node.entry ? [{ label: t("tree.newSubPage"), onSelect: () => actions.newNote(node.key) }] : []),
-        ...featureEntries({ root, relPath, name: node.name, isNote: node.entry != null }),
         "separator",
         ...(node.entry && !node.entry.downloaded
           ? [
@@ -113,6 +109,7 @@ export function useTreeMenu({ root, mainRoot, isDesktop, isPinned, folderColor, 
               },
             ]
           : []),
+        ...featureEntries,
         remove,
       ],
       footer: modified > 0 ? t("tree.lastEdited", { when: lastEditedFormat.format(new Date(modified)) }) : undefined,

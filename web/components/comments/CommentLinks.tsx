@@ -1,0 +1,27 @@
+"use client";
+// Links written in comments join the link index at once: after each change of the workspace's
+// comments, every link index the cache holds takes the links of the comments on its notes.
+import { useQueryClient } from "@tanstack/react-query";
+import { useEffect } from "react";
+
+import { subscribeStoreChange } from "@/lib/client";
+import { COMMENTS_APPLIED, COMMENTS_CHANGED } from "@/lib/comments";
+import type { BodyPanelProps } from "@/lib/workspace/frame";
+import { addCommentLinks, storedCommentsOf, workspaceKeys, type LinkIndex } from "@/lib/workspace/data";
+
+export function CommentLinks({ root }: BodyPanelProps) {
+  const queryClient = useQueryClient();
+  useEffect(() => {
+    const patch = () => {
+      for (const [key, index] of queryClient.getQueriesData<LinkIndex>({ queryKey: workspaceKeys.linkIndex("").slice(0, 2) })) {
+        const indexRoot = key[2];
+        if (!index || typeof indexRoot !== "string") continue;
+        const next = addCommentLinks(index, storedCommentsOf(indexRoot), indexRoot);
+        if (next !== index) queryClient.setQueryData(key, next);
+      }
+    };
+    const offs = [subscribeStoreChange(COMMENTS_CHANGED, root, patch), subscribeStoreChange(COMMENTS_APPLIED, root, patch)];
+    return () => offs.forEach((off) => off());
+  }, [queryClient, root]);
+  return null;
+}

@@ -1,0 +1,20 @@
+// What the comments contribute to the frame: the document tools' comments tab with its badge,
+// the comment toasts, and the tree's comment mark.
+import { registerBodyPanel, registerDocumentToolTab, registerTreeItem } from "@/lib/workspace/frame";
+
+import { CommentLinks } from "./CommentLinks";
+import { CommentToasts } from "./CommentToasts";
+import { DocumentComments, useCommentsBadge } from "./DocumentComments";
+import { TreeCommentMark } from "./TreeCommentMark";
+
+import "./comments.css";
+
+export function contributeComments(): () => void {
+  const offs = [
+    registerDocumentToolTab({ id: "comments", Panel: DocumentComments, useBadge: useCommentsBadge }),
+    registerBodyPanel({ id: "comment-toasts", order: 90, component: CommentToasts }),
+    registerBodyPanel({ id: "comment-links", order: 89, component: CommentLinks }),
+    registerTreeItem({ id: "comments", order: 20, Mark: TreeCommentMark }),
+  ];
+  return () => offs.forEach((off) => off());
+}

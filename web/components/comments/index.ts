@@ -1,0 +1,3 @@
+export { contributeComments } from "./contribute";
+export { CommentsPanel, type CommentsPanelProps } from "./CommentsPanel";
+export { DocumentComments, fileTargetOf } from "./DocumentComments";

@@ -1,0 +1,45 @@
+// What the shares contribute to the frame: the activity bar's "shares" button with the share
+// manager, the share dialog, the page menu's share item, the tree's web mark and its folder
+// entry, and the refresh of published pages after saves.
+import { createElement } from "react";
+
+import { openShareDialog, setShareManagerOpen, shareManagerOpen, startShareRefresh, useShareManagerOpen } from "@/lib/shares";
+import { registerActivityEntry, registerBodyPanel, registerPageMenuItem, registerTreeItem } from "@/lib/workspace/frame";
+
+import { ShareDialogHost, ShareManagerHost } from "./ShareHosts";
+import { ShareMenuItem } from "./ShareMenuItem";
+import { TreeShareMark } from "./TreeShareMark";
+
+import "./shares.css";
+
+function Icon() {
+  return createElement("g", null, createElement("circle", { cx: 10, cy: 10, r: 6.5 }), createElement("path", { d: "M3.5 10h13M10 3.5c2 2 2 11 0 13M10 3.5c-2 2-2 11 0 13" }));
+}
+
+export function contributeShares(): () => void {
+  const offs = [
+    registerActivityEntry({
+      id: "shares",
+      group: "bottom",
+      order: 1,
+      labelKey: "workspace.rail.shares",
+      Icon,
+      useActive: useShareManagerOpen,
+      run: () => setShareManagerOpen(!shareManagerOpen()),
+    }),
+    registerBodyPanel({ id: "share-dialog", order: 91, component: ShareDialogHost }),
+    registerBodyPanel({ id: "share-manager", order: 92, component: ShareManagerHost }),
+    registerPageMenuItem({ id: "share", order: 10, Item: ShareMenuItem }),
+    registerTreeItem({
+      id: "shares",
+      order: 10,
+      Mark: TreeShareMark,
+      menu: (ctx, t) =>
+        ctx.kind === "folder"
+          ? [{ label: t("sidebar.shareFolderToWeb"), onSelect: () => openShareDialog({ mainRoot: ctx.mainRoot, root: ctx.root, relPath: ctx.relPath, kind: "folder", name: ctx.name }) }]
+          : [],
+    }),
+    startShareRefresh(),
+  ];
+  return () => offs.forEach((off) => off());
+}

@@ -1,0 +1,3 @@
+export { contributeShares } from "./contribute";
+export { ShareDialog } from "./ShareDialog";
+export { ShareManager } from "./ShareManager";

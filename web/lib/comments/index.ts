@@ -1,0 +1,9 @@
+// Comment threads on documents, sheets of mind maps, reminders, events and contacts.
+import "./references";
+
+export * from "./model";
+export * from "./store";
+export * from "./hooks";
+export * from "./width";
+export * from "./decisionMap";
+export * from "./scope";

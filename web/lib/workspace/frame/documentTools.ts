@@ -1,0 +1,40 @@
+// What features add to the document tools of the right panel: the panel of its comments tab
+// (with the badge that the tab and the document tools button show) and items of the page menu.
+import type { ComponentType } from "react";
+
+import type { DocRef } from "../tabs";
+import { byOrder, createRegistry } from "./registry";
+
+export interface DocumentToolProps {
+  /** The open workspace's main root. */
+  mainRoot: string;
+  /** The focused document; null without one. */
+  target: DocRef | null;
+}
+
+export interface DocumentToolTab {
+  /** The tab it fills: "comments". */
+  id: "comments";
+  Panel: ComponentType<DocumentToolProps>;
+  /** A React hook: the count the tab's badge and the tools button show (0 shows none). */
+  useBadge?(props: DocumentToolProps): number;
+}
+
+export const documentToolTabs = createRegistry<DocumentToolTab>();
+
+export function registerDocumentToolTab(tab: DocumentToolTab): () => void {
+  return documentToolTabs.register(tab);
+}
+
+export interface PageMenuItem {
+  id: string;
+  order?: number;
+  /** Renders the item (or nothing) for the focused document. */
+  Item: ComponentType<{ mainRoot: string; docRef: DocRef }>;
+}
+
+export const pageMenuItems = createRegistry<PageMenuItem>(byOrder);
+
+export function registerPageMenuItem(item: PageMenuItem): () => void {
+  return pageMenuItems.register(item);
+}

@@ -4,7 +4,7 @@
 import { useState } from "react";
 
 import { Avatar, type AvatarRecord } from "@/components/shared";
-import { useTeam } from "@/lib/agents/hooks";
+import { useTeam } from "@/lib/agents";
 import type { Comment, CommentAnswerer } from "@/lib/comments";
 import { useI18n } from "@/lib/i18n";
 

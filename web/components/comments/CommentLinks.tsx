@@ -6,8 +6,8 @@ import { useEffect } from "react";
 
 import { subscribeStoreChange } from "@/lib/client";
 import { COMMENTS_APPLIED, COMMENTS_CHANGED } from "@/lib/comments";
-import type { BodyPanelProps } from "@/lib/workspace/frame";
-import { addCommentLinks, storedCommentsOf, workspaceKeys, type LinkIndex } from "@/lib/workspace/data";
+import type { BodyPanelProps } from "@/lib/workspace";
+import { addCommentLinks, storedCommentsOf, workspaceKeys, type LinkIndex } from "@/lib/workspace";
 
 export function CommentLinks({ root }: BodyPanelProps) {
   const queryClient = useQueryClient();

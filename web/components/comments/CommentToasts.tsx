@@ -7,9 +7,9 @@ import { Avatar } from "@/components/shared";
 import { MarkdownSnippet } from "@/components/viewers";
 import { subscribeCreatedComments, targetLabel, type Comment } from "@/lib/comments";
 import { useI18n } from "@/lib/i18n";
-import type { BodyPanelProps } from "@/lib/workspace/frame";
-import { setRightPanel } from "@/lib/workspace/store";
-import { openDocument } from "@/lib/workspace/tabs";
+import type { BodyPanelProps } from "@/lib/workspace";
+import { setRightPanel } from "@/lib/workspace";
+import { openDocument } from "@/lib/workspace";
 
 import { useAuthor } from "./CommentItem";
 

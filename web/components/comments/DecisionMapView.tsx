@@ -4,8 +4,8 @@ import { useMemo } from "react";
 
 import { asksToCheck, readDecisionAdvice, readDecisionText, type Comment } from "@/lib/comments";
 import { useI18n } from "@/lib/i18n";
-import { useLinkIndex } from "@/lib/workspace/data";
-import { followTarget, linkTargetMap } from "@/lib/workspace/links";
+import { useLinkIndex } from "@/lib/workspace";
+import { followTarget, linkTargetMap } from "@/lib/workspace";
 
 import { CommentBody } from "./CommentBody";
 import { RefButton } from "./RefPreview";

@@ -6,9 +6,9 @@ import { useEffect, useMemo, useState } from "react";
 
 import { commentState, sheetCounts, targetKey, useActiveSheet, useAllComments, type FileTarget } from "@/lib/comments";
 import { useI18n } from "@/lib/i18n";
-import type { DocumentToolProps } from "@/lib/workspace/frame";
-import { followLink, linkSources } from "@/lib/workspace/links";
-import { isPseudoPath, type DocRef } from "@/lib/workspace/tabs";
+import type { DocumentToolProps } from "@/lib/workspace";
+import { followLink, linkSources } from "@/lib/workspace";
+import { isPseudoPath, type DocRef } from "@/lib/workspace";
 
 import { CommentsPanel } from "./CommentsPanel";
 

@@ -6,7 +6,7 @@ import { useEffect, useRef, useState } from "react";
 
 import { NotePreview } from "@/components/shared";
 import { useI18n } from "@/lib/i18n";
-import { workspaceQueries } from "@/lib/workspace/data";
+import { workspaceQueries } from "@/lib/workspace";
 
 export const PREVIEW_DELAY_MS = 220;
 const PREVIEW_WIDTH = 320;

@@ -2,9 +2,9 @@
 // The tree's comment mark: a button that opens a document's comments when it has any.
 import { sameFile, useAllComments } from "@/lib/comments";
 import { useI18n } from "@/lib/i18n";
-import type { TreeRowContext } from "@/lib/workspace/frame";
-import { setRightPanel } from "@/lib/workspace/store";
-import { openDocument } from "@/lib/workspace/tabs";
+import type { TreeRowContext } from "@/lib/workspace";
+import { setRightPanel } from "@/lib/workspace";
+import { openDocument } from "@/lib/workspace";
 
 export function TreeCommentMark({ root, mainRoot, relPath, kind }: TreeRowContext) {
   const { t } = useI18n();

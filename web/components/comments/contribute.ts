@@ -1,6 +1,6 @@
 // What the comments contribute to the frame: the document tools' comments tab with its badge,
 // the comment toasts, and the tree's comment mark.
-import { registerBodyPanel, registerDocumentToolTab, registerTreeItem } from "@/lib/workspace/frame";
+import { registerBodyPanel, registerDocumentToolTab, registerTreeItem } from "@/lib/workspace";
 
 import { CommentLinks } from "./CommentLinks";
 import { CommentToasts } from "./CommentToasts";

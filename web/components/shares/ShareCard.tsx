@@ -8,11 +8,11 @@ import { NotePreview } from "@/components/shared";
 import { openOutsideLink } from "@/lib/client";
 import { useI18n } from "@/lib/i18n";
 import { entryKind, type AnyShare, type LocalStatus } from "@/lib/shares";
-import { getWorkspaceApi } from "@/lib/workspace/api";
-import { fileKindOf } from "@/lib/workspace/fileKinds";
-import { decodeBase64Text } from "@/lib/workspace/sync/envelope";
+import { getWorkspaceApi } from "@/lib/workspace";
+import { fileKindOf } from "@/lib/workspace";
+import { decodeBase64Text } from "@/lib/workspace";
 
-import { copyText } from "../workspace/tabs/clipboard";
+import { copyText } from "@/components/workspace";
 
 const KIND_LABEL = { markdown: "share.kind.markdown", html: "HTML", pdf: "PDF", file: "share.kind.file", folder: "share.kind.folder" } as const;
 const BASE_WIDTH = { html: 900, pdf: 620, doc: 360 } as const;

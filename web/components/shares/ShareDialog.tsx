@@ -8,7 +8,7 @@ import { encodeBundle, formatSize, getShare, markShared, clearShared, passwordCh
 import { useI18n } from "@/lib/i18n";
 import { openOutsideLink } from "@/lib/client";
 
-import { copyText } from "../workspace/tabs/clipboard";
+import { copyText } from "@/components/workspace";
 import { shareErrorText } from "./shareErrors";
 import { useShareSource } from "./useShareSource";
 

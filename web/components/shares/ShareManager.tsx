@@ -5,7 +5,7 @@ import { useEffect, useMemo, useState } from "react";
 
 import { useI18n } from "@/lib/i18n";
 import { clearSharedEverywhere, entryKind, localStatus, unpublish, useAllShares, viewCounts, type LocalStatus } from "@/lib/shares";
-import { requestReveal } from "@/lib/workspace/sidebar/requests";
+import { requestReveal } from "@/lib/workspace";
 
 import { ShareCard } from "./ShareCard";
 import { shareErrorText } from "./shareErrors";

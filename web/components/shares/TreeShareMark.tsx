@@ -2,7 +2,7 @@
 // The tree's web mark on shared notes, files and folders.
 import { useI18n } from "@/lib/i18n";
 import { useShares } from "@/lib/shares";
-import type { TreeRowContext } from "@/lib/workspace/frame";
+import type { TreeRowContext } from "@/lib/workspace";
 
 export function TreeShareMark({ root, mainRoot, relPath }: TreeRowContext) {
   const { t } = useI18n();

@@ -4,7 +4,7 @@
 import { createElement } from "react";
 
 import { openShareDialog, setShareManagerOpen, shareManagerOpen, startShareRefresh, useShareManagerOpen } from "@/lib/shares";
-import { registerActivityEntry, registerBodyPanel, registerPageMenuItem, registerTreeItem } from "@/lib/workspace/frame";
+import { registerActivityEntry, registerBodyPanel, registerPageMenuItem, registerTreeItem } from "@/lib/workspace";
 
 import { ShareDialogHost, ShareManagerHost } from "./ShareHosts";
 import { ShareMenuItem } from "./ShareMenuItem";

@@ -3,9 +3,9 @@
 import { useQuery } from "@tanstack/react-query";
 
 import { folderBundleFiles, type BundleFile, type ShareKind } from "@/lib/shares";
-import { getWorkspaceApi } from "@/lib/workspace/api";
-import { isSecretMeta } from "@/lib/workspace/data";
-import { decodeBase64Text } from "@/lib/workspace/sync/envelope";
+import { getWorkspaceApi } from "@/lib/workspace";
+import { isSecretMeta } from "@/lib/workspace";
+import { decodeBase64Text } from "@/lib/workspace";
 
 export interface ShareSource {
   /** The text to publish (note body or HTML); "" for the others. */

@@ -7,3 +7,4 @@ export { ResizeHandle } from "./ResizeHandle";
 export { useWorkspaceFrame, type WorkspaceFrameActions } from "./frameContext";
 export * from "./statusbar";
 export { contributeBookmarks, BookmarksPopover, type BookmarksPopoverProps } from "./bookmarks";
+export { copyText } from "./tabs/clipboard";

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
 
-import { fanOutDelete, fanOutFolderRename, fanOutRename } from "@/lib/workspace/tabs/references";
+import { fanOutDelete, fanOutFolderRename, fanOutRename } from "@/lib/workspace";
 
 import {
   addComment,

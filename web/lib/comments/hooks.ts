@@ -2,7 +2,7 @@
 import { useEffect, useMemo } from "react";
 
 import { subscribeStoreChange } from "@/lib/client";
-import { bumpStored, useStored } from "@/lib/workspace/sidebar/storedValue";
+import { bumpStored, useStored } from "@/lib/workspace";
 
 import { type Comment, type CommentTarget, type CommentThread, targetKey, threadsOf } from "./model";
 import {

@@ -1,5 +1,5 @@
 // Comments follow their files: the frame's fan-out of renames, moves and deletions reaches them here.
-import { registerReferenceStore } from "@/lib/workspace/tabs/references";
+import { registerReferenceStore } from "@/lib/workspace";
 
 import { moveCommentsOfFile, moveCommentsUnder, removeCommentsOfFile, removeCommentsUnder } from "./store";
 

@@ -1,7 +1,7 @@
 // Which share dialog is open (one at a time) and whether the share manager shows.
 import { useSyncExternalStore } from "react";
 
-import { fileKindOf } from "@/lib/workspace/fileKinds";
+import { fileKindOf } from "@/lib/workspace";
 
 import type { ShareKind } from "./model";
 

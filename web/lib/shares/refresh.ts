@@ -2,11 +2,11 @@
 // document itself and every folder share that holds it are updated. Secret notes are never
 // published: a secret note's own share is not updated, and folder bundles leave secret notes out.
 import { normalizeRelPath, normalizeRoot } from "@/lib/paths";
-import { getWorkspaceApi } from "@/lib/workspace/api";
-import type { WorkspaceApi } from "@/lib/workspace/api/types";
-import { isSecretMeta, onDocumentSaved, type SavedDocument } from "@/lib/workspace/data";
-import { readNote as decodeNote } from "@/lib/workspace/note/codec";
-import { decodeBase64Text } from "@/lib/workspace/sync/envelope";
+import { getWorkspaceApi } from "@/lib/workspace";
+import type { WorkspaceApi } from "@/lib/workspace";
+import { isSecretMeta, onDocumentSaved, type SavedDocument } from "@/lib/workspace";
+import { readNote as decodeNote } from "@/lib/workspace";
+import { decodeBase64Text } from "@/lib/workspace";
 
 import { encodeBundle, entryKind, inFolder, type BundleFile, type SharedEntry } from "./model";
 import { update } from "./shareClient";

@@ -1,8 +1,8 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 
-import type { WorkspaceApi } from "@/lib/workspace/api/types";
-import type { SavedDocument } from "@/lib/workspace/data";
-import { fanOutDelete, fanOutFolderDelete, fanOutRename } from "@/lib/workspace/tabs/references";
+import type { WorkspaceApi } from "@/lib/workspace";
+import type { SavedDocument } from "@/lib/workspace";
+import { fanOutDelete, fanOutFolderDelete, fanOutRename } from "@/lib/workspace";
 
 import { update } from "./shareClient";
 import { clearSharedEverywhere, encodeBundle, refreshSharesOfSaved, folderBundleFiles, formatSize, markShared, passwordChoice, readAllShares, readShares, setUnpublishConfirm, sharesKey } from "./index";

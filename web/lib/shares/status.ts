@@ -1,6 +1,6 @@
 // Whether each share's item is still in its workspace, and how often each page was viewed.
 // Both are cached: the local status for 10 s, the view counts for 30 s.
-import { getWorkspaceApi } from "@/lib/workspace/api";
+import { getWorkspaceApi } from "@/lib/workspace";
 
 import { entryKind, statusPath, type SharedEntry } from "./model";
 import { views } from "./shareClient";

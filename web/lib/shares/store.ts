@@ -6,8 +6,8 @@ import { useEffect, useSyncExternalStore } from "react";
 import { appliedEvent, changedEvent, dispatchStoreChange, jsonStorage, subscribeStoreChange, writeTolerant } from "@/lib/client";
 import { currentLang, translate } from "@/lib/i18n";
 import { normalizeRelPath, normalizeRoot, referenceKey } from "@/lib/paths";
-import { bumpStored, useStored } from "@/lib/workspace/sidebar/storedValue";
-import { registerReferenceStore } from "@/lib/workspace/tabs/references";
+import { bumpStored, useStored } from "@/lib/workspace";
+import { registerReferenceStore } from "@/lib/workspace";
 
 import { coerceSharedEntries, type ShareKind, type SharedEntry } from "./model";
 import { unpublish } from "./shareClient";

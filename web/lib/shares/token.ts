@@ -2,7 +2,7 @@
 // sealed in a browser, one per server address. A token left in clear local storage under
 // "access_token" is moved there on first use.
 import { SHARE_ACCESS_TOKEN_KEY, shareServerUrl, type ShareTokens } from "@/lib/client";
-import { credentialStore, type CredentialRef } from "@/lib/settings/credentials";
+import { credentialStore, type CredentialRef } from "@/lib/settings";
 
 const refOf = (server: string): CredentialRef => ({ root: server.replace(/\/+$/, ""), kind: "share", id: "" });
 

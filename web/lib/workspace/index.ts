@@ -18,3 +18,5 @@ export * from "./dragTypes";
 // the sidebar's recent items carry the plain names; the recently opened workspaces are these
 export { readRecents, removeRecent } from "./sidebar";
 export { readRecents as readRecentWorkspaces, removeRecent as removeRecentWorkspace } from "./store";
+// values kept in local storage that views follow (the comments' and shares' widths and lists use them)
+export { bumpStored, useStored, writeStored, writeStoredStrict } from "./sidebar/storedValue";

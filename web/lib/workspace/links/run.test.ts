@@ -5,6 +5,7 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 
 import { workspaceKeys as keys } from "../data/keys";
 import { fake } from "../data/testing";
+import { ownWritesRunning } from "../data/selfWrite";
 import { registerOpenNoteEditor } from "./openEditors";
 import { moveMap } from "./rewrite";
 import { mayNameMoved, rewriteLinksAfterMoves } from "./run";
@@ -64,6 +65,18 @@ describe("link maintenance", () => {
     fake.calls.length = 0;
     expect(await rewriteLinksAfterMoves(qc, R, [{ from: "Old.md", to: "old.md" }])).toBe(0);
     expect(fake.calls).toEqual([]);
+  });
+
+  it("holds the watcher's refreshes for the echoes of its saves until it ends, also when the scan fails", async () => {
+    const during: boolean[] = [];
+    fake.gate = () => void during.push(ownWritesRunning());
+    await rewriteLinksAfterMoves(qc, R, [{ from: "Old.md", to: "New.md" }]);
+    expect(during.length).toBeGreaterThan(4);
+    expect(during.every(Boolean)).toBe(true);
+    expect(ownWritesRunning()).toBe(false);
+    fake.failures.set("scan", "offline");
+    await rewriteLinksAfterMoves(qc, R, [{ from: "Old.md", to: "New.md" }]);
+    expect(ownWritesRunning()).toBe(false);
   });
 
   it("leaves secret notes alone", async () => {

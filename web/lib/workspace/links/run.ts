@@ -7,7 +7,7 @@ import { getWorkspaceApi } from "../api";
 import type { NoteDocument } from "../note";
 import { invalidateListings } from "../data/operations";
 import { isSecretMeta } from "../data/secretGuard";
-import { markSelfWrite } from "../data/selfWrite";
+import { beginOwnWrites, markSelfWrite } from "../data/selfWrite";
 import { workspaceKeys } from "../data/keys";
 import { workspaceQueries } from "../data/queries";
 import { flushOpenNoteEditors, noteRewritten } from "./openEditors";
@@ -87,9 +87,19 @@ export async function listedPaths(queryClient: QueryClient, root: string): Promi
 /**
  * Rewrites the links of every note of `root` that lead to a moved path. A failed scan changes
  * nothing; a note that cannot be read or saved is skipped. Answers the number of notes saved;
- * when there are any, the note lists, the link index and the folder lists are refreshed.
+ * when there are any, the note lists, the link index and the folder lists are refreshed. The
+ * watcher's refreshes for the echoes of its saves wait for its end.
  */
 export async function rewriteLinksAfterMoves(queryClient: QueryClient, root: string, moves: readonly Move[]): Promise<number> {
+  const endRun = beginOwnWrites();
+  try {
+    return await rewriteLinks(queryClient, root, moves);
+  } finally {
+    endRun();
+  }
+}
+
+async function rewriteLinks(queryClient: QueryClient, root: string, moves: readonly Move[]): Promise<number> {
   const map = moveMap(moves);
   if (map.size === 0) return 0;
   // an editor still on a moved note's old path has saved before the move; written now, it would

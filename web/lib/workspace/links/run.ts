@@ -4,7 +4,7 @@
 import type { QueryClient } from "@tanstack/react-query";
 
 import { getWorkspaceApi } from "../api";
-import type { NoteDocument } from "../note";
+import type { NoteDocument, NoteToSave } from "../note";
 import { invalidateListings } from "../data/operations";
 import { isSecretMeta } from "../data/secretGuard";
 import { beginOwnWrites, markSelfWrite } from "../data/selfWrite";
@@ -15,8 +15,10 @@ import { pathKey } from "./paths";
 import type { Move } from "../data/operations";
 import { moveMap, type MoveMap, rewriteNoteLinks } from "./rewrite";
 
-/** How many notes are read and saved at once. */
+/** How many notes (or batches of notes) are read and saved at once. */
 export const LINK_RUN_PARALLEL = 6;
+/** How many notes go in one request where the back end reads and saves many at once. */
+export const LINK_RUN_BATCH = 32;
 
 // Text compared for the look-up below: NFC, lower case, the two lower-case sigmas as one (plain
 // ASCII, most notes, is its own NFC form).
@@ -71,6 +73,15 @@ function updateCachedNote(queryClient: QueryClient, root: string, doc: NoteDocum
   queryClient.setQueryData(key, doc, { updatedAt });
 }
 
+/** The note with its links rewritten, as it is saved; null when it stays as it is (secret notes stay). */
+function rewrittenNote(doc: NoteDocument, map: MoveMap): { doc: NoteDocument; save: NoteToSave & { relPath: string } } | null {
+  if (isSecretMeta(doc.meta)) return null;
+  const next = rewriteNoteLinks(doc.relPath, doc, map);
+  if (!next) return null;
+  const save = { relPath: doc.relPath, meta: doc.meta, markdownBody: next.markdownBody, blocks: next.blocks ?? [], header: doc.header ?? null };
+  return { doc: { ...doc, markdownBody: next.markdownBody, blocks: next.blocks }, save };
+}
+
 /** The paths of the listed notes and files of `root` (from the cache when it holds them); none when they cannot be listed. */
 export async function listedPaths(queryClient: QueryClient, root: string): Promise<string[]> {
   const list = async <T extends { relPath: string }>(q: { queryKey: readonly unknown[]; queryFn: () => Promise<T[]> }) => {
@@ -114,32 +125,43 @@ async function rewriteLinks(queryClient: QueryClient, root: string, moves: reado
   }
   const mayChange = mayNameMoved(map);
   const candidates = entries.filter((e) => e.downloaded !== false && mayChange(e.text));
+  // many notes to a request where the back end reads and saves them so, else one at a time
+  const asError = (e: unknown) => (e instanceof Error ? e : new Error(String(e)));
+  const readNotes =
+    api.readNotes?.bind(api) ?? ((paths: readonly string[]) => Promise.all(paths.map((p) => api.readNote(p).catch(asError))));
+  const saveNotes =
+    api.saveNotes?.bind(api) ??
+    ((notes: ReadonlyArray<NoteToSave & { relPath: string }>) => Promise.all(notes.map((n) => api.saveNote(n).then(() => null, asError))));
+  const size = api.readNotes && api.saveNotes ? LINK_RUN_BATCH : 1;
+  const batches = [];
+  for (let i = 0; i < candidates.length; i += size) batches.push(candidates.slice(i, i + size));
   let saved = 0;
-  await inTurn(candidates, LINK_RUN_PARALLEL, async (entry) => {
-    let doc: NoteDocument;
+  await inTurn(batches, LINK_RUN_PARALLEL, async (batch) => {
+    let docs;
     try {
-      doc = await api.readNote(entry.relPath);
+      docs = await readNotes(batch.map((e) => e.relPath));
     } catch {
       return;
     }
-    if (isSecretMeta(doc.meta)) return;
-    const next = rewriteNoteLinks(doc.relPath, doc, map);
-    if (!next) return;
+    const changed = [];
+    for (const doc of docs) {
+      const note = doc instanceof Error ? null : rewrittenNote(doc, map);
+      if (note) changed.push(note);
+    }
+    if (changed.length === 0) return;
+    let failed;
     try {
       markSelfWrite();
-      await api.saveNote({
-        relPath: doc.relPath,
-        meta: doc.meta,
-        markdownBody: next.markdownBody,
-        blocks: next.blocks ?? [],
-        header: doc.header ?? null,
-      });
+      failed = await saveNotes(changed.map((n) => n.save));
       markSelfWrite();
     } catch {
       return;
     }
-    saved++;
-    updateCachedNote(queryClient, root, { ...doc, markdownBody: next.markdownBody, blocks: next.blocks });
+    changed.forEach(({ doc }, i) => {
+      if (failed[i]) return;
+      saved++;
+      updateCachedNote(queryClient, root, doc);
+    });
   });
   if (saved > 0) await invalidateListings(queryClient, root);
   return saved;

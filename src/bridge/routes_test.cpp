@@ -41,9 +41,9 @@ TEST(BridgeRoutes, MapsEndpointsToCommandsAndRefusesBadRequests) {
       {"POST", "/api/notes/write", {}, R"({"root":"/r","notes":[]})", "note_write_batch", 0},
       {"POST", "/api/notes/read", {}, R"({"root":"/r","relPaths":"a.md"})", nullptr, 400},  // not a list
       {"POST", "/api/notes/write", {}, R"({"root":"/r"})", nullptr, 400},                   // notes missing
-      {"GET", "/api/note", {{"root", "/r"}}, "", nullptr, 400},  // relPath missing
-      {"POST", "/api/note", {}, "not json", nullptr, 400},       // body unreadable
-      {"POST", "/api/note", {}, R"([1])", nullptr, 400},         // not an object
+      {"GET", "/api/note", {{"root", "/r"}}, "", nullptr, 400},                             // relPath missing
+      {"POST", "/api/note", {}, "not json", nullptr, 400},                                  // body unreadable
+      {"POST", "/api/note", {}, R"([1])", nullptr, 400},                                    // not an object
       {"POST", "/api/note/rename", {}, R"({"root":"/r","from":1,"to":"b"})", nullptr, 400},
       {"PATCH", "/api/note", {}, "", nullptr, 405},
       {"GET", "/api/nothing", {}, "", nullptr, 404},

@@ -88,12 +88,13 @@ TEST_F(FilesTest, WriteCreatesTheWholeFolderChainAndLeavesNoTemporaryFile) {
 }
 
 TEST_F(FilesTest, ReadsAndWritesManyNotesACallWithEachFailureInItsPlace) {
-  const json written = ok("note_write_batch",
-                          json{{"root", root},
-                               {"notes", json::array({json{{"relPath", "a/one.md"}, {"markdown", "one"}, {"sidecar", "{}"}},
-                                                      json{{"relPath", "../out.md"}, {"markdown", "x"}, {"sidecar", "{}"}},
-                                                      json{{"relPath", "two.md"}, {"markdown", "two"}},
-                                                      json{{"relPath", "three.md"}, {"markdown", "3"}, {"sidecar", "{}"}}})}});
+  const json written =
+      ok("note_write_batch",
+         json{{"root", root},
+              {"notes", json::array({json{{"relPath", "a/one.md"}, {"markdown", "one"}, {"sidecar", "{}"}},
+                                     json{{"relPath", "../out.md"}, {"markdown", "x"}, {"sidecar", "{}"}},
+                                     json{{"relPath", "two.md"}, {"markdown", "two"}},
+                                     json{{"relPath", "three.md"}, {"markdown", "3"}, {"sidecar", "{}"}}})}});
   ASSERT_EQ(written.size(), 4u);
   EXPECT_EQ(written[0], (json{{"ok", true}}));
   EXPECT_EQ(written[1]["error"], "invalid path: parent-dir traversal not allowed");

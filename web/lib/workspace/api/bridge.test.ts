@@ -112,7 +112,8 @@ describe("bridge requests", () => {
   it("read and save many notes a request, each note's failure in its place; saves split by the size of their text", async () => {
     const api = bridgeWorkspaceApi(root);
     reply = (r) => {
-      if (r.path === "/api/notes/read") return { status: 200, body: [{ markdown: "---\ntitle: A\n---\n\nbody", sidecar: null }, { error: "not found" }] };
+      if (r.path === "/api/notes/read")
+        return { status: 200, body: [{ markdown: "---\ntitle: A\n---\n\nbody", sidecar: null }, { error: "not found" }] };
       const notes = (r.body as { notes: { relPath: string }[] }).notes;
       return { status: 200, body: notes.map((n) => (n.relPath === "bad.md" ? { error: "denied" } : { ok: true })) };
     };

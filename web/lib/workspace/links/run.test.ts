@@ -58,8 +58,12 @@ describe("link maintenance", () => {
     expect(await rewriteLinksAfterMoves(qc, R, [{ from: "Old.md", to: "New.md" }])).toBe(perNote);
     expect([...fake.root(R).notes].map(([p, n]) => [p, n.markdownBody])).toEqual(texts);
     expect(saved().sort()).toEqual(oneByOne);
-    // 44 candidates (every note names "old") in two reads; the 22 that change in two saves
-    expect(fake.calls.map((c) => c.op).filter((op) => op.endsWith("Notes"))).toEqual(["readNotes", "readNotes", "saveNotes", "saveNotes"]);
+    // 44 candidates (every note names "old") in batches of 16 at the least: three reads, and the
+    // notes that change saved a batch a request
+    const ops = fake.calls.map((c) => c.op);
+    expect(ops.filter((op) => op === "readNotes")).toHaveLength(3);
+    expect(ops.filter((op) => op === "saveNotes")).toHaveLength(3);
+    expect(fake.calls.filter((c) => c.op === "readNotes").map((c) => (c.args[0] as string[]).length)).toEqual([16, 16, 12]);
 
     // one note of a batch failing to save is the one not counted
     fake.failures.set("saveNote", "disk full");

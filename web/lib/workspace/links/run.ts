@@ -17,8 +17,9 @@ import { moveMap, type MoveMap, rewriteNoteLinks } from "./rewrite";
 
 /** How many notes (or batches of notes) are read and saved at once. */
 export const LINK_RUN_PARALLEL = 6;
-/** How many notes go in one request where the back end reads and saves many at once. */
-export const LINK_RUN_BATCH = 32;
+/** How many notes go in one request at most where the back end reads and saves many at once (fewer, so that every batch runs at once, down to the least). */
+export const LINK_RUN_BATCH = 256;
+const LINK_RUN_LEAST_BATCH = 16;
 
 // Text compared for the look-up below: NFC, lower case, the two lower-case sigmas as one (plain
 // ASCII, most notes, is its own NFC form).
@@ -127,12 +128,12 @@ async function rewriteLinks(queryClient: QueryClient, root: string, moves: reado
   const candidates = entries.filter((e) => e.downloaded !== false && mayChange(e.text));
   // many notes to a request where the back end reads and saves them so, else one at a time
   const asError = (e: unknown) => (e instanceof Error ? e : new Error(String(e)));
-  const readNotes =
-    api.readNotes?.bind(api) ?? ((paths: readonly string[]) => Promise.all(paths.map((p) => api.readNote(p).catch(asError))));
+  const readNotes = api.readNotes?.bind(api) ?? ((paths: readonly string[]) => Promise.all(paths.map((p) => api.readNote(p).catch(asError))));
   const saveNotes =
     api.saveNotes?.bind(api) ??
     ((notes: ReadonlyArray<NoteToSave & { relPath: string }>) => Promise.all(notes.map((n) => api.saveNote(n).then(() => null, asError))));
-  const size = api.readNotes && api.saveNotes ? LINK_RUN_BATCH : 1;
+  const size =
+    api.readNotes && api.saveNotes ? Math.min(LINK_RUN_BATCH, Math.max(LINK_RUN_LEAST_BATCH, Math.ceil(candidates.length / LINK_RUN_PARALLEL))) : 1;
   const batches = [];
   for (let i = 0; i < candidates.length; i += size) batches.push(candidates.slice(i, i + size));
   let saved = 0;

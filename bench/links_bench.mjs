@@ -12,9 +12,11 @@
 // half with both. Each run renames the target in the sidebar tree (Target → Renamed 1 →
 // Renamed 2 …) and is timed from the Enter that commits the rename to the end of the last note
 // save the page makes (the page's resource timings: the rename request, the scan, the reads and
-// the saves). The peer, on a copy kept in step: `mv` of the note, then `rg -l -F <old name>` over
-// the copy piped to one `sed -i` with the two rewrites, timed from its start to its exit. Every run
-// checks that exactly the linking notes were saved and that each one's text equals the peer's.
+// the saves; one request a note, or a batch of notes a request where the bridge takes them). The
+// peer, on a copy kept in step: `mv` of the note, then `rg -l -F <old name>` over the copy piped to
+// one `sed -i` with the two rewrites, timed from its start to its exit. Every run checks that
+// exactly the linking notes were saved (the page's batches counted as it sends them) and that each
+// one's text equals the peer's.
 // Results: bench/results/links.txt.
 import { spawnSync } from "node:child_process";
 import {
@@ -126,6 +128,19 @@ async function main() {
       ([conn, root, detail]) => {
         performance.setResourceTimingBufferSize(1_000_000);
         window.__detail = detail;
+        // the notes each batch request carries (their bodies are not in the resource timings)
+        window.__batched = { read: 0, write: 0 };
+        const fetch0 = window.fetch;
+        window.fetch = (input, init) => {
+          const m = /\/api\/notes\/(read|write)$/.exec(String(input));
+          if (m && typeof init?.body === "string") {
+            const body = JSON.parse(init.body);
+            window.__batched[m[1]] += (
+              m[1] === "read" ? body.relPaths : body.notes
+            ).length;
+          }
+          return fetch0(input, init);
+        };
         if (sessionStorage.getItem("seeded")) return;
         sessionStorage.setItem("seeded", "1");
         localStorage.setItem("orvane:bridge", conn);
@@ -162,7 +177,10 @@ async function main() {
 
     for (let run = 0; run < RUNS; run++) {
       const next = `Renamed ${run + 1}`;
-      await tab.evaluate(() => performance.clearResourceTimings());
+      await tab.evaluate(() => {
+        performance.clearResourceTimings();
+        window.__batched = { read: 0, write: 0 };
+      });
       const row = tab.locator(`.orv-page[data-path="${name}.md"]`);
       await row.hover();
       await row.locator(".orv-page__more").click();
@@ -214,8 +232,10 @@ async function main() {
           .filter((e) => e.name.startsWith(`${bridgeUrl}/api/`));
         const at = (re) =>
           entries.filter((e) => re.test(e.name.slice(bridgeUrl.length)));
-        const saves = at(/^\/api\/note$/);
-        const reads = at(/^\/api\/note\?/);
+        const saves = at(/^\/api\/note$|^\/api\/notes\/write$/);
+        const reads = at(/^\/api\/note\?|^\/api\/notes\/read$/);
+        const single = (list) =>
+          list.filter((e) => !e.name.includes("/api/notes/")).length;
         const scan = at(/^\/api\/scan\?/);
         const rename = at(/^\/api\/note\/rename$/);
         const span = (list) =>
@@ -243,8 +263,9 @@ async function main() {
           renameEnd: rename.length ? rename[0].responseEnd : NaN,
           scanStart: scan.length ? scan[0].startTime : NaN,
           scanEnd: scan.length ? scan[0].responseEnd : NaN,
-          reads: reads.length,
-          saves: saves.length,
+          reads: single(reads) + window.__batched.read,
+          saves: single(saves) + window.__batched.write,
+          requests: reads.length + saves.length,
           lastSave: saves.length
             ? Math.max(...saves.map((e) => e.responseEnd))
             : NaN,
@@ -271,7 +292,7 @@ async function main() {
       peer.push(peerMs);
       console.log(
         `run ${run + 1}: page ${ms.toFixed(0)} ms (rename answered ${(timing.renameEnd - timing.start).toFixed(0)} ms, scan ${(timing.scanStart - timing.start).toFixed(0)}–${(timing.scanEnd - timing.start).toFixed(0)} ms, ` +
-          `${timing.reads} notes read ${(timing.readSpan[0] - timing.start).toFixed(0)}–${(timing.readSpan[1] - timing.start).toFixed(0)} ms, ${timing.saves} saved from ${(timing.saveSpan[0] - timing.start).toFixed(0)} ms, last save ended ${ms.toFixed(0)} ms); peer mv + rg -l + sed -i ${peerMs.toFixed(0)} ms; ratio ${(ms / peerMs).toFixed(2)}×`,
+          `${timing.reads} notes read (${timing.requests} requests with the saves) ${(timing.readSpan[0] - timing.start).toFixed(0)}–${(timing.readSpan[1] - timing.start).toFixed(0)} ms, ${timing.saves} saved from ${(timing.saveSpan[0] - timing.start).toFixed(0)} ms, last save ended ${ms.toFixed(0)} ms); peer mv + rg -l + sed -i ${peerMs.toFixed(0)} ms; ratio ${(ms / peerMs).toFixed(2)}×`,
       );
       name = next;
       // the refresh that follows the echo window of this run's writes is over before the next

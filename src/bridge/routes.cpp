@@ -20,6 +20,7 @@ struct Endpoint {
   From from;
   std::array<std::string_view, 5> keys;  // besides "root"; empty entries unused
   BodyKind body = BodyKind::Fields;
+  std::string_view list = {};  // a field taken as a JSON array, its elements checked by the command table
 };
 
 // Answers in the shapes of the desktop commands: the bridge is the same command core over HTTP.
@@ -30,6 +31,8 @@ constexpr Endpoint kEndpoints[] = {
     {"GET", "/api/folders", "workspace_list_folders", From::Query, {}},
     {"GET", "/api/note", "note_read", From::Query, {"relPath"}},
     {"PUT", "/api/note", "note_write", From::Body, {"relPath", "markdown", "sidecar"}, BodyKind::Note},
+    {"POST", "/api/notes/read", "note_read_batch", From::Body, {}, BodyKind::Fields, "relPaths"},
+    {"POST", "/api/notes/write", "note_write_batch", From::Body, {}, BodyKind::Note, "notes"},
     {"POST", "/api/note", "note_create", From::Body, {"relPath", "markdown", "sidecar"}, BodyKind::Note},
     {"DELETE", "/api/note", "note_delete", From::Query, {"relPath"}},
     {"POST", "/api/note/rename", "note_rename", From::Body, {"from", "to"}},
@@ -156,6 +159,13 @@ std::variant<CommandCall, Refusal> route(std::string_view method, std::string_vi
   for (std::string_view key : endpoint->keys) {
     if (key.empty()) break;
     if (auto refused = take(key)) return *refused;
+  }
+  if (!endpoint->list.empty()) {
+    const std::string key(endpoint->list);
+    auto it = source.find(key);
+    if (it == source.end() || it->is_null()) return bad_request("missing field `" + key + "`");
+    if (!it->is_array()) return bad_request("field `" + key + "` must be an array");
+    args[key] = *it;
   }
   // The file's content is answered as a record, {base64}, as the page reads it.
   std::string wrap = endpoint->command == "file_read" ? "base64" : "";

@@ -37,9 +37,13 @@ TEST(BridgeRoutes, MapsEndpointsToCommandsAndRefusesBadRequests) {
       {"PUT", "/api/file", {}, R"({"root":"/r","relPath":"a.bin","base64":""})", "file_write", 0},
       {"DELETE", "/api/folder", {{"root", "/r"}, {"relPath", "d"}}, "", "folder_delete", 0},
       {"POST", "/api/folder/rename", {}, R"({"root":"/r","from":"a","to":"b"})", "folder_rename", 0},
-      {"GET", "/api/note", {{"root", "/r"}}, "", nullptr, 400},  // relPath missing
-      {"POST", "/api/note", {}, "not json", nullptr, 400},       // body unreadable
-      {"POST", "/api/note", {}, R"([1])", nullptr, 400},         // not an object
+      {"POST", "/api/notes/read", {}, R"({"root":"/r","relPaths":["a.md"]})", "note_read_batch", 0},
+      {"POST", "/api/notes/write", {}, R"({"root":"/r","notes":[]})", "note_write_batch", 0},
+      {"POST", "/api/notes/read", {}, R"({"root":"/r","relPaths":"a.md"})", nullptr, 400},  // not a list
+      {"POST", "/api/notes/write", {}, R"({"root":"/r"})", nullptr, 400},                   // notes missing
+      {"GET", "/api/note", {{"root", "/r"}}, "", nullptr, 400},                             // relPath missing
+      {"POST", "/api/note", {}, "not json", nullptr, 400},                                  // body unreadable
+      {"POST", "/api/note", {}, R"([1])", nullptr, 400},                                    // not an object
       {"POST", "/api/note/rename", {}, R"({"root":"/r","from":1,"to":"b"})", nullptr, 400},
       {"PATCH", "/api/note", {}, "", nullptr, 405},
       {"GET", "/api/nothing", {}, "", nullptr, 404},
@@ -109,6 +113,7 @@ TEST(BridgeRoutes, RefusesBodiesItCannotTakeWithABadRequest) {
 TEST(BridgeRoutes, SortsBodiesByWhatTheyCarry) {
   EXPECT_EQ(body_kind("PUT", "/api/note"), BodyKind::Note);
   EXPECT_EQ(body_kind("POST", "/api/note"), BodyKind::Note);
+  EXPECT_EQ(body_kind("POST", "/api/notes/write"), BodyKind::Note);
   EXPECT_EQ(body_kind("PUT", "/api/file"), BodyKind::Upload);
   EXPECT_EQ(body_kind("POST", "/api/file"), BodyKind::Fields);  // not an endpoint: no room for a body
   EXPECT_EQ(body_kind("POST", "/api/note/rename"), BodyKind::Fields);

@@ -30,7 +30,7 @@ struct Options {
   unsigned idle_timeout_s = 75;     // an authorised kept-alive connection with no request is closed after this
   // The largest request bodies, by what they carry; a larger one is answered 413 before it is read.
   std::size_t upload_body_limit = 512u << 20;  // a file's content as Base64 (PUT /api/file)
-  std::size_t note_body_limit = 64u << 20;     // a note with its sidecar (PUT and POST /api/note)
+  std::size_t note_body_limit = 64u << 20;     // a note with its sidecar (PUT and POST /api/note), or a batch of them
   std::size_t fields_body_limit = 1u << 20;    // every other request
   // Link previews (GET /api/unfurl) fetch pages only from public addresses. Set, they may also
   // fetch from loopback ones: a test-only setting, which the program takes from

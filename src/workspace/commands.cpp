@@ -1,6 +1,8 @@
 #include "workspace/commands.hpp"
 
 #include <memory>
+#include <stdexcept>
+#include <vector>
 
 #include "lib/string_args.hpp"
 #include "workspace/files.hpp"
@@ -105,6 +107,39 @@ void register_workspace_commands(Dispatcher& d, workspace::Links links) {
   d.register_command("folder_create", string_args(kRootAndRelPath, folder_create, links));
   d.register_command("folder_delete", string_args(kRootAndRelPath, folder_delete, links));
   d.register_command("folder_rename", string_args(kMove, folder_rename, links));
+
+  // Many notes in one call (link maintenance over a whole workspace): each read or written as by
+  // the commands for one; a note that fails answers {error} in its place and the rest go on.
+  d.register_command("note_read_batch", [links](const Args& a, const CallContext&) {
+    const std::string root = arg(a, "root");
+    json out = json::array();
+    for (const auto& rel : a.get<std::vector<std::string>>("relPaths")) {
+      try {
+        out.push_back(note_read(root, rel, links));
+      } catch (const std::exception& e) {
+        out.push_back(json{{"error", e.what()}});
+      }
+    }
+    return out;
+  });
+  d.register_command("note_write_batch", [links](const Args& a, const CallContext&) {
+    const std::string root = arg(a, "root");
+    json out = json::array();
+    for (const auto& note : a.value("notes")) {
+      try {
+        auto field = [&](const char* key) {
+          auto it = note.find(key);
+          if (it == note.end()) throw std::invalid_argument(std::string("missing field `") + key + "`");
+          return it->get<std::string>();
+        };
+        note_write(root, field("relPath"), field("markdown"), field("sidecar"), links);
+        out.push_back(json{{"ok", true}});
+      } catch (const std::exception& e) {
+        out.push_back(json{{"error", e.what()}});
+      }
+    }
+    return out;
+  });
 
   d.register_command("open_url", string_args(kUrl, open_url));
   d.register_command("open_external", string_args(kRootAndRelPath, open_external));

@@ -2,6 +2,7 @@
 #include <sys/resource.h>
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 #include "workspace/atomic_write.hpp"
@@ -84,6 +85,30 @@ TEST_F(FilesTest, WriteCreatesTheWholeFolderChainAndLeavesNoTemporaryFile) {
   EXPECT_EQ(read_file(missing_root + "/a/b/plan.md"), "# Plan");
   EXPECT_EQ(read_file(missing_root + "/a/b/.plan.md.orv.json"), "");  // an empty sidecar is still written
   EXPECT_EQ(read_file(missing_root + "/a/b/pic.bin"), std::string("\0\1\2", 3));
+}
+
+TEST_F(FilesTest, ReadsAndWritesManyNotesACallWithEachFailureInItsPlace) {
+  const json written =
+      ok("note_write_batch",
+         json{{"root", root},
+              {"notes", json::array({json{{"relPath", "a/one.md"}, {"markdown", "one"}, {"sidecar", "{}"}},
+                                     json{{"relPath", "../out.md"}, {"markdown", "x"}, {"sidecar", "{}"}},
+                                     json{{"relPath", "two.md"}, {"markdown", "two"}},
+                                     json{{"relPath", "three.md"}, {"markdown", "3"}, {"sidecar", "{}"}}})}});
+  ASSERT_EQ(written.size(), 4u);
+  EXPECT_EQ(written[0], (json{{"ok", true}}));
+  EXPECT_EQ(written[1]["error"], "invalid path: parent-dir traversal not allowed");
+  EXPECT_EQ(written[2]["error"], "missing field `sidecar`");
+  EXPECT_EQ(written[3], (json{{"ok", true}}));
+  EXPECT_EQ(read_file(at("a/one.md")), "one");
+  EXPECT_EQ(read_file(at("a/.one.md.orv.json")), "{}");
+  EXPECT_FALSE(std::filesystem::exists(at("two.md")));
+
+  const json read = ok("note_read_batch", json{{"root", root}, {"relPaths", {"a/one.md", "missing.md", "three.md"}}});
+  ASSERT_EQ(read.size(), 3u);
+  EXPECT_EQ(read[0], (json{{"markdown", "one"}, {"sidecar", "{}"}}));
+  EXPECT_TRUE(read[1].contains("error"));
+  EXPECT_EQ(read[2], ok("note_read", json{{"root", root}, {"relPath", "three.md"}}));
 }
 
 TEST_F(FilesTest, APlantedLinkAtATemporaryNameIsNotFollowed) {

@@ -49,6 +49,8 @@ export type CommandName =
   | "note_read"
   | "note_rename"
   | "note_write"
+  | "note_read_batch"
+  | "note_write_batch"
   | "open_external"
   | "open_url"
   | "preview_register"
@@ -275,6 +277,14 @@ export interface CommandArgs {
     relPath: string;
     markdown: string;
     sidecar: string;
+  };
+  note_read_batch: {
+    root: string;
+    relPaths: string[];
+  };
+  note_write_batch: {
+    root: string;
+    notes: Record<string, string>[];
   };
   open_external: {
     root: string;
@@ -829,6 +839,8 @@ export const COMMANDS = {
   note_read: "async",
   note_rename: "async",
   note_write: "async",
+  note_read_batch: "async",
+  note_write_batch: "async",
   open_external: "async",
   open_url: "async",
   preview_register: "async",
@@ -1006,6 +1018,8 @@ export const BUILT_COMMANDS: readonly CommandName[] = [
   "note_read",
   "note_rename",
   "note_write",
+  "note_read_batch",
+  "note_write_batch",
   "open_external",
   "open_url",
   "preview_register",

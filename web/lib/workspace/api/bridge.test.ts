@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { saveBridgeConnection, setSecretKeySource } from "@/lib/client";
 import { installFakeShell } from "@/lib/client/testing";
-import { bridgeWorkspaceApi } from "./bridge";
+import { bridgeWorkspaceApi, SAVE_BATCH_TEXT } from "./bridge";
 import { getWorkspaceApi } from "./index";
 
 const base = "http://127.0.0.1:7777";
@@ -107,6 +107,36 @@ describe("bridge requests", () => {
       ["a.png", "image/png"],
     ]);
     expect(await api.readFileData("d/x.svg")).toEqual({ relPath: "d/x.svg", name: "x.svg", mime: "image/svg+xml", size: 1, base64: "QQ==" });
+  });
+
+  it("read and save many notes a request, each note's failure in its place; saves split by the size of their text", async () => {
+    const api = bridgeWorkspaceApi(root);
+    reply = (r) => {
+      if (r.path === "/api/notes/read")
+        return { status: 200, body: [{ markdown: "---\ntitle: A\n---\n\nbody", sidecar: null }, { error: "not found" }] };
+      const notes = (r.body as { notes: { relPath: string }[] }).notes;
+      return { status: 200, body: notes.map((n) => (n.relPath === "bad.md" ? { error: "denied" } : { ok: true })) };
+    };
+    const [a, b] = await api.readNotes!(["a.md", "b.md"]);
+    expect(a).toMatchObject({ relPath: "a.md", meta: { title: "A" }, markdownBody: "body", blocks: null });
+    expect(b).toEqual(new Error("not found"));
+    expect(sent.map(shape)).toEqual([["POST", "/api/notes/read", { root, relPaths: ["a.md", "b.md"] }]]);
+
+    sent = [];
+    const note = (relPath: string, markdownBody = "") => ({ relPath, meta: { title: "N" }, markdownBody, blocks: null });
+    const big = "x".repeat(SAVE_BATCH_TEXT / 2);
+    const answers = await api.saveNotes!([note("1.md"), note("bad.md"), note("2.md", big), note("3.md", big), note("4.md")]);
+    expect(answers).toEqual([null, new Error("denied"), null, null, null]);
+    const batches = sent.map((r) => [r.method, r.path, (r.body as { notes: { relPath: string; markdown: string }[] }).notes.map((n) => n.relPath)]);
+    expect(batches).toEqual([
+      ["POST", "/api/notes/write", ["1.md", "bad.md", "2.md"]],
+      ["POST", "/api/notes/write", ["3.md", "4.md"]],
+    ]);
+    expect((sent[0].body as { root: string; notes: unknown[] }).notes[0]).toEqual({
+      relPath: "1.md",
+      markdown: "---\ntitle: N\n---\n\n",
+      sidecar: expect.any(String),
+    });
   });
 
   it("fails with the bridge's status and text, and answers desktop-only features off the desktop", async () => {

@@ -1,5 +1,6 @@
 // The workspace API over the local bridge program: one HTTP request per operation (a file rename
-// is a read, a write and a delete), answers in the shapes of the desktop commands.
+// is a read, a write and a delete; many notes read or saved at once are one), answers in the
+// shapes of the desktop commands.
 import { DESKTOP_ONLY, BridgeError, bridgeRequest, bridgeRequestArray } from "@/lib/client";
 import { noteStem, readNote, serializeNote } from "../note";
 import { textToBase64 } from "./base64";
@@ -18,6 +19,28 @@ function isMissing(error: unknown): boolean {
 /** Whether the error tells that a folder stands where a file was read. */
 function isFolder(error: unknown): boolean {
   return error instanceof BridgeError && error.message.includes("(os error 21)");
+}
+
+/** One note's answer in a batch: its value, or the error it failed with. */
+type BatchAnswer<T> = T | { error: string };
+
+/** The text a batch of saved notes is sent with at most (well under the bridge's body limit); a larger note goes alone. */
+export const SAVE_BATCH_TEXT = 8 << 20;
+
+/** The notes in runs of at most SAVE_BATCH_TEXT characters of text, in order. */
+function byTextSize<T extends { markdown: string; sidecar: string }>(notes: T[]): T[][] {
+  const parts: T[][] = [];
+  let size = Infinity;
+  for (const note of notes) {
+    const n = note.markdown.length + note.sidecar.length;
+    if (size + n > SAVE_BATCH_TEXT) {
+      parts.push([]);
+      size = 0;
+    }
+    parts[parts.length - 1].push(note);
+    size += n;
+  }
+  return parts;
 }
 
 export function bridgeWorkspaceApi(root: string): WorkspaceApi {
@@ -45,6 +68,28 @@ export function bridgeWorkspaceApi(root: string): WorkspaceApi {
       return readNote(relPath, noteStem(relPath), markdown, sidecar ?? null);
     },
     saveNote: (note) => send("PUT", "/api/note", { root, relPath: note.relPath, ...serializeNote(note) }),
+    readNotes: async (relPaths) => {
+      const answers = await bridgeRequest<BatchAnswer<{ markdown: string; sidecar: string | null }>[]>("/api/notes/read", {
+        method: "POST",
+        body: { root, relPaths },
+      });
+      return relPaths.map((relPath, i) => {
+        const a = answers[i];
+        if (!a || "error" in a) return new Error(a?.error ?? "no answer for the note");
+        return readNote(relPath, noteStem(relPath), a.markdown, a.sidecar ?? null);
+      });
+    },
+    saveNotes: async (notes) => {
+      const out: Array<Error | null> = [];
+      for (const part of byTextSize(notes.map((note) => ({ relPath: note.relPath, ...serializeNote(note) })))) {
+        const answers = await bridgeRequest<BatchAnswer<{ ok: true }>[]>("/api/notes/write", { method: "POST", body: { root, notes: part } });
+        part.forEach((_, i) => {
+          const a = answers[i];
+          out.push(!a || "error" in a ? new Error(a?.error ?? "no answer for the note") : null);
+        });
+      }
+      return out;
+    },
     createNote: (title, parent) =>
       createInSeries(
         title,

@@ -62,4 +62,11 @@ export interface WorkspaceApi {
   createFolder(relPath: string): Promise<void>;
   renameFolder(from: string, to: string): Promise<void>;
   deleteFolder(relPath: string): Promise<void>;
+  /**
+   * Reads many notes in one request, where the back end has it: each note's document, or the
+   * error that note failed with, in the order asked.
+   */
+  readNotes?(relPaths: readonly string[]): Promise<Array<NoteDocument | Error>>;
+  /** Saves many notes in one request, where the back end has it: null for each note saved, else its error. */
+  saveNotes?(notes: ReadonlyArray<NoteToSave & { relPath: string }>): Promise<Array<Error | null>>;
 }

@@ -182,7 +182,11 @@ export async function deleteNote(queryClient: QueryClient, root: string, relPath
   recordPendingChange(root, { kind: "note", op: "delete", root, relPath, title });
 }
 
-export async function renameNote(queryClient: QueryClient, root: string, args: { from: string; to: string }): Promise<void> {
+/**
+ * Renames a note; the note list shows the new path at once. With `refresh` false the listings are
+ * left to the caller to refresh (after the link maintenance that follows, which saves notes too).
+ */
+export async function renameNote(queryClient: QueryClient, root: string, args: { from: string; to: string }, refresh = true): Promise<void> {
   const listKey = keys.noteList(root);
   const before = queryClient.getQueryData<NoteEntry[]>(listKey);
   if (before) {
@@ -197,7 +201,8 @@ export async function renameNote(queryClient: QueryClient, root: string, args: {
     if (before) queryClient.setQueryData(listKey, before);
     throw e;
   }
-  await invalidateListings(queryClient, root);
+  if (refresh) await invalidateListings(queryClient, root);
+  else markSelfWrite();
 }
 
 export function revealPath(_queryClient: QueryClient, root: string, relPath: string): Promise<void> {

@@ -25,3 +25,39 @@ export function withinSelfWriteWindow(now: number = Date.now()): boolean {
 export function selfWriteWindowEnd(): number {
   return marker + SELF_WRITE_WINDOW_MS;
 }
+
+// Runs of own writes (link maintenance saving many notes): while one runs, the look for outside
+// changes waits for its end, so that the echoes of its saves do not refresh the listings mid-way.
+let runs = 0;
+const afterRuns = new Set<() => void>();
+
+/** Starts a run of own writes; answers the function that ends it (once), marking the own write then. */
+export function beginOwnWrites(): () => void {
+  runs++;
+  let ended = false;
+  return () => {
+    if (ended) return;
+    ended = true;
+    markSelfWrite();
+    if (--runs > 0) return;
+    for (const callback of [...afterRuns]) {
+      afterRuns.delete(callback);
+      callback();
+    }
+  };
+}
+
+/** Whether a run of own writes is going on. */
+export function ownWritesRunning(): boolean {
+  return runs > 0;
+}
+
+/** Calls `callback` once no run of own writes is going on (at once when none is); answers the function that cancels it. */
+export function afterOwnWrites(callback: () => void): () => void {
+  if (runs === 0) {
+    callback();
+    return () => {};
+  }
+  afterRuns.add(callback);
+  return () => void afterRuns.delete(callback);
+}

@@ -19,11 +19,14 @@ export const fake = {
   failures: new Map<string, string>(),
   /** Runs before each call completes; a test can hold a call open with it. */
   gate: null as null | ((op: string, root: string) => Promise<void> | void),
+  /** The API also reads and saves many notes a call ("readNotes", "saveNotes"), as the bridge's does. */
+  batch: false,
   reset() {
     this.roots.clear();
     this.calls.length = 0;
     this.failures.clear();
     this.gate = null;
+    this.batch = false;
   },
   root(root: string): FakeRoot {
     let r = this.roots.get(root);
@@ -71,7 +74,7 @@ function api(root: string): WorkspaceApi {
       return run();
     })();
   const entry = (relPath: string, modifiedMs: number): NoteEntry => ({ relPath, name: noteStem(relPath), modifiedMs, downloaded: true });
-  return {
+  const one: WorkspaceApi = {
     listNotes: () => call("listNotes", [], () => [...r().notes].map(([p, n]) => entry(p, n.modifiedMs))),
     scan: () =>
       call("scan", [], () =>
@@ -130,6 +133,19 @@ function api(root: string): WorkspaceApi {
     createFolder: (relPath) => call("createFolder", [relPath], () => void r().folders.add(relPath)),
     renameFolder: (from, to) => call("renameFolder", [from, to], () => {}),
     deleteFolder: (relPath) => call("deleteFolder", [relPath], () => void r().folders.delete(relPath)),
+  };
+  if (!fake.batch) return one;
+  const each = <T>(work: () => Promise<T>) => work().catch((e: unknown) => e as Error);
+  return {
+    ...one,
+    readNotes: async (relPaths) => {
+      await call("readNotes", [relPaths], () => {});
+      return Promise.all(relPaths.map((p) => each(() => one.readNote(p))));
+    },
+    saveNotes: async (notes) => {
+      await call("saveNotes", [notes], () => {});
+      return Promise.all(notes.map((n) => each(async () => void (await one.saveNote(n))).then((e) => e ?? null)));
+    },
   };
 }
 

@@ -339,6 +339,40 @@ describe("keeping listings fresh", () => {
     stop();
   });
 
+  it("holds refreshes while a run of own writes goes on, then looks once at the end of the window after it", async () => {
+    const stop = await watching(["/ws/Notes"]);
+    const end = sw.beginOwnWrites();
+    const nested = sw.beginOwnWrites();
+    // echoes of the run's saves, and an outside change long after the window of the first
+    for (let t = 0; t < 6_000; t += 250) {
+      sw.markSelfWrite();
+      emit({ root: "/ws/Notes" });
+      await vi.advanceTimersByTimeAsync(250);
+    }
+    await vi.advanceTimersByTimeAsync(3_000);
+    emit({ root: "/ws/Notes" });
+    await vi.advanceTimersByTimeAsync(3_000);
+    expect(count(keys.noteList("/ws/Notes"))).toBe(0);
+    nested();
+    end();
+    end(); // only the first call ends the run
+    await vi.advanceTimersByTimeAsync(1_900);
+    expect(count(keys.noteList("/ws/Notes"))).toBe(0);
+    await vi.advanceTimersByTimeAsync(200);
+    expect(count(keys.noteList("/ws/Notes"))).toBe(1);
+    await vi.advanceTimersByTimeAsync(5_000);
+    expect(count(keys.noteList("/ws/Notes"))).toBe(1);
+
+    // a watch stopped while its refresh waits does not refresh when the run ends
+    const again = sw.beginOwnWrites();
+    emit({ root: "/ws/Notes" });
+    await vi.advanceTimersByTimeAsync(3_000);
+    stop();
+    again();
+    await vi.advanceTimersByTimeAsync(3_000);
+    expect(count(keys.noteList("/ws/Notes"))).toBe(1);
+  });
+
   it("stops on unmount: pending refreshes are dropped and the watch is released", async () => {
     const stop = await watching(["/ws/Notes"]);
     emit({ root: "/ws/Notes" });

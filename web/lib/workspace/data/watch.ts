@@ -7,7 +7,7 @@ import { currentLang, translate } from "@/lib/i18n";
 import { normalizeRoot } from "@/lib/paths";
 import { showNotice } from "@/lib/workspace/store/toasts";
 
-import { selfWriteWindowEnd, withinSelfWriteWindow } from "./selfWrite";
+import { afterOwnWrites, ownWritesRunning, selfWriteWindowEnd, withinSelfWriteWindow } from "./selfWrite";
 
 export const WORKSPACE_CHANGED = "workspace://changed";
 /** Quiet period after an outside change before the listings of its root are refreshed. */
@@ -199,13 +199,16 @@ export type RootsWatch = (() => void) & { ready: Promise<void> };
  * coalesced per root into one refresh per 500 ms quiet period; a change during a refresh is folded
  * into one rerun after it. A change inside the self-write window is not dropped but deferred to
  * the end of that window: the echo of the page's own write then costs at most one refresh per
- * window, and a change made by another program meanwhile is still picked up.
+ * window, and a change made by another program meanwhile is still picked up. While the page runs a
+ * series of own writes (link maintenance), a refresh waits for its end and the window after it.
  */
 export function watchRoots(queryClient: QueryClient, roots: readonly string[]): RootsWatch {
   let disposed = false;
   const timers = new Map<string, ReturnType<typeof setTimeout>>();
   const running = new Set<string>();
   const rerun = new Set<string>();
+  /** Refreshes waiting for a run of own writes to end, by root: the function that stops the wait. */
+  const held = new Map<string, () => void>();
   const unsubscribes: Unsubscribe[] = [];
 
   const schedule = (key: string, delay: number) => {
@@ -221,7 +224,17 @@ export function watchRoots(queryClient: QueryClient, roots: readonly string[]): 
   };
 
   const refresh = async (key: string) => {
-    if (disposed) return;
+    if (disposed || held.has(key)) return;
+    if (ownWritesRunning()) {
+      held.set(
+        key,
+        afterOwnWrites(() => {
+          held.delete(key);
+          if (!disposed) schedule(key, Math.max(0, selfWriteWindowEnd() - Date.now()));
+        }),
+      );
+      return;
+    }
     if (running.has(key)) {
       rerun.add(key);
       return;
@@ -238,7 +251,7 @@ export function watchRoots(queryClient: QueryClient, roots: readonly string[]): 
   };
 
   const onChange = (key: string) => {
-    if (disposed) return;
+    if (disposed || held.has(key)) return;
     const now = Date.now();
     if (withinSelfWriteWindow(now)) {
       // Most likely our own echo; look once when the window ends. A timer already set stays:
@@ -265,6 +278,8 @@ export function watchRoots(queryClient: QueryClient, roots: readonly string[]): 
     disposed = true;
     for (const t of timers.values()) clearTimeout(t);
     timers.clear();
+    for (const stopWaiting of held.values()) stopWaiting();
+    held.clear();
     rerun.clear();
     for (const u of unsubscribes.splice(0)) u();
   };

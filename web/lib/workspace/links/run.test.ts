@@ -5,6 +5,7 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 
 import { workspaceKeys as keys } from "../data/keys";
 import { fake } from "../data/testing";
+import { ownWritesRunning } from "../data/selfWrite";
 import { registerOpenNoteEditor } from "./openEditors";
 import { moveMap } from "./rewrite";
 import { mayNameMoved, rewriteLinksAfterMoves } from "./run";
@@ -16,14 +17,15 @@ const saved = () => fake.calls.filter((c) => c.op === "saveNote").map((c) => (c.
 const body = (relPath: string) => fake.root(R).notes.get(relPath)?.markdownBody;
 
 let qc: QueryClient;
-beforeEach(() => {
+function seed() {
   fake.reset();
   qc = new QueryClient();
   fake.addNote(R, "Old.md", "I am old");
   fake.addNote(R, "a/n.md", "![](x.png) and [[Old]]");
   fake.addNote(R, "b/m.md", "see [o](../Old.md#top)");
   fake.addNote(R, "c/quiet.md", "nothing here about the old one");
-});
+}
+beforeEach(seed);
 
 describe("link maintenance", () => {
   it("saves only the notes whose links change, meta as it stood and blocks empty when there were none", async () => {
@@ -42,6 +44,31 @@ describe("link maintenance", () => {
         .map((c) => c.args[0])
         .sort(),
     ).toEqual(["Old.md", "a/n.md", "b/m.md", "c/quiet.md"]);
+  });
+
+  it("reads and saves many notes a request where the back end can, with the same results; a note's failure skips only it", async () => {
+    for (let i = 0; i < 40; i++) fake.addNote(R, `many/${i}.md`, i % 2 ? `[[Old]] ${i}` : `about old ${i}`);
+    const perNote = await rewriteLinksAfterMoves(qc, R, [{ from: "Old.md", to: "New.md" }]);
+    const texts = [...fake.root(R).notes].map(([p, n]) => [p, n.markdownBody]);
+    const oneByOne = saved().sort();
+
+    seed();
+    for (let i = 0; i < 40; i++) fake.addNote(R, `many/${i}.md`, i % 2 ? `[[Old]] ${i}` : `about old ${i}`);
+    fake.batch = true;
+    expect(await rewriteLinksAfterMoves(qc, R, [{ from: "Old.md", to: "New.md" }])).toBe(perNote);
+    expect([...fake.root(R).notes].map(([p, n]) => [p, n.markdownBody])).toEqual(texts);
+    expect(saved().sort()).toEqual(oneByOne);
+    // 44 candidates (every note names "old") in batches of 16 at the least: three reads, and the
+    // notes that change saved a batch a request
+    const ops = fake.calls.map((c) => c.op);
+    expect(ops.filter((op) => op === "readNotes")).toHaveLength(3);
+    expect(ops.filter((op) => op === "saveNotes")).toHaveLength(3);
+    expect(fake.calls.filter((c) => c.op === "readNotes").map((c) => (c.args[0] as string[]).length)).toEqual([16, 16, 12]);
+
+    // one note of a batch failing to save is the one not counted
+    fake.failures.set("saveNote", "disk full");
+    fake.addNote(R, "again.md", "[[New]]");
+    expect(await rewriteLinksAfterMoves(qc, R, [{ from: "New.md", to: "Newer.md" }])).toBe(perNote);
   });
 
   it("rewrites the blocks a note has", async () => {
@@ -64,6 +91,18 @@ describe("link maintenance", () => {
     fake.calls.length = 0;
     expect(await rewriteLinksAfterMoves(qc, R, [{ from: "Old.md", to: "old.md" }])).toBe(0);
     expect(fake.calls).toEqual([]);
+  });
+
+  it("holds the watcher's refreshes for the echoes of its saves until it ends, also when the scan fails", async () => {
+    const during: boolean[] = [];
+    fake.gate = () => void during.push(ownWritesRunning());
+    await rewriteLinksAfterMoves(qc, R, [{ from: "Old.md", to: "New.md" }]);
+    expect(during.length).toBeGreaterThan(4);
+    expect(during.every(Boolean)).toBe(true);
+    expect(ownWritesRunning()).toBe(false);
+    fake.failures.set("scan", "offline");
+    await rewriteLinksAfterMoves(qc, R, [{ from: "Old.md", to: "New.md" }]);
+    expect(ownWritesRunning()).toBe(false);
   });
 
   it("leaves secret notes alone", async () => {

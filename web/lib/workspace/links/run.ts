@@ -4,10 +4,10 @@
 import type { QueryClient } from "@tanstack/react-query";
 
 import { getWorkspaceApi } from "../api";
-import type { NoteDocument } from "../note";
+import type { NoteDocument, NoteToSave } from "../note";
 import { invalidateListings } from "../data/operations";
 import { isSecretMeta } from "../data/secretGuard";
-import { markSelfWrite } from "../data/selfWrite";
+import { beginOwnWrites, markSelfWrite } from "../data/selfWrite";
 import { workspaceKeys } from "../data/keys";
 import { workspaceQueries } from "../data/queries";
 import { tellMoveFollowers } from "./followers";
@@ -16,8 +16,11 @@ import { pathKey } from "./paths";
 import type { Move } from "../data/operations";
 import { moveMap, type MoveMap, rewriteNoteLinks } from "./rewrite";
 
-/** How many notes are read and saved at once. */
+/** How many notes (or batches of notes) are read and saved at once. */
 export const LINK_RUN_PARALLEL = 6;
+/** How many notes go in one request at most where the back end reads and saves many at once (fewer, so that every batch runs at once, down to the least). */
+export const LINK_RUN_BATCH = 256;
+const LINK_RUN_LEAST_BATCH = 16;
 
 // Text compared for the look-up below: NFC, lower case, the two lower-case sigmas as one (plain
 // ASCII, most notes, is its own NFC form).
@@ -72,6 +75,15 @@ function updateCachedNote(queryClient: QueryClient, root: string, doc: NoteDocum
   queryClient.setQueryData(key, doc, { updatedAt });
 }
 
+/** The note with its links rewritten, as it is saved; null when it stays as it is (secret notes stay). */
+function rewrittenNote(doc: NoteDocument, map: MoveMap): { doc: NoteDocument; save: NoteToSave & { relPath: string } } | null {
+  if (isSecretMeta(doc.meta)) return null;
+  const next = rewriteNoteLinks(doc.relPath, doc, map);
+  if (!next) return null;
+  const save = { relPath: doc.relPath, meta: doc.meta, markdownBody: next.markdownBody, blocks: next.blocks ?? [], header: doc.header ?? null };
+  return { doc: { ...doc, markdownBody: next.markdownBody, blocks: next.blocks }, save };
+}
+
 /** The paths of the listed notes and files of `root` (from the cache when it holds them); none when they cannot be listed. */
 export async function listedPaths(queryClient: QueryClient, root: string): Promise<string[]> {
   const list = async <T extends { relPath: string }>(q: { queryKey: readonly unknown[]; queryFn: () => Promise<T[]> }) => {
@@ -89,9 +101,19 @@ export async function listedPaths(queryClient: QueryClient, root: string): Promi
  * Rewrites the links of every note of `root` that lead to a moved path. A failed scan changes
  * nothing; a note that cannot be read or saved is skipped. Answers the number of notes saved;
  * when there are any, the note lists, the link index and the folder lists are refreshed. The
- * followers of moves (mind maps) are told last.
+ * watcher's refreshes for the echoes of its saves wait for its end; the followers of moves (mind
+ * maps) are told last.
  */
 export async function rewriteLinksAfterMoves(queryClient: QueryClient, root: string, moves: readonly Move[]): Promise<number> {
+  const endRun = beginOwnWrites();
+  try {
+    return await rewriteLinks(queryClient, root, moves);
+  } finally {
+    endRun();
+  }
+}
+
+async function rewriteLinks(queryClient: QueryClient, root: string, moves: readonly Move[]): Promise<number> {
   const map = moveMap(moves);
   if (map.size === 0) return 0;
   // an editor still on a moved note's old path has saved before the move; written now, it would
@@ -106,32 +128,43 @@ export async function rewriteLinksAfterMoves(queryClient: QueryClient, root: str
   }
   const mayChange = mayNameMoved(map);
   const candidates = entries.filter((e) => e.downloaded !== false && mayChange(e.text));
+  // many notes to a request where the back end reads and saves them so, else one at a time
+  const asError = (e: unknown) => (e instanceof Error ? e : new Error(String(e)));
+  const readNotes = api.readNotes?.bind(api) ?? ((paths: readonly string[]) => Promise.all(paths.map((p) => api.readNote(p).catch(asError))));
+  const saveNotes =
+    api.saveNotes?.bind(api) ??
+    ((notes: ReadonlyArray<NoteToSave & { relPath: string }>) => Promise.all(notes.map((n) => api.saveNote(n).then(() => null, asError))));
+  const size =
+    api.readNotes && api.saveNotes ? Math.min(LINK_RUN_BATCH, Math.max(LINK_RUN_LEAST_BATCH, Math.ceil(candidates.length / LINK_RUN_PARALLEL))) : 1;
+  const batches = [];
+  for (let i = 0; i < candidates.length; i += size) batches.push(candidates.slice(i, i + size));
   let saved = 0;
-  await inTurn(candidates, LINK_RUN_PARALLEL, async (entry) => {
-    let doc: NoteDocument;
+  await inTurn(batches, LINK_RUN_PARALLEL, async (batch) => {
+    let docs;
     try {
-      doc = await api.readNote(entry.relPath);
+      docs = await readNotes(batch.map((e) => e.relPath));
     } catch {
       return;
     }
-    if (isSecretMeta(doc.meta)) return;
-    const next = rewriteNoteLinks(doc.relPath, doc, map);
-    if (!next) return;
+    const changed = [];
+    for (const doc of docs) {
+      const note = doc instanceof Error ? null : rewrittenNote(doc, map);
+      if (note) changed.push(note);
+    }
+    if (changed.length === 0) return;
+    let failed;
     try {
       markSelfWrite();
-      await api.saveNote({
-        relPath: doc.relPath,
-        meta: doc.meta,
-        markdownBody: next.markdownBody,
-        blocks: next.blocks ?? [],
-        header: doc.header ?? null,
-      });
+      failed = await saveNotes(changed.map((n) => n.save));
       markSelfWrite();
     } catch {
       return;
     }
-    saved++;
-    updateCachedNote(queryClient, root, { ...doc, markdownBody: next.markdownBody, blocks: next.blocks });
+    changed.forEach(({ doc }, i) => {
+      if (failed[i]) return;
+      saved++;
+      updateCachedNote(queryClient, root, doc);
+    });
   });
   if (saved > 0) await invalidateListings(queryClient, root);
   await tellMoveFollowers(

@@ -10,6 +10,7 @@ import {
   deleteFile,
   deleteFolder,
   deleteNote,
+  invalidateListings,
   moveAcrossFolders,
   renameFile,
   renameFolder,
@@ -24,11 +25,14 @@ import { moveFolderColors } from "./folderColors";
 import { type DragSource, joinPath, type Listing, outerSources, planMoveWithin, type Step } from "./moves";
 import { lastSegment } from "./tree";
 
-async function runStep(queryClient: QueryClient, root: string, step: Step): Promise<void> {
+/** Runs one step; answers true when the listings are left to refresh after the link maintenance. */
+async function runStep(queryClient: QueryClient, root: string, step: Step): Promise<boolean> {
   const args = { from: step.from, to: step.to };
-  if (step.kind === "note") await renameNote(queryClient, root, args);
+  // a note's new path is in the note list at once; the listings' refresh waits for its links
+  if (step.kind === "note") await renameNote(queryClient, root, args, false);
   else if (step.kind === "file") await renameFile(queryClient, root, args);
   else await renameFolder(queryClient, root, args);
+  return step.kind === "note";
 }
 
 /** Tells every store of the steps done, in order. */
@@ -47,14 +51,21 @@ export async function fanOutSteps(mainRoot: string, root: string, steps: readonl
 export async function runSteps(queryClient: QueryClient, mainRoot: string, root: string, steps: readonly Step[]): Promise<void> {
   const paths = steps.some((s) => s.kind === "folder") ? await listedPaths(queryClient, root) : [];
   const done: Step[] = [];
+  let refresh = false;
   try {
     for (const step of steps) {
-      await runStep(queryClient, root, step);
+      if (await runStep(queryClient, root, step)) refresh = true;
       done.push(step);
     }
   } finally {
-    await fanOutSteps(mainRoot, root, done);
-    if (done.length > 0) await rewriteLinksAfterMoves(queryClient, root, movesOfSteps(done, paths));
+    let refreshed = false;
+    try {
+      await fanOutSteps(mainRoot, root, done);
+      // the link maintenance refreshes the listings when it saved a note
+      if (done.length > 0) refreshed = (await rewriteLinksAfterMoves(queryClient, root, movesOfSteps(done, paths))) > 0;
+    } finally {
+      if (refresh && !refreshed) await invalidateListings(queryClient, root);
+    }
   }
 }
 

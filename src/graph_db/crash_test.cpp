@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -64,6 +65,8 @@ struct Outcome {
   int in_flight = 0;  // kills after a commit that the child had not yet reported
 };
 
+std::mutex checking;
+
 Outcome run_kind(const Kind& kind, int kills, std::uint32_t seed, const std::string& data_home) {
   Outcome outcome;
   auto& failures = outcome.failures;
@@ -96,6 +99,9 @@ Outcome run_kind(const Kind& kind, int kills, std::uint32_t seed, const std::str
     const bool marked = fs::is_regular_file(marker);
     outcome.marked += marked;
     warned.clear();
+    // The application holds one database at a time; so does this process while it checks (the
+    // children write in parallel).
+    std::lock_guard one_database(checking);
     auto status = ensure_open(state, root);
     if (!status.connected) {
       fail(round, "reopen failed: " + status.error.value_or("?"));

@@ -3,6 +3,7 @@
 // adds its line here; the frame itself never names a feature.
 import { contributeEditor } from "@/components/editor";
 import { contributeBookmarks } from "@/components/workspace";
+import { contributeGraph } from "@/components/graph";
 import { contributeOnboarding } from "@/components/onboarding";
 import { contributePalettes } from "@/components/palette";
 import { contributeSearch } from "@/components/search";
@@ -15,6 +16,7 @@ export function contributeAll(): void {
   if (made) return;
   made = true;
   contributeEditor();
+  contributeGraph();
   contributeBookmarks();
   contributeOnboarding();
   contributePalettes();

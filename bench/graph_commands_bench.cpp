@@ -1,8 +1,8 @@
 // The note-link commands through the dispatcher against the same statements run directly
 // through the engine's C++ interface on the same open database, in one process (XDG_DATA_HOME
 // names a scratch data folder):
-//  1. `graphdb_sync_graph` with reset of `notes` notes and `links` links (rounds alternate which
-//     side goes first; medians);
+//  1. `graphdb_sync_graph` with reset of `notes` notes and `links` links over the same graph
+//     (rounds alternate which side goes first; medians);
 //  2. `graphdb_related` of one note with hops 1 to 5 on that graph.
 // Target: ratio 1.2 or less each.
 //   orvane_graph_commands_bench [notes] [links] [rounds]   (default 20000 100000 3)
@@ -166,6 +166,12 @@ int main(int argc, char** argv) {
     }
     direct.push_back(ms_since(start));
   };
+  // Every measured sync starts from the full graph: it deletes as much as it writes.
+  {
+    std::lock_guard lock(state.db_mutex);
+    lbug::main::Connection conn(&state.db->native());
+    sync_directly(conn, g);
+  }
   for (int round = 0; round < rounds; ++round) {
     if (round % 2) {
       engine_directly();

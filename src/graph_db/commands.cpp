@@ -1,9 +1,26 @@
 #include "graph_db/commands.hpp"
 
+#include "graph_db/frame.hpp"
+#include "graph_db/note_links.hpp"
 #include "graph_db/open.hpp"
+#include "graph_db/query.hpp"
 #include "graph_db/state.hpp"
+#include "lib/records.hpp"
 
 namespace orvane {
+
+namespace {
+
+// The graph commands' input records: read by field name or as an array of their values.
+void register_graph_records(Dispatcher& dispatcher) {
+  const ArgType text = ArgType::parse("string");
+  dispatcher.register_record("NodeDto", field_record("NodeDto", {{"id", text}, {"title", text}}),
+                             RecordForm::ObjectOrArray);
+  dispatcher.register_record("EdgeDto", field_record("EdgeDto", {{"source", text}, {"target", text}}),
+                             RecordForm::ObjectOrArray);
+}
+
+}  // namespace
 
 void register_graph_db_commands(Dispatcher& dispatcher) {
   dispatcher.register_command("graphdb_status", [](const Args&, const CallContext& ctx) {
@@ -19,6 +36,12 @@ void register_graph_db_commands(Dispatcher& dispatcher) {
     std::lock_guard lock(state.command_mutex);
     return graph::to_json(graph::close_status(state));
   });
+  for (const char* name : {"graphdb_status", "graphdb_open", "graphdb_close"}) {
+    dispatcher.use_lane(name, graph::kLane, graph::kLaneThreads);
+  }
+  register_graph_records(dispatcher);
+  graph::register_note_link_commands(dispatcher);
+  graph::register_query_command(dispatcher);
 }
 
 }  // namespace orvane

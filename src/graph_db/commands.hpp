@@ -1,7 +1,9 @@
-// The graph database's own commands: `graphdb_status` (the status of whatever is open, opening
-// nothing), `graphdb_open` (`root`: opens that workspace's database; answers the status, never
-// an error) and `graphdb_close` (closes; the status afterwards, the last path kept). The status
-// is {connected, path, nodeCount, error, recovered}.
+// The graph database's commands, all on the dispatcher's lane "graph": `graphdb_status` (the
+// status of whatever is open, opening nothing), `graphdb_open` (`root`: opens that workspace's
+// database; answers the status, never an error), `graphdb_close` (closes; the status afterwards,
+// the last path kept), and the framed commands (graph_db/frame.hpp) of the note links and the
+// Cypher console, with their input records `NodeDto` and `EdgeDto`. The status is
+// {connected, path, nodeCount, error, recovered}.
 #pragma once
 
 #include "lib/dispatcher.hpp"

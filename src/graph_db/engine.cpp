@@ -5,8 +5,12 @@
 #include <set>
 #include <unordered_map>
 
+#include <cmath>
+
 #include "common/exception/exception.h"
 #include "main/lbug.h"
+#include "parser/explain_statement.h"
+#include "parser/parser.h"
 
 namespace orvane::graph {
 
@@ -83,7 +87,65 @@ std::string file_key(const std::string& path) {
   return ec ? path : full.string();
 }
 
+lb::Value* cell(lbug::processor::FlatTuple* tuple, std::size_t index) {
+  if (!tuple || index >= tuple->len()) return nullptr;
+  return tuple->getValue(index);
+}
+
+std::string text_of(const lb::Value& value) {
+  if (value.isNull()) return "";
+  if (value.getDataType().getLogicalTypeID() == LogicalTypeID::STRING) return value.getValue<std::string>();
+  return value.toString();
+}
+
 }  // namespace
+
+std::size_t Row::size() const { return tuple_ ? tuple_->len() : 0; }
+
+std::string val_str(const Row& row, std::size_t index) {
+  auto* value = cell(row.tuple_, index);
+  return value ? text_of(*value) : std::string();
+}
+
+nlohmann::json value_to_json(const Row& row, std::size_t index) {
+  auto* value = cell(row.tuple_, index);
+  if (!value) return "";
+  if (!value->isNull()) {
+    switch (value->getDataType().getLogicalTypeID()) {
+      case LogicalTypeID::BOOL:
+        return value->getValue<bool>();
+      case LogicalTypeID::SERIAL:
+      case LogicalTypeID::INT64:
+        return value->getValue<int64_t>();
+      case LogicalTypeID::DOUBLE: {
+        double d = value->getValue<double>();
+        return std::isfinite(d) ? nlohmann::json(d) : nlohmann::json(nullptr);
+      }
+      case LogicalTypeID::STRING:
+        return value->getValue<std::string>();
+      default:
+        break;
+    }
+  }
+  return text_of(*value);
+}
+
+bool touches_extensions(const std::string& cypher) {
+  std::vector<std::shared_ptr<lbug::parser::Statement>> statements;
+  try {
+    statements = lbug::parser::Parser::parseQuery(cypher);
+  } catch (const lb::Exception& e) {
+    throw Error(e.what());
+  }
+  for (const auto& statement : statements) {
+    const lbug::parser::Statement* s = statement.get();
+    while (s && s->getStatementType() == lb::StatementType::EXPLAIN) {
+      s = s->constPtrCast<lbug::parser::ExplainStatement>()->getStatementToExplain();
+    }
+    if (s && s->getStatementType() == lb::StatementType::EXTENSION) return true;
+  }
+  return false;
+}
 
 struct Database::Handle {
   std::string key;
@@ -138,6 +200,13 @@ bool Result::next(std::vector<nlohmann::json>& row) {
   for (std::size_t i = 0; i < columns_.size(); ++i) {
     row.push_back(i < tuple->len() ? to_json(*tuple->getValue(i)) : nlohmann::json(nullptr));
   }
+  return true;
+}
+
+bool Result::next(Row& row) {
+  row.tuple_ = nullptr;
+  if (!impl_->result->hasNext()) return false;
+  row.tuple_ = impl_->result->getNext().get();  // the result keeps the tuple and reuses it
   return true;
 }
 

@@ -14,6 +14,9 @@
 namespace lbug::main {
 class Database;
 }
+namespace lbug::processor {
+class FlatTuple;
+}
 
 namespace orvane::graph {
 
@@ -49,6 +52,34 @@ class Database {
   std::unique_ptr<Handle> impl_;
 };
 
+// One row of a result, read in place: valid until its result reads the next row.
+class Row {
+ public:
+  std::size_t size() const;
+
+ private:
+  friend class Result;
+  friend std::string val_str(const Row& row, std::size_t index);
+  friend nlohmann::json value_to_json(const Row& row, std::size_t index);
+  lbug::processor::FlatTuple* tuple_ = nullptr;
+};
+
+// The value at `index` as text: a STRING unchanged, null as the empty text, anything else in the
+// engine's text form (booleans "True" and "False", numbers in decimal, a list as its items'
+// texts joined by commas in square brackets); an index past the end gives the empty text.
+std::string val_str(const Row& row, std::size_t index);
+
+// The value at `index` for the console: a boolean, an INT64 (or SERIAL) as a JSON integer, a
+// DOUBLE as a JSON number (null when not finite), a STRING as a JSON string; every other value
+// (null, other integer and float widths, dates, lists, nodes ...) as the JSON string of its
+// val_str text.
+nlohmann::json value_to_json(const Row& row, std::size_t index);
+
+// Whether the Cypher text (one or more statements) installs, loads, updates or removes an engine
+// extension, also under EXPLAIN or PROFILE; parsed by the engine's own parser. Throws Error with
+// the engine's message when the text does not parse.
+bool touches_extensions(const std::string& cypher);
+
 class Result {
  public:
   Result(Result&&) noexcept;
@@ -58,6 +89,8 @@ class Result {
   const std::vector<std::string>& columns() const { return columns_; }
   // The next row, or false at the end.
   bool next(std::vector<nlohmann::json>& row);
+  // The next row read in place (see Row), or false at the end.
+  bool next(Row& row);
   // Every remaining row as an object keyed by column name.
   nlohmann::json rows();
 

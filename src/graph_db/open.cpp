@@ -170,6 +170,7 @@ GraphDbStatus ensure_open(GraphDbState& state, std::string_view root) {
   {
     std::lock_guard lock(state.db_mutex);
     state.db = std::move(attempt.db);
+    state.schema_ready = false;
   }
   {
     std::lock_guard lock(state.db_path_mutex);

@@ -13,6 +13,7 @@ void GraphDbState::close() noexcept {
   // Closed under the lock, so that whoever takes it next finds the file free.
   std::lock_guard lock(db_mutex);
   db.reset();
+  schema_ready = false;
 }
 
 std::optional<std::string> GraphDbState::recovered_for(const std::optional<std::string>& path) {

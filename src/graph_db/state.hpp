@@ -19,8 +19,9 @@ class GraphDbState {
   // Lock order where nested: command_mutex, (the process-wide full-open mutex), db_path_mutex,
   // db_mutex, last_recovery_mutex.
 
-  // Held by a graph command across the open of its root and its body, and by graphdb_open and
-  // graphdb_close, so that no command's database is switched under it.
+  // Held by every command that may change which database is open: graphdb_open, graphdb_close,
+  // and a graph command that names its root, across the open of that root and its body, so that
+  // no command's database is switched under it.
   std::mutex command_mutex;
 
   std::mutex db_path_mutex;
@@ -30,6 +31,9 @@ class GraphDbState {
 
   std::mutex db_mutex;  // "the database lock": held while the open database is used
   std::unique_ptr<graph::Database> db;
+  // Under db_mutex: the schema routine has succeeded on the open database. Cleared whenever a
+  // database is opened or closed, and after every free Cypher query.
+  bool schema_ready = false;
 
   std::mutex last_recovery_mutex;
   // (database path, moved-to path) of the last recovery in this process that moved files aside.

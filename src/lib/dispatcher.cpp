@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <thread>
+#include <unordered_set>
 
 namespace orvane {
 
@@ -140,6 +141,8 @@ json decode_integer(const ArgType& type, const json& v) {
   return v;
 }
 
+}  // namespace
+
 json decode_value(const ArgType& type, const json& v, const RecordDecoders& records) {
   using K = ArgType::Kind;
   switch (type.kind) {
@@ -176,14 +179,17 @@ json decode_value(const ArgType& type, const json& v, const RecordDecoders& reco
     case K::Any:
       return v;
     case K::Record: {
-      if (!v.is_object()) invalid_type(v, type);
-      auto decoder = records.find(type.record);
-      if (decoder == records.end()) return v;
-      return decoder->second(v);
+      auto codec = records.find(type.record);
+      const bool array = v.is_array() && codec != records.end() && codec->second.form == RecordForm::ObjectOrArray;
+      if (!v.is_object() && !array) invalid_type(v, type);
+      if (codec == records.end()) return v;
+      return codec->second.decode(v);
     }
   }
   return v;
 }
+
+namespace {
 
 bool uses_record(const ArgType& type, std::string_view record) {
   if (type.kind == ArgType::Kind::Record) return type.record == record;
@@ -218,13 +224,58 @@ const json& Args::value(std::string_view key) const {
   return *v;
 }
 
-Args decode_args(const CommandSpec& command, const json& args, const RecordDecoders& records) {
+CallArgs CallArgs::parse(std::string_view text) {
+  CallArgs out;
+  // The keys seen in each open container, outermost first (none for an array).
+  std::vector<std::optional<std::unordered_set<std::string>>> open;
+  std::string top;  // the top-level key being read
+  auto value = json::parse(
+      text,
+      [&](int, json::parse_event_t event, json& parsed) {
+        switch (event) {
+          case json::parse_event_t::object_start:
+            open.emplace_back(std::in_place);
+            break;
+          case json::parse_event_t::array_start:
+            open.emplace_back();
+            break;
+          case json::parse_event_t::object_end:
+          case json::parse_event_t::array_end:
+            if (!open.empty()) open.pop_back();
+            break;
+          case json::parse_event_t::key: {
+            if (open.empty() || !open.back()) break;
+            const auto& key = parsed.get_ref<const std::string&>();
+            const bool top_level = open.size() == 1;
+            if (top_level) top = key;
+            if (!open.back()->insert(key).second && (top_level || open.front())) out.repeated.try_emplace(top, key);
+            break;
+          }
+          default:
+            break;
+        }
+        return true;
+      },
+      false);
+  if (value.is_discarded()) {
+    out.repeated.clear();
+    return out;
+  }
+  out.value = std::move(value);
+  return out;
+}
+
+Args decode_args(const CommandSpec& command, const json& args, const RecordDecoders& records,
+                 const std::map<std::string, std::string, std::less<>>& repeated) {
   std::vector<std::optional<json>> values;
   values.reserve(command.args.size());
   for (const ArgSpec& arg : command.args) {
     const json* given = nullptr;
     if (args.is_object()) {
       if (auto it = args.find(arg.key); it != args.end()) given = &*it;
+    }
+    if (auto it = repeated.find(arg.key); given && it != repeated.end()) {
+      throw std::invalid_argument(invalid_args_message(command.name, arg.key, "duplicate field `" + it->second + "`"));
     }
     if (arg.optional && (!given || given->is_null())) {
       values.emplace_back(std::nullopt);
@@ -234,6 +285,7 @@ Args decode_args(const CommandSpec& command, const json& args, const RecordDecod
       throw std::invalid_argument(
           invalid_args_message(command.name, arg.key, "command " + command.name + " missing required key " + arg.key));
     }
+
     try {
       values.emplace_back(decode_value(arg.type, *given, records));
     } catch (const std::exception& e) {
@@ -251,7 +303,8 @@ Dispatcher::Dispatcher(StateRegistry& states, EventSink& events, Options options
       streamed_(table_.commands().size()),
       records_(std::make_shared<const RecordDecoders>()),
       workers_(options.workers ? options.workers : std::max(2u, std::thread::hardware_concurrency())),
-      blocking_(std::max(1u, options.blocking_threads)) {}
+      blocking_(std::max(1u, options.blocking_threads)),
+      lane_of_(table_.commands().size(), nullptr) {}
 
 Dispatcher::~Dispatcher() { shutdown(); }
 
@@ -272,7 +325,7 @@ void Dispatcher::register_command(std::string_view name, Handler handler, Stream
   streamed_[command->index] = std::move(streamed);
 }
 
-void Dispatcher::register_record(std::string_view record, RecordDecoder decoder) {
+void Dispatcher::register_record(std::string_view record, RecordDecoder decoder, RecordForm form) {
   bool used = std::any_of(table_.commands().begin(), table_.commands().end(), [&](const CommandSpec& c) {
     return std::any_of(c.args.begin(), c.args.end(), [&](const ArgSpec& a) { return uses_record(a.type, record); });
   });
@@ -281,14 +334,25 @@ void Dispatcher::register_record(std::string_view record, RecordDecoder decoder)
   std::unique_lock lock(mutex_);
   if (records_->contains(record)) throw std::logic_error("record " + std::string(record) + " already has a decoder");
   auto next = std::make_shared<RecordDecoders>(*records_);
-  next->emplace(std::string(record), std::move(decoder));
+  next->emplace(std::string(record), RecordCodec{std::move(decoder), form});
   records_ = std::move(next);
 }
 
+void Dispatcher::use_lane(std::string_view name, std::string_view lane, unsigned threads) {
+  const CommandSpec* command = table_.find(name);
+  if (!command) throw std::logic_error("no command " + std::string(name) + " in the command table");
+  std::unique_lock lock(mutex_);
+  auto it = lanes_.find(lane);
+  if (it == lanes_.end()) {
+    it = lanes_.emplace(std::string(lane), std::make_unique<boost::asio::thread_pool>(std::max(1u, threads))).first;
+  }
+  lane_of_[command->index] = it->second.get();
+}
+
 Answer Dispatcher::run(const CommandSpec& command, const Handler& handler, const StreamHandler* streamed,
-                       const RecordDecoders& records, const json& args, std::string window) const {
+                       const RecordDecoders& records, const CallArgs& args, std::string window) const {
   try {
-    const Args decoded = decode_args(command, args, records);
+    const Args decoded = decode_args(command, args.value, records, args.repeated);
     const CallContext context{std::move(window), states_, events_};
     if (streamed) return Answer::streamed((*streamed)(decoded, context));
     return Answer::result(handler(decoded, context));
@@ -300,6 +364,10 @@ Answer Dispatcher::run(const CommandSpec& command, const Handler& handler, const
 }
 
 bool Dispatcher::dispatch(std::string_view name, json args, std::string window, Reply reply, AnswerForm form) {
+  return dispatch_parsed(name, CallArgs{std::move(args), {}}, std::move(window), std::move(reply), form);
+}
+
+bool Dispatcher::dispatch_parsed(std::string_view name, CallArgs args, std::string window, Reply reply, AnswerForm form) {
   const CommandSpec* command = table_.find(name);
   std::shared_lock lock(mutex_);
   Handler handler = command ? handlers_[command->index] : Handler();
@@ -333,7 +401,8 @@ bool Dispatcher::dispatch(std::string_view name, json args, std::string window, 
       // The pool thread must survive a failing reply channel.
     }
   };
-  boost::asio::post(command->mode == CommandMode::Async ? workers_ : blocking_, std::move(task));
+  boost::asio::thread_pool* lane = lane_of_[command->index];
+  boost::asio::post(lane ? *lane : command->mode == CommandMode::Async ? workers_ : blocking_, std::move(task));
   return true;
 }
 
@@ -345,6 +414,12 @@ void Dispatcher::shutdown() {
   std::lock_guard join(join_mutex_);
   workers_.join();
   blocking_.join();
+  std::vector<boost::asio::thread_pool*> lanes;
+  {
+    std::shared_lock lock(mutex_);
+    for (auto& [name, lane] : lanes_) lanes.push_back(lane.get());
+  }
+  for (auto* lane : lanes) lane->join();
 }
 
 }  // namespace orvane

@@ -110,20 +110,47 @@ using StreamHandler = std::function<std::unique_ptr<AnswerStream>(const Args&, c
 // not handled or come after shutdown(), on the pool thread that ran the command otherwise.
 using Reply = std::function<void(Answer)>;
 
-// Decodes a record argument (already known to be a JSON object) into its normalised JSON form;
-// throws to refuse it, its what() being the reason ("missing field `title`").
+// Decodes a record argument (a JSON object, or a JSON array for a record that takes the array
+// form) into its normalised JSON form; throws to refuse it, its what() being the reason
+// ("missing field `title`").
 using RecordDecoder = std::function<nlohmann::json(const nlohmann::json&)>;
+
+// The JSON forms a record argument may take: an object only, or also an array of its values in
+// declaration order.
+enum class RecordForm { Object, ObjectOrArray };
+
+struct RecordCodec {
+  RecordDecoder decode;
+  RecordForm form = RecordForm::Object;
+};
 
 // "invalid args `<key>` for command `<name>`: <reason>"
 std::string invalid_args_message(std::string_view command, std::string_view key, std::string_view reason);
 
-using RecordDecoders = std::map<std::string, RecordDecoder, std::less<>>;
+using RecordDecoders = std::map<std::string, RecordCodec, std::less<>>;
+
+// The arguments of one call as a window sent them: the parsed JSON object and, for every
+// top-level key under which some object repeats a key (the top-level key itself included), the
+// first key repeated there. JSON readers keep the last of repeated keys silently; a call that
+// repeats one is refused instead ("duplicate field `id`").
+struct CallArgs {
+  nlohmann::json value = nlohmann::json::object();
+  std::map<std::string, std::string, std::less<>> repeated;
+
+  // Parses the JSON text of a call's arguments; text that is not JSON reads as an empty object.
+  static CallArgs parse(std::string_view text);
+};
+
+// Decodes one value as an argument of `type` is decoded; throws std::runtime_error whose what()
+// is the reason ("invalid type: integer `5`, expected a string").
+nlohmann::json decode_value(const ArgType& type, const nlohmann::json& value, const RecordDecoders& records = {});
 
 // Decodes `args` for `command`, key by key in table order; throws std::invalid_argument with the
 // message of the first key that fails (later keys are not looked at). A record argument is
 // checked by the decoder `records` holds for its name, if any. A payload that is not an object
-// reads as an empty object.
-Args decode_args(const CommandSpec& command, const nlohmann::json& args, const RecordDecoders& records = {});
+// reads as an empty object. A key listed in `repeated` fails with "duplicate field `<key>`".
+Args decode_args(const CommandSpec& command, const nlohmann::json& args, const RecordDecoders& records = {},
+                 const std::map<std::string, std::string, std::less<>>& repeated = {});
 
 class Dispatcher {
  public:
@@ -155,7 +182,13 @@ class Dispatcher {
 
   // Installs the decoder of a record type that some command takes. A name no command uses, or a
   // second decoder, is a programming error (std::logic_error).
-  void register_record(std::string_view record, RecordDecoder decoder);
+  void register_record(std::string_view record, RecordDecoder decoder, RecordForm form = RecordForm::Object);
+
+  // Runs `command` (async or blocking) on the lane `lane`: an executor of its own, made with
+  // `threads` threads by the first command put on it. Commands that wait for one another (on a
+  // feature's lock) then hold none of the threads that the other commands run on. A command not
+  // in the table is a programming error (std::logic_error).
+  void use_lane(std::string_view command, std::string_view lane, unsigned threads = 1);
 
   // Takes one call from window `window`. Returns whether the call was handled: the name is a
   // command of the table with a handler. Every call is answered exactly once through `reply`; a
@@ -163,20 +196,23 @@ class Dispatcher {
   // `form` Stream, a command that has a streamed form answers with a stream.
   bool dispatch(std::string_view name, nlohmann::json args, std::string window, Reply reply,
                 AnswerForm form = AnswerForm::Value);
+  // As above, with the arguments as parsed from a window's text (repeated keys refused).
+  bool dispatch_parsed(std::string_view name, CallArgs args, std::string window, Reply reply,
+                       AnswerForm form = AnswerForm::Value);
 
-  // Refuses further calls, lets the running and queued ones finish, and joins both pools. Must
-  // not be called from a pool thread. Idempotent.
+  // Refuses further calls, lets the running and queued ones finish, and joins the pools and
+  // lanes. Must not be called from a pool thread. Idempotent.
   void shutdown();
 
  private:
   // Decodes and runs one call; never throws.
   Answer run(const CommandSpec& command, const Handler& handler, const StreamHandler* streamed,
-             const RecordDecoders& records, const nlohmann::json& args, std::string window) const;
+             const RecordDecoders& records, const CallArgs& args, std::string window) const;
 
   const CommandTable& table_;
   StateRegistry& states_;
   EventSink& events_;
-  mutable std::shared_mutex mutex_;                // guards handlers_, records_ and accepting_
+  mutable std::shared_mutex mutex_;                // guards the handlers, records, lanes and accepting_
   std::vector<Handler> handlers_;                  // by command index; empty: no handler
   std::vector<StreamHandler> streamed_;            // by command index; empty: no streamed form
   std::shared_ptr<const RecordDecoders> records_;  // replaced, never changed, on registration
@@ -184,6 +220,8 @@ class Dispatcher {
   std::mutex join_mutex_;
   boost::asio::thread_pool workers_;
   boost::asio::thread_pool blocking_;
+  std::map<std::string, std::unique_ptr<boost::asio::thread_pool>, std::less<>> lanes_;
+  std::vector<boost::asio::thread_pool*> lane_of_;  // by command index; null: the mode's pool
 };
 
 }  // namespace orvane

@@ -18,6 +18,7 @@
 #include "lib/command_table.hpp"
 #include "lib/events.hpp"
 #include "lib/managed_state.hpp"
+#include "lib/records.hpp"
 #include "lib/states/feature_states.hpp"
 #include "lib/ui_lang.hpp"
 
@@ -373,6 +374,85 @@ TEST_F(DispatcherTest, RecordDecodersRunInKeyOrder) {
   auto answer = call("graphdb_ingest_ontology", args);
   ASSERT_TRUE(answer.ok) << answer.value;
   EXPECT_EQ(answer.value["source"], (json{{"kind", "note"}, {"reference", ""}}));
+}
+
+// Records read by field name or as arrays; repeated keys in the call's text refused.
+TEST_F(DispatcherTest, FieldRecordsTakeTheArrayFormAndRepeatedKeysAreRefused) {
+  const ArgType text = ArgType::parse("string");
+  dispatcher.register_record("NodeDto", field_record("NodeDto", {{"id", text}, {"title", text}}),
+                             RecordForm::ObjectOrArray);
+  dispatcher.register_record("EdgeDto", field_record("EdgeDto", {{"source", text}, {"target", text, false}}));
+  dispatcher.register_command("graphdb_sync_graph", echo);
+  auto sync = [&](std::string_view text) {
+    auto promise = std::make_shared<std::promise<Answer>>();
+    auto future = promise->get_future();
+    dispatcher.dispatch_parsed("graphdb_sync_graph", CallArgs::parse(text), "main",
+                        [promise](Answer a) { promise->set_value(std::move(a)); });
+    return future.wait_for(kPatience) == std::future_status::ready ? future.get() : Answer::error("no answer");
+  };
+  const std::string pre = "invalid args `nodes` for command `graphdb_sync_graph`: ";
+  struct Case {
+    const char* nodes;
+    const char* answer;  // the decoded nodes, or the error after `pre`
+  };
+  const Case cases[] = {
+      {R"([{"id":"a.md","title":"A","extra":1},["b.md","B"]])", R"([{"id":"a.md","title":"A"},{"id":"b.md","title":"B"}])"},
+      {R"([{"id":"a.md"}])", "missing field `title`"},
+      {R"([{"id":"a.md","title":"A","id":"b.md"}])", "duplicate field `id`"},
+      {R"([{"id":"a.md","title":5}])", "invalid type: integer `5`, expected a string"},
+      {R"([["a.md"]])", "invalid length 1, expected struct NodeDto with 2 elements"},
+      {R"([["a.md","A","x"]])", "invalid length 3, expected fewer elements in array"},
+      {R"(["a.md"])", "invalid type: string \"a.md\", expected struct NodeDto"},
+  };
+  for (const auto& c : cases) {
+    auto answer = sync(std::string(R"({"nodes":)") + c.nodes + R"(,"edges":[],"reset":false})");
+    if (answer.ok) {
+      EXPECT_EQ(answer.value["nodes"], json::parse(c.answer)) << c.nodes;
+    } else {
+      EXPECT_EQ(answer.value, pre + c.answer) << c.nodes;
+    }
+  }
+  // A record registered for objects only refuses arrays; an absent optional field is empty.
+  EXPECT_EQ(sync(R"({"nodes":[],"edges":[["a","b"]],"reset":false})").value,
+            "invalid args `edges` for command `graphdb_sync_graph`: invalid type: sequence, expected struct EdgeDto");
+  EXPECT_EQ(sync(R"({"nodes":[],"edges":[{"source":"a"}],"reset":false})").value["edges"],
+            json::parse(R"([{"source":"a","target":""}])"));
+  // Keys are taken in table order: an earlier bad key is reported before a later repeat.
+  EXPECT_EQ(sync(R"({"nodes":[],"edges":[],"reset":false,"reset":true})").value,
+            "invalid args `reset` for command `graphdb_sync_graph`: duplicate field `reset`");
+  EXPECT_EQ(sync(R"({"nodes":7,"edges":[{"source":"a","source":"b"}],"reset":false})").value,
+            pre + "invalid type: integer `7`, expected a sequence");
+  // Repeats under keys the command does not read, and text that is no JSON, are as before.
+  EXPECT_TRUE(sync(R"({"nodes":[],"edges":[],"reset":false,"x":{"a":1,"a":2}})").ok);
+  EXPECT_EQ(CallArgs::parse("{nope").value, json::object());
+  EXPECT_TRUE(CallArgs::parse(R"([{"a":1,"a":2}])").repeated.empty());
+}
+
+TEST_F(DispatcherTest, ACommandOnALaneHoldsNoWorkerWhileItWaits) {
+  Gate release;
+  std::atomic<int> waiting{0};
+  for (const char* name : {"graphdb_status", "graphdb_close"}) {
+    dispatcher.register_command(name, [&](const Args&, const CallContext&) -> json {
+      ++waiting;
+      return release.wait();
+    });
+    dispatcher.use_lane(name, "graph", 2);
+  }
+  dispatcher.register_command("agent_cancel", [](const Args&, const CallContext&) -> json { return "cancelled"; });
+  auto first = start("graphdb_status", json::object());
+  auto second = start("graphdb_close", json::object());
+  for (auto deadline = std::chrono::steady_clock::now() + kPatience;
+       waiting < 2 && std::chrono::steady_clock::now() < deadline;) {
+    std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_EQ(waiting.load(), 2);
+  // Both worker threads are free although two async commands wait.
+  EXPECT_EQ(call("agent_cancel", {{"runId", "a"}}).value, "cancelled");
+  EXPECT_EQ(call("agent_cancel", {{"runId", "b"}}).value, "cancelled");
+  release.open();
+  EXPECT_EQ(await(first).value, true);
+  EXPECT_EQ(await(second).value, true);
+  EXPECT_THROW(dispatcher.use_lane("no_such_command", "graph"), std::logic_error);
 }
 
 // ---- handlers and their context ---------------------------------------------------------------

@@ -5,6 +5,7 @@ import { contributeComments } from "@/components/comments";
 import { contributeEditor } from "@/components/editor";
 import { contributeMindmap } from "@/components/mindmap";
 import { contributeBookmarks } from "@/components/workspace";
+import { contributeGraph } from "@/components/graph";
 import { contributeOnboarding } from "@/components/onboarding";
 import { contributePalettes } from "@/components/palette";
 import { contributeSearch } from "@/components/search";
@@ -21,6 +22,7 @@ export function contributeAll(): void {
   contributeComments();
   contributeEditor();
   contributeMindmap();
+  contributeGraph();
   contributeBookmarks();
   contributeOnboarding();
   contributePalettes();

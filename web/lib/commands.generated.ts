@@ -340,6 +340,7 @@ export interface CommandArgs {
   };
   graphdb_close: Record<string, never>;
   graphdb_count_relations: {
+    root?: string | null;
     id: string;
     predicate: string;
     otherId: string;
@@ -350,6 +351,7 @@ export interface CommandArgs {
     apiName: string;
   };
   graphdb_get_object: {
+    root?: string | null;
     id: string;
   };
   graphdb_ingest_agent_graph: {
@@ -378,6 +380,7 @@ export interface CommandArgs {
     reset: boolean;
   };
   graphdb_list_analyzed_docs: {
+    root?: string | null;
     kind: string;
   };
   graphdb_list_dangling_references: {
@@ -385,14 +388,18 @@ export interface CommandArgs {
     limit: number;
   };
   graphdb_list_edit_log: {
+    root?: string | null;
     targetId: string;
     limit: number;
   };
   graphdb_list_objects: {
+    root?: string | null;
     objectType: string;
     limit: number;
   };
-  graphdb_list_ontology_violations: Record<string, never>;
+  graphdb_list_ontology_violations: {
+    root?: string | null;
+  };
   graphdb_mark_analyzed_doc: {
     root: string;
     kind: string;
@@ -401,20 +408,27 @@ export interface CommandArgs {
     at: string;
   };
   graphdb_ontology_graph: {
+    root?: string | null;
     limit: number;
   };
-  graphdb_ontology_schema: Record<string, never>;
-  graphdb_ontology_stats: Record<string, never>;
+  graphdb_ontology_schema: {
+    root?: string | null;
+  };
+  graphdb_ontology_stats: {
+    root?: string | null;
+  };
   graphdb_open: {
     root: string;
   };
   graphdb_query: {
+    root?: string | null;
     cypher: string;
   };
   graphdb_reindex_embeddings: {
     root: string;
   };
   graphdb_related: {
+    root?: string | null;
     id: string;
     hops: number;
   };
@@ -437,12 +451,14 @@ export interface CommandArgs {
     violations: CommandRecord<"OntologyViolationDto">[];
   };
   graphdb_semantic_search: {
+    root?: string | null;
     query: string;
     limit: number;
     minScore: number;
   };
   graphdb_status: Record<string, never>;
   graphdb_sync_graph: {
+    root?: string | null;
     nodes: CommandRecord<"NodeDto">[];
     edges: CommandRecord<"EdgeDto">[];
     reset: boolean;
@@ -1032,6 +1048,7 @@ export const BUILT_COMMANDS: readonly CommandName[] = [
   "workspace_watch",
   "graphdb_close",
   "graphdb_open",
+  "graphdb_query",
   "graphdb_status",
   "credential_delete",
   "credential_get",

@@ -80,8 +80,7 @@ class WindowChannel : public std::enable_shared_from_this<WindowChannel> {
       return TRUE;
     }
     std::string name = text.substr(first + 1, second - first - 1);
-    nlohmann::json args = nlohmann::json::parse(std::string_view(text).substr(second + 1), nullptr, false);
-    if (args.is_discarded()) args = nlohmann::json::object();
+    CallArgs args = CallArgs::parse(std::string_view(text).substr(second + 1));
     text.clear();
     text.shrink_to_fit();
 
@@ -109,13 +108,13 @@ class WindowChannel : public std::enable_shared_from_this<WindowChannel> {
       if (!capability_allows(label_, name) || !host_.facility || !window_) {
         answer(Answer::error("Command " + name + " not allowed by ACL"));
       } else if (name == "plugin:event|listen" || name == "plugin:event|unlisten") {
-        answer(listen(name == "plugin:event|listen", args));
+        answer(listen(name == "plugin:event|listen", args.value));
       } else {
-        host_.facility(*window_, name, args, std::move(answer));
+        host_.facility(*window_, name, args.value, std::move(answer));
       }
       return TRUE;
     }
-    host_.dispatcher->dispatch(name, std::move(args), label_, std::move(answer), AnswerForm::Stream);
+    host_.dispatcher->dispatch_parsed(name, std::move(args), label_, std::move(answer), AnswerForm::Stream);
     return TRUE;
   }
 

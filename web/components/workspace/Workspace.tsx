@@ -10,7 +10,7 @@ import { useI18n } from "@/lib/i18n";
 import { decodeText } from "@/lib/viewers";
 import { isSecretMeta, useFileData, useNote, usePreviewUrl, useWorkspaceWatch } from "@/lib/workspace/data";
 import { fileKindOf } from "@/lib/workspace/fileKinds";
-import { bodyPanels, useRegistry, useUnlockedNoteBody } from "@/lib/workspace/frame";
+import { bodyPanels, frameServices, useRegistry, useUnlockedNoteBody } from "@/lib/workspace/frame";
 import type { PrintableDocument } from "@/lib/workspace/print";
 import { useIdentityCheck } from "@/lib/workspace/info";
 import {
@@ -243,6 +243,9 @@ function WorkspaceFrame({ store, bridge }: { store: WorkspaceStore & { root: str
           ))}
         </div>
         <StatusBar root={root} isDesktop={isDesktop} />
+        {useRegistry(frameServices).map(({ id, component: Service }) => (
+          <Service key={id} root={mainRoot} isDesktop={isDesktop} />
+        ))}
         <Toasts agentHubOpen={views.agents} focusOpen={false} />
         <WorkspaceInfoDialog mainRoot={mainRoot} folders={folders} onSetMainFolder={store.setMainFolder} />
         {addFolderOpen && bridge.config && (

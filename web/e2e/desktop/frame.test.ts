@@ -1,5 +1,6 @@
-// The real application opens the workspace frame for a folder on disk, and the application
-// menu's accelerator reaches the page: Ctrl+W, pressed on the X display, closes the focused tab.
+// The real application opens the workspace frame for a folder on disk, and with it the
+// workspace's graph database; the application menu's accelerator reaches the page: Ctrl+W,
+// pressed on the X display, closes the focused tab.
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -7,9 +8,16 @@ import { basename, dirname, join } from "node:path";
 
 import { afterAll, describe, expect, it } from "vitest";
 
-import { exe, useApp, until } from "./webdriver";
+import { exe, inPage, useApp, until } from "./webdriver";
 
 const xkey = join(dirname(exe), "orvane_xkey");
+
+/** The name of a workspace's database file: the 64-bit FNV-1a hash of the root's UTF-8 bytes. */
+function databaseName(root: string): string {
+  let hash = 0xcbf29ce484222325n;
+  for (const byte of new TextEncoder().encode(root)) hash = ((hash ^ BigInt(byte)) * 0x100000001b3n) & 0xffffffffffffffffn;
+  return hash.toString(16).padStart(16, "0");
+}
 
 describe("the workspace frame on the desktop", () => {
   const folder = mkdtempSync(join(tmpdir(), "orvane-frame-Notes-"));
@@ -40,6 +48,13 @@ describe("the workspace frame on the desktop", () => {
     const wstab = await waitFor<string>("return document.querySelector('.orv-wstab')?.textContent ?? ''", (t) => t !== "");
     expect(wstab).toContain(basename(folder));
     expect(await waitFor<string>("return document.querySelector('input.orv-editor__title')?.value ?? ''", (t) => t !== "")).toBe("Later");
+  });
+
+  it("opens the workspace's graph database with the workspace", async () => {
+    const status = () => inPage<{ connected?: boolean; path?: string | null }>(app.session, `return await window.__ORVANE__.invoke("graphdb_status", {});`);
+    const opened = await until(status, (s) => s.connected === true, 15_000);
+    expect(opened.connected).toBe(true);
+    expect(opened.path).toBe(join(app.env.XDG_DATA_HOME, "dev.orvane.desktop", "graph-db", databaseName(folder)));
   });
 
   it("closes the focused tab when the menu accelerator Ctrl+W is pressed", async () => {

@@ -16,7 +16,7 @@ export const DESKTOP_ONLY = {
   reminders: "Apple 미리알림 연동은 macOS 데스크톱 앱 전용입니다.",
   contacts: "Apple 연락처 연동은 macOS 데스크톱 앱 전용입니다.",
   mail: "Apple Mail 연동은 macOS 데스크톱 앱 전용입니다.",
-  graph: "그래프 DB는 macOS 데스크톱 앱 전용입니다.",
+  graph: "그래프 DB는 데스크톱 앱 전용입니다.",
   terminal: "Terminal requires the desktop app",
   agents: "CLI 에이전트는 데스크톱 앱에서만 사용할 수 있습니다.",
   mlx: "로컬 mlx-vlm 기능은 데스크톱 앱에서만 사용할 수 있습니다.",

@@ -1,4 +1,4 @@
-// What features contribute to the frame: document views by kind, status-bar items,
+// What features contribute to the frame: document views by kind, status-bar items, background services,
 // activity-bar entries and actions.
 export * from "./registry";
 export * from "./documentViews";
@@ -6,6 +6,7 @@ export * from "./statusItems";
 export * from "./activity";
 export * from "./actions";
 export * from "./bodyPanels";
+export * from "./services";
 export * from "./aiRewrites";
 export * from "./pick";
 export * from "./noteSearch";

@@ -1,0 +1,226 @@
+// The note-link commands through the dispatcher against the same statements run directly
+// through the engine's C++ interface on the same open database, in one process (XDG_DATA_HOME
+// names a scratch data folder):
+//  1. `graphdb_sync_graph` with reset of `notes` notes and `links` links over the same graph
+//     (rounds alternate which side goes first; medians);
+//  2. `graphdb_related` of one note with hops 1 to 5 on that graph.
+// Target: ratio 1.2 or less each.
+//   orvane_graph_commands_bench [notes] [links] [rounds]   (default 20000 100000 3)
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "graph_db/commands.hpp"
+#include "graph_db/state.hpp"
+#include "lib/dispatcher.hpp"
+#include "lib/events.hpp"
+#include "lib/managed_state.hpp"
+#include "lib/states/feature_states.hpp"
+#include "main/lbug.h"
+#include "timing.hpp"
+
+namespace {
+
+using nlohmann::json;
+using orvane_bench::Clock;
+using orvane_bench::median;
+using orvane_bench::ms_since;
+namespace lb = lbug::common;
+
+struct NullSink : orvane::EventSink {
+  void emit(std::string_view, const json&) override {}
+  void emit_to(std::string_view, std::string_view, const json&) override {}
+};
+
+json call(orvane::Dispatcher& d, const char* name, json args) {
+  std::promise<orvane::Answer> promise;
+  auto future = promise.get_future();
+  d.dispatch(name, std::move(args), "main", [&](orvane::Answer a) { promise.set_value(std::move(a)); });
+  auto answer = future.get();
+  if (!answer.ok) {
+    std::fprintf(stderr, "%s failed: %s\n", name, answer.value.dump().c_str());
+    std::exit(1);
+  }
+  return answer.value;
+}
+
+void check(lbug::main::QueryResult& result) {
+  if (!result.isSuccess()) {
+    std::fprintf(stderr, "engine: %s\n", result.getErrorMessage().c_str());
+    std::exit(1);
+  }
+}
+
+using Params = std::unordered_map<std::string, std::unique_ptr<lb::Value>>;
+
+Params params(std::initializer_list<std::pair<const char*, const std::string*>> values) {
+  Params out;
+  for (const auto& [name, value] : values) out.emplace(name, std::make_unique<lb::Value>(*value));
+  return out;
+}
+
+struct Graph {
+  std::vector<std::pair<std::string, std::string>> notes;  // path, title
+  std::vector<std::pair<std::string, std::string>> links;  // source, target
+};
+
+// The same statements as graphdb_sync_graph with reset.
+void sync_directly(lbug::main::Connection& conn, const Graph& g) {
+  check(*conn.query("MATCH ()-[r:LINKS_TO]->() DELETE r"));
+  check(*conn.query("MATCH (n:Note) DELETE n"));
+  auto upsert = conn.prepare("MERGE (n:Note {path: $path}) ON CREATE SET n.title = $title ON MATCH SET n.title = $title");
+  for (const auto& [path, title] : g.notes) check(*conn.executeWithParams(upsert.get(), params({{"path", &path}, {"title", &title}})));
+  auto link = conn.prepare("MATCH (a:Note {path: $source}), (b:Note {path: $target}) MERGE (a)-[:LINKS_TO]->(b)");
+  for (const auto& [source, target] : g.links)
+    check(*conn.executeWithParams(link.get(), params({{"source", &source}, {"target", &target}})));
+}
+
+std::string text(lb::Value* v) {
+  if (v->isNull()) return "";
+  return v->getDataType().getLogicalTypeID() == lb::LogicalTypeID::STRING ? v->getValue<std::string>() : v->toString();
+}
+
+// The same statements as graphdb_related; answers the numbers of nodes and edges.
+std::pair<std::size_t, std::size_t> related_directly(lbug::main::Connection& conn, const std::string& id, int hops) {
+  std::unordered_set<std::string> seen;
+  std::vector<std::pair<std::string, std::string>> nodes, edges;
+  auto add = [&](lbug::main::QueryResult& result) {
+    check(result);
+    while (result.hasNext()) {
+      auto row = result.getNext();
+      std::string path = text(row->getValue(0));
+      if (path.empty() || !seen.insert(path).second) continue;
+      nodes.emplace_back(std::move(path), text(row->getValue(1)));
+    }
+  };
+  auto centre = conn.prepare("MATCH (c:Note {path: $id}) RETURN c.path, c.title");
+  add(*conn.executeWithParams(centre.get(), params({{"id", &id}})));
+  auto around = conn.prepare("MATCH (c:Note {path: $id})-[:LINKS_TO*1.." + std::to_string(hops) +
+                             "]-(m:Note) RETURN DISTINCT m.path, m.title");
+  add(*conn.executeWithParams(around.get(), params({{"id", &id}})));
+  if (!nodes.empty()) {
+    auto out = conn.prepare("MATCH (a:Note {path: $p})-[:LINKS_TO]->(b:Note) RETURN b.path");
+    for (const auto& [path, title] : nodes) {
+      auto result = conn.executeWithParams(out.get(), params({{"p", &path}}));
+      check(*result);
+      while (result->hasNext()) {
+        std::string target = text(result->getNext()->getValue(0));
+        if (!target.empty() && seen.contains(target)) edges.emplace_back(path, std::move(target));
+      }
+    }
+  }
+  return {nodes.size(), edges.size()};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int notes = argc > 1 ? std::atoi(argv[1]) : 20000;
+  const int links = argc > 2 ? std::atoi(argv[2]) : 100000;
+  const int rounds = argc > 3 ? std::atoi(argv[3]) : 3;
+
+  orvane::StateRegistry states;
+  NullSink sink;
+  orvane::manage_feature_states(states);
+  orvane::Dispatcher dispatcher(states, sink);
+  orvane::register_graph_db_commands(dispatcher);
+  auto& state = states.get<orvane::GraphDbState>();
+  if (!call(dispatcher, "graphdb_open", {{"root", "/bench/links"}})["connected"].get<bool>()) return 1;
+
+  // Every note links to `links / notes` others picked by a fixed generator (no self links).
+  Graph g;
+  json nodes = json::array(), edges = json::array();
+  for (int i = 0; i < notes; ++i) {
+    g.notes.emplace_back("notes/n" + std::to_string(i) + ".md", "Note " + std::to_string(i));
+    nodes.push_back({{"id", g.notes.back().first}, {"title", g.notes.back().second}});
+  }
+  std::uint64_t seed = 42;
+  for (int k = 0; k < links; ++k) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    int from = k % notes, to = static_cast<int>((seed >> 33) % static_cast<std::uint64_t>(notes));
+    if (to == from) to = (to + 1) % notes;
+    g.links.emplace_back(g.notes[from].first, g.notes[to].first);
+    edges.push_back({{"source", g.links.back().first}, {"target", g.links.back().second}});
+  }
+  const json sync_args = {{"nodes", nodes}, {"edges", edges}, {"reset", true}};
+
+  // 1. Sync.
+  std::vector<double> ours, direct;
+  auto through_dispatcher = [&] {
+    auto start = Clock::now();
+    auto answer = call(dispatcher, "graphdb_sync_graph", sync_args);
+    ours.push_back(ms_since(start));
+    if (answer["edges"] != links) std::exit(1);
+  };
+  auto engine_directly = [&] {
+    auto start = Clock::now();
+    {
+      std::lock_guard lock(state.db_mutex);
+      lbug::main::Connection conn(&state.db->native());
+      sync_directly(conn, g);
+    }
+    direct.push_back(ms_since(start));
+  };
+  // Every measured sync starts from the full graph: it deletes as much as it writes.
+  {
+    std::lock_guard lock(state.db_mutex);
+    lbug::main::Connection conn(&state.db->native());
+    sync_directly(conn, g);
+  }
+  for (int round = 0; round < rounds; ++round) {
+    if (round % 2) {
+      engine_directly();
+      through_dispatcher();
+    } else {
+      through_dispatcher();
+      engine_directly();
+    }
+  }
+  std::printf("graphdb_sync_graph with reset, %d notes and %d links, %d rounds, medians:\n", notes, links, rounds);
+  std::printf("  through the dispatcher    %9.0f ms\n", median(ours));
+  std::printf("  engine C++ API directly   %9.0f ms\n", median(direct));
+  std::printf("  ratio                     %9.2f   (target 1.20 or less)\n", median(ours) / median(direct));
+
+  // 2. Related, hops 1 to 5, of the first note.
+  const std::string centre = g.notes[0].first;
+  std::printf("graphdb_related of one note on that graph, medians:\n");
+  std::printf("  hops  nodes   edges   calls  dispatcher ms  direct ms   ratio\n");
+  for (int hops = 1; hops <= 5; ++hops) {
+    std::vector<double> a, b;
+    std::size_t n = 0, e = 0;
+    const int calls = hops <= 2 ? 21 : hops == 3 ? 7 : 3;
+    for (int i = 0; i < calls; ++i) {
+      auto run_ours = [&] {
+        auto start = Clock::now();
+        auto answer = call(dispatcher, "graphdb_related", {{"id", centre}, {"hops", hops}});
+        a.push_back(ms_since(start));
+        n = answer["nodes"].size();
+        e = answer["edges"].size();
+      };
+      auto run_direct = [&] {
+        auto start = Clock::now();
+        std::lock_guard lock(state.db_mutex);
+        lbug::main::Connection conn(&state.db->native());
+        auto counted = related_directly(conn, centre, hops);
+        b.push_back(ms_since(start));
+        if (counted.first != n && n) std::exit(1);
+      };
+      if (i % 2) {
+        run_ours();
+        run_direct();
+      } else {
+        run_direct();
+        run_ours();
+      }
+    }
+    std::printf("  %4d %6zu %7zu %7d %14.1f %10.1f %7.2f\n", hops, n, e, calls, median(a), median(b), median(a) / median(b));
+  }
+  dispatcher.shutdown();
+  state.close();
+  return 0;
+}

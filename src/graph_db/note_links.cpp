@@ -1,0 +1,96 @@
+#include "graph_db/note_links.hpp"
+
+#include <unordered_set>
+
+#include "graph_db/frame.hpp"
+
+namespace orvane::graph {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr std::uint32_t kMaxHops = 5;
+
+json sync_graph(const Args& args, Connection& conn) {
+  const json& nodes = args.value("nodes");
+  const json& edges = args.value("edges");
+  if (args.get<bool>("reset")) {
+    step("reset rels", [&] { conn.query("MATCH ()-[r:LINKS_TO]->() DELETE r"); });
+    step("reset nodes", [&] { conn.query("MATCH (n:Note) DELETE n"); });
+  }
+  if (!nodes.empty()) {
+    auto upsert = step("prepare node upsert", [&] {
+      return conn.prepare("MERGE (n:Note {path: $path}) ON CREATE SET n.title = $title ON MATCH SET n.title = $title");
+    });
+    json params = json::object();
+    for (const json& node : nodes) {
+      params["path"] = node["id"];
+      params["title"] = node["title"];
+      step("node upsert", [&] { conn.execute(upsert, params); });
+    }
+  }
+  if (!edges.empty()) {
+    auto link = step("prepare edge upsert", [&] {
+      return conn.prepare("MATCH (a:Note {path: $source}), (b:Note {path: $target}) MERGE (a)-[:LINKS_TO]->(b)");
+    });
+    json params = json::object();
+    for (const json& edge : edges) {
+      params["source"] = edge["source"];
+      params["target"] = edge["target"];
+      step("edge upsert", [&] { conn.execute(link, params); });
+    }
+  }
+  return {{"nodes", nodes.size()}, {"edges", edges.size()}};
+}
+
+json related(const Args& args, Connection& conn) {
+  const auto hops = clamp_limit(args.get<std::uint32_t>("hops"), kMaxHops);
+  const json id_param = {{"id", args.get<std::string>("id")}};
+  std::unordered_set<std::string> seen;
+  json nodes = json::array();
+  auto add_rows = [&](Result& result) {
+    Row row;
+    while (result.next(row)) {
+      std::string path = val_str(row, 0);
+      if (path.empty() || !seen.insert(path).second) continue;
+      nodes.push_back({{"id", std::move(path)}, {"title", val_str(row, 1)}});
+    }
+  };
+
+  auto centre = step("prepare centre", [&] { return conn.prepare("MATCH (c:Note {path: $id}) RETURN c.path, c.title"); });
+  auto centre_rows = step("centre query", [&] { return conn.execute(centre, id_param); });
+  add_rows(centre_rows);
+
+  auto around = step("prepare neighbours", [&] {
+    return conn.prepare("MATCH (c:Note {path: $id})-[:LINKS_TO*1.." + std::to_string(hops) +
+                        "]-(m:Note) RETURN DISTINCT m.path, m.title");
+  });
+  auto around_rows = step("neighbours query", [&] { return conn.execute(around, id_param); });
+  add_rows(around_rows);
+
+  json edges = json::array();
+  if (!nodes.empty()) {
+    auto out = step("prepare edges", [&] { return conn.prepare("MATCH (a:Note {path: $p})-[:LINKS_TO]->(b:Note) RETURN b.path"); });
+    json params = json::object();
+    for (const json& node : nodes) {
+      params["p"] = node["id"];
+      auto targets = step("edge query", [&] { return conn.execute(out, params); });
+      Row row;
+      while (targets.next(row)) {
+        std::string target = val_str(row, 0);
+        if (!target.empty() && seen.contains(target)) edges.push_back({{"source", node["id"]}, {"target", std::move(target)}});
+      }
+    }
+  }
+  return {{"nodes", std::move(nodes)}, {"edges", std::move(edges)}};
+}
+
+}  // namespace
+
+void register_note_link_commands(Dispatcher& dispatcher) {
+  register_framed(dispatcher, "graphdb_sync_graph", Frame::S, sync_graph);
+  register_framed(dispatcher, "graphdb_related", Frame::Q, related);
+}
+
+}  // namespace orvane::graph

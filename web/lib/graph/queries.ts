@@ -1,0 +1,86 @@
+// The cached graph queries and mutations that the graph views share. Queries are not retried,
+// not refetched on focus, and fresh for 5 s.
+import { useMutation, useQuery, useQueryClient, type QueryClient } from "@tanstack/react-query";
+
+import { errorText } from "@/lib/client";
+
+import { graphClient, type GraphStatus } from "./client";
+import { graphKeys } from "./keys";
+import { clearOntologySnapshot } from "./snapshot";
+
+export const GRAPH_STALE_MS = 5_000;
+
+const cached = { staleTime: GRAPH_STALE_MS, retry: false, refetchOnWindowFocus: false } as const;
+
+export const graphQueries = {
+  status: (root: string, enabled = true) => ({ ...cached, queryKey: graphKeys.status(root), queryFn: () => graphClient.status(), enabled }),
+  ontologyGraph: (root: string, limit: number, enabled = true) => ({
+    ...cached,
+    queryKey: graphKeys.ontologyGraph(root, limit),
+    queryFn: () => graphClient.ontologyGraph(root, limit),
+    enabled,
+  }),
+  ontologySchema: (root: string, enabled = true) => ({
+    ...cached,
+    queryKey: graphKeys.ontologySchema(root),
+    queryFn: () => graphClient.ontologySchema(root),
+    enabled,
+  }),
+  violations: (root: string, enabled = true) => ({
+    ...cached,
+    queryKey: graphKeys.violations(root),
+    queryFn: () => graphClient.listOntologyViolations(root),
+    enabled,
+  }),
+  // The root goes with the read, which opens that workspace's database first.
+  objects: (root: string, objectType: string, enabled = true, limit = 200) => ({
+    ...cached,
+    queryKey: graphKeys.objects(root, objectType, limit),
+    queryFn: () => graphClient.listObjects(root, objectType, limit),
+    enabled: enabled && root !== "",
+  }),
+};
+
+export const useGraphStatus = (root: string, enabled = true) => useQuery(graphQueries.status(root, enabled));
+export const useOntologyGraph = (root: string, limit: number, enabled = true) => useQuery(graphQueries.ontologyGraph(root, limit, enabled));
+export const useOntologySchema = (root: string, enabled = true) => useQuery(graphQueries.ontologySchema(root, enabled));
+export const useOntologyViolations = (root: string, enabled = true) => useQuery(graphQueries.violations(root, enabled));
+export const useOntologyObjects = (root: string, objectType: string, enabled = true, limit = 200) =>
+  useQuery(graphQueries.objects(root, objectType, enabled, limit));
+
+/** Opens the root's database and keeps the answer as its status; a failure is kept as the status's error. */
+export async function openGraph(client: QueryClient, root: string): Promise<GraphStatus> {
+  let status: GraphStatus;
+  try {
+    status = await graphClient.open(root);
+  } catch (error) {
+    status = { connected: false, path: null, nodeCount: null, error: errorText(error), recovered: null };
+  }
+  client.setQueryData(graphKeys.status(root), status);
+  return status;
+}
+
+export function useOpenGraph() {
+  const client = useQueryClient();
+  return useMutation({ mutationFn: (root: string) => openGraph(client, root) });
+}
+
+/** The console bound to a root: the text runs on that root's database, then every query of the root is stale. */
+export function useCypher(root: string) {
+  const client = useQueryClient();
+  return useMutation({
+    mutationFn: (cypher: string) => graphClient.query(root, cypher),
+    onSettled: () => client.invalidateQueries({ queryKey: graphKeys.root(root) }),
+  });
+}
+
+export function useClearOntology() {
+  const client = useQueryClient();
+  return useMutation({
+    mutationFn: (root: string) => graphClient.clearOntology(root),
+    onSuccess: (_answer, root) => {
+      clearOntologySnapshot(root);
+      return client.invalidateQueries({ queryKey: graphKeys.all });
+    },
+  });
+}

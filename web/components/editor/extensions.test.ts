@@ -4,7 +4,7 @@
 import { BlockNoteEditor } from "@blocknote/core";
 import { EditorState, TextSelection, type Transaction } from "@tiptap/pm/state";
 import type { Decoration, DecorationSet } from "@tiptap/pm/view";
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
 
 import { translator } from "@/lib/i18n";
 
@@ -30,12 +30,24 @@ const KEYS = Object.entries({
   orvLinkPreview: linkPreviewKey,
 });
 
+// Every editor is taken down after its case, so none of its deferred DOM reads runs after the
+// test environment is gone.
+const opened: BlockNoteEditor<never, never, never>[] = [];
+afterEach(() => {
+  for (const editor of opened.splice(0)) {
+    editor.unmount();
+    editor._tiptapEditor.destroy();
+  }
+  document.body.replaceChildren();
+});
+
 async function open(markdown: string) {
   const ctx = createLinkContext({ current: { meta: {}, onSave() {} } as unknown as EditorProps }, translator("en"));
   const editor = BlockNoteEditor.create({ schema: editorSchema, extensions: linkExtensions(ctx) });
   const host = document.createElement("div");
   document.body.append(host);
   editor.mount(host);
+  opened.push(editor as never);
   const blocks = await editor.tryParseMarkdownToBlocks(markdown);
   editor.replaceBlocks(editor.document, blocks as never);
   const tiptap = editor._tiptapEditor;

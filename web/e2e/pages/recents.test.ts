@@ -29,9 +29,11 @@ test("a note kept open in the editor for 10 s appears in Recent", async ({ page 
   const errors: string[] = [];
   page.on("pageerror", (e) => errors.push(e.message));
   await seedWorkspace(page, bridge, folder, { tabs: ["Kept open.md"], active: "Kept open.md" });
-  await page.goto("/");
-  await expect(page.locator(".orv-editor .bn-editor")).toContainText("Read for a while");
+  // the note's time starts when its tab opens, which is after this and may be well before its
+  // text is drawn on a busy machine
   const shownAt = Date.now();
+  await page.goto("/");
+  await expect(page.locator(".orv-editor .bn-editor")).toContainText("Read for a while", { timeout: 20_000 });
 
   const section = page.locator(".orv-section--recents");
   await section.getByRole("button", { name: "Recent" }).click();

@@ -73,10 +73,11 @@ test("create, type, rename, outside change and a quick close, all on disk", asyn
   await expect.poll(() => tabNames(page)).toContain("Renamed road");
   expect(await tabNames(page)).not.toContain("Road test");
 
-  // Another program changes the file: the open note reloads.
+  // Another program changes the file: the open note reloads. (Right after a rename the watcher
+  // waits for the rename's link run to end and for its own writes' echoes, two seconds more.)
   const text = onDisk("Renamed road.md").replace("A paragraph of text.", "Changed outside.");
   writeFileSync(join(folder, "Renamed road.md"), text);
-  await expect(body(page)).toContainText("Changed outside.", { timeout: 5000 });
+  await expect(body(page)).toContainText("Changed outside.", { timeout: 10_000 });
 
   // Type and close the tab at once: the keystrokes are saved.
   await body(page).locator(".bn-inline-content").last().click();

@@ -71,6 +71,9 @@ bench: build
 	@node bench/extract_bench.mjs
 	@bash bench/terminal_bench.sh
 	@node bench/secret_bench.mjs
+	@cd web && node ../bench/share_typing_bench.mjs
+	@cd web && node ../bench/links_bench.mjs
+	@node bench/xlsx_bench.mjs
 
 clean:
 	rm -rf $(BUILD) web/out web/.next

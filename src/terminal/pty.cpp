@@ -96,6 +96,7 @@ int open_pidfd(pid_t pid) {
   }
   ::execve(program, argv, envp);
   fail(errno);
+  ::_exit(127);  // not reached: `fail` exits
 }
 
 }  // namespace

@@ -127,6 +127,8 @@ describe("multi-folder data", () => {
     await render(<View tick={1} />);
     expect(seen.at(-1)).toBe(ready);
     await act(() => qc.invalidateQueries());
+    // the refetched answers reach the view in the query cache's next batch
+    await act(() => new Promise((r) => setTimeout(r, 20)));
     expect(seen.at(-1)).toBe(ready);
   });
 });

@@ -1,12 +1,28 @@
 // The reads of workspace data: one query definition per key, shared by the hooks, the
 // imperative fetches and the change operations.
-import type { QueryClient } from "@tanstack/react-query";
+import { type QueryClient, replaceEqualDeep } from "@tanstack/react-query";
 
 import { getWorkspaceApi } from "../api";
 import type { FileData, FileEntry, NoteEntry } from "../api/types";
 import { takeEarlyListing } from "./early";
 import { workspaceKeys as keys, STALE_MS } from "./keys";
-import { addCommentLinks, buildLinkIndex, storedCommentsOf } from "../linkIndex";
+import { addCommentLinks, buildLinkIndex, type LinkIndex, storedCommentsOf } from "../linkIndex";
+
+/**
+ * A refetched link index that equals the cached one keeps the cached object (the cache's own
+ * sharing stops at the look-up map), so views over it don't redraw after every refresh.
+ */
+export function shareLinkIndex(prev: unknown, next: unknown): unknown {
+  const a = prev as LinkIndex | undefined;
+  const b = next as LinkIndex;
+  if (!a || !b) return next;
+  const notes = replaceEqualDeep(a.notes, b.notes);
+  const backlinks = replaceEqualDeep(a.backlinks, b.backlinks);
+  const sameLookup = a.lookup.size === b.lookup.size && [...b.lookup].every(([k, v]) => a.lookup.get(k) === v);
+  const lookup = sameLookup ? a.lookup : b.lookup;
+  if (notes === a.notes && backlinks === a.backlinks && lookup === a.lookup) return a;
+  return { ...b, notes, backlinks, lookup };
+}
 
 export const workspaceQueries = {
   noteList: (root: string) => ({
@@ -24,6 +40,7 @@ export const workspaceQueries = {
   linkIndex: (root: string) => ({
     queryKey: keys.linkIndex(root),
     queryFn: async () => addCommentLinks(buildLinkIndex(await getWorkspaceApi(root).scan()), storedCommentsOf(root), root),
+    structuralSharing: shareLinkIndex,
     staleTime: STALE_MS.linkIndex,
     enabled: root !== "",
   }),

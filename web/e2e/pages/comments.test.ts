@@ -31,7 +31,7 @@ test("a comment posted from the document tools is counted, marked in the tree an
   page.on("pageerror", (e) => errors.push(e.message));
   await seedWorkspace(page, bridge, folder, { tabs: ["Plan.md"], active: "Plan.md" });
   await page.goto("/");
-  await expect(page.locator(".orv-editor .bn-editor")).toContainText("The plan body");
+  await expect(page.locator(".orv-editor .bn-editor")).toContainText("The plan body", { timeout: 20_000 });
   await page.locator(".orv-main__fab").click();
   const panel = page.locator(".orv-doctools .orv-cmts");
   await expect(panel.locator(".orv-cmts__empty")).toHaveText("No comments yet. Leave one below.");

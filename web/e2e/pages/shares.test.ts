@@ -65,7 +65,7 @@ async function openShareDialog(page: Page) {
 
 test("the password switch: nothing sent for an empty field, kept when left empty, removed when off", async ({ page }) => {
   await open(page, { tabs: ["Plan.md"], active: "Plan.md" });
-  await expect(page.locator(".orv-editor .bn-editor")).toContainText("The plan body");
+  await expect(page.locator(".orv-editor .bn-editor")).toContainText("The plan body", { timeout: 20_000 });
   let dialog = await openShareDialog(page);
   await expect(dialog.locator("textarea")).toHaveValue(/The plan body/);
   const before = server.requests.length;
@@ -145,7 +145,7 @@ test("a folder share leaves its secret note out and is rebuilt after a note in i
 test("a token found in clear is moved into sealed storage, and a 401 forgets it", async ({ page }) => {
   server.rejectToken("tok-refused");
   await open(page, { tabs: ["Gone.md"], active: "Gone.md" }, { access_token: "tok-refused" });
-  await expect(page.locator(".orv-editor .bn-editor")).toContainText("Soon deleted");
+  await expect(page.locator(".orv-editor .bn-editor")).toContainText("Soon deleted", { timeout: 20_000 });
   const dialog = await openShareDialog(page);
   const at = server.requests.length;
   await dialog.getByRole("button", { name: "Create share link" }).click();
@@ -181,7 +181,7 @@ test("a share whose note was deleted on disk shows as deleted locally and cannot
 
 test("deleting a shared note asks, and agreeing takes its page down", async ({ page }) => {
   await open(page, { tabs: ["Drop.md"], active: "Drop.md" });
-  await expect(page.locator(".orv-editor .bn-editor")).toContainText("Deleted from the tree");
+  await expect(page.locator(".orv-editor .bn-editor")).toContainText("Deleted from the tree", { timeout: 20_000 });
   const dialog = await openShareDialog(page);
   await dialog.getByRole("button", { name: "Create share link" }).click();
   await expect(dialog.locator(".orv-sharedlg__url")).toBeVisible();

@@ -17,6 +17,7 @@
 
 #include "graph_db/commands.hpp"
 #include "graph_db/state.hpp"
+#include "dispatch.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/events.hpp"
 #include "lib/managed_state.hpp"
@@ -32,22 +33,8 @@ using orvane_bench::median;
 using orvane_bench::ms_since;
 namespace lb = lbug::common;
 
-struct NullSink : orvane::EventSink {
-  void emit(std::string_view, const json&) override {}
-  void emit_to(std::string_view, std::string_view, const json&) override {}
-};
-
-json call(orvane::Dispatcher& d, const char* name, json args) {
-  std::promise<orvane::Answer> promise;
-  auto future = promise.get_future();
-  d.dispatch(name, std::move(args), "main", [&](orvane::Answer a) { promise.set_value(std::move(a)); });
-  auto answer = future.get();
-  if (!answer.ok) {
-    std::fprintf(stderr, "%s failed: %s\n", name, answer.value.dump().c_str());
-    std::exit(1);
-  }
-  return answer.value;
-}
+using orvane_bench::call;
+using orvane_bench::NullSink;
 
 void check(lbug::main::QueryResult& result) {
   if (!result.isSuccess()) {

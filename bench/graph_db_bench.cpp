@@ -22,6 +22,7 @@
 #include "graph_db/files.hpp"
 #include "graph_db/open.hpp"
 #include "graph_db/state.hpp"
+#include "dispatch.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/events.hpp"
 #include "lib/managed_state.hpp"
@@ -40,22 +41,8 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-struct NullSink : orvane::EventSink {
-  void emit(std::string_view, const json&) override {}
-  void emit_to(std::string_view, std::string_view, const json&) override {}
-};
-
-json call(orvane::Dispatcher& d, const char* name, json args) {
-  std::promise<orvane::Answer> promise;
-  auto future = promise.get_future();
-  d.dispatch(name, std::move(args), "main", [&](orvane::Answer a) { promise.set_value(std::move(a)); });
-  auto answer = future.get();
-  if (!answer.ok) {
-    std::fprintf(stderr, "%s failed: %s\n", name, answer.value.dump().c_str());
-    std::exit(1);
-  }
-  return answer.value;
-}
+using orvane_bench::call;
+using orvane_bench::NullSink;
 
 void fill(orvane::GraphDbState& state, int entities) {
   std::lock_guard lock(state.db_mutex);

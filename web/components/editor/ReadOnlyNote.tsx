@@ -61,6 +61,13 @@ export function ReadOnlyNote({ docRef, focused }: ReadOnlyNoteProps) {
   // a secret note shows its text only while it is unlocked in this page
   const unlocked = useUnlockEntry(draft ? "" : docRef.root, docRef.relPath);
 
+  type ViewerMode = { mode: "render" } | ({ mode: "annotate" } & NonNullable<typeof annotate>);
+  const rendered = (text: string, mode: ViewerMode) => (
+    <article className="orv-doc orv-doc--note orv-doc--readonly" aria-readonly="true">
+      <MarkdownViewer className="orv-doc__md" text={text} title={title} resolveEmbed={resolveEmbed} resolveImage={resolveImage} {...mode} />
+    </article>
+  );
+
   let content;
   if (draft) {
     content = (
@@ -74,18 +81,7 @@ export function ReadOnlyNote({ docRef, focused }: ReadOnlyNoteProps) {
   } else if (!note.data) {
     content = <p className="orv-doc__error">{note.error instanceof Error ? note.error.message : ""}</p>;
   } else if (unlocked) {
-    return (
-      <article className="orv-doc orv-doc--note orv-doc--readonly" aria-readonly="true">
-        <MarkdownViewer
-          className="orv-doc__md"
-          text={unlocked.payload.markdownBody}
-          title={title}
-          resolveEmbed={resolveEmbed}
-          resolveImage={resolveImage}
-          mode="render"
-        />
-      </article>
-    );
+    return rendered(unlocked.payload.markdownBody, { mode: "render" });
   } else if (isSecretMeta(note.data.meta)) {
     if (focused) return <UnlockView docRef={docRef} name={title} />;
     content = (
@@ -95,18 +91,7 @@ export function ReadOnlyNote({ docRef, focused }: ReadOnlyNoteProps) {
       </>
     );
   } else {
-    return (
-      <article className="orv-doc orv-doc--note orv-doc--readonly" aria-readonly="true">
-        <MarkdownViewer
-          className="orv-doc__md"
-          text={note.data.markdownBody}
-          title={title}
-          resolveEmbed={resolveEmbed}
-          resolveImage={resolveImage}
-          {...(annotate ? { mode: "annotate", ...annotate } : { mode: "render" })}
-        />
-      </article>
-    );
+    return rendered(note.data.markdownBody, annotate ? { mode: "annotate", ...annotate } : { mode: "render" });
   }
   return (
     <article className="orv-doc orv-doc--note orv-doc--readonly" aria-readonly="true">

@@ -15,6 +15,9 @@ packages=(
   locales
   # the credential tests: a private keyring daemon, and a keyring client to look in it
   gnome-keyring libsecret-tools
+  # ssh sessions logging in with a saved password: the client, and a server on the loopback
+  # address for the tests (started by the test itself, never as a system service)
+  openssh-client openssh-server
   # serving the static export to a browser beside the local bridge
   python3
   # fonts: Korean and Japanese must render

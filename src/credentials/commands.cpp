@@ -5,6 +5,7 @@
 #include "credentials/bot_token.hpp"
 #include "credentials/items.hpp"
 #include "credentials/secret_store.hpp"
+#include "credentials/ssh_secrets.hpp"
 
 namespace orvane {
 
@@ -95,6 +96,7 @@ void register_credential_commands(Dispatcher& d) {
   d.register_command("discord_bot_token_set", discord_bot_token_set);
   d.register_command("discord_bot_token_has", discord_bot_token_has);
   d.register_command("discord_bot_token_delete", discord_bot_token_delete);
+  register_ssh_secret_commands(d);
 }
 
 }  // namespace orvane

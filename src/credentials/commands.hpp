@@ -20,7 +20,8 @@
 
 namespace orvane {
 
-// Installs the handlers of the six commands above, before the dispatcher takes calls.
+// Installs the handlers of the six commands above and of the SSH password commands
+// (ssh_secrets.hpp), before the dispatcher takes calls.
 void register_credential_commands(Dispatcher& dispatcher);
 
 }  // namespace orvane

@@ -1,5 +1,6 @@
 #include "credentials/commands.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <libsecret/secret.h>
 
@@ -13,6 +14,7 @@
 
 #include "credentials/bot_token.hpp"
 #include "credentials/secret_store.hpp"
+#include "credentials/ssh_secrets.hpp"
 #include "credentials/test_keyring.hpp"
 #include "testing/command_dispatcher.hpp"
 #include "testing/temp_dir.hpp"
@@ -260,6 +262,11 @@ TEST_F(CredentialCommandsTest, OtherKeyringClientsFindEachItemByItsAttributesUnd
        kToken,
        {{"service", "orvane-discord"}, {"account", "bot-token"}},
        kProduct + " Discord bot token"},
+      {"ssh_secret_set",
+       json{{"id", "7f9c1e2a-5b6d-4c3e-9f00-1a2b3c4d5e6f"}, {"password", "pässwörd 'quoted' $HOME"}},
+       "pässwörd 'quoted' $HOME",
+       {{"service", "orvane-ssh"}, {"account", "7f9c1e2a-5b6d-4c3e-9f00-1a2b3c4d5e6f"}},
+       kProduct + " SSH password of profile 7f9c1e2a-5b6d-4c3e-9f00-1a2b3c4d5e6f"},
   };
   for (const auto& c : cases) {
     ok(c.command, c.args);
@@ -312,6 +319,37 @@ TEST_F(CredentialCommandsTest, TheBotTokenIsStoredCleanedAndNeverAnsweredBack) {
   EXPECT_TRUE(items_with(kOurs).empty());
 }
 
+TEST_F(CredentialCommandsTest, SshPasswordsAreOneItemPerProfileThatOnlyTheBackEndReads) {
+  const json a{{"id", "profile-a"}}, b{{"id", "서버 b"}};
+  EXPECT_EQ(ok("ssh_secret_has", a), false);
+  EXPECT_EQ(ok("ssh_secret_delete", a), nullptr) << "deleting a missing item is not an error";
+  EXPECT_EQ(ok("ssh_secret_set", {{"id", "profile-a"}, {"password", "first"}}), nullptr);
+  EXPECT_EQ(ok("ssh_secret_set", {{"id", "profile-a"}, {"password", "second"}}), nullptr);
+  EXPECT_EQ(ok("ssh_secret_set", {{"id", "서버 b"}, {"password", ""}}), nullptr) << "an empty password is kept";
+  EXPECT_EQ(ok("ssh_secret_has", a), true);
+  EXPECT_EQ(ok("ssh_secret_has", b), true);
+  EXPECT_EQ(credentials::keychain_get("profile-a"), "second");
+  EXPECT_EQ(credentials::keychain_get("서버 b"), "");
+  EXPECT_EQ(items_with({{"service", "orvane-ssh"}, {"account", "profile-a"}}).size(), 1u) << "set replaces";
+  if (PrivateKeyring::installed("secret-tool")) {
+    EXPECT_EQ(secret_tool("lookup", {{"service", "orvane-ssh"}, {"account", "profile-a"}}).out, "second");
+  }
+
+  EXPECT_EQ(ok("ssh_secret_delete", a), nullptr);
+  EXPECT_EQ(ok("ssh_secret_has", a), false);
+  EXPECT_EQ(credentials::keychain_get("profile-a"), std::nullopt);
+  EXPECT_EQ(ok("ssh_secret_has", b), true) << "another profile's password stays";
+  if (PrivateKeyring::installed("secret-tool")) {
+    EXPECT_FALSE(secret_tool("lookup", {{"service", "orvane-ssh"}, {"account", "profile-a"}}).ok);
+  }
+
+  // An id the keyring cannot name: refused by set, and no password for has and the lookup.
+  EXPECT_THAT(error("ssh_secret_set", {{"id", ""}, {"password", "x"}}), ::testing::HasSubstr("account"));
+  EXPECT_EQ(ok("ssh_secret_has", {{"id", ""}}), false);
+  EXPECT_EQ(credentials::keychain_get(std::string("a\0b", 3)), std::nullopt);
+  EXPECT_EQ(items_with({{"service", "orvane-ssh"}}).size(), 1u);
+}
+
 // Calls every command in the current session; answers how many did not answer "no keyring
 // available (Secret Service): <reason>" (writing their answers to stderr).
 int commands_not_saying_no_keyring(const std::string& reason) {
@@ -323,9 +361,15 @@ int commands_not_saying_no_keyring(const std::string& reason) {
       {"discord_bot_token_set", json{{"token", kToken}}},
       {"discord_bot_token_has", json::object()},
       {"discord_bot_token_delete", json::object()},
+      {"ssh_secret_set", json{{"id", "profile-a"}, {"password", "pw"}}},
+      {"ssh_secret_delete", json{{"id", "profile-a"}}},
   };
   CommandDispatcher commands{register_credential_commands};
   int wrong = 0;
+  if (const Answer has = commands.call("ssh_secret_has", json{{"id", "profile-a"}}); !has.ok || has.value != false) {
+    std::cerr << "ssh_secret_has answered " << has.value.dump() << "\n";
+    ++wrong;
+  }
   for (const auto& [command, args] : calls) {
     const Answer answer = commands.call(command, args);
     if (answer.ok || answer.value != expected) {

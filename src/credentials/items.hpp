@@ -10,6 +10,7 @@
 //   webhook address       "orvane-discord"  "webhook-url"       yes    -
 //   share server token    "orvane-share"    "access-token"      (the server's address)
 //   bot token             "orvane-discord"  "bot-token"         -      -
+//   SSH password          "orvane-ssh"      the SSH profile id  -      -    (ssh_secrets.hpp)
 #pragma once
 
 #include <optional>

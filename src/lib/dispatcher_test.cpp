@@ -105,7 +105,7 @@ TEST(CommandTable, HoldsEveryCommandWithItsModeAndSubsystem) {
     ++subsystems[c.subsystem];
   }
   EXPECT_EQ(modes, (std::map<CommandMode, int>{
-                       {CommandMode::Sync, 15}, {CommandMode::Async, 90}, {CommandMode::Blocking, 70}}));
+                       {CommandMode::Sync, 15}, {CommandMode::Async, 87}, {CommandMode::Blocking, 73}}));
   EXPECT_EQ(subsystems,
             (std::map<int, int>{{1, 4}, {2, 26}, {3, 33}, {4, 19}, {5, 33}, {6, 10}, {7, 27}, {8, 11}, {9, 12}}));
 

@@ -1,5 +1,7 @@
 #include "terminal/commands.hpp"
 
+#include <cstdlib>
+
 #include "lib/context.hpp"
 #include "terminal/sessions.hpp"
 
@@ -17,6 +19,7 @@ terminal::Host host_of(const CallContext& ctx) {
   } catch (const std::exception&) {
     // No data folder: the session runs without snapshots.
   }
+  if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run) host.runtime_dir = run;
   return host;
 }
 
@@ -32,6 +35,8 @@ json create(const Args& args, const CallContext& ctx) {
   request.cols = args.get<std::uint16_t>("cols");
   request.rows = args.get<std::uint16_t>("rows");
   request.login_env = args.optional<bool>("loginEnv").value_or(false);
+  request.ssh_password = args.optional<std::string>("sshPassword");
+  request.ssh_keychain_id = args.optional<std::string>("sshKeychainId");
   auto answer = terminal::create_session(ctx.states.try_get<TerminalState>(), host_of(ctx), ctx.window, std::move(request));
   return {{"id", answer.id}, {"pid", answer.pid}, {"replay", answer.replay ? json(*answer.replay) : json()}};
 }

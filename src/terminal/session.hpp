@@ -14,6 +14,7 @@
 
 #include "terminal/pty.hpp"
 #include "terminal/scrollback.hpp"
+#include "terminal/ssh_handoff.hpp"
 
 namespace orvane {
 
@@ -39,6 +40,8 @@ class TerminalSession {
   std::shared_ptr<terminal::SharedScrollback> scrollback = std::make_shared<terminal::SharedScrollback>();
   std::atomic<std::uint64_t> work_ms{0};
   std::atomic<std::uint64_t> input_ms{0};
+  // The one-use file of the ssh password, while there is one: it goes when the session does.
+  std::shared_ptr<terminal::SshSecretFile> ssh_secret;
 
   // Input not yet written, in the order it was given.
   std::mutex input_mutex;

@@ -167,6 +167,7 @@ class Reader {
   void finish() {
     std::optional<std::uint32_t> code = session_->child->wait();
     session_->close_input();
+    if (session_->ssh_secret) session_->ssh_secret->remove();
     bool removed = false;
     {
       std::lock_guard lock(state_->mutex);
@@ -256,6 +257,7 @@ void start_child(TerminalSession& s, const Host& host, const CreateRequest& requ
   spec.cols = request.cols;
   spec.rows = request.rows;
   spec.env = detail::child_env(process_environment(), request.env, login, login ? agent::augmented_path() : "");
+  s.ssh_secret = hand_off_password(spec, request, host);
   s.child = std::make_shared<PtyChild>(PtyChild::spawn(spec));
   s.pid = s.child->pid() > 0 ? static_cast<std::uint32_t>(s.child->pid()) : 0;
   if (!replay.empty()) s.scrollback->scrollback.push_pieces(replay);

@@ -34,6 +34,9 @@ struct CreateRequest {
   std::vector<std::pair<std::string, std::string>> env;
   std::uint16_t cols = 80, rows = 24;
   bool login_env = false;
+  // The password for ssh (ssh_handoff.hpp): given, or saved in the keyring under this id.
+  std::optional<std::string> ssh_password;
+  std::optional<std::string> ssh_keychain_id;
 };
 
 struct CreateAnswer {
@@ -45,10 +48,12 @@ struct CreateAnswer {
 };
 
 // Where sessions keep what they need from outside: the data folder of the snapshots (none: no
-// snapshots) and the events' sink, which must outlive every session.
+// snapshots), the events' sink, which must outlive every session, and the user's runtime folder,
+// XDG_RUNTIME_DIR (none: no ssh password hand-off).
 struct Host {
   std::optional<std::filesystem::path> data_dir;
   EventSink* events = nullptr;
+  std::optional<std::filesystem::path> runtime_dir;
 };
 
 // Starts a session, or re-attaches to the running one registered under the id (the window takes

@@ -23,6 +23,7 @@ using namespace orvane;
 using nlohmann::json;
 using orvane::credentials::bot_token_get;
 using orvane::credentials::testing::PrivateKeyring;
+using orvane::credentials::testing::SuiteKeyring;
 using orvane::testing_support::CommandDispatcher;
 using Attributes = std::map<std::string, std::string>;
 
@@ -128,28 +129,11 @@ std::vector<std::map<std::string, std::string>> listed(const std::string& out) {
 // whole process; every test starts with none of our items in it.
 class CredentialCommandsTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (!PrivateKeyring::installed("gnome-keyring-daemon")) {
-      absent = "gnome-keyring-daemon is not installed (Debian package gnome-keyring)";
-      return;
-    }
-    try {
-      keyring = new PrivateKeyring();
-    } catch (const std::exception& e) {
-      broken = e.what();
-    }
-  }
-  static void TearDownTestSuite() {
-    delete keyring;
-    keyring = nullptr;
-  }
+  static void SetUpTestSuite() { keyring.start(); }
+  static void TearDownTestSuite() { keyring.stop(); }
 
   void SetUp() override {
-    if (!broken.empty()) FAIL() << "the private keyring did not start: " << broken;
-    if (!keyring) {
-      if (g_getenv("ORVANE_REQUIRE_KEYRING")) FAIL() << absent << ", but ORVANE_REQUIRE_KEYRING is set";
-      GTEST_SKIP() << absent << "; the keyring tests need it";
-    }
+    if (const auto why = keyring.missing()) GTEST_SKIP() << *why;
     GHashTable* table = g_hash_table_new(g_str_hash, g_str_equal);
     g_hash_table_insert(table, const_cast<char*>("xdg:schema"), const_cast<char*>(credentials::kSchemaName));
     secret_service_clear_sync(nullptr, nullptr, table, nullptr, nullptr);
@@ -162,8 +146,7 @@ class CredentialCommandsTest : public ::testing::Test {
     return commands.error(command, std::move(args));
   }
 
-  inline static PrivateKeyring* keyring = nullptr;
-  inline static std::string absent, broken;
+  inline static SuiteKeyring keyring;
   CommandDispatcher commands{register_credential_commands};
 };
 

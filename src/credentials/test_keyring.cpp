@@ -1,5 +1,6 @@
 #include "credentials/test_keyring.hpp"
 
+#include <gtest/gtest.h>
 #include <libsecret/secret.h>
 #include <poll.h>
 #include <signal.h>
@@ -209,6 +210,33 @@ void PrivateKeyring::stop() {
   g_unsetenv("DBUS_SESSION_BUS_ADDRESS");
   stop_process(daemon_);
   stop_process(bus_);
+}
+
+void SuiteKeyring::start() {
+  if (!PrivateKeyring::installed("gnome-keyring-daemon")) {
+    absent_ = "gnome-keyring-daemon is not installed (Debian package gnome-keyring)";
+    return;
+  }
+  try {
+    keyring_ = new PrivateKeyring();
+  } catch (const std::exception& e) {
+    broken_ = e.what();
+  }
+}
+
+void SuiteKeyring::stop() {
+  delete keyring_;
+  keyring_ = nullptr;
+}
+
+std::optional<std::string> SuiteKeyring::missing() const {
+  if (!broken_.empty()) {
+    ADD_FAILURE() << "the private keyring did not start: " << broken_;
+    return broken_;
+  }
+  if (keyring_) return std::nullopt;
+  if (g_getenv("ORVANE_REQUIRE_KEYRING")) ADD_FAILURE() << absent_ << ", but ORVANE_REQUIRE_KEYRING is set";
+  return absent_ + "; the keyring tests need it";
 }
 
 }  // namespace orvane::credentials::testing

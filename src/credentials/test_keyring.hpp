@@ -13,6 +13,7 @@
 #include <gio/gio.h>
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 
 #include "testing/temp_dir.hpp"
@@ -46,6 +47,21 @@ class PrivateKeyring {
   GPid bus_ = 0;
   GPid daemon_ = 0;
   GDBusConnection* connection_ = nullptr;  // the process's session bus connection
+};
+
+// The private keyring that the tests of a suite share: `start` in SetUpTestSuite, `stop` in
+// TearDownTestSuite, `missing` in each test that needs it.
+class SuiteKeyring {
+ public:
+  void start();
+  void stop();
+  // Why a test cannot use the keyring, after failing the test where that is an error (it did not
+  // start, or ORVANE_REQUIRE_KEYRING is set and the daemon is not installed); none when it runs.
+  std::optional<std::string> missing() const;
+
+ private:
+  PrivateKeyring* keyring_ = nullptr;
+  std::string absent_, broken_;
 };
 
 }  // namespace orvane::credentials::testing

@@ -36,6 +36,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using credentials::testing::PrivateKeyring;
+using credentials::testing::SuiteKeyring;
 using nlohmann::json;
 using testing_support::CommandDispatcher;
 using testing_support::TempDir;
@@ -155,32 +156,13 @@ class SshSessions : public ::testing::Test {
   static void SetUpTestSuite() {
     runtime = new TempDir();
     ::setenv("XDG_RUNTIME_DIR", runtime->path().c_str(), 1);
-    if (!PrivateKeyring::installed("gnome-keyring-daemon")) {
-      absent = "gnome-keyring-daemon is not installed (Debian package gnome-keyring)";
-      return;
-    }
-    try {
-      keyring = new PrivateKeyring();
-    } catch (const std::exception& e) {
-      broken = e.what();
-    }
+    keyring.start();
   }
   static void TearDownTestSuite() {
-    delete keyring;
-    keyring = nullptr;
+    keyring.stop();
     ::unsetenv("XDG_RUNTIME_DIR");
     delete runtime;
     runtime = nullptr;
-  }
-  // Skips (or fails, where the keyring is required) a test that needs the keyring.
-  bool keyring_missing() {
-    if (!broken.empty()) {
-      ADD_FAILURE() << "the private keyring did not start: " << broken;
-      return true;
-    }
-    if (keyring) return false;
-    if (std::getenv("ORVANE_REQUIRE_KEYRING")) ADD_FAILURE() << absent << ", but ORVANE_REQUIRE_KEYRING is set";
-    return true;
   }
   void TearDown() override {
     for (const auto& id : started) EXPECT_TRUE(wait_for([&] { return exited(id); })) << id << " runs on";
@@ -237,8 +219,7 @@ class SshSessions : public ::testing::Test {
   }
 
   inline static TempDir* runtime = nullptr;
-  inline static PrivateKeyring* keyring = nullptr;
-  inline static std::string absent, broken;
+  inline static SuiteKeyring keyring;
   CommandDispatcher terminal{register_terminal_commands};
   std::vector<std::string> started;
 };
@@ -327,7 +308,7 @@ TEST_F(SshSessions, TheSecretFileIsPrivateOneUseAndGoesWithTheSession) {
 }
 
 TEST_F(SshSessions, ASavedPasswordGoesOnlyToSsh) {
-  if (keyring_missing()) GTEST_SKIP() << absent;
+  if (const auto why = keyring.missing()) GTEST_SKIP() << *why;
   credentials::store_secret(credentials::ssh_secret_item("profile-1"), "from-the-keyring");
   TempDir bin;
   const fs::path ssh = fs::path(bin.path()) / "ssh";
@@ -474,7 +455,7 @@ class Sshd {
 
 TEST_F(SshSessions, RealSshLogsInWithTheSavedPasswordAfterTheHostKeyQuestion) {
   if (const std::string why = Sshd::unavailable(); !why.empty()) GTEST_SKIP() << why;
-  if (keyring_missing()) GTEST_SKIP() << absent;
+  if (const auto why = keyring.missing()) GTEST_SKIP() << *why;
   Sshd server;
   credentials::store_secret(credentials::ssh_secret_item("real"), server.password());
   const std::uint32_t pid =

@@ -278,9 +278,17 @@ TEST_F(SshSessions, TheSecretFileIsPrivateOneUseAndGoesWithTheSession) {
   output_at_end("unused");
   EXPECT_TRUE(wait_for([&] { return secret_files(helper_dir()).empty(); })) << "the session's end removes it";
 
-  // An empty password is a password; without a runtime folder there is no hand-off.
+  // Files left by a process that no longer runs (it was killed) go at the next hand-off; those
+  // of running processes stay. An empty password is a password.
+  const std::string ours = "ssh-secret-" + std::to_string(::getpid()) + "-kept";
+  for (const std::string name : {"ssh-secret-1-kept", ours.c_str(), "ssh-secret-2147483646-orphan"})
+    write_file(helper_dir() / name, "x\n", fs::perms(0600));
   create("empty", "/bin/sh", {"-c", script}, {{"sshPassword", ""}});
   EXPECT_THAT(output_at_end("empty"), HasSubstr("mode 600 links 1\r\n<>"));
+  EXPECT_TRUE(wait_for([&] { return secret_files(helper_dir()).size() == 2; }));
+  EXPECT_THAT(secret_files(helper_dir()), ::testing::UnorderedElementsAre("ssh-secret-1-kept", ours));
+  fs::remove(helper_dir() / "ssh-secret-1-kept");
+  fs::remove(helper_dir() / ours);
   TempDir data;
   testing_support::RecordingSink events;
   auto state = std::make_shared<TerminalState>();

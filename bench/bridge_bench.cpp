@@ -1,6 +1,8 @@
 // The local bridge against the same command called in process, on one workspace folder, and the
-// bridge under 200 clients at once. bench/bridge_bench.sh makes the folder and runs this.
+// bridge under 200 clients at once; and GET /api/git/status on a repository against git_status in
+// process. bench/bridge_bench.sh makes the folder and the repository and runs this.
 //   orvane_bridge_bench DIR RUNS CLIENTS REQUESTS_PER_CLIENT
+//   orvane_bridge_bench git REPO RUNS LABEL
 #include <algorithm>
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
@@ -16,11 +18,14 @@
 #include <vector>
 
 #include "bridge/server.hpp"
+#include "dispatch.hpp"
+#include "git/commands.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/events.hpp"
 #include "lib/managed_state.hpp"
 #include "lib/percent.hpp"
 #include "lib/states/feature_states.hpp"
+#include "timing.hpp"
 #include "workspace/commands.hpp"
 
 namespace {
@@ -31,24 +36,15 @@ namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = net::ip::tcp;
 using nlohmann::json;
-using Clock = std::chrono::steady_clock;
+using orvane_bench::Clock;
+using orvane_bench::ms_since;
 
 constexpr const char* kToken = "bench-token-0123456789abcdef";
-
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 double percentile(std::vector<double> v, double p) {
   std::sort(v.begin(), v.end());
   return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
 }
-
-class NullSink final : public orvane::EventSink {
- public:
-  void emit(std::string_view, const json&) override {}
-  void emit_to(std::string_view, std::string_view, const json&) override {}
-};
 
 // A query value: every byte but the unreserved ones and '/' percent-encoded.
 std::string encode(std::string_view text) { return orvane::percent_encode_path(text); }
@@ -87,11 +83,69 @@ class Client {
   beast::flat_buffer buffer_;
 };
 
+// git_status of `repo` in process (the dispatcher to its answer's JSON text) and GET
+// /api/git/status over one kept-alive connection, in turns that swap which goes first; the first
+// round of each only warms the caches.
+int git_status_mode(const std::string& repo, int runs, const std::string& label) {
+  orvane::StateRegistry states;
+  orvane::manage_feature_states(states);
+  orvane_bench::NullSink sink;
+  orvane::Dispatcher dispatcher(states, sink);
+  orvane::register_git_commands(dispatcher);
+
+  orvane::bridge::Options options;
+  options.port = 0;
+  options.roots = {repo};
+  options.token = kToken;
+  orvane::bridge::Server server(options);
+  server.start();
+  Client client(server.port());
+  const std::string target = "/api/git/status?root=" + encode(repo);
+
+  std::vector<double> in_process, over_http;
+  std::size_t local_bytes = 0, http_bytes = 0;
+  for (int i = 0; i <= runs; ++i) {
+    double t_local = 0, t_http = 0;
+    auto local_side = [&] {
+      const auto start = Clock::now();
+      local_bytes = orvane_bench::call(dispatcher, "git_status", json{{"root", repo}}).dump().size();
+      t_local = ms_since(start);
+    };
+    auto http_side = [&] {
+      const auto start = Clock::now();
+      auto [status, bytes] = client.get(target);
+      t_http = ms_since(start);
+      if (status != 200) {
+        std::fprintf(stderr, "the bridge answered %u\n", status);
+        std::exit(1);
+      }
+      http_bytes = bytes;
+    };
+    if (i % 2 == 0) {
+      local_side();
+      http_side();
+    } else {
+      http_side();
+      local_side();
+    }
+    if (i == 0) continue;
+    in_process.push_back(t_local);
+    over_http.push_back(t_http);
+  }
+  server.stop();
+  dispatcher.shutdown();
+  const double theirs = orvane_bench::median(in_process), ours = orvane_bench::median(over_http);
+  std::printf("git_status %s in_process_median_ms=%.1f http_median_ms=%.1f ratio=%.3f bytes=%zu/%zu\n", label.c_str(),
+              theirs, ours, ours / theirs, local_bytes, http_bytes);
+  return http_bytes == local_bytes ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "git") return git_status_mode(argv[2], std::atoi(argv[3]), argv[4]);
   if (argc != 5) {
-    std::fprintf(stderr, "usage: orvane_bridge_bench DIR RUNS CLIENTS REQUESTS_PER_CLIENT\n");
+    std::fprintf(stderr, "usage: orvane_bridge_bench DIR RUNS CLIENTS REQUESTS_PER_CLIENT | git REPO RUNS LABEL\n");
     return 2;
   }
   const std::string dir = argv[1];
@@ -100,7 +154,7 @@ int main(int argc, char** argv) {
   // In process: the command through the dispatcher, to its answer's text (what the bridge sends).
   orvane::StateRegistry states;
   orvane::manage_feature_states(states);
-  NullSink sink;
+  orvane_bench::NullSink sink;
   orvane::Dispatcher dispatcher(states, sink);
   orvane::register_workspace_commands(dispatcher);
   auto call = [&] {

@@ -25,17 +25,8 @@ trap 'rm -rf "$work"' EXIT
 repo="$work/repo"
 export GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null
 
-start=$(date +%s%N)
-git init -q -b main "$repo"
-# glibc's default trimming hands fast-import's heap back and forth with the system on every
-# commit (brk calls, 47 s of 55); kept, the import takes some 8 s.
-"$driver" stream "$files" "$commits" "$branches" "$tags" |
-  GLIBC_TUNABLES=glibc.malloc.trim_threshold=4294967295:glibc.malloc.top_pad=268435456 git -C "$repo" fast-import --quiet
-git -C "$repo" reset -q --hard
-made_ms=$((($(date +%s%N) - start) / 1000000))
-# Past the racy second of the checkout, one status with the index lock writes fresh stat data.
-sleep 1.1
-git -C "$repo" status --porcelain >/dev/null
+. bench/lib/git_repo.sh
+make_bench_repo "$driver" "$repo" "$files" "$commits" "$branches" "$tags"
 
 report=()
 time_line() { report+=("  $("$driver" time "$repo" "$1" "$runs")  ($2)"); }
@@ -43,13 +34,7 @@ time_line() { report+=("  $("$driver" time "$repo" "$1" "$runs")  ($2)"); }
 time_line git_status "clean"
 time_line git_graph "400 of $commits commits, $branches branches"
 
-# 2,000 tracked files changed and 2,000 new ones beside them (each listed on its own).
-git -C "$repo" ls-files | awk 'NR % 25 == 1' | head -n 2000 | while IFS= read -r path; do
-  echo "changed for the benchmark" >>"$repo/$path"
-  echo "new" >"$repo/${path%.txt}.new.txt"
-done
-sleep 1.1
-git -C "$repo" status --porcelain >/dev/null
+change_bench_repo "$repo"
 time_line git_status "2,000 modified, 2,000 untracked"
 time_line git_commit_context "nothing staged: 2,000 modified, 2,000 untracked"
 

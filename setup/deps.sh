@@ -13,6 +13,8 @@ packages=(
   xvfb xauth dbus webkit2gtk-driver chromium poppler-utils libxtst-dev fd-find ripgrep xlsx2csv fzf
   # the git tests build a Korean locale of their own (localedef's sources)
   locales
+  # pull requests on GitHub (the tests run it logged in nowhere); glab is not in Debian
+  gh
   # the credential tests: a private keyring daemon, and a keyring client to look in it
   gnome-keyring libsecret-tools
   # ssh sessions logging in with a saved password: the client, and a server on the loopback

@@ -1,4 +1,5 @@
-// orvane-bridge: serves workspace folders to the front end running in a browser, on loopback.
+// orvane-bridge: serves workspace folders, and the git repositories they are, to the front end
+// running in a browser, on loopback.
 //
 //   orvane-bridge [--port N] [--allow-origin ORIGIN]... [--token-file PATH] FOLDER...
 //
@@ -31,7 +32,8 @@ constexpr const char* kUsage =
     "  --allow-origin O     a page origin allowed to call, e.g. http://127.0.0.1:3000 (repeatable)\n"
     "  --token-file PATH    where the new token is written (mode 0600)\n"
     "  ORVANE_BRIDGE_TOKEN  a token to use instead of a new one (at least 16 characters)\n"
-    "  ORVANE_BRIDGE_UNFURL_ALLOW_LOOPBACK=1  link previews may fetch from loopback (for tests)\n";
+    "  ORVANE_BRIDGE_UNFURL_ALLOW_LOOPBACK=1  link previews may fetch from loopback (for tests)\n"
+    "  ORVANE_GITHUB_HOST   the GitHub host of pull requests through gh (default github.com)\n";
 
 // As many open descriptors as the system lets this user have: every connection takes one.
 void raise_descriptor_limit() {

@@ -1,6 +1,8 @@
 #include "bridge/routes.hpp"
 
 #include <array>
+#include <charconv>
+#include <cstdint>
 #include <variant>
 
 #include "lib/percent.hpp"
@@ -13,15 +15,32 @@ using nlohmann::json;
 
 enum class From { Query, Body };
 
+// What a field holds: text; a flag (a JSON boolean, or "1" / "0" in a query); a whole number (a
+// JSON integer, or its decimal text in a query); a JSON array, its elements checked by the command
+// table.
+enum class Kind { Text, Flag, Number, List };
+
+struct Field {
+  constexpr Field() = default;
+  constexpr Field(const char* key) : key(key) {}  // NOLINT: a text field by its name alone
+  constexpr Field(const char* key, Kind kind, const char* as = "") : key(key), kind(kind), as(as) {}
+  std::string_view key;
+  Kind kind = Kind::Text;
+  std::string_view as;  // the command's own key, when it differs
+};
+
 struct Endpoint {
   std::string_view method;
   std::string_view path;
   std::string_view command;
   From from;
-  std::array<std::string_view, 5> keys;  // besides "root"; empty entries unused
+  std::array<Field, 5> fields;  // besides "root"; empty entries unused
   BodyKind body = BodyKind::Fields;
-  std::string_view list = {};  // a field taken as a JSON array, its elements checked by the command table
+  std::string_view wrap = {};  // a result answered as {wrap: result}
 };
+
+constexpr Field kStashRef{"ref", Kind::Text, "stashRef"};
+constexpr Field kPaths{"paths", Kind::List};
 
 // Answers in the shapes of the desktop commands: the bridge is the same command core over HTTP.
 constexpr Endpoint kEndpoints[] = {
@@ -31,18 +50,54 @@ constexpr Endpoint kEndpoints[] = {
     {"GET", "/api/folders", "workspace_list_folders", From::Query, {}},
     {"GET", "/api/note", "note_read", From::Query, {"relPath"}},
     {"PUT", "/api/note", "note_write", From::Body, {"relPath", "markdown", "sidecar"}, BodyKind::Note},
-    {"POST", "/api/notes/read", "note_read_batch", From::Body, {}, BodyKind::Fields, "relPaths"},
-    {"POST", "/api/notes/write", "note_write_batch", From::Body, {}, BodyKind::Note, "notes"},
+    {"POST", "/api/notes/read", "note_read_batch", From::Body, {Field{"relPaths", Kind::List}}},
+    {"POST", "/api/notes/write", "note_write_batch", From::Body, {Field{"notes", Kind::List}}, BodyKind::Note},
     {"POST", "/api/note", "note_create", From::Body, {"relPath", "markdown", "sidecar"}, BodyKind::Note},
     {"DELETE", "/api/note", "note_delete", From::Query, {"relPath"}},
     {"POST", "/api/note/rename", "note_rename", From::Body, {"from", "to"}},
     {"POST", "/api/note/download", "note_download", From::Body, {"relPath"}},
-    {"GET", "/api/file", "file_read", From::Query, {"relPath"}},
+    {"GET", "/api/file", "file_read", From::Query, {"relPath"}, BodyKind::Fields, "base64"},
     {"PUT", "/api/file", "file_write", From::Body, {"relPath", "base64"}, BodyKind::Upload},
     {"DELETE", "/api/file", "file_delete", From::Query, {"relPath"}},
     {"POST", "/api/folder", "folder_create", From::Body, {"relPath"}},
     {"POST", "/api/folder/rename", "folder_rename", From::Body, {"from", "to"}},
     {"DELETE", "/api/folder", "folder_delete", From::Query, {"relPath"}},
+
+    // The git operations of the repository at `root`.
+    {"GET", "/api/git/info", "git_info", From::Query, {}},
+    {"GET", "/api/git/graph", "git_graph", From::Query, {}},
+    {"GET", "/api/git/pr-count", "git_pr_count", From::Query, {}},
+    {"GET", "/api/git/pr-list", "git_pr_list", From::Query, {}},
+    {"GET", "/api/git/pr-state", "git_pr_state", From::Query, {Field{"number", Kind::Number}}},
+    {"GET", "/api/git/pr-detail", "git_pr_detail", From::Query, {Field{"number", Kind::Number}}},
+    {"GET", "/api/git/pr-search", "git_pr_search", From::Query, {"query"}},
+    {"GET", "/api/git/tags", "git_tags", From::Query, {}},
+    {"GET", "/api/git/stash-list", "git_stash_list", From::Query, {}},
+    {"POST", "/api/git/stash-push", "git_stash_push", From::Body, {"message"}},
+    {"POST", "/api/git/stash-apply", "git_stash_apply", From::Body, {kStashRef}},
+    {"POST", "/api/git/stash-pop", "git_stash_pop", From::Body, {kStashRef}},
+    {"POST", "/api/git/stash-drop", "git_stash_drop", From::Body, {kStashRef}},
+    {"GET", "/api/git/commit-detail", "git_commit_detail", From::Query, {"hash"}},
+    {"GET", "/api/git/status", "git_status", From::Query, {}},
+    {"GET", "/api/git/worktrees", "git_worktree_list", From::Query, {}},
+    {"POST", "/api/git/worktree-add", "git_worktree_add", From::Body,
+     {"path", "branch", Field{"createBranch", Kind::Flag}}},
+    {"POST", "/api/git/worktree-remove", "git_worktree_remove", From::Body, {"path", Field{"force", Kind::Flag}}},
+    {"GET", "/api/git/commit-context", "git_commit_context", From::Query, {}},
+    {"GET", "/api/git/pr-context", "git_pr_context", From::Query, {}},
+    {"GET", "/api/git/diff", "git_diff_file", From::Query, {"path", Field{"staged", Kind::Flag}}},
+    {"GET", "/api/git/commit-diff", "git_commit_diff", From::Query, {"hash"}, BodyKind::Fields, "diff"},
+    {"POST", "/api/git/stage", "git_stage", From::Body, {kPaths}},
+    {"POST", "/api/git/unstage", "git_unstage", From::Body, {kPaths}},
+    {"POST", "/api/git/discard", "git_discard", From::Body, {kPaths}},
+    {"POST", "/api/git/commit", "git_commit", From::Body, {"message", Field{"amend", Kind::Flag}}},
+    {"POST", "/api/git/push", "git_push", From::Body, {}},
+    {"POST", "/api/git/pull", "git_pull", From::Body, {}},
+    {"POST", "/api/git/fetch", "git_fetch", From::Body, {}},
+    {"POST", "/api/git/checkout", "git_checkout", From::Body, {"branch"}},
+    {"POST", "/api/git/branch", "git_create_branch", From::Body, {"name"}},
+    {"POST", "/api/git/init", "git_init", From::Body, {}},
+    {"POST", "/api/git/pr", "git_create_pr", From::Body, {"title", "body"}},
 };
 
 // No request needs more: its fields are texts at the top level of one object.
@@ -98,6 +153,14 @@ std::string form_decode(std::string_view text) {
 
 Refusal bad_request(std::string message) { return {400, std::move(message)}; }
 
+// A whole number written in decimal, an optional "-" before it, within 64 signed bits.
+std::optional<std::int64_t> decimal(std::string_view text) {
+  std::int64_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
 }  // namespace
 
 Query parse_query(std::string_view text) {
@@ -148,28 +211,49 @@ std::variant<CommandCall, Refusal> route(std::string_view method, std::string_vi
   }
 
   json args = json::object();
-  auto take = [&](std::string_view key) -> std::optional<Refusal> {
-    auto it = source.find(key);
-    if (it == source.end() || it->is_null()) return bad_request("missing field `" + std::string(key) + "`");
-    if (!it->is_string()) return bad_request("field `" + std::string(key) + "` must be a string");
-    args[std::string(key)] = *it;
-    return std::nullopt;
-  };
-  if (auto refused = take("root")) return *refused;
-  for (std::string_view key : endpoint->keys) {
-    if (key.empty()) break;
-    if (auto refused = take(key)) return *refused;
-  }
-  if (!endpoint->list.empty()) {
-    const std::string key(endpoint->list);
+  const bool from_query = endpoint->from == From::Query;
+  auto take = [&](const Field& field) -> std::optional<Refusal> {
+    const std::string key(field.key);
     auto it = source.find(key);
     if (it == source.end() || it->is_null()) return bad_request("missing field `" + key + "`");
-    if (!it->is_array()) return bad_request("field `" + key + "` must be an array");
-    args[key] = *it;
+    json& slot = args[std::string(field.as.empty() ? field.key : field.as)];
+    switch (field.kind) {
+      case Kind::Text:
+        if (!it->is_string()) return bad_request("field `" + key + "` must be a string");
+        slot = *it;
+        break;
+      case Kind::Flag:
+        if (from_query) {
+          if (*it != "1" && *it != "0") return bad_request("field `" + key + "` must be 1 or 0");
+          slot = *it == "1";
+        } else {
+          if (!it->is_boolean()) return bad_request("field `" + key + "` must be a boolean");
+          slot = *it;
+        }
+        break;
+      case Kind::Number:
+        if (from_query) {
+          auto number = decimal(it->get_ref<const std::string&>());
+          if (!number) return bad_request("field `" + key + "` must be a whole number in decimal");
+          slot = *number;
+        } else {
+          if (!it->is_number_integer()) return bad_request("field `" + key + "` must be a whole number");
+          slot = *it;
+        }
+        break;
+      case Kind::List:
+        if (!it->is_array()) return bad_request("field `" + key + "` must be an array");
+        slot = *it;
+        break;
+    }
+    return std::nullopt;
+  };
+  if (auto refused = take(Field("root"))) return *refused;
+  for (const Field& field : endpoint->fields) {
+    if (field.key.empty()) break;
+    if (auto refused = take(field)) return *refused;
   }
-  // The file's content is answered as a record, {base64}, as the page reads it.
-  std::string wrap = endpoint->command == "file_read" ? "base64" : "";
-  return CommandCall{std::string(endpoint->command), std::move(args), std::move(wrap)};
+  return CommandCall{std::string(endpoint->command), std::move(args), std::string(endpoint->wrap)};
 }
 
 std::variant<std::string, Refusal> unfurl_target(std::string_view method, const Query& query) {
@@ -219,8 +303,13 @@ bool host_allowed(std::string_view host) {
 unsigned status_for_error(std::string_view message) {
   auto has = [&](std::string_view part) { return message.find(part) != std::string_view::npos; };
   auto os = [&](int number) { return has("(os error " + std::to_string(number) + ")"); };
-  if (message.starts_with("invalid path") || message.starts_with("invalid args") || message.starts_with("invalid URL"))
+  if (message.starts_with("invalid path") || message.starts_with("invalid args") || message.starts_with("invalid URL") ||
+      message.starts_with("invalid commit hash") || message.starts_with("invalid PR number"))
     return 400;
+  // A pull request that the tool does not know (or a tool that cannot say).
+  if ((message.starts_with("`gh` unavailable") || message.starts_with("`glab` unavailable")) &&
+      message.ends_with(" not found"))
+    return 404;
   if (has("already exists") || os(17) || os(39)) return 409;
   if (os(2) || message.starts_with("path does not exist") || message.starts_with("workspace root is not a directory") ||
       message.starts_with("not a directory: "))

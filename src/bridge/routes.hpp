@@ -1,5 +1,5 @@
-// The bridge's HTTP surface as plain data: which workspace command a request names, with which
-// arguments, and which HTTP status a command's error becomes. No sockets here.
+// The bridge's HTTP surface as plain data: which workspace or git command a request names, with
+// which arguments, and which HTTP status a command's error becomes. No sockets here.
 #pragma once
 
 #include <map>
@@ -19,7 +19,7 @@ Query parse_query(std::string_view text);
 // Splits a request target into its path and its query.
 std::pair<std::string, Query> split_target(std::string_view target);
 
-// A request that names a workspace command.
+// A request that names a workspace or git command.
 struct CommandCall {
   std::string command;
   nlohmann::json args;  // always holds a string "root"
@@ -33,10 +33,11 @@ struct Refusal {
 };
 
 // The command of `method` + `path`, its arguments taken from the query (GET, DELETE) or from the
-// JSON body (PUT, POST). A body that is not a JSON object (a number beyond the range of a double
-// included, or one nested deeper than any request needs) and missing or non-text fields are
-// refused with 400; an unknown path with 404 and a known path under another method with 405.
-// Never throws but for memory exhaustion.
+// JSON body (PUT, POST). In a query a flag is "1" or "0" and a number its decimal text. A body
+// that is not a JSON object (a number beyond the range of a double included, or one nested
+// deeper than any request needs) and missing or mistyped fields are refused with 400; an unknown
+// path with 404 and a known path under another method with 405. Never throws but for memory
+// exhaustion.
 std::variant<CommandCall, Refusal> route(std::string_view method, std::string_view path, const Query& query,
                                          std::string_view body);
 
@@ -57,12 +58,13 @@ inline constexpr std::string_view kUnfurlPath = "/api/unfurl";
 // blank `url` (400).
 std::variant<std::string, Refusal> unfurl_target(std::string_view method, const Query& query);
 
-// Whether `path` is one of the workspace endpoints.
+// Whether `path` is one of the workspace or git endpoints.
 bool is_workspace_path(std::string_view path);
 
-// The status a command's error message is answered with: 400 for a refused path or argument, 404
-// for an entry that does not exist (or no folder where one is named), 409 for one that already exists (or a folder not
-// empty), 403 when the system refuses access, 500 otherwise.
+// The status a command's error message is answered with: 400 for a refused path or argument (a
+// commit hash, a pull-request number), 404 for an entry that does not exist (or no folder where
+// one is named, or a pull request the tool cannot find), 409 for one that already exists (or a
+// folder not empty), 403 when the system refuses access, 500 otherwise.
 unsigned status_for_error(std::string_view message);
 
 }  // namespace orvane::bridge

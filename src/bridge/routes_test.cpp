@@ -2,6 +2,7 @@
 
 #include <random>
 #include <set>
+#include <tuple>
 #include <variant>
 
 #include "bridge/routes.hpp"
@@ -9,6 +10,8 @@
 
 namespace orvane::bridge {
 namespace {
+
+using nlohmann::json;
 
 TEST(BridgeRoutes, ReadsFormEncodedQueries) {
   auto [path, query] = split_target("/api/note?root=%2Fhome%2Fa%20b&relPath=x+y%2Fz.md&empty=&flag");
@@ -62,6 +65,97 @@ TEST(BridgeRoutes, MapsEndpointsToCommandsAndRefusesBadRequests) {
   }
 }
 
+// Every git operation, with the argument shapes of its command: in a query a number is its
+// decimal text and a flag "1" or "0"; the stash operations' `ref` is the command's `stashRef`.
+TEST(BridgeRoutes, MapsTheGitOperationsToTheirCommands) {
+  struct Case {
+    const char* method;
+    const char* path;
+    Query query;
+    const char* body;
+    const char* command;
+    json args;  // besides root
+    const char* wrap = "";
+  };
+  const Case cases[] = {
+      {"GET", "/api/git/info", {}, "", "git_info", json::object()},
+      {"GET", "/api/git/graph", {}, "", "git_graph", json::object()},
+      {"GET", "/api/git/pr-count", {}, "", "git_pr_count", json::object()},
+      {"GET", "/api/git/pr-list", {}, "", "git_pr_list", json::object()},
+      {"GET", "/api/git/pr-state", {{"number", "12"}}, "", "git_pr_state", {{"number", 12}}},
+      {"GET", "/api/git/pr-detail", {{"number", "-5"}}, "", "git_pr_detail", {{"number", -5}}},
+      {"GET", "/api/git/pr-search", {{"query", " a b "}}, "", "git_pr_search", {{"query", " a b "}}},
+      {"GET", "/api/git/tags", {}, "", "git_tags", json::object()},
+      {"GET", "/api/git/stash-list", {}, "", "git_stash_list", json::object()},
+      {"POST", "/api/git/stash-push", {}, R"({"root":"/r","message":"m"})", "git_stash_push", {{"message", "m"}}},
+      {"POST", "/api/git/stash-apply", {}, R"({"root":"/r","ref":"stash@{0}"})", "git_stash_apply", {{"stashRef", "stash@{0}"}}},
+      {"POST", "/api/git/stash-pop", {}, R"({"root":"/r","ref":"stash@{1}"})", "git_stash_pop", {{"stashRef", "stash@{1}"}}},
+      {"POST", "/api/git/stash-drop", {}, R"({"root":"/r","ref":"x"})", "git_stash_drop", {{"stashRef", "x"}}},
+      {"GET", "/api/git/commit-detail", {{"hash", "abcd"}}, "", "git_commit_detail", {{"hash", "abcd"}}},
+      {"GET", "/api/git/status", {}, "", "git_status", json::object()},
+      {"GET", "/api/git/worktrees", {}, "", "git_worktree_list", json::object()},
+      {"POST", "/api/git/worktree-add", {}, R"({"root":"/r","path":"/w","branch":"b","createBranch":true})",
+       "git_worktree_add", {{"path", "/w"}, {"branch", "b"}, {"createBranch", true}}},
+      {"POST", "/api/git/worktree-remove", {}, R"({"root":"/r","path":"/w","force":false})", "git_worktree_remove",
+       {{"path", "/w"}, {"force", false}}},
+      {"GET", "/api/git/commit-context", {}, "", "git_commit_context", json::object()},
+      {"GET", "/api/git/pr-context", {}, "", "git_pr_context", json::object()},
+      {"GET", "/api/git/diff", {{"path", "a.md"}, {"staged", "1"}}, "", "git_diff_file", {{"path", "a.md"}, {"staged", true}}},
+      {"GET", "/api/git/diff", {{"path", "a.md"}, {"staged", "0"}}, "", "git_diff_file", {{"path", "a.md"}, {"staged", false}}},
+      {"GET", "/api/git/commit-diff", {{"hash", "abcd"}}, "", "git_commit_diff", {{"hash", "abcd"}}, "diff"},
+      {"POST", "/api/git/stage", {}, R"({"root":"/r","paths":["a.md"]})", "git_stage", {{"paths", {"a.md"}}}},
+      {"POST", "/api/git/unstage", {}, R"({"root":"/r","paths":[]})", "git_unstage", {{"paths", json::array()}}},
+      {"POST", "/api/git/discard", {}, R"({"root":"/r","paths":["d/"]})", "git_discard", {{"paths", {"d/"}}}},
+      {"POST", "/api/git/commit", {}, R"({"root":"/r","message":"m","amend":false})", "git_commit",
+       {{"message", "m"}, {"amend", false}}},
+      {"POST", "/api/git/push", {}, R"({"root":"/r"})", "git_push", json::object()},
+      {"POST", "/api/git/pull", {}, R"({"root":"/r"})", "git_pull", json::object()},
+      {"POST", "/api/git/fetch", {}, R"({"root":"/r"})", "git_fetch", json::object()},
+      {"POST", "/api/git/checkout", {}, R"({"root":"/r","branch":"main"})", "git_checkout", {{"branch", "main"}}},
+      {"POST", "/api/git/branch", {}, R"({"root":"/r","name":"n"})", "git_create_branch", {{"name", "n"}}},
+      {"POST", "/api/git/init", {}, R"({"root":"/r"})", "git_init", json::object()},
+      {"POST", "/api/git/pr", {}, R"({"root":"/r","title":"t","body":""})", "git_create_pr", {{"title", "t"}, {"body", ""}}},
+  };
+  std::set<std::string> commands;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + " " + c.path);
+    Query query = c.query;
+    if (std::string(c.method) == "GET") query["root"] = "/r";
+    auto routed = route(c.method, c.path, query, c.body);
+    ASSERT_TRUE(std::holds_alternative<CommandCall>(routed)) << std::get<Refusal>(routed).message;
+    const auto& call = std::get<CommandCall>(routed);
+    EXPECT_EQ(call.command, c.command);
+    json expected = c.args;
+    expected["root"] = "/r";
+    EXPECT_EQ(call.args, expected);
+    EXPECT_EQ(call.wrap, c.wrap);
+    commands.insert(call.command);
+  }
+  EXPECT_EQ(commands.size(), 33u);
+
+  const std::tuple<const char*, const char*, Query, const char*, const char*> refused[] = {
+      {"GET", "/api/git/pr-state", {{"root", "/r"}, {"number", "abc"}}, "", "field `number` must be a whole number in decimal"},
+      {"GET", "/api/git/pr-state", {{"root", "/r"}, {"number", "+5"}}, "", "field `number` must be a whole number in decimal"},
+      {"GET", "/api/git/pr-state", {{"root", "/r"}, {"number", "1.5"}}, "", "field `number` must be a whole number in decimal"},
+      {"GET", "/api/git/pr-detail", {{"root", "/r"}, {"number", "9223372036854775808"}}, "",
+       "field `number` must be a whole number in decimal"},
+      {"GET", "/api/git/pr-detail", {{"root", "/r"}}, "", "missing field `number`"},
+      {"GET", "/api/git/diff", {{"root", "/r"}, {"path", "a"}, {"staged", "true"}}, "", "field `staged` must be 1 or 0"},
+      {"POST", "/api/git/commit", {}, R"({"root":"/r","message":"m","amend":"no"})", "field `amend` must be a boolean"},
+      {"POST", "/api/git/stash-pop", {}, R"({"root":"/r","stashRef":"stash@{0}"})", "missing field `ref`"},
+      {"POST", "/api/git/stage", {}, R"({"root":"/r","paths":"a.md"})", "field `paths` must be an array"},
+      {"POST", "/api/git/push", {}, R"({})", "missing field `root`"},
+  };
+  for (const auto& [method, path, query, body, message] : refused) {
+    auto routed = route(method, path, query, body);
+    ASSERT_TRUE(std::holds_alternative<Refusal>(routed)) << path << " " << body;
+    EXPECT_EQ(std::get<Refusal>(routed).status, 400u);
+    EXPECT_EQ(std::get<Refusal>(routed).message, message);
+  }
+  EXPECT_EQ(std::get<Refusal>(route("GET", "/api/git/push", {{"root", "/r"}}, "")).status, 405u);
+  EXPECT_EQ(std::get<Refusal>(route("GET", "/api/git/nothing", {{"root", "/r"}}, "")).status, 404u);
+}
+
 TEST(BridgeRoutes, TakesALinkPreviewsAddressFromTheQuery) {
   EXPECT_EQ(std::get<std::string>(unfurl_target("GET", {{"url", "https://a.example/?q=1"}})), "https://a.example/?q=1");
   EXPECT_EQ(std::get<Refusal>(unfurl_target("POST", {{"url", "https://a.example/"}})).status, 405u);
@@ -83,6 +177,11 @@ TEST(BridgeRoutes, GivesCommandErrorsTheirStatus) {
       {"Is a directory (os error 21)", 400},
       {"not a directory: Projects", 404},
       {"No space left on device (os error 28)", 500},
+      {"invalid commit hash: \"zz\"", 400},
+      {"invalid PR number: -5", 400},
+      {"`gh` unavailable or PR #7 not found", 404},
+      {"`glab` unavailable or MR !7 not found", 404},
+      {"PR detail needs a GitHub or GitLab remote", 500},
   };
   for (const auto& [message, status] : cases) EXPECT_EQ(status_for_error(message), status) << message;
 }
@@ -160,7 +259,7 @@ TEST(BridgeRoutes, RoutesRandomInputWithoutFailing) {
   const std::string methods[] = {"GET", "PUT", "POST", "DELETE", "PATCH", "", "get", "POST\r\n"};
   const std::string paths[] = {
       "/api/notes", "/api/note", "/api/note/rename", "/api/file", "/api/folder", "/api/folder/rename", "/api/scan",
-      "/api/",      "",          "/api/note/../file"};
+      "/api/",      "",          "/api/note/../file", "/api/git/pr-state", "/api/git/commit", "/api/git/diff"};
   const std::string pieces[] = {"{",
                                 "}",
                                 "[",
@@ -174,6 +273,8 @@ TEST(BridgeRoutes, RoutesRandomInputWithoutFailing) {
                                 "\"markdown\"",
                                 "\"sidecar\"",
                                 "\"base64\"",
+                                "\"number\"",
+                                "\"amend\"",
                                 "\"/r\"",
                                 "\"a.md\"",
                                 "1e400",
@@ -193,6 +294,7 @@ TEST(BridgeRoutes, RoutesRandomInputWithoutFailing) {
                                 "[[[[[[[[",
                                 "{\"a\":{\"b\":"};
   const std::string targets[] = {"root=%2Fr&relPath=a.md",       "root=/r",   "relPath=%", "root=%zz&root=%00", "=&&=",
+                                 "root=/r&number=-12&staged=1&path=a", "root=/r&number=99999999999999999999",
                                  "root=%2Fr&relPath=%2e%2e%2Fx", "a=b+c%20d", ""};
   std::set<unsigned> statuses;
   for (int i = 0; i < 5000; ++i) {

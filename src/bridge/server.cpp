@@ -29,6 +29,7 @@
 
 #include "bridge/routes.hpp"
 #include "bridge/token.hpp"
+#include "git/commands.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/events.hpp"
 #include "lib/managed_state.hpp"
@@ -821,6 +822,7 @@ Server::Server(Options options) : impl_(std::make_shared<Impl>(std::move(options
   manage_feature_states(impl_->states);
   impl_->dispatcher = std::make_unique<Dispatcher>(impl_->states, impl_->hub);
   register_workspace_commands(*impl_->dispatcher, workspace::Links::StayInside);
+  register_git_commands(*impl_->dispatcher);
   impl_->hub.set_dispatcher(impl_->dispatcher.get());
 
   tcp::endpoint endpoint(net::ip::make_address("127.0.0.1"), o.port);

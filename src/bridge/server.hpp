@@ -1,7 +1,7 @@
-// The local bridge: the workspace commands over HTTP and a WebSocket of changes, on loopback,
-// for the front end running in a browser. It hands every request to the same dispatcher and
-// workspace commands as the desktop shell, which follow a link only while it stays inside the
-// root. The listings and the scan are answered in chunks as they are made, on a pool of one
+// The local bridge: the workspace and git commands over HTTP and a WebSocket of changes, on
+// loopback, for the front end running in a browser. It hands every request to the same
+// dispatcher and commands as the desktop shell; the workspace commands follow a link only while
+// it stays inside the root, and the git commands run on a granted root alone. The listings and the scan are answered in chunks as they are made, on a pool of one
 // thread per core, never as one whole text. Link previews (GET /api/unfurl?url=) fetch their
 // pages on a pool of their own, from public addresses only (unfurl/fetch.hpp). A request's Host,
 // Origin and token are checked on its header, before any of its body is read; no request, however

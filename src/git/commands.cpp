@@ -3,6 +3,8 @@
 #include "git/changes.hpp"
 #include "git/diffs.hpp"
 #include "git/history.hpp"
+#include "git/pr_detail.hpp"
+#include "git/pr_queries.hpp"
 #include "git/runners.hpp"
 #include "git/status.hpp"
 #include "git/worktrees.hpp"
@@ -21,9 +23,17 @@ inline constexpr std::string_view kRootAndMessage[] = {"root", "message"};
 inline constexpr std::string_view kRootAndStashRef[] = {"root", "stashRef"};
 inline constexpr std::string_view kRootAndBranch[] = {"root", "branch"};
 inline constexpr std::string_view kRootAndName[] = {"root", "name"};
+inline constexpr std::string_view kRootAndQuery[] = {"root", "query"};
+inline constexpr std::string_view kRootTitleAndBody[] = {"root", "title", "body"};
 
 std::string text(const Args& a, std::string_view key) { return a.get<std::string>(key); }
 bool flag(const Args& a, std::string_view key) { return a.get<bool>(key); }
+
+// A command over one pull request: `root` and its `number`.
+template <class Result>
+Handler with_number(Result (*body)(const std::string&, std::int64_t)) {
+  return [body](const Args& a, const CallContext&) -> json { return body(text(a, "root"), a.get<std::int64_t>("number")); };
+}
 
 // A command over the path list of the status: `root` and `paths`.
 Handler with_paths(git::GitOpResult (*body)(const std::string&, const Paths&)) {
@@ -80,6 +90,13 @@ void register_git_commands(Dispatcher& d) {
   });
   d.register_command("git_commit_context", string_args(kRoot, git::git_commit_context_impl));
   d.register_command("git_pr_context", string_args(kRoot, git::git_pr_context_impl));
+
+  d.register_command("git_pr_list", string_args(kRoot, git::git_pr_list_impl));
+  d.register_command("git_pr_count", string_args(kRoot, git::git_pr_count_impl));
+  d.register_command("git_pr_state", with_number(git::git_pr_state_impl));
+  d.register_command("git_pr_search", string_args(kRootAndQuery, git::git_pr_search_impl));
+  d.register_command("git_pr_detail", with_number(git::git_pr_detail_impl));
+  d.register_command("git_create_pr", string_args(kRootTitleAndBody, git::git_create_pr_impl));
 }
 
 }  // namespace orvane

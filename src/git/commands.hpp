@@ -6,8 +6,8 @@
 
 namespace orvane {
 
-// Installs the handlers of the git commands built so far: status and summary, history, stashes,
-// staging and commits, branches and remote sync, worktrees, file diffs and review contexts.
+// Installs the handlers of the git commands: status and summary, history, stashes, staging and
+// commits, branches and remote sync, worktrees, file diffs and review contexts, pull requests.
 void register_git_commands(Dispatcher& dispatcher);
 
 }  // namespace orvane

@@ -1,6 +1,8 @@
 #include "git/text.hpp"
 
 #include <unicode/uchar.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
 #include <cstdint>
@@ -79,6 +81,14 @@ std::string_view trim(std::string_view text) {
     start = i;
   }
   return text.substr(static_cast<std::size_t>(start));
+}
+
+std::string lower_case(std::string_view text) {
+  std::string out;
+  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
+      .toLower(icu::Locale::getRoot())
+      .toUTF8String(out);
+  return out;
 }
 
 }  // namespace orvane::git

@@ -18,4 +18,8 @@ std::string_view trim_end(std::string_view text);
 // `text` without the white space at both ends.
 std::string_view trim(std::string_view text);
 
+// `text` in lower case by the full Unicode mappings of no particular language; an ill-formed
+// UTF-8 byte reads as U+FFFD.
+std::string lower_case(std::string_view text);
+
 }  // namespace orvane::git

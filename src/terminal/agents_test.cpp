@@ -80,7 +80,7 @@ TEST(Agents, TheLogStartedNearestWithinAMinuteElseTheNewestUnclaimed) {
 
 TEST(Processes, TheTableHoldsThisProcessAndItsParent) {
   const auto rows = process_rows();
-  auto self = std::find_if(rows.begin(), rows.end(), [](const ProcessRow& r) { return r.pid == ::getpid(); });
+  auto self = std::find_if(rows.begin(), rows.end(), [](const ProcessRow& r) { return r.pid == static_cast<std::uint32_t>(::getpid()); });
   ASSERT_NE(self, rows.end());
   EXPECT_EQ(self->ppid, static_cast<std::uint32_t>(::getppid()));
   EXPECT_NE(self->command.find("terminal_test"), std::string::npos) << self->command;

@@ -85,17 +85,18 @@ std::optional<Target> open_target(pid_t pid, std::uint64_t started) {
   return Target{pid, fd, true};
 }
 
-// "/dev/pts/N" of the session's terminal, and its device number.
-std::optional<std::pair<std::string, dev_t>> terminal_of(TerminalSession& s) {
+// The slave of the session's terminal; an empty path when it cannot be told.
+Terminal terminal_of(const TerminalSession& s) {
   unsigned int n = 0;
-  if (!s.child || ::ioctl(s.child->master(), TIOCGPTN, &n) != 0) return std::nullopt;
-  std::string path = "/dev/pts/" + std::to_string(n);
+  if (!s.child || ::ioctl(s.child->master(), TIOCGPTN, &n) != 0) return {};
+  Terminal t{"/dev/pts/" + std::to_string(n), 0};
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::pair{path, dev_t(0)};
-  return std::pair{path, st.st_rdev};
+  if (::stat(t.path.c_str(), &st) == 0) t.rdev = st.st_rdev;
+  return t;
 }
 
-ProcessTree tree_of(const std::shared_ptr<TerminalSession>& s, const std::vector<ProcessRow>& rows) {
+ProcessTree tree_of(const std::shared_ptr<TerminalSession>& s, const std::vector<ProcessRow>& rows,
+                    const std::vector<pid_t>& holders) {
   ProcessTree tree;
   tree.session = s;
   const auto pid = static_cast<pid_t>(s->pid);
@@ -113,11 +114,9 @@ ProcessTree tree_of(const std::shared_ptr<TerminalSession>& s, const std::vector
     if (auto t = open_target(static_cast<pid_t>(d), row == rows.end() ? 0 : row->started))
       tree.descendants.push_back(*t);
   }
-  if (auto tty = terminal_of(*s)) {
-    for (pid_t holder : terminal_holders(tty->first, tty->second)) {
-      if (!seen.insert(holder).second) continue;
-      if (auto t = open_target(holder, process_started(holder))) tree.descendants.push_back(*t);
-    }
+  for (pid_t holder : holders) {
+    if (!seen.insert(holder).second) continue;
+    if (auto t = open_target(holder, process_started(holder))) tree.descendants.push_back(*t);
   }
   return tree;
 }
@@ -225,8 +224,11 @@ void terminate_sessions(Sessions sessions, std::chrono::milliseconds grace) {
     if (s->wait_started()) running.push_back(s);
   if (!running.empty()) {
     const auto rows = process_rows();
+    std::vector<Terminal> terminals;
+    for (const auto& s : running) terminals.push_back(terminal_of(*s));
+    const auto holders = terminal_holders(terminals);
     std::vector<ProcessTree> trees;
-    for (const auto& s : running) trees.push_back(tree_of(s, rows));
+    for (std::size_t i = 0; i < running.size(); ++i) trees.push_back(tree_of(running[i], rows, holders[i]));
     send(trees, SIGHUP);
     wait_for_exits(trees, grace);
     send(trees, SIGKILL);

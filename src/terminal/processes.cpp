@@ -118,32 +118,34 @@ std::uint64_t process_started(pid_t pid) {
   return st.ok ? st.started : 0;
 }
 
-std::vector<pid_t> terminal_holders(std::string_view pts_path, dev_t tty_rdev) {
-  std::vector<pid_t> holders;
+std::vector<std::vector<pid_t>> terminal_holders(const std::vector<Terminal>& terminals) {
+  std::vector<std::vector<pid_t>> holders(terminals.size());
+  if (terminals.empty()) return holders;
   const pid_t self = ::getpid();
   char path[64];
   char link[256];
   each_pid([&](pid_t pid) {
     if (pid == self) return;
+    std::vector<bool> holds(terminals.size(), false);
     std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
     Stat st = parse_stat(read_small(path));
-    if (st.ok && tty_rdev != 0 && static_cast<dev_t>(st.tty) == tty_rdev) {
-      holders.push_back(pid);
-      return;
-    }
+    for (std::size_t i = 0; i < terminals.size(); ++i)
+      holds[i] = st.ok && terminals[i].rdev != 0 && static_cast<dev_t>(st.tty) == terminals[i].rdev;
     std::snprintf(path, sizeof path, "/proc/%d/fd", pid);
-    DIR* fds = ::opendir(path);  // only the user's own processes can be read (or signalled)
-    if (!fds) return;
-    const int base = ::dirfd(fds);
-    while (dirent* e = ::readdir(fds)) {
-      if (e->d_name[0] == '.') continue;
-      ssize_t n = ::readlinkat(base, e->d_name, link, sizeof link);
-      if (n > 0 && std::string_view(link, static_cast<std::size_t>(n)) == pts_path) {
-        holders.push_back(pid);
-        break;
+    if (DIR* fds = ::opendir(path)) {  // only the user's own processes can be read (or signalled)
+      const int base = ::dirfd(fds);
+      while (dirent* e = ::readdir(fds)) {
+        if (e->d_name[0] == '.') continue;
+        ssize_t n = ::readlinkat(base, e->d_name, link, sizeof link);
+        if (n <= 0) continue;
+        const std::string_view target(link, static_cast<std::size_t>(n));
+        for (std::size_t i = 0; i < terminals.size(); ++i)
+          if (target == terminals[i].path) holds[i] = true;
       }
+      ::closedir(fds);
     }
-    ::closedir(fds);
+    for (std::size_t i = 0; i < terminals.size(); ++i)
+      if (holds[i]) holders[i].push_back(pid);
   });
   return holders;
 }

@@ -26,9 +26,14 @@ std::vector<ProcessRow> process_rows();
 // The start time of one process, 0 when it is gone or unreadable.
 std::uint64_t process_started(pid_t pid);
 
-// Processes with a descriptor on the terminal `pts_path` ("/dev/pts/N") open, or with it as
-// their controlling terminal (`tty_rdev`), the calling process excepted.
-std::vector<pid_t> terminal_holders(std::string_view pts_path, dev_t tty_rdev);
+// A pseudo-terminal's slave: its path ("/dev/pts/N") and device number.
+struct Terminal {
+  std::string path;
+  dev_t rdev = 0;
+};
+// For each terminal, the processes with a descriptor on it open or with it as their controlling
+// terminal, the calling process excepted; one pass over the process table for all of them.
+std::vector<std::vector<pid_t>> terminal_holders(const std::vector<Terminal>& terminals);
 
 // Breadth-first order of the processes below `pid` in the rows' parent links.
 std::vector<std::uint32_t> descendants_of(const std::vector<ProcessRow>& rows, std::uint32_t pid);

@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <map>
+#include <mutex>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -38,15 +41,6 @@ std::string_view base_name(std::string_view word) {
 std::uint64_t ms_of(std::int64_t sec, std::uint32_t nsec) {
   if (sec < 0) return 0;
   return static_cast<std::uint64_t>(sec) * 1000 + nsec / 1000000;
-}
-
-// Creation time (else modification time) and modification time; false when unreadable.
-bool log_times(const fs::path& path, LogCandidate& c) {
-  struct statx st {};
-  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_MTIME, &st) != 0) return false;
-  c.modified_ms = (st.stx_mask & STATX_MTIME) ? ms_of(st.stx_mtime.tv_sec, st.stx_mtime.tv_nsec) : 0;
-  c.started_ms = (st.stx_mask & STATX_BTIME) ? ms_of(st.stx_btime.tv_sec, st.stx_btime.tv_nsec) : c.modified_ms;
-  return true;
 }
 
 // Regular "*.jsonl" files at most `levels` below `root`, not following links; unreadable parts
@@ -139,54 +133,99 @@ std::string normalized_cwd(std::string_view cwd) {
   return std::string(cwd);
 }
 
-std::vector<LogCandidate> codex_candidates(const fs::path& sessions_dir) {
-  std::vector<LogCandidate> out;
-  walk_logs(sessions_dir, 5, [&](const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string line;
-    if (!in || !std::getline(in, line)) return;
+namespace {
+
+using Header = std::optional<std::pair<std::string, std::string>>;  // (id, folder) of a log
+
+Header codex_header(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  if (!in || !std::getline(in, line)) return std::nullopt;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  auto meta = nlohmann::json::parse(line, nullptr, false);
+  if (!meta.is_object() || meta.value("type", nlohmann::json()) != "session_meta" || !meta.contains("payload"))
+    return std::nullopt;
+  const auto* id = string_member(meta["payload"], "id");
+  const auto* cwd = string_member(meta["payload"], "cwd");
+  if (!id || !cwd) return std::nullopt;
+  return std::pair{*id, *cwd};
+}
+
+Header claude_header(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::optional<std::string> id, cwd;
+  std::string stem = path.stem().string();
+  if (workspace::utf8_valid(stem)) id = stem;
+  std::string line;
+  for (int n = 0; n < 256 && !(id && cwd) && std::getline(in, line); ++n) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    auto meta = nlohmann::json::parse(line, nullptr, false);
-    if (!meta.is_object() || meta.value("type", nlohmann::json()) != "session_meta" || !meta.contains("payload")) return;
-    LogCandidate c;
-    if (!log_times(path, c)) return;
-    const auto* id = string_member(meta["payload"], "id");
-    const auto* cwd = string_member(meta["payload"], "cwd");
-    if (!id || !cwd) return;
-    c.id = *id;
-    c.cwd = *cwd;
-    out.push_back(std::move(c));
+    auto v = nlohmann::json::parse(line, nullptr, false);
+    if (!v.is_object()) continue;
+    if (!id)
+      if (const auto* s = string_member(v, "sessionId")) id = *s;
+    if (!cwd)
+      if (const auto* s = string_member(v, "cwd")) cwd = *s;
+  }
+  if (!id || !cwd) return std::nullopt;
+  return std::pair{std::move(*id), std::move(*cwd)};
+}
+
+// What a log's header said, kept while the file is unchanged: a session whose log never turns
+// up is listed every second, and its folder's thousands of logs are then only looked at.
+struct Known {
+  std::uint64_t inode = 0, size = 0;
+  std::int64_t mtime_ns = 0;
+  Header header;
+};
+std::mutex known_mutex;
+std::map<std::pair<int, std::string>, std::unordered_map<std::string, Known>> known_logs;
+
+std::vector<LogCandidate> candidates(int kind, const fs::path& root, int levels, Header (*read)(const fs::path&)) {
+  std::unordered_map<std::string, Known> before;
+  {
+    std::lock_guard lock(known_mutex);
+    before = std::move(known_logs[{kind, root.string()}]);
+  }
+  std::unordered_map<std::string, Known> now;
+  std::vector<LogCandidate> out;
+  walk_logs(root, levels, [&](const fs::path& path) {
+    if (kind == 1) {
+      for (const auto& part : path.lexically_relative(root))
+        if (part == "subagents") return;
+    }
+    struct statx st {};
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_MTIME | STATX_SIZE | STATX_INO, &st) != 0)
+      return;
+    Known k{st.stx_ino, st.stx_size, st.stx_mtime.tv_sec * 1'000'000'000LL + st.stx_mtime.tv_nsec, std::nullopt};
+    auto old = before.find(path.string());
+    if (old != before.end() && old->second.inode == k.inode && old->second.size == k.size &&
+        old->second.mtime_ns == k.mtime_ns) {
+      k.header = std::move(old->second.header);
+    } else {
+      k.header = read(path);
+    }
+    if (k.header) {
+      LogCandidate c{k.header->first, k.header->second, 0, 0};
+      c.modified_ms = (st.stx_mask & STATX_MTIME) ? ms_of(st.stx_mtime.tv_sec, st.stx_mtime.tv_nsec) : 0;
+      c.started_ms = (st.stx_mask & STATX_BTIME) ? ms_of(st.stx_btime.tv_sec, st.stx_btime.tv_nsec) : c.modified_ms;
+      out.push_back(std::move(c));
+    }
+    now.emplace(path.string(), std::move(k));
   });
+  std::lock_guard lock(known_mutex);
+  known_logs[{kind, root.string()}] = std::move(now);  // files gone are forgotten
   return out;
 }
 
+}  // namespace
+
+std::vector<LogCandidate> codex_candidates(const fs::path& sessions_dir) {
+  return candidates(0, sessions_dir, 5, codex_header);
+}
+
 std::vector<LogCandidate> claude_candidates(const fs::path& projects_dir) {
-  std::vector<LogCandidate> out;
-  walk_logs(projects_dir, 3, [&](const fs::path& path) {
-    for (const auto& part : path.lexically_relative(projects_dir))
-      if (part == "subagents") return;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return;
-    std::optional<std::string> id, cwd;
-    std::string stem = path.stem().string();
-    if (workspace::utf8_valid(stem)) id = stem;
-    std::string line;
-    for (int n = 0; n < 256 && !(id && cwd) && std::getline(in, line); ++n) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      auto v = nlohmann::json::parse(line, nullptr, false);
-      if (!v.is_object()) continue;
-      if (!id)
-        if (const auto* s = string_member(v, "sessionId")) id = *s;
-      if (!cwd)
-        if (const auto* s = string_member(v, "cwd")) cwd = *s;
-    }
-    LogCandidate c;
-    if (!id || !cwd || !log_times(path, c)) return;
-    c.id = std::move(*id);
-    c.cwd = std::move(*cwd);
-    out.push_back(std::move(c));
-  });
-  return out;
+  return candidates(1, projects_dir, 3, claude_header);
 }
 
 std::optional<std::string> choose_log(const std::vector<LogCandidate>& candidates, std::string_view cwd,

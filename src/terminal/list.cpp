@@ -22,7 +22,7 @@ struct Entry {
   bool running = false;
   std::optional<std::string> agent;
   bool needs_log = false;
-  const std::vector<LogCandidate>* candidates = nullptr;
+  std::optional<std::vector<LogCandidate>> candidates;  // the logs of the session's folder
 };
 
 // The agent at work in the session: the first one met below its child (breadth-first), else the
@@ -63,8 +63,9 @@ std::vector<SessionStatus> list_sessions(TerminalState& state) {
   const auto rows = process_rows();
   std::unordered_map<std::uint32_t, std::vector<std::size_t>> children;
   for (std::size_t i = 0; i < rows.size(); ++i) children[rows[i].ppid].push_back(i);
-  // One scan per log folder, however many sessions share it.
-  std::map<std::pair<std::string, std::filesystem::path>, std::vector<LogCandidate>> scans;
+  // One scan per log folder, however many sessions share it, its logs grouped by their folder.
+  using ByFolder = std::unordered_map<std::string, std::vector<LogCandidate>>;
+  std::map<std::pair<std::string, std::filesystem::path>, ByFolder> scans;
   for (auto& e : entries) {
     e.running = e.session->running();  // the fields below are set before the child runs
     if (!e.running) continue;
@@ -75,9 +76,14 @@ std::vector<SessionStatus> list_sessions(TerminalState& state) {
     const auto& dir = *e.agent == "codex" ? s.codex_sessions_dir : s.claude_projects_dir;
     auto key = std::pair{*e.agent, dir};
     auto found = scans.find(key);
-    if (found == scans.end())
-      found = scans.emplace(key, *e.agent == "codex" ? codex_candidates(dir) : claude_candidates(dir)).first;
-    e.candidates = &found->second;
+    if (found == scans.end()) {
+      ByFolder by_folder;
+      for (auto& c : *e.agent == "codex" ? codex_candidates(dir) : claude_candidates(dir))
+        by_folder[normalized_cwd(c.cwd)].push_back(std::move(c));
+      found = scans.emplace(key, std::move(by_folder)).first;
+    }
+    auto logs = found->second.find(normalized_cwd(*s.cwd));
+    e.candidates = logs == found->second.end() ? std::vector<LogCandidate>{} : logs->second;
   }
 
   std::vector<SessionStatus> out;

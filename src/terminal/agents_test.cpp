@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "terminal/processes.hpp"
+#include "testing/files.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace orvane::terminal {
 namespace {
@@ -76,6 +80,23 @@ TEST(Agents, TheLogStartedNearestWithinAMinuteElseTheNewestUnclaimed) {
   EXPECT_EQ(choose_log(logs, "/elsewhere", t, none), std::nullopt);
   // Among equally new logs the last one met.
   EXPECT_EQ(choose_log({{"a", "/w", 0, 5}, {"b", "/w", 0, 5}}, "/w", t, none), "b");
+}
+
+TEST(Agents, AChangedLogIsReadAgainAndAGoneOneForgotten) {
+  testing_support::TempDir dir;
+  const std::string log = dir.path() + "/2026/01/a.jsonl";
+  auto meta = [](const std::string& id) {
+    return R"({"type":"session_meta","payload":{"id":")" + id + R"(","cwd":"/w"}})" "\n";
+  };
+  testing_support::write_file(log, meta("first"));
+  ASSERT_EQ(codex_candidates(dir.path()).size(), 1u);
+  EXPECT_EQ(codex_candidates(dir.path())[0].id, "first");
+  testing_support::write_file(log, meta("second-id"));
+  auto again = codex_candidates(dir.path());
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0].id, "second-id");
+  std::filesystem::remove(log);
+  EXPECT_TRUE(codex_candidates(dir.path()).empty());
 }
 
 TEST(Processes, TheTableHoldsThisProcessAndItsParent) {

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 #include <functional>
 #include <set>
 #include <thread>
@@ -159,10 +161,23 @@ void wait_for_exits(const std::vector<ProcessTree>& trees, std::chrono::millisec
   }
 }
 
+// Terminations still running on their own threads; the exit waits for them (a window destroyed
+// while the application quits hands its sessions to one).
+std::mutex flight_mutex;
+std::condition_variable flight_done;
+int in_flight = 0;
+
 void start_thread(std::function<void()> body) {
+  {
+    std::lock_guard lock(flight_mutex);
+    ++in_flight;
+  }
   std::thread thread([body = std::move(body)] {
     ::pthread_setname_np(::pthread_self(), "term-end");
     body();
+    std::lock_guard lock(flight_mutex);
+    --in_flight;
+    flight_done.notify_all();
   });
   thread.detach();
 }
@@ -285,6 +300,8 @@ void close_window_sessions(TerminalState& state, const DataDir& data_dir, std::s
 
 void close_all_sessions(TerminalState& state, const DataDir& data_dir) {
   terminate_sessions(snapshot_and_remove(state, data_dir, [](TerminalSession&) { return true; }), kExitGrace);
+  std::unique_lock lock(flight_mutex);
+  flight_done.wait_for(lock, kCloseGrace * 4, [] { return in_flight == 0; });
 }
 
 }  // namespace orvane::terminal

@@ -39,7 +39,8 @@ std::size_t prune_sessions(TerminalState& state, const std::string& window, std:
                            const std::vector<std::string>& keep_ids);
 // Writes the snapshots of the window's sessions, then ends them (in the background).
 void close_window_sessions(TerminalState& state, const DataDir& data_dir, std::string_view label);
-// Writes every session's snapshot, then ends them all on the calling thread.
+// Writes every session's snapshot, then ends them all on the calling thread; terminations still
+// running elsewhere are waited for (up to a second).
 void close_all_sessions(TerminalState& state, const DataDir& data_dir);
 
 // Ends the removed sessions' processes on the calling thread; the grace is cut short once all

@@ -130,10 +130,10 @@ int main() {
   char text[1024];
   std::snprintf(text, sizeof text,
                 "terminal_list, 20 agent sessions, ids known: %.2f ms (median of %d); ps -axo: %.2f ms; ratio %.2f (bound 1.0)\n"
-                "terminal_list, ids unknown, 5,000 logs scanned: %.1f ms (median of 5)\n"
+                "terminal_list, ids unknown, 5,000 logs scanned: first %.1f ms, then %.1f ms (median of 5; unchanged logs are not read again)\n"
                 "terminal_write during the scans: median %.3f ms, 99th %.3f ms, worst %.3f ms over %zu writes (bound 5 ms at the 99th);"
                 " with no scan: 99th %.3f ms, worst %.3f ms\n",
-                list_ms, runs, ps_ms, list_ms / ps_ms, median(scans), median(during), p99(during), worst_write,
+                list_ms, runs, ps_ms, list_ms / ps_ms, scans.front(), median(scans), median(during), p99(during), worst_write,
                 during.size(), p99(idle), worst_idle);
   std::fputs(text, stdout);
   if (const char* out = std::getenv("ORVANE_BENCH_OUT")) std::ofstream(out, std::ios::app) << text;

@@ -56,7 +56,7 @@ std::vector<SessionStatus> list_sessions(TerminalState& state) {
   {
     std::lock_guard lock(state.mutex);
     if (state.sessions.empty()) return {};
-    for (const auto& [id, s] : state.sessions) entries.push_back({s, false, std::nullopt, !s->resume_session_id});
+    for (const auto& [id, s] : state.sessions) entries.push_back({s, false, std::nullopt, !s->resume_session_id, std::nullopt});
   }
 
   // Without the lock: the process table and the logs.

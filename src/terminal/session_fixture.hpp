@@ -61,7 +61,10 @@ class SessionTest : public ::testing::Test {
     r.shell = argv.at(0);
     r.args = std::vector<std::string>(argv.begin() + 1, argv.end());
     r.cwd = std::move(cwd);
-    auto answer = create_session(state, Host{std::filesystem::path(data.path()), &events}, window, std::move(r));
+    Host host;
+    host.data_dir = std::filesystem::path(data.path());
+    host.events = &events;
+    auto answer = create_session(state, host, window, std::move(r));
     if (std::find(children.begin(), children.end(), static_cast<pid_t>(answer.pid)) == children.end()) {
       children.push_back(static_cast<pid_t>(answer.pid));
       started.push_back(answer.id);

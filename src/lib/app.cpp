@@ -33,7 +33,7 @@
 #include "preview/preview.hpp"
 #include "preview/scheme_webkit.hpp"
 #include "terminal/commands.hpp"
-#include "terminal/sessions.hpp"
+#include "terminal/close.hpp"
 #include "workspace/commands.hpp"
 
 namespace app_lib {
@@ -127,6 +127,8 @@ void on_ready(Shell&) {}
 // Exit: the event loop is ending. The graph database is closed before the process ends.
 void on_exit(Shell& shell) {
   if (auto graph = shell.states.try_get<orvane::GraphDbState>()) graph->close();
+  // Every terminal session's snapshot is written and its processes end before the process does.
+  orvane::close_all_sessions(shell.states);
 }
 
 void on_activate(GtkApplication*, gpointer user_data) {

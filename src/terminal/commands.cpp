@@ -54,6 +54,7 @@ void register_terminal_commands(Dispatcher& d) {
                              args.get<std::uint16_t>("cols"), args.get<std::uint16_t>("rows"));
     return nullptr;
   });
+  register_terminal_session_commands(d);
 }
 
 }  // namespace orvane

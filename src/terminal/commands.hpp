@@ -1,4 +1,4 @@
-// The terminal commands: terminal_create, terminal_write and terminal_resize.
+// The terminal commands.
 #pragma once
 
 #include "lib/dispatcher.hpp"
@@ -6,5 +6,7 @@
 namespace orvane {
 
 void register_terminal_commands(Dispatcher& dispatcher);
+// terminal_close, terminal_adopt, terminal_prune and terminal_list; called by the above.
+void register_terminal_session_commands(Dispatcher& dispatcher);
 
 }  // namespace orvane

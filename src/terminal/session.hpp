@@ -34,6 +34,8 @@ class TerminalSession {
   std::uint32_t pid = 0;
   std::uint64_t created_ms = 0;
   std::optional<std::string> cwd;
+  std::optional<std::string> agent;              // the agent CLI the program names
+  std::optional<std::string> resume_session_id;  // guarded by the registry's mutex
   std::filesystem::path codex_sessions_dir;
   std::filesystem::path claude_projects_dir;
   std::shared_ptr<terminal::PtyChild> child;
@@ -51,6 +53,10 @@ class TerminalSession {
   std::optional<std::string> input_error;
 
   // Waits until the start is decided; true when the child runs.
+  bool running() {
+    std::lock_guard lock(start_mutex);
+    return start == Start::Running;
+  }
   bool wait_started() {
     std::unique_lock lock(start_mutex);
     started.wait(lock, [&] { return start != Start::Pending; });

@@ -16,6 +16,7 @@
 
 #include "agent/login_env.hpp"
 #include "lib/os_error.hpp"
+#include "terminal/agents.hpp"
 #include "terminal/session.hpp"
 #include "terminal/utf8_chunks.hpp"
 #include "workspace/paths.hpp"
@@ -245,6 +246,10 @@ void start_child(TerminalSession& s, const Host& host, const CreateRequest& requ
   s.created_ms = detail::now_ms();
   session_log_dirs(s, login);
   s.cwd = request.cwd;
+  if (request.shell) {
+    s.agent = command_agent(*request.shell);
+    s.resume_session_id = resume_id_in_args(s.agent, request.args ? *request.args : std::vector<std::string>{});
+  }
 
   PtySpawn spec;
   if (request.shell) {
@@ -260,7 +265,10 @@ void start_child(TerminalSession& s, const Host& host, const CreateRequest& requ
   s.ssh_secret = hand_off_password(spec, request, host);
   s.child = std::make_shared<PtyChild>(PtyChild::spawn(spec));
   s.pid = s.child->pid() > 0 ? static_cast<std::uint32_t>(s.child->pid()) : 0;
-  if (!replay.empty()) s.scrollback->scrollback.push_pieces(replay);
+  if (!replay.empty()) {
+    std::lock_guard lock(s.scrollback->mutex);
+    s.scrollback->scrollback.push_pieces(replay);
+  }
   s.work_ms = detail::now_ms();
   s.input_ms = 0;
 }
@@ -420,13 +428,3 @@ void resize_session(TerminalState& state, std::string_view id, std::uint16_t col
 }
 
 }  // namespace orvane::terminal
-
-namespace orvane {
-
-void close_window_sessions(StateRegistry& states, std::string_view label) {
-  // Ending sessions with their windows is not built yet: a session lives until its child ends.
-  (void)states;
-  (void)label;
-}
-
-}  // namespace orvane

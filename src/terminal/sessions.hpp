@@ -90,9 +90,3 @@ std::uint64_t now_ms();
 }  // namespace detail
 
 }  // namespace orvane::terminal
-
-namespace orvane {
-// Ends the terminal sessions owned by the window labelled `label` and no others. Does nothing
-// while no session exists (or no `TerminalState` is registered).
-void close_window_sessions(StateRegistry& states, std::string_view label);
-}  // namespace orvane

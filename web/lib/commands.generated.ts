@@ -1089,7 +1089,11 @@ export const BUILT_COMMANDS: readonly CommandName[] = [
   "ssh_secret_delete",
   "ssh_secret_has",
   "ssh_secret_set",
+  "terminal_adopt",
+  "terminal_close",
   "terminal_create",
+  "terminal_list",
+  "terminal_prune",
   "terminal_resize",
   "terminal_write",
 ];

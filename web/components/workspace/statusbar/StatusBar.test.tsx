@@ -334,7 +334,12 @@ describe("status bar", () => {
 describe("terminal session refresh", () => {
   it("lists again after 1 s while an agent CLI is active, else after 10 s, and 10 s after a failure", async () => {
     vi.useFakeTimers();
-    const answers: Array<unknown> = [[{ id: "a", activity: "active" }], [{ id: "a", activity: "idle" }], new Error("down"), []];
+    const answers: Array<unknown> = [
+      [{ id: "a", pid: 7, agent: "claude", active: true, resumeSessionId: null }],
+      [{ id: "a", pid: 7, agent: "claude", active: false, resumeSessionId: null }],
+      new Error("down"),
+      [],
+    ];
     const list = vi.fn(async () => {
       const a = answers.shift();
       if (a instanceof Error) throw a;

@@ -161,14 +161,13 @@ class Reader {
  public:
   explicit Reader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
 
-  std::optional<StoredEmbedding> stored() {
-    StoredEmbedding out;
+  bool stored(StoredEmbedding& out) {
     bool version = false, fingerprint = false, language = false, feature = false, native = false;
-    if (!take('{')) return std::nullopt;
+    if (!take('{')) return false;
     if (!take('}')) {
       do {
         std::string key;
-        if (!string(key) || !take(':')) return std::nullopt;
+        if (!string(key) || !take(':')) return false;
         bool ok = true;
         if (key == "version") {
           ok = !version && unsigned32(out.version);
@@ -188,13 +187,12 @@ class Reader {
         } else {
           ok = skip_value(0);
         }
-        if (!ok) return std::nullopt;
+        if (!ok) return false;
       } while (take(','));
-      if (!take('}')) return std::nullopt;
+      if (!take('}')) return false;
     }
     space();
-    if (p_ != end_ || !(version && fingerprint && language && feature && native)) return std::nullopt;
-    return out;
+    return p_ == end_ && version && fingerprint && language && feature && native;
   }
 
  private:
@@ -320,16 +318,26 @@ class Reader {
     if (!take('[')) return false;
     if (take(']')) return true;
     out.reserve(kFeatureSlots);
-    do {
-      std::string_view token;
-      bool integral;
-      if (!number(token, integral)) return false;
-      float value;
-      auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
-      if (ec != std::errc() || end != token.data() + token.size()) return false;
-      out.push_back(value);
-    } while (take(','));
-    return take(']');
+    while (true) {
+      if (end_ - p_ >= 2 && p_[0] == '0' && (p_[1] == ',' || p_[1] == ']')) {
+        // Most slots of a feature vector are zero: those need no conversion.
+        out.push_back(0.0f);
+        ++p_;
+      } else {
+        std::string_view token;
+        bool integral;
+        if (!number(token, integral)) return false;
+        float value;
+        auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
+        if (ec != std::errc() || end != token.data() + token.size()) return false;
+        out.push_back(value);
+      }
+      if (p_ != end_ && *p_ == ',') {
+        ++p_;
+      } else if (!take(',')) {
+        return take(']');
+      }
+    }
   }
 
   bool literal(std::string_view word) {
@@ -514,7 +522,13 @@ std::string serialize(const StoredEmbedding& embedding) {
   return out;
 }
 
-std::optional<StoredEmbedding> parse_stored(std::string_view text) { return Reader(text).stored(); }
+bool parse_stored_into(std::string_view text, StoredEmbedding& out) { return Reader(text).stored(out); }
+
+std::optional<StoredEmbedding> parse_stored(std::string_view text) {
+  StoredEmbedding out;
+  if (!parse_stored_into(text, out)) return std::nullopt;
+  return out;
+}
 
 float cosine(const std::vector<float>& a, const std::vector<float>& b) {
   if (a.empty() || a.size() != b.size()) return 0;

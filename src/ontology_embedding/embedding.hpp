@@ -89,6 +89,9 @@ std::string serialize(const StoredEmbedding& embedding);
 // The stored text read back (all five keys required, others ignored), or none when it does not
 // read.
 std::optional<StoredEmbedding> parse_stored(std::string_view text);
+// The same into `out`, reusing its vectors' storage; false (and `out` unspecified) when the text
+// does not read.
+bool parse_stored_into(std::string_view text, StoredEmbedding& out);
 
 struct Similarity {
   float score = 0;          // 0 to 1

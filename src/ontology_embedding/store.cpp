@@ -75,18 +75,25 @@ EmbeddingWriter::EmbeddingWriter(graph::Connection& conn, SentenceEmbedder& prov
 
 StoredEmbedding EmbeddingWriter::write(const std::string& id, const std::string& text) {
   StoredEmbedding embedding = embed(text, provider_);
-  if (!statement_) {
-    statement_ = graph::step("prepare embedding " + step_, [&] { return conn_.prepare(kWrite); });
-  }
-  graph::step("embedding " + step_,
-              [&] { conn_.execute(*statement_, json{{"id", id}, {"embedding", serialize(embedding)}}); });
+  store(id, serialize(embedding));
   return embedding;
 }
 
+void EmbeddingWriter::store(const std::string& id, const std::string& serialized) {
+  if (!statement_) {
+    statement_ = graph::step("prepare embedding " + step_, [&] { return conn_.prepare(kWrite); });
+  }
+  graph::step("embedding " + step_, [&] { conn_.execute(*statement_, json{{"id", id}, {"embedding", serialized}}); });
+}
+
+bool valid_stored_embedding(const EntityEmbeddingRow& row, StoredEmbedding& out) {
+  return parse_stored_into(row.embedding, out) && out.fingerprint == fingerprint(row.text);
+}
+
 std::optional<StoredEmbedding> valid_stored_embedding(const EntityEmbeddingRow& row) {
-  auto stored = parse_stored(row.embedding);
-  if (stored && stored->fingerprint == fingerprint(row.text)) return stored;
-  return std::nullopt;
+  StoredEmbedding out;
+  if (!valid_stored_embedding(row, out)) return std::nullopt;
+  return out;
 }
 
 std::variant<StoredEmbedding, std::string> load_or_refresh_embedding(graph::Connection& conn, const EntityEmbeddingRow& row,

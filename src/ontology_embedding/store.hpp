@@ -46,6 +46,8 @@ class EmbeddingWriter {
   // Embeds `text`, stores it as entity `id`'s embedding and answers it. Throws
   // std::runtime_error with the error text.
   StoredEmbedding write(const std::string& id, const std::string& text);
+  // Stores the serialized embedding as entity `id`'s. Throws as write does.
+  void store(const std::string& id, const std::string& serialized);
 
  private:
   graph::Connection& conn_;
@@ -56,6 +58,8 @@ class EmbeddingWriter {
 
 // The stored embedding when it reads and its fingerprint is that of the entity's text.
 std::optional<StoredEmbedding> valid_stored_embedding(const EntityEmbeddingRow& row);
+// The same into `out`, reusing its storage: whether the stored embedding is valid.
+bool valid_stored_embedding(const EntityEmbeddingRow& row, StoredEmbedding& out);
 
 // The row's valid stored embedding, else a fresh one written back ("embedding backfill failed:
 // ..."); or the error text.

@@ -37,23 +37,18 @@ void check(lbug::main::QueryResult& result) {
   }
 }
 
-// The process's peak resident memory (kB) since the last reset_peak.
-long peak_kb() {
+// A line of /proc/self/status in kB: "VmHWM" the peak resident memory since the last
+// reset_peak, "VmRSS" the resident memory now.
+long status_kb(const std::string& key) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    if (line.rfind(key + ":", 0) == 0) return std::atol(line.c_str() + key.size() + 1);
   }
   return -1;
 }
-long resident_kb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-  }
-  return -1;
-}
+long peak_kb() { return status_kb("VmHWM"); }
+long resident_kb() { return status_kb("VmRSS"); }
 void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // The search's read, as the command runs it, with every value taken as text.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 #include <unicode/uchar.h>
@@ -168,22 +169,19 @@ class Reader {
       do {
         std::string key;
         if (!string(key) || !take(':')) return false;
-        bool ok = true;
+        // A key may come once.
+        auto once = [](bool& seen, bool read) { return !std::exchange(seen, true) && read; };
+        bool ok;
         if (key == "version") {
-          ok = !version && unsigned32(out.version);
-          version = true;
+          ok = once(version, unsigned32(out.version));
         } else if (key == "fingerprint") {
-          ok = !fingerprint && string(out.fingerprint);
-          fingerprint = true;
+          ok = once(fingerprint, string(out.fingerprint));
         } else if (key == "language") {
-          ok = !language && string(out.language);
-          language = true;
+          ok = once(language, string(out.language));
         } else if (key == "feature") {
-          ok = !feature && floats(out.feature);
-          feature = true;
+          ok = once(feature, floats(out.feature));
         } else if (key == "native") {
-          ok = !native && floats(out.native);
-          native = true;
+          ok = once(native, floats(out.native));
         } else {
           ok = skip_value(0);
         }

@@ -24,7 +24,7 @@ json local_report(std::size_t indexed) { return {{"indexed", indexed}, {"provide
 // The reindex writes in batches, each one transaction (one commit per entity costs far more than
 // the embedding). A batch that fails is written again entity by entity, so that, as without
 // batches, the entities before the failing one stay written and its failure is the answer.
-constexpr std::size_t kReindexBatch = 512;
+constexpr std::size_t kReindexBatch = 2048;
 
 json reindex(graph::Connection& conn, SentenceEmbedder& provider) {
   struct Entity {

@@ -30,6 +30,7 @@
 #include "lib/shell/tray.hpp"
 #include "lib/shell/web_context.hpp"
 #include "lib/states/feature_states.hpp"
+#include "ontology_embedding/commands.hpp"
 #include "preview/preview.hpp"
 #include "preview/scheme_webkit.hpp"
 #include "terminal/commands.hpp"
@@ -192,6 +193,7 @@ void run(int argc, char** argv) {
     orvane::register_credential_commands(*shell.dispatcher);
     orvane::register_git_commands(*shell.dispatcher);
     orvane::register_graph_db_commands(*shell.dispatcher);
+    orvane::register_ontology_embedding_commands(*shell.dispatcher);
     orvane::register_terminal_commands(*shell.dispatcher);
     // Destroying any window ends the terminal sessions it owns; closing `main` only hides it.
     orvane::shell::set_window_destroyed_hook(

@@ -57,6 +57,13 @@ describe("the workspace frame on the desktop", () => {
     expect(opened.path).toBe(join(app.env.XDG_DATA_HOME, "dev.orvane.desktop", "graph-db", databaseName(folder)));
   });
 
+  it("searches the open graph database's entities by meaning", async () => {
+    const search = (query: string) =>
+      inPage<unknown[]>(app.session, `return await window.__ORVANE__.invoke("graphdb_semantic_search", ${JSON.stringify({ query, limit: 5, minScore: 0 })});`);
+    expect(await search("   ")).toEqual([]);
+    expect(await search("pump maintenance")).toEqual([]); // a workspace without entities yet
+  });
+
   it("closes the focused tab when the menu accelerator Ctrl+W is pressed", async () => {
     const rect = await app.session.windowRect();
     await app.session.execute("document.querySelector('.orv-split__cell')?.click(); return true;");

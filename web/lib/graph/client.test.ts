@@ -119,6 +119,7 @@ describe("the graph client outside the desktop", () => {
     expect(await graphClient.ontologyStats("/w")).toEqual({ objects: 0, activities: 0, relations: 0 });
     expect(await graphClient.ontologyGraph("/w", 10)).toEqual({ nodes: [], edges: [] });
     expect(await graphClient.reindexEmbeddings("/w")).toEqual({ indexed: 0, provider: "local-feature-hash" });
+    expect(await graphClient.semanticSearch("/w", "pump", 5, 0.18)).toEqual([]);
     expect(await graphClient.ingestAgentGraph("/w", { nodes: [], edges: [] }, true)).toEqual({ nodes: 0, edges: 0 });
     expect(await graphClient.getObject("/w", "a")).toBeNull();
     expect(await graphClient.countRelations("/w", "a", "p", "b", true)).toBe(0);

@@ -17,5 +17,7 @@ export {
   useOntologySchema,
   useOntologyViolations,
   useOpenGraph,
+  useReindexEmbeddings,
+  useSemanticSearch,
 } from "./queries";
 export { useGraphDatabaseOpener } from "./opener";

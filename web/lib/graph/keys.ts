@@ -18,4 +18,7 @@ export const graphKeys = {
   object: (root: string, id: string) => [...at(root), "ontology", "object", id] as const,
   analyzed: (root: string, kind: string) => [...at(root), "ontology", "analyzed", kind] as const,
   freshness: (root: string) => [...at(root), "ontology", "freshness"] as const,
+  semantic: (root: string) => [...at(root), "ontology", "semantic"] as const,
+  semanticSearch: (root: string, query: string, limit: number, minScore: number) =>
+    [...at(root), "ontology", "semantic", query, limit, minScore] as const,
 };

@@ -39,6 +39,13 @@ export const graphQueries = {
     queryFn: () => graphClient.listObjects(root, objectType, limit),
     enabled: enabled && root !== "",
   }),
+  // A blank query is answered without asking the back end.
+  semanticSearch: (root: string, query: string, limit: number, minScore: number, enabled = true) => ({
+    ...cached,
+    queryKey: graphKeys.semanticSearch(root, query, limit, minScore),
+    queryFn: () => graphClient.semanticSearch(root, query, limit, minScore),
+    enabled: enabled && root !== "" && query.trim() !== "",
+  }),
 };
 
 export const useGraphStatus = (root: string, enabled = true) => useQuery(graphQueries.status(root, enabled));
@@ -47,6 +54,8 @@ export const useOntologySchema = (root: string, enabled = true) => useQuery(grap
 export const useOntologyViolations = (root: string, enabled = true) => useQuery(graphQueries.violations(root, enabled));
 export const useOntologyObjects = (root: string, objectType: string, enabled = true, limit = 200) =>
   useQuery(graphQueries.objects(root, objectType, enabled, limit));
+export const useSemanticSearch = (root: string, query: string, limit: number, minScore: number, enabled = true) =>
+  useQuery(graphQueries.semanticSearch(root, query, limit, minScore, enabled));
 
 /** Opens the root's database and keeps the answer as its status; a failure is kept as the status's error. */
 export async function openGraph(client: QueryClient, root: string): Promise<GraphStatus> {
@@ -71,6 +80,15 @@ export function useCypher(root: string) {
   return useMutation({
     mutationFn: (cypher: string) => graphClient.query(root, cypher),
     onSettled: () => client.invalidateQueries({ queryKey: graphKeys.root(root) }),
+  });
+}
+
+/** Rewrites every entity's embedding of the root; the root's searches are stale afterwards. */
+export function useReindexEmbeddings() {
+  const client = useQueryClient();
+  return useMutation({
+    mutationFn: (root: string) => graphClient.reindexEmbeddings(root),
+    onSuccess: (_report, root) => client.invalidateQueries({ queryKey: graphKeys.semantic(root) }),
   });
 }
 

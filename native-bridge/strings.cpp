@@ -1,0 +1,5 @@
+#include <cstdlib>
+
+#include "native_bridge.h"
+
+extern "C" void orvane_free_cstr(char* text) { std::free(text); }

@@ -11,7 +11,14 @@ import {
   type ObjectType,
 } from "./objectTypes";
 
-const prop = (apiName: string, extra: object = {}) => ({ apiName, display: apiName.toUpperCase(), type: "string", required: false, isPrimaryKey: false, ...extra });
+const prop = (apiName: string, extra: object = {}) => ({
+  apiName,
+  display: apiName.toUpperCase(),
+  type: "string",
+  required: false,
+  isPrimaryKey: false,
+  ...extra,
+});
 const link = (apiName: string, extra: object = {}) => ({
   apiName,
   targetType: "Site",
@@ -28,7 +35,16 @@ const type = (extra: object): ObjectType => normalizeObjectType({ ...emptyObject
 
 describe("normalizeObjectType", () => {
   it("trims texts, leaves out an empty icon and summary, and cleans the axiom lists", () => {
-    expect(normalizeObjectType({ apiName: " Pump ", display: " 펌프", icon: "  ", summary: " s ", superTypes: [" A", "A", "", "B", 3, { x: 1 }], disjointTypes: "Site" })).toEqual({
+    expect(
+      normalizeObjectType({
+        apiName: " Pump ",
+        display: " 펌프",
+        icon: "  ",
+        summary: " s ",
+        superTypes: [" A", "A", "", "B", 3, { x: 1 }],
+        disjointTypes: "Site",
+      }),
+    ).toEqual({
       apiName: "Pump",
       display: "펌프",
       primaryKey: "",
@@ -88,7 +104,15 @@ describe("normalizeObjectType", () => {
     const t = normalizeObjectType({
       apiName: "T",
       links: [
-        { apiName: "at", display: " ", targetType: " Site ", cardinality: "many_to_one", superProperty: " near ", transitive: "true", propertyChain: [" in", "in", "", "part"] },
+        {
+          apiName: "at",
+          display: " ",
+          targetType: " Site ",
+          cardinality: "many_to_one",
+          superProperty: " near ",
+          transitive: "true",
+          propertyChain: [" in", "in", "", "part"],
+        },
         { apiName: "uses", cardinality: "SOME", inverseOf: "usedBy", symmetric: 1, irreflexive: "yes" },
         { apiName: "at", targetType: "Other" },
         { targetType: "Nameless" },
@@ -168,7 +192,17 @@ describe("normalizeObjectType", () => {
 
 describe("reading types of unknown shape", () => {
   it("turns scalars into texts and non-lists into empty lists", () => {
-    const t = readObjectType({ apiName: 42, display: null, icon: true, primaryKey: { k: 1 }, summary: 1.5, properties: { tag: {} }, links: "[]", actions: null, superTypes: ["A"] });
+    const t = readObjectType({
+      apiName: 42,
+      display: null,
+      icon: true,
+      primaryKey: { k: 1 },
+      summary: 1.5,
+      properties: { tag: {} },
+      links: "[]",
+      actions: null,
+      superTypes: ["A"],
+    });
     expect(t).toEqual({ ...emptyObjectType("42"), icon: "true", summary: "1.5", superTypes: ["A"] });
     const { summary: _none, ...bare } = emptyObjectType();
     expect(readObjectType("junk")).toStrictEqual(bare);
@@ -176,7 +210,13 @@ describe("reading types of unknown shape", () => {
 
   it("lists: non-arrays give none, nameless types and repeats are dropped", () => {
     expect(normalizeObjectTypeList({ apiName: "A" })).toEqual([]);
-    const list = normalizeObjectTypeList([{ apiName: "A", display: "first" }, { apiName: " " }, "x", { apiName: "A", display: "again" }, { apiName: "B" }]);
+    const list = normalizeObjectTypeList([
+      { apiName: "A", display: "first" },
+      { apiName: " " },
+      "x",
+      { apiName: "A", display: "again" },
+      { apiName: "B" },
+    ]);
     expect(list.map((t) => [t.apiName, t.display])).toEqual([
       ["A", "first"],
       ["B", ""],
@@ -210,18 +250,42 @@ describe("merging an extracted type into a known one", () => {
       ["c", "C", "string"],
     ]);
     expect(merged.primaryKey).toBe("a");
-    expect(merged).toMatchObject({ display: "Pump", icon: "gear", summary: "from the document", superTypes: ["Machine", "Equipment"], disjointTypes: ["Site"] });
+    expect(merged).toMatchObject({
+      display: "Pump",
+      icon: "gear",
+      summary: "from the document",
+      superTypes: ["Machine", "Equipment"],
+      disjointTypes: ["Site"],
+    });
     expect(merged.actions).toEqual([{ apiName: "inspect" }, { apiName: "repair", display: "known" }]);
   });
 
   it("merges links field by field: known fields, either flag, the known chain unless empty", () => {
     const known = type({ links: [link("at", { cardinality: "MANY_TO_ONE", targetType: "", transitive: true }), link("old")] });
     const incoming = type({
-      links: [link("new"), link("at", { display: "위치", targetType: "Place", cardinality: "ONE_TO_ONE", inverseOf: "hosts", symmetric: true, propertyChain: ["in", "part"] })],
+      links: [
+        link("new"),
+        link("at", {
+          display: "위치",
+          targetType: "Place",
+          cardinality: "ONE_TO_ONE",
+          inverseOf: "hosts",
+          symmetric: true,
+          propertyChain: ["in", "part"],
+        }),
+      ],
     });
     expect(mergeObjectType(known, incoming).links).toEqual([
       link("new"),
-      link("at", { display: "위치", targetType: "Place", cardinality: "MANY_TO_ONE", inverseOf: "hosts", transitive: true, symmetric: true, propertyChain: ["in", "part"] }),
+      link("at", {
+        display: "위치",
+        targetType: "Place",
+        cardinality: "MANY_TO_ONE",
+        inverseOf: "hosts",
+        transitive: true,
+        symmetric: true,
+        propertyChain: ["in", "part"],
+      }),
       link("old"),
     ]);
     const chained = type({ links: [link("at", { propertyChain: ["mine"] })] });
@@ -241,7 +305,10 @@ describe("merging an extracted type into a known one", () => {
 
 describe("countSchema", () => {
   it("counts types and sums their lists", () => {
-    const types = [type({ properties: [prop("a"), prop("b")], links: [link("l")] }), type({ apiName: "Site", actions: [{ apiName: "x" }, { apiName: "y" }] })];
+    const types = [
+      type({ properties: [prop("a"), prop("b")], links: [link("l")] }),
+      type({ apiName: "Site", actions: [{ apiName: "x" }, { apiName: "y" }] }),
+    ];
     expect(countSchema(types)).toEqual({ objectTypes: 2, properties: 2, links: 1, actions: 2 });
     expect(countSchema([])).toEqual({ objectTypes: 0, properties: 0, links: 0, actions: 0 });
   });

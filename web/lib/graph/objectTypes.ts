@@ -54,7 +54,18 @@ const LISTS = [...AXIOM_LISTS, "properties", "links", "actions"] as const;
 const TEXTS = ["apiName", "display", "icon", "primaryKey", "summary"] as const;
 
 export function emptyObjectType(apiName = "", display = ""): ObjectType {
-  return { apiName, display, primaryKey: "", summary: "", superTypes: [], equivalentTypes: [], disjointTypes: [], properties: [], links: [], actions: [] };
+  return {
+    apiName,
+    display,
+    primaryKey: "",
+    summary: "",
+    superTypes: [],
+    equivalentTypes: [],
+    disjointTypes: [],
+    properties: [],
+    links: [],
+    actions: [],
+  };
 }
 
 function property(v: unknown): ObjectProperty | null {

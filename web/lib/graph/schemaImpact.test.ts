@@ -32,20 +32,70 @@ const edited = (change: (t: ObjectType) => void): ObjectType => {
 describe("schemaChangeImpact", () => {
   it.each<[string, (t: ObjectType) => void, string, [string, string][]]>([
     ["nothing", () => {}, "safe", []],
-    ["an optional property added", (t) => t.properties.push({ apiName: "rpm", display: "", type: "integer", required: false, isPrimaryKey: false }), "safe", [["safe", "property.added"]]],
-    ["a required property added", (t) => t.properties.push({ apiName: "rpm", display: "", type: "integer", required: true, isPrimaryKey: false }), "risky", [["risky", "property.added"]]],
+    [
+      "an optional property added",
+      (t) => t.properties.push({ apiName: "rpm", display: "", type: "integer", required: false, isPrimaryKey: false }),
+      "safe",
+      [["safe", "property.added"]],
+    ],
+    [
+      "a required property added",
+      (t) => t.properties.push({ apiName: "rpm", display: "", type: "integer", required: true, isPrimaryKey: false }),
+      "risky",
+      [["risky", "property.added"]],
+    ],
     ["super-types reordered", (t) => t.superTypes.reverse(), "safe", []],
     ["an equivalent type added", (t) => t.equivalentTypes.push("Pumpe"), "safe", [["safe", "type.equivalentTypes.changed"]]],
     ["a disjoint type removed", (t) => (t.disjointTypes = []), "risky", [["risky", "type.disjointTypes.changed"]]],
-    ["a property retyped and made required", (t) => Object.assign(t.properties[1], { type: "integer", required: true }), "risky", [["risky", "property.type.changed"], ["risky", "property.required.added"]]],
+    [
+      "a property retyped and made required",
+      (t) => Object.assign(t.properties[1], { type: "integer", required: true }),
+      "risky",
+      [
+        ["risky", "property.type.changed"],
+        ["risky", "property.required.added"],
+      ],
+    ],
     ["a property removed", (t) => t.properties.splice(2, 1), "breaking", [["breaking", "property.removed"]]],
-    ["the primary key moved", (t) => (t.primaryKey = "flow"), "breaking", [["breaking", "type.primaryKey.changed"], ["risky", "property.required.added"]]],
+    [
+      "the primary key moved",
+      (t) => (t.primaryKey = "flow"),
+      "breaking",
+      [
+        ["breaking", "type.primaryKey.changed"],
+        ["risky", "property.required.added"],
+      ],
+    ],
     ["renamed", (t) => (t.apiName = "Pompe"), "breaking", [["breaking", "type.apiName.changed"]]],
-    ["a link retargeted and its cardinality changed", (t) => Object.assign(t.links[0], { targetType: "Place", cardinality: "ONE_TO_ONE" }), "risky", [["risky", "link.targetType.changed"], ["risky", "link.cardinality.changed"]]],
+    [
+      "a link retargeted and its cardinality changed",
+      (t) => Object.assign(t.links[0], { targetType: "Place", cardinality: "ONE_TO_ONE" }),
+      "risky",
+      [
+        ["risky", "link.targetType.changed"],
+        ["risky", "link.cardinality.changed"],
+      ],
+    ],
     ["a link's role axiom changed", (t) => (t.links[1].transitive = false), "risky", [["risky", "link.axioms.changed"]]],
     ["an inverse given", (t) => (t.links[0].inverseOf = "hosts"), "risky", [["risky", "link.axioms.changed"]]],
-    ["a link removed and another added", (t) => (t.links = [t.links[1], { ...t.links[0], apiName: "near" }]), "breaking", [["breaking", "link.removed"], ["safe", "link.added"]]],
-    ["an action swapped", (t) => (t.actions = [{ apiName: "inspect" }]), "risky", [["risky", "action.removed"], ["safe", "action.added"]]],
+    [
+      "a link removed and another added",
+      (t) => (t.links = [t.links[1], { ...t.links[0], apiName: "near" }]),
+      "breaking",
+      [
+        ["breaking", "link.removed"],
+        ["safe", "link.added"],
+      ],
+    ],
+    [
+      "an action swapped",
+      (t) => (t.actions = [{ apiName: "inspect" }]),
+      "risky",
+      [
+        ["risky", "action.removed"],
+        ["safe", "action.added"],
+      ],
+    ],
   ])("%s", (_case, change, verdict, findings) => {
     const impact = schemaChangeImpact(base(), edited(change));
     expect(impact.changes.map((c) => [c.severity, c.code])).toEqual(findings);
@@ -56,7 +106,11 @@ describe("schemaChangeImpact", () => {
   it("checks in the fixed order, each property's findings before the next, with the messages", () => {
     const after = edited((t) => {
       t.apiName = "Pompe";
-      t.properties = [{ ...t.properties[1], type: "integer", required: true }, { ...t.properties[0] }, { apiName: "rpm", display: "", type: "integer", required: true, isPrimaryKey: false }];
+      t.properties = [
+        { ...t.properties[1], type: "integer", required: true },
+        { ...t.properties[0] },
+        { apiName: "rpm", display: "", type: "integer", required: true, isPrimaryKey: false },
+      ];
       t.links = [];
       t.actions = [];
     });
@@ -73,12 +127,15 @@ describe("schemaChangeImpact", () => {
       '링크 "feeds" 이(가) 제거되어 이 링크로 만든 관계가 스키마에서 벗어납니다.',
       '액션 "repair" 이(가) 제거되었습니다.',
     ]);
-    const more = schemaChangeImpact(base(), edited((t) => {
-      t.disjointTypes = [];
-      Object.assign(t.links[0], { targetType: "Place", cardinality: "ONE_TO_ONE", symmetric: true });
-      t.links.push({ ...t.links[0], apiName: "near" });
-      t.actions.push({ apiName: "inspect" });
-    }));
+    const more = schemaChangeImpact(
+      base(),
+      edited((t) => {
+        t.disjointTypes = [];
+        Object.assign(t.links[0], { targetType: "Place", cardinality: "ONE_TO_ONE", symmetric: true });
+        t.links.push({ ...t.links[0], apiName: "near" });
+        t.actions.push({ apiName: "inspect" });
+      }),
+    );
     expect(more.changes.map((c) => c.message)).toEqual([
       "disjointTypes 공리가 변경되어 로컬 추론 결과가 달라집니다.",
       '링크 "at" 대상 타입이 Site → Place 로 변경되었습니다.',

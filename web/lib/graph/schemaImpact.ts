@@ -38,13 +38,22 @@ export function schemaChangeImpact(before: ObjectType | null | undefined, after:
 
   if (before) {
     if (before.apiName !== after.apiName) {
-      add("breaking", "type.apiName.changed", `타입 apiName 이 "${before.apiName}" → "${after.apiName}" 로 바뀌어 기존 인스턴스와의 연결이 끊깁니다.`);
+      add(
+        "breaking",
+        "type.apiName.changed",
+        `타입 apiName 이 "${before.apiName}" → "${after.apiName}" 로 바뀌어 기존 인스턴스와의 연결이 끊깁니다.`,
+      );
     }
     if (before.primaryKey !== "" && before.primaryKey !== after.primaryKey) {
-      add("breaking", "type.primaryKey.changed", `primaryKey 가 "${before.primaryKey}" → "${after.primaryKey || "(없음)"}" 로 바뀌어 인스턴스 식별이 달라집니다.`);
+      add(
+        "breaking",
+        "type.primaryKey.changed",
+        `primaryKey 가 "${before.primaryKey}" → "${after.primaryKey || "(없음)"}" 로 바뀌어 인스턴스 식별이 달라집니다.`,
+      );
     }
     for (const [field, severity] of AXIOMS) {
-      if (sortedText(before[field]) !== sortedText(after[field])) add(severity, `type.${field}.changed`, `${field} 공리가 변경되어 로컬 추론 결과가 달라집니다.`);
+      if (sortedText(before[field]) !== sortedText(after[field]))
+        add(severity, `type.${field}.changed`, `${field} 공리가 변경되어 로컬 추론 결과가 달라집니다.`);
     }
 
     const props = byName(after.properties);
@@ -54,8 +63,10 @@ export function schemaChangeImpact(before: ObjectType | null | undefined, after:
         add("breaking", "property.removed", `속성 "${p.apiName}" 이(가) 제거되어 저장된 값이 유실됩니다.`);
         continue;
       }
-      if (now.type !== p.type) add("risky", "property.type.changed", `속성 "${p.apiName}" 타입이 ${p.type} → ${now.type} 로 바뀌어 값 강제변환이 필요합니다.`);
-      if (now.required && !p.required) add("risky", "property.required.added", `속성 "${p.apiName}" 이(가) 필수가 되어 값이 없는 기존 인스턴스는 유효하지 않게 됩니다.`);
+      if (now.type !== p.type)
+        add("risky", "property.type.changed", `속성 "${p.apiName}" 타입이 ${p.type} → ${now.type} 로 바뀌어 값 강제변환이 필요합니다.`);
+      if (now.required && !p.required)
+        add("risky", "property.required.added", `속성 "${p.apiName}" 이(가) 필수가 되어 값이 없는 기존 인스턴스는 유효하지 않게 됩니다.`);
     }
     const oldProps = byName(before.properties);
     for (const p of after.properties ?? []) {
@@ -70,11 +81,17 @@ export function schemaChangeImpact(before: ObjectType | null | undefined, after:
         add("breaking", "link.removed", `링크 "${l.apiName}" 이(가) 제거되어 이 링크로 만든 관계가 스키마에서 벗어납니다.`);
         continue;
       }
-      if (now.targetType !== l.targetType) add("risky", "link.targetType.changed", `링크 "${l.apiName}" 대상 타입이 ${l.targetType} → ${now.targetType} 로 변경되었습니다.`);
+      if (now.targetType !== l.targetType)
+        add("risky", "link.targetType.changed", `링크 "${l.apiName}" 대상 타입이 ${l.targetType} → ${now.targetType} 로 변경되었습니다.`);
       if (now.cardinality !== l.cardinality) {
-        add("risky", "link.cardinality.changed", `링크 "${l.apiName}" 카디널리티가 ${l.cardinality} → ${now.cardinality} 로 바뀌어 기존 관계가 위반일 수 있습니다.`);
+        add(
+          "risky",
+          "link.cardinality.changed",
+          `링크 "${l.apiName}" 카디널리티가 ${l.cardinality} → ${now.cardinality} 로 바뀌어 기존 관계가 위반일 수 있습니다.`,
+        );
       }
-      if (axiomText(now) !== axiomText(l)) add("risky", "link.axioms.changed", `링크 "${l.apiName}" 역할 공리가 변경되어 추론 관계와 위반 결과가 달라집니다.`);
+      if (axiomText(now) !== axiomText(l))
+        add("risky", "link.axioms.changed", `링크 "${l.apiName}" 역할 공리가 변경되어 추론 관계와 위반 결과가 달라집니다.`);
     }
     const oldLinks = byName(before.links);
     for (const l of after.links ?? []) {

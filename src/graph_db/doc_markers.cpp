@@ -46,8 +46,8 @@ json list(const Args& args, Connection& conn) {
 }
 
 json clear(const Args& args, Connection& conn) {
-  auto statement = step("prepare clear analyzed docs",
-                        [&] { return conn.prepare("MATCH (d:AnalyzedDoc {kind: $kind}) DELETE d"); });
+  auto statement =
+      step("prepare clear analyzed docs", [&] { return conn.prepare("MATCH (d:AnalyzedDoc {kind: $kind}) DELETE d"); });
   step("clear analyzed docs", [&] { conn.execute(statement, {{"kind", args.value("kind")}}); });
   return nullptr;
 }

@@ -33,9 +33,12 @@ TEST_F(DocMarkers, OneMarkerPerKindAndSourceHoldingTheLatestToken) {
   mark("schema", "notes/a.md", "0000cccc", "2026-01-03T00:00:00.000Z");
   mark("ontology", "reminder:x:y", "1", "t");  // a source with ":" is kept whole
 
-  EXPECT_EQ(sorted("ontology"), (json{doc("notes/a.md", "0000bbbb", "2026-01-02T00:00:00.000Z"), doc("reminder:x:y", "1", "t")}));
-  EXPECT_EQ(rows("MATCH (d:AnalyzedDoc) RETURN d.key, d.kind ORDER BY d.key"),
-            json::parse(R"([["ontology:notes/a.md","ontology"],["ontology:reminder:x:y","ontology"],["schema:notes/a.md","schema"]])"));
+  EXPECT_EQ(sorted("ontology"),
+            (json{doc("notes/a.md", "0000bbbb", "2026-01-02T00:00:00.000Z"), doc("reminder:x:y", "1", "t")}));
+  EXPECT_EQ(
+      rows("MATCH (d:AnalyzedDoc) RETURN d.key, d.kind ORDER BY d.key"),
+      json::parse(
+          R"([["ontology:notes/a.md","ontology"],["ontology:reminder:x:y","ontology"],["schema:notes/a.md","schema"]])"));
   EXPECT_EQ(list("other"), json::array());
 
   EXPECT_EQ(ok("graphdb_clear_analyzed_docs", {{"root", "/w"}, {"kind", "schema"}}), nullptr);
@@ -50,6 +53,7 @@ TEST_F(DocMarkers, EveryArgumentOfAMarkIsRequired) {
   const auto answer =
       call_text("graphdb_mark_analyzed_doc", R"({"root":"/w","kind":"ontology","relPath":"a.md","token":"t"})");
   EXPECT_FALSE(answer.ok);
-  EXPECT_EQ(answer.value, "invalid args `at` for command `graphdb_mark_analyzed_doc`: command "
-                          "graphdb_mark_analyzed_doc missing required key at");
+  EXPECT_EQ(answer.value,
+            "invalid args `at` for command `graphdb_mark_analyzed_doc`: command "
+            "graphdb_mark_analyzed_doc missing required key at");
 }

@@ -65,7 +65,8 @@ json ontology_graph(const Args& args, Connection& conn) {
             false, edges);
   if (edges.size() < limit) {
     const auto rest = std::to_string(limit - edges.size());
-    add_edges(conn, "MATCH (a:Entity)-[r:INFERRED_REL]->(b:Entity) RETURN a.id, b.id, r.predicate, r.rule LIMIT " + rest,
+    add_edges(conn,
+              "MATCH (a:Entity)-[r:INFERRED_REL]->(b:Entity) RETURN a.id, b.id, r.predicate, r.rule LIMIT " + rest,
               true, edges);
   }
   return {{"nodes", std::move(nodes)}, {"edges", std::move(edges)}};

@@ -87,20 +87,24 @@ TEST_F(OntologyGraph, TheLimitBoundsNodesAndEdgesSeparately) {
 
 TEST_F(OntologyGraph, ClearingCountsFirstAndKeepsNotesAgentsAndReferences) {
   EXPECT_EQ(stats(), (json{{"objects", 0}, {"activities", 0}, {"relations", 0}}));
-  EXPECT_EQ(ok("graphdb_clear_ontology", {{"root", "/w"}}), (json{{"entities", 0}, {"relations", 0}, {"objectTypes", 0}}));
+  EXPECT_EQ(ok("graphdb_clear_ontology", {{"root", "/w"}}),
+            (json{{"entities", 0}, {"relations", 0}, {"objectTypes", 0}}));
 
   chain(5, 4, 2);
   ok("graphdb_sync_graph", {{"nodes", {{{"id", "a.md"}, {"title", "A"}}, {{"id", "b.md"}, {"title", "B"}}}},
                             {"edges", {{{"source", "a.md"}, {"target", "b.md"}}}},
                             {"reset", false}});
-  query("CREATE (:ObjectType {apiName: 'Pump'}), (:ObjectType {apiName: 'Site'}), "
-        "(:AnalyzedDoc {key: 'ontology:a.md', kind: 'ontology', relPath: 'a.md', token: 't', at: ''}), "
-        "(:EditLog {id: 'l1'}), (:OntologyViolation {id: 'v1'}), "
-        "(:AgentNode {id: 'agent:1', label: 'Agent', name: 'M'}), (:AgentNode {id: 'goal:1', label: 'Goal'}), "
-        "(:RefResource {id: 'r1'}), (:MirrorState {kind: 'agent', signature: 's'})");
-  query("MATCH (a:AgentNode {id: 'agent:1'}), (g:AgentNode {id: 'goal:1'}) CREATE (a)-[:AGENT_EDGE {rel: 'owns'}]->(g)");
+  query(
+      "CREATE (:ObjectType {apiName: 'Pump'}), (:ObjectType {apiName: 'Site'}), "
+      "(:AnalyzedDoc {key: 'ontology:a.md', kind: 'ontology', relPath: 'a.md', token: 't', at: ''}), "
+      "(:EditLog {id: 'l1'}), (:OntologyViolation {id: 'v1'}), "
+      "(:AgentNode {id: 'agent:1', label: 'Agent', name: 'M'}), (:AgentNode {id: 'goal:1', label: 'Goal'}), "
+      "(:RefResource {id: 'r1'}), (:MirrorState {kind: 'agent', signature: 's'})");
+  query(
+      "MATCH (a:AgentNode {id: 'agent:1'}), (g:AgentNode {id: 'goal:1'}) CREATE (a)-[:AGENT_EDGE {rel: 'owns'}]->(g)");
 
-  EXPECT_EQ(ok("graphdb_clear_ontology", {{"root", "/w"}}), (json{{"entities", 5}, {"relations", 6}, {"objectTypes", 2}}));
+  EXPECT_EQ(ok("graphdb_clear_ontology", {{"root", "/w"}}),
+            (json{{"entities", 5}, {"relations", 6}, {"objectTypes", 2}}));
   EXPECT_EQ(stats(), (json{{"objects", 0}, {"activities", 0}, {"relations", 0}}));
   for (const char* table : {"Entity", "ObjectType", "AnalyzedDoc", "EditLog", "OntologyViolation"}) {
     EXPECT_EQ(rows(std::string("MATCH (n:") + table + ") RETURN count(n)"), json::parse("[[0]]")) << table;

@@ -13,7 +13,7 @@ using nlohmann::json;
 
 constexpr std::array<const char*, 5> kTexts = {"apiName", "display", "icon", "primaryKey", "summary"};
 constexpr std::array<const char*, 6> kLists = {"superTypes", "equivalentTypes", "disjointTypes",
-                                               "properties", "links",      "actions"};
+                                               "properties", "links",           "actions"};
 
 // The record's decoder: the plain field decoder, except that a text given as null is refused
 // rather than read as absent.

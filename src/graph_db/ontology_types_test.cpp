@@ -39,7 +39,10 @@ TEST_F(ObjectTypes, UpsertStoresCompactSortedListsAndTheListingReadsThemBack) {
       "[]", "", "[\"Equipment\"]", "[]", "[\"Site\"]"]])"));
 
   // Lists given as anything but an array are stored as "[]"; absent texts as "".
-  upsert({{"apiName", "Odd"}, {"properties", {{"tag", "string"}}}, {"links", "[1]"}, {"actions", 3},
+  upsert({{"apiName", "Odd"},
+          {"properties", {{"tag", "string"}}},
+          {"links", "[1]"},
+          {"actions", 3},
           {"superTypes", nullptr}});
   EXPECT_EQ(stored("Odd"), json::parse(R"([["","","","","[]","[]","[]","","[]","[]","[]"]])"));
 
@@ -71,10 +74,12 @@ TEST_F(ObjectTypes, DeleteRemovesOneTypeAndAnUnknownNameIsNoError) {
 
 TEST_F(ObjectTypes, IngestWithResetClearsTypesInferencesAndViolationsAndKeepsStatedFacts) {
   open("/w");
-  query("CREATE (:Entity {id: 'a', kind: 'object', name: 'A', inferredTypes: '[\"Pump\"]'}), "
-        "(:Entity {id: 'b', kind: 'object', name: 'B', inferredTypes: '[\"Site\"]'})");
-  query("MATCH (a:Entity {id: 'a'}), (b:Entity {id: 'b'}) CREATE (a)-[:REL {predicate: 'at', doc: '[]'}]->(b), "
-        "(a)-[:INFERRED_REL {predicate: 'near', rule: 'r1'}]->(b)");
+  query(
+      "CREATE (:Entity {id: 'a', kind: 'object', name: 'A', inferredTypes: '[\"Pump\"]'}), "
+      "(:Entity {id: 'b', kind: 'object', name: 'B', inferredTypes: '[\"Site\"]'})");
+  query(
+      "MATCH (a:Entity {id: 'a'}), (b:Entity {id: 'b'}) CREATE (a)-[:REL {predicate: 'at', doc: '[]'}]->(b), "
+      "(a)-[:INFERRED_REL {predicate: 'near', rule: 'r1'}]->(b)");
   query("CREATE (:OntologyViolation {id: 'v1', kind: 'disjoint', severity: 'error', message: 'm', subject: 'a'})");
   upsert(kPump);
 
@@ -124,11 +129,13 @@ TEST_F(ObjectTypes, RefusedRecordsWriteNothing) {
       {"graphdb_upsert_object_type", R"({"root":"/w","objectType":["A",null]})",
        "invalid args `objectType` for command `graphdb_upsert_object_type`: invalid type: null, expected a string"},
       {"graphdb_upsert_object_type", R"({"root":"/w","objectType":{"apiName":"A","icon":5}})",
-       "invalid args `objectType` for command `graphdb_upsert_object_type`: invalid type: integer `5`, expected a string"},
+       "invalid args `objectType` for command `graphdb_upsert_object_type`: invalid type: integer `5`, expected a "
+       "string"},
       {"graphdb_upsert_object_type", R"({"root":"/w","objectType":{"apiName":"A","apiName":"B"}})",
        "invalid args `objectType` for command `graphdb_upsert_object_type`: duplicate field `apiName`"},
       {"graphdb_ingest_schema", R"({"root":"/w","objectTypes":[{"apiName":"A"}]})",
-       "invalid args `reset` for command `graphdb_ingest_schema`: command graphdb_ingest_schema missing required key reset"},
+       "invalid args `reset` for command `graphdb_ingest_schema`: command graphdb_ingest_schema missing required key "
+       "reset"},
       {"graphdb_ingest_schema", R"({"root":"/w","objectTypes":[{"apiName":"A"}],"reset":"yes"})",
        "invalid args `reset` for command `graphdb_ingest_schema`: invalid type: string \"yes\", expected a boolean"},
       {"graphdb_ingest_schema", R"({"root":"/w","objectTypes":[{"apiName":"A"},{"summary":"no name"}],"reset":true})",

@@ -46,6 +46,7 @@ describe("schemaChangeImpact", () => {
     ],
     ["super-types reordered", (t) => t.superTypes.reverse(), "safe", []],
     ["an equivalent type added", (t) => t.equivalentTypes.push("Pumpe"), "safe", [["safe", "type.equivalentTypes.changed"]]],
+    ["super-types split at a bar", (t) => (t.superTypes = ["Asset|Equipment"]), "safe", [["safe", "type.superTypes.changed"]]],
     ["a disjoint type removed", (t) => (t.disjointTypes = []), "risky", [["risky", "type.disjointTypes.changed"]]],
     [
       "a property retyped and made required",

@@ -27,7 +27,8 @@ const AXIOMS = [
 
 const LINK_AXIOMS = ["superProperty", "inverseOf", ...LINK_FLAGS, "propertyChain"] as const;
 
-const sortedText = (names: readonly string[] = []) => [...names].sort().join("|");
+// The entries sorted, as JSON text: joined by a separator, ["a|b"] would read as ["a", "b"].
+const sortedText = (names: readonly string[] = []) => JSON.stringify([...names].sort());
 const axiomText = (l: ObjectLink) => LINK_AXIOMS.map((key) => JSON.stringify(l[key] ?? null)).join(",");
 const byName = <T extends { apiName: string }>(items: readonly T[] = []) => new Map(items.map((i) => [i.apiName, i]));
 

@@ -115,12 +115,7 @@ TEST_F(ObjectTypes, TheListingReadsTheOpenDatabaseAndToleratesBrokenRows) {
 }
 
 TEST_F(ObjectTypes, RefusedRecordsWriteNothing) {
-  struct Case {
-    const char* command;
-    const char* args;
-    const char* error;  // null: succeeds
-  };
-  const Case cases[] = {
+  const TextCall cases[] = {
       {"graphdb_upsert_object_type", R"({"root":"/w","objectType":["ArrayForm","Shown",""]})", nullptr},
       {"graphdb_upsert_object_type", R"({"root":"/w","objectType":{"display":"x"}})",
        "invalid args `objectType` for command `graphdb_upsert_object_type`: missing field `apiName`"},
@@ -143,15 +138,7 @@ TEST_F(ObjectTypes, RefusedRecordsWriteNothing) {
       {"graphdb_ingest_schema", R"({"root":"/w","objectTypes":{"apiName":"A"},"reset":false})",
        "invalid args `objectTypes` for command `graphdb_ingest_schema`: invalid type: map, expected a sequence"},
   };
-  for (const auto& c : cases) {
-    auto answer = call_text(c.command, c.args);
-    if (c.error) {
-      EXPECT_FALSE(answer.ok) << c.args;
-      EXPECT_EQ(answer.value, c.error) << c.args;
-    } else {
-      EXPECT_TRUE(answer.ok) << c.args << ": " << answer.value;
-    }
-  }
+  expect_answers(cases);
   EXPECT_EQ(rows("MATCH (t:ObjectType) RETURN t.apiName, t.display, t.links"),
             json::parse(R"([["ArrayForm","Shown","[]"]])"))
       << "only the call that decoded ran";

@@ -26,12 +26,13 @@ void add_edges(Connection& conn, const std::string& cypher, bool inferred, json&
     while (result.next(row)) {
       std::string source = val_str(row, 0), target = val_str(row, 1);
       if (source.empty() || target.empty()) continue;
-      edges.push_back({{"source", std::move(source)},
-                       {"target", std::move(target)},
-                       {"predicate", val_str(row, 2)},
-                       {"inferred", inferred},
-                       {"rule", inferred ? val_str(row, 3) : std::string()},
-                       {"sources", inferred ? std::string("[]") : val_str(row, 3)}});
+      json& edge = edges.emplace_back(json::object());
+      edge["source"] = std::move(source);
+      edge["target"] = std::move(target);
+      edge["predicate"] = val_str(row, 2);
+      edge["inferred"] = inferred;
+      edge["rule"] = inferred ? val_str(row, 3) : std::string();
+      edge["sources"] = inferred ? std::string("[]") : val_str(row, 3);
     }
   } catch (const Error&) {
   }
@@ -49,13 +50,14 @@ json ontology_graph(const Args& args, Connection& conn) {
     while (result.next(row)) {
       std::string id = val_str(row, 0);
       if (id.empty()) continue;
-      nodes.push_back({{"id", std::move(id)},
-                       {"kind", val_str(row, 1)},
-                       {"name", val_str(row, 2)},
-                       {"type", val_str(row, 3)},
-                       {"objectType", val_str(row, 5)},
-                       {"inferredTypes", parsed_array(val_str(row, 6))},
-                       {"sources", val_str(row, 4)}});
+      json& node = nodes.emplace_back(json::object());
+      node["id"] = std::move(id);
+      node["kind"] = val_str(row, 1);
+      node["name"] = val_str(row, 2);
+      node["type"] = val_str(row, 3);
+      node["objectType"] = val_str(row, 5);
+      node["inferredTypes"] = parsed_array(val_str(row, 6));
+      node["sources"] = val_str(row, 4);
     }
   } catch (const Error&) {
   }

@@ -61,6 +61,7 @@ bench: build
 	@bash bench/graph_db.sh
 	@bash bench/graph_commands.sh
 	@bash bench/embedding.sh
+	@bash bench/ontology.sh
 	@bash bench/bridge_bench.sh
 	@bash bench/git_bench.sh
 	@cd web && node ../bench/tree_bench.mjs | tee ../bench/results/tree.txt

@@ -29,7 +29,7 @@ inline nlohmann::json call(orvane::Dispatcher& d, const char* name, nlohmann::js
     std::fprintf(stderr, "%s failed: %s\n", name, answer.value.dump().c_str());
     std::exit(1);
   }
-  return answer.value;
+  return std::move(answer.value);  // a member is copied unless moved
 }
 
 }  // namespace orvane_bench

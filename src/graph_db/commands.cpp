@@ -1,7 +1,10 @@
 #include "graph_db/commands.hpp"
 
+#include "graph_db/doc_markers.hpp"
 #include "graph_db/frame.hpp"
 #include "graph_db/note_links.hpp"
+#include "graph_db/ontology_graph.hpp"
+#include "graph_db/ontology_types.hpp"
 #include "graph_db/open.hpp"
 #include "graph_db/query.hpp"
 #include "graph_db/state.hpp"
@@ -42,6 +45,9 @@ void register_graph_db_commands(Dispatcher& dispatcher) {
   register_graph_records(dispatcher);
   graph::register_note_link_commands(dispatcher);
   graph::register_query_command(dispatcher);
+  graph::register_object_type_commands(dispatcher);
+  graph::register_ontology_graph_commands(dispatcher);
+  graph::register_doc_marker_commands(dispatcher);
 }
 
 }  // namespace orvane

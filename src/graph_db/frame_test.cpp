@@ -82,12 +82,7 @@ TEST_F(GraphFrame, ConsoleRefusesExtensionStatementsAndRunsNothingOfTheirText) {
 
 TEST_F(GraphFrame, ArgumentRecordsAreCheckedBeforeTheBodyRuns) {
   open("/w");
-  struct Case {
-    const char* command;
-    const char* args;
-    const char* error;  // null: succeeds
-  };
-  const Case cases[] = {
+  const TextCall cases[] = {
       {"graphdb_sync_graph", R"({"nodes":[["a.md","A"],{"id":"b.md","title":"B","x":1}],"edges":[["a.md","b.md"]],"reset":false})",
        nullptr},
       {"graphdb_sync_graph", R"({"nodes":[{"id":"a.md"}],"edges":[],"reset":false})",
@@ -107,15 +102,7 @@ TEST_F(GraphFrame, ArgumentRecordsAreCheckedBeforeTheBodyRuns) {
       {"graphdb_query", R"({"root":5,"cypher":"RETURN 1"})",
        "invalid args `root` for command `graphdb_query`: invalid type: integer `5`, expected a string"},
   };
-  for (const auto& c : cases) {
-    auto answer = call_text(c.command, c.args);
-    if (c.error) {
-      EXPECT_FALSE(answer.ok) << c.args;
-      EXPECT_EQ(answer.value, c.error) << c.args;
-    } else {
-      EXPECT_TRUE(answer.ok) << c.args << ": " << answer.value;
-    }
-  }
+  expect_answers(cases);
   EXPECT_EQ(rows("MATCH (a:Note)-[:LINKS_TO]->(b:Note) RETURN a.path, b.path, b.title"),
             json::parse(R"([["a.md","b.md","B"]])"))
       << "only the call that decoded ran";

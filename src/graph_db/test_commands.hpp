@@ -56,6 +56,24 @@ class GraphCommandsTest : public ::testing::Test {
     if (future.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return Answer::error("no answer");
     return future.get();
   }
+  // Calls given as JSON text, each answered with its expected error, or successfully when none.
+  struct TextCall {
+    const char* command;
+    const char* args;
+    const char* error;  // null: succeeds
+  };
+  template <std::size_t N>
+  void expect_answers(const TextCall (&calls)[N]) {
+    for (const auto& c : calls) {
+      auto answer = call_text(c.command, c.args);
+      if (c.error) {
+        EXPECT_FALSE(answer.ok) << c.args;
+        EXPECT_EQ(answer.value, c.error) << c.args;
+      } else {
+        EXPECT_TRUE(answer.ok) << c.args << ": " << answer.value;
+      }
+    }
+  }
 
   orvane::testing_support::TempDir tmp;
   DataHome home{tmp.path() + "/data"};

@@ -1,6 +1,7 @@
 // The real application opens the workspace frame for a folder on disk, and with it the
-// workspace's graph database; the application menu's accelerator reaches the page: Ctrl+W,
-// pressed on the X display, closes the focused tab.
+// workspace's graph database, which keeps the ontology's object types and analysed-document
+// markers; the application menu's accelerator reaches the page: Ctrl+W, pressed on the X display,
+// closes the focused tab.
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -62,6 +63,19 @@ describe("the workspace frame on the desktop", () => {
       inPage<unknown[]>(app.session, `return await window.__ORVANE__.invoke("graphdb_semantic_search", ${JSON.stringify({ query, limit: 5, minScore: 0 })});`);
     expect(await search("   ")).toEqual([]);
     expect(await search("pump maintenance")).toEqual([]); // a workspace without entities yet
+  });
+
+  it("keeps the ontology's object types and analysed-document markers in that database", async () => {
+    const call = (cmd: string, args: object) => inPage<unknown>(app.session, `return await window.__ORVANE__.invoke(${JSON.stringify(cmd)}, ${JSON.stringify(args)});`);
+    const pump = { apiName: "Pump", display: "펌프", properties: [{ apiName: "tag", type: "string" }] };
+    expect(await call("graphdb_upsert_object_type", { root: folder, objectType: pump })).toEqual({ objectTypes: 1 });
+    const schema = (await call("graphdb_ontology_schema", { root: folder })) as { objectTypes: Array<Record<string, unknown>> };
+    expect(schema.objectTypes.map((t) => [t.apiName, t.display, t.properties])).toEqual([["Pump", "펌프", [{ apiName: "tag", type: "string" }]]]);
+    await call("graphdb_mark_analyzed_doc", { root: folder, kind: "ontology", relPath: "Welcome.md", token: "0badc0de", at: "2026-01-01T00:00:00.000Z" });
+    expect(await call("graphdb_list_analyzed_docs", { root: folder, kind: "ontology" })).toEqual([{ relPath: "Welcome.md", token: "0badc0de", at: "2026-01-01T00:00:00.000Z" }]);
+    expect(await call("graphdb_clear_ontology", { root: folder })).toEqual({ entities: 0, relations: 0, objectTypes: 1 });
+    expect(await call("graphdb_ontology_graph", { root: folder, limit: 10 })).toEqual({ nodes: [], edges: [] });
+    expect(await call("graphdb_list_analyzed_docs", { root: folder, kind: "ontology" })).toEqual([]);
   });
 
   it("closes the focused tab when the menu accelerator Ctrl+W is pressed", async () => {

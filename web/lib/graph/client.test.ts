@@ -5,7 +5,9 @@ import { installFakeShell } from "@/lib/client/testing";
 
 import { graphClient } from "./client";
 import { graphKeys } from "./keys";
-import { openGraph } from "./queries";
+import { emptyObjectType } from "./objectTypes";
+import { deleteObjectType, openGraph, saveObjectType } from "./queries";
+import { registerReasoningRefresh } from "./reasoning";
 import { clearOntologySnapshot, readOntologySnapshot, storeOntologySnapshot } from "./snapshot";
 import { parseSourceList } from "./sources";
 
@@ -87,7 +89,8 @@ describe("the graph client on the desktop", () => {
       created: 1, modified: 0, deleted: 0, relationsCreated: 0, relationsDeleted: 0,
       affected: [{ id: "obj:a", op: "createObject" }, { id: "obj:b", op: "modifyObject" }],
     });
-    expect(await graphClient.ontologySchema("/w")).toEqual({ objectTypes: [{ apiName: "Pump" }] });
+    const bare = { display: "", primaryKey: "", superTypes: [], equivalentTypes: [], disjointTypes: [], properties: [], links: [], actions: [] };
+    expect(await graphClient.ontologySchema("/w")).toEqual({ objectTypes: [{ apiName: "Pump", ...bare }] });
     expect(await graphClient.countRelations("/w", "a", "p", "b", false)).toBe(0);
     expect(await graphClient.listEditLog("/w", "a", 5)).toEqual([]);
     expect(await graphClient.getObject("/w", "a")).toBeNull();
@@ -110,6 +113,46 @@ describe("the graph client on the desktop", () => {
   });
 });
 
+describe("saving and deleting object types", () => {
+  afterEach(() => registerReasoningRefresh(null));
+
+  it("writes, refreshes the reasoning quietly, then marks the root's schema stale", async () => {
+    const fake = desktop((cmd) => (cmd === "graphdb_upsert_object_type" ? { objectTypes: 1 } : { objectTypes: "none" }));
+    const refreshed: string[] = [];
+    registerReasoningRefresh(async (root) => {
+      refreshed.push(root);
+      throw new Error("reasoning failed");
+    });
+    const client = new QueryClient();
+    client.setQueryData(graphKeys.ontologySchema("/w"), { objectTypes: [] });
+    client.setQueryData(graphKeys.ontologyGraph("/w", 10), { nodes: [], edges: [] });
+    storeOntologySnapshot("/w", { n: 1 });
+
+    expect(await saveObjectType(client, "/w/", emptyObjectType("Pump"))).toEqual({ objectTypes: 1 });
+    expect(fake.calls).toEqual([{ cmd: "graphdb_upsert_object_type", args: { root: "/w", objectType: emptyObjectType("Pump") } }]);
+    expect(refreshed).toEqual(["/w/"]);
+    expect(client.getQueryState(graphKeys.ontologySchema("/w"))?.isInvalidated).toBe(true);
+    expect(client.getQueryState(graphKeys.ontologyGraph("/w", 10))?.isInvalidated).toBe(false);
+    expect(readOntologySnapshot("/w")).toBeUndefined();
+
+    expect(await deleteObjectType(client, "/w", "Pump")).toEqual({ objectTypes: 0 });
+    expect(fake.calls.at(-1)).toEqual({ cmd: "graphdb_delete_object_type", args: { root: "/w", apiName: "Pump" } });
+  });
+
+  it("a refused write refreshes nothing and leaves the cache", async () => {
+    desktop(() => {
+      throw new Error("object-type upsert failed: boom");
+    });
+    let refreshed = 0;
+    registerReasoningRefresh(async () => void refreshed++);
+    const client = new QueryClient();
+    client.setQueryData(graphKeys.ontologySchema("/w"), { objectTypes: [] });
+    await expect(saveObjectType(client, "/w", emptyObjectType("Pump"))).rejects.toThrow("object-type upsert failed: boom");
+    expect(refreshed).toBe(0);
+    expect(client.getQueryState(graphKeys.ontologySchema("/w"))?.isInvalidated).toBe(false);
+  });
+});
+
 describe("the graph client outside the desktop", () => {
   it("answers the fixed fallbacks and sends nothing", async () => {
     const offline = { connected: false, path: null, nodeCount: null, error: DESKTOP_ONLY, recovered: null };
@@ -128,6 +171,8 @@ describe("the graph client outside the desktop", () => {
       () => graphClient.query("/w", "RETURN 1"),
       () => graphClient.ingestOntology("/w", { entities: [], relations: [] }, {}, false),
       () => graphClient.markAnalyzedDoc("/w", "note", "a.md", "t"),
+      () => graphClient.upsertObjectType("/w", emptyObjectType("Pump")),
+      () => graphClient.ingestSchema("/w", [], true),
     ]) {
       await expect(rejected()).rejects.toThrow(DESKTOP_ONLY);
     }

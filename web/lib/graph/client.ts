@@ -8,6 +8,7 @@ import type { CommandArgs, CommandName } from "@/lib/commands.generated";
 import { normalizeRoot } from "@/lib/paths";
 
 import { counts, field, isRecord, list, num, records, text, textOrNull, type Json } from "./clean";
+import { normalizeObjectTypeList, type ObjectType } from "./objectTypes";
 import { parseSourceList, type OntologySource } from "./sources";
 
 export interface GraphStatus {
@@ -112,16 +113,6 @@ function cleanOntologyGraph(answer: unknown): OntologyGraph {
 
 /** Records with a text `id` (the fuller readings belong to the records' own modules). */
 const withId = (v: unknown): Json[] => records(v).filter((r) => typeof r.id === "string");
-
-/** Object types with a non-empty `apiName`, the first of each name kept. */
-function objectTypeList(v: unknown): Json[] {
-  const seen = new Set<string>();
-  return records(v).filter((t) => {
-    if (typeof t.apiName !== "string" || t.apiName === "" || seen.has(t.apiName)) return false;
-    seen.add(t.apiName);
-    return true;
-  });
-}
 
 // The table's types check each argument object; the call itself goes out as any command's does.
 const call = <N extends CommandName>(cmd: N, args: CommandArgs[N]) => (invoke as (cmd: string, args: object) => Promise<unknown>)(cmd, args);
@@ -241,10 +232,10 @@ export const graphClient = {
     read("graphdb_append_edit_log", { root: r(root), entries }, (a) => counts(a, ["appended"]), () => ({ appended: 0 })),
   listEditLog: (root: string, targetId: string, limit: number) =>
     read("graphdb_list_edit_log", { root: r(root), targetId, limit }, list, () => []),
-  ingestSchema: (root: string, objectTypes: object[], reset: boolean) =>
+  ingestSchema: (root: string, objectTypes: ObjectType[], reset: boolean) =>
     write("graphdb_ingest_schema", { root: r(root), objectTypes, reset }, (a) => counts(a, ["objectTypes"])),
   ontologySchema: (root: string) =>
-    read("graphdb_ontology_schema", { root: r(root) }, (a) => ({ objectTypes: objectTypeList(field(a, "objectTypes")) }), () => ({ objectTypes: [] as Json[] })),
+    read("graphdb_ontology_schema", { root: r(root) }, (a) => ({ objectTypes: normalizeObjectTypeList(field(a, "objectTypes")) }), () => ({ objectTypes: [] as ObjectType[] })),
   listAnalyzedDocs: (root: string, kind: string) =>
     read(
       "graphdb_list_analyzed_docs",
@@ -258,7 +249,7 @@ export const graphClient = {
   markAnalyzedDoc: (root: string, kind: string, relPath: string, token: string) =>
     write("graphdb_mark_analyzed_doc", { root: r(root), kind, relPath, token, at: new Date().toISOString() }, nothing),
   clearAnalyzedDocs: (root: string, kind: string) => write("graphdb_clear_analyzed_docs", { root: r(root), kind }, nothing),
-  upsertObjectType: (root: string, objectType: object) =>
+  upsertObjectType: (root: string, objectType: ObjectType) =>
     write("graphdb_upsert_object_type", { root: r(root), objectType }, (a) => counts(a, ["objectTypes"])),
   deleteObjectType: (root: string, apiName: string) =>
     write("graphdb_delete_object_type", { root: r(root), apiName }, (a) => counts(a, ["objectTypes"])),

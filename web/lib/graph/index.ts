@@ -1,5 +1,6 @@
 // The knowledge graph's front-end face: the client, its cache keys, queries and mutations, the
-// source lists, the ontology snapshot's store and the database opener.
+// source lists, the object-type record with its merge and change impact, the ontology snapshot's
+// store, the reasoning seam and the database opener.
 export { graphClient, cleanStatus } from "./client";
 export type { GraphClient, GraphStatus, OntologyGraph, OntologyNode, OntologyEdge, QueryResult, SemanticHit, OntologyViolation, AnalyzedDoc } from "./client";
 export { graphKeys } from "./keys";
@@ -9,7 +10,10 @@ export {
   GRAPH_STALE_MS,
   graphQueries,
   openGraph,
+  deleteObjectType,
+  saveObjectType,
   useClearOntology,
+  useDeleteObjectType,
   useCypher,
   useGraphStatus,
   useOntologyGraph,
@@ -19,5 +23,24 @@ export {
   useOpenGraph,
   useReindexEmbeddings,
   useSemanticSearch,
+  useSaveObjectType,
 } from "./queries";
+export {
+  CARDINALITIES,
+  countSchema,
+  emptyObjectType,
+  mergeObjectType,
+  mergeObjectTypesInto,
+  normalizeObjectType,
+  normalizeObjectTypeList,
+  readObjectType,
+  type Cardinality,
+  type ObjectLink,
+  type ObjectProperty,
+  type ObjectType,
+} from "./objectTypes";
+export { normalizeObjectAction, type ActionEffect, type ActionOperation, type ActionParameter, type ActionValidation, type ObjectAction } from "./objectActions";
+export { PROPERTY_TYPES, type PropertyType } from "./objectValues";
+export { schemaChangeImpact, type ImpactSeverity, type SchemaChange, type SchemaImpact } from "./schemaImpact";
+export { registerReasoningRefresh } from "./reasoning";
 export { useGraphDatabaseOpener } from "./opener";

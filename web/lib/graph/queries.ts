@@ -6,6 +6,8 @@ import { errorText } from "@/lib/client";
 
 import { graphClient, type GraphStatus } from "./client";
 import { graphKeys } from "./keys";
+import type { ObjectType } from "./objectTypes";
+import { refreshReasoningQuietly } from "./reasoning";
 import { clearOntologySnapshot } from "./snapshot";
 
 export const GRAPH_STALE_MS = 5_000;
@@ -101,4 +103,35 @@ export function useClearOntology() {
       return client.invalidateQueries({ queryKey: graphKeys.all });
     },
   });
+}
+
+/** After a type was written or deleted: the reasoning refreshed quietly, the root's schema stale. */
+async function schemaChanged(client: QueryClient, root: string): Promise<void> {
+  await refreshReasoningQuietly(root);
+  clearOntologySnapshot(root);
+  await client.invalidateQueries({ queryKey: graphKeys.ontologySchema(root) });
+}
+
+/** Saves one object type (replacing the stored one of its name). */
+export async function saveObjectType(client: QueryClient, root: string, objectType: ObjectType): Promise<{ objectTypes: number }> {
+  const answer = await graphClient.upsertObjectType(root, objectType);
+  await schemaChanged(client, root);
+  return answer;
+}
+
+/** Deletes one object type; its instances and the types naming it stay. */
+export async function deleteObjectType(client: QueryClient, root: string, apiName: string): Promise<{ objectTypes: number }> {
+  const answer = await graphClient.deleteObjectType(root, apiName);
+  await schemaChanged(client, root);
+  return answer;
+}
+
+export function useSaveObjectType() {
+  const client = useQueryClient();
+  return useMutation({ mutationFn: ({ root, objectType }: { root: string; objectType: ObjectType }) => saveObjectType(client, root, objectType) });
+}
+
+export function useDeleteObjectType() {
+  const client = useQueryClient();
+  return useMutation({ mutationFn: ({ root, apiName }: { root: string; apiName: string }) => deleteObjectType(client, root, apiName) });
 }

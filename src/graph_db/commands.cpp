@@ -1,6 +1,7 @@
 #include "graph_db/commands.hpp"
 
 #include "graph_db/frame.hpp"
+#include "graph_db/mirrors.hpp"
 #include "graph_db/note_links.hpp"
 #include "graph_db/open.hpp"
 #include "graph_db/query.hpp"
@@ -42,6 +43,8 @@ void register_graph_db_commands(Dispatcher& dispatcher) {
   register_graph_records(dispatcher);
   graph::register_note_link_commands(dispatcher);
   graph::register_query_command(dispatcher);
+  graph::register_agent_mirror_commands(dispatcher);
+  graph::register_reference_commands(dispatcher);
 }
 
 }  // namespace orvane

@@ -1,6 +1,7 @@
 // Crash recovery for real: a child writing through the back end is killed with SIGKILL at random
 // moments; the database is then reopened through the back end and every committed row must be
-// there (after an interrupted reference write, in the quarantined copy).
+// there (after an interrupted reference write, in the quarantined copy). The mirror writers go
+// through the commands' bodies.
 //
 // Kills per kind: ORVANE_GRAPH_CRASH_KILLS (default 10; each kill costs two full opens, and a
 // full open with the engine's default buffer pool is a few hundred milliseconds). The seed is
@@ -130,6 +131,9 @@ Outcome run_kind(const Kind& kind, int kills, std::uint32_t seed, const std::str
         Database copy(*status.recovered);  // opened as every open is: the torn tail is dropped
         Connection conn(copy);
         rows = count(conn, "(n:" + table + ")");
+        if (m == "ref" && count(conn, "(:RefResource)-[:HAS_REFERENCE]->(:RefOccurrence)-[:TARGETS]->(:RefResource)") != rows) {
+          fail(round, "the quarantined copy holds a projection without its occurrences");
+        }
       } else {
         rows = count_open(state, "(n:" + table + ")");
       }

@@ -8,6 +8,7 @@ import type { CommandArgs, CommandName } from "@/lib/commands.generated";
 import { normalizeRoot } from "@/lib/paths";
 
 import { counts, field, isRecord, list, num, records, text, textOrNull, type Json } from "./clean";
+import { cleanDanglingReferences } from "./dangling";
 import { parseSourceList, type OntologySource } from "./sources";
 
 export interface GraphStatus {
@@ -163,7 +164,7 @@ export const graphClient = {
       () => ({ resources: 0, references: 0 }),
     ),
   listDanglingReferences: (root: string, limit: number) =>
-    read("graphdb_list_dangling_references", { root: r(root), limit }, withId, () => []),
+    read("graphdb_list_dangling_references", { root: r(root), limit }, cleanDanglingReferences, () => []),
   ingestOntology: (root: string, extraction: { entities: object[]; relations: object[] }, source: object, reset: boolean) =>
     write(
       "graphdb_ingest_ontology",

@@ -60,6 +60,7 @@ bench: build
 	@bash bench/workspace_bench.sh
 	@bash bench/graph_db.sh
 	@bash bench/graph_commands.sh
+	@bash bench/reference_mirror.sh
 	@bash bench/bridge_bench.sh
 	@bash bench/git_bench.sh
 	@cd web && node ../bench/tree_bench.mjs | tee ../bench/results/tree.txt

@@ -17,21 +17,16 @@ export function hashText32(text: string): string {
 
 /** 64-bit FNV-1a, as 16 lower-case hexadecimal digits. */
 export function hashText64(text: string): string {
-  // The hash in four 16-bit limbs, lowest first; the prime is 2^40 + 0x1b3.
-  let h0 = 0x2325,
-    h1 = 0x8422,
-    h2 = 0x9ce4,
-    h3 = 0xcbf2;
+  // Two 32-bit halves. The prime is 2^40 + 0x1b3: the low half times 0x1b3 fits a double
+  // exactly (under 2^41), its carry and the low half shifted by 8 (the 2^40 part) go to the high
+  // half, and the high half's own 2^40 part leaves the 64 bits.
+  let hi = 0xcbf29ce4;
+  let lo = 0x84222325;
   for (let i = 0; i < text.length; i++) {
-    h0 ^= text.charCodeAt(i);
-    const r0 = h0 * 0x1b3;
-    const r1 = h1 * 0x1b3 + Math.floor(r0 / 0x10000);
-    const r2 = h2 * 0x1b3 + h0 * 0x100 + Math.floor(r1 / 0x10000);
-    const r3 = h3 * 0x1b3 + h1 * 0x100 + Math.floor(r2 / 0x10000);
-    h0 = r0 & 0xffff;
-    h1 = r1 & 0xffff;
-    h2 = r2 & 0xffff;
-    h3 = r3 & 0xffff;
+    lo = (lo ^ text.charCodeAt(i)) >>> 0;
+    const low = lo * 0x1b3;
+    hi = (Math.imul(hi, 0x1b3) + (lo << 8) + Math.floor(low / 0x100000000)) >>> 0;
+    lo = low >>> 0;
   }
-  return hex(h3, 4) + hex(h2, 4) + hex(h1, 4) + hex(h0, 4);
+  return hex(hi, 8) + hex(lo, 8);
 }

@@ -24,13 +24,25 @@ export function lastSegment(path: string): string {
   return tail === "" ? path : tail;
 }
 
+// A workspace has a handful of roots and the projection names each a hundred thousand times.
+const normalRoots = new Map<string, string>();
+function rootOf(root: string): string {
+  let normal = normalRoots.get(root);
+  if (normal === undefined) {
+    normal = normalizeRoot(root);
+    if (normalRoots.size > 1000) normalRoots.clear();
+    normalRoots.set(root, normal);
+  }
+  return normal;
+}
+
 /** Where a document lives: the normalised root, "::" and the path. */
 export function documentLocator(root: string, relPath: string): string {
-  return `${normalizeRoot(root)}::${relPath}`;
+  return `${rootOf(root)}::${relPath}`;
 }
 
 export function documentResourceId(root: string, relPath: string): string {
-  return `document:${hashText64(`${normalizeRoot(root)}\u0000${normalizeRefPath(relPath)}`)}`;
+  return `document:${hashText64(`${rootOf(root)}\u0000${normalizeRefPath(relPath)}`)}`;
 }
 
 export function entityResourceId(kind: string, id: string): string {

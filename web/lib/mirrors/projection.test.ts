@@ -7,7 +7,7 @@ import { EMPTY_RECORDS, gatherReferenceInputs } from "./gather";
 import { hashText32, hashText64 } from "./hash";
 import { documentResourceId, referenceOccurrenceId } from "./ids";
 import type { ReferenceInputs, RootSnapshot } from "./inputs";
-import { buildReferenceProjection } from "./projection";
+import { buildReferenceProjection, normalizeReferenceProjection } from "./projection";
 
 const ROOT = "/Home/Me/Work/";
 
@@ -106,6 +106,22 @@ describe("buildReferenceProjection", () => {
     // A file entry of a path takes the place of its note entry (the file's name is the title).
     expect(p.resources.map((r) => r.title).sort()).toEqual(["Ann", "linker.md", "lonely.md", "p1"]);
     expect(p.resources.find((r) => r.kind === "ai-profile")).toMatchObject({ state: "missing" });
+  });
+});
+
+describe("normalizeReferenceProjection", () => {
+  it("orders ids as the locale collates them, on the fast path for hashed ids and off it", () => {
+    let seed = 3;
+    const pick = (chars: string, n: number) =>
+      Array.from({ length: n }, () => chars[(seed = (seed * 1103515245 + 12345) & 0x7fffffff) % chars.length]).join("");
+    const plain = Array.from({ length: 400 }, () => `${pick("ab-", 1 + (seed % 4))}${pick("a-", 1)}:${pick("0123456789abcdef-", seed % 9)}`);
+    const mixed = [...plain.slice(0, 50), "agent:Ann", "agent:ann", "Zed:1", "b_c:2", "task:ä"];
+    const collator = new Intl.Collator();
+    for (const ids of [plain, mixed]) {
+      const unique = [...new Set(ids)];
+      const p = normalizeReferenceProjection({ resources: unique.map((id) => ({ id, kind: "note", locator: id })), pointers: [] });
+      expect(p.resources.map((r) => r.id)).toEqual([...unique].sort(collator.compare));
+    }
   });
 });
 

@@ -108,15 +108,22 @@ export function collectReferences(input: ReferenceInputs): RawProjection {
   };
   const add = (r: RawResource) => resources.push(r);
 
+  // Many pointers name one document: each (root, path) is resolved once.
+  const resolved = new Map<string, { target: Target; found?: RawResource }>();
   const document = (root: string, path: string): Target => {
-    const p = normalizeRefPath(path);
-    const locator = documentLocator(root, p);
-    const found = candidates.get(locator);
-    if (found) {
-      promote(found);
-      return { targetId: found.id, targetKind: found.kind, targetLocator: locator, targetTitle: found.title, absentState: "missing" };
+    const key = `${root}\u0000${path}`;
+    let hit = resolved.get(key);
+    if (!hit) {
+      const p = normalizeRefPath(path);
+      const locator = documentLocator(root, p);
+      const found = candidates.get(locator);
+      hit = found
+        ? { found, target: { targetId: found.id, targetKind: found.kind, targetLocator: locator, targetTitle: found.title, absentState: "missing" } }
+        : { target: { targetId: documentResourceId(root, p), targetKind: documentKind(p), targetLocator: locator, targetTitle: lastSegment(p), absentState: "missing" } };
+      resolved.set(key, hit);
     }
-    return { targetId: documentResourceId(root, p), targetKind: documentKind(p), targetLocator: locator, targetTitle: lastSegment(p), absentState: "missing" };
+    if (hit.found) promote(hit.found);
+    return hit.target;
   };
   const entity = (kind: string, id: string, title?: string, absentState = "missing"): Target => ({
     targetId: entityResourceId(kind, id),
@@ -125,8 +132,19 @@ export function collectReferences(input: ReferenceInputs): RawProjection {
     targetTitle: title,
     absentState,
   });
-  const point = (sourceId: string, target: Target, kind: string, location: string, policy: RawPointer["policy"], metadata?: Record<string, unknown>) =>
-    pointers.push({ sourceId, ...target, kind, location, policy, metadata });
+  const point = (sourceId: string, t: Target, kind: string, location: string, policy: RawPointer["policy"], metadata?: Record<string, unknown>) =>
+    pointers.push({
+      sourceId,
+      targetId: t.targetId,
+      targetKind: t.targetKind,
+      targetLocator: t.targetLocator,
+      targetTitle: t.targetTitle,
+      absentState: t.absentState,
+      kind,
+      location,
+      policy,
+      metadata,
+    });
   const address = (sourceId: string, href: string | undefined, location: string, root = main) => {
     const h = (href ?? "").trim();
     if (h === "") return;
@@ -303,6 +321,16 @@ function normalizeResource(r: RawResource): ReferenceResource | null {
 
 const collator = new Intl.Collator();
 
+// Ids made of a kind of lower-case letters and "-", a ":" and then lower-case hexadecimal digits
+// and "-" (hashes, random UUIDs) sort the same by code units as by the locale's collation, and
+// far faster; any other id sends the whole list through the collator.
+const PLAIN_ID = /^[a-z-]+:[0-9a-f-]*$/;
+
+function sortById<T extends { id: string }>(list: T[]): T[] {
+  if (list.every((x) => PLAIN_ID.test(x.id))) return list.sort((a, b) => (a.id < b.id ? -1 : a.id > b.id ? 1 : 0));
+  return list.sort((a, b) => collator.compare(a.id, b.id));
+}
+
 /**
  * Resources cleaned and unique by id; occurrences whose source exists, aimed at the resource of
  * their target (made from the pointer when nothing else names it), their state from that
@@ -315,6 +343,12 @@ export function normalizeReferenceProjection(raw: RawProjection): ReferenceProje
     if (clean) resources.set(clean.id, clean);
   }
   const references = new Map<string, ReferenceOccurrence>();
+  const locators = new Map<string, string>();
+  const locatorOf = (text: string) => {
+    let normal = locators.get(text);
+    if (normal === undefined) locators.set(text, (normal = normalizeRefPath(text)));
+    return normal;
+  };
   for (const p of raw.pointers) {
     const sourceId = p.sourceId.trim();
     const targetId = p.targetId.trim();
@@ -328,7 +362,7 @@ export function normalizeReferenceProjection(raw: RawProjection): ReferenceProje
     }
     const kind = p.kind.trim();
     const location = p.location.trim();
-    const targetLocator = normalizeRefPath(p.targetLocator);
+    const targetLocator = locatorOf(p.targetLocator);
     const id = p.id?.trim() || referenceOccurrenceId(sourceId, target.id, kind, location, targetLocator);
     references.set(id, {
       id,
@@ -342,8 +376,7 @@ export function normalizeReferenceProjection(raw: RawProjection): ReferenceProje
       metadata: p.metadata ?? {},
     });
   }
-  const byId = (a: { id: string }, b: { id: string }) => collator.compare(a.id, b.id);
-  return { resources: [...resources.values()].sort(byId), references: [...references.values()].sort(byId) };
+  return { resources: sortById([...resources.values()]), references: sortById([...references.values()]) };
 }
 
 /** The projection of the workspace: only the resources that some occurrence names are kept. */

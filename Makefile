@@ -74,6 +74,7 @@ bench: build
 	@node bench/secret_bench.mjs
 	@cd web && node ../bench/share_typing_bench.mjs
 	@cd web && node ../bench/links_bench.mjs
+	@cd web && node ../bench/reference_projection_bench.mjs
 	@node bench/xlsx_bench.mjs
 
 clean:

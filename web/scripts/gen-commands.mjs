@@ -1,6 +1,7 @@
 // Generates lib/commands.generated.ts from the back end's command table, src/lib/commands.json:
 // the union of command names, the argument object of every command, every command's mode, and
-// which commands the back end has handlers for (its `register_command("…")` calls in src/).
+// which commands the back end has handlers for (its `register_command("…")` and graph
+// `register_framed(dispatcher, "…")` calls in src/).
 //
 //   node scripts/gen-commands.mjs            writes lib/commands.generated.ts
 //   node scripts/gen-commands.mjs --stdout   prints what it would write
@@ -53,7 +54,7 @@ function registeredNames(dir, into = new Set()) {
     const path = join(dir, name);
     if (statSync(path).isDirectory()) registeredNames(path, into);
     else if (name.endsWith(".cpp") && !name.endsWith("_test.cpp")) {
-      for (const m of readFileSync(path, "utf8").matchAll(/\bregister_command\(\s*"([a-z0-9_]+)"/g)) into.add(m[1]);
+      for (const m of readFileSync(path, "utf8").matchAll(/\b(?:register_command\(|register_framed\(\s*\w+,)\s*"([a-z0-9_]+)"/g)) into.add(m[1]);
     }
   }
   return into;

@@ -147,3 +147,38 @@ describe("gatherReferenceInputs", () => {
     expect([failed.reminders.map((r) => r.id), failed.reminderScopeComplete]).toEqual([["r0"], false]);
   });
 });
+
+describe("referenceSignature", () => {
+  it("is the hash of the inputs' JSON text, the kept snapshot text included", async () => {
+    const { referenceSignature } = await import("./signature");
+    const index = buildLinkIndex([note("a.md", "[[b]]")]);
+    const files = [file("a.md")];
+    const inputs = { ...EMPTY_RECORDS, mainRoot: ROOT, enabled: true, roots: [{ root: ROOT, index, files, ready: true, error: false }], reminderListNames: [] };
+    const plain = JSON.stringify({
+      version: 2,
+      mainRoot: ROOT,
+      enabled: true,
+      querySnapshot: [{ root: ROOT, index: [["a.md", "a", hashText32("[[b]]"), index.notes["a.md"].outgoing]], files: [["a.md", 5, 10, true]], ready: true, error: false }],
+      reminderListNames: [],
+      reminders: [],
+      events: [],
+      contacts: [],
+      contactScopeComplete: false,
+      schedules: [],
+      workflows: [],
+      goals: [],
+      runs: [],
+      tasks: [],
+      activities: [],
+      aiRuns: [],
+      comments: [],
+      suggestions: [],
+      memories: [],
+      team: [],
+      aiProfiles: [],
+    });
+    expect(referenceSignature(inputs)).toBe(hashText32(plain));
+    expect(referenceSignature(inputs)).toBe(hashText32(plain)); // the kept text, a second time
+    expect(referenceSignature({ ...inputs, roots: [{ ...inputs.roots[0], index: null, ready: false }] })).not.toBe(hashText32(plain));
+  });
+});

@@ -3,7 +3,10 @@
 // than not, and a collision would silently put one reference in another's place). Both run over
 // the UTF-16 code units of the text.
 
-const hex = (n: number, digits: number) => n.toString(16).padStart(digits, "0");
+const BYTE_HEX = Array.from({ length: 256 }, (_, i) => i.toString(16).padStart(2, "0"));
+
+/** A 32-bit unsigned number as 8 lower-case hexadecimal digits. */
+const hex8 = (n: number) => BYTE_HEX[n >>> 24] + BYTE_HEX[(n >>> 16) & 255] + BYTE_HEX[(n >>> 8) & 255] + BYTE_HEX[n & 255];
 
 /** 32-bit FNV-1a, as 8 lower-case hexadecimal digits. */
 export function hashText32(text: string): string {
@@ -12,7 +15,7 @@ export function hashText32(text: string): string {
     h ^= text.charCodeAt(i);
     h = Math.imul(h, 16777619);
   }
-  return hex(h >>> 0, 8);
+  return hex8(h >>> 0);
 }
 
 /** 64-bit FNV-1a, as 16 lower-case hexadecimal digits. */
@@ -28,5 +31,5 @@ export function hashText64(text: string): string {
     hi = (Math.imul(hi, 0x1b3) + (lo << 8) + Math.floor(low / 0x100000000)) >>> 0;
     lo = low >>> 0;
   }
-  return hex(hi, 8) + hex(lo, 8);
+  return hex8(hi) + hex8(lo);
 }

@@ -64,6 +64,7 @@ struct Outcome {
   std::vector<std::string> failures;
   int marked = 0;     // kills that left the write marker
   int in_flight = 0;  // kills after a commit that the child had not yet reported
+  int kept = 0;       // quarantined copies that held committed rows
 };
 
 std::mutex checking;
@@ -131,6 +132,7 @@ Outcome run_kind(const Kind& kind, int kills, std::uint32_t seed, const std::str
         Database copy(*status.recovered);  // opened as every open is: the torn tail is dropped
         Connection conn(copy);
         rows = count(conn, "(n:" + table + ")");
+        outcome.kept += rows > 0;
         if (m == "ref" && count(conn, "(:RefResource)-[:HAS_REFERENCE]->(:RefOccurrence)-[:TARGETS]->(:RefResource)") != rows) {
           fail(round, "the quarantined copy holds a projection without its occurrences");
         }
@@ -159,7 +161,7 @@ TEST(GraphCrashRecovery, KilledWritersLoseNoCommittedRow) {
   const int kills = env_int("ORVANE_GRAPH_CRASH_KILLS", 10);
   const auto seed = static_cast<std::uint32_t>(env_int("ORVANE_GRAPH_CRASH_SEED", static_cast<int>(std::random_device{}())));
   std::printf("crash recovery: %d kills per kind, seed %u\n", kills, seed);
-  const Kind kinds[] = {{"auto", 60}, {"batch", 400}, {"agent", 300}, {"ref", 300}};
+  const Kind kinds[] = {{"auto", 60}, {"batch", 400}, {"agent", 300}, {"ref", 2500}};
   TempDir tmp;
   // One data folder for the children and this process (each kind has its own root).
   const std::string data_home = tmp.path() + "/data";
@@ -174,8 +176,9 @@ TEST(GraphCrashRecovery, KilledWritersLoseNoCommittedRow) {
   for (auto& t : threads) t.join();
   ::unsetenv("XDG_DATA_HOME");
   for (std::size_t i = 0; i < std::size(kinds); ++i) {
-    std::printf("  %-5s %d kills: %d with the marker left, %d after an unreported commit\n", kinds[i].mode, kills,
-                results[i].marked, results[i].in_flight);
+    std::printf("  %-5s %d kills: %d with the marker left, %d after an unreported commit, %d quarantined copies "
+                "holding committed rows\n",
+                kinds[i].mode, kills, results[i].marked, results[i].in_flight, results[i].kept);
     for (const auto& f : results[i].failures) ADD_FAILURE() << f;
   }
 }

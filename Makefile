@@ -62,6 +62,7 @@ bench: build
 	@bash bench/graph_commands.sh
 	@bash bench/embedding.sh
 	@bash bench/ontology.sh
+	@bash bench/reference_mirror.sh
 	@bash bench/bridge_bench.sh
 	@bash bench/git_bench.sh
 	@cd web && node ../bench/tree_bench.mjs | tee ../bench/results/tree.txt
@@ -76,6 +77,7 @@ bench: build
 	@node bench/secret_bench.mjs
 	@cd web && node ../bench/share_typing_bench.mjs
 	@cd web && node ../bench/links_bench.mjs
+	@cd web && node ../bench/reference_projection_bench.mjs
 	@node bench/xlsx_bench.mjs
 
 clean:

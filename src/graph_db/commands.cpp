@@ -2,6 +2,7 @@
 
 #include "graph_db/doc_markers.hpp"
 #include "graph_db/frame.hpp"
+#include "graph_db/mirrors.hpp"
 #include "graph_db/note_links.hpp"
 #include "graph_db/ontology_graph.hpp"
 #include "graph_db/ontology_types.hpp"
@@ -48,6 +49,8 @@ void register_graph_db_commands(Dispatcher& dispatcher) {
   graph::register_object_type_commands(dispatcher);
   graph::register_ontology_graph_commands(dispatcher);
   graph::register_doc_marker_commands(dispatcher);
+  graph::register_agent_mirror_commands(dispatcher);
+  graph::register_reference_commands(dispatcher);
 }
 
 }  // namespace orvane

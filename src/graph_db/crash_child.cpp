@@ -5,16 +5,19 @@
 //   graph_db_crash_child hold <root>   opens, prints "ready", waits for standard input to close
 //   graph_db_crash_child auto <root>   one Note per auto-committed statement
 //   graph_db_crash_child batch <root>  transactions of kBatch Notes with long titles
-//   graph_db_crash_child agent <root>  kEntities entities (before "ready"), then agent-mirror rewrites of
-//                                       kAgents agent nodes, each bracketed by the write marker
-//   graph_db_crash_child ref <root>    transactions of kRefs reference resources, each bracketed
-//                                       by the write marker
+//   graph_db_crash_child agent <root>  kEntities entities (before "ready"), then agent mirrors of
+//                                       kAgents nodes and their edges (graphdb_ingest_agent_graph's
+//                                       body, with reset)
+//   graph_db_crash_child ref <root>    reference projections of kRefs further resources and as many
+//                                       occurrences each (graphdb_ingest_reference_graph's body,
+//                                       without reset)
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
 #include "graph_db/files.hpp"
+#include "graph_db/mirrors.hpp"
 #include "graph_db/open.hpp"
 #include "graph_db/state.hpp"
 #include "graph_db/test_child.hpp"
@@ -36,6 +39,38 @@ std::int64_t count(Connection& conn, const std::string& table) {
 
 const std::string kLongText(400, 'x');
 
+// The agent mirror that every "agent" round writes: a chain of kAgents tasks.
+void agent_mirrors(orvane::GraphDbState& state, const std::string& root) {
+  nlohmann::json nodes = nlohmann::json::array(), edges = nlohmann::json::array();
+  for (int i = 1; i <= kAgents; ++i) {
+    const std::string id = "task:" + std::to_string(i);
+    nodes.push_back({{"id", id}, {"label", "task"}, {"name", kLongText}, {"at", ""}, {"props", {{"status", "todo"}}}});
+    if (i > 1) edges.push_back({{"from", id}, {"to", "task:" + std::to_string(i - 1)}, {"rel", "after"}});
+  }
+  for (;;) {
+    orvane::graph::ingest_agent_graph(state, root, nodes, edges, true);
+    say("ok " + std::to_string(kAgents));
+  }
+}
+
+// Projections of kRefs new resources each, every one pointing at the next.
+void reference_projections(orvane::GraphDbState& state, const std::string& root, std::int64_t n) {
+  for (;; n += kRefs) {
+    nlohmann::json resources = nlohmann::json::array(), references = nlohmann::json::array();
+    for (std::int64_t i = n; i < n + kRefs; ++i) {
+      const std::string id = "note:" + std::to_string(i);
+      resources.push_back({{"id", id}, {"kind", "note"}, {"locator", kLongText}, {"title", "t"}, {"state", "active"},
+                           {"version", "1"}, {"lastSeenAt", ""}, {"deletedAt", ""}});
+      const std::string next = "note:" + std::to_string(i + 1 < n + kRefs ? i + 1 : n);
+      references.push_back({{"id", "reference:" + std::to_string(i)}, {"sourceId", id}, {"targetId", next},
+                            {"targetLocator", next}, {"kind", "wikilink"}, {"location", "wikilink:0"},
+                            {"policy", "preserve"}, {"state", "live"}, {"metadata", nlohmann::json::object()}});
+    }
+    orvane::graph::ingest_reference_graph(state, root, resources, references, false, "");
+    say("ok " + std::to_string(n + kRefs));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -47,14 +82,19 @@ int main(int argc, char** argv) {
     say("error " + status.error.value_or("not connected"));
     return 2;
   }
-  const auto db_path = orvane::graph::resolve_db_path(root);
-  std::lock_guard lock(state.db_mutex);
+  std::unique_lock lock(state.db_mutex);
   Connection conn(*state.db);
   if (mode == "agent" && count(conn, "Entity") == 0) {
     conn.query("UNWIND range(1, " + std::to_string(kEntities) +
                ") AS i CREATE (:Entity {id: 'obj:' + CAST(i AS STRING), kind: 'object', name: 'e'})");
   }
+  const auto refs = mode == "ref" ? count(conn, "RefResource") : 0;
   say("ready");
+  if (mode == "agent" || mode == "ref") {  // through the commands' bodies, which take the lock
+    lock.unlock();
+    if (mode == "agent") agent_mirrors(state, root);
+    reference_projections(state, root, refs);
+  }
   if (mode == "hold") {
     char c;
     while (::read(0, &c, 1) > 0) {
@@ -78,34 +118,6 @@ int main(int argc, char** argv) {
       conn.execute(create, {{"from", n}, {"to", n + kBatch - 1}, {"title", kLongText}});
       conn.query("COMMIT");
       say("ok " + std::to_string(n + kBatch));
-    }
-  }
-  if (mode == "agent") {
-    auto create = conn.prepare(
-        "UNWIND range(1, $n) AS i CREATE (:AgentNode {id: 'agent:' + CAST(i AS STRING), label: 'Task', name: $name, "
-        "at: '', props: '{}', active: true})");
-    for (int k = 1;; ++k) {
-      auto marker = orvane::graph::begin_db_write(db_path, orvane::graph::kAgentMirrorWrite);
-      conn.query("BEGIN TRANSACTION");
-      conn.query("MATCH (a:AgentNode) DETACH DELETE a");
-      conn.execute(create, {{"n", kAgents}, {"name", kLongText}});
-      conn.query("COMMIT");
-      orvane::graph::finish_db_write(marker);
-      say("ok " + std::to_string(kAgents));
-    }
-  }
-  if (mode == "ref") {
-    auto n = count(conn, "RefResource");
-    auto create = conn.prepare(
-        "UNWIND range($from, $to) AS i CREATE (:RefResource {id: 'ref:' + CAST(i AS STRING), kind: 'note', "
-        "locator: $title, title: $title, state: 'live', version: '1', lastSeenAt: '', deletedAt: ''})");
-    for (;; n += kRefs) {
-      auto marker = orvane::graph::begin_db_write(db_path, orvane::graph::kReferenceWrite);
-      conn.query("BEGIN TRANSACTION");
-      conn.execute(create, {{"from", n}, {"to", n + kRefs - 1}, {"title", kLongText}});
-      conn.query("COMMIT");
-      orvane::graph::finish_db_write(marker);
-      say("ok " + std::to_string(n + kRefs));
     }
   }
   return 64;

@@ -1,6 +1,7 @@
 // Crash recovery for real: a child writing through the back end is killed with SIGKILL at random
 // moments; the database is then reopened through the back end and every committed row must be
-// there (after an interrupted reference write, in the quarantined copy).
+// there (after an interrupted reference write, in the quarantined copy). The mirror writers go
+// through the commands' bodies.
 //
 // Kills per kind: ORVANE_GRAPH_CRASH_KILLS (default 10; each kill costs two full opens, and a
 // full open with the engine's default buffer pool is a few hundred milliseconds). The seed is
@@ -63,6 +64,7 @@ struct Outcome {
   std::vector<std::string> failures;
   int marked = 0;     // kills that left the write marker
   int in_flight = 0;  // kills after a commit that the child had not yet reported
+  int kept = 0;       // quarantined copies that held committed rows
 };
 
 std::mutex checking;
@@ -130,6 +132,10 @@ Outcome run_kind(const Kind& kind, int kills, std::uint32_t seed, const std::str
         Database copy(*status.recovered);  // opened as every open is: the torn tail is dropped
         Connection conn(copy);
         rows = count(conn, "(n:" + table + ")");
+        outcome.kept += rows > 0;
+        if (m == "ref" && count(conn, "(:RefResource)-[:HAS_REFERENCE]->(:RefOccurrence)-[:TARGETS]->(:RefResource)") != rows) {
+          fail(round, "the quarantined copy holds a projection without its occurrences");
+        }
       } else {
         rows = count_open(state, "(n:" + table + ")");
       }
@@ -155,7 +161,7 @@ TEST(GraphCrashRecovery, KilledWritersLoseNoCommittedRow) {
   const int kills = env_int("ORVANE_GRAPH_CRASH_KILLS", 10);
   const auto seed = static_cast<std::uint32_t>(env_int("ORVANE_GRAPH_CRASH_SEED", static_cast<int>(std::random_device{}())));
   std::printf("crash recovery: %d kills per kind, seed %u\n", kills, seed);
-  const Kind kinds[] = {{"auto", 60}, {"batch", 400}, {"agent", 300}, {"ref", 300}};
+  const Kind kinds[] = {{"auto", 60}, {"batch", 400}, {"agent", 300}, {"ref", 2500}};
   TempDir tmp;
   // One data folder for the children and this process (each kind has its own root).
   const std::string data_home = tmp.path() + "/data";
@@ -170,8 +176,9 @@ TEST(GraphCrashRecovery, KilledWritersLoseNoCommittedRow) {
   for (auto& t : threads) t.join();
   ::unsetenv("XDG_DATA_HOME");
   for (std::size_t i = 0; i < std::size(kinds); ++i) {
-    std::printf("  %-5s %d kills: %d with the marker left, %d after an unreported commit\n", kinds[i].mode, kills,
-                results[i].marked, results[i].in_flight);
+    std::printf("  %-5s %d kills: %d with the marker left, %d after an unreported commit, %d quarantined copies "
+                "holding committed rows\n",
+                kinds[i].mode, kills, results[i].marked, results[i].in_flight, results[i].kept);
     for (const auto& f : results[i].failures) ADD_FAILURE() << f;
   }
 }

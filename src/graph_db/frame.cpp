@@ -2,19 +2,16 @@
 
 #include <mutex>
 
+#include "graph_db/files.hpp"
 #include "graph_db/open.hpp"
 #include "graph_db/schema.hpp"
 
 namespace orvane::graph {
 
-nlohmann::json run_in_frame(GraphDbState& state, Frame frame, const std::optional<std::string>& root,
-                            const Body& body) {
-  std::unique_lock<std::mutex> command_lock;
-  if (root) {
-    command_lock = std::unique_lock(state.command_mutex);
-    ensure_open_or_err(state, *root);
-  }
-  std::lock_guard db_lock(state.db_mutex);
+namespace {
+
+// Steps 3 to 6 of the frame, under the database lock.
+nlohmann::json run_connected(GraphDbState& state, Frame frame, const Body& body) {
   if (!state.db) throw std::runtime_error("graph db not open");
   std::optional<Connection> conn;
   try {
@@ -29,6 +26,39 @@ nlohmann::json run_in_frame(GraphDbState& state, Frame frame, const std::optiona
   return body(*conn);
 }
 
+}  // namespace
+
+nlohmann::json run_in_frame(GraphDbState& state, Frame frame, const std::optional<std::string>& root,
+                            const Body& body) {
+  std::unique_lock<std::mutex> command_lock;
+  if (root) {
+    command_lock = std::unique_lock(state.command_mutex);
+    ensure_open_or_err(state, *root);
+  }
+  std::lock_guard db_lock(state.db_mutex);
+  return run_connected(state, frame, body);
+}
+
+nlohmann::json run_in_marked_frame(GraphDbState& state, const std::string& root, std::string_view operation,
+                                   const Body& body) {
+  std::lock_guard command_lock(state.command_mutex);
+  ensure_open_or_err(state, root);
+  std::lock_guard db_lock(state.db_mutex);
+  const auto marker = begin_db_write(state.db ? std::filesystem::path(state.db->path()) : resolve_db_path(root),
+                                     operation);
+  nlohmann::json answer;
+  std::optional<std::string> failure;
+  try {
+    answer = run_connected(state, Frame::R, body);
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  auto marker_failure = finish_db_write(marker);
+  if (failure && marker_failure) throw std::runtime_error(*failure + "; " + *marker_failure);
+  if (failure || marker_failure) throw std::runtime_error(failure ? *failure : *marker_failure);
+  return answer;
+}
+
 void register_framed(Dispatcher& dispatcher, std::string_view name, Frame frame, FramedHandler body) {
   dispatcher.register_command(name, [frame, body = std::move(body)](const Args& args, const CallContext& ctx) {
     auto root = frame == Frame::R ? std::optional(args.get<std::string>("root")) : args.optional<std::string>("root");
@@ -38,19 +68,28 @@ void register_framed(Dispatcher& dispatcher, std::string_view name, Frame frame,
   dispatcher.use_lane(name, kLane, kLaneThreads);
 }
 
-void in_transaction(Connection& conn, const std::function<void()>& work) {
-  step("begin transaction", [&] { conn.query("BEGIN TRANSACTION"); });
-  try {
-    work();
-  } catch (...) {
+void in_transaction(Connection& conn, const std::function<void()>& work, std::string_view what) {
+  auto rollback = [&] {
     try {
       conn.query("ROLLBACK");
     } catch (...) {
       // Already rolled back by the engine.
     }
+  };
+  const std::string name(what);
+  step(name.empty() ? "begin transaction" : "begin " + name, [&] { conn.query("BEGIN TRANSACTION"); });
+  try {
+    work();
+  } catch (...) {
+    rollback();
     throw;
   }
-  step("commit", [&] { conn.query("COMMIT"); });
+  try {
+    step(name.empty() ? "commit" : "commit " + name, [&] { conn.query("COMMIT"); });
+  } catch (...) {
+    rollback();
+    throw;
+  }
 }
 
 std::uint32_t clamp_limit(std::uint32_t value, std::uint32_t max) {

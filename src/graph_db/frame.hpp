@@ -45,6 +45,14 @@ using Body = std::function<nlohmann::json(Connection&)>;
 nlohmann::json run_in_frame(GraphDbState& state, Frame frame, const std::optional<std::string>& root,
                             const Body& body);
 
+// The frame of the two mirror writes: opens `root` and takes the database lock as frame R does,
+// then writes the marker `operation` (graph_db/files.hpp; its failure is the command's error and
+// nothing runs), runs the rest of frame R and the body, and removes the marker whatever happened.
+// When both the body and the marker removal fail, the error is the body's text, "; " and the
+// marker's.
+nlohmann::json run_in_marked_frame(GraphDbState& state, const std::string& root, std::string_view operation,
+                                   const Body& body);
+
 using FramedHandler = std::function<nlohmann::json(const Args&, Connection&)>;
 
 // Registers the command `name` on the graph lane, its body run in `frame` with the command's
@@ -62,10 +70,11 @@ decltype(auto) step(std::string_view name, F&& work) {
 }
 
 // Runs `work` between "BEGIN TRANSACTION" and "COMMIT" on `conn`. When anything in it throws,
-// the transaction is over (a failed statement has already made the engine roll back): ROLLBACK
-// is sent, its own failure ignored, and the first failure is rethrown. Failures of the bracket
-// itself are "begin transaction failed: ..." and "commit failed: ...".
-void in_transaction(Connection& conn, const std::function<void()>& work);
+// or the commit fails, the transaction is over (a failed statement has already made the engine
+// roll back): ROLLBACK is sent, its own failure ignored, and the first failure is rethrown.
+// Failures of the bracket itself are "begin <what> failed: ..." and "commit <what> failed: ..."
+// (without `what`: "begin transaction failed: ..." and "commit failed: ...").
+void in_transaction(Connection& conn, const std::function<void()>& work, std::string_view what = {});
 
 // A numeric limit from the caller: 0 becomes 1, above `max` becomes `max`.
 std::uint32_t clamp_limit(std::uint32_t value, std::uint32_t max);

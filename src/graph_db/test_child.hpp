@@ -20,7 +20,7 @@ namespace orvane::graph::testing {
 inline constexpr int kBatch = 4000;     // Notes per "batch" transaction
 inline constexpr int kEntities = 50;    // Entities the "agent" child writes once
 inline constexpr int kAgents = 1000;    // AgentNodes per "agent" rewrite
-inline constexpr int kRefs = 1000;      // RefResources per "ref" transaction
+inline constexpr int kRefs = 100;       // RefResources (and occurrences) per "ref" projection
 
 #ifdef GRAPH_DB_CRASH_CHILD
 class Child {

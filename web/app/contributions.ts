@@ -4,6 +4,7 @@
 import { contributeComments } from "@/components/comments";
 import { contributeEditor } from "@/components/editor";
 import { contributeMindmap } from "@/components/mindmap";
+import { contributeMirrors } from "@/components/mirrors";
 import { contributeBookmarks } from "@/components/workspace";
 import { contributeGraph } from "@/components/graph";
 import { contributeOnboarding } from "@/components/onboarding";
@@ -23,6 +24,7 @@ export function contributeAll(): void {
   contributeEditor();
   contributeMindmap();
   contributeGraph();
+  contributeMirrors();
   contributeBookmarks();
   contributeOnboarding();
   contributePalettes();

@@ -3,7 +3,9 @@
 // typed and land on disk with the sidecar; the note is renamed in the tree and the file follows;
 // another program changes the file and the open note reloads; changed again while typing is unsaved,
 // it shows the changed-on-disk banner, keeps the typing and writes nothing until Reload takes the
-// disk's text; the tab is closed right after typing and the text is on disk.
+// disk's text; the tab is closed right after typing and the text is on disk. A note saved with a
+// wiki link to a missing note shows that link in the status bar's broken links once the reference
+// mirror has sent it (1.5 s after the change); creating the missing note takes it away.
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -144,5 +146,26 @@ describe("a note's road on the desktop", () => {
       ),
     ).toContain("Changed elsewhere. Closing now");
     expect(existsSync(join(folder, "Desk road.md"))).toBe(false);
+  });
+
+  it("lists a saved wiki link to a missing note as broken, until the note exists", async () => {
+    const chipTargets = () =>
+      js<string[] | null>(
+        `const chip = document.querySelector(".orv-dangling__chip");
+         if (!chip) return null;
+         if (!document.querySelector(".orv-dangling")) chip.click();
+         return [...document.querySelectorAll(".orv-dangling__target")].map((e) => e.textContent);`,
+      );
+    const saved = Date.now();
+    writeFileSync(join(folder, "Links.md"), "See [[Missing note]] and [[Welcome]].\n");
+    const listed = await until(chipTargets, (t) => !!t && t.includes("Missing note.md"), 15_000);
+    const after = Date.now() - saved;
+    expect(listed).toEqual(["Missing note.md"]);
+    expect(after).toBeGreaterThanOrEqual(1_500);
+    console.log(`broken link listed ${after} ms after the save`);
+    await js(`document.querySelector(".orv-statusbar__backdrop")?.click(); return true;`);
+
+    writeFileSync(join(folder, "Missing note.md"), "Here now.\n");
+    expect(await until(chipTargets, (t) => t === null, 15_000)).toBe(null);
   });
 });

@@ -9,6 +9,7 @@ import { normalizeRoot } from "@/lib/paths";
 
 import { counts, field, isRecord, list, num, records, text, textOrNull, type Json } from "./clean";
 import { normalizeObjectTypeList, type ObjectType } from "./objectTypes";
+import { cleanDanglingReferences } from "./dangling";
 import { parseSourceList, type OntologySource } from "./sources";
 
 export interface GraphStatus {
@@ -154,7 +155,7 @@ export const graphClient = {
       () => ({ resources: 0, references: 0 }),
     ),
   listDanglingReferences: (root: string, limit: number) =>
-    read("graphdb_list_dangling_references", { root: r(root), limit }, withId, () => []),
+    read("graphdb_list_dangling_references", { root: r(root), limit }, cleanDanglingReferences, () => []),
   ingestOntology: (root: string, extraction: { entities: object[]; relations: object[] }, source: object, reset: boolean) =>
     write(
       "graphdb_ingest_ontology",

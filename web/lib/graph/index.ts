@@ -4,6 +4,7 @@
 export { graphClient, cleanStatus } from "./client";
 export type { GraphClient, GraphStatus, OntologyGraph, OntologyNode, OntologyEdge, QueryResult, SemanticHit, OntologyViolation, AnalyzedDoc } from "./client";
 export { graphKeys } from "./keys";
+export { cleanDanglingReferences, type DanglingReference } from "./dangling";
 export { parseSourceList, MAX_SOURCES, SOURCE_KINDS, type OntologySource, type SourceKind } from "./sources";
 export { clearOntologySnapshot, readOntologySnapshot, storeOntologySnapshot, SNAPSHOT_MS } from "./snapshot";
 export {

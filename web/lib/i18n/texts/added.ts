@@ -26,4 +26,6 @@ export const ADDED: Texts = {
     "이 폴더에는 시스템이 ORVANE에 감시를 허용하는 것보다 많은 하위 폴더가 있습니다. 일부 폴더에서 ORVANE 밖에서 한 변경은 30초 안에 반영됩니다.",
     "このフォルダーには、システムが ORVANE に監視を許可する数より多くのサブフォルダーがあります。一部のフォルダーで ORVANE の外で行った変更は 30 秒以内に反映されます。",
   ],
+  "references.dangling.chip": ["{count} broken links", "끊어진 링크 {count}개", "切れたリンク {count} 件"],
+  "references.dangling.title": ["Broken links", "끊어진 링크", "切れたリンク"],
 };

@@ -1,0 +1,190 @@
+// `graphdb_ingest_reference_graph` through the dispatcher against the same statements in one
+// transaction run directly through the engine's C++ interface on the same open database, in one
+// process (XDG_DATA_HOME names a scratch data folder): a workspace of `notes` notes, as many
+// missing link targets beside them (2 x notes resources) and `links` occurrences, with reset,
+// a new signature each time (rounds alternate which side goes first; medians); then the same
+// projection sent again with its signature, which writes nothing. Target: ratio 1.2 or less.
+//   orvane_reference_mirror_bench [notes] [links] [rounds]   (default 20000 100000 3)
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "dispatch.hpp"
+#include "graph_db/commands.hpp"
+#include "graph_db/state.hpp"
+#include "lib/dispatcher.hpp"
+#include "lib/managed_state.hpp"
+#include "lib/states/feature_states.hpp"
+#include "main/lbug.h"
+#include "timing.hpp"
+
+namespace {
+
+using nlohmann::json;
+using orvane_bench::call;
+using orvane_bench::Clock;
+using orvane_bench::median;
+using orvane_bench::ms_since;
+using orvane_bench::NullSink;
+namespace lb = lbug::common;
+
+void check(lbug::main::QueryResult& result) {
+  if (!result.isSuccess()) {
+    std::fprintf(stderr, "engine: %s\n", result.getErrorMessage().c_str());
+    std::exit(1);
+  }
+}
+
+constexpr const char* kResourceFields[] = {"id", "kind", "locator", "title", "state", "version", "lastSeenAt", "deletedAt"};
+constexpr const char* kOccurrenceFields[] = {"id", "targetLocator", "kind", "location", "policy", "state"};
+
+void run(lbug::main::Connection& conn, lbug::main::PreparedStatement* statement, const json& values,
+         std::initializer_list<std::pair<const char*, const char*>> names) {
+  std::unordered_map<std::string, std::unique_ptr<lb::Value>> params;
+  for (const auto& [param, key] : names) params.emplace(param, std::make_unique<lb::Value>(values[key].get<std::string>()));
+  check(*conn.executeWithParams(statement, std::move(params)));
+}
+
+// The same statements as graphdb_ingest_reference_graph with reset and a signature.
+void ingest_directly(lbug::main::Connection& conn, const json& resources, const json& references, const std::string& signature) {
+  check(*conn.query("MATCH (n:MirrorState {kind: 'reference'}) RETURN n.signature"));
+  check(*conn.query("BEGIN TRANSACTION"));
+  check(*conn.query("MATCH ()-[r:TARGETS]->() DELETE r"));
+  check(*conn.query("MATCH ()-[r:HAS_REFERENCE]->() DELETE r"));
+  check(*conn.query("MATCH (n:RefOccurrence) DELETE n"));
+  check(*conn.query("MATCH (n:RefResource) DELETE n"));
+  auto resource = conn.prepare(
+      "MERGE (n:RefResource {id: $id}) ON CREATE SET n.kind=$kind, n.locator=$locator, n.title=$title, "
+      "n.state=$state, n.version=$version, n.lastSeenAt=$lastSeenAt, n.deletedAt=$deletedAt ON MATCH SET "
+      "n.kind=$kind, n.locator=$locator, n.title=$title, n.state=$state, n.version=$version, "
+      "n.lastSeenAt=$lastSeenAt, n.deletedAt=$deletedAt");
+  for (const json& r : resources) {
+    std::unordered_map<std::string, std::unique_ptr<lb::Value>> params;
+    for (const char* key : kResourceFields) params.emplace(key, std::make_unique<lb::Value>(r[key].get<std::string>()));
+    check(*conn.executeWithParams(resource.get(), std::move(params)));
+  }
+  auto occurrence = conn.prepare(
+      "MERGE (n:RefOccurrence {id: $id}) ON CREATE SET n.targetLocator=$targetLocator, n.kind=$kind, "
+      "n.location=$location, n.policy=$policy, n.state=$state, n.metadata=$metadata ON MATCH SET "
+      "n.targetLocator=$targetLocator, n.kind=$kind, n.location=$location, n.policy=$policy, n.state=$state, "
+      "n.metadata=$metadata");
+  auto ownership = conn.prepare(
+      "MATCH (s:RefResource {id: $source}), (o:RefOccurrence {id: $occurrence}) MERGE (s)-[:HAS_REFERENCE]->(o)");
+  auto target = conn.prepare(
+      "MATCH (o:RefOccurrence {id: $occurrence}), (t:RefResource {id: $target}) MERGE (o)-[:TARGETS]->(t)");
+  for (const json& o : references) {
+    std::unordered_map<std::string, std::unique_ptr<lb::Value>> params;
+    for (const char* key : kOccurrenceFields) params.emplace(key, std::make_unique<lb::Value>(o[key].get<std::string>()));
+    params.emplace("metadata", std::make_unique<lb::Value>(o["metadata"].dump()));
+    check(*conn.executeWithParams(occurrence.get(), std::move(params)));
+    run(conn, ownership.get(), o, {{"source", "sourceId"}, {"occurrence", "id"}});
+    run(conn, target.get(), o, {{"occurrence", "id"}, {"target", "targetId"}});
+  }
+  auto mirror = conn.prepare(
+      "MERGE (n:MirrorState {kind: 'reference'}) ON CREATE SET n.signature=$signature ON MATCH SET n.signature=$signature");
+  std::unordered_map<std::string, std::unique_ptr<lb::Value>> params;
+  params.emplace("signature", std::make_unique<lb::Value>(signature));
+  check(*conn.executeWithParams(mirror.get(), std::move(params)));
+  check(*conn.query("COMMIT"));
+}
+
+std::string hex16(std::uint64_t v) {
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
+  return buf;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int notes = argc > 1 ? std::atoi(argv[1]) : 20000;
+  const int links = argc > 2 ? std::atoi(argv[2]) : 100000;
+  const int rounds = argc > 3 ? std::atoi(argv[3]) : 3;
+
+  orvane::StateRegistry states;
+  NullSink sink;
+  orvane::manage_feature_states(states);
+  orvane::Dispatcher dispatcher(states, sink);
+  orvane::register_graph_db_commands(dispatcher);
+  auto& state = states.get<orvane::GraphDbState>();
+  const std::string root = "/bench/references";
+  if (!call(dispatcher, "graphdb_open", {{"root", root}})["connected"].get<bool>()) return 1;
+
+  // Every note is a resource; each has a missing link target beside it; every note links to
+  // `links / notes` others (a fifth of them to missing ones) picked by a fixed generator.
+  json resources = json::array(), references = json::array();
+  auto doc = [](int i, bool missing) { return "document:" + hex16(static_cast<std::uint64_t>(i) * 2 + (missing ? 1 : 0)); };
+  for (int i = 0; i < notes; ++i) {
+    const std::string path = "notes/n" + std::to_string(i) + ".md";
+    resources.push_back({{"id", doc(i, false)}, {"kind", "note"}, {"locator", root + "::" + path}, {"title", "Note " + std::to_string(i)},
+                         {"state", "active"}, {"version", std::to_string(100 + i)}, {"lastSeenAt", ""}, {"deletedAt", ""}});
+    resources.push_back({{"id", doc(i, true)}, {"kind", "note"}, {"locator", root + "::missing/m" + std::to_string(i) + ".md"},
+                         {"title", "m" + std::to_string(i) + ".md"}, {"state", "missing"}, {"version", ""}, {"lastSeenAt", ""}, {"deletedAt", ""}});
+  }
+  std::uint64_t seed = 42;
+  for (int k = 0; k < links; ++k) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    const int from = k % notes, to = static_cast<int>((seed >> 33) % static_cast<std::uint64_t>(notes));
+    const bool missing = k % 5 == 0;
+    const auto& target = resources[2 * to + (missing ? 1 : 0)];
+    references.push_back({{"id", "reference:" + hex16(seed)}, {"sourceId", resources[2 * from]["id"]}, {"targetId", target["id"]},
+                          {"targetLocator", target["locator"]}, {"kind", "wikilink"}, {"location", "wikilink:" + std::to_string(k / notes)},
+                          {"policy", "preserve"}, {"state", missing ? "dangling" : "live"},
+                          {"metadata", {{"alias", ""}, {"target", "n" + std::to_string(to)}}}});
+  }
+
+  std::vector<double> ours, direct;
+  int signature = 0;
+  json last_args;
+  auto through_dispatcher = [&] {
+    last_args = {{"root", root}, {"resources", resources}, {"references", references}, {"reset", true},
+                 {"signature", "s" + std::to_string(++signature)}};
+    auto start = Clock::now();
+    auto answer = call(dispatcher, "graphdb_ingest_reference_graph", last_args);
+    ours.push_back(ms_since(start));
+    if (answer["references"] != links) std::exit(1);
+  };
+  auto engine_directly = [&] {
+    auto start = Clock::now();
+    {
+      std::lock_guard lock(state.db_mutex);
+      lbug::main::Connection conn(&state.db->native());
+      ingest_directly(conn, resources, references, "s" + std::to_string(++signature));
+    }
+    direct.push_back(ms_since(start));
+  };
+  // Every measured write starts from a full projection: it deletes as much as it writes.
+  engine_directly();
+  direct.clear();
+  for (int round = 0; round < rounds; ++round) {
+    if (round % 2) {
+      engine_directly();
+      through_dispatcher();
+    } else {
+      through_dispatcher();
+      engine_directly();
+    }
+  }
+  std::printf("graphdb_ingest_reference_graph with reset, %zu resources and %zu occurrences (%d notes), %d rounds, medians:\n",
+              resources.size(), references.size(), notes, rounds);
+  std::printf("  through the dispatcher    %9.0f ms\n", median(ours));
+  std::printf("  engine C++ API directly   %9.0f ms\n", median(direct));
+  std::printf("  ratio                     %9.2f   (target 1.20 or less)\n", median(ours) / median(direct));
+
+  // The last projection again with its signature: one query, nothing written.
+  std::vector<double> skipped;
+  through_dispatcher();  // stores the signature that the repeats carry
+  for (int i = 0; i < 5; ++i) {
+    auto start = Clock::now();
+    call(dispatcher, "graphdb_ingest_reference_graph", last_args);
+    skipped.push_back(ms_since(start));
+  }
+  std::printf("  repeated signature        %9.1f ms   (nothing written; includes reading the arguments)\n", median(skipped));
+  auto dangling = call(dispatcher, "graphdb_list_dangling_references", {{"root", root}, {"limit", 50000}});
+  std::printf("  dangling listed           %9zu rows\n", dangling.size());
+  dispatcher.shutdown();
+  state.close();
+  return 0;
+}

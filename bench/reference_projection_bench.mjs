@@ -1,0 +1,94 @@
+// The reference projection in headless Chromium, on the page's own thread as the workspace
+// window runs it: a workspace of 20,000 notes with 100,000 wiki links (a fifth of them to notes
+// that do not exist) and their file list; timed are the signature of the mirror's inputs (its
+// first computation hashes every note's text; later ones reuse the rows of an unchanged index)
+// and the projection built from them. Target: signature and projection under 250 ms.
+//
+//   cd web && node ../bench/reference_projection_bench.mjs [notes=20000] [links=100000] [runs=5]
+//
+// Results: bench/results/reference_projection.txt.
+import { mkdirSync, writeFileSync } from "node:fs";
+import { cpus, loadavg } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+
+import { launchChromium, median, report, requireWeb, web } from "./lib/pages.mjs";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const NOTES = Number(process.argv[2] ?? 20000);
+const LINKS = Number(process.argv[3] ?? 100000);
+const RUNS = Number(process.argv[4] ?? 5);
+
+const { build } = requireWeb("vite");
+const out = await build({
+  configFile: false,
+  logLevel: "silent",
+  root: web,
+  resolve: { alias: { "@": web } },
+  define: { "process.env.NODE_ENV": JSON.stringify("production"), "process.env.NEXT_PUBLIC_SERVICE_ADDRESSES": "undefined", "process.env.NEXT_PUBLIC_SHARE_SERVER_URL": "undefined" },
+  build: { write: false, minify: false, lib: { entry: resolve(here, "lib/mirror_page.ts"), formats: ["iife"], name: "mirrorBench", fileName: () => "bundle.js" } },
+});
+const script = out[0].output.find((o) => o.type === "chunk").code;
+
+const browser = await launchChromium();
+const page = await browser.newPage();
+const pageErrors = [];
+page.on("pageerror", (e) => pageErrors.push(String(e)));
+await page.setContent("<!doctype html><title>bench</title>");
+// a blank page is no secure context: the modules' id helpers want crypto.randomUUID at load
+await page.addScriptTag({ content: `crypto.randomUUID ??= () => "00000000-0000-4000-8000-" + String(Math.random()).slice(2, 14).padEnd(12, "0");` });
+await page.addScriptTag({ content: script });
+if (pageErrors.length) throw new Error(`the bundle failed in the page: ${pageErrors.join("; ")}`);
+const figures = await page.evaluate(
+  ({ notes, links, runs }) => {
+    const { buildLinkIndex, buildReferenceProjection, referenceSignature, EMPTY_RECORDS } = window.mirrorBench;
+    const root = "/home/me/Work";
+    const perNote = Math.ceil(links / notes);
+    let seed = 7;
+    const rnd = () => (seed = (seed * 1103515245 + 12345) & 0x7fffffff) / 0x7fffffff;
+    const entries = [];
+    for (let i = 0; i < notes; i++) {
+      const targets = [];
+      for (let k = 0; k < perNote && i * perNote + k < links; k++) {
+        const to = Math.floor(rnd() * notes);
+        targets.push(k === 0 && i % 1 === 0 && rnd() < 0.2 * perNote ? `[[Gone ${to}]]` : `[[Note ${to}]]`);
+      }
+      entries.push({ relPath: `Area ${i % 100}/Note ${i}.md`, name: `Note ${i}`, modifiedMs: 1_700_000_000_000 + i, downloaded: true, text: `# Note ${i}\n\nSee ${targets.join(", ")}.\n` });
+    }
+    const files = entries.map((e) => ({ relPath: e.relPath, name: `${e.name}.md`, modifiedMs: e.modifiedMs, size: e.text.length, downloaded: true }));
+    const index = buildLinkIndex(entries);
+    const records = { ...EMPTY_RECORDS, mainRoot: root };
+    const state = { root, index, files, ready: true, error: false };
+    const sig = () => referenceSignature({ ...records, enabled: true, roots: [state], reminderListNames: [] });
+    const now = () => performance.now();
+    let t = now();
+    sig();
+    const firstSignature = now() - t;
+    const signature = [];
+    const projection = [];
+    let sizes;
+    for (let r = 0; r < runs; r++) {
+      t = now();
+      sig();
+      signature.push(now() - t);
+      t = now();
+      const p = buildReferenceProjection({ ...records, roots: [{ root, index, files, mindmaps: [] }], reminderScopeComplete: false });
+      projection.push(now() - t);
+      sizes = { resources: p.resources.length, references: p.references.length, dangling: p.references.filter((o) => o.state === "dangling").length };
+    }
+    return { firstSignature, signature, projection, sizes };
+  },
+  { notes: NOTES, links: LINKS, runs: RUNS },
+);
+await browser.close();
+
+const { lines, say } = report();
+const ms = (x) => `${x.toFixed(0)} ms`.padStart(8);
+say(`Reference projection in headless Chromium (${new Date().toISOString()}, ${cpus().length} cores, load ${loadavg().map((l) => l.toFixed(2)).join(" ")})`);
+say(`  ${NOTES} notes, ${figures.sizes.references} occurrences (${figures.sizes.dangling} dangling), ${figures.sizes.resources} resources sent; ${RUNS} runs, medians`);
+say(`  signature, first (hashes every note)  ${ms(figures.firstSignature)}`);
+say(`  signature, unchanged index            ${ms(median(figures.signature))}`);
+say(`  projection                            ${ms(median(figures.projection))}`);
+say(`  first signature + projection          ${ms(figures.firstSignature + median(figures.projection))}   (target under 250 ms)`);
+mkdirSync(join(here, "results"), { recursive: true });
+writeFileSync(join(here, "results/reference_projection.txt"), `${lines.join("\n")}\n`);

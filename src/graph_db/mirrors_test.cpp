@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "graph_db/files.hpp"
+#include "graph_db/frame.hpp"
+#include "graph_db/test_commands.hpp"
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Mirrors : public orvane::graph::testing::GraphCommandsTest {
+ protected:
+  void SetUp() override { open("/w"); }
+
+  static json node(const std::string& id, const std::string& name = "n", json props = json::object()) {
+    return {{"id", id}, {"label", "task"}, {"name", name}, {"at", ""}, {"props", std::move(props)}};
+  }
+  static json edge(const std::string& from, const std::string& to, const std::string& rel = "by") {
+    return {{"from", from}, {"to", to}, {"rel", rel}};
+  }
+  json agents(json nodes, json edges, bool reset = true) {
+    return ok("graphdb_ingest_agent_graph",
+              {{"root", "/w"}, {"nodes", std::move(nodes)}, {"edges", std::move(edges)}, {"reset", reset}});
+  }
+  std::string agents_error(json nodes, json edges, bool reset = true) {
+    return error("graphdb_ingest_agent_graph",
+                 {{"root", "/w"}, {"nodes", std::move(nodes)}, {"edges", std::move(edges)}, {"reset", reset}});
+  }
+  json agent_rows() { return rows("MATCH (n:AgentNode) RETURN n.id, n.name, n.props, n.active ORDER BY n.id"); }
+  json agent_edges() {
+    return rows("MATCH (a:AgentNode)-[r:AGENT_EDGE]->(b:AgentNode) RETURN a.id, r.rel, b.id ORDER BY a.id, r.rel, b.id");
+  }
+
+  static json resource(const std::string& id, const std::string& state = "active") {
+    return {{"id", id}, {"kind", "note"}, {"locator", "/w::" + id}, {"title", id}, {"state", state},
+            {"version", "1"}, {"lastSeenAt", ""}, {"deletedAt", ""}};
+  }
+  static json occurrence(const std::string& id, const std::string& from, const std::string& to,
+                         const std::string& state = "dangling", json metadata = json::object()) {
+    return {{"id", id}, {"sourceId", from}, {"targetId", to}, {"targetLocator", "/w::" + to}, {"kind", "wikilink"},
+            {"location", "wikilink:0"}, {"policy", "preserve"}, {"state", state}, {"metadata", std::move(metadata)}};
+  }
+  json references_args(json resources, json references, const std::string& signature, bool reset = true) {
+    return {{"root", "/w"}, {"resources", std::move(resources)}, {"references", std::move(references)},
+            {"reset", reset}, {"signature", signature}};
+  }
+  json project(json resources, json references, const std::string& signature = "", bool reset = true) {
+    return ok("graphdb_ingest_reference_graph", references_args(std::move(resources), std::move(references), signature, reset));
+  }
+  json dangling(std::uint64_t limit) {
+    return ok("graphdb_list_dangling_references", {{"root", "/w"}, {"limit", limit}});
+  }
+  json counts() {
+    return json::array({rows("MATCH (n:RefResource) RETURN count(n)")[0][0],
+                        rows("MATCH (n:RefOccurrence) RETURN count(n)")[0][0],
+                        rows("MATCH ()-[r:HAS_REFERENCE]->() RETURN count(r)")[0][0],
+                        rows("MATCH ()-[r:TARGETS]->() RETURN count(r)")[0][0]});
+  }
+  json signature() { return rows("MATCH (n:MirrorState {kind: 'reference'}) RETURN n.signature"); }
+  fs::path marker() { return orvane::graph::write_marker_path(orvane::graph::resolve_db_path("/w")); }
+};
+
+}  // namespace
+
+TEST_F(Mirrors, AgentMirrorReplacesTheLastOneAndKeepsTombstones) {
+  EXPECT_EQ(agents({node("agent:a"), node("task:t", "first", {{"status", "todo"}, {"order", "2"}}),
+                    node("task:t", "second", {{"status", "done"}, {"aiProfileId", "p"}}), node("goal:g")},
+                   {edge("task:t", "agent:a", "assigned-to"), edge("task:t", "goal:g", "in-goal"),
+                    edge("task:t", "goal:g", "in-goal"), edge("task:t", "goal:gone", "in-goal")}),
+            (json{{"nodes", 4}, {"edges", 4}}))
+      << "the counts are of what was given";
+  EXPECT_EQ(agent_rows(), json::parse(R"([["agent:a","n","{}",true],["goal:g","n","{}",true],
+      ["task:t","second","{\"aiProfileId\":\"p\",\"status\":\"done\"}",true]])"))
+      << "the later of two equal ids wins; props keep their keys in byte order";
+  EXPECT_EQ(agent_edges(), json::parse(R"([["task:t","assigned-to","agent:a"],["task:t","in-goal","goal:g"]])"))
+      << "one edge per (from, rel, to); none to a node that is not there";
+
+  // A node the next mirror leaves out stays, inactive; edges go to active nodes only.
+  agents({node("agent:a"), node("goal:g")}, {edge("task:t", "goal:g", "in-goal"), edge("agent:a", "goal:g", "for")});
+  EXPECT_EQ(rows("MATCH (n:AgentNode) RETURN n.id, n.active ORDER BY n.id"),
+            json::parse(R"([["agent:a",true],["goal:g",true],["task:t",false]])"));
+  EXPECT_EQ(agent_edges(), json::parse(R"([["agent:a","for","goal:g"]])"));
+  // Named again, it is active again; without reset, edges are added beside the others.
+  agents({node("task:t")}, {edge("task:t", "goal:g", "in-goal")}, false);
+  EXPECT_EQ(rows("MATCH (n:AgentNode {id: 'task:t'}) RETURN n.active"), json::parse("[[true]]"));
+  EXPECT_EQ(agent_edges().size(), 2u);
+  // A reset with nothing deactivates every node and deletes every edge.
+  EXPECT_EQ(agents(json::array(), json::array()), (json{{"nodes", 0}, {"edges", 0}}));
+  EXPECT_EQ(rows("MATCH (n:AgentNode) WHERE n.active RETURN count(n)"), json::parse("[[0]]"));
+  EXPECT_EQ(agent_edges(), json::array());
+  EXPECT_FALSE(fs::exists(marker()));
+}
+
+TEST_F(Mirrors, AnyFailureInsideTheAgentMirrorLeavesThePreviousOne) {
+  agents({node("agent:a"), node("goal:g")}, {edge("agent:a", "goal:g", "for")});
+  // An edge table whose relation column no text fits: the edge statement fails after the reset
+  // and the node upserts have run inside the transaction.
+  query("DROP TABLE AGENT_EDGE");
+  query("CREATE REL TABLE AGENT_EDGE(FROM AgentNode TO AgentNode, rel INT64)");
+  query("MATCH (a:AgentNode {id: 'agent:a'}), (g:AgentNode {id: 'goal:g'}) CREATE (a)-[:AGENT_EDGE {rel: 7}]->(g)");
+  const auto message = agents_error({node("task:new")}, {edge("task:new", "agent:a")});
+  EXPECT_EQ(message.rfind("prepare agent edge upsert failed: ", 0) == 0 || message.rfind("agent edge upsert failed: ", 0) == 0,
+            true)
+      << message;
+  EXPECT_EQ(rows("MATCH (n:AgentNode) RETURN n.id, n.active ORDER BY n.id"),
+            json::parse(R"([["agent:a",true],["goal:g",true]])"))
+      << "neither the tombstones nor the new node were kept";
+  EXPECT_EQ(rows("MATCH ()-[r:AGENT_EDGE]->() RETURN r.rel"), json::parse("[[7]]"));
+  EXPECT_FALSE(fs::exists(marker()));
+}
+
+TEST_F(Mirrors, MirrorArgumentsAreCheckedBeforeAnyWork) {
+  struct Case {
+    json nodes;
+    json edges;
+    const char* message;
+  } cases[] = {
+      {json::array({{{"id", "a"}, {"label", "task"}, {"name", "n"}, {"at", ""}}}), json::array(),
+       "invalid args `nodes` for command `graphdb_ingest_agent_graph`: missing field `props`"},
+      {json::array({{{"id", "a"}, {"label", "task"}, {"name", "n"}, {"at", 5}, {"props", {}}}}), json::array(),
+       "invalid args `nodes` for command `graphdb_ingest_agent_graph`: invalid type: integer `5`, expected a string"},
+      {json::array(), json::array({{{"from", "a"}, {"to", "b"}}}),
+       "invalid args `edges` for command `graphdb_ingest_agent_graph`: missing field `rel`"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(error("graphdb_ingest_agent_graph", {{"root", "/w"}, {"nodes", c.nodes}, {"edges", c.edges}, {"reset", true}}),
+              c.message);
+  }
+  EXPECT_EQ(error("graphdb_ingest_agent_graph", {{"root", "/w"}, {"nodes", json::array()}, {"edges", json::array()}}),
+            "invalid args `reset` for command `graphdb_ingest_agent_graph`: command graphdb_ingest_agent_graph missing "
+            "required key reset");
+  // The array form of a record, and a null `props`, stored as its text.
+  agents(json::parse(R"([["agent:x", "agent", "X", "", null]])"), json::array());
+  EXPECT_EQ(rows("MATCH (n:AgentNode) RETURN n.props"), json::parse(R"([["null"]])"));
+  EXPECT_EQ(rows("MATCH (n:AgentNode) RETURN count(n)"), json::parse("[[1]]"));
+}
+
+TEST_F(Mirrors, ReferenceProjectionChecksItsIdsBeforeWriting) {
+  project({resource("a"), resource("b")}, {occurrence("r1", "a", "b")}, "s1");
+  struct Case {
+    json resources;
+    json references;
+    const char* message;
+  } cases[] = {
+      {{resource("a"), resource("a")}, json::array(), "reference projection contains blank or duplicate resource ids"},
+      {{resource("a"), resource("")}, json::array(), "reference projection contains blank or duplicate resource ids"},
+      {{resource("a")}, {occurrence("r1", "a", "gone")}, "reference projection has an invalid endpoint: r1 (a -> gone)"},
+      {{resource("a")}, {occurrence("r1", "nobody", "a")}, "reference projection has an invalid endpoint: r1 (nobody -> a)"},
+      {{resource("a")}, {occurrence("", "a", "a")}, "reference projection has an invalid endpoint:  (a -> a)"},
+      {json::array(), {occurrence("r9", "a", "a")}, "reference projection has an invalid endpoint: r9 (a -> a)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(error("graphdb_ingest_reference_graph", references_args(c.resources, c.references, "s2")), c.message);
+  }
+  EXPECT_EQ(counts(), json::parse("[2,1,1,1]")) << "nothing written";
+  EXPECT_EQ(signature(), json::parse(R"([["s1"]])"));
+  EXPECT_FALSE(fs::exists(marker()));
+}
+
+TEST_F(Mirrors, ReferenceSignatureSkipsAnUnchangedProjection) {
+  const json given = {{"resources", 3}, {"references", 2}};
+  EXPECT_EQ(project({resource("a"), resource("b"), resource("c", "missing")},
+                    {occurrence("r1", "a", "b", "live"), occurrence("r2", "a", "c")}, "sig"),
+            given);
+  EXPECT_EQ(counts(), json::parse("[3,2,2,2]"));
+  // Sent again with the same signature: nothing is written (the row removed here stays removed),
+  // and the answer is the same.
+  query("MATCH (n:RefResource {id: 'b'}) DETACH DELETE n");
+  EXPECT_EQ(project({resource("a"), resource("b"), resource("c", "missing")},
+                    {occurrence("r1", "a", "b", "live"), occurrence("r2", "a", "c")}, "sig"),
+            given);
+  EXPECT_EQ(rows("MATCH (n:RefResource) RETURN count(n)"), json::parse("[[2]]"));
+  // The signature holds across a reopen.
+  ok("graphdb_close", json::object());
+  project({resource("x")}, json::array(), "sig");
+  EXPECT_EQ(rows("MATCH (n:RefResource) RETURN n.id ORDER BY n.id"), json::parse(R"([["a"],["c"]])"));
+
+  // An empty signature never skips and leaves the stored one alone.
+  project({resource("x")}, json::array(), "");
+  project({resource("x")}, json::array(), "");
+  EXPECT_EQ(rows("MATCH (n:RefResource) RETURN n.id"), json::parse(R"([["x"]])"));
+  EXPECT_EQ(signature(), json::parse(R"([["sig"]])"));
+  // Without reset, resources are upserted beside the others.
+  project({resource("y")}, json::array(), "", false);
+  EXPECT_EQ(rows("MATCH (n:RefResource) RETURN count(n)"), json::parse("[[2]]"));
+  // Nothing at all with reset: every reference table empties and the new signature is stored.
+  EXPECT_EQ(project(json::array(), json::array(), "empty"), (json{{"resources", 0}, {"references", 0}}));
+  EXPECT_EQ(counts(), json::parse("[0,0,0,0]"));
+  EXPECT_EQ(signature(), json::parse(R"([["empty"]])"));
+  EXPECT_FALSE(fs::exists(marker()));
+}
+
+TEST_F(Mirrors, AFailedProjectionKeepsThePreviousOneAndItsSignature) {
+  project({resource("a"), resource("b")}, {occurrence("r1", "a", "b")}, "old");
+  // A signature column that no text fits: the last statement of the projection fails.
+  query("DROP TABLE MirrorState");
+  query("CREATE NODE TABLE MirrorState(kind STRING, signature INT64, PRIMARY KEY(kind))");
+  query("CREATE (:MirrorState {kind: 'reference', signature: 1})");
+  const auto message = error("graphdb_ingest_reference_graph", references_args({resource("z")}, json::array(), "new"));
+  EXPECT_TRUE(message.rfind("prepare reference mirror signature failed: ", 0) == 0 ||
+              message.rfind("write reference mirror signature failed: ", 0) == 0)
+      << message;
+  EXPECT_EQ(rows("MATCH (n:RefResource) RETURN n.id ORDER BY n.id"), json::parse(R"([["a"],["b"]])"));
+  EXPECT_EQ(counts(), json::parse("[2,1,1,1]"));
+  EXPECT_FALSE(fs::exists(marker()));
+}
+
+TEST_F(Mirrors, DanglingListRowsAndLimits) {
+  project({resource("a"), resource("b"), resource("gone", "missing"), resource("web", "unknown")},
+          {occurrence("live", "a", "b", "live"), occurrence("d1", "a", "gone", "dangling", {{"target", "gone"}, {"alias", ""}}),
+           occurrence("d2", "b", "web", "ambiguous", json::array({1, 2}))});
+  auto list = dangling(10);
+  ASSERT_EQ(list.size(), 2u);
+  std::sort(list.begin(), list.end(), [](const json& x, const json& y) { return x["id"] < y["id"]; });
+  EXPECT_EQ(list[0], json::parse(R"({"id":"d1","sourceId":"a","targetId":"gone","targetLocator":"/w::gone",
+      "kind":"wikilink","location":"wikilink:0","policy":"preserve","state":"dangling",
+      "metadata":{"alias":"","target":"gone"},"sourceKind":"note","sourceLocator":"/w::a","sourceTitle":"a",
+      "targetKind":"note","targetTitle":"gone","targetState":"missing"})"));
+  EXPECT_EQ(list[1]["metadata"], json::object()) << "stored metadata that is no object";
+  EXPECT_EQ(list[1]["targetState"], "unknown");
+  EXPECT_EQ(dangling(0).size(), 1u);
+
+  // Past the maximum: at most 50,000 rows.
+  query("CREATE (:RefResource {id: 's', kind: 'note', locator: 's', title: '', state: 'active', version: '', "
+        "lastSeenAt: '', deletedAt: ''})");
+  query("UNWIND range(1, 50001) AS i CREATE (:RefOccurrence {id: 'x' + CAST(i AS STRING), targetLocator: '', "
+        "kind: '', location: '', policy: '', state: 'dangling', metadata: '{}'})");
+  query("MATCH (s:RefResource {id: 's'}), (o:RefOccurrence) WHERE o.id STARTS WITH 'x' CREATE (s)-[:HAS_REFERENCE]->(o)");
+  query("MATCH (t:RefResource {id: 'gone'}), (o:RefOccurrence) WHERE o.id STARTS WITH 'x' CREATE (o)-[:TARGETS]->(t)");
+  EXPECT_EQ(dangling(70000).size(), 50000u);
+}
+
+TEST_F(Mirrors, MarkerFailuresAndTheirJoin) {
+  using orvane::graph::run_in_marked_frame;
+  auto& st = state();
+  // The marker cannot be written: its error, and nothing runs.
+  fs::create_directories(marker() / "inside");
+  bool ran = false;
+  try {
+    run_in_marked_frame(st, "/w", "ingest-agent-graph", [&](orvane::graph::Connection&) {
+      ran = true;
+      return json();
+    });
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("graph db write marker failed: ", 0), 0u) << e.what();
+  }
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(error("graphdb_ingest_agent_graph", {{"root", "/w"}, {"nodes", {node("agent:a")}}, {"edges", json::array()},
+                                                 {"reset", true}}).rfind("graph db write marker failed: ", 0),
+            0u);
+  EXPECT_EQ(rows("MATCH (n:AgentNode) RETURN count(n)"), json::parse("[[0]]"));
+  fs::remove_all(marker());
+
+  // The body fails and the marker cannot be removed (a folder took its place): both, joined.
+  auto failing_removal = [&](bool body_fails) {
+    try {
+      run_in_marked_frame(st, "/w", "ingest-agent-graph", [&](orvane::graph::Connection&) {
+        fs::remove(marker());
+        fs::create_directories(marker() / "inside");
+        if (body_fails) throw std::runtime_error("agent node upsert failed: boom");
+        return json();
+      });
+      return std::string("no error");
+    } catch (const std::runtime_error& e) {
+      fs::remove_all(marker());
+      return std::string(e.what());
+    }
+  };
+  const auto joined = failing_removal(true);
+  EXPECT_EQ(joined.rfind("agent node upsert failed: boom; graph db write marker cleanup failed: ", 0), 0u) << joined;
+  const auto alone = failing_removal(false);
+  EXPECT_EQ(alone.rfind("graph db write marker cleanup failed: ", 0), 0u) << alone;
+}

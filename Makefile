@@ -74,6 +74,7 @@ bench: build
 	@cd web && node ../bench/share_typing_bench.mjs
 	@cd web && node ../bench/links_bench.mjs
 	@node bench/xlsx_bench.mjs
+	@node bench/mindmap_bench.mjs
 
 clean:
 	rm -rf $(BUILD) web/out web/.next

@@ -1,7 +1,7 @@
 "use client";
 // The stage: the connectors and the topics of the active sheet under the pan and zoom, the
 // selected topic's times, and the ghost of a topic being dragged.
-import { memo, type RefObject, useMemo } from "react";
+import { memo, type RefObject, useLayoutEffect, useMemo, useRef } from "react";
 
 import { useI18n } from "@/lib/i18n";
 import { type ConnectorStyle, connectorEnds, connectorPath, isCompleted, type SheetLayout, taskOf, type TopicRef } from "@/lib/mindmap";
@@ -27,6 +27,22 @@ const Connectors = memo(function Connectors({ layout, style }: { layout: SheetLa
 });
 
 const NO_DUES: readonly string[] = [];
+const placedAt = new WeakMap<Element, string>();
+
+/** Puts each topic where the layout has it, touching only those that moved. */
+function usePlacing(world: RefObject<HTMLDivElement | null>, layout: SheetLayout) {
+  useLayoutEffect(() => {
+    for (const el of world.current?.children ?? []) {
+      const id = (el as HTMLElement).dataset.topicId;
+      const p = id ? layout.byId.get(id) : undefined;
+      if (!p) continue;
+      const at = `translate(${p.x}px, ${p.y}px)`;
+      if (placedAt.get(el) === at) continue;
+      placedAt.set(el, at);
+      (el as HTMLElement).style.transform = at;
+    }
+  }, [world, layout]);
+}
 
 export interface MindmapStageProps {
   model: MindmapEditorModel;
@@ -53,6 +69,8 @@ export function MindmapStage({ model: m, stageRef, openReminders, onOpenRef }: M
     [m.measured, m.toggleTask, m.toggleFoldOf, onOpenRef, m.setDraft, m.commitEdit, m.cancelEdit],
   );
   const selected = m.selected ? m.layout.byId.get(m.selected) : undefined;
+  const worldRef = useRef<HTMLDivElement>(null);
+  usePlacing(worldRef, m.layout);
   return (
     <div
       ref={stageRef}
@@ -66,7 +84,7 @@ export function MindmapStage({ model: m, stageRef, openReminders, onOpenRef }: M
       }}
       {...handlers}
     >
-      <div className="orv-mm__world" style={{ transform: `translate(${view.x}px, ${view.y}px) scale(${view.scale})` }}>
+      <div ref={worldRef} className="orv-mm__world" style={{ transform: `translate(${view.x}px, ${view.y}px) scale(${view.scale})` }}>
         <Connectors layout={m.layout} style={m.connector} />
         {m.layout.placed.map((p) => {
           const own = p.topic.dueDate;

@@ -42,11 +42,19 @@ export function refLabel(ref: TopicRef): string {
 
 const sameYear = (d: Date) => d.getFullYear() === new Date().getFullYear();
 
+// made once: a formatter costs far more to make than to use
+const formats = new Map<string, Intl.DateTimeFormat>();
+function format(key: string, options: Intl.DateTimeFormatOptions): Intl.DateTimeFormat {
+  let f = formats.get(key);
+  if (!f) formats.set(key, (f = new Intl.DateTimeFormat(undefined, options)));
+  return f;
+}
+
 /** A due date as a short local date, with the year only when it is not this year's. */
 export function shortDue(iso: string): string {
   const d = /^\d{4}-\d{2}-\d{2}$/.test(iso) ? new Date(`${iso}T00:00:00`) : new Date(iso);
   if (Number.isNaN(d.getTime())) return iso;
-  return d.toLocaleDateString(undefined, sameYear(d) ? { month: "short", day: "numeric" } : { year: "numeric", month: "short", day: "numeric" });
+  return sameYear(d) ? format("md", { month: "short", day: "numeric" }).format(d) : format("ymd", { year: "numeric", month: "short", day: "numeric" }).format(d);
 }
 
 function lookOf(t: Topic, done: boolean): CSSProperties {
@@ -73,16 +81,14 @@ const FOLD_SIDE = { right: "right", left: "left", down: "down", radial: "right" 
 
 function MindmapTopicView({ placed, selected, draft, done, dragging, drop, editable, dues, on }: MindmapTopicProps) {
   const { t } = useI18n();
-  const { topic, x, y, w, h } = placed;
+  const { topic } = placed;
   const ref = useRef<HTMLDivElement>(null);
   const editing = draft !== null;
+  // measured when what it shows changes; the stage places it (a move alone draws nothing again)
   useLayoutEffect(() => {
     const el = ref.current;
-    if (!el) return;
-    const mw = el.offsetWidth;
-    const mh = el.offsetHeight;
-    if (mw !== w || mh !== h) on.measured(topic.id, mw, mh);
-  });
+    if (el) on.measured(topic.id, el.offsetWidth, el.offsetHeight);
+  }, [topic, draft, done, dues, editable, on]);
   const task = taskOf(topic.title);
   const label = task ? task.label : topic.title;
   const Icon = topicIcon(topic.icon);
@@ -94,7 +100,7 @@ function MindmapTopicView({ placed, selected, draft, done, dragging, drop, edita
     .join(" ");
   const stop = (e: { stopPropagation(): void }) => e.stopPropagation();
   return (
-    <div ref={ref} className={cls} data-topic-id={topic.id} style={{ transform: `translate(${x}px, ${y}px)`, ...lookOf(topic, done) }}>
+    <div ref={ref} className={cls} data-topic-id={topic.id} style={lookOf(topic, done)}>
       <div className="orv-mm__row">
         {task && (
           <input
@@ -189,11 +195,10 @@ function MindmapTopicView({ placed, selected, draft, done, dragging, drop, edita
   );
 }
 
-const samePlace = (a: Placed, b: Placed) =>
-  a.topic === b.topic && a.x === b.x && a.y === b.y && a.w === b.w && a.h === b.h && a.side === b.side && a.parentId === b.parentId;
+const samePlace = (a: Placed, b: Placed) => a.topic === b.topic && a.side === b.side && a.parentId === b.parentId;
 const sameDues = (a: readonly string[], b: readonly string[]) => a.length === b.length && a.every((d, i) => d === b[i]);
 
-/** Drawn again only when what it shows changed (a new layout alone makes new placements of the same topics). */
+/** Drawn again only when what it shows changed: a new layout alone makes new placements of the same topics. */
 export const MindmapTopic = memo(
   MindmapTopicView,
   (a, b) =>
@@ -210,7 +215,7 @@ export const MindmapTopic = memo(
 
 const shortTime = (iso: string) => {
   const d = new Date(iso);
-  return Number.isNaN(d.getTime()) ? iso : d.toLocaleString(undefined, { dateStyle: "short", timeStyle: "short" });
+  return Number.isNaN(d.getTime()) ? iso : format("dt", { dateStyle: "short", timeStyle: "short" }).format(d);
 };
 
 /** "Created …" and "Modified …" under the selected topic. */

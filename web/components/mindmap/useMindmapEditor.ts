@@ -106,8 +106,11 @@ export function useMindmapEditor(file: MindmapFile, doc: MindmapDocument, stageR
     fitPending.current = true;
   }, [file.opened]); // eslint-disable-line react-hooks/exhaustive-deps
 
+  const sizesRef = useRef(sizes);
+  sizesRef.current = sizes;
   const measured = useCallback((id: string, w: number, h: number) => {
-    reported.current.set(id, { w, h });
+    const old = sizesRef.current.get(id);
+    if (!old || old.w !== w || old.h !== h) reported.current.set(id, { w, h });
   }, []);
 
   // the sizes the topics reported in this commit go in at once; the fit waits until every visible topic has one

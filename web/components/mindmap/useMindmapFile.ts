@@ -13,6 +13,12 @@ import {
   type ZipExtra,
 } from "@/lib/mindmap";
 
+/** Resolves once the frame being drawn now has been painted: the pack does not hold up the change on screen. */
+const afterPaint = () =>
+  new Promise<void>((resolve) =>
+    typeof requestAnimationFrame === "function" ? requestAnimationFrame(() => setTimeout(resolve, 0)) : setTimeout(resolve, 0),
+  );
+
 interface Held {
   status: "loading" | "error" | "ready";
   doc: MindmapDocument | null;
@@ -55,6 +61,7 @@ export function useMindmapFile(base64: string, { editable, onSaveBinary, onDirty
       new MindmapSaver({
         hand: (b64, sheet) => hooks.current.onSaveBinary?.(b64, sheet),
         onDirtyChange: (d) => hooks.current.onDirtyChange?.(d),
+        defer: afterPaint,
       }),
     [],
   );

@@ -43,6 +43,8 @@ export interface SaverHooks {
   onDirtyChange?(dirty: boolean): void;
   /** Packs a document; packXmind unless a test says otherwise. */
   pack?(doc: MindmapDocument, extras: readonly ZipExtra[]): Promise<string>;
+  /** Waits before packing (the editor: until the change has been painted); a change made meanwhile packs instead. */
+  defer?(): Promise<void>;
 }
 
 /** Packs and hands over each change; only the latest pack is handed over. */
@@ -87,6 +89,8 @@ export class MindmapSaver {
     const s = activeSheet(doc);
     const sheet = { id: s.id, title: s.title };
     this.pending = (async () => {
+      await this.hooks.defer?.();
+      if (seq !== this.latest) return;
       let base64: string;
       try {
         base64 = await pack(doc, extras);

@@ -1,22 +1,21 @@
 "use client";
 // The stage: the connectors and the topics of the active sheet under the pan and zoom, the
-// selected topic's times, and the ghost of a topic being dragged.
-import { memo, type RefObject, useLayoutEffect, useMemo, useRef } from "react";
+// selected topic's times, and the ghost of a topic being dragged. Only what lies in or near the
+// stage's view is drawn, so that a map of thousands of topics stays quick to edit.
+import { memo, type RefObject, useDeferredValue, useLayoutEffect, useMemo, useRef } from "react";
 
 import { useI18n } from "@/lib/i18n";
-import { type ConnectorStyle, connectorEnds, connectorPath, isCompleted, type SheetLayout, taskOf, type TopicRef } from "@/lib/mindmap";
+import { type ConnectorStyle, connectorEnds, connectorPath, isCompleted, linksIn, type Placed, type SheetLayout, taskOf, topicsIn, type TopicRef, viewRect } from "@/lib/mindmap";
 
 import { MindmapTopic, type TopicHandlers, TopicTimes } from "./MindmapTopic";
 import type { MindmapEditorModel } from "./useMindmapEditor";
 import { useMindmapKeys } from "./useMindmapKeys";
 import { useStagePointer } from "./useStagePointer";
 
-const Connectors = memo(function Connectors({ layout, style }: { layout: SheetLayout; style: ConnectorStyle }) {
+const Connectors = memo(function Connectors({ links, style }: { links: { parent: Placed; child: Placed }[]; style: ConnectorStyle }) {
   const paths: string[] = [];
-  for (const p of layout.placed) {
-    const parent = p.parentId ? layout.byId.get(p.parentId) : null;
-    if (!parent) continue;
-    const { from, to, vertical } = connectorEnds(parent, p);
+  for (const { parent, child } of links) {
+    const { from, to, vertical } = connectorEnds(parent, child);
     paths.push(connectorPath(style, from, to, vertical));
   }
   return (
@@ -30,7 +29,7 @@ const NO_DUES: readonly string[] = [];
 const placedAt = new WeakMap<Element, string>();
 
 /** Puts each topic where the layout has it, touching only those that moved. */
-function usePlacing(world: RefObject<HTMLDivElement | null>, layout: SheetLayout) {
+function usePlacing(world: RefObject<HTMLDivElement | null>, layout: SheetLayout, shown: readonly Placed[]) {
   useLayoutEffect(() => {
     for (const el of world.current?.children ?? []) {
       const id = (el as HTMLElement).dataset.topicId;
@@ -41,7 +40,7 @@ function usePlacing(world: RefObject<HTMLDivElement | null>, layout: SheetLayout
       placedAt.set(el, at);
       (el as HTMLElement).style.transform = at;
     }
-  }, [world, layout]);
+  }, [world, layout, shown]);
 }
 
 export interface MindmapStageProps {
@@ -68,9 +67,21 @@ export function MindmapStage({ model: m, stageRef, openReminders, onOpenRef }: M
     }),
     [m.measured, m.toggleTask, m.toggleFoldOf, onOpenRef, m.setDraft, m.commitEdit, m.cancelEdit],
   );
-  const selected = m.selected ? m.layout.byId.get(m.selected) : undefined;
+  // the selected topic's times follow in a later render: a change shows first
+  const timesOf = useDeferredValue(m.editing ? null : m.selected);
+  const selected = timesOf ? m.layout.byId.get(timesOf) : undefined;
   const worldRef = useRef<HTMLDivElement>(null);
-  usePlacing(worldRef, m.layout);
+  const { size } = m.viewport;
+  // nothing is drawn until the stage's size is known (in the same commit, before any paint)
+  const rect = useMemo(() => (size ? viewRect(view, size) : { minX: 0, minY: 0, maxX: -1, maxY: -1 }), [view, size]);
+  const keepId = [m.selected, m.editing?.id, drag?.id].join("\u0000");
+  const shown = useMemo(
+    () => topicsIn(m.layout, rect, new Set(keepId.split("\u0000").filter(Boolean))),
+    [m.layout, rect, keepId],
+  );
+  const links = useMemo(() => linksIn(m.layout, rect), [m.layout, rect]);
+  m.shown.current = shown;
+  usePlacing(worldRef, m.layout, shown);
   return (
     <div
       ref={stageRef}
@@ -85,8 +96,8 @@ export function MindmapStage({ model: m, stageRef, openReminders, onOpenRef }: M
       {...handlers}
     >
       <div ref={worldRef} className="orv-mm__world" style={{ transform: `translate(${view.x}px, ${view.y}px) scale(${view.scale})` }}>
-        <Connectors layout={m.layout} style={m.connector} />
-        {m.layout.placed.map((p) => {
+        <Connectors links={links} style={m.connector} />
+        {shown.map((p) => {
           const own = p.topic.dueDate;
           const reminderDues = (p.topic.refs ?? []).flatMap((r) => (r.kind === "reminder" && openReminders?.[r.id]?.dueIso ? [openReminders[r.id].dueIso!] : []));
           const dues = reminderDues.length === 0 ? (own ? [own] : NO_DUES) : [...(own ? [own] : []), ...reminderDues].sort();

@@ -13,6 +13,7 @@ import {
   type MindmapDocument,
   moveTopic,
   newId,
+  type Placed,
   readConnectorStyle,
   type Sheet,
   type SheetLayout,
@@ -69,6 +70,8 @@ export interface MindmapEditorModel {
   changeSheets(next: MindmapDocument): void;
   fitNow(): void;
   measured(id: string, w: number, h: number): void;
+  /** The topics the stage draws now (the fit waits until they are all measured). */
+  shown: { current: readonly Placed[] };
 }
 
 export interface EditorOptions {
@@ -90,6 +93,7 @@ export function useMindmapEditor(file: MindmapFile, doc: MindmapDocument, stageR
   const viewport = useMindmapView(stageRef);
   const fitPending = useRef(true);
   const reported = useRef(new Map<string, Size>());
+  const shown = useRef<readonly Placed[]>([]);
 
   const openReminders = options.canAttachReminder ? options.openReminders : undefined;
   const layout = useMemo(
@@ -125,7 +129,7 @@ export function useMindmapEditor(file: MindmapFile, doc: MindmapDocument, stageR
       });
       return;
     }
-    if (fitPending.current && layout.placed.every((p) => sizes.has(p.topic.id))) {
+    if (fitPending.current && shown.current.every((p) => sizes.has(p.topic.id))) {
       fitPending.current = false;
       viewport.fit(layout.box);
     }
@@ -299,5 +303,6 @@ export function useMindmapEditor(file: MindmapFile, doc: MindmapDocument, stageR
     changeSheets,
     fitNow,
     measured,
+    shown,
   };
 }

@@ -1,4 +1,4 @@
-import { type RefObject, useCallback, useEffect, useRef, useState } from "react";
+import { type RefObject, useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 
 import { type Box, fitViewport, type Viewport, wheelFactor, zoomViewport } from "@/lib/mindmap";
 
@@ -11,6 +11,8 @@ export interface MindmapView {
   /** Back to 100 % around the stage's centre. */
   resetZoom(): void;
   stageSize(): { width: number; height: number };
+  /** The stage's size as last observed; null before the stage is there. */
+  size: { width: number; height: number } | null;
 }
 
 const sizeOf = (el: HTMLElement | null) => ({ width: el?.clientWidth ?? 0, height: el?.clientHeight ?? 0 });
@@ -28,6 +30,22 @@ export function useMindmapView(stageRef: RefObject<HTMLElement | null>): Mindmap
     });
   }, []);
   const stageSize = useCallback(() => sizeOf(stageRef.current), [stageRef]);
+  const [size, setSize] = useState<{ width: number; height: number } | null>(null);
+  // known before the first paint, so that the first frame draws only what the stage shows
+  useLayoutEffect(() => {
+    const stage = stageRef.current;
+    if (!stage) return;
+    const update = () =>
+      setSize((old) => {
+        const now = sizeOf(stage);
+        return old && old.width === now.width && old.height === now.height ? old : now;
+      });
+    update();
+    if (typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(update);
+    observer.observe(stage);
+    return () => observer.disconnect();
+  }, [stageRef]);
   const fit = useCallback((box: Box) => setView(fitViewport(box, sizeOf(stageRef.current))), [setView, stageRef]);
   const zoomBy = useCallback(
     (factor: number) => {
@@ -56,5 +74,5 @@ export function useMindmapView(stageRef: RefObject<HTMLElement | null>): Mindmap
     return () => stage.removeEventListener("wheel", onWheel);
   }, [stageRef, setView]);
 
-  return { view, setView, fit, zoomBy, resetZoom, stageSize };
+  return { view, setView, fit, zoomBy, resetZoom, stageSize, size };
 }

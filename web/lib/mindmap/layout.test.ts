@@ -6,12 +6,15 @@ import {
   dropTarget,
   fitViewport,
   layoutSheet,
+  linksIn,
   spatialNeighbour,
   type Structure,
   type Topic,
   visibleChildren,
   walkTopics,
   wheelFactor,
+  topicsIn,
+  viewRect,
   withPriority,
   zoomViewport,
 } from "./index";
@@ -115,6 +118,23 @@ describe("the view", () => {
     expect(zoomViewport({ x: 0, y: 0, scale: 0.25 }, { x: 0, y: 0 }, 0.5).scale).toBe(0.2);
     expect(wheelFactor(-50, true)).toBeCloseTo(Math.exp(0.5));
     expect([wheelFactor(-3, false), wheelFactor(120, false), wheelFactor(0, false)]).toEqual([1.1, 1 / 1.1, 1]);
+  });
+});
+
+describe("what the stage draws", () => {
+  it("draws the topics in or near the view, the kept ones anywhere, and the connectors that may cross it", () => {
+    const l = layoutSheet(TREE, "logic-right", sizeOf);
+    // a 100 × 100 stage showing canvas x 180..280 (A1 lies at 222..272, A and B end at 166), with no margin
+    const rect = viewRect({ x: -180, y: 50, scale: 1 }, { width: 100, height: 100 }, 0);
+    expect(rect).toEqual({ minX: 180, minY: -50, maxX: 280, maxY: 50 });
+    const ids = (ps: { topic: Topic }[]) => ps.map((p) => p.topic.id);
+    expect(ids(topicsIn(l, rect, new Set()))).toEqual(["A1"]);
+    expect(ids(topicsIn(l, rect, new Set(["R"])))).toEqual(["R", "A1"]);
+    // only A → A1 may cross it
+    expect(linksIn(l, rect).map((e) => e.child.topic.id)).toEqual(["A1"]);
+    expect(linksIn(l, viewRect({ x: -300, y: 50, scale: 1 }, { width: 100, height: 100 }, 0)).map((e) => e.child.topic.id)).toEqual([]);
+    // a stage without a size yet shows everything
+    expect(topicsIn(l, viewRect({ x: 0, y: 0, scale: 1 }, { width: 0, height: 0 }), new Set())).toHaveLength(4);
   });
 });
 

@@ -322,6 +322,39 @@ export function wheelFactor(deltaY: number, ctrlKey: boolean): number {
   return deltaY < 0 ? 1.1 : 1 / 1.1;
 }
 
+/** The canvas area a stage of `stage` pixels shows, grown by `margin` pixels on every side; everything when the stage has no size yet. */
+export function viewRect(view: Viewport, stage: { width: number; height: number }, margin = 200): Box {
+  if (stage.width <= 0 || stage.height <= 0) return { minX: -Infinity, minY: -Infinity, maxX: Infinity, maxY: Infinity };
+  return {
+    minX: (-margin - view.x) / view.scale,
+    minY: (-margin - view.y) / view.scale,
+    maxX: (stage.width + margin - view.x) / view.scale,
+    maxY: (stage.height + margin - view.y) / view.scale,
+  };
+}
+
+const meets = (r: Box, minX: number, minY: number, maxX: number, maxY: number) => minX <= r.maxX && maxX >= r.minX && minY <= r.maxY && maxY >= r.minY;
+
+/** The topics drawn: those within `rect`, and those in `keep` (selected, edited, dragged) wherever they are. */
+export function topicsIn(layout: SheetLayout, rect: Box, keep: ReadonlySet<string>): Placed[] {
+  return layout.placed.filter((p) => keep.has(p.topic.id) || meets(rect, p.x, p.y, p.x + p.w, p.y + p.h));
+}
+
+/** The children whose connector to their parent may cross `rect` (the box around both ends meets it). */
+export function linksIn(layout: SheetLayout, rect: Box): { parent: Placed; child: Placed }[] {
+  const out: { parent: Placed; child: Placed }[] = [];
+  for (const child of layout.placed) {
+    const parent = child.parentId ? layout.byId.get(child.parentId) : undefined;
+    if (!parent) continue;
+    const minX = Math.min(parent.x, child.x);
+    const minY = Math.min(parent.y, child.y);
+    const maxX = Math.max(parent.x + parent.w, child.x + child.w);
+    const maxY = Math.max(parent.y + parent.h, child.y + child.h);
+    if (meets(rect, minX, minY, maxX, maxY)) out.push({ parent, child });
+  }
+  return out;
+}
+
 export type Direction = "up" | "down" | "left" | "right";
 const AXES: Record<Direction, Point> = { up: { x: 0, y: -1 }, down: { x: 0, y: 1 }, left: { x: -1, y: 0 }, right: { x: 1, y: 0 } };
 

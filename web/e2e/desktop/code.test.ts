@@ -84,7 +84,7 @@ describe("a code file on the desktop", () => {
     );
     await new Promise((r) => setTimeout(r, 300));
     await app.session.waitForPage();
-    const nodes = () => js<string[]>(`return [...document.querySelectorAll(".orv-fv .orv-mm__node")].map((n) => n.textContent)`);
+    const nodes = () => js<string[]>(`return [...document.querySelectorAll(".orv-fv .orv-mm__node .orv-mm__label")].map((n) => n.textContent)`);
     expect(await until(nodes, (n) => n.length === 3, 15_000)).toEqual(["Desk plan", "Topic 1", "Topic 2"]);
     const stage = await app.session.find(".orv-fv .orv-mm__stage");
     await app.session.click(await app.session.find('.orv-fv .orv-mm__node--root'));

@@ -108,7 +108,7 @@ export function MindmapSheets({ model: m, allowSheetOps, counts, resolveNewSheet
             {t("file.mindmap.deleteSheet")}
           </button>
           <button type="button" onClick={() => setConfirming(null)}>
-            {t("file.mindmap.memoCancel")}
+            {t("common.cancel")}
           </button>
         </div>
       )}

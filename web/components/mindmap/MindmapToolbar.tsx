@@ -1,7 +1,7 @@
 "use client";
 // The toolbar: add a topic, undo and redo, show or hide completed topics, the structure and the
 // connector, the zoom and fit, and the card of shortcuts.
-import { useState } from "react";
+import { type ReactNode, useState } from "react";
 
 import { useI18n } from "@/lib/i18n";
 import { CONNECTOR_STYLES, type ConnectorStyle, type Structure } from "@/lib/mindmap";
@@ -13,7 +13,7 @@ import type { MindmapEditorModel } from "./useMindmapEditor";
 const STRUCTURE_CHOICES: readonly Structure[] = ["map", "logic-right", "logic-left", "org-down", "tree-right", "radial"];
 const CONNECTOR_LABELS: Record<ConnectorStyle, string> = { curve: "file.mindmap.conn.curve", elbow: "file.mindmap.conn.elbow", straight: "file.mindmap.conn.straight" };
 
-export function MindmapToolbar({ model: m, children }: { model: MindmapEditorModel; children?: React.ReactNode }) {
+export function MindmapToolbar({ model: m, children }: { model: MindmapEditorModel; children?: ReactNode }) {
   const { t } = useI18n();
   const [card, setCard] = useState(false);
   const { view, zoomBy, resetZoom } = m.viewport;

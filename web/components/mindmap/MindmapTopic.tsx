@@ -42,19 +42,19 @@ export function refLabel(ref: TopicRef): string {
 
 const sameYear = (d: Date) => d.getFullYear() === new Date().getFullYear();
 
-// made once: a formatter costs far more to make than to use
-const formats = new Map<string, Intl.DateTimeFormat>();
-function format(key: string, options: Intl.DateTimeFormatOptions): Intl.DateTimeFormat {
-  let f = formats.get(key);
-  if (!f) formats.set(key, (f = new Intl.DateTimeFormat(undefined, options)));
-  return f;
-}
+// made once, with the editor's code: a formatter costs far more to make than to use, too much for
+// the frame of a change
+const FORMATS = {
+  md: new Intl.DateTimeFormat(undefined, { month: "short", day: "numeric" }),
+  ymd: new Intl.DateTimeFormat(undefined, { year: "numeric", month: "short", day: "numeric" }),
+  dt: new Intl.DateTimeFormat(undefined, { dateStyle: "short", timeStyle: "short" }),
+};
 
 /** A due date as a short local date, with the year only when it is not this year's. */
 export function shortDue(iso: string): string {
   const d = /^\d{4}-\d{2}-\d{2}$/.test(iso) ? new Date(`${iso}T00:00:00`) : new Date(iso);
   if (Number.isNaN(d.getTime())) return iso;
-  return sameYear(d) ? format("md", { month: "short", day: "numeric" }).format(d) : format("ymd", { year: "numeric", month: "short", day: "numeric" }).format(d);
+  return (sameYear(d) ? FORMATS.md : FORMATS.ymd).format(d);
 }
 
 function lookOf(t: Topic, done: boolean): CSSProperties {
@@ -215,7 +215,7 @@ export const MindmapTopic = memo(
 
 const shortTime = (iso: string) => {
   const d = new Date(iso);
-  return Number.isNaN(d.getTime()) ? iso : format("dt", { dateStyle: "short", timeStyle: "short" }).format(d);
+  return Number.isNaN(d.getTime()) ? iso : FORMATS.dt.format(d);
 };
 
 /** "Created …" and "Modified …" under the selected topic. */

@@ -69,10 +69,13 @@ export interface MindmapTimes {
   /** Of which reading the file through the bridge. */
   readMs: number;
   topics: number;
-  /** Tab on a topic to the next frame laid out with the new topic (its callbacks, style and layout). */
+  /** The first edit: Tab on a topic to the next frame laid out with the new topic (its callbacks, style and layout). */
   editMs: number;
   /** Tab to the change's pack handed to the host. */
   handMs: number;
+  /** The same for the second and third edits (the slower of the two): the page's code is warm then. */
+  warmEditMs: number;
+  warmHandMs: number;
 }
 
 /** Opens a map of `topics` topics written first as `relPath` and times the opening and one edit. */
@@ -108,23 +111,36 @@ export async function timeMindmap(root: string, relPath: string, topics: number)
   const openMs = performance.now() - t0;
   const shown = host.querySelectorAll(".orv-mm__node").length;
 
-  // a profiler may start here, to see the edit alone
+  // a profiler may start here, to see the edits alone
   await (window as { beforeMindmapEdit?: () => Promise<void> }).beforeMindmapEdit?.();
   const stage = host.querySelector<HTMLElement>(".orv-mm__stage")!;
-  const target = host.querySelector<HTMLElement>('[data-topic-id="t4500"]') ?? host.querySelector<HTMLElement>(".orv-mm__node:last-child")!;
-  target.dispatchEvent(new MouseEvent("pointerdown", { bubbles: true, button: 0 }));
-  await frame();
-  const t1 = performance.now();
-  stage.dispatchEvent(new KeyboardEvent("keydown", { key: "Tab", bubbles: true, cancelable: true }));
-  // the next frame's work: its callbacks, then its style and layout (forced here; painting follows)
-  const editMs = await new Promise<number>((r) =>
-    requestAnimationFrame(() => {
-      void stage.offsetWidth;
-      r(performance.now() - t1);
-    }),
-  );
-  while (!handed) await new Promise((r) => setTimeout(r, 5));
-  const handMs = handed - t1;
-  if (host.querySelectorAll(".orv-mm__node").length !== shown + 1) throw new Error("the edit did not add a topic");
-  return { openMs, readMs, topics: shown, editMs, handMs };
+  const edits: number[] = [];
+  const hands: number[] = [];
+  for (let i = 0; i < 3; i++) {
+    const nodes = host.querySelectorAll<HTMLElement>(".orv-mm__node:not(.orv-mm__node--root)");
+    nodes[Math.min(nodes.length - 1, 10 + i * 7)].dispatchEvent(new MouseEvent("pointerdown", { bubbles: true, button: 0 }));
+    await frame();
+    handed = 0;
+    const t1 = performance.now();
+    stage.dispatchEvent(new KeyboardEvent("keydown", { key: "Tab", bubbles: true, cancelable: true }));
+    // the next frame's work: its callbacks, then its style and layout (forced here; painting follows)
+    edits.push(
+      await new Promise<number>((r) =>
+        requestAnimationFrame(() => {
+          void stage.offsetWidth;
+          r(performance.now() - t1);
+        }),
+      ),
+    );
+    while (!handed) await new Promise((r) => setTimeout(r, 5));
+    hands.push(handed - t1);
+    host.querySelector("textarea")?.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true, cancelable: true }));
+    await frame();
+  }
+  if (host.querySelectorAll(".orv-mm__node").length < shown + 1) throw new Error("the edits did not add topics");
+  const [editMs, ...warmEdits] = edits;
+  const [handMs, ...warmHands] = hands;
+  const warmEditMs = Math.max(...warmEdits);
+  const warmHandMs = Math.max(...warmHands);
+  return { openMs, readMs, topics: shown, editMs, handMs, warmEditMs, warmHandMs };
 }

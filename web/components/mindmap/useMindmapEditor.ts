@@ -2,33 +2,23 @@ import { type RefObject, useCallback, useEffect, useLayoutEffect, useMemo, useRe
 
 import {
   activeSheet,
-  addChild,
-  addSibling,
   type ConnectorStyle,
   DEFAULT_TOPIC_SIZE,
-  deleteTopic,
-  findParent,
-  findTopic,
   layoutSheet,
   type MindmapDocument,
-  moveTopic,
-  newId,
   type Placed,
   readConnectorStyle,
   type Sheet,
   type SheetLayout,
   type Size,
   type Structure,
-  taskOf,
-  toggleFold,
   type Topic,
   updateSheet,
-  updateTopic,
-  withPriority,
   writeConnectorStyle,
 } from "@/lib/mindmap";
 
 import { type MindmapFile } from "./useMindmapFile";
+import { useTopicActions } from "./useTopicActions";
 import { type MindmapView, useMindmapView } from "./useMindmapView";
 
 export interface Editing {
@@ -146,93 +136,8 @@ export function useMindmapEditor(file: MindmapFile, doc: MindmapDocument, stageR
     [change, show],
   );
 
-  const fresh = (): Topic => ({ id: newId(), title: "", children: [], createdAt: new Date().toISOString() });
+  const actions = useTopicActions({ state, changeRoot, setSelected, setEditing, editable, stageRef });
 
-  const addChildTo = useCallback(
-    (id: string | null) => {
-      const parent = id ?? state.current.sheet.root.id;
-      const child = fresh();
-      changeRoot((r) => addChild(r, parent, child));
-      setSelected(child.id);
-      setEditing({ id: child.id, draft: "" });
-    },
-    [changeRoot],
-  );
-
-  const addSiblingOf = useCallback(
-    (id: string | null) => {
-      const root = state.current.sheet.root;
-      if (!id || id === root.id) return addChildTo(root.id);
-      const sib = fresh();
-      changeRoot((r) => addSibling(r, id, sib));
-      setSelected(sib.id);
-      setEditing({ id: sib.id, draft: "" });
-    },
-    [addChildTo, changeRoot],
-  );
-
-  const deleteSelected = useCallback(() => {
-    const { selected: id, sheet: s } = state.current;
-    if (!id || id === s.root.id) return;
-    const parent = findParent(s.root, id);
-    changeRoot((r) => deleteTopic(r, id));
-    setSelected(parent?.id ?? s.root.id);
-  }, [changeRoot]);
-
-  const startEdit = useCallback(
-    (id: string, draft?: string) => {
-      if (!editable) return;
-      const t = findTopic(state.current.sheet.root, id);
-      if (!t) return;
-      const task = taskOf(t.title);
-      setSelected(id);
-      setEditing({ id, draft: draft ?? (task ? task.label : t.title) });
-    },
-    [editable],
-  );
-
-  const setDraft = useCallback((text: string) => setEditing((e) => (e ? { ...e, draft: text } : e)), []);
-  const refocus = () => requestAnimationFrame(() => stageRef.current?.focus({ preventScroll: true }));
-  const commitEdit = useCallback(() => {
-    const e = state.current.editing;
-    if (!e) return;
-    setEditing(null);
-    state.current.editing = null;
-    const t = findTopic(state.current.sheet.root, e.id);
-    if (t) {
-      const task = taskOf(t.title);
-      const title = task ? `${task.checked ? "[x]" : "[]"} ${e.draft}` : e.draft;
-      if (title !== t.title) changeRoot((r) => updateTopic(r, e.id, { title }));
-    }
-    refocus();
-  }, [changeRoot]); // eslint-disable-line react-hooks/exhaustive-deps
-  const cancelEdit = useCallback(() => {
-    setEditing(null);
-    state.current.editing = null;
-    refocus();
-  }, []); // eslint-disable-line react-hooks/exhaustive-deps
-
-  const toggleTask = useCallback(
-    (id: string) =>
-      changeRoot((r) => {
-        const t = findTopic(r, id);
-        const task = t && taskOf(t.title);
-        return task ? updateTopic(r, id, { title: `${task.checked ? "[]" : "[x]"} ${task.label}` }) : r;
-      }),
-    [changeRoot],
-  );
-  const toggleFoldOf = useCallback((id: string) => changeRoot((r) => toggleFold(r, id)), [changeRoot]);
-  const setPriority = useCallback(
-    (id: string, n: number) => changeRoot((r) => updateTopic(r, id, { markers: withPriority(findTopic(r, id)?.markers, n) })),
-    [changeRoot],
-  );
-  const moveInto = useCallback(
-    (id: string, targetId: string) => {
-      changeRoot((r) => moveTopic(r, id, targetId));
-      setSelected(id);
-    },
-    [changeRoot],
-  );
   const setStructure = useCallback(
     (structure: Structure) => {
       const id = state.current.sheet.id;
@@ -285,17 +190,7 @@ export function useMindmapEditor(file: MindmapFile, doc: MindmapDocument, stageR
     viewport,
     select: setSelected,
     changeRoot,
-    addChildTo,
-    addSiblingOf,
-    deleteSelected,
-    startEdit,
-    setDraft,
-    commitEdit,
-    cancelEdit,
-    toggleTask,
-    toggleFoldOf,
-    setPriority,
-    moveInto,
+    ...actions,
     setStructure,
     setConnector,
     setShowCompleted,

@@ -29,7 +29,10 @@ const sheet = (id: string, title: string, rootTitle: string, children: string[] 
   relationships: [],
   extra: {},
 });
-const DOC: MindmapDocument = { sheets: [sheet("s1", "Plan", "Centre", ["a", "b"]), sheet("s2", "Ideas", "Other"), sheet("s3", "Later", "Third")], activeSheetId: "s1" };
+const DOC: MindmapDocument = {
+  sheets: [sheet("s1", "Plan", "Centre", ["a", "b"]), sheet("s2", "Ideas", "Other"), sheet("s3", "Later", "Third")],
+  activeSheetId: "s1",
+};
 
 const pause = () => act(async () => new Promise((r) => setTimeout(r, 50)));
 

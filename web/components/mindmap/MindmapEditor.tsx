@@ -17,7 +17,12 @@ import "./mindmap.css";
 export function MindmapEditor(props: MindmapEditorProps) {
   const { t } = useI18n();
   const file = useMindmapFile(props.base64, props);
-  if (file.status === "error") return <div className="orv-mm orv-mm__state orv-mm__state--error" role="alert">{t("file.mindmap.invalid")}</div>;
+  if (file.status === "error")
+    return (
+      <div className="orv-mm orv-mm__state orv-mm__state--error" role="alert">
+        {t("file.mindmap.invalid")}
+      </div>
+    );
   if (file.status === "loading" || !file.doc) return <div className="orv-mm orv-mm__state">{t("file.mindmap.loading")}</div>;
   return <OpenMindmap {...props} file={file} doc={file.doc} />;
 }
@@ -50,7 +55,12 @@ function OpenMindmap(props: MindmapEditorProps & { file: ReturnType<typeof useMi
         resolveNewSheetId={props.resolveNewSheetId}
         canDeleteSheet={props.canDeleteSheet}
       />
-      <MindmapStage model={model} stageRef={stageRef} openReminders={props.canAttachReminder ? props.openReminders : undefined} onOpenRef={props.onOpenRef} />
+      <MindmapStage
+        model={model}
+        stageRef={stageRef}
+        openReminders={props.canAttachReminder ? props.openReminders : undefined}
+        onOpenRef={props.onOpenRef}
+      />
     </div>
   );
 }

@@ -89,7 +89,13 @@ export function MindmapSheets({ model: m, allowSheetOps, counts, resolveNewSheet
               </button>
             )}
             {deletable(s) && (
-              <button type="button" className="orv-mm__sheet-del" aria-label={t("file.mindmap.deleteSheetNamed", { title: s.title })} title={t("file.mindmap.deleteSheet")} onClick={() => setConfirming(s)}>
+              <button
+                type="button"
+                className="orv-mm__sheet-del"
+                aria-label={t("file.mindmap.deleteSheetNamed", { title: s.title })}
+                title={t("file.mindmap.deleteSheet")}
+                onClick={() => setConfirming(s)}
+              >
                 <CloseIcon aria-hidden="true" />
               </button>
             )}
@@ -104,7 +110,12 @@ export function MindmapSheets({ model: m, allowSheetOps, counts, resolveNewSheet
       {confirming && (
         <div className="orv-mm__confirm" role="alertdialog" onKeyDown={(e) => e.key === "Escape" && setConfirming(null)}>
           <p>{t("file.mindmap.deleteSheetConfirm", { title: confirming.title })}</p>
-          <button type="button" className="orv-mm__confirm-yes" autoFocus onClick={() => (setConfirming(null), m.changeSheets(deleteSheet(doc, confirming.id)))}>
+          <button
+            type="button"
+            className="orv-mm__confirm-yes"
+            autoFocus
+            onClick={() => (setConfirming(null), m.changeSheets(deleteSheet(doc, confirming.id)))}
+          >
             {t("file.mindmap.deleteSheet")}
           </button>
           <button type="button" onClick={() => setConfirming(null)}>

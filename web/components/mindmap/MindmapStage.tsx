@@ -5,7 +5,19 @@
 import { memo, type RefObject, useDeferredValue, useLayoutEffect, useMemo, useRef } from "react";
 
 import { useI18n } from "@/lib/i18n";
-import { type ConnectorStyle, connectorEnds, connectorPath, isCompleted, linksIn, type Placed, type SheetLayout, taskOf, topicsIn, type TopicRef, viewRect } from "@/lib/mindmap";
+import {
+  type ConnectorStyle,
+  connectorEnds,
+  connectorPath,
+  isCompleted,
+  linksIn,
+  type Placed,
+  type SheetLayout,
+  taskOf,
+  topicsIn,
+  type TopicRef,
+  viewRect,
+} from "@/lib/mindmap";
 
 import { MindmapTopic, type TopicHandlers, TopicTimes } from "./MindmapTopic";
 import type { MindmapEditorModel } from "./useMindmapEditor";
@@ -75,10 +87,7 @@ export function MindmapStage({ model: m, stageRef, openReminders, onOpenRef }: M
   // nothing is drawn until the stage's size is known (in the same commit, before any paint)
   const rect = useMemo(() => (size ? viewRect(view, size) : { minX: 0, minY: 0, maxX: -1, maxY: -1 }), [view, size]);
   const keepId = [m.selected, m.editing?.id, drag?.id].join("\u0000");
-  const shown = useMemo(
-    () => topicsIn(m.layout, rect, new Set(keepId.split("\u0000").filter(Boolean))),
-    [m.layout, rect, keepId],
-  );
+  const shown = useMemo(() => topicsIn(m.layout, rect, new Set(keepId.split("\u0000").filter(Boolean))), [m.layout, rect, keepId]);
   const links = useMemo(() => linksIn(m.layout, rect), [m.layout, rect]);
   m.shown.current = shown;
   usePlacing(worldRef, m.layout, shown);
@@ -99,7 +108,9 @@ export function MindmapStage({ model: m, stageRef, openReminders, onOpenRef }: M
         <Connectors links={links} style={m.connector} />
         {shown.map((p) => {
           const own = p.topic.dueDate;
-          const reminderDues = (p.topic.refs ?? []).flatMap((r) => (r.kind === "reminder" && openReminders?.[r.id]?.dueIso ? [openReminders[r.id].dueIso!] : []));
+          const reminderDues = (p.topic.refs ?? []).flatMap((r) =>
+            r.kind === "reminder" && openReminders?.[r.id]?.dueIso ? [openReminders[r.id].dueIso!] : [],
+          );
           const dues = reminderDues.length === 0 ? (own ? [own] : NO_DUES) : [...(own ? [own] : []), ...reminderDues].sort();
           return (
             <MindmapTopic

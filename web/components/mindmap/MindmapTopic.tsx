@@ -6,7 +6,17 @@ import { type CSSProperties, memo, useLayoutEffect, useRef } from "react";
 import { useI18n } from "@/lib/i18n";
 import { contrastText, type Placed, taskOf, type Topic, type TopicRef, topicPriority } from "@/lib/mindmap";
 
-import { CalendarRefIcon, CommentIcon, ContactRefIcon, FileRefIcon, MemoIcon, MindmapRefIcon, NoteRefIcon, ReminderRefIcon, topicIcon } from "./icons";
+import {
+  CalendarRefIcon,
+  CommentIcon,
+  ContactRefIcon,
+  FileRefIcon,
+  MemoIcon,
+  MindmapRefIcon,
+  NoteRefIcon,
+  ReminderRefIcon,
+  topicIcon,
+} from "./icons";
 
 export interface TopicHandlers {
   measured(id: string, w: number, h: number): void;
@@ -32,7 +42,14 @@ export interface MindmapTopicProps {
   on: TopicHandlers;
 }
 
-const REF_ICONS = { note: NoteRefIcon, file: FileRefIcon, mindmap: MindmapRefIcon, reminder: ReminderRefIcon, calendar: CalendarRefIcon, contact: ContactRefIcon };
+const REF_ICONS = {
+  note: NoteRefIcon,
+  file: FileRefIcon,
+  mindmap: MindmapRefIcon,
+  reminder: ReminderRefIcon,
+  calendar: CalendarRefIcon,
+  contact: ContactRefIcon,
+};
 
 /** A ref's tooltip: its title, its name, or the last part of its path without ".md" / ".xmind". */
 export function refLabel(ref: TopicRef): string {
@@ -95,7 +112,14 @@ function MindmapTopicView({ placed, selected, draft, done, dragging, drop, edita
   const prio = topicPriority(topic);
   const others = (topic.markers ?? []).filter((m) => !/^priority-\d$/.test(m));
   const root = placed.parentId === null;
-  const cls = ["orv-mm__node", root && "orv-mm__node--root", done && "orv-mm__node--done", selected && "orv-mm__node--sel", dragging && "orv-mm__node--dragging", drop && "orv-mm__node--drop"]
+  const cls = [
+    "orv-mm__node",
+    root && "orv-mm__node--root",
+    done && "orv-mm__node--done",
+    selected && "orv-mm__node--sel",
+    dragging && "orv-mm__node--dragging",
+    drop && "orv-mm__node--drop",
+  ]
     .filter(Boolean)
     .join(" ");
   const stop = (e: { stopPropagation(): void }) => e.stopPropagation();

@@ -71,7 +71,12 @@ export interface EditorOptions {
 }
 
 /** The editor over an opened file: selection, title editing, measured sizes, the layout and the view. */
-export function useMindmapEditor(file: MindmapFile, doc: MindmapDocument, stageRef: RefObject<HTMLElement | null>, options: EditorOptions): MindmapEditorModel {
+export function useMindmapEditor(
+  file: MindmapFile,
+  doc: MindmapDocument,
+  stageRef: RefObject<HTMLElement | null>,
+  options: EditorOptions,
+): MindmapEditorModel {
   const { editable } = options;
   const { change, show } = file;
   const sheet = activeSheet(doc);
@@ -128,10 +133,12 @@ export function useMindmapEditor(file: MindmapFile, doc: MindmapDocument, stageR
   const changeRoot = useCallback(
     (fn: (root: Topic) => Topic) => {
       const id = state.current.sheet.id;
-      change((d) => updateSheet(d, id, (s) => {
-        const root = fn(s.root);
-        return root === s.root ? s : { ...s, root };
-      }));
+      change((d) =>
+        updateSheet(d, id, (s) => {
+          const root = fn(s.root);
+          return root === s.root ? s : { ...s, root };
+        }),
+      );
     },
     [change, show],
   );

@@ -87,7 +87,7 @@ describe("a code file on the desktop", () => {
     const nodes = () => js<string[]>(`return [...document.querySelectorAll(".orv-fv .orv-mm__node .orv-mm__label")].map((n) => n.textContent)`);
     expect(await until(nodes, (n) => n.length === 3, 15_000)).toEqual(["Desk plan", "Topic 1", "Topic 2"]);
     const stage = await app.session.find(".orv-fv .orv-mm__stage");
-    await app.session.click(await app.session.find('.orv-fv .orv-mm__node--root'));
+    await app.session.click(await app.session.find(".orv-fv .orv-mm__node--root"));
     await app.session.sendKeys(stage, "\uE004");
     expect(await until(titles, (t) => t === "Topic 1|Topic 2|", 5000)).toBe("Topic 1|Topic 2|");
     const field = await app.session.find(".orv-fv textarea.orv-mm__field");

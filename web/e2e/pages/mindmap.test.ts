@@ -49,7 +49,11 @@ async function onDisk(name: string): Promise<DiskTopic> {
 const kids = (t: DiskTopic | undefined) => t?.children?.attached ?? [];
 const titles = (t: DiskTopic | undefined) => kids(t).map((c) => c.title);
 const find = (t: DiskTopic, title: string): DiskTopic | undefined =>
-  t.title === title ? t : kids(t).map((c) => find(c, title)).find(Boolean);
+  t.title === title
+    ? t
+    : kids(t)
+        .map((c) => find(c, title))
+        .find(Boolean);
 
 const MAP = {
   sheets: [
@@ -57,11 +61,15 @@ const MAP = {
       id: "s1",
       title: "Plan",
       structure: "logic-right",
-      root: { id: "root", title: "Launch", children: [
-        { id: "a", title: "Design", children: [] },
-        { id: "b", title: "Build", children: [] },
-        { id: "c", title: "Ship", children: [] },
-      ] },
+      root: {
+        id: "root",
+        title: "Launch",
+        children: [
+          { id: "a", title: "Design", children: [] },
+          { id: "b", title: "Build", children: [] },
+          { id: "c", title: "Ship", children: [] },
+        ],
+      },
       relationships: [],
       extra: {},
     },
@@ -74,7 +82,9 @@ async function open(page: Page, name: string, errors: string[], fresh = true): P
   page.on("pageerror", (e) => errors.push(e.message));
   await page.context().grantPermissions(["local-network-access"]);
   await page.addInitScript((conn) => localStorage.setItem("orvane:bridge", conn), JSON.stringify({ url: bridge.url, token: bridge.token }));
-  await page.route("**/mindmap.html", (route) => route.fulfill({ contentType: "text/html", body: "<!doctype html><html><head></head><body></body></html>" }));
+  await page.route("**/mindmap.html", (route) =>
+    route.fulfill({ contentType: "text/html", body: "<!doctype html><html><head></head><body></body></html>" }),
+  );
   await page.goto("/mindmap.html");
   await page.addScriptTag({ content: await script! });
   await page.evaluate(
@@ -183,7 +193,12 @@ test("undo and redo reach the file, and the file opened again shows the same map
   await page.keyboard.press("Control+y");
   await expect.poll(async () => titles(await onDisk(name))).toEqual(["Design", "Ship"]);
   await page.getByRole("combobox", { name: "Structure" }).selectOption("org-down");
-  await expect.poll(async () => JSON.parse(await (await JSZip.loadAsync(readFileSync(join(folder, name)))).file("content.json")!.async("string"))[0].rootTopic.structureClass).toBe("org.xmind.ui.org-chart.down");
+  await expect
+    .poll(
+      async () =>
+        JSON.parse(await (await JSZip.loadAsync(readFileSync(join(folder, name)))).file("content.json")!.async("string"))[0].rootTopic.structureClass,
+    )
+    .toBe("org.xmind.ui.org-chart.down");
 
   const shown = async () => page.locator(".orv-mm__node").allTextContents();
   const before = await shown();

@@ -58,8 +58,7 @@ export interface VisibleOptions {
   openReminders?: ReadonlyMap<string, unknown> | Readonly<Record<string, unknown>>;
 }
 
-const hasKey = (m: VisibleOptions["openReminders"], id: string) =>
-  m instanceof Map ? m.has(id) : Object.prototype.hasOwnProperty.call(m ?? {}, id);
+const hasKey = (m: VisibleOptions["openReminders"], id: string) => (m instanceof Map ? m.has(id) : Object.prototype.hasOwnProperty.call(m ?? {}, id));
 
 /** A checked task, or a topic whose reminder links all point at reminders no longer open. */
 export function isCompleted(topic: Topic, openReminders?: VisibleOptions["openReminders"]): boolean {
@@ -333,7 +332,8 @@ export function viewRect(view: Viewport, stage: { width: number; height: number 
   };
 }
 
-const meets = (r: Box, minX: number, minY: number, maxX: number, maxY: number) => minX <= r.maxX && maxX >= r.minX && minY <= r.maxY && maxY >= r.minY;
+const meets = (r: Box, minX: number, minY: number, maxX: number, maxY: number) =>
+  minX <= r.maxX && maxX >= r.minX && minY <= r.maxY && maxY >= r.minY;
 
 /** The topics drawn: those within `rect`, and those in `keep` (selected, edited, dragged) wherever they are. */
 export function topicsIn(layout: SheetLayout, rect: Box, keep: ReadonlySet<string>): Placed[] {
@@ -409,8 +409,29 @@ export function withPriority(markers: readonly string[] | undefined, n: number):
 
 /** The icons a topic can carry, each drawn with the Lucide icon of that name. */
 export const TOPIC_ICON_IDS = [
-  "LuStar", "LuHeart", "LuFlag", "LuCheck", "LuCircleCheck", "LuCircleAlert", "LuTriangleAlert", "LuInfo",
-  "LuLightbulb", "LuFlame", "LuZap", "LuTarget", "LuBookmark", "LuPin", "LuBug", "LuRocket",
-  "LuThumbsUp", "LuClock", "LuCalendar", "LuFolder", "LuTag", "LuMapPin", "LuGift", "LuSmile",
+  "LuStar",
+  "LuHeart",
+  "LuFlag",
+  "LuCheck",
+  "LuCircleCheck",
+  "LuCircleAlert",
+  "LuTriangleAlert",
+  "LuInfo",
+  "LuLightbulb",
+  "LuFlame",
+  "LuZap",
+  "LuTarget",
+  "LuBookmark",
+  "LuPin",
+  "LuBug",
+  "LuRocket",
+  "LuThumbsUp",
+  "LuClock",
+  "LuCalendar",
+  "LuFolder",
+  "LuTag",
+  "LuMapPin",
+  "LuGift",
+  "LuSmile",
 ] as const;
 export type TopicIconId = (typeof TOPIC_ICON_IDS)[number];

@@ -1,6 +1,16 @@
 import { describe, expect, it, vi } from "vitest";
 
-import { HISTORY_LIMIT, MindmapSaver, type MindmapDocument, OWN_SAVES_LIMIT, recordChange, redoChange, seedDocument, undoChange, emptyHistory } from "./index";
+import {
+  HISTORY_LIMIT,
+  MindmapSaver,
+  type MindmapDocument,
+  OWN_SAVES_LIMIT,
+  recordChange,
+  redoChange,
+  seedDocument,
+  undoChange,
+  emptyHistory,
+} from "./index";
 
 const doc = (n: number): MindmapDocument => {
   const d = seedDocument(`v${n}`, "2025-01-01T00:00:00.000Z");

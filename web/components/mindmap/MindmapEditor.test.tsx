@@ -175,6 +175,12 @@ describe("mind-map editor", () => {
     const r = await render(DOC);
     await r.show({ focusSheetId: "s3" });
     expect(host.querySelector(".orv-mm__sheet--active")!.textContent).toBe("Later");
+    expect(r.onActiveSheetChange).toHaveBeenLastCalledWith({ id: "s3", title: "Later" });
+    // asked for the sheet already shown, the host still hears it (and so can let the request go)
+    r.onActiveSheetChange.mockClear();
+    await r.show({ focusSheetId: null });
+    await r.show({ focusSheetId: "s3" });
+    expect(r.onActiveSheetChange).toHaveBeenCalledWith({ id: "s3", title: "Later" });
     await r.show({ base64: "bm90IGEgemlw" });
     await act(async () => new Promise((r) => setTimeout(r, 10)));
     await opened();

@@ -39,10 +39,15 @@ function OpenMindmap(props: MindmapEditorProps & { file: ReturnType<typeof useMi
   useEffect(() => heard.current?.({ id: sheet.id, title: sheet.title }), [sheet.id, sheet.title]);
   useEffect(() => () => heard.current?.(null), []);
 
-  // a sheet the host asks for becomes active once per request
+  // a sheet the host asks for becomes active once per request; the host hears it even when it already was
   const { switchSheet } = model;
+  const docRef = useRef(doc);
+  docRef.current = doc;
   useEffect(() => {
-    if (focusSheetId) switchSheet(focusSheetId);
+    const asked = focusSheetId ? docRef.current.sheets.find((s) => s.id === focusSheetId) : undefined;
+    if (!asked) return;
+    switchSheet(asked.id);
+    heard.current?.({ id: asked.id, title: asked.title });
   }, [focusSheetId, switchSheet]);
 
   return (

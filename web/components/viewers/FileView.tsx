@@ -10,7 +10,7 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useCallback, useMemo } from "react";
 
 import { errorText } from "@/lib/client";
-import { setActiveSheet, sheetCounts, useAllComments } from "@/lib/comments";
+import { clearSheetFocus, setActiveSheet, sheetCounts, useAllComments, useSheetFocusRequest } from "@/lib/comments";
 import type { SheetInfo, TopicRef } from "@/lib/mindmap";
 import { normalizeRelPath } from "@/lib/paths";
 import type { ViewerEntry } from "@/lib/viewers";
@@ -93,14 +93,30 @@ function openTopicRef(ref: TopicRef): void {
   if ("relPath" in ref) openDocument({ root: ref.root, relPath: ref.relPath });
 }
 
-/** A mind map's host side: its active sheet told to the comments, their open counts per sheet, its links opened. */
+/**
+ * A mind map's host side: its active sheet told to the comments, their open counts per sheet, the
+ * sheet of a comment opened made active, its links opened.
+ */
 function useMindmapHost(docRef: DocRef, mainRoot: string, mindmap: boolean): MindmapHostProps {
   const { root, relPath } = docRef;
   const comments = useAllComments(mindmap ? mainRoot || root : "");
   const counts = useMemo(() => (mindmap ? sheetCounts(comments, { root, relPath }).bySheet : {}), [mindmap, comments, root, relPath]);
-  const onMindmapActiveSheetChange = useCallback((sheet: SheetInfo | null) => setActiveSheet(root, relPath, sheet), [root, relPath]);
+  const focus = useSheetFocusRequest(root, relPath);
+  const onMindmapActiveSheetChange = useCallback(
+    (sheet: SheetInfo | null) => {
+      setActiveSheet(root, relPath, sheet);
+      if (sheet && sheet.id === focus) clearSheetFocus(root, relPath);
+    },
+    [root, relPath, focus],
+  );
   if (!mindmap) return {};
-  return { onMindmapActiveSheetChange, mindmapSheetCommentCounts: counts, onOpenRef: openTopicRef, canAttachReminder: false };
+  return {
+    onMindmapActiveSheetChange,
+    mindmapSheetCommentCounts: counts,
+    mindmapFocusSheetId: focus,
+    onOpenRef: openTopicRef,
+    canAttachReminder: false,
+  };
 }
 
 export function FileView({ docRef, focused }: DocumentViewProps) {

@@ -1,9 +1,11 @@
 #include "lib/shell/main_window.hpp"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
 
 namespace orvane::shell {
 
@@ -102,6 +104,33 @@ GtkWidget* overlay_buttons(GtkWindow* window, const WindowConfig& config) {
   return box;
 }
 
+// A touchpad pinch would scale the whole page, toolbars and all. The application's views zoom
+// themselves instead: the pinch reaches the page as the Control+wheel events a browser sends for
+// it, each step's deltaY being -100 * ln(scale now / scale before), at the pointer.
+gboolean on_view_event(GtkWidget* widget, GdkEvent* event, gpointer) {
+  if (event->type != GDK_TOUCHPAD_PINCH) return GDK_EVENT_PROPAGATE;
+  const GdkEventTouchpadPinch& pinch = event->touchpad_pinch;
+  auto* last = static_cast<double*>(g_object_get_data(G_OBJECT(widget), "orvane-pinch-scale"));
+  if (!last) {
+    last = new double(1.0);
+    g_object_set_data_full(G_OBJECT(widget), "orvane-pinch-scale", last, [](gpointer p) { delete static_cast<double*>(p); });
+  }
+  if (pinch.phase == GDK_TOUCHPAD_GESTURE_PHASE_BEGIN) *last = 1.0;
+  if (pinch.phase == GDK_TOUCHPAD_GESTURE_PHASE_UPDATE && pinch.scale > 0 && *last > 0) {
+    const double delta = -100.0 * std::log(pinch.scale / *last);
+    *last = pinch.scale;
+    char script[320];
+    std::snprintf(script, sizeof script,
+                  "(function(x,y,d){var t=document.elementFromPoint(x,y)||document.body;"
+                  "t.dispatchEvent(new WheelEvent('wheel',{deltaY:d,ctrlKey:true,clientX:x,clientY:y,bubbles:true,"
+                  "cancelable:true}));})(%.1f,%.1f,%.4f)",
+                  pinch.x, pinch.y, delta);
+    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(widget), script, -1, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr);
+  }
+  return GDK_EVENT_STOP;
+}
+
 WebKitWebView* new_view(WebKitWebContext* web, WebKitUserContentManager* content, const std::string& user_agent,
                         bool automation) {
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web, "user-content-manager", content,
@@ -109,6 +138,7 @@ WebKitWebView* new_view(WebKitWebContext* web, WebKitUserContentManager* content
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_user_agent(settings, user_agent.c_str());
   webkit_settings_set_enable_developer_extras(settings, automation ? TRUE : FALSE);
+  g_signal_connect(view, "event", G_CALLBACK(on_view_event), nullptr);
   return view;
 }
 

@@ -1,11 +1,12 @@
 "use client";
 // Comments written in the open workspace by anyone but the user show as toasts for 12 s: the
-// author, the target and the body in one line; a click opens the comment's document.
+// author, the target and the body in one line; a click opens the comment's document (a mind map
+// at the comment's sheet).
 import { useEffect, useState } from "react";
 
 import { Avatar } from "@/components/shared";
 import { MarkdownSnippet } from "@/components/viewers";
-import { subscribeCreatedComments, targetLabel, type Comment } from "@/lib/comments";
+import { requestSheetFocus, subscribeCreatedComments, targetLabel, type Comment } from "@/lib/comments";
 import { useI18n } from "@/lib/i18n";
 import type { BodyPanelProps } from "@/lib/workspace";
 import { setRightPanel } from "@/lib/workspace";
@@ -20,6 +21,7 @@ function Toast({ root, comment, onClose }: { root: string; comment: Comment; onC
   const author = useAuthor(root, comment);
   const open = () => {
     if (comment.target.kind === "file") {
+      if (comment.target.sheetId) requestSheetFocus(comment.target.root, comment.target.relPath, comment.target.sheetId);
       openDocument({ root: comment.target.root, relPath: comment.target.relPath });
       setRightPanel("document");
     }

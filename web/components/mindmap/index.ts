@@ -1,1 +1,3 @@
 export { contributeMindmap } from "./contribute";
+export { MindmapEditor } from "./MindmapEditor";
+export type { MindmapEditorProps } from "./types";

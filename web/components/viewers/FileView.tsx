@@ -4,11 +4,14 @@
 // through the data layer (which reads the file again after the write) and renames a text file
 // through its title. HTML files load from their preview address (registered for their folder, so
 // that what the page refers to loads too) in the mode the page menu chose; the AI edit mode needs
-// both that address and a registered AI rewrite. Web pages show in the web frame.
+// both that address and a registered AI rewrite. Mind maps save with their active sheet, which the
+// comments hear for their sheet scope. Web pages show in the web frame.
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useCallback, useMemo } from "react";
 
 import { errorText } from "@/lib/client";
+import { clearSheetFocus, setActiveSheet, sheetCounts, useAllComments, useSheetFocusRequest } from "@/lib/comments";
+import type { SheetInfo, TopicRef } from "@/lib/mindmap";
 import { normalizeRelPath } from "@/lib/paths";
 import type { ViewerEntry } from "@/lib/viewers";
 import {
@@ -16,6 +19,7 @@ import {
   extensionOf,
   fileKindOf,
   mimeOf,
+  openDocument,
   renameFileByTitle,
   setHtmlMode,
   showNotice,
@@ -36,6 +40,7 @@ import {
 
 import { FileViewer } from "./FileViewer";
 import { WebFrameViewer } from "./link/WebFrameViewer";
+import type { MindmapHostProps } from "./types";
 
 const EDITABLE_KINDS: ReadonlySet<FileKind> = new Set<FileKind>(["csv", "code", "html", "text", "canvas", "mindmap"]);
 
@@ -83,6 +88,37 @@ function useHtmlHost(docRef: DocRef, html: boolean, focused: boolean) {
   return { previewUrl, htmlMode: focused ? chosen : "render", onRewriteHtml, onExitHtmlAnnotate } as const;
 }
 
+/** Opens a topic's link to a note, file or mind map in a tab; reminders, events and contacts open nothing yet. */
+function openTopicRef(ref: TopicRef): void {
+  if ("relPath" in ref) openDocument({ root: ref.root, relPath: ref.relPath });
+}
+
+/**
+ * A mind map's host side: its active sheet told to the comments, their open counts per sheet, the
+ * sheet of a comment opened made active, its links opened.
+ */
+function useMindmapHost(docRef: DocRef, mainRoot: string, mindmap: boolean): MindmapHostProps {
+  const { root, relPath } = docRef;
+  const comments = useAllComments(mindmap ? mainRoot || root : "");
+  const counts = useMemo(() => (mindmap ? sheetCounts(comments, { root, relPath }).bySheet : {}), [mindmap, comments, root, relPath]);
+  const focus = useSheetFocusRequest(root, relPath);
+  const onMindmapActiveSheetChange = useCallback(
+    (sheet: SheetInfo | null) => {
+      setActiveSheet(root, relPath, sheet);
+      if (sheet && sheet.id === focus) clearSheetFocus(root, relPath);
+    },
+    [root, relPath, focus],
+  );
+  if (!mindmap) return {};
+  return {
+    onMindmapActiveSheetChange,
+    mindmapSheetCommentCounts: counts,
+    mindmapFocusSheetId: focus,
+    onOpenRef: openTopicRef,
+    canAttachReminder: false,
+  };
+}
+
 export function FileView({ docRef, focused }: DocumentViewProps) {
   const queryClient = useQueryClient();
   const { mainRoot } = useTabsState();
@@ -91,12 +127,16 @@ export function FileView({ docRef, focused }: DocumentViewProps) {
   const file = useFileData(root, relPath);
   const kind = entry.kind;
   const html = useHtmlHost(docRef, kind === "html", focused);
+  const mindmap = useMindmapHost(docRef, mainRoot, kind === "mindmap");
 
   const onSaveText = useMemo(
     () => reported((content: string) => writeTextFile(queryClient, root, { relPath, content })),
     [queryClient, root, relPath],
   );
-  const onSaveBinary = useMemo(() => reported((base64: string) => writeFile(queryClient, root, { relPath, base64 })), [queryClient, root, relPath]);
+  const onSaveBinary = useMemo(
+    () => reported((base64: string, sheet?: SheetInfo) => writeFile(queryClient, root, { relPath, base64, ...(sheet ? { sheet } : {}) })),
+    [queryClient, root, relPath],
+  );
   const onRenameTitle = useCallback(
     async (title: string) => {
       try {
@@ -137,6 +177,7 @@ export function FileView({ docRef, focused }: DocumentViewProps) {
       onSaveBinary={onSaveBinary}
       {...(kind === "text" ? { title: stemOf(relPath), onRenameTitle } : {})}
       {...html}
+      {...mindmap}
     />
   );
 }

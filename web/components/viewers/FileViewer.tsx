@@ -10,7 +10,7 @@ import type { FileKind } from "@/lib/workspace";
 
 import { FileTitle } from "./FileTitle";
 import { NoPreview } from "./NoPreview";
-import type { HtmlViewMode, KindViewerProps } from "./types";
+import type { HtmlViewMode, KindViewerProps, MindmapHostProps } from "./types";
 import "./viewers.css";
 
 type KindViewer = LazyExoticComponent<ComponentType<KindViewerProps>>;
@@ -34,6 +34,7 @@ const LOADERS: Partial<Record<FileKind, Loader>> = {
   docx: () => import("./office/DocxViewer"),
   pptx: () => import("./office/PptxViewer"),
   html: () => import("./html/HtmlViewer"),
+  mindmap: () => import("./mindmap/MindmapFile"),
 };
 
 const VIEWERS: Partial<Record<FileKind, KindViewer>> = Object.fromEntries(Object.entries(LOADERS).map(([kind, load]) => [kind, lazy(load)]));
@@ -41,7 +42,7 @@ const VIEWERS: Partial<Record<FileKind, KindViewer>> = Object.fromEntries(Object
 /** The kinds whose viewers read the contents as text. */
 const TEXT_KINDS: ReadonlySet<FileKind> = new Set<FileKind>(["link", "csv", "code", "text", "markdown", "html", "canvas"]);
 
-export interface FileViewerProps {
+export interface FileViewerProps extends MindmapHostProps {
   entry: ViewerEntry;
   /** The workspace root the file belongs to. */
   root: string;
@@ -50,7 +51,8 @@ export interface FileViewerProps {
   loading?: boolean;
   editable?: boolean;
   onSaveText?: (text: string) => Promise<void> | void;
-  onSaveBinary?: (base64: string) => Promise<void> | void;
+  /** Writes base64 contents; a mind map adds its active sheet. */
+  onSaveBinary?: (base64: string, sheet?: { id: string; title: string }) => Promise<void> | void;
   onDirtyChange?: (dirty: boolean) => void;
   /** A text file's title, shown in a field that renames the file. */
   title?: string;
@@ -62,6 +64,12 @@ export interface FileViewerProps {
   /** HTML files: the AI rewrite of a region; the AI edit mode needs it. */
   onRewriteHtml?: (request: { html: string; instruction: string }) => Promise<string>;
   onExitHtmlAnnotate?: () => void;
+}
+
+/** The mind-map properties the viewer passes through to the editor. */
+function mindmapProps(p: FileViewerProps): MindmapHostProps {
+  const { onMindmapActiveSheetChange, mindmapSheetCommentCounts, mindmapFocusSheetId, onOpenRef, canAttachReminder, openReminders } = p;
+  return { onMindmapActiveSheetChange, mindmapSheetCommentCounts, mindmapFocusSheetId, onOpenRef, canAttachReminder, openReminders };
 }
 
 export function FileViewer(props: FileViewerProps) {
@@ -96,6 +104,7 @@ export function FileViewer(props: FileViewerProps) {
           htmlMode={props.htmlMode}
           onRewriteHtml={props.onRewriteHtml}
           onExitHtmlAnnotate={props.onExitHtmlAnnotate}
+          mindmap={kind === "mindmap" ? mindmapProps(props) : undefined}
         />
       </Suspense>
     ) : (

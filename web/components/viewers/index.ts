@@ -5,7 +5,7 @@
 export { contributeViewers } from "./contribute";
 export { FileViewer, type FileViewerProps } from "./FileViewer";
 export { WebFrameViewer, type WebFrameViewerProps } from "./link/WebFrameViewer";
-export type { HtmlViewMode, KindViewerProps } from "./types";
+export type { HtmlViewMode, KindViewerProps, MindmapHostProps } from "./types";
 export { MarkdownViewer, type MarkdownViewerProps } from "./markdown/MarkdownViewer";
 export type { MarkdownRewriteArgs } from "./markdown/MarkdownAnnotate";
 export { MarkdownSnippet, type MarkdownSnippetProps } from "./markdown/MarkdownSnippet";

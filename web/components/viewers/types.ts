@@ -1,5 +1,20 @@
 // What every kind's viewer is given by the file viewer.
+import type { SheetInfo, TopicRef } from "@/lib/mindmap";
 import type { ViewerData, ViewerEntry } from "@/lib/viewers";
+
+/** What the host gives a mind map besides its contents. */
+export interface MindmapHostProps {
+  /** Hears the active sheet (null once the file closes). */
+  onMindmapActiveSheetChange?: (sheet: SheetInfo | null) => void;
+  /** Open comments per sheet id. */
+  mindmapSheetCommentCounts?: Readonly<Record<string, number>>;
+  /** The sheet to make active. */
+  mindmapFocusSheetId?: string | null;
+  /** Opens what a topic links to. */
+  onOpenRef?: (ref: TopicRef) => void;
+  canAttachReminder?: boolean;
+  openReminders?: Readonly<Record<string, { dueIso?: string }>>;
+}
 
 export interface KindViewerProps {
   entry: ViewerEntry;
@@ -11,8 +26,11 @@ export interface KindViewerProps {
   /** The host lets this file be edited (the focused pane, an editable kind). */
   editable: boolean;
   onSaveText?: (text: string) => Promise<void> | void;
-  onSaveBinary?: (base64: string) => Promise<void> | void;
+  /** Writes base64 contents; a mind map adds its active sheet. */
+  onSaveBinary?: (base64: string, sheet?: SheetInfo) => Promise<void> | void;
   onDirtyChange?: (dirty: boolean) => void;
+  /** Mind maps: what the host passes through to the editor. */
+  mindmap?: MindmapHostProps;
   /** HTML files: the preview address the page loads from (none where it cannot be made). */
   previewUrl?: string | null;
   /** HTML files: rendered (the default), the source, or the AI edit mode. */

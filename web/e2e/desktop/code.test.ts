@@ -1,12 +1,16 @@
 // A code file in the real application under Xvfb, driven through WebDriver with real key input:
 // opened from its stored tab it edits in the focused pane, what is typed reaches the disk, typing
 // that goes on across the file's own save loses nothing, and what was typed right before the tab
-// closes is written too.
+// closes is written too. A mind map made by the codec opens in the same application, and a topic
+// added with the keyboard reaches the file.
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
+import JSZip from "jszip";
 import { afterAll, describe, expect, it } from "vitest";
+
+import { packXmind, seedDocument } from "@/lib/mindmap";
 
 import { until, useApp } from "./webdriver";
 
@@ -63,5 +67,31 @@ describe("a code file on the desktop", () => {
     await js(`document.querySelector(".orv-tab--active .orv-tab__close, .orv-tab[aria-selected=true] .orv-tab__close").click(); return true;`);
     const expected = "export const start = 1;\nlet typed on the desktop and more while it saved then closed";
     expect(await until(onDisk, (t) => t === expected, 5000)).toBe(expected);
+  });
+
+  it("opens a mind map made by the codec, and a topic added with Tab is in the file", async () => {
+    writeFileSync(join(folder, "plan.xmind"), Buffer.from(await packXmind(seedDocument("Desk plan")), "base64"));
+    const titles = async () => {
+      const zip = await JSZip.loadAsync(readFileSync(join(folder, "plan.xmind")));
+      const [sheet] = JSON.parse(await zip.file("content.json")!.async("string"));
+      return (sheet.rootTopic.children?.attached ?? []).map((t: { title: string }) => t.title).join("|");
+    };
+    await js(
+      `const root = arguments[0];
+       localStorage.setItem("orvane:opendocs:" + root, JSON.stringify({ tabs: ["plan.xmind"], active: "plan.xmind" }));
+       location.reload(); return true;`,
+      [folder],
+    );
+    await new Promise((r) => setTimeout(r, 300));
+    await app.session.waitForPage();
+    const nodes = () => js<string[]>(`return [...document.querySelectorAll(".orv-fv .orv-mm__node .orv-mm__label")].map((n) => n.textContent)`);
+    expect(await until(nodes, (n) => n.length === 3, 15_000)).toEqual(["Desk plan", "Topic 1", "Topic 2"]);
+    const stage = await app.session.find(".orv-fv .orv-mm__stage");
+    await app.session.click(await app.session.find(".orv-fv .orv-mm__node--root"));
+    await app.session.sendKeys(stage, "\uE004");
+    expect(await until(titles, (t) => t === "Topic 1|Topic 2|", 5000)).toBe("Topic 1|Topic 2|");
+    const field = await app.session.find(".orv-fv textarea.orv-mm__field");
+    await app.session.sendKeys(field, "From the desk\uE007");
+    expect(await until(titles, (t) => t.endsWith("From the desk"), 5000)).toBe("Topic 1|Topic 2|From the desk");
   });
 });

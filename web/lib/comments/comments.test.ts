@@ -5,13 +5,16 @@ import { fanOutDelete, fanOutFolderRename, fanOutRename } from "@/lib/workspace"
 import {
   addComment,
   asksToCheck,
+  clearSheetFocus,
   clampPanelWidth,
   coerceComments,
   commentsKey,
   readComments,
   readDecisionText,
   removeComment,
+  requestSheetFocus,
   sheetCounts,
+  sheetFocusRequest,
   subscribeCreatedComments,
   targetKey,
   threadsOf,
@@ -187,6 +190,16 @@ describe("comment operations", () => {
       "1": { kind: "file", root: ROOT, relPath: "z/a2.md", name: "a2", sheetId: "s", sheetTitle: "S" },
       "2": { kind: "file", root: ROOT, relPath: "g/b.md", name: "a" },
     });
+  });
+});
+
+describe("the sheet a comment asks for", () => {
+  it("is held per file until it is done with, the file compared as every path is", () => {
+    requestSheetFocus(`${ROOT}/`, "Maps/Plan.xmind", "s2");
+    expect(sheetFocusRequest(ROOT, "/Maps/Plan.xmind")).toBe("s2");
+    expect(sheetFocusRequest(ROOT, "maps/plan.xmind")).toBeNull();
+    clearSheetFocus(ROOT, "Maps/Plan.xmind");
+    expect(sheetFocusRequest(ROOT, "Maps/Plan.xmind")).toBeNull();
   });
 });
 

@@ -1,5 +1,6 @@
 // What the comments need from other features: the active sheet of an open mind map (set by the
-// mind-map editor, so that the comments panel can offer the sheet and whole-document scopes) and
+// mind-map editor, so that the comments panel can offer the sheet and whole-document scopes), the
+// sheet a comment opened asks the editor to show, and
 // the AI answerer of comments (set by the agents; "Ask AI" shows only while there is one).
 import { useSyncExternalStore } from "react";
 
@@ -33,6 +34,29 @@ export function activeSheetOf(root: string, relPath: string): ActiveSheet | null
 
 export function useActiveSheet(root: string, relPath: string): ActiveSheet | null {
   const get = () => activeSheetOf(root, relPath);
+  return useSyncExternalStore(subscribe, get, get);
+}
+
+const focusRequests = new Map<string, string>();
+
+/** Asks the mind map's editor to make a sheet active (a comment on that sheet was opened). */
+export function requestSheetFocus(root: string, relPath: string, sheetId: string): void {
+  focusRequests.set(referenceKey(root, relPath), sheetId);
+  changed();
+}
+
+/** The sheet asked for and not yet shown, else null. */
+export function sheetFocusRequest(root: string, relPath: string): string | null {
+  return focusRequests.get(referenceKey(root, relPath)) ?? null;
+}
+
+/** The request is done with (its sheet became active), so that the same sheet can be asked for again. */
+export function clearSheetFocus(root: string, relPath: string): void {
+  if (focusRequests.delete(referenceKey(root, relPath))) changed();
+}
+
+export function useSheetFocusRequest(root: string, relPath: string): string | null {
+  const get = () => sheetFocusRequest(root, relPath);
   return useSyncExternalStore(subscribe, get, get);
 }
 

@@ -1,5 +1,6 @@
 // Mind-map documents: the model, the ".xmind" file, the editor's operations, copied branches, the
-// union of all maps, links kept up with moves, and the text fed to AI prompts.
+// union of all maps, links kept up with moves, the text fed to AI prompts, and the editor's layout,
+// history and saving.
 export * from "./model";
 export * from "./codec";
 export * from "./ops";
@@ -9,4 +10,6 @@ export * from "./outline";
 export * from "./refs";
 export * from "./run";
 export * from "./writes";
+export * from "./layout";
+export * from "./session";
 export { EntryTooLarge, loadJSZip, openArchive, readEntry, readEntryText } from "./zipRead";

@@ -1,0 +1,200 @@
+import { act } from "react";
+import { createRoot, type Root } from "react-dom/client";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
+import { type MindmapDocument, packXmind, TOPIC_ICON_IDS, unpackXmind } from "@/lib/mindmap";
+
+import { TOPIC_ICONS } from "./icons";
+import { MindmapEditor } from "./MindmapEditor";
+import type { MindmapEditorProps } from "./types";
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+let host: HTMLElement;
+let root: Root;
+beforeEach(() => {
+  host = document.createElement("div");
+  document.body.append(host);
+  root = createRoot(host);
+});
+afterEach(() => {
+  act(() => root.unmount());
+  host.remove();
+});
+
+const sheet = (id: string, title: string, rootTitle: string, children: string[] = []) => ({
+  id,
+  title,
+  structure: "logic-right" as const,
+  root: { id: `${id}-root`, title: rootTitle, children: children.map((c) => ({ id: c, title: c, children: [] })) },
+  relationships: [],
+  extra: {},
+});
+const DOC: MindmapDocument = {
+  sheets: [sheet("s1", "Plan", "Centre", ["a", "b"]), sheet("s2", "Ideas", "Other"), sheet("s3", "Later", "Third")],
+  activeSheetId: "s1",
+};
+
+const pause = () => act(async () => new Promise((r) => setTimeout(r, 50)));
+
+/** Waits until the file has been read (unpacking takes a few turns of the event loop). */
+async function opened() {
+  for (let i = 0; i < 100 && !host.querySelector(".orv-mm__stage, [role=alert]"); i++) await act(async () => new Promise((r) => setTimeout(r, 10)));
+}
+
+async function render(doc: MindmapDocument, extra: Partial<MindmapEditorProps> = {}) {
+  const base64 = await packXmind(doc);
+  const saves: { base64: string; sheet: { id: string; title: string } }[] = [];
+  const onSaveBinary = vi.fn(async (b: string, s: { id: string; title: string }) => void saves.push({ base64: b, sheet: s }));
+  const onActiveSheetChange = vi.fn();
+  const props: MindmapEditorProps = { base64, editable: true, onSaveBinary, onActiveSheetChange, ...extra };
+  const show = (p: Partial<MindmapEditorProps> = {}) => act(async () => root.render(<MindmapEditor {...props} {...p} />));
+  await show();
+  await opened();
+  const saved = async () => (await unpackXmind(saves[saves.length - 1].base64)).doc;
+  // each change is packed before it is handed over: wait for the next save to arrive
+  let seen = 0;
+  const settle = async () => {
+    for (let i = 0; i < 200 && saves.length === seen; i++) await act(async () => new Promise((r) => setTimeout(r, 5)));
+    seen = saves.length;
+  };
+  return { saves, saved, settle, show, onActiveSheetChange, base64 };
+}
+
+const $ = (s: string) => host.querySelector<HTMLElement>(s)!;
+const stage = () => $(".orv-mm__stage");
+const key = (k: string, init: KeyboardEventInit = {}) =>
+  act(async () => void stage().dispatchEvent(new KeyboardEvent("keydown", { key: k, bubbles: true, cancelable: true, ...init })));
+const fieldKey = (k: string) =>
+  act(async () => void $("textarea.orv-mm__field").dispatchEvent(new KeyboardEvent("keydown", { key: k, bubbles: true, cancelable: true })));
+const press = (id: string) =>
+  act(async () => void $(`[data-topic-id="${id}"]`).dispatchEvent(new MouseEvent("pointerdown", { bubbles: true, button: 0 })));
+const click = (el: Element) => act(async () => void (el as HTMLElement).click());
+const byText = (sel: string, text: string) => [...host.querySelectorAll(sel)].find((b) => b.textContent?.includes(text))!;
+
+describe("mind-map editor", () => {
+  it("draws every one of the topic icons", () => {
+    expect(TOPIC_ICON_IDS.filter((id) => typeof TOPIC_ICONS[id] !== "function")).toEqual([]);
+  });
+
+  it("adds, names and deletes topics from the keyboard, each change saved with the active sheet", async () => {
+    const r = await render(DOC);
+    expect($(".orv-mm__node--sel").dataset.topicId).toBe("s1-root");
+    await key("Tab");
+    await r.settle();
+    expect((await r.saved()).sheets[0].root.children.map((c) => c.title)).toEqual(["a", "b", ""]);
+    expect(r.saves[0].sheet).toEqual({ id: "s1", title: "Plan" });
+    const field = $("textarea.orv-mm__field") as HTMLTextAreaElement;
+    await act(async () => {
+      Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value")!.set!.call(field, "New idea");
+      field.dispatchEvent(new Event("input", { bubbles: true }));
+    });
+    await act(async () => void field.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true, cancelable: true })));
+    await r.settle();
+    expect((await r.saved()).sheets[0].root.children[2].title).toBe("New idea");
+
+    await press("a");
+    await key("Enter");
+    await r.settle();
+    expect((await r.saved()).sheets[0].root.children.map((c) => c.title)).toEqual(["a", "", "b", "New idea"]);
+    await fieldKey("Escape"); // leaves the new title empty
+    await press("b");
+    await key("Delete");
+    await r.settle();
+    expect((await r.saved()).sheets[0].root.children.map((c) => c.title)).toEqual(["a", "", "New idea"]);
+    expect($(".orv-mm__node--sel").dataset.topicId).toBe("s1-root");
+    // typing starts editing with what was typed
+    await press("a");
+    await key("x");
+    expect(($("textarea.orv-mm__field") as HTMLTextAreaElement).value).toBe("x");
+  });
+
+  it("sets a priority with Alt+digit, and Alt+3 twice clears it", async () => {
+    const r = await render(DOC);
+    await press("a");
+    await key("3", { altKey: true, code: "Digit3" });
+    await r.settle();
+    expect((await r.saved()).sheets[0].root.children[0].markers).toEqual(["priority-3"]);
+    expect($(".orv-mm__marker--prio-3").textContent).toBe("3");
+    await key("3", { altKey: true, code: "Digit3" });
+    await r.settle();
+    expect((await r.saved()).sheets[0].root.children[0].markers).toEqual([]);
+  });
+
+  it("undoes and redoes with the keys, keeps its history when its own save comes back and starts afresh for another file", async () => {
+    const r = await render(DOC);
+    await key("Tab");
+    await fieldKey("Escape");
+    await r.settle();
+    const own = r.saves[r.saves.length - 1].base64;
+    await r.show({ base64: own });
+    await pause();
+    expect(host.querySelector<HTMLButtonElement>('[aria-label="Undo"]')!.disabled).toBe(false);
+    await key("z", { ctrlKey: true });
+    await r.settle();
+    expect((await r.saved()).sheets[0].root.children).toHaveLength(2);
+    await key("z", { ctrlKey: true, shiftKey: true });
+    await r.settle();
+    expect((await r.saved()).sheets[0].root.children).toHaveLength(3);
+    await key("z", { ctrlKey: true });
+    await r.settle();
+    await key("y", { ctrlKey: true });
+    await r.settle();
+    expect((await r.saved()).sheets[0].root.children).toHaveLength(3);
+
+    const outside = await packXmind({ ...DOC, sheets: [sheet("s1", "Plan", "Changed elsewhere")] });
+    await r.show({ base64: outside });
+    await opened();
+    expect(byText(".orv-mm__node", "Changed elsewhere")).toBeTruthy();
+    expect(host.querySelector<HTMLButtonElement>('[aria-label="Undo"]')!.disabled).toBe(true);
+  });
+
+  it("switches, adds and deletes sheets; deleting the active one activates the sheet moved into its place", async () => {
+    const r = await render(DOC, { sheetCommentCounts: { s2: 4 } });
+    expect(r.onActiveSheetChange).toHaveBeenLastCalledWith({ id: "s1", title: "Plan" });
+    expect(byText(".orv-mm__sheet-tab", "Ideas").textContent).toBe("Ideas4");
+    await click(byText(".orv-mm__sheet-tab", "Ideas"));
+    expect(r.onActiveSheetChange).toHaveBeenLastCalledWith({ id: "s2", title: "Ideas" });
+    expect(r.saves).toHaveLength(0); // switching is not a change
+    await click($('[aria-label="Delete Ideas sheet"]'));
+    expect($(".orv-mm__confirm").textContent).toContain("Delete the “Ideas” sheet? All topics on it will be removed.");
+    await click($(".orv-mm__confirm-yes"));
+    await r.settle();
+    expect(r.onActiveSheetChange).toHaveBeenLastCalledWith({ id: "s3", title: "Later" });
+    const after = await r.saved();
+    expect([after.sheets.map((s) => s.id), after.activeSheetId]).toEqual([["s1", "s3"], "s3"]);
+    expect(r.saves[r.saves.length - 1].sheet).toEqual({ id: "s3", title: "Later" });
+
+    await click($('[aria-label="Add sheet"]'));
+    await r.settle();
+    const added = (await r.saved()).sheets[2];
+    expect([added.title, added.structure, added.root.title, added.root.children]).toEqual(["Sheet 3", "logic-right", "Central Topic", []]);
+    expect(r.onActiveSheetChange).toHaveBeenLastCalledWith({ id: added.id, title: "Sheet 3" });
+  });
+
+  it("makes the sheet the host asks for active, and shows a file that is no mind map as such", async () => {
+    const r = await render(DOC);
+    await r.show({ focusSheetId: "s3" });
+    expect(host.querySelector(".orv-mm__sheet--active")!.textContent).toBe("Later");
+    expect(r.onActiveSheetChange).toHaveBeenLastCalledWith({ id: "s3", title: "Later" });
+    // asked for the sheet already shown, the host still hears it (and so can let the request go)
+    r.onActiveSheetChange.mockClear();
+    await r.show({ focusSheetId: null });
+    await r.show({ focusSheetId: "s3" });
+    expect(r.onActiveSheetChange).toHaveBeenCalledWith({ id: "s3", title: "Later" });
+    await r.show({ base64: "bm90IGEgemlw" });
+    await act(async () => new Promise((r) => setTimeout(r, 10)));
+    await opened();
+    expect($(".orv-mm").textContent).toBe("Couldn't open this mindmap");
+  });
+
+  it("shows a read-only file without editing it", async () => {
+    const r = await render({ ...DOC, sheets: [DOC.sheets[0]] }, { editable: false });
+    expect(host.querySelector(".orv-mm__sheets")).toBeNull();
+    await key("Tab");
+    await press("a");
+    await key("Delete");
+    await pause();
+    expect(r.saves).toHaveLength(0);
+    expect(host.querySelectorAll(".orv-mm__node")).toHaveLength(3);
+  });
+});

@@ -1,0 +1,25 @@
+import type { MindmapDocument, SheetInfo, TopicRef } from "@/lib/mindmap";
+
+export interface MindmapEditorProps {
+  /** The ".xmind" file. */
+  base64: string;
+  editable: boolean;
+  /** Sheets may be added and deleted (the default). */
+  allowSheetOps?: boolean;
+  /** The id for a new sheet (the union view keeps its sheets' sources in their ids). */
+  resolveNewSheetId?: (id: string) => string;
+  canDeleteSheet?: (sheetId: string, doc: MindmapDocument) => boolean;
+  /** Takes each change packed, with the active sheet; a rejection leaves it unsaved. */
+  onSaveBinary?: (base64: string, sheet: SheetInfo) => Promise<void> | void;
+  onDirtyChange?: (dirty: boolean) => void;
+  onActiveSheetChange?: (sheet: SheetInfo | null) => void;
+  /** Makes that sheet active (once each time it changes) when the file has it. */
+  focusSheetId?: string | null;
+  /** Open comments per sheet id, shown on the tabs. */
+  sheetCommentCounts?: Readonly<Record<string, number>>;
+  onOpenRef?: (ref: TopicRef) => void;
+  /** Whether reminders may be linked; completed topics are then also those whose reminders are all done. */
+  canAttachReminder?: boolean;
+  /** The open reminders by id, with their due dates where known. */
+  openReminders?: Readonly<Record<string, { dueIso?: string }>>;
+}

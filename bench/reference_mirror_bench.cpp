@@ -65,10 +65,10 @@ void ingest_directly(lbug::main::Connection& conn, const json& resources, const 
       "n.targetLocator=r.targetLocator, n.kind=r.kind, n.location=r.location, n.policy=r.policy, n.state=r.state, "
       "n.metadata=r.metadata");
   auto ownership = conn.prepare(
-      "UNWIND $rows AS r MATCH (s:RefResource {id: r.source}), (o:RefOccurrence {id: r.occurrence}) "
+      "UNWIND $rows AS r MERGE (s:RefResource {id: r.source}) MERGE (o:RefOccurrence {id: r.occurrence}) "
       "MERGE (s)-[:HAS_REFERENCE]->(o)");
   auto target = conn.prepare(
-      "UNWIND $rows AS r MATCH (o:RefOccurrence {id: r.occurrence}), (t:RefResource {id: r.target}) "
+      "UNWIND $rows AS r MERGE (o:RefOccurrence {id: r.occurrence}) MERGE (t:RefResource {id: r.target}) "
       "MERGE (o)-[:TARGETS]->(t)");
   std::vector<std::string> occurrence_fields(std::begin(kOccurrenceFields), std::end(kOccurrenceFields));
   occurrence_fields.push_back("metadata");

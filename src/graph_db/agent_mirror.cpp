@@ -38,7 +38,7 @@ void ingest_agent_graph_txn(Connection& conn, const json& nodes, const json& edg
             rows.push_back(std::move(row));
           }
           for (auto& chunk : chunked(last_per_key(std::move(rows), {"id"}))) {
-            step("agent node upsert", [&] { conn.execute(upsert, {{"rows", std::move(chunk)}}); });
+            step("agent node upsert", [&] { conn.execute(upsert, rows_param(std::move(chunk))); });
           }
         }
         if (!edges.empty()) {
@@ -48,7 +48,7 @@ void ingest_agent_graph_txn(Connection& conn, const json& nodes, const json& edg
             rows.push_back({{"source", edge["from"]}, {"target", edge["to"]}, {"rel", edge["rel"]}});
           }
           for (auto& chunk : chunked(last_per_key(std::move(rows), {"source", "target", "rel"}))) {
-            step("agent edge upsert", [&] { conn.execute(upsert, {{"rows", std::move(chunk)}}); });
+            step("agent edge upsert", [&] { conn.execute(upsert, rows_param(std::move(chunk))); });
           }
         }
       },

@@ -391,6 +391,12 @@ std::vector<nlohmann::json> chunked(nlohmann::json rows) {
   return chunks;
 }
 
+nlohmann::json rows_param(nlohmann::json rows) {
+  auto params = nlohmann::json::object();
+  params["rows"] = std::move(rows);
+  return params;
+}
+
 nlohmann::json last_per_key(nlohmann::json rows, std::initializer_list<const char*> keys) {
   auto out = nlohmann::json::array();
   std::unordered_map<std::string, std::size_t> at;

@@ -150,6 +150,9 @@ void set_batch_rows(std::size_t rows);
 // `rows` (an array) split in order into arrays of at most batch_rows() rows; none when empty.
 std::vector<nlohmann::json> chunked(nlohmann::json rows);
 
+// The parameters {"rows": rows}, taking `rows` without a copy.
+nlohmann::json rows_param(nlohmann::json rows);
+
 // `rows` (an array of objects) with the rows that agree at `keys` collapsed into the last of them,
 // kept at the place of the first: one batched upsert then stores what upserting the rows one by
 // one in order would.

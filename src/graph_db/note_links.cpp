@@ -36,7 +36,7 @@ void upsert_in_chunks(Connection& conn, json rows, std::initializer_list<const c
   for (auto& chunk : chunked(std::move(rows))) {
     if (many) {
       try {
-        conn.execute(*many, {{"rows", last_per_key(chunk, keys)}});
+        conn.execute(*many, rows_param(last_per_key(chunk, keys)));
         continue;
       } catch (const Error&) {
       }

@@ -23,11 +23,14 @@ constexpr const char* kOccurrenceUpsert =
     "n.kind=r.kind, n.location=r.location, n.policy=r.policy, n.state=r.state, n.metadata=r.metadata ON MATCH SET "
     "n.targetLocator=r.targetLocator, n.kind=r.kind, n.location=r.location, n.policy=r.policy, n.state=r.state, "
     "n.metadata=r.metadata";
+// The ends of every link are nodes written earlier in the same transaction (the ids are checked
+// first), so MERGE finds them: through the key index, where a MATCH on a property of the unwound
+// row would compare each row with every node of the table.
 constexpr const char* kOwnershipUpsert =
-    "UNWIND $rows AS r MATCH (s:RefResource {id: r.source}), (o:RefOccurrence {id: r.occurrence}) "
+    "UNWIND $rows AS r MERGE (s:RefResource {id: r.source}) MERGE (o:RefOccurrence {id: r.occurrence}) "
     "MERGE (s)-[:HAS_REFERENCE]->(o)";
 constexpr const char* kTargetUpsert =
-    "UNWIND $rows AS r MATCH (o:RefOccurrence {id: r.occurrence}), (t:RefResource {id: r.target}) "
+    "UNWIND $rows AS r MERGE (o:RefOccurrence {id: r.occurrence}) MERGE (t:RefResource {id: r.target}) "
     "MERGE (o)-[:TARGETS]->(t)";
 constexpr const char* kSignatureUpsert =
     "MERGE (n:MirrorState {kind: 'reference'}) ON CREATE SET n.signature=$signature ON MATCH SET "
@@ -80,7 +83,7 @@ void ingest_reference_graph_txn(Connection& conn, const json& resources, const j
         // once); a failed statement has already rolled the engine's transaction back.
         auto run_chunks = [&](Statement& upsert, json rows, std::string_view name) {
           for (auto& chunk : chunked(std::move(rows))) {
-            step(name, [&] { conn.execute(upsert, {{"rows", std::move(chunk)}}); });
+            step(name, [&] { conn.execute(upsert, rows_param(std::move(chunk))); });
           }
         };
         if (!resources.empty()) {

@@ -24,6 +24,7 @@
 #include "lib/states/feature_states.hpp"
 #include "main/lbug.h"
 #include "timing.hpp"
+#include "unwind_rows.hpp"
 
 namespace {
 
@@ -56,15 +57,20 @@ struct Graph {
   std::vector<std::pair<std::string, std::string>> links;  // source, target
 };
 
-// The same statements as graphdb_sync_graph with reset.
+// The same statements as graphdb_sync_graph with reset: the rows in chunks through UNWIND.
 void sync_directly(lbug::main::Connection& conn, const Graph& g) {
   check(*conn.query("MATCH ()-[r:LINKS_TO]->() DELETE r"));
   check(*conn.query("MATCH (n:Note) DELETE n"));
-  auto upsert = conn.prepare("MERGE (n:Note {path: $path}) ON CREATE SET n.title = $title ON MATCH SET n.title = $title");
-  for (const auto& [path, title] : g.notes) check(*conn.executeWithParams(upsert.get(), params({{"path", &path}, {"title", &title}})));
-  auto link = conn.prepare("MATCH (a:Note {path: $source}), (b:Note {path: $target}) MERGE (a)-[:LINKS_TO]->(b)");
-  for (const auto& [source, target] : g.links)
-    check(*conn.executeWithParams(link.get(), params({{"source", &source}, {"target", &target}})));
+  auto upsert = conn.prepare(
+      "UNWIND $rows AS r MERGE (n:Note {path: r.path}) ON CREATE SET n.title = r.title ON MATCH SET n.title = r.title");
+  orvane_bench::unwind_rows(conn, upsert.get(), {"path", "title"}, g.notes.size(), [&](std::size_t r, std::size_t i) {
+    return i ? g.notes[r].second : g.notes[r].first;
+  }, check);
+  auto link = conn.prepare(
+      "UNWIND $rows AS r MATCH (a:Note {path: r.source}), (b:Note {path: r.target}) MERGE (a)-[:LINKS_TO]->(b)");
+  orvane_bench::unwind_rows(conn, link.get(), {"source", "target"}, g.links.size(), [&](std::size_t r, std::size_t i) {
+    return i ? g.links[r].second : g.links[r].first;
+  }, check);
 }
 
 std::string text(lb::Value* v) {

@@ -19,6 +19,7 @@
 #include "lib/states/feature_states.hpp"
 #include "main/lbug.h"
 #include "timing.hpp"
+#include "unwind_rows.hpp"
 
 namespace {
 
@@ -28,6 +29,7 @@ using orvane_bench::Clock;
 using orvane_bench::median;
 using orvane_bench::ms_since;
 using orvane_bench::NullSink;
+using orvane_bench::unwind_rows;
 namespace lb = lbug::common;
 
 void check(lbug::main::QueryResult& result) {
@@ -40,14 +42,8 @@ void check(lbug::main::QueryResult& result) {
 constexpr const char* kResourceFields[] = {"id", "kind", "locator", "title", "state", "version", "lastSeenAt", "deletedAt"};
 constexpr const char* kOccurrenceFields[] = {"id", "targetLocator", "kind", "location", "policy", "state"};
 
-void run(lbug::main::Connection& conn, lbug::main::PreparedStatement* statement, const json& values,
-         std::initializer_list<std::pair<const char*, const char*>> names) {
-  std::unordered_map<std::string, std::unique_ptr<lb::Value>> params;
-  for (const auto& [param, key] : names) params.emplace(param, std::make_unique<lb::Value>(values[key].get<std::string>()));
-  check(*conn.executeWithParams(statement, std::move(params)));
-}
-
-// The same statements as graphdb_ingest_reference_graph with reset and a signature.
+// The same statements as graphdb_ingest_reference_graph with reset and a signature: the rows in
+// chunks through UNWIND.
 void ingest_directly(lbug::main::Connection& conn, const json& resources, const json& references, const std::string& signature) {
   check(*conn.query("MATCH (n:MirrorState {kind: 'reference'}) RETURN n.signature"));
   check(*conn.query("BEGIN TRANSACTION"));
@@ -56,32 +52,36 @@ void ingest_directly(lbug::main::Connection& conn, const json& resources, const 
   check(*conn.query("MATCH (n:RefOccurrence) DELETE n"));
   check(*conn.query("MATCH (n:RefResource) DELETE n"));
   auto resource = conn.prepare(
-      "MERGE (n:RefResource {id: $id}) ON CREATE SET n.kind=$kind, n.locator=$locator, n.title=$title, "
-      "n.state=$state, n.version=$version, n.lastSeenAt=$lastSeenAt, n.deletedAt=$deletedAt ON MATCH SET "
-      "n.kind=$kind, n.locator=$locator, n.title=$title, n.state=$state, n.version=$version, "
-      "n.lastSeenAt=$lastSeenAt, n.deletedAt=$deletedAt");
-  for (const json& r : resources) {
-    std::unordered_map<std::string, std::unique_ptr<lb::Value>> params;
-    for (const char* key : kResourceFields) params.emplace(key, std::make_unique<lb::Value>(r[key].get<std::string>()));
-    check(*conn.executeWithParams(resource.get(), std::move(params)));
-  }
+      "UNWIND $rows AS r MERGE (n:RefResource {id: r.id}) ON CREATE SET n.kind=r.kind, n.locator=r.locator, "
+      "n.title=r.title, n.state=r.state, n.version=r.version, n.lastSeenAt=r.lastSeenAt, n.deletedAt=r.deletedAt "
+      "ON MATCH SET n.kind=r.kind, n.locator=r.locator, n.title=r.title, n.state=r.state, n.version=r.version, "
+      "n.lastSeenAt=r.lastSeenAt, n.deletedAt=r.deletedAt");
+  const std::vector<std::string> resource_fields(std::begin(kResourceFields), std::end(kResourceFields));
+  unwind_rows(conn, resource.get(), resource_fields, resources.size(),
+              [&](std::size_t r, std::size_t i) { return resources[r][kResourceFields[i]].get<std::string>(); }, check);
   auto occurrence = conn.prepare(
-      "MERGE (n:RefOccurrence {id: $id}) ON CREATE SET n.targetLocator=$targetLocator, n.kind=$kind, "
-      "n.location=$location, n.policy=$policy, n.state=$state, n.metadata=$metadata ON MATCH SET "
-      "n.targetLocator=$targetLocator, n.kind=$kind, n.location=$location, n.policy=$policy, n.state=$state, "
-      "n.metadata=$metadata");
+      "UNWIND $rows AS r MERGE (n:RefOccurrence {id: r.id}) ON CREATE SET n.targetLocator=r.targetLocator, "
+      "n.kind=r.kind, n.location=r.location, n.policy=r.policy, n.state=r.state, n.metadata=r.metadata ON MATCH SET "
+      "n.targetLocator=r.targetLocator, n.kind=r.kind, n.location=r.location, n.policy=r.policy, n.state=r.state, "
+      "n.metadata=r.metadata");
   auto ownership = conn.prepare(
-      "MATCH (s:RefResource {id: $source}), (o:RefOccurrence {id: $occurrence}) MERGE (s)-[:HAS_REFERENCE]->(o)");
+      "UNWIND $rows AS r MERGE (s:RefResource {id: r.source}) MERGE (o:RefOccurrence {id: r.occurrence}) "
+      "MERGE (s)-[:HAS_REFERENCE]->(o)");
   auto target = conn.prepare(
-      "MATCH (o:RefOccurrence {id: $occurrence}), (t:RefResource {id: $target}) MERGE (o)-[:TARGETS]->(t)");
-  for (const json& o : references) {
-    std::unordered_map<std::string, std::unique_ptr<lb::Value>> params;
-    for (const char* key : kOccurrenceFields) params.emplace(key, std::make_unique<lb::Value>(o[key].get<std::string>()));
-    params.emplace("metadata", std::make_unique<lb::Value>(o["metadata"].dump()));
-    check(*conn.executeWithParams(occurrence.get(), std::move(params)));
-    run(conn, ownership.get(), o, {{"source", "sourceId"}, {"occurrence", "id"}});
-    run(conn, target.get(), o, {{"occurrence", "id"}, {"target", "targetId"}});
-  }
+      "UNWIND $rows AS r MERGE (o:RefOccurrence {id: r.occurrence}) MERGE (t:RefResource {id: r.target}) "
+      "MERGE (o)-[:TARGETS]->(t)");
+  std::vector<std::string> occurrence_fields(std::begin(kOccurrenceFields), std::end(kOccurrenceFields));
+  occurrence_fields.push_back("metadata");
+  unwind_rows(conn, occurrence.get(), occurrence_fields, references.size(), [&](std::size_t r, std::size_t i) {
+    return i < std::size(kOccurrenceFields) ? references[r][kOccurrenceFields[i]].get<std::string>()
+                                            : references[r]["metadata"].dump();
+  }, check);
+  unwind_rows(conn, ownership.get(), {"source", "occurrence"}, references.size(), [&](std::size_t r, std::size_t i) {
+    return references[r][i ? "id" : "sourceId"].get<std::string>();
+  }, check);
+  unwind_rows(conn, target.get(), {"occurrence", "target"}, references.size(), [&](std::size_t r, std::size_t i) {
+    return references[r][i ? "targetId" : "id"].get<std::string>();
+  }, check);
   auto mirror = conn.prepare(
       "MERGE (n:MirrorState {kind: 'reference'}) ON CREATE SET n.signature=$signature ON MATCH SET n.signature=$signature");
   std::unordered_map<std::string, std::unique_ptr<lb::Value>> params;

@@ -10,11 +10,12 @@ namespace {
 using nlohmann::json;
 
 constexpr const char* kNodeUpsert =
-    "MERGE (n:AgentNode {id: $id}) ON CREATE SET n.label=$label, n.name=$name, n.at=$at, n.props=$props, "
-    "n.active=true ON MATCH SET n.label=$label, n.name=$name, n.at=$at, n.props=$props, n.active=true";
+    "UNWIND $rows AS r MERGE (n:AgentNode {id: r.id}) ON CREATE SET n.label=r.label, n.name=r.name, n.at=r.at, "
+    "n.props=r.props, n.active=true ON MATCH SET n.label=r.label, n.name=r.name, n.at=r.at, n.props=r.props, "
+    "n.active=true";
 constexpr const char* kEdgeUpsert =
-    "MATCH (a:AgentNode {id: $from}), (b:AgentNode {id: $to}) WHERE a.active=true AND b.active=true "
-    "MERGE (a)-[r:AGENT_EDGE {rel: $rel}]->(b)";
+    "UNWIND $rows AS r MATCH (a:AgentNode {id: r.source}), (b:AgentNode {id: r.target}) WHERE a.active=true AND "
+    "b.active=true MERGE (a)-[:AGENT_EDGE {rel: r.rel}]->(b)";
 
 void ingest_agent_graph_txn(Connection& conn, const json& nodes, const json& edges, bool reset) {
   in_transaction(
@@ -24,23 +25,30 @@ void ingest_agent_graph_txn(Connection& conn, const json& nodes, const json& edg
           step("reset agent edges", [&] { conn.query("MATCH ()-[r:AGENT_EDGE]->() DELETE r"); });
           step("tombstone agent nodes", [&] { conn.query("MATCH (n:AgentNode) SET n.active=false"); });
         }
+        // The rows go in chunks, a repeated key as its last row; a failed statement has already
+        // rolled the engine's transaction back: the mirror ends there rather than going on
+        // outside it.
         if (!nodes.empty()) {
           auto upsert = step("prepare agent node upsert", [&] { return conn.prepare(kNodeUpsert); });
-          json params = json::object();
+          json rows = json::array();
           for (const json& node : nodes) {
-            for (const char* key : {"id", "label", "name", "at"}) params[key] = node[key];
-            params["props"] = node["props"].dump();  // object keys come out in byte order
-            step("agent node upsert", [&] { conn.execute(upsert, params); });
+            json row = json::object();
+            for (const char* key : {"id", "label", "name", "at"}) row[key] = node[key];
+            row["props"] = node["props"].dump();  // object keys come out in byte order
+            rows.push_back(std::move(row));
+          }
+          for (auto& chunk : chunked(last_per_key(std::move(rows), {"id"}))) {
+            step("agent node upsert", [&] { conn.execute(upsert, rows_param(std::move(chunk))); });
           }
         }
         if (!edges.empty()) {
           auto upsert = step("prepare agent edge upsert", [&] { return conn.prepare(kEdgeUpsert); });
-          json params = json::object();
+          json rows = json::array();
           for (const json& edge : edges) {
-            for (const char* key : {"from", "to", "rel"}) params[key] = edge[key];
-            // A failed statement has already rolled the engine's transaction back: the mirror
-            // ends here rather than going on outside it.
-            step("agent edge upsert", [&] { conn.execute(upsert, params); });
+            rows.push_back({{"source", edge["from"]}, {"target", edge["to"]}, {"rel", edge["rel"]}});
+          }
+          for (auto& chunk : chunked(last_per_key(std::move(rows), {"source", "target", "rel"}))) {
+            step("agent edge upsert", [&] { conn.execute(upsert, rows_param(std::move(chunk))); });
           }
         }
       },

@@ -1,5 +1,6 @@
 #include "graph_db/engine.hpp"
 
+#include <atomic>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -96,6 +97,104 @@ std::string text_of(const lb::Value& value) {
   if (value.isNull()) return "";
   if (value.getDataType().getLogicalTypeID() == LogicalTypeID::STRING) return value.getValue<std::string>();
   return value.toString();
+}
+
+std::atomic<std::size_t> batch_size{kBatchRows};
+
+// The engine type of a scalar JSON value; null has none (ANY).
+LogicalTypeID scalar_type(const nlohmann::json& value) {
+  if (value.is_boolean()) return LogicalTypeID::BOOL;
+  if (value.is_number_unsigned() && value.get<uint64_t>() > INT64_MAX) return LogicalTypeID::UINT64;
+  if (value.is_number_integer()) return LogicalTypeID::INT64;
+  if (value.is_number_float()) return LogicalTypeID::DOUBLE;
+  if (value.is_string()) return LogicalTypeID::STRING;
+  return LogicalTypeID::ANY;
+}
+
+[[noreturn]] void unsupported(const std::string& name) {
+  throw Error("parameter $" + name + " has an unsupported type");
+}
+
+// `value` (a scalar or null) as an engine value of `type` (a null of that type).
+std::unique_ptr<lb::Value> scalar_value(const nlohmann::json& value, LogicalTypeID type) {
+  if (value.is_null()) return std::make_unique<lb::Value>(lb::Value::createNullValue(lb::LogicalType(type)));
+  switch (type) {
+    case LogicalTypeID::BOOL:
+      return std::make_unique<lb::Value>(value.get<bool>());
+    case LogicalTypeID::UINT64:
+      return std::make_unique<lb::Value>(value.get<uint64_t>());
+    case LogicalTypeID::INT64:
+      return std::make_unique<lb::Value>(value.get<int64_t>());
+    case LogicalTypeID::DOUBLE:
+      return std::make_unique<lb::Value>(value.get<double>());
+    default:
+      return std::make_unique<lb::Value>(value.get_ref<const std::string&>());
+  }
+}
+
+// The one type of a column of scalars (their first non-null value's; all null: STRING), or none
+// (ANY) when they disagree or one is no scalar.
+LogicalTypeID column_type(const nlohmann::json& rows, const std::string* field) {
+  auto type = LogicalTypeID::STRING;
+  bool seen = false;
+  for (const auto& row : rows) {
+    const nlohmann::json* cell = &row;
+    if (field) {
+      auto it = row.is_object() ? row.find(*field) : row.end();
+      if (it == row.end()) continue;  // the row is refused when it is bound
+      cell = &*it;
+    }
+    if (cell->is_null()) continue;
+    auto t = scalar_type(*cell);
+    if (t == LogicalTypeID::ANY || (seen && t != type)) return LogicalTypeID::ANY;
+    type = t;
+    seen = true;
+  }
+  return type;
+}
+
+// A parameter: a scalar, null, a list of scalars of one type, or a list of objects with the same
+// keys whose columns are scalars of one type each (a list of structs, for UNWIND).
+std::unique_ptr<lb::Value> bind_value(const std::string& name, const nlohmann::json& value) {
+  if (!value.is_array()) {
+    if (value.is_null()) return std::make_unique<lb::Value>(lb::Value::createNullValue());
+    auto type = scalar_type(value);
+    if (type == LogicalTypeID::ANY) unsupported(name);
+    return scalar_value(value, type);
+  }
+  if (value.empty()) unsupported(name);
+  std::vector<std::unique_ptr<lb::Value>> items;
+  items.reserve(value.size());
+  if (!value.front().is_object()) {
+    auto type = column_type(value, nullptr);
+    if (type == LogicalTypeID::ANY) unsupported(name);
+    for (const auto& item : value) items.push_back(scalar_value(item, type));
+    return std::make_unique<lb::Value>(lb::LogicalType::LIST(lb::LogicalType(type)), std::move(items));
+  }
+  std::vector<std::string> keys;
+  for (const auto& [key, field] : value.front().items()) keys.push_back(key);
+  std::vector<LogicalTypeID> types;
+  for (const auto& key : keys) {
+    types.push_back(column_type(value, &key));
+    if (types.back() == LogicalTypeID::ANY) unsupported(name);
+  }
+  auto struct_type = [&] {
+    std::vector<lb::StructField> fields;
+    for (std::size_t i = 0; i < keys.size(); ++i) fields.emplace_back(keys[i], lb::LogicalType(types[i]));
+    return lb::LogicalType::STRUCT(std::move(fields));
+  };
+  for (const auto& row : value) {
+    if (!row.is_object() || row.size() != keys.size()) unsupported(name);
+    std::vector<std::unique_ptr<lb::Value>> fields;
+    fields.reserve(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      auto cell = row.find(keys[i]);
+      if (cell == row.end()) unsupported(name);
+      fields.push_back(scalar_value(*cell, types[i]));
+    }
+    items.push_back(std::make_unique<lb::Value>(struct_type(), std::move(fields)));
+  }
+  return std::make_unique<lb::Value>(lb::LogicalType::LIST(struct_type()), std::move(items));
 }
 
 }  // namespace
@@ -270,29 +369,48 @@ Result Connection::execute(Statement& statement, const nlohmann::json& params) {
   if (!params.is_null() && !params.is_object()) throw Error("parameters must be an object");
   std::unordered_map<std::string, std::unique_ptr<lb::Value>> bound;
   if (params.is_object()) {
-    for (const auto& [name, value] : params.items()) {
-      std::unique_ptr<lb::Value> v;
-      if (value.is_boolean()) {
-        v = std::make_unique<lb::Value>(value.get<bool>());
-      } else if (value.is_number_unsigned() && value.get<uint64_t>() > INT64_MAX) {
-        v = std::make_unique<lb::Value>(value.get<uint64_t>());
-      } else if (value.is_number_integer()) {
-        v = std::make_unique<lb::Value>(value.get<int64_t>());
-      } else if (value.is_number_float()) {
-        v = std::make_unique<lb::Value>(value.get<double>());
-      } else if (value.is_string()) {
-        v = std::make_unique<lb::Value>(value.get_ref<const std::string&>());
-      } else if (value.is_null()) {
-        v = std::make_unique<lb::Value>(lb::Value::createNullValue());
-      } else {
-        throw Error("parameter $" + name + " has an unsupported type");
-      }
-      bound.emplace(name, std::move(v));
-    }
+    for (const auto& [name, value] : params.items()) bound.emplace(name, bind_value(name, value));
   }
   auto impl = std::make_unique<Result::Impl>();
   impl->head = impl_->conn->executeWithParams(statement.impl_->stmt.get(), std::move(bound));
   return checked(std::move(impl));
+}
+
+std::size_t batch_rows() { return batch_size.load(std::memory_order_relaxed); }
+
+void set_batch_rows(std::size_t rows) { batch_size.store(rows ? rows : kBatchRows, std::memory_order_relaxed); }
+
+std::vector<nlohmann::json> chunked(nlohmann::json rows) {
+  std::vector<nlohmann::json> chunks;
+  if (!rows.is_array()) return chunks;
+  const auto size = batch_rows();
+  for (auto& row : rows) {
+    if (chunks.empty() || chunks.back().size() >= size) chunks.push_back(nlohmann::json::array());
+    chunks.back().push_back(std::move(row));
+  }
+  return chunks;
+}
+
+nlohmann::json rows_param(nlohmann::json rows) {
+  auto params = nlohmann::json::object();
+  params["rows"] = std::move(rows);
+  return params;
+}
+
+nlohmann::json last_per_key(nlohmann::json rows, std::initializer_list<const char*> keys) {
+  auto out = nlohmann::json::array();
+  std::unordered_map<std::string, std::size_t> at;
+  for (auto& row : rows) {
+    auto key = nlohmann::json::array();
+    for (const char* k : keys) key.push_back(row.value(k, nlohmann::json()));
+    auto [it, fresh] = at.emplace(key.dump(), out.size());
+    if (fresh) {
+      out.push_back(std::move(row));
+    } else {
+      out[it->second] = std::move(row);
+    }
+  }
+  return out;
 }
 
 }  // namespace orvane::graph

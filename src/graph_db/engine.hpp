@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -126,8 +127,11 @@ class Connection {
   // Runs Cypher text (one or more statements; the result of the last is returned).
   Result query(const std::string& cypher);
   Statement prepare(const std::string& cypher);
-  // Runs a prepared statement with `$name` parameters taken from the JSON object `params`
-  // (null, booleans, integers, doubles and strings).
+  // Runs a prepared statement with `$name` parameters taken from the JSON object `params`:
+  // null, booleans, integers, doubles and strings; a non-empty list of scalars of one type; or a
+  // non-empty list of objects with the same keys, each key's values scalars of one type (null
+  // allowed; a column of nulls is STRING), bound as a list of structs for `UNWIND $rows AS r`.
+  // Anything else is Error "parameter $<name> has an unsupported type".
   Result execute(Statement& statement, const nlohmann::json& params);
 
  private:
@@ -135,5 +139,23 @@ class Connection {
   static Result checked(std::unique_ptr<Result::Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
+
+// Batched writes: rows go to the engine as a list parameter, at most batch_rows() rows a
+// statement (default kBatchRows). set_batch_rows changes it for the process (0 restores the
+// default); the tests use it to put rows across several chunks.
+inline constexpr std::size_t kBatchRows = 4000;
+std::size_t batch_rows();
+void set_batch_rows(std::size_t rows);
+
+// `rows` (an array) split in order into arrays of at most batch_rows() rows; none when empty.
+std::vector<nlohmann::json> chunked(nlohmann::json rows);
+
+// The parameters {"rows": rows}, taking `rows` without a copy.
+nlohmann::json rows_param(nlohmann::json rows);
+
+// `rows` (an array of objects) with the rows that agree at `keys` collapsed into the last of them,
+// kept at the place of the first: one batched upsert then stores what upserting the rows one by
+// one in order would.
+nlohmann::json last_per_key(nlohmann::json rows, std::initializer_list<const char*> keys);
 
 }  // namespace orvane::graph

@@ -4,7 +4,9 @@
 #include <fstream>
 
 #include "graph_db/files.hpp"
+#include "graph_db/engine.hpp"
 #include "graph_db/frame.hpp"
+#include "graph_db/mirrors.hpp"
 #include "graph_db/test_commands.hpp"
 
 using nlohmann::json;
@@ -275,4 +277,49 @@ TEST_F(Mirrors, MarkerFailuresAndTheirJoin) {
   EXPECT_EQ(joined.rfind("agent node upsert failed: boom; graph db write marker cleanup failed: ", 0), 0u) << joined;
   const auto alone = failing_removal(false);
   EXPECT_EQ(alone.rfind("graph db write marker cleanup failed: ", 0), 0u) << alone;
+}
+
+// Rows go to the engine in chunks: two rows a statement here.
+struct SmallBatches {
+  SmallBatches() { orvane::graph::set_batch_rows(2); }
+  ~SmallBatches() { orvane::graph::set_batch_rows(0); }
+};
+
+TEST_F(Mirrors, RowsAcrossChunksAreAllWrittenAndALaterChunkFailingUndoesTheEarlierOnes) {
+  SmallBatches small;
+  // Five nodes (one id given twice, apart) and five edges (one given twice) in three chunks each.
+  agents({node("a", "first"), node("b"), node("c"), node("a", "last", {{"k", 1}}), node("d"), node("e")},
+         {edge("a", "b"), edge("b", "c"), edge("c", "d"), edge("a", "b"), edge("d", "e"), edge("e", "a")});
+  EXPECT_EQ(agent_rows(), json::parse(R"([["a","last","{\"k\":1}",true],["b","n","{}",true],["c","n","{}",true],
+                                          ["d","n","{}",true],["e","n","{}",true]])"));
+  EXPECT_EQ(agent_edges(), json::parse(R"([["a","by","b"],["b","by","c"],["c","by","d"],["d","by","e"],["e","by","a"]])"));
+
+  // A node the engine refuses (no id) in the last chunk: the chunks before it are undone with
+  // the reset, and the previous mirror stays whole.
+  json nodes = {node("x"), node("y"), node("z"), node("w")};
+  nodes.push_back({{"id", nullptr}, {"label", "task"}, {"name", "n"}, {"at", ""}, {"props", json::object()}});
+  try {
+    orvane::graph::ingest_agent_graph(state(), "/w", nodes, json::array(), true);
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("agent node upsert failed: ", 0), 0u) << e.what();
+  }
+  EXPECT_EQ(rows("MATCH (n:AgentNode) WHERE n.active RETURN n.id ORDER BY n.id"),
+            json::parse(R"([["a"],["b"],["c"],["d"],["e"]])"));
+  EXPECT_EQ(agent_edges().size(), 5u);
+  EXPECT_FALSE(fs::exists(marker()));
+
+  // The reference projection likewise: every resource, occurrence and link across the chunks,
+  // an occurrence id given twice as its last row with both its owners.
+  json resources = json::array();
+  for (const char* id : {"r1", "r2", "r3", "r4", "r5"}) resources.push_back(resource(id));
+  project(resources, {occurrence("o1", "r1", "r2"), occurrence("o2", "r2", "r3"), occurrence("o3", "r3", "r4"),
+                      occurrence("o1", "r5", "r2", "live"), occurrence("o4", "r4", "r5")},
+          "sig");
+  EXPECT_EQ(counts()[0], 5);
+  EXPECT_EQ(rows("MATCH (s:RefResource)-[:HAS_REFERENCE]->(o:RefOccurrence)-[:TARGETS]->(t:RefResource) "
+                 "RETURN s.id, o.id, o.state, t.id ORDER BY o.id, s.id"),
+            json::parse(R"([["r1","o1","live","r2"],["r5","o1","live","r2"],["r2","o2","dangling","r3"],
+                            ["r3","o3","dangling","r4"],["r4","o4","dangling","r5"]])"));
+  EXPECT_EQ(signature(), json::parse(R"([["sig"]])"));
 }

@@ -1,5 +1,7 @@
 #include "graph_db/note_links.hpp"
 
+#include <optional>
+#include <string_view>
 #include <unordered_set>
 
 #include "graph_db/frame.hpp"
@@ -12,6 +14,38 @@ using nlohmann::json;
 
 constexpr std::uint32_t kMaxHops = 5;
 
+constexpr const char* kNoteUpsert =
+    "MERGE (n:Note {path: $path}) ON CREATE SET n.title = $title ON MATCH SET n.title = $title";
+constexpr const char* kNoteBatch =
+    "UNWIND $rows AS r MERGE (n:Note {path: r.path}) ON CREATE SET n.title = r.title ON MATCH SET n.title = r.title";
+constexpr const char* kLinkUpsert = "MATCH (a:Note {path: $source}), (b:Note {path: $target}) MERGE (a)-[:LINKS_TO]->(b)";
+constexpr const char* kLinkBatch =
+    "UNWIND $rows AS r MATCH (a:Note {path: r.source}), (b:Note {path: r.target}) MERGE (a)-[:LINKS_TO]->(b)";
+
+// Upserts `rows` in order, a chunk a statement, outside any transaction. A chunk that fails has
+// been rolled back whole by the engine; its rows then go one by one, so that a failing row leaves
+// the rows before it applied and fails with its own message, as single upserts would (so do all
+// rows when the batched statement cannot be prepared).
+void upsert_in_chunks(Connection& conn, json rows, std::initializer_list<const char*> keys, const char* batch,
+                      const char* single, std::string_view prepare_name, std::string_view name) {
+  std::optional<Statement> many, one;
+  try {
+    many = conn.prepare(batch);
+  } catch (const Error&) {
+  }
+  for (auto& chunk : chunked(std::move(rows))) {
+    if (many) {
+      try {
+        conn.execute(*many, rows_param(last_per_key(chunk, keys)));
+        continue;
+      } catch (const Error&) {
+      }
+    }
+    if (!one) one = step(prepare_name, [&] { return conn.prepare(single); });
+    for (const json& row : chunk) step(name, [&] { conn.execute(*one, row); });
+  }
+}
+
 json sync_graph(const Args& args, Connection& conn) {
   const json& nodes = args.value("nodes");
   const json& edges = args.value("edges");
@@ -20,26 +54,15 @@ json sync_graph(const Args& args, Connection& conn) {
     step("reset nodes", [&] { conn.query("MATCH (n:Note) DELETE n"); });
   }
   if (!nodes.empty()) {
-    auto upsert = step("prepare node upsert", [&] {
-      return conn.prepare("MERGE (n:Note {path: $path}) ON CREATE SET n.title = $title ON MATCH SET n.title = $title");
-    });
-    json params = json::object();
-    for (const json& node : nodes) {
-      params["path"] = node["id"];
-      params["title"] = node["title"];
-      step("node upsert", [&] { conn.execute(upsert, params); });
-    }
+    json rows = json::array();
+    for (const json& node : nodes) rows.push_back({{"path", node["id"]}, {"title", node["title"]}});
+    upsert_in_chunks(conn, std::move(rows), {"path"}, kNoteBatch, kNoteUpsert, "prepare node upsert", "node upsert");
   }
   if (!edges.empty()) {
-    auto link = step("prepare edge upsert", [&] {
-      return conn.prepare("MATCH (a:Note {path: $source}), (b:Note {path: $target}) MERGE (a)-[:LINKS_TO]->(b)");
-    });
-    json params = json::object();
-    for (const json& edge : edges) {
-      params["source"] = edge["source"];
-      params["target"] = edge["target"];
-      step("edge upsert", [&] { conn.execute(link, params); });
-    }
+    json rows = json::array();
+    for (const json& edge : edges) rows.push_back({{"source", edge["source"]}, {"target", edge["target"]}});
+    upsert_in_chunks(conn, std::move(rows), {"source", "target"}, kLinkBatch, kLinkUpsert, "prepare edge upsert",
+                     "edge upsert");
   }
   return {{"nodes", nodes.size()}, {"edges", edges.size()}};
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "graph_db/engine.hpp"
 #include "graph_db/test_commands.hpp"
 
 using nlohmann::json;
@@ -40,6 +41,19 @@ TEST_F(NoteLinks, SyncUpsertsNotesAndLinksOnceAndCountsWhatWasGiven) {
   EXPECT_EQ(rows("MATCH (n:Note) RETURN count(n)"), json::parse("[[3]]"));
   EXPECT_EQ(sync(json::array(), json::array(), true), (json{{"nodes", 0}, {"edges", 0}}));
   EXPECT_EQ(rows("MATCH (n:Note) RETURN count(n)"), json::parse("[[0]]"));
+}
+
+TEST_F(NoteLinks, SyncWritesEveryChunk) {
+  orvane::graph::set_batch_rows(2);
+  // A path given twice in different chunks keeps the later title; a link given twice, once.
+  auto answer = sync({node("a"), node("b"), node("c"), {{"id", "a"}, {"title", "again"}}, node("d")},
+                     {link("a", "b"), link("b", "c"), link("c", "d"), link("a", "b"), link("d", "nowhere")});
+  orvane::graph::set_batch_rows(0);
+  EXPECT_EQ(answer, (json{{"nodes", 5}, {"edges", 5}}));
+  EXPECT_EQ(rows("MATCH (n:Note) RETURN n.path, n.title ORDER BY n.path"),
+            json::parse(R"([["a","again"],["b","T b"],["c","T c"],["d","T d"]])"));
+  EXPECT_EQ(rows("MATCH (a:Note)-[:LINKS_TO]->(b:Note) RETURN a.path, b.path ORDER BY a.path"),
+            json::parse(R"([["a","b"],["b","c"],["c","d"]])"));
 }
 
 TEST_F(NoteLinks, RelatedFollowsLinksBothWaysUpToTheClampedHops) {

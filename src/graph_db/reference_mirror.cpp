@@ -14,19 +14,24 @@ using nlohmann::json;
 constexpr std::uint32_t kMaxDangling = 50000;
 
 constexpr const char* kResourceUpsert =
-    "MERGE (n:RefResource {id: $id}) ON CREATE SET n.kind=$kind, n.locator=$locator, n.title=$title, "
-    "n.state=$state, n.version=$version, n.lastSeenAt=$lastSeenAt, n.deletedAt=$deletedAt ON MATCH SET "
-    "n.kind=$kind, n.locator=$locator, n.title=$title, n.state=$state, n.version=$version, "
-    "n.lastSeenAt=$lastSeenAt, n.deletedAt=$deletedAt";
+    "UNWIND $rows AS r MERGE (n:RefResource {id: r.id}) ON CREATE SET n.kind=r.kind, n.locator=r.locator, "
+    "n.title=r.title, n.state=r.state, n.version=r.version, n.lastSeenAt=r.lastSeenAt, n.deletedAt=r.deletedAt "
+    "ON MATCH SET n.kind=r.kind, n.locator=r.locator, n.title=r.title, n.state=r.state, n.version=r.version, "
+    "n.lastSeenAt=r.lastSeenAt, n.deletedAt=r.deletedAt";
 constexpr const char* kOccurrenceUpsert =
-    "MERGE (n:RefOccurrence {id: $id}) ON CREATE SET n.targetLocator=$targetLocator, n.kind=$kind, "
-    "n.location=$location, n.policy=$policy, n.state=$state, n.metadata=$metadata ON MATCH SET "
-    "n.targetLocator=$targetLocator, n.kind=$kind, n.location=$location, n.policy=$policy, n.state=$state, "
-    "n.metadata=$metadata";
+    "UNWIND $rows AS r MERGE (n:RefOccurrence {id: r.id}) ON CREATE SET n.targetLocator=r.targetLocator, "
+    "n.kind=r.kind, n.location=r.location, n.policy=r.policy, n.state=r.state, n.metadata=r.metadata ON MATCH SET "
+    "n.targetLocator=r.targetLocator, n.kind=r.kind, n.location=r.location, n.policy=r.policy, n.state=r.state, "
+    "n.metadata=r.metadata";
+// The ends of every link are nodes written earlier in the same transaction (the ids are checked
+// first), so MERGE finds them: through the key index, where a MATCH on a property of the unwound
+// row would compare each row with every node of the table.
 constexpr const char* kOwnershipUpsert =
-    "MATCH (s:RefResource {id: $source}), (o:RefOccurrence {id: $occurrence}) MERGE (s)-[:HAS_REFERENCE]->(o)";
+    "UNWIND $rows AS r MERGE (s:RefResource {id: r.source}) MERGE (o:RefOccurrence {id: r.occurrence}) "
+    "MERGE (s)-[:HAS_REFERENCE]->(o)";
 constexpr const char* kTargetUpsert =
-    "MATCH (o:RefOccurrence {id: $occurrence}), (t:RefResource {id: $target}) MERGE (o)-[:TARGETS]->(t)";
+    "UNWIND $rows AS r MERGE (o:RefOccurrence {id: r.occurrence}) MERGE (t:RefResource {id: r.target}) "
+    "MERGE (o)-[:TARGETS]->(t)";
 constexpr const char* kSignatureUpsert =
     "MERGE (n:MirrorState {kind: 'reference'}) ON CREATE SET n.signature=$signature ON MATCH SET "
     "n.signature=$signature";
@@ -74,30 +79,39 @@ void ingest_reference_graph_txn(Connection& conn, const json& resources, const j
           step("reset reference occurrences", [&] { conn.query("MATCH (n:RefOccurrence) DELETE n"); });
           step("reset reference resources", [&] { conn.query("MATCH (n:RefResource) DELETE n"); });
         }
+        // The rows go in chunks (an occurrence id given twice as its last row, its links each
+        // once); a failed statement has already rolled the engine's transaction back.
+        auto run_chunks = [&](Statement& upsert, json rows, std::string_view name) {
+          for (auto& chunk : chunked(std::move(rows))) {
+            step(name, [&] { conn.execute(upsert, rows_param(std::move(chunk))); });
+          }
+        };
         if (!resources.empty()) {
           auto upsert = step("prepare reference resource upsert", [&] { return conn.prepare(kResourceUpsert); });
-          json params = json::object();
+          json rows = json::array();
           for (const json& resource : resources) {
-            for (const char* key : kResourceFields) params[key] = resource[key];
-            step("reference resource upsert", [&] { conn.execute(upsert, params); });
+            json row = json::object();
+            for (const char* key : kResourceFields) row[key] = resource[key];
+            rows.push_back(std::move(row));
           }
+          run_chunks(upsert, std::move(rows), "reference resource upsert");
         }
         if (!references.empty()) {
           auto occurrence = step("prepare reference occurrence upsert", [&] { return conn.prepare(kOccurrenceUpsert); });
           auto ownership = step("prepare reference ownership upsert", [&] { return conn.prepare(kOwnershipUpsert); });
           auto target = step("prepare reference target upsert", [&] { return conn.prepare(kTargetUpsert); });
-          json params = json::object(), owner = json::object(), aim = json::object();
+          json occurrences = json::array(), owners = json::array(), aims = json::array();
           for (const json& ref : references) {
-            for (const char* key : kOccurrenceFields) params[key] = ref[key];
-            params["metadata"] = ref["metadata"].dump();
-            step("reference occurrence upsert", [&] { conn.execute(occurrence, params); });
-            owner["source"] = ref["sourceId"];
-            owner["occurrence"] = ref["id"];
-            step("reference ownership upsert", [&] { conn.execute(ownership, owner); });
-            aim["occurrence"] = ref["id"];
-            aim["target"] = ref["targetId"];
-            step("reference target upsert", [&] { conn.execute(target, aim); });
+            json row = json::object();
+            for (const char* key : kOccurrenceFields) row[key] = ref[key];
+            row["metadata"] = ref["metadata"].dump();
+            occurrences.push_back(std::move(row));
+            owners.push_back({{"source", ref["sourceId"]}, {"occurrence", ref["id"]}});
+            aims.push_back({{"occurrence", ref["id"]}, {"target", ref["targetId"]}});
           }
+          run_chunks(occurrence, last_per_key(std::move(occurrences), {"id"}), "reference occurrence upsert");
+          run_chunks(ownership, last_per_key(std::move(owners), {"source", "occurrence"}), "reference ownership upsert");
+          run_chunks(target, last_per_key(std::move(aims), {"occurrence", "target"}), "reference target upsert");
         }
         if (!signature.empty()) {
           auto upsert = step("prepare reference mirror signature", [&] { return conn.prepare(kSignatureUpsert); });

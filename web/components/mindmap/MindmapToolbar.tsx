@@ -3,6 +3,7 @@
 // connector, the zoom and fit, and the card of shortcuts.
 import { type ReactNode, useState } from "react";
 
+import { IconButton } from "@/components/shared";
 import { useI18n } from "@/lib/i18n";
 import { CONNECTOR_STYLES, type ConnectorStyle, type Structure } from "@/lib/mindmap";
 
@@ -31,26 +32,12 @@ export function MindmapToolbar({ model: m, children }: { model: MindmapEditorMod
       {children}
       {m.editable && (
         <>
-          <button
-            type="button"
-            className="orv-mm__tool"
-            aria-label={t("file.mindmap.undo")}
-            title={t("file.mindmap.undo")}
-            disabled={!m.file.canUndo}
-            onClick={m.file.undo}
-          >
+          <IconButton className="orv-mm__tool" label={t("file.mindmap.undo")} disabled={!m.file.canUndo} onClick={m.file.undo}>
             <UndoIcon aria-hidden="true" />
-          </button>
-          <button
-            type="button"
-            className="orv-mm__tool"
-            aria-label={t("file.mindmap.redo")}
-            title={t("file.mindmap.redo")}
-            disabled={!m.file.canRedo}
-            onClick={m.file.redo}
-          >
+          </IconButton>
+          <IconButton className="orv-mm__tool" label={t("file.mindmap.redo")} disabled={!m.file.canRedo} onClick={m.file.redo}>
             <RedoIcon aria-hidden="true" />
-          </button>
+          </IconButton>
         </>
       )}
       <button
@@ -91,30 +78,18 @@ export function MindmapToolbar({ model: m, children }: { model: MindmapEditorMod
         ))}
       </select>
       <span className="orv-mm__gap" />
-      <button
-        type="button"
-        className="orv-mm__tool"
-        aria-label={t("file.mindmap.zoomOut")}
-        title={t("file.mindmap.zoomOut")}
-        onClick={() => zoomBy(1 / 1.2)}
-      >
+      <IconButton className="orv-mm__tool" label={t("file.mindmap.zoomOut")} onClick={() => zoomBy(1 / 1.2)}>
         <ZoomOutIcon aria-hidden="true" />
-      </button>
+      </IconButton>
       <button type="button" className="orv-mm__tool orv-mm__scale" title={t("file.mindmap.resetZoom")} onClick={resetZoom}>
         {`${Math.round(view.scale * 100)}%`}
       </button>
-      <button
-        type="button"
-        className="orv-mm__tool"
-        aria-label={t("file.mindmap.zoomIn")}
-        title={t("file.mindmap.zoomIn")}
-        onClick={() => zoomBy(1.2)}
-      >
+      <IconButton className="orv-mm__tool" label={t("file.mindmap.zoomIn")} onClick={() => zoomBy(1.2)}>
         <ZoomInIcon aria-hidden="true" />
-      </button>
-      <button type="button" className="orv-mm__tool" aria-label={t("file.mindmap.fit")} title={t("file.mindmap.fit")} onClick={m.fitNow}>
+      </IconButton>
+      <IconButton className="orv-mm__tool" label={t("file.mindmap.fit")} onClick={m.fitNow}>
         <FitIcon aria-hidden="true" />
-      </button>
+      </IconButton>
       <button
         type="button"
         className="orv-mm__tool"

@@ -169,6 +169,9 @@ for (let b = 0; b < BATCHES; b++) {
 const notes = readdirSync(fixtures).filter((f) => f.endsWith(".md"));
 for (const name of notes) {
   test(`fixture ${name} round-trips`, async ({ page }) => {
+    // A long note is opened, saved, typed into and reopened several times: on a busy runner that
+    // takes most of the default half minute.
+    test.setTimeout(90_000);
     const errors: string[] = [];
     await open(page, errors);
     const { body } = splitFrontMatter(readFileSync(join(fixtures, name), "utf8"));

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "dispatch.hpp"
+#include "graph_bench.hpp"
 #include "graph_db/commands.hpp"
 #include "graph_db/state.hpp"
 #include "lib/dispatcher.hpp"
@@ -30,12 +30,7 @@ using orvane_bench::median;
 using orvane_bench::ms_since;
 namespace lb = lbug::common;
 
-void check(lbug::main::QueryResult& result) {
-  if (!result.isSuccess()) {
-    std::fprintf(stderr, "engine: %s\n", result.getErrorMessage().c_str());
-    std::exit(1);
-  }
-}
+using orvane_bench::check;
 
 // A line of /proc/self/status in kB: "VmHWM" the peak resident memory since the last
 // reset_peak, "VmRSS" the resident memory now.
@@ -73,13 +68,10 @@ int main(int argc, char** argv) {
   const int entities = argc > 1 ? std::atoi(argv[1]) : 50000;
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
 
-  orvane::StateRegistry states;
-  orvane_bench::NullSink sink;
-  orvane::manage_feature_states(states);
-  orvane::Dispatcher dispatcher(states, sink);
-  orvane::register_graph_db_commands(dispatcher);
+  orvane_bench::GraphCommands graph;
+  auto& dispatcher = graph.dispatcher;
   orvane::register_ontology_embedding_commands(dispatcher);
-  auto& state = states.get<orvane::GraphDbState>();
+  auto& state = graph.state();
   const json root = {{"root", "/bench/embeddings"}};
   if (!call(dispatcher, "graphdb_open", root)["connected"].get<bool>()) return 1;
   call(dispatcher, "graphdb_semantic_search", {{"query", "x"}, {"limit", 1}, {"minScore", 0}});  // makes the tables

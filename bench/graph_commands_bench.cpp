@@ -17,7 +17,7 @@
 
 #include "graph_db/commands.hpp"
 #include "graph_db/state.hpp"
-#include "dispatch.hpp"
+#include "graph_bench.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/events.hpp"
 #include "lib/managed_state.hpp"
@@ -35,14 +35,8 @@ using orvane_bench::ms_since;
 namespace lb = lbug::common;
 
 using orvane_bench::call;
-using orvane_bench::NullSink;
 
-void check(lbug::main::QueryResult& result) {
-  if (!result.isSuccess()) {
-    std::fprintf(stderr, "engine: %s\n", result.getErrorMessage().c_str());
-    std::exit(1);
-  }
-}
+using orvane_bench::check;
 
 using Params = std::unordered_map<std::string, std::unique_ptr<lb::Value>>;
 
@@ -117,12 +111,9 @@ int main(int argc, char** argv) {
   const int links = argc > 2 ? std::atoi(argv[2]) : 100000;
   const int rounds = argc > 3 ? std::atoi(argv[3]) : 3;
 
-  orvane::StateRegistry states;
-  NullSink sink;
-  orvane::manage_feature_states(states);
-  orvane::Dispatcher dispatcher(states, sink);
-  orvane::register_graph_db_commands(dispatcher);
-  auto& state = states.get<orvane::GraphDbState>();
+  orvane_bench::GraphCommands graph;
+  auto& dispatcher = graph.dispatcher;
+  auto& state = graph.state();
   if (!call(dispatcher, "graphdb_open", {{"root", "/bench/links"}})["connected"].get<bool>()) return 1;
 
   // Every note links to `links / notes` others picked by a fixed generator (no self links).

@@ -22,7 +22,7 @@
 #include "graph_db/files.hpp"
 #include "graph_db/open.hpp"
 #include "graph_db/state.hpp"
-#include "dispatch.hpp"
+#include "graph_bench.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/events.hpp"
 #include "lib/managed_state.hpp"
@@ -42,7 +42,6 @@ double median(std::vector<double> v) {
 }
 
 using orvane_bench::call;
-using orvane_bench::NullSink;
 
 void fill(orvane::GraphDbState& state, int entities) {
   std::lock_guard lock(state.db_mutex);
@@ -61,12 +60,9 @@ int main(int argc, char** argv) {
   const int switches = argc > 2 ? std::atoi(argv[2]) : 20;
   const int entities = argc > 3 ? std::atoi(argv[3]) : 100000;
 
-  orvane::StateRegistry states;
-  NullSink sink;
-  orvane::manage_feature_states(states);
-  orvane::Dispatcher dispatcher(states, sink, {.workers = static_cast<unsigned>(std::getenv("ORVANE_BENCH_WORKERS") ? std::atoi(std::getenv("ORVANE_BENCH_WORKERS")) : 0)});
-  orvane::register_graph_db_commands(dispatcher);
-  auto& state = states.get<orvane::GraphDbState>();
+  orvane_bench::GraphCommands graph({.workers = static_cast<unsigned>(std::getenv("ORVANE_BENCH_WORKERS") ? std::atoi(std::getenv("ORVANE_BENCH_WORKERS")) : 0)});
+  auto& dispatcher = graph.dispatcher;
+  auto& state = graph.state();
 
   // The dispatcher's own round trip: a call that does nothing (the status with nothing open).
   std::vector<double> idle;

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "dispatch.hpp"
+#include "graph_bench.hpp"
 #include "graph_db/commands.hpp"
 #include "graph_db/state.hpp"
 #include "lib/managed_state.hpp"
@@ -140,12 +140,9 @@ int main(int argc, char** argv) {
   const int types = argc > 3 ? std::atoi(argv[3]) : 500;
   const int rounds = argc > 4 ? std::atoi(argv[4]) : 5;
 
-  orvane::StateRegistry states;
-  orvane_bench::NullSink sink;
-  orvane::manage_feature_states(states);
-  orvane::Dispatcher dispatcher(states, sink);
-  orvane::register_graph_db_commands(dispatcher);
-  auto& state = states.get<orvane::GraphDbState>();
+  orvane_bench::GraphCommands commands;
+  auto& dispatcher = commands.dispatcher;
+  auto& state = commands.state();
   const json root = {{"root", "/bench/ontology"}};
   call(dispatcher, "graphdb_ontology_stats", root);  // opens the root and makes the schema
   auto start = Clock::now();

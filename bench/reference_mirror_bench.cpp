@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "dispatch.hpp"
+#include "graph_bench.hpp"
 #include "graph_db/commands.hpp"
 #include "graph_db/state.hpp"
 #include "lib/dispatcher.hpp"
@@ -28,16 +28,10 @@ using orvane_bench::call;
 using orvane_bench::Clock;
 using orvane_bench::median;
 using orvane_bench::ms_since;
-using orvane_bench::NullSink;
 using orvane_bench::unwind_rows;
 namespace lb = lbug::common;
 
-void check(lbug::main::QueryResult& result) {
-  if (!result.isSuccess()) {
-    std::fprintf(stderr, "engine: %s\n", result.getErrorMessage().c_str());
-    std::exit(1);
-  }
-}
+using orvane_bench::check;
 
 constexpr const char* kResourceFields[] = {"id", "kind", "locator", "title", "state", "version", "lastSeenAt", "deletedAt"};
 constexpr const char* kOccurrenceFields[] = {"id", "targetLocator", "kind", "location", "policy", "state"};
@@ -103,12 +97,9 @@ int main(int argc, char** argv) {
   const int links = argc > 2 ? std::atoi(argv[2]) : 100000;
   const int rounds = argc > 3 ? std::atoi(argv[3]) : 3;
 
-  orvane::StateRegistry states;
-  NullSink sink;
-  orvane::manage_feature_states(states);
-  orvane::Dispatcher dispatcher(states, sink);
-  orvane::register_graph_db_commands(dispatcher);
-  auto& state = states.get<orvane::GraphDbState>();
+  orvane_bench::GraphCommands graph;
+  auto& dispatcher = graph.dispatcher;
+  auto& state = graph.state();
   const std::string root = "/bench/references";
   if (!call(dispatcher, "graphdb_open", {{"root", root}})["connected"].get<bool>()) return 1;
 

@@ -1,22 +1,13 @@
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { Driver, tempHome } from "./webdriver";
+import { describe, expect, it } from "vitest";
+import { useDriver } from "./webdriver";
 
 const USER_AGENT = "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/18.3 Safari/605.1.15";
 
 describe("the application's main window", () => {
-  const home = tempHome();
-  let driver: Driver;
-
-  beforeAll(async () => {
-    driver = await Driver.start(home.env);
-  });
-  afterAll(() => {
-    driver?.stop();
-    home.dispose();
-  });
+  const app = useDriver();
 
   it("shows the embedded page on the application's secure origin with the configured user agent", async () => {
-    const session = await driver.newSession();
+    const session = await app.driver.newSession();
     try {
       await session.waitForPage();
       const page = await session.execute<Record<string, unknown>>(`return {
@@ -47,7 +38,7 @@ describe("the application's main window", () => {
   });
 
   it("opens at 1280 × 832 and cannot be made smaller than 720 × 480", async () => {
-    const session = await driver.newSession();
+    const session = await app.driver.newSession();
     try {
       await session.waitForPage();
       const rect = await session.windowRect();
@@ -62,11 +53,11 @@ describe("the application's main window", () => {
   });
 
   it("keeps local storage across runs", async () => {
-    const first = await driver.newSession();
+    const first = await app.driver.newSession();
     await first.waitForPage();
     await first.execute("localStorage.setItem('orvane:test-persist', 'kept')");
     await first.end();
-    const second = await driver.newSession();
+    const second = await app.driver.newSession();
     try {
       await second.waitForPage();
       expect(await second.execute("return localStorage.getItem('orvane:test-persist')")).toBe("kept");

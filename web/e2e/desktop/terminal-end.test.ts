@@ -2,8 +2,8 @@
 // and the sessions' snapshots repaint the same ids at the next start.
 import { existsSync, readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { Driver, inPage, tempHome, until } from "./webdriver";
+import { describe, expect, it } from "vitest";
+import { inPage, until, useDriver } from "./webdriver";
 
 // Running and not a zombie.
 function alive(pid: number): boolean {
@@ -31,18 +31,10 @@ function pidsRunning(command: string): number[] {
 const parentOf = (pid: number) => Number(readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ")[1]);
 
 describe("terminal sessions at the application's end", () => {
-  const home = tempHome();
-  let driver: Driver;
-  beforeAll(async () => {
-    driver = await Driver.start(home.env);
-  });
-  afterAll(() => {
-    driver?.stop();
-    home.dispose();
-  });
+  const desk = useDriver();
 
   it("leaves no session process after a SIGTERM and replays the sessions at the next start", async () => {
-    const first = await driver.newSession();
+    const first = await desk.driver.newSession();
     await first.waitForPage();
     const script = "setsid -f sleep 736251; printf 'shown before the end\\n'; trap '' HUP; sleep 1000";
     const made = await inPage<{ pid: number; replay: unknown }>(
@@ -65,11 +57,11 @@ describe("terminal sessions at the application's end", () => {
     expect(await until(() => alive(app), (a) => !a, 15_000)).toBe(false);
     expect(alive(made.pid)).toBe(false);
     expect(alive(detached[0])).toBe(false);
-    const snapshot = join(home.env.XDG_DATA_HOME, "dev.orvane.desktop", "terminal-snapshots", "desk-end.ansi");
+    const snapshot = join(desk.env.XDG_DATA_HOME, "dev.orvane.desktop", "terminal-snapshots", "desk-end.ansi");
     expect(existsSync(snapshot)).toBe(true);
     await first.end();
 
-    const second = await driver.newSession();
+    const second = await desk.driver.newSession();
     try {
       await second.waitForPage();
       const again = await inPage<{ pid: number; replay: string }>(

@@ -173,6 +173,27 @@ export function inPage<T>(session: Session, body: string): Promise<T> {
   );
 }
 
+// Starts the application's driver once for the enclosing describe block, with a private home and
+// the given extra environment, and ends it after the block; for tests that open their own
+// sessions. Read `driver` inside tests.
+export function useDriver(env: Record<string, string> = {}): { readonly driver: Driver; readonly env: Record<string, string> } {
+  const home = tempHome();
+  let driver: Driver | undefined;
+  beforeAll(async () => {
+    driver = await Driver.start({ ...home.env, ...env });
+  });
+  afterAll(() => {
+    driver?.stop();
+    home.dispose();
+  });
+  return {
+    env: home.env,
+    get driver() {
+      return driver!;
+    },
+  };
+}
+
 // Starts the application once for the enclosing describe block, with a private home and the
 // given extra environment, and ends it after the block. Read `session`/`driver` inside tests.
 export function useApp(env: Record<string, string> = {}): {

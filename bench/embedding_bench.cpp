@@ -117,15 +117,7 @@ int main(int argc, char** argv) {
   };
   through_dispatcher();  // warms the engine's buffers; every embedding is already stored
   ours.clear();
-  for (int round = 0; round < rounds; ++round) {
-    if (round % 2) {
-      engine_directly();
-      through_dispatcher();
-    } else {
-      through_dispatcher();
-      engine_directly();
-    }
-  }
+  orvane_bench::alternate(rounds, through_dispatcher, engine_directly);
   std::printf("graphdb_reindex_embeddings of %d entities: %.0f ms, peak memory %.1f MB above the %.1f MB held\n",
               entities, reindex_ms, (reindex_peak - before) / 1024.0, before / 1024.0);
   std::printf("graphdb_semantic_search over %d stored embeddings (%zu hits), %d rounds, medians:\n", entities, hits,

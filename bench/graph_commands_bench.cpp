@@ -156,15 +156,7 @@ int main(int argc, char** argv) {
     lbug::main::Connection conn(&state.db->native());
     sync_directly(conn, g);
   }
-  for (int round = 0; round < rounds; ++round) {
-    if (round % 2) {
-      engine_directly();
-      through_dispatcher();
-    } else {
-      through_dispatcher();
-      engine_directly();
-    }
-  }
+  orvane_bench::alternate(rounds, through_dispatcher, engine_directly);
   std::printf("graphdb_sync_graph with reset, %d notes and %d links, %d rounds, medians:\n", notes, links, rounds);
   std::printf("  through the dispatcher    %9.0f ms\n", median(ours));
   std::printf("  engine C++ API directly   %9.0f ms\n", median(direct));

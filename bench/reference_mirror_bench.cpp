@@ -149,15 +149,7 @@ int main(int argc, char** argv) {
   // Every measured write starts from a full projection: it deletes as much as it writes.
   engine_directly();
   direct.clear();
-  for (int round = 0; round < rounds; ++round) {
-    if (round % 2) {
-      engine_directly();
-      through_dispatcher();
-    } else {
-      through_dispatcher();
-      engine_directly();
-    }
-  }
+  orvane_bench::alternate(rounds, through_dispatcher, engine_directly);
   std::printf("graphdb_ingest_reference_graph with reset, %zu resources and %zu occurrences (%d notes), %d rounds, medians:\n",
               resources.size(), references.size(), notes, rounds);
   std::printf("  through the dispatcher    %9.0f ms\n", median(ours));

@@ -20,4 +20,19 @@ inline double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+/** Runs `ours` and `peer` `rounds` times, the even rounds ours first and the odd ones the peer
+ *  first, so that neither side always gets the other's warm caches. */
+template <class Ours, class Peer>
+void alternate(int rounds, Ours&& ours, Peer&& peer) {
+  for (int round = 0; round < rounds; ++round) {
+    if (round % 2) {
+      peer();
+      ours();
+    } else {
+      ours();
+      peer();
+    }
+  }
+}
+
 }  // namespace orvane_bench

@@ -55,15 +55,19 @@ export const GIT_CHANGES = {
 export type GitChangeName = keyof typeof GIT_CHANGES;
 export type GitChangeArg<N extends GitChangeName> = Parameters<(typeof GIT_CHANGES)[N]["run"]>[1];
 
+/** Runs one change on `root` and, once it resolves, refreshes what it affects (without waiting for that). */
+export async function runGitChange<N extends GitChangeName>(queryClient: QueryClient, root: string, name: N, arg: GitChangeArg<N>): Promise<GitOpResult> {
+  const change = GIT_CHANGES[name] as unknown as { run: (c: GitClient, arg: GitChangeArg<N>) => Promise<GitOpResult>; refresh: readonly Refresh[] };
+  const result = await change.run(gitClientFor(root), arg);
+  void refreshGit(queryClient, root, change.refresh);
+  return result;
+}
+
 /**
  * The mutation of one change on `root`: `mutate(arg, {onSuccess, onError})` runs the operation; a
  * result with `ok` false reaches the success handler, a failed call the error handler.
  */
 export function useGitChange<N extends GitChangeName>(root: string, name: N) {
   const queryClient = useQueryClient();
-  const change = GIT_CHANGES[name] as { run: (c: GitClient, arg: GitChangeArg<N>) => Promise<GitOpResult>; refresh: readonly Refresh[] };
-  return useMutation<GitOpResult, Error, GitChangeArg<N>>({
-    mutationFn: (arg) => change.run(gitClientFor(root), arg),
-    onSuccess: () => void refreshGit(queryClient, root, change.refresh),
-  });
+  return useMutation<GitOpResult, Error, GitChangeArg<N>>({ mutationFn: (arg) => runGitChange(queryClient, root, name, arg) });
 }

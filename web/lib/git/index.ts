@@ -5,7 +5,7 @@ export * from "./types";
 export { gitClientFor, isGitAvailable, GIT_UNAVAILABLE, EMPTY_INFO, EMPTY_STATUS, type GitClient } from "./client";
 export { gitKeys } from "./keys";
 export * from "./queries";
-export { GIT_CHANGES, refreshGit, useGitChange, type GitChangeArg, type GitChangeName } from "./changes";
+export { GIT_CHANGES, refreshGit, runGitChange, useGitChange, type GitChangeArg, type GitChangeName } from "./changes";
 export * from "./summaries";
 export * from "./drafting";
 export * from "./prefs";

@@ -24,9 +24,21 @@ export function ChangeLists({ status, tree, run, openDiff }: Props) {
   const [discarding, setDiscarding] = useState<{ label: string; paths: string[] } | null>(null);
   const stageOp = { label: t("git.stage") };
   const actions = useMemo(() => {
-    const resolve: FileAction = { text: t("git.resolve"), label: (path) => t("git.resolve.file", { path }), run: (f) => run("stage", [f.path], stageOp) };
-    const unstage: FileAction = { text: t("git.unstage"), label: (path) => t("git.unstage.file", { path }), run: (f) => run("unstage", [f.path], { label: t("git.unstage") }) };
-    const discard: FileAction = { text: t("git.discard.changes"), label: (path) => t("git.discard.file", { path }), run: (f) => setDiscarding({ label: f.path, paths: [f.path] }) };
+    const resolve: FileAction = {
+      text: t("git.resolve"),
+      label: (path) => t("git.resolve.file", { path }),
+      run: (f) => run("stage", [f.path], stageOp),
+    };
+    const unstage: FileAction = {
+      text: t("git.unstage"),
+      label: (path) => t("git.unstage.file", { path }),
+      run: (f) => run("unstage", [f.path], { label: t("git.unstage") }),
+    };
+    const discard: FileAction = {
+      text: t("git.discard.changes"),
+      label: (path) => t("git.discard.file", { path }),
+      run: (f) => setDiscarding({ label: f.path, paths: [f.path] }),
+    };
     const stage: FileAction = { text: t("git.stage"), label: (path) => t("git.stage.file", { path }), run: (f) => run("stage", [f.path], stageOp) };
     return { conflicts: [resolve], staged: [unstage], changes: [discard, stage] };
     // eslint-disable-next-line react-hooks/exhaustive-deps
@@ -37,7 +49,15 @@ export function ChangeLists({ status, tree, run, openDiff }: Props) {
   return (
     <>
       {status.conflicted.length > 0 && (
-        <FileSection title={t("git.section.conflicts")} files={status.conflicted} letter={conflictLetter} tree={tree} actions={actions.conflicts} warning onOpen={openWorking} />
+        <FileSection
+          title={t("git.section.conflicts")}
+          files={status.conflicted}
+          letter={conflictLetter}
+          tree={tree}
+          actions={actions.conflicts}
+          warning
+          onOpen={openWorking}
+        />
       )}
       <FileSection
         title={t("git.section.staged")}
@@ -48,7 +68,17 @@ export function ChangeLists({ status, tree, run, openDiff }: Props) {
         empty={t("git.staged.empty")}
         onOpen={openStaged}
         head={
-          <button type="button" className="orv-git__action" onClick={() => run("unstage", status.staged.map((f) => f.path), { label: t("git.unstageAll") })}>
+          <button
+            type="button"
+            className="orv-git__action"
+            onClick={() =>
+              run(
+                "unstage",
+                status.staged.map((f) => f.path),
+                { label: t("git.unstageAll") },
+              )
+            }
+          >
             {t("git.unstageAll")}
           </button>
         }
@@ -70,7 +100,17 @@ export function ChangeLists({ status, tree, run, openDiff }: Props) {
             >
               {t("git.discardAll")}
             </button>
-            <button type="button" className="orv-git__action" onClick={() => run("stage", changed.map((f) => f.path), { label: t("git.stageAll") })}>
+            <button
+              type="button"
+              className="orv-git__action"
+              onClick={() =>
+                run(
+                  "stage",
+                  changed.map((f) => f.path),
+                  { label: t("git.stageAll") },
+                )
+              }
+            >
               {t("git.stageAll")}
             </button>
           </>

@@ -28,7 +28,11 @@ export function FileSection({ title, files, letter, tree, actions, head, empty, 
         {files.length > 0 && head}
       </div>
       <div className="orv-git__section-body">
-        {files.length === 0 && empty ? <div className="orv-git__muted">{empty}</div> : <FileRows files={files} letter={letter} tree={tree} actions={actions} onOpen={onOpen} />}
+        {files.length === 0 && empty ? (
+          <div className="orv-git__muted">{empty}</div>
+        ) : (
+          <FileRows files={files} letter={letter} tree={tree} actions={actions} onOpen={onOpen} />
+        )}
       </div>
     </section>
   );

@@ -23,7 +23,13 @@ export function HistorySection({ open, onToggle, commits, onOpen }: Props) {
       </button>
       {open && (
         <div className="orv-git__section-body">
-          <input className="orv-git__input" placeholder={t("gitgraph.searchPlaceholder")} aria-label={t("gitgraph.searchPlaceholder")} value={query} onChange={(e) => setQuery(e.target.value)} />
+          <input
+            className="orv-git__input"
+            placeholder={t("gitgraph.searchPlaceholder")}
+            aria-label={t("gitgraph.searchPlaceholder")}
+            value={query}
+            onChange={(e) => setQuery(e.target.value)}
+          />
           {!shown ? (
             <div className="orv-git__muted">{t("git.history.loading")}</div>
           ) : (

@@ -28,7 +28,14 @@ export function PanelHeader({ root, repos, onSelectRepo, isRepo, tree, onToggleT
     <div className="orv-git__header">
       {repos.length >= 2 ? (
         <div className="orv-git__repo" ref={menu.box}>
-          <button type="button" className="orv-git__repo-button" title={t("git.repo.select")} aria-haspopup="menu" aria-expanded={menu.open} onClick={menu.toggle}>
+          <button
+            type="button"
+            className="orv-git__repo-button"
+            title={t("git.repo.select")}
+            aria-haspopup="menu"
+            aria-expanded={menu.open}
+            onClick={menu.toggle}
+          >
             {name}
           </button>
           {menu.open && (
@@ -68,8 +75,16 @@ export function PanelHeader({ root, repos, onSelectRepo, isRepo, tree, onToggleT
           onClick={onToggleTree}
         />
       )}
-      {isRepo && onOpenGraph && <IconButton className="orv-git__icon orv-git__icon--graph" label={t("git.tree.open")} title={t("git.tree.tooltip")} onClick={onOpenGraph} />}
-      <IconButton className="orv-git__icon orv-git__icon--refresh" label={t("git.refresh.status")} title={t("git.refresh")} disabled={refreshing} onClick={onRefresh} />
+      {isRepo && onOpenGraph && (
+        <IconButton className="orv-git__icon orv-git__icon--graph" label={t("git.tree.open")} title={t("git.tree.tooltip")} onClick={onOpenGraph} />
+      )}
+      <IconButton
+        className="orv-git__icon orv-git__icon--refresh"
+        label={t("git.refresh.status")}
+        title={t("git.refresh")}
+        disabled={refreshing}
+        onClick={onRefresh}
+      />
       {onClose && <IconButton className="orv-git__icon orv-git__icon--close" label={t("common.close")} onClick={onClose} />}
     </div>
   );

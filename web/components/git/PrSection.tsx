@@ -36,7 +36,10 @@ export function PrSection({ count, list, listLoading, open, onToggle, creating, 
   };
   const submit = () => {
     if (!form || form.title.trim() === "") return;
-    void create({ title: form.title.trim(), body: form.body }, { label: t("git.pr.createOp"), notice: t("git.pr.created"), then: () => setForm(null) });
+    void create(
+      { title: form.title.trim(), body: form.body },
+      { label: t("git.pr.createOp"), notice: t("git.pr.created"), then: () => setForm(null) },
+    );
   };
   return (
     <section className="orv-git__section">
@@ -48,8 +51,21 @@ export function PrSection({ count, list, listLoading, open, onToggle, creating, 
         <div className="orv-git__section-body">
           {form ? (
             <div className="orv-git__form">
-              <input className="orv-git__input" placeholder={t("git.pr.newTitle")} aria-label={t("git.pr.newTitle")} value={form.title} onChange={(e) => setForm({ ...form, title: e.target.value })} />
-              <textarea className="orv-git__message" rows={4} placeholder={t("git.pr.newBody")} aria-label={t("git.pr.newBody")} value={form.body} onChange={(e) => setForm({ ...form, body: e.target.value })} />
+              <input
+                className="orv-git__input"
+                placeholder={t("git.pr.newTitle")}
+                aria-label={t("git.pr.newTitle")}
+                value={form.title}
+                onChange={(e) => setForm({ ...form, title: e.target.value })}
+              />
+              <textarea
+                className="orv-git__message"
+                rows={4}
+                placeholder={t("git.pr.newBody")}
+                aria-label={t("git.pr.newBody")}
+                value={form.body}
+                onChange={(e) => setForm({ ...form, body: e.target.value })}
+              />
               <div className="orv-git__form-actions">
                 <IconButton
                   className="orv-git__icon orv-git__icon--ai"
@@ -76,7 +92,13 @@ export function PrSection({ count, list, listLoading, open, onToggle, creating, 
             <div className="orv-git__muted">{t("git.pr.empty")}</div>
           ) : (
             list.items.map((pr) => (
-              <button key={pr.number} type="button" className="orv-git__pr" title={t("git.pr.openAria", { number: pr.number, title: pr.title })} onClick={() => void openOutsideLink(pr.url)}>
+              <button
+                key={pr.number}
+                type="button"
+                className="orv-git__pr"
+                title={t("git.pr.openAria", { number: pr.number, title: pr.title })}
+                onClick={() => void openOutsideLink(pr.url)}
+              >
                 <span className="orv-git__pr-number">#{pr.number}</span>
                 <span className="orv-git__pr-title">{pr.title}</span>
                 <span className="orv-git__muted">

@@ -57,7 +57,8 @@ async function type(el: HTMLTextAreaElement, value: string) {
     el.dispatchEvent(new Event("input", { bubbles: true }));
   });
 }
-const key = (el: Element, init: KeyboardEventInit) => act(async () => void el.dispatchEvent(new KeyboardEvent("keydown", { bubbles: true, cancelable: true, ...init })));
+const key = (el: Element, init: KeyboardEventInit) =>
+  act(async () => void el.dispatchEvent(new KeyboardEvent("keydown", { bubbles: true, cancelable: true, ...init })));
 const commits = () => shell.calls.filter((c) => c.cmd === "git_commit");
 
 describe("the commit box", () => {
@@ -88,7 +89,15 @@ describe("the commit box", () => {
 
   it("shows a refused commit as the operation's failure with git's output", async () => {
     shell.uninstall();
-    shell = installFakeShell(async (cmd) => (cmd === "git_status" ? status : cmd === "git_commit" ? { ok: false, output: "  nothing to commit\n" } : cmd === "git_worktree_list" ? [] : { provider: null, count: null }));
+    shell = installFakeShell(async (cmd) =>
+      cmd === "git_status"
+        ? status
+        : cmd === "git_commit"
+          ? { ok: false, output: "  nothing to commit\n" }
+          : cmd === "git_worktree_list"
+            ? []
+            : { provider: null, count: null },
+    );
     await mount();
     await type(message(), "x");
     await act(async () => void button("Commit").click());

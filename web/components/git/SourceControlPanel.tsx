@@ -100,7 +100,10 @@ export function SourceControlPanel(props: SourceControlPanelProps) {
     [onOpenDiff, folder],
   );
   const openFileDiff = useCallback((path: string, staged: boolean) => openDiff({ kind: "file", path, staged }), [openDiff]);
-  const runFiles = useCallback((name: "stage" | "unstage" | "discard", paths: string[], options: RunOptions) => void ops.run(name, paths, options), [ops]);
+  const runFiles = useCallback(
+    (name: "stage" | "unstage" | "discard", paths: string[], options: RunOptions) => void ops.run(name, paths, options),
+    [ops],
+  );
 
   const ai = writers && isAiConfigured(aiSettings) ? { writers, settings: aiSettings! } : null;
   const draftCommit = ai
@@ -144,7 +147,13 @@ export function SourceControlPanel(props: SourceControlPanelProps) {
         <div className="orv-git__error" role="alert">
           <div className="orv-git__error-head">
             <strong>{ops.error.label}</strong>
-            <button type="button" className="orv-git__action" aria-label={t("git.dismissError")} title={t("git.dismissError")} onClick={ops.dismissError}>
+            <button
+              type="button"
+              className="orv-git__action"
+              aria-label={t("git.dismissError")}
+              title={t("git.dismissError")}
+              onClick={ops.dismissError}
+            >
               ×
             </button>
           </div>
@@ -165,18 +174,42 @@ export function SourceControlPanel(props: SourceControlPanelProps) {
         ) : !s.isRepo ? (
           <div className="orv-git__empty">
             <p>{t("git.notRepo")}</p>
-            <button type="button" className="orv-git__primary" disabled={ops.busy.has("init")} onClick={() => void ops.run("init", undefined, { label: t("git.init.op"), notice: t("git.init.done") })}>
+            <button
+              type="button"
+              className="orv-git__primary"
+              disabled={ops.busy.has("init")}
+              onClick={() => void ops.run("init", undefined, { label: t("git.init.op"), notice: t("git.init.done") })}
+            >
               {t("git.init")}
             </button>
           </div>
         ) : (
           <>
-            <StatusLine status={s} menu={branchMenu} branches={graph.data?.branches} checkout={change("checkout")} createBranch={change("createBranch")} />
+            <StatusLine
+              status={s}
+              menu={branchMenu}
+              branches={graph.data?.branches}
+              checkout={change("checkout")}
+              createBranch={change("createBranch")}
+            />
             {(worktrees.data?.length ?? 0) > 0 && (
-              <WorktreeRow root={root} worktrees={worktrees.data!} selected={worktree} onSelect={setWorktree} add={change("addWorktree")} remove={change("removeWorktree")} />
+              <WorktreeRow
+                root={root}
+                worktrees={worktrees.data!}
+                selected={worktree}
+                onSelect={setWorktree}
+                add={change("addWorktree")}
+                remove={change("removeWorktree")}
+              />
             )}
             <SyncButtons ahead={s.ahead} behind={s.behind} busy={ops.busy} run={(name, options) => void ops.run(name, undefined, options)} />
-            <CommitBox stagedCount={s.staged.length} hasChanges={count > 0} committing={ops.busy.has("commit")} commit={change("commit")} draft={draftCommit} />
+            <CommitBox
+              stagedCount={s.staged.length}
+              hasChanges={count > 0}
+              committing={ops.busy.has("commit")}
+              commit={change("commit")}
+              draft={draftCommit}
+            />
             {prCount.data?.provider && (
               <PrSection
                 count={prCount.data}

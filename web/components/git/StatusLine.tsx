@@ -55,7 +55,13 @@ export function StatusLine({ status, menu, branches, checkout, createBranch }: P
                   role="menuitem"
                   className="orv-git__menu-item"
                   disabled={b.current}
-                  onClick={() => checkout(b.name, { label: t("git.branch.switchOp", { name: b.name }), notice: t("git.branch.switched", { name: b.name }), then: close })}
+                  onClick={() =>
+                    checkout(b.name, {
+                      label: t("git.branch.switchOp", { name: b.name }),
+                      notice: t("git.branch.switched", { name: b.name }),
+                      then: close,
+                    })
+                  }
                 >
                   <span className="orv-git__check">{b.current ? "✓" : ""}</span>
                   <span className="orv-git__menu-name">{b.name}</span>
@@ -76,7 +82,8 @@ export function StatusLine({ status, menu, branches, checkout, createBranch }: P
                     setNaming(false);
                   } else if (e.key === "Enter" && !composing(e)) {
                     const n = name.trim();
-                    if (n) createBranch(n, { label: t("git.branch.createOp", { name: n }), notice: t("git.branch.created", { name: n }), then: close });
+                    if (n)
+                      createBranch(n, { label: t("git.branch.createOp", { name: n }), notice: t("git.branch.created", { name: n }), then: close });
                   }
                 }}
               />

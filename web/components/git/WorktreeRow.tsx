@@ -91,7 +91,14 @@ export function WorktreeRow({ root, worktrees, selected, onSelect, add, remove }
             const name = lastComponent(w.path);
             return (
               <div key={w.path} className="orv-git__menu-row">
-                <button type="button" role="menuitem" className="orv-git__menu-item" disabled={isSelected} title={w.path} onClick={() => onSelect(own ? null : w.path)}>
+                <button
+                  type="button"
+                  role="menuitem"
+                  className="orv-git__menu-item"
+                  disabled={isSelected}
+                  title={w.path}
+                  onClick={() => onSelect(own ? null : w.path)}
+                >
                   <span className="orv-git__check">{isSelected ? "✓" : ""}</span>
                   <span className="orv-git__menu-name">{name}</span>
                   {w.isMain && <span className="orv-git__tag">{t("git.wt.main")}</span>}

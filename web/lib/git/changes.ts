@@ -56,7 +56,12 @@ export type GitChangeName = keyof typeof GIT_CHANGES;
 export type GitChangeArg<N extends GitChangeName> = Parameters<(typeof GIT_CHANGES)[N]["run"]>[1];
 
 /** Runs one change on `root` and, once it resolves, refreshes what it affects (without waiting for that). */
-export async function runGitChange<N extends GitChangeName>(queryClient: QueryClient, root: string, name: N, arg: GitChangeArg<N>): Promise<GitOpResult> {
+export async function runGitChange<N extends GitChangeName>(
+  queryClient: QueryClient,
+  root: string,
+  name: N,
+  arg: GitChangeArg<N>,
+): Promise<GitOpResult> {
   const change = GIT_CHANGES[name] as unknown as { run: (c: GitClient, arg: GitChangeArg<N>) => Promise<GitOpResult>; refresh: readonly Refresh[] };
   const result = await change.run(gitClientFor(root), arg);
   void refreshGit(queryClient, root, change.refresh);

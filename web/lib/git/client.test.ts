@@ -18,14 +18,38 @@ const ROUTES: Array<[string, Call, string, object, "GET" | "POST", string, Recor
   ["getPrState", (c) => c.getPrState(42), "git_pr_state", { number: 42 }, "GET", "/api/git/pr-state", { number: "42" }],
   ["getPrDetail", (c) => c.getPrDetail(7), "git_pr_detail", { number: 7 }, "GET", "/api/git/pr-detail", { number: "7" }],
   ["searchPrs", (c) => c.searchPrs("fix"), "git_pr_search", { query: "fix" }, "GET", "/api/git/pr-search", { query: "fix" }],
-  ["getDiff staged", (c) => c.getDiff("a b.md", true), "git_diff_file", { path: "a b.md", staged: true }, "GET", "/api/git/diff", { path: "a b.md", staged: "1" }],
-  ["getDiff unstaged", (c) => c.getDiff("a.md", false), "git_diff_file", { path: "a.md", staged: false }, "GET", "/api/git/diff", { path: "a.md", staged: "0" }],
+  [
+    "getDiff staged",
+    (c) => c.getDiff("a b.md", true),
+    "git_diff_file",
+    { path: "a b.md", staged: true },
+    "GET",
+    "/api/git/diff",
+    { path: "a b.md", staged: "1" },
+  ],
+  [
+    "getDiff unstaged",
+    (c) => c.getDiff("a.md", false),
+    "git_diff_file",
+    { path: "a.md", staged: false },
+    "GET",
+    "/api/git/diff",
+    { path: "a.md", staged: "0" },
+  ],
   ["listWorktrees", (c) => c.listWorktrees(), "git_worktree_list", {}, "GET", "/api/git/worktrees", {}],
   ["stashPop", (c) => c.stashPop("stash@{1}"), "git_stash_pop", { stashRef: "stash@{1}" }, "POST", "/api/git/stash-pop", { ref: "stash@{1}" }],
   ["stage", (c) => c.stage(["a", "b"]), "git_stage", { paths: ["a", "b"] }, "POST", "/api/git/stage", { paths: ["a", "b"] }],
   ["commit", (c) => c.commit("msg", true), "git_commit", { message: "msg", amend: true }, "POST", "/api/git/commit", { message: "msg", amend: true }],
   ["createBranch", (c) => c.createBranch("x"), "git_create_branch", { name: "x" }, "POST", "/api/git/branch", { name: "x" }],
-  ["addWorktree", (c) => c.addWorktree("/w", "b", true), "git_worktree_add", { path: "/w", branch: "b", createBranch: true }, "POST", "/api/git/worktree-add", { path: "/w", branch: "b", createBranch: true }],
+  [
+    "addWorktree",
+    (c) => c.addWorktree("/w", "b", true),
+    "git_worktree_add",
+    { path: "/w", branch: "b", createBranch: true },
+    "POST",
+    "/api/git/worktree-add",
+    { path: "/w", branch: "b", createBranch: true },
+  ],
   ["push", (c) => c.push(), "git_push", {}, "POST", "/api/git/push", {}],
   ["createPr", (c) => c.createPr("t", "b"), "git_create_pr", { title: "t", body: "b" }, "POST", "/api/git/pr", { title: "t", body: "b" }],
 ];
@@ -91,7 +115,9 @@ describe("the git client over the bridge", () => {
 
   it("fails a refused request with its status and text", async () => {
     fetchWith(401, "missing or wrong token");
-    const error = await gitClientFor(ROOT).getStatus().catch((e: unknown) => e);
+    const error = await gitClientFor(ROOT)
+      .getStatus()
+      .catch((e: unknown) => e);
     expect(error).toBeInstanceOf(Error);
     expect((error as Error).message).toBe("bridge 401: missing or wrong token");
     expect((error as { status?: number }).status).toBe(401);
@@ -118,7 +144,16 @@ describe("the git client in a browser without a bridge", () => {
     expect(localStorage.getItem(BRIDGE_KEY)).toBeNull();
     expect(isGitAvailable(ROOT)).toBe(false);
     const c = gitClientFor(ROOT);
-    await expect(c.getStatus()).resolves.toEqual({ isRepo: false, branch: "", ahead: 0, behind: 0, upstream: "", staged: [], unstaged: [], conflicted: [] });
+    await expect(c.getStatus()).resolves.toEqual({
+      isRepo: false,
+      branch: "",
+      ahead: 0,
+      behind: 0,
+      upstream: "",
+      staged: [],
+      unstaged: [],
+      conflicted: [],
+    });
     await expect(c.getPrState(3)).resolves.toEqual({ number: 3, state: "unknown", url: "" });
     await expect(c.getDiff("a.md", true)).resolves.toEqual({ path: "a.md", diff: "", binary: false });
     await expect(c.getCommitDiff("abc")).resolves.toBe("");

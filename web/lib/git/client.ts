@@ -72,7 +72,10 @@ export const EMPTY_STATUS: GitStatus = { isRepo: false, branch: "", ahead: 0, be
 
 const failed = (): Promise<GitOpResult> => Promise.resolve({ ok: false, output: GIT_UNAVAILABLE });
 const rejected = (): Promise<never> => Promise.reject(new Error(GIT_UNAVAILABLE));
-const answer = <T>(value: T) => () => Promise.resolve(value);
+const answer =
+  <T>(value: T) =>
+  () =>
+    Promise.resolve(value);
 
 type Values = Record<string, unknown>;
 
@@ -133,11 +136,26 @@ export function gitClientFor(root: string): GitClient {
     addWorktree: (path, branch, createBranch) => change("git_worktree_add", { path, branch, createBranch }, post("/api/git/worktree-add")),
     removeWorktree: (path, force) => change("git_worktree_remove", { path, force }, post("/api/git/worktree-remove")),
     getCommitContext: () =>
-      read("git_commit_context", {}, get("/api/git/commit-context"), answer<GitCommitContext>({ branch: "", staged: false, diff: "", files: [], recentSubjects: [] })),
+      read(
+        "git_commit_context",
+        {},
+        get("/api/git/commit-context"),
+        answer<GitCommitContext>({ branch: "", staged: false, diff: "", files: [], recentSubjects: [] }),
+      ),
     getPrContext: () =>
-      read("git_pr_context", {}, get("/api/git/pr-context"), answer<GitPrContext>({ branch: "", baseBranch: "", commits: [], diffStat: "", diff: "" })),
+      read(
+        "git_pr_context",
+        {},
+        get("/api/git/pr-context"),
+        answer<GitPrContext>({ branch: "", baseBranch: "", commits: [], diffStat: "", diff: "" }),
+      ),
     getDiff: (path, staged) =>
-      read("git_diff_file", { path, staged }, get("/api/git/diff", { path, staged: staged ? "1" : "0" }), answer<GitDiff>({ path, diff: "", binary: false })),
+      read(
+        "git_diff_file",
+        { path, staged },
+        get("/api/git/diff", { path, staged: staged ? "1" : "0" }),
+        answer<GitDiff>({ path, diff: "", binary: false }),
+      ),
     getCommitDiff: (hash) => read("git_commit_diff", { hash }, get("/api/git/commit-diff", undefined, "diff"), answer("")),
     stage: (paths) => change("git_stage", { paths }, post("/api/git/stage")),
     unstage: (paths) => change("git_unstage", { paths }, post("/api/git/unstage")),

@@ -40,7 +40,24 @@ describe("the line classifier", () => {
       "\\ No newline at end of file",
       "+new",
     ];
-    expect(classifyLines(diff)).toEqual(["meta", "meta", "meta", "hunk", "del", "ctx", "del", "add", "ctx", "meta", "meta", "meta", "hunk", "del", "ctx", "add"]);
+    expect(classifyLines(diff)).toEqual([
+      "meta",
+      "meta",
+      "meta",
+      "hunk",
+      "del",
+      "ctx",
+      "del",
+      "add",
+      "ctx",
+      "meta",
+      "meta",
+      "meta",
+      "hunk",
+      "del",
+      "ctx",
+      "add",
+    ]);
   });
 });
 
@@ -56,7 +73,11 @@ describe("the renderers", () => {
   });
 
   const cells = (diff: string) =>
-    splitRows(diff).map((r) => (r.separator ? r.kind : [r.left && `${r.left.number}${r.left.kind[0]}:${r.left.text}`, r.right && `${r.right.number}${r.right.kind[0]}:${r.right.text}`]));
+    splitRows(diff).map((r) =>
+      r.separator
+        ? r.kind
+        : [r.left && `${r.left.number}${r.left.kind[0]}:${r.left.text}`, r.right && `${r.right.number}${r.right.kind[0]}:${r.right.text}`],
+    );
 
   it("pairs two deletions with three additions from the hunk's start", () => {
     expect(cells("@@ -10,3 +10,4 @@\n-a\n-b\n+A\n+B\n+C\n same\n")).toEqual([

@@ -61,7 +61,12 @@ const needWriters = (w: GitWriters | null): GitWriters => {
   return w;
 };
 
-export async function draftCommitMessage(root: string, settings: GitAiSettings, w: GitWriters | null, client: GitClient = gitClientFor(root)): Promise<string> {
+export async function draftCommitMessage(
+  root: string,
+  settings: GitAiSettings,
+  w: GitWriters | null,
+  client: GitClient = gitClientFor(root),
+): Promise<string> {
   const context = await client.getCommitContext();
   if (context.diff.trim() === "" && context.files.length === 0) throw new Error(NOTHING_TO_COMMIT);
   return needWriters(w).writeCommitMessage(settings, { ...context, root });

@@ -65,11 +65,28 @@ describe("the panel's rules", () => {
 
   it("counts distinct paths and names the badges", () => {
     expect(changedCount({ staged: [f("a"), f("b")], unstaged: [f("a"), f("c")], conflicted: [f("d")] })).toBe(4);
-    expect(["A", "D", "R", "C", "U", "?", "M", "T"].map(badgeOf)).toEqual(["added", "deleted", "renamed", "renamed", "conflict", "untracked", "modified", "modified"]);
+    expect(["A", "D", "R", "C", "U", "?", "M", "T"].map(badgeOf)).toEqual([
+      "added",
+      "deleted",
+      "renamed",
+      "renamed",
+      "conflict",
+      "untracked",
+      "modified",
+      "modified",
+    ]);
   });
 
   it("searches commits by subject, author, short hash and ref", () => {
-    const c = (short: string, subject: string, author: string, refs: string[] = []): GitCommit => ({ hash: short.repeat(5), short, parents: [], refs, author, date: "", subject });
+    const c = (short: string, subject: string, author: string, refs: string[] = []): GitCommit => ({
+      hash: short.repeat(5),
+      short,
+      parents: [],
+      refs,
+      author,
+      date: "",
+      subject,
+    });
     const commits = [c("abc1234", "Fix Login", "Ann"), c("def5678", "Docs", "Bob", ["origin/Release"]), c("9990000", "x", "Cy")];
     const found = (q: string) => searchCommits(commits, q).map((x) => x.short);
     expect(found("  ")).toHaveLength(3);

@@ -104,7 +104,11 @@ export function searchCommits(commits: readonly GitCommit[], query: string): Git
   const q = query.trim().toLowerCase();
   if (q === "") return [...commits];
   return commits.filter(
-    (c) => c.subject.toLowerCase().includes(q) || c.author.toLowerCase().includes(q) || c.short.includes(q) || c.refs.some((r) => r.toLowerCase().includes(q)),
+    (c) =>
+      c.subject.toLowerCase().includes(q) ||
+      c.author.toLowerCase().includes(q) ||
+      c.short.includes(q) ||
+      c.refs.some((r) => r.toLowerCase().includes(q)),
   );
 }
 

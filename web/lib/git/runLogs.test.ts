@@ -9,7 +9,14 @@ import { useTaskRunLogs } from "./useTaskRunLogs";
 
 const ROOT = "/work/ws";
 const KEY = RUN_LOGS_PREFIX + ROOT;
-const log = (taskId: string, startedAt: number, patch: Partial<TaskRunLog> = {}): TaskRunLog => ({ taskId, taskTitle: taskId, status: "done", startedAt, events: [], ...patch });
+const log = (taskId: string, startedAt: number, patch: Partial<TaskRunLog> = {}): TaskRunLog => ({
+  taskId,
+  taskTitle: taskId,
+  status: "done",
+  startedAt,
+  events: [],
+  ...patch,
+});
 
 beforeEach(() => localStorage.clear());
 
@@ -41,7 +48,12 @@ describe("run-log storage", () => {
           status: "paused",
           startedAt: 5,
           provider: "gpt",
-          events: [{ ts: 1, type: "tool", text: "ls" }, { ts: "x", type: "tool", text: "bad" }, { ts: 2, type: "shout", text: "bad" }, { ts: 3, type: "error", text: "e", detail: "" }],
+          events: [
+            { ts: 1, type: "tool", text: "ls" },
+            { ts: "x", type: "tool", text: "bad" },
+            { ts: 2, type: "shout", text: "bad" },
+            { ts: 3, type: "error", text: "e", detail: "" },
+          ],
           execution: { phase: "running", repoRoot: "  /r  ", branch: "  ", prNumber: 4, reviewAttempts: 1.5 },
         },
         noTitle: { taskId: "noTitle", startedAt: 1, events: [] },
@@ -71,7 +83,12 @@ describe("run-log storage", () => {
 describe("the run-log store", () => {
   function store(now = () => 100) {
     let logs: TaskRunLogs = {};
-    const s = taskRunLogStore(ROOT, () => logs, (next) => (logs = next), now);
+    const s = taskRunLogStore(
+      ROOT,
+      () => logs,
+      (next) => (logs = next),
+      now,
+    );
     return { s, logs: () => logs };
   }
 
@@ -80,7 +97,12 @@ describe("the run-log store", () => {
     s.startLog("t", { taskTitle: "Task", provider: "claude" });
     s.updateExecution("t", { phase: "running", repoRoot: "/r", branch: "feat/t" });
     s.startLog("t", { taskTitle: "Task again" });
-    expect(logs().t).toMatchObject({ status: "running", startedAt: 100, events: [{ type: "status", text: "시작", ts: 100 }], execution: { phase: "running", branch: "feat/t" } });
+    expect(logs().t).toMatchObject({
+      status: "running",
+      startedAt: 100,
+      events: [{ type: "status", text: "시작", ts: 100 }],
+      execution: { phase: "running", branch: "feat/t" },
+    });
     s.finishLog("t", "failed", "  boom  ");
     expect(logs().t).toMatchObject({ status: "failed", endedAt: 100 });
     expect(logs().t.events.at(-1)).toEqual({ ts: 100, type: "status", text: "boom" });

@@ -4,10 +4,32 @@ import type { GitClient } from "./client";
 import { cleanupTaskWorktree, findPrForBranch, prepareTaskWorktree, TASK_MESSAGES, taskBranch, taskWorktreePath } from "./tasks";
 import type { GitInfo, GitWorktree, PullRequest } from "./types";
 
-const info = (patch: Partial<GitInfo> = {}): GitInfo => ({ isRepo: true, branch: "main", dirty: false, changedCount: 0, ahead: 0, behind: 0, remote: "", ...patch });
-const wt = (path: string, branch: string, patch: Partial<GitWorktree> = {}): GitWorktree => ({ path, branch, head: "abc", isMain: false, isCurrent: false, locked: false, ...patch });
+const info = (patch: Partial<GitInfo> = {}): GitInfo => ({
+  isRepo: true,
+  branch: "main",
+  dirty: false,
+  changedCount: 0,
+  ahead: 0,
+  behind: 0,
+  remote: "",
+  ...patch,
+});
+const wt = (path: string, branch: string, patch: Partial<GitWorktree> = {}): GitWorktree => ({
+  path,
+  branch,
+  head: "abc",
+  isMain: false,
+  isCurrent: false,
+  locked: false,
+  ...patch,
+});
 
-function fakeClient(state: { info?: GitInfo; worktrees?: GitWorktree[]; add?: { ok: boolean; output: string }; remove?: { ok: boolean; output: string } }) {
+function fakeClient(state: {
+  info?: GitInfo;
+  worktrees?: GitWorktree[];
+  add?: { ok: boolean; output: string };
+  remove?: { ok: boolean; output: string };
+}) {
   const client = {
     getInfo: vi.fn(async () => state.info ?? info()),
     listWorktrees: vi.fn(async () => state.worktrees ?? []),
@@ -45,7 +67,12 @@ describe("preparing a task's worktree", () => {
 
   it("adds a new worktree on a new branch", async () => {
     const client = fakeClient({ worktrees: [wt("/work/app", "main", { isMain: true })] });
-    await expect(prepareTaskWorktree("/work/app", task, null, client)).resolves.toEqual({ repoRoot: "/work/app", worktreePath: path, branch, reused: false });
+    await expect(prepareTaskWorktree("/work/app", task, null, client)).resolves.toEqual({
+      repoRoot: "/work/app",
+      worktreePath: path,
+      branch,
+      reused: false,
+    });
     expect(client.addWorktree).toHaveBeenCalledWith(path, branch, true);
   });
 
@@ -81,7 +108,9 @@ describe("preparing a task's worktree", () => {
     const execution = { phase: "running" as const, repoRoot: "/work/app", branch: "feat/mine", worktreePath: "/tmp/wt", updatedAt: 0 };
     await expect(prepareTaskWorktree("/work/app", task, execution, client)).rejects.toThrow("fatal: invalid reference");
     expect(client.addWorktree).toHaveBeenCalledWith("/tmp/wt", "feat/mine", true);
-    await expect(prepareTaskWorktree("/work/app", task, null, fakeClient({ add: { ok: false, output: "" } }))).rejects.toThrow(TASK_MESSAGES.addFailed);
+    await expect(prepareTaskWorktree("/work/app", task, null, fakeClient({ add: { ok: false, output: "" } }))).rejects.toThrow(
+      TASK_MESSAGES.addFailed,
+    );
   });
 });
 
@@ -106,7 +135,13 @@ describe("cleaning up a task's worktree", () => {
     ["no path", { repoRoot: "/work/app" }, {}, {}, TASK_MESSAGES.noPath],
     ["the current worktree", execution, { worktrees: [wt("/work/.app-orvane-x", "x", { isCurrent: true })] }, {}, TASK_MESSAGES.mainOrCurrent],
     ["uncommitted work", execution, { worktrees: [wt("/work/.app-orvane-x", "x")] }, { info: info({ dirty: true }) }, TASK_MESSAGES.worktreeDirty],
-    ["a failed removal", execution, { worktrees: [wt("/work/.app-orvane-x", "x")], remove: { ok: false, output: "" } }, {}, TASK_MESSAGES.removeFailed],
+    [
+      "a failed removal",
+      execution,
+      { worktrees: [wt("/work/.app-orvane-x", "x")], remove: { ok: false, output: "" } },
+      {},
+      TASK_MESSAGES.removeFailed,
+    ],
   ])("refuses %s", async (_case, exec, state, worktreeState, message) => {
     await expect(cleanupTaskWorktree(exec, fakeClient(state), fakeClient(worktreeState))).rejects.toThrow(message);
   });

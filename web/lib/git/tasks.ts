@@ -63,7 +63,12 @@ export const TASK_MESSAGES = {
 
 /** The task id lower-cased with only a–z and 0–9 kept, at most 10 characters; "task" when nothing is left. */
 export function taskShortId(id: string): string {
-  return id.toLowerCase().replace(/[^a-z0-9]/g, "").slice(0, 10) || "task";
+  return (
+    id
+      .toLowerCase()
+      .replace(/[^a-z0-9]/g, "")
+      .slice(0, 10) || "task"
+  );
 }
 
 /** The title as a branch word: NFKD, lower-cased, other runs as "-", trimmed of "-", 32 characters; "code-task" when empty. */

@@ -97,7 +97,10 @@ export function WorktreeRow({ root, worktrees, selected, onSelect, add, remove }
                   className="orv-git__menu-item"
                   disabled={isSelected}
                   title={w.path}
-                  onClick={() => onSelect(own ? null : w.path)}
+                  onClick={() => {
+                    menu.setOpen(false);
+                    onSelect(own ? null : w.path);
+                  }}
                 >
                   <span className="orv-git__check">{isSelected ? "✓" : ""}</span>
                   <span className="orv-git__menu-name">{name}</span>

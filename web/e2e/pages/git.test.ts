@@ -20,6 +20,7 @@ declare global {
 
 let bridge: RunningBridge;
 let repo: string;
+let side: string;
 let harness: Promise<{ script: string; css: string }> | null = null;
 
 const git = (...args: string[]) => execFileSync("git", ["-C", repo, ...args], { encoding: "utf8" });
@@ -34,12 +35,16 @@ test.beforeAll(async ({}, info) => {
   writeFileSync(join(repo, "notes.md"), "---\ntitle: Notes\n---\n# Notes\n\nfirst\n");
   git("add", ".");
   git("commit", "-q", "-m", "Start");
-  bridge = await startBridge([repo], [new URL(info.project.use.baseURL!).origin]);
+  // a second worktree, served by the bridge as a folder of its own
+  side = `${repo}-side`;
+  git("worktree", "add", "-q", "-b", "side", side);
+  bridge = await startBridge([repo, side], [new URL(info.project.use.baseURL!).origin]);
 });
 
 test.afterAll(async () => {
   await bridge?.stop();
   rmSync(repo, { recursive: true, force: true });
+  for (const extra of [side, `${repo}-feature-login`]) rmSync(extra, { recursive: true, force: true });
 });
 
 async function open(page: Page): Promise<string[]> {
@@ -125,5 +130,34 @@ test("a real diff shows inline and side by side, a deleted front-matter fence as
   await page.mouse.click(5, 5);
   await expect(dialog).toHaveCount(0);
   git("checkout", "--", "notes.md");
+  expect(errors).toEqual([]);
+});
+
+test("a worktree is chosen, created beside the main one and removed, the panel following its folder", async ({ page }) => {
+  const errors = await open(page);
+  const chip = page.locator(".orv-git__worktree > .orv-git__chip");
+  await expect(chip).toContainText("2");
+  await chip.click();
+  const menu = page.getByRole("menu", { name: "Worktrees" });
+  await menu.getByRole("menuitem", { name: /side/ }).click();
+  await expect(page.locator(".orv-git__branch > .orv-git__chip")).toHaveText("side");
+  await expect(page.locator(".orv-git")).toHaveAttribute("data-folder", side);
+
+  await chip.click();
+  await menu.getByRole("menuitem", { name: "New worktree" }).click();
+  await menu.getByPlaceholder("New branch name").fill("feature/login");
+  await expect(menu.getByPlaceholder("Worktree path")).toHaveValue(`${repo}-feature-login`);
+  await menu.getByRole("button", { name: "Create" }).click();
+  await expect(page.getByRole("status")).toHaveText(`Worktree created — ${repo.split("/").pop()}-feature-login`);
+  expect(git("worktree", "list")).toContain(`${repo}-feature-login`);
+
+  await chip.click();
+  await menu.getByRole("button", { name: `Remove worktree: ${side.split("/").pop()}` }).click();
+  await page.getByRole("alertdialog").getByRole("button", { name: "Remove", exact: true }).click();
+  await expect(page.getByRole("status")).toHaveText(`Worktree removed — ${side.split("/").pop()}`);
+  await expect(page.locator(".orv-git")).toHaveAttribute("data-folder", /-git-[^/]+$/);
+  await expect(page.locator(".orv-git__branch > .orv-git__chip")).toHaveText("main");
+  expect(existsSync(side)).toBe(false);
+  git("worktree", "remove", "--force", `${repo}-feature-login`);
   expect(errors).toEqual([]);
 });

@@ -36,21 +36,24 @@ const FileRow = memo(function FileRow({ file, letter, tree, indent, actions, onO
       {!tree && dir && <span className="orv-git__dir">{dir}</span>}
       <span className="orv-git__name">{name}</span>
       <span className="orv-git__actions">
-        {actions.map((a) => (
-          <button
-            key={a.text}
-            type="button"
-            className="orv-git__action"
-            aria-label={a.label(file.path)}
-            title={a.label(file.path)}
-            onClick={(e) => {
-              e.stopPropagation();
-              a.run(file);
-            }}
-          >
-            {a.text}
-          </button>
-        ))}
+        {actions.map((a) => {
+          const label = a.label(file.path);
+          return (
+            <button
+              key={a.text}
+              type="button"
+              className="orv-git__action"
+              aria-label={label}
+              title={label}
+              onClick={(e) => {
+                e.stopPropagation();
+                a.run(file);
+              }}
+            >
+              {a.text}
+            </button>
+          );
+        })}
       </span>
     </div>
   );

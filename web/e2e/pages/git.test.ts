@@ -21,13 +21,16 @@ declare global {
 let bridge: RunningBridge;
 let repo: string;
 let side: string;
-let harness: Promise<{ script: string; css: string }> | null = null;
+let harness: Promise<{ script: string; css: string }>;
 
 const git = (...args: string[]) => execFileSync("git", ["-C", repo, ...args], { encoding: "utf8" });
 
 test.describe.configure({ mode: "serial" });
 
 test.beforeAll(async ({}, info) => {
+  test.setTimeout(90_000);
+  // the panel's harness is bundled once, before any case's own time starts
+  harness = bundleWithStyles("e2e/harness/git-panel.ts", "GitPanel");
   repo = mkdtempSync(join(tmpdir(), "orvane-pages-git-"));
   git("init", "-q", "-b", "main");
   git("config", "user.email", "pages@orvane.test");
@@ -39,6 +42,7 @@ test.beforeAll(async ({}, info) => {
   side = `${repo}-side`;
   git("worktree", "add", "-q", "-b", "side", side);
   bridge = await startBridge([repo, side], [new URL(info.project.use.baseURL!).origin]);
+  await harness;
 });
 
 test.afterAll(async () => {
@@ -48,7 +52,6 @@ test.afterAll(async () => {
 });
 
 async function open(page: Page): Promise<string[]> {
-  harness ??= bundleWithStyles("e2e/harness/git-panel.ts", "GitPanel");
   const { script, css } = await harness;
   const errors: string[] = [];
   page.on("pageerror", (e) => errors.push(e.message));

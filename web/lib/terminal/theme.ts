@@ -3,6 +3,7 @@
 import { normalizeTerminalTheme, TERMINAL_THEME_EVENT, TERMINAL_THEME_KEY, type TerminalTheme } from "@/lib/settings";
 
 export type { TerminalTheme };
+export { TERMINAL_THEME_EVENT, TERMINAL_THEME_KEY };
 
 const KEYS = [
   "background", "foreground", "cursor", "cursorAccent", "selectionBackground",

@@ -1,9 +1,10 @@
 // What the terminals contribute to the workspace window: the view of terminal tabs, what the tabs
 // ask about sessions, the new-terminal action and rail button, the agent-pane opener, the prune of
 // leftover sessions at start and the polling of the back end's session list.
-import { createElement, lazy } from "react";
+import { createElement, lazy, Suspense } from "react";
 
-import { agentProvider, openAgentSession, openNewTerminal, sessionIdOfPath, sessionRegistry, terminalClient, type SessionRow } from "@/lib/terminal";
+import { registerPipView } from "@/lib/window";
+import { SESSION_PATH_PREFIX, agentProvider, openAgentSession, openNewTerminal, sessionIdOfPath, sessionRegistry, terminalClient, type SessionRow } from "@/lib/terminal";
 import {
   registerAction,
   registerActivityEntry,
@@ -18,6 +19,7 @@ import { terminalSessionsItem } from "@/components/workspace";
 import { PruneAtStart } from "./PruneAtStart";
 
 const TerminalDocument = lazy(() => import("./TerminalDocument"));
+const TerminalPane = lazy(() => import("./TerminalPane").then((m) => ({ default: m.TerminalPane })));
 
 function Icon() {
   return createElement("path", { d: "M4 5.5l4 4-4 4M10 14.5h6", strokeLinecap: "round", strokeLinejoin: "round" });
@@ -47,6 +49,13 @@ export function contributeTerminal(): () => void {
       return openAgentSession({ ...req, provider });
     }),
     registerFrameService({ id: "terminal.prune", component: PruneAtStart }),
+    // A terminal moved out of its tab: the window's pane adopts the session and ends it when it goes.
+    registerPipView({
+      id: "terminal",
+      accepts: (target) => target.relPath.startsWith(SESSION_PATH_PREFIX),
+      component: ({ target }) =>
+        createElement(Suspense, { fallback: null }, createElement(TerminalPane, { sessionPath: target.relPath, workspaceRoot: target.root, attach: true, active: true, autoFocus: true })),
+    }),
     registerStatusItem(terminalSessionsItem((rows) => sessionRegistry.applyList(rows as unknown as SessionRow[]))),
   ];
   return () => {

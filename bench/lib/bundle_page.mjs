@@ -13,9 +13,24 @@ const built = await build({
   logLevel: "silent",
   root: web,
   resolve: { alias: { "@": web } },
-  define: { "process.env.NODE_ENV": JSON.stringify("production"), "process.env.NEXT_PUBLIC_SERVICE_ADDRESSES": "undefined", "process.env.NEXT_PUBLIC_SHARE_SERVER_URL": "undefined" },
+  define: {
+    "process.env.NODE_ENV": JSON.stringify("production"),
+    "process.env.NEXT_PUBLIC_SERVICE_ADDRESSES": "undefined",
+    "process.env.NEXT_PUBLIC_SHARE_SERVER_URL": "undefined",
+  },
   oxc: { jsx: { development: false } },
-  build: { write: false, minify: false, lib: { entry: resolve(entry), formats: ["iife"], name, fileName: () => "bundle.js" } },
+  build: {
+    write: false,
+    minify: false,
+    lib: {
+      entry: resolve(entry),
+      formats: ["iife"],
+      name,
+      fileName: () => "bundle.js",
+    },
+  },
 });
-const script = (Array.isArray(built) ? built[0] : built).output.find((o) => o.type === "chunk").code;
+const script = (Array.isArray(built) ? built[0] : built).output.find(
+  (o) => o.type === "chunk",
+).code;
 writeFileSync(out, `${script}\nwindow.${name} = ${name};\n`);

@@ -3,7 +3,13 @@
 // parsed, and the time from a key given to the pane to the frame that paints its echo.
 import type { Terminal } from "@xterm/xterm";
 
-import { agentTerminals, openPane, sessionRegistry, terminalClient, type PaneDeps } from "@/lib/terminal";
+import {
+  agentTerminals,
+  openPane,
+  sessionRegistry,
+  terminalClient,
+  type PaneDeps,
+} from "@/lib/terminal";
 import { loadXterm } from "@/lib/terminal/xterm";
 
 interface Mounted {
@@ -26,7 +32,14 @@ function mount(id: string, shell: string, args: string[]): Promise<Mounted> {
     ...terminalClient,
     create: (req) => {
       startedAt = performance.now();
-      return terminalClient.create({ ...req, shell, args, cwd: null, cols: 120, rows: 40 });
+      return terminalClient.create({
+        ...req,
+        shell,
+        args,
+        cwd: null,
+        cols: 120,
+        rows: 40,
+      });
     },
     onOutput: (sid, handler) =>
       terminalClient.onOutput(sid, async (data) => {
@@ -36,11 +49,18 @@ function mount(id: string, shell: string, args: string[]): Promise<Mounted> {
       }),
   };
   const host = document.createElement("div");
-  host.style.cssText = "position:fixed;left:0;top:0;width:1000px;height:640px;z-index:100000";
+  host.style.cssText =
+    "position:fixed;left:0;top:0;width:1000px;height:640px;z-index:100000";
   document.body.appendChild(host);
   return new Promise((resolve, reject) => {
     const pane = openPane(
-      { host, sessionPath: `terminal://local/${id}`, theme: "dark", onExit: () => exit(), onUnsupported: () => reject(new Error("unsupported")) },
+      {
+        host,
+        sessionPath: `terminal://local/${id}`,
+        theme: "dark",
+        onExit: () => exit(),
+        onUnsupported: () => reject(new Error("unsupported")),
+      },
       {
         client,
         registry: sessionRegistry,
@@ -68,12 +88,21 @@ function mount(id: string, shell: string, args: string[]): Promise<Mounted> {
   });
 }
 
-const rendered = (term: Terminal) => new Promise<void>((r) => { const off = term.onRender(() => (off.dispose(), r())); });
+const rendered = (term: Terminal) =>
+  new Promise<void>((r) => {
+    const off = term.onRender(() => (off.dispose(), r()));
+  });
 
 /** `cat` of the file into a pane: milliseconds from create to the painted last frame, and bytes parsed. */
-export async function paint(file: string, id: string): Promise<{ ms: number; bytes: number }> {
+export async function paint(
+  file: string,
+  id: string,
+): Promise<{ ms: number; bytes: number }> {
   const quoted = `'${file.replace(/'/g, "'\\''")}'`;
-  const m = await mount(id, "/bin/sh", ["-c", `stty -onlcr; exec cat ${quoted}`]);
+  const m = await mount(id, "/bin/sh", [
+    "-c",
+    `stty -onlcr; exec cat ${quoted}`,
+  ]);
   await m.exited;
   await new Promise<void>((r) => m.term.write("", r));
   await new Promise((r) => requestAnimationFrame(() => r(null)));
@@ -92,7 +121,9 @@ export async function keys(count: number, id: string): Promise<number[]> {
   const times: number[] = [];
   for (let i = 0; i < count; i++) {
     const key = String.fromCharCode(97 + (i % 26));
-    const echoed = new Promise<void>((r) => m.outputs((d) => d.includes(key) && r()));
+    const echoed = new Promise<void>((r) =>
+      m.outputs((d) => d.includes(key) && r()),
+    );
     const t0 = performance.now();
     m.term.input(key, true);
     await echoed;

@@ -16,7 +16,15 @@ export function GitFooter({ folder, onOpenGit }: { folder: string; onOpenGit?(fo
   return <GitFooterBody source={source} folder={folder} onOpenGit={onOpenGit ?? source.openGit} />;
 }
 
-function GitFooterBody({ source, folder, onOpenGit }: { source: TerminalGitSource; folder: string; onOpenGit?(folder: string, prNumber?: number): void }) {
+function GitFooterBody({
+  source,
+  folder,
+  onOpenGit,
+}: {
+  source: TerminalGitSource;
+  folder: string;
+  onOpenGit?(folder: string, prNumber?: number): void;
+}) {
   const { t } = useI18n();
   const info = source.useRepoInfo(folder);
   const isRepo = info.data?.isRepo === true;
@@ -37,7 +45,13 @@ function GitFooterBody({ source, folder, onOpenGit }: { source: TerminalGitSourc
 
   return (
     <div className="orv-termstatus" role="group" aria-label={t("termstatus.aria")}>
-      <button type="button" className="orv-termstatus__main" title={t("termstatus.openGit")} disabled={!onOpenGit} onClick={() => onOpenGit?.(folder)}>
+      <button
+        type="button"
+        className="orv-termstatus__main"
+        title={t("termstatus.openGit")}
+        disabled={!onOpenGit}
+        onClick={() => onOpenGit?.(folder)}
+      >
         <span className="orv-termstatus__branch">{branch}</span>
         {sync && <span className="orv-termstatus__sync">{sync}</span>}
         {current && (

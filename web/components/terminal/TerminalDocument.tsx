@@ -20,6 +20,15 @@ export default function TerminalDocument({ docRef, focused }: DocumentViewProps)
   }, [root, relPath]);
   const cwd = sessionFolder(sessionIdOfPath(relPath)) ?? root;
   return (
-    <TerminalPane key={relPath} sessionPath={relPath} workspaceRoot={root} cwd={cwd} active autoFocus={focused} focusRequested={focused} onExit={onExit} />
+    <TerminalPane
+      key={relPath}
+      sessionPath={relPath}
+      workspaceRoot={root}
+      cwd={cwd}
+      active
+      autoFocus={focused}
+      focusRequested={focused}
+      onExit={onExit}
+    />
   );
 }

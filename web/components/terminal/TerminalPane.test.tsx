@@ -3,7 +3,14 @@ import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { installFakeShell } from "@/lib/client/testing";
-import { createSessionRegistry, registerTerminalGitSource, TERMINAL_THEME_KEY, type PaneDeps, type PaneTerminal, type TerminalGitSource } from "@/lib/terminal";
+import {
+  createSessionRegistry,
+  registerTerminalGitSource,
+  TERMINAL_THEME_KEY,
+  type PaneDeps,
+  type PaneTerminal,
+  type TerminalGitSource,
+} from "@/lib/terminal";
 import { TERMINAL_THEME_EVENT } from "@/lib/settings";
 import { terminalClient } from "@/lib/terminal";
 
@@ -78,11 +85,21 @@ describe("the terminal pane", () => {
 
   it("creates the session, paints the replay before held output, registers it, and ends with the exit line", async () => {
     let answerCreate: (v: unknown) => void = () => {};
-    const { shell, fake, registry, deps } = setup((cmd) => (cmd === "terminal_create" ? new Promise((r) => (answerCreate = r)) : Promise.resolve(null)));
+    const { shell, fake, registry, deps } = setup((cmd) =>
+      cmd === "terminal_create" ? new Promise((r) => (answerCreate = r)) : Promise.resolve(null),
+    );
     const onExit = vi.fn();
     mount({ deps, onExit });
     await flush();
-    expect(shell.calls.find((c) => c.cmd === "terminal_create")?.args).toEqual({ id: "s1", shell: null, args: null, cwd: "/ws", loginEnv: false, cols: 100, rows: 30 });
+    expect(shell.calls.find((c) => c.cmd === "terminal_create")?.args).toEqual({
+      id: "s1",
+      shell: null,
+      args: null,
+      cwd: "/ws",
+      loginEnv: false,
+      cols: 100,
+      rows: 30,
+    });
     shell.emit("terminal://output", { id: "s1", data: "late" });
     shell.emit("terminal://output", { id: "other", data: "not ours" });
     answerCreate({ id: "s1", pid: 1, replay: "kept " });
@@ -109,7 +126,9 @@ describe("the terminal pane", () => {
 
   it("closes a session whose pane went away while it was being created", async () => {
     let answerCreate: (v: unknown) => void = () => {};
-    const { shell, fake, registry, deps } = setup((cmd) => (cmd === "terminal_create" ? new Promise((r) => (answerCreate = r)) : Promise.resolve(null)));
+    const { shell, fake, registry, deps } = setup((cmd) =>
+      cmd === "terminal_create" ? new Promise((r) => (answerCreate = r)) : Promise.resolve(null),
+    );
     mount({ deps });
     await flush();
     act(() => root!.unmount());
@@ -150,7 +169,11 @@ describe("the git footer", () => {
     available: () => true,
     useRepoInfo: () => query({ isRepo: true, branch: "main", ahead: 2, behind: 1, changed: 3 }),
     usePrCount: () => query({ host: "gitlab", count: 1 }),
-    useWorktrees: () => query([{ path: "/ws", branch: "main", isMain: true, isCurrent: false }, { path: "/wt/feature", branch: "f", isMain: false, isCurrent: true }]),
+    useWorktrees: () =>
+      query([
+        { path: "/ws", branch: "main", isMain: true, isCurrent: false },
+        { path: "/wt/feature", branch: "f", isMain: false, isCurrent: true },
+      ]),
     useStatus: () => query([]),
     useFileDiff: () => query({ binary: false, text: "" }),
     DiffView: () => null,
@@ -196,7 +219,14 @@ describe("pruning at start", () => {
     const shell = installFakeShell(async () => 2);
     localStorage.setItem("orvane:terminal-sessions:v1", JSON.stringify([]));
     root = createRoot(host);
-    act(() => root!.render(<><PruneAtStart /><PruneAtStart /></>));
+    act(() =>
+      root!.render(
+        <>
+          <PruneAtStart />
+          <PruneAtStart />
+        </>,
+      ),
+    );
     await flush();
     const prunes = shell.calls.filter((c) => c.cmd === "terminal_prune");
     expect(prunes).toHaveLength(1);

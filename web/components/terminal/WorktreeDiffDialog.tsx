@@ -38,14 +38,21 @@ export function WorktreeDiffDialog({ source, folder, worktreeName, linked, branc
   let body: React.ReactNode;
   if (files.length === 0 && !status.isFetching) body = <p className="orv-termdiff__note">{t("termdiff.clean")}</p>;
   else if (!selected) body = <p className="orv-termdiff__note">{t("termdiff.pick")}</p>;
-  else if (diff.error) body = <p className="orv-termdiff__note">{diff.error instanceof Error && diff.error.message ? diff.error.message : t("termdiff.loadError")}</p>;
+  else if (diff.error)
+    body = <p className="orv-termdiff__note">{diff.error instanceof Error && diff.error.message ? diff.error.message : t("termdiff.loadError")}</p>;
   else if (!diff.data) body = <p className="orv-termdiff__note">{t("termdiff.loading")}</p>;
   else if (diff.data.binary) body = <p className="orv-termdiff__note">{t("termdiff.binary")}</p>;
   else if (!diff.data.text.trim()) body = <p className="orv-termdiff__note">{t("termdiff.noChange")}</p>;
   else body = <source.DiffView diff={diff.data.text} />;
 
   return (
-    <div className="orv-termdiff" role="dialog" aria-modal="true" aria-label={t("termdiff.title")} onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
+    <div
+      className="orv-termdiff"
+      role="dialog"
+      aria-modal="true"
+      aria-label={t("termdiff.title")}
+      onMouseDown={(e) => e.target === e.currentTarget && onClose()}
+    >
       <div className="orv-termdiff__panel">
         <div className="orv-termdiff__head">
           <span className="orv-termdiff__title">{t("termdiff.title")}</span>

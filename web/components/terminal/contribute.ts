@@ -4,7 +4,16 @@
 import { createElement, lazy, Suspense } from "react";
 
 import { registerPipView } from "@/lib/window";
-import { SESSION_PATH_PREFIX, agentProvider, openAgentSession, openNewTerminal, sessionIdOfPath, sessionRegistry, terminalClient, type SessionRow } from "@/lib/terminal";
+import {
+  SESSION_PATH_PREFIX,
+  agentProvider,
+  openAgentSession,
+  openNewTerminal,
+  sessionIdOfPath,
+  sessionRegistry,
+  terminalClient,
+  type SessionRow,
+} from "@/lib/terminal";
 import {
   registerAction,
   registerActivityEntry,
@@ -54,7 +63,11 @@ export function contributeTerminal(): () => void {
       id: "terminal",
       accepts: (target) => target.relPath.startsWith(SESSION_PATH_PREFIX),
       component: ({ target }) =>
-        createElement(Suspense, { fallback: null }, createElement(TerminalPane, { sessionPath: target.relPath, workspaceRoot: target.root, attach: true, active: true, autoFocus: true })),
+        createElement(
+          Suspense,
+          { fallback: null },
+          createElement(TerminalPane, { sessionPath: target.relPath, workspaceRoot: target.root, attach: true, active: true, autoFocus: true }),
+        ),
     }),
     registerStatusItem(terminalSessionsItem((rows) => sessionRegistry.applyList(rows as unknown as SessionRow[]))),
   ];

@@ -29,7 +29,11 @@ async function openFolder(s: Session): Promise<void> {
   );
   await new Promise((r) => setTimeout(r, 300));
   await s.waitForPage();
-  await until(() => s.execute<boolean>("return !!document.querySelector('.orv-activitybar')"), (v) => v, 20_000);
+  await until(
+    () => s.execute<boolean>("return !!document.querySelector('.orv-activitybar')"),
+    (v) => v,
+    20_000,
+  );
 }
 
 async function reload(s: Session): Promise<void> {
@@ -38,10 +42,18 @@ async function reload(s: Session): Promise<void> {
   await s.waitForPage();
 }
 
-const screen = (s: Session, has: string, ms = 15_000) => until(() => s.execute<string>(SCREEN), (t) => t.includes(has), ms);
+const screen = (s: Session, has: string, ms = 15_000) =>
+  until(
+    () => s.execute<string>(SCREEN),
+    (t) => t.includes(has),
+    ms,
+  );
 
 async function type(s: Session, text: string): Promise<void> {
-  await until(() => s.execute<boolean>("return !!document.querySelector('.orv-terminal .xterm-helper-textarea')"), (v) => v);
+  await until(
+    () => s.execute<boolean>("return !!document.querySelector('.orv-terminal .xterm-helper-textarea')"),
+    (v) => v,
+  );
   await s.sendKeys(await s.find(".orv-terminal .xterm-helper-textarea"), text);
 }
 
@@ -67,12 +79,24 @@ describe("terminal panes", () => {
       const colours = `const t = document.querySelector('.orv-terminal');
         return [t?.dataset.termTheme, getComputedStyle(t.querySelector('.xterm-viewport') ?? t.querySelector('.xterm')).backgroundColor];`;
       expect(await s.execute<string[]>(colours)).toEqual(["dark", "rgb(30, 30, 30)"]);
-      await s.execute(`localStorage.setItem("orvane:terminal-theme", "light"); window.dispatchEvent(new Event("orvane:terminal-theme-changed")); return true;`);
-      expect(await until(() => s.execute<string[]>(colours), (c) => c[0] === "light" && c[1] === "rgb(255, 255, 255)")).toEqual(["light", "rgb(255, 255, 255)"]);
+      await s.execute(
+        `localStorage.setItem("orvane:terminal-theme", "light"); window.dispatchEvent(new Event("orvane:terminal-theme-changed")); return true;`,
+      );
+      expect(
+        await until(
+          () => s.execute<string[]>(colours),
+          (c) => c[0] === "light" && c[1] === "rgb(255, 255, 255)",
+        ),
+      ).toEqual(["light", "rgb(255, 255, 255)"]);
 
       await type(s, "exit\uE007");
       expect(await screen(s, "[process exited (0)]")).toContain("[process exited (0)]");
-      expect(await until(() => s.execute<number>("return document.querySelectorAll('.orv-terminal').length"), (n) => n === 0)).toBe(0);
+      expect(
+        await until(
+          () => s.execute<number>("return document.querySelectorAll('.orv-terminal').length"),
+          (n) => n === 0,
+        ),
+      ).toBe(0);
       expect(await s.execute<number>(`return JSON.parse(localStorage.getItem("orvane:terminal-sessions:v1") ?? "[]").length`)).toBe(0);
     } finally {
       await s.end();
@@ -107,7 +131,11 @@ describe("terminal panes", () => {
     const second = await desk.driver.newSession();
     try {
       await second.waitForPage();
-      await until(() => second.execute<boolean>(`return !!document.querySelector('[role="tab"][title="${path}"]')`), (v) => v, 20_000);
+      await until(
+        () => second.execute<boolean>(`return !!document.querySelector('[role="tab"][title="${path}"]')`),
+        (v) => v,
+        20_000,
+      );
       await second.execute(`document.querySelector('[role="tab"][title="${path}"]').click(); return true;`);
       expect(await screen(second, `fake-claude:--resume ${id}`)).toContain(`fake-claude:--resume ${id}`);
       await inPage(second, `return await window.__ORVANE__.invoke("terminal_close", { id: ${JSON.stringify(id)} });`);
@@ -121,9 +149,15 @@ describe("terminal panes", () => {
     try {
       await s.waitForPage();
       const id = "attach-9e2c";
-      await inPage(s, `return await window.__ORVANE__.invoke("terminal_create", { id: "${id}", shell: "/bin/sh", args: ["-c", "cat"], cols: 80, rows: 24 });`);
+      await inPage(
+        s,
+        `return await window.__ORVANE__.invoke("terminal_create", { id: "${id}", shell: "/bin/sh", args: ["-c", "cat"], cols: 80, rows: 24 });`,
+      );
       const rel = `terminal://local/${id}`;
-      await s.execute(`location.search = "?pip=1&root=" + encodeURIComponent(arguments[0]) + "&rel=" + encodeURIComponent(arguments[1]); return true;`, [folder, rel]);
+      await s.execute(
+        `location.search = "?pip=1&root=" + encodeURIComponent(arguments[0]) + "&rel=" + encodeURIComponent(arguments[1]); return true;`,
+        [folder, rel],
+      );
       await new Promise((r) => setTimeout(r, 300));
       await s.waitForPage();
       await type(s, "echo-back\uE007");

@@ -44,13 +44,34 @@ const plan = (pseudoPath: string, over: Partial<LaunchInput> = {}) =>
 describe("starting a session", () => {
   it.each<[string, string, Partial<LaunchInput>, string | null, string[] | null, boolean]>([
     ["a new claude agent", "terminal://agent/claude/s1", { agent: agent() }, "claude", ["--session-id", "s1", "write the PR"], true],
-    ["claude resumed by id", "terminal://agent/claude/s1", { record: record({ provider: "claude", resumeSessionId: "r9" }) }, "claude", ["--resume", "r9"], true],
+    [
+      "claude resumed by id",
+      "terminal://agent/claude/s1",
+      { record: record({ provider: "claude", resumeSessionId: "r9" }) },
+      "claude",
+      ["--resume", "r9"],
+      true,
+    ],
     ["claude without an id continues", "terminal://agent/claude/s1", { record: record({ provider: "claude" }) }, "claude", ["--continue"], true],
     ["a new codex agent", "terminal://agent/codex/s1", { agent: agent({ provider: "codex", initialArgs: ["fix it"] }) }, "codex", ["fix it"], true],
     ["a new codex agent without arguments", "terminal://agent/codex/s1", { agent: agent({ provider: "codex", initialArgs: [] }) }, "codex", [], true],
-    ["codex resumed by id", "terminal://agent/codex/s1", { record: record({ provider: "codex", resumeSessionId: "r9" }) }, "codex", ["resume", "r9"], true],
+    [
+      "codex resumed by id",
+      "terminal://agent/codex/s1",
+      { record: record({ provider: "codex", resumeSessionId: "r9" }) },
+      "codex",
+      ["resume", "r9"],
+      true,
+    ],
     ["codex resumes the last", "terminal://agent/codex/s1", { record: record({ provider: "codex" }) }, "codex", ["resume", "--last"], true],
-    ["a shell where claude was seen", "terminal://local/s1", { record: record({ provider: "claude", resumeSessionId: "r9" }) }, "claude", ["--resume", "r9"], true],
+    [
+      "a shell where claude was seen",
+      "terminal://local/s1",
+      { record: record({ provider: "claude", resumeSessionId: "r9" }) },
+      "claude",
+      ["--resume", "r9"],
+      true,
+    ],
     ["a plain shell", "terminal://local/s1", { cwd: "/ws/sub" }, null, null, false],
     ["an unknown agent is a plain shell", "terminal://agent/rm/s1", {}, null, null, false],
     ["ssh on port 22", "terminal://ssh/p1/s1", { profile: profile(22) }, "ssh", ["me@box"], false],
@@ -83,8 +104,18 @@ describe("starting a session", () => {
   });
 
   it.each<[string, string, Partial<LaunchInput>, Partial<SessionRecord>]>([
-    ["a new claude agent remembers its own id", "terminal://agent/claude/s1", { agent: agent() }, { label: "AI PR", workspaceRoot: "/ws2", cwd: "/repo", kind: "agent", provider: "claude", resumeSessionId: "s1" }],
-    ["a codex agent has no id yet", "terminal://agent/codex/s1", { agent: agent({ provider: "codex", label: "" }) }, { label: "codex", resumeSessionId: undefined }],
+    [
+      "a new claude agent remembers its own id",
+      "terminal://agent/claude/s1",
+      { agent: agent() },
+      { label: "AI PR", workspaceRoot: "/ws2", cwd: "/repo", kind: "agent", provider: "claude", resumeSessionId: "s1" },
+    ],
+    [
+      "a codex agent has no id yet",
+      "terminal://agent/codex/s1",
+      { agent: agent({ provider: "codex", label: "" }) },
+      { label: "codex", resumeSessionId: undefined },
+    ],
     ["a shell is named by its folder", "terminal://local/s1", { cwd: "/ws/sub/" }, { label: "sub", cwd: "/ws/sub/", kind: "local", provider: null }],
     ["a shell without a folder", "terminal://local/s1", {}, { label: "Terminal", cwd: "" }],
     ["ssh by the profile's name", "terminal://ssh/p1/s1", { profile: profile(22) }, { label: "box", cwd: "", kind: "ssh" }],

@@ -2,7 +2,15 @@ import { describe, expect, it } from "vitest";
 
 import { createSessionRegistry, loadRecords, type RegistryStore, type SessionRecord } from "./registry";
 
-const base = { id: "a", pseudoPath: "terminal://local/a", ownerPath: "terminal://local/a", workspaceRoot: "/ws", cwd: "/ws", label: "ws", kind: "local" };
+const base = {
+  id: "a",
+  pseudoPath: "terminal://local/a",
+  ownerPath: "terminal://local/a",
+  workspaceRoot: "/ws",
+  cwd: "/ws",
+  label: "ws",
+  kind: "local",
+};
 
 function memoryStore(initial: unknown): RegistryStore & { writes: string[] } {
   const writes: string[] = [];
@@ -28,12 +36,20 @@ describe("loading the registry", () => {
     ]);
   });
 
-  it.each([["not an array", { a: 1 }], ["null", null]])("reads %s as empty", (_n, raw) => {
+  it.each([
+    ["not an array", { a: 1 }],
+    ["null", null],
+  ])("reads %s as empty", (_n, raw) => {
     expect(loadRecords(raw, 0)).toEqual([]);
   });
 
   it("gives an empty registry when storage cannot be read", () => {
-    const reg = createSessionRegistry({ read: () => { throw new Error("denied"); }, write: () => {} });
+    const reg = createSessionRegistry({
+      read: () => {
+        throw new Error("denied");
+      },
+      write: () => {},
+    });
     expect(reg.list()).toEqual([]);
   });
 });

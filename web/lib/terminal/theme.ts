@@ -6,16 +6,39 @@ export type { TerminalTheme };
 export { TERMINAL_THEME_EVENT, TERMINAL_THEME_KEY };
 
 const KEYS = [
-  "background", "foreground", "cursor", "cursorAccent", "selectionBackground",
-  "black", "red", "green", "yellow", "blue", "magenta", "cyan", "white",
-  "brightBlack", "brightRed", "brightGreen", "brightYellow", "brightBlue", "brightMagenta", "brightCyan", "brightWhite",
+  "background",
+  "foreground",
+  "cursor",
+  "cursorAccent",
+  "selectionBackground",
+  "black",
+  "red",
+  "green",
+  "yellow",
+  "blue",
+  "magenta",
+  "cyan",
+  "white",
+  "brightBlack",
+  "brightRed",
+  "brightGreen",
+  "brightYellow",
+  "brightBlue",
+  "brightMagenta",
+  "brightCyan",
+  "brightWhite",
 ] as const;
 
 export type TerminalColorKey = (typeof KEYS)[number];
 export type TerminalColors = Record<TerminalColorKey, string>;
 
 const table = (values: string): TerminalColors =>
-  Object.fromEntries(values.trim().split(/\s+/).map((v, i) => [KEYS[i], v])) as TerminalColors;
+  Object.fromEntries(
+    values
+      .trim()
+      .split(/\s+/)
+      .map((v, i) => [KEYS[i], v]),
+  ) as TerminalColors;
 
 export const TERMINAL_COLORS: Record<TerminalTheme, TerminalColors> = {
   light: table(`#ffffff #2e2e2e #2e2e2e #ffffff #b3d4fc

@@ -9,6 +9,7 @@ import {
   agentProvider,
   openAgentSession,
   openNewTerminal,
+  sessionFolder,
   sessionIdOfPath,
   sessionRegistry,
   terminalClient,
@@ -38,7 +39,7 @@ export function contributeTerminal(): () => void {
   setTerminalSessions({
     isKnown: (id) => sessionRegistry.isKnown(id),
     info: (id) => {
-      const cwd = sessionRegistry.get(id)?.cwd;
+      const cwd = sessionFolder(id);
       return cwd ? { cwd } : null;
     },
     isBusy: (id) => sessionRegistry.get(id)?.activity === "active",

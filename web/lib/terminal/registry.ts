@@ -158,7 +158,7 @@ export function createSessionRegistry(store: RegistryStore = localStore, now: ()
       changed();
     },
     isKnown: (id) => live.has(id) || all().some((r) => r.id === id),
-    ofWorkspace: (root) => sorted.filter((r) => normalizeRoot(r.workspaceRoot) === normalizeRoot(root)),
+    ofWorkspace: (root) => (all(), sorted).filter((r) => normalizeRoot(r.workspaceRoot) === normalizeRoot(root)),
     applyList(rows) {
       const list = all();
       const byId = new Map(rows.map((r) => [r.id, r]));

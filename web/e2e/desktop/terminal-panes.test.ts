@@ -76,18 +76,21 @@ describe("terminal panes", () => {
       await reload(s);
       expect(await screen(s, "hi-42")).toContain("hi-42");
 
+      // the screen's background and the rows' text colour, as xterm paints them
       const colours = `const t = document.querySelector('.orv-terminal');
-        return [t?.dataset.termTheme, getComputedStyle(t.querySelector('.xterm-viewport') ?? t.querySelector('.xterm')).backgroundColor];`;
-      expect(await s.execute<string[]>(colours)).toEqual(["dark", "rgb(30, 30, 30)"]);
+        return [t?.dataset.termTheme, getComputedStyle(t.querySelector('.xterm-scrollable-element')).backgroundColor,
+          getComputedStyle(t.querySelector('.xterm-rows')).color];`;
+      expect(await s.execute<string[]>(colours)).toEqual(["dark", "rgb(30, 30, 30)", "rgb(212, 212, 212)"]);
       await s.execute(
         `localStorage.setItem("orvane:terminal-theme", "light"); window.dispatchEvent(new Event("orvane:terminal-theme-changed")); return true;`,
       );
+      const light = ["light", "rgb(255, 255, 255)", "rgb(46, 46, 46)"];
       expect(
         await until(
           () => s.execute<string[]>(colours),
-          (c) => c[0] === "light" && c[1] === "rgb(255, 255, 255)",
+          (c) => c.join() === light.join(),
         ),
-      ).toEqual(["light", "rgb(255, 255, 255)"]);
+      ).toEqual(light);
 
       await type(s, "exit\uE007");
       expect(await screen(s, "[process exited (0)]")).toContain("[process exited (0)]");

@@ -55,8 +55,9 @@ export function contributeTerminal(): () => void {
     registerAction({ id: "terminal.new", labelKey: "workspace.cmd.newTerminal", run: () => void openNewTerminal() }),
     registerActivityEntry({ id: "terminal", group: "top", order: 40, labelKey: "workspace.rail.terminal", Icon, run: () => void openNewTerminal() }),
     registerAgentTerminalOpener((req) => {
-      const provider = agentProvider(req.provider) ?? "claude";
-      return openAgentSession({ ...req, provider });
+      // only the known agent CLIs: a request never names another program
+      const provider = agentProvider(req.provider);
+      return provider ? openAgentSession({ ...req, provider }) : null;
     }),
     registerFrameService({ id: "terminal.prune", component: PruneAtStart }),
     // A terminal moved out of its tab: the window's pane adopts the session and ends it when it goes.

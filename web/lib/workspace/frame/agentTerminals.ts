@@ -11,7 +11,7 @@ export interface AgentTerminalRequest {
   initialArgs?: string[];
 }
 
-type Opener = (request: AgentTerminalRequest) => string;
+type Opener = (request: AgentTerminalRequest) => string | null;
 let opener: Opener | null = null;
 
 export function registerAgentTerminalOpener(next: Opener): () => void {
@@ -21,7 +21,7 @@ export function registerAgentTerminalOpener(next: Opener): () => void {
   };
 }
 
-/** Opens the agent's pane; answers its session path, or null when no terminal feature is there. */
+/** Opens the agent's pane; answers its session path, or null when no terminal feature is there (or it refused). */
 export function openAgentTerminal(request: AgentTerminalRequest): string | null {
   return opener ? opener(request) : null;
 }

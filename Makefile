@@ -73,6 +73,7 @@ bench: build
 	@cd web && node ../bench/search_bench.mjs
 	@node bench/extract_bench.mjs
 	@bash bench/terminal_bench.sh
+	@bash bench/terminal_pane_bench.sh
 	@bash bench/terminal_list_bench.sh
 	@node bench/secret_bench.mjs
 	@cd web && node ../bench/share_typing_bench.mjs

@@ -12,6 +12,7 @@ import { contributePalettes } from "@/components/palette";
 import { contributeSearch } from "@/components/search";
 import { contributeSecret } from "@/components/secret";
 import { contributeShares } from "@/components/shares";
+import { contributeTerminal } from "@/components/terminal";
 import { contributeSettings } from "@/components/settings";
 import { contributeViewers } from "@/components/viewers";
 
@@ -31,6 +32,7 @@ export function contributeAll(): void {
   contributeSearch();
   contributeSecret();
   contributeShares();
+  contributeTerminal();
   contributeSettings();
   contributeViewers();
 }

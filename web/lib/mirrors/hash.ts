@@ -6,30 +6,105 @@
 const BYTE_HEX = Array.from({ length: 256 }, (_, i) => i.toString(16).padStart(2, "0"));
 
 /** A 32-bit unsigned number as 8 lower-case hexadecimal digits. */
-const hex8 = (n: number) => BYTE_HEX[n >>> 24] + BYTE_HEX[(n >>> 16) & 255] + BYTE_HEX[(n >>> 8) & 255] + BYTE_HEX[n & 255];
+export const hex8 = (n: number) => BYTE_HEX[n >>> 24] + BYTE_HEX[(n >>> 16) & 255] + BYTE_HEX[(n >>> 8) & 255] + BYTE_HEX[n & 255];
 
-/** 32-bit FNV-1a, as 8 lower-case hexadecimal digits. */
-export function hashText32(text: string): string {
-  let h = 0x811c9dc5;
-  for (let i = 0; i < text.length; i++) {
+/** The state 32-bit FNV-1a starts from. */
+export const FNV32_OFFSET = 0x811c9dc5;
+
+/**
+ * 32-bit FNV-1a continued from `h` over `text` (from `start` up to `end`): a long text can be
+ * hashed piece by piece without joining the pieces.
+ */
+export function fnv32(h: number, text: string, start = 0, end = text.length): number {
+  for (let i = start; i < end; i++) {
     h ^= text.charCodeAt(i);
     h = Math.imul(h, 16777619);
   }
-  return hex8(h >>> 0);
+  return h;
 }
+
+/** 32-bit FNV-1a, as 8 lower-case hexadecimal digits. */
+export function hashText32(text: string): string {
+  return hex8(fnv32(FNV32_OFFSET, text) >>> 0);
+}
+
+// 64-bit FNV-1a in four 16-bit limbs (v0 the lowest), so that every step stays in small integers.
+// The prime is 2^40 + 0x1b3: each limb times 0x1b3, plus the limbs two and a half places lower
+// (the 2^40 part: v0 << 8 into the third limb, v1 << 8 into the fourth), the carries passed up
+// and the bits above 64 dropped. A code unit is 16 bits: it is XORed into the lowest limb whole.
+let v0 = 0;
+let v1 = 0;
+let v2 = 0;
+let v3 = 0;
+
+function start64() {
+  v3 = 0xcbf2;
+  v2 = 0x9ce4;
+  v1 = 0x8422;
+  v0 = 0x2325;
+}
+
+function code64(c: number) {
+  v0 ^= c;
+  const t0 = v0 * 0x1b3;
+  const t1 = v1 * 0x1b3 + (t0 >>> 16);
+  const t2 = v2 * 0x1b3 + (v0 << 8) + (t1 >>> 16);
+  v3 = (v3 * 0x1b3 + (v1 << 8) + (t2 >>> 16)) & 0xffff;
+  v0 = t0 & 0xffff;
+  v1 = t1 & 0xffff;
+  v2 = t2 & 0xffff;
+}
+
+function text64(text: string) {
+  for (let i = 0; i < text.length; i++) code64(text.charCodeAt(i));
+}
+
+const hex64 = () => BYTE_HEX[v3 >>> 8] + BYTE_HEX[v3 & 255] + BYTE_HEX[v2 >>> 8] + BYTE_HEX[v2 & 255] + BYTE_HEX[v1 >>> 8] + BYTE_HEX[v1 & 255] + BYTE_HEX[v0 >>> 8] + BYTE_HEX[v0 & 255];
 
 /** 64-bit FNV-1a, as 16 lower-case hexadecimal digits. */
 export function hashText64(text: string): string {
-  // Two 32-bit halves. The prime is 2^40 + 0x1b3: the low half times 0x1b3 fits a double
-  // exactly (under 2^41), its carry and the low half shifted by 8 (the 2^40 part) go to the high
-  // half, and the high half's own 2^40 part leaves the 64 bits.
-  let hi = 0xcbf29ce4;
-  let lo = 0x84222325;
-  for (let i = 0; i < text.length; i++) {
-    lo = (lo ^ text.charCodeAt(i)) >>> 0;
-    const low = lo * 0x1b3;
-    hi = (Math.imul(hi, 0x1b3) + (lo << 8) + Math.floor(low / 0x100000000)) >>> 0;
-    lo = low >>> 0;
+  start64();
+  text64(text);
+  return hex64();
+}
+
+// A code unit that JSON.stringify writes other than as itself: '"', '\', a control character or a
+// surrogate (a lone one is escaped; a string holding any goes the slow way).
+const escaped = (c: number) => c < 0x20 || c === 0x22 || c === 0x5c || (c & 0xf800) === 0xd800;
+
+/**
+ * 64-bit FNV-1a of the JSON text of an array of strings, as `hashText64(JSON.stringify(parts))`
+ * gives it, without writing that text out.
+ */
+export function hashJsonStrings64(parts: readonly string[]): string {
+  start64();
+  code64(0x5b); // [
+  for (let p = 0; p < parts.length; p++) {
+    if (p > 0) code64(0x2c); // ,
+    const s = parts[p];
+    const s0 = v0;
+    const s1 = v1;
+    const s2 = v2;
+    const s3 = v3;
+    code64(0x22);
+    let plain = true;
+    for (let i = 0; i < s.length; i++) {
+      const c = s.charCodeAt(i);
+      if (escaped(c)) {
+        plain = false;
+        break;
+      }
+      code64(c);
+    }
+    if (plain) code64(0x22);
+    else {
+      v0 = s0;
+      v1 = s1;
+      v2 = s2;
+      v3 = s3;
+      text64(JSON.stringify(s));
+    }
   }
-  return hex8(hi) + hex8(lo);
+  code64(0x5d); // ]
+  return hex64();
 }

@@ -32,79 +32,46 @@ export function hashText32(text: string): string {
 // The prime is 2^40 + 0x1b3: each limb times 0x1b3, plus the limbs two and a half places lower
 // (the 2^40 part: v0 << 8 into the third limb, v1 << 8 into the fourth), the carries passed up
 // and the bits above 64 dropped. A code unit is 16 bits: it is XORed into the lowest limb whole.
-let v0 = 0;
-let v1 = 0;
-let v2 = 0;
-let v3 = 0;
-
-function start64() {
-  v3 = 0xcbf2;
-  v2 = 0x9ce4;
-  v1 = 0x8422;
-  v0 = 0x2325;
+function fnv64(pieces: readonly string[]): string {
+  let v0 = 0x2325;
+  let v1 = 0x8422;
+  let v2 = 0x9ce4;
+  let v3 = 0xcbf2;
+  for (const text of pieces) {
+    for (let i = 0; i < text.length; i++) {
+      v0 ^= text.charCodeAt(i);
+      const t0 = v0 * 0x1b3;
+      const t1 = v1 * 0x1b3 + (t0 >>> 16);
+      const t2 = v2 * 0x1b3 + (v0 << 8) + (t1 >>> 16);
+      v3 = (v3 * 0x1b3 + (v1 << 8) + (t2 >>> 16)) & 0xffff;
+      v0 = t0 & 0xffff;
+      v1 = t1 & 0xffff;
+      v2 = t2 & 0xffff;
+    }
+  }
+  return BYTE_HEX[v3 >>> 8] + BYTE_HEX[v3 & 255] + BYTE_HEX[v2 >>> 8] + BYTE_HEX[v2 & 255] + BYTE_HEX[v1 >>> 8] + BYTE_HEX[v1 & 255] + BYTE_HEX[v0 >>> 8] + BYTE_HEX[v0 & 255];
 }
-
-function code64(c: number) {
-  v0 ^= c;
-  const t0 = v0 * 0x1b3;
-  const t1 = v1 * 0x1b3 + (t0 >>> 16);
-  const t2 = v2 * 0x1b3 + (v0 << 8) + (t1 >>> 16);
-  v3 = (v3 * 0x1b3 + (v1 << 8) + (t2 >>> 16)) & 0xffff;
-  v0 = t0 & 0xffff;
-  v1 = t1 & 0xffff;
-  v2 = t2 & 0xffff;
-}
-
-function text64(text: string) {
-  for (let i = 0; i < text.length; i++) code64(text.charCodeAt(i));
-}
-
-const hex64 = () => BYTE_HEX[v3 >>> 8] + BYTE_HEX[v3 & 255] + BYTE_HEX[v2 >>> 8] + BYTE_HEX[v2 & 255] + BYTE_HEX[v1 >>> 8] + BYTE_HEX[v1 & 255] + BYTE_HEX[v0 >>> 8] + BYTE_HEX[v0 & 255];
 
 /** 64-bit FNV-1a, as 16 lower-case hexadecimal digits. */
 export function hashText64(text: string): string {
-  start64();
-  text64(text);
-  return hex64();
+  return fnv64([text]);
 }
 
-// A code unit that JSON.stringify writes other than as itself: '"', '\', a control character or a
-// surrogate (a lone one is escaped; a string holding any goes the slow way).
-const escaped = (c: number) => c < 0x20 || c === 0x22 || c === 0x5c || (c & 0xf800) === 0xd800;
+// What JSON.stringify writes other than as itself: '"', '\', control characters and surrogates
+// (a lone one is escaped; a string holding any goes the slow way).
+// eslint-disable-next-line no-control-regex
+const ESCAPED = /["\\\u0000-\u001f\ud800-\udfff]/;
 
 /**
  * 64-bit FNV-1a of the JSON text of an array of strings, as `hashText64(JSON.stringify(parts))`
  * gives it, without writing that text out.
  */
 export function hashJsonStrings64(parts: readonly string[]): string {
-  start64();
-  code64(0x5b); // [
-  for (let p = 0; p < parts.length; p++) {
-    if (p > 0) code64(0x2c); // ,
-    const s = parts[p];
-    const s0 = v0;
-    const s1 = v1;
-    const s2 = v2;
-    const s3 = v3;
-    code64(0x22);
-    let plain = true;
-    for (let i = 0; i < s.length; i++) {
-      const c = s.charCodeAt(i);
-      if (escaped(c)) {
-        plain = false;
-        break;
-      }
-      code64(c);
-    }
-    if (plain) code64(0x22);
-    else {
-      v0 = s0;
-      v1 = s1;
-      v2 = s2;
-      v3 = s3;
-      text64(JSON.stringify(s));
-    }
-  }
-  code64(0x5d); // ]
-  return hex64();
+  const pieces: string[] = [];
+  parts.forEach((p, i) => {
+    if (ESCAPED.test(p)) pieces.push(i === 0 ? "[" : ",", JSON.stringify(p));
+    else pieces.push(i === 0 ? '["' : ',"', p, '"');
+  });
+  pieces.push("]");
+  return fnv64(pieces);
 }

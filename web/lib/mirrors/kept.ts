@@ -80,8 +80,7 @@ export function documentTarget(root: string, path: string): DocumentTarget {
 }
 
 /** One wiki link of a note, with what it was made from and the occurrence it made last. */
-export interface LinkEntry {
-  link: Pick<Link, "target" | "alias" | "relPath" | "via">;
+export interface LinkEntry extends Pick<Link, "target" | "alias" | "relPath" | "via"> {
   to: DocumentTarget;
   kind: string;
   location: string;
@@ -101,12 +100,12 @@ export interface NoteEntry {
   source: RawResource | undefined;
 }
 
-const sameLink = (a: LinkEntry["link"], b: Link) => a.target === b.target && a.alias === b.alias && a.relPath === b.relPath && a.via === b.via;
+const sameLink = (a: LinkEntry, b: Link) => a.target === b.target && a.alias === b.alias && a.relPath === b.relPath && a.via === b.via;
 
 /** Whether `entry` was made from these links. */
 export function madeFrom(entry: NoteEntry, outgoing: readonly Link[]): boolean {
   if (entry.links.length !== outgoing.length) return false;
-  for (let i = 0; i < outgoing.length; i++) if (!sameLink(entry.links[i].link, outgoing[i])) return false;
+  for (let i = 0; i < outgoing.length; i++) if (!sameLink(entry.links[i], outgoing[i])) return false;
   return true;
 }
 

@@ -532,7 +532,10 @@ const keptLocators = new Kept<string>();
 function entryOf(names: RootKept, note: IndexedNote): NoteEntry {
   const links = note.outgoing.map(
     (link, i): LinkEntry => ({
-      link: { target: link.target, alias: link.alias, relPath: link.relPath, via: link.via },
+      target: link.target,
+      alias: link.alias,
+      relPath: link.relPath,
+      via: link.via,
       to: names.target(link.relPath ?? completeLinkTarget(link.target)),
       kind: link.via === "comment" ? "comment-wikilink" : "wikilink",
       location: `wikilink:${i}`,

@@ -28,18 +28,17 @@ const filesText = new WeakMap<Files, string>();
 
 /** The state after the index's JSON text, from state `h`. */
 function hashIndex(h: number, index: LinkIndex): number {
-  h = fnv32(h, "[");
-  let first = true;
+  const rows: string[] = [];
   for (const note of Object.values(index.notes)) {
     let row = noteRows.get(note);
     if (row === undefined) {
       row = JSON.stringify([note.relPath, note.title, hashText32(note.text), note.outgoing]);
       noteRows.set(note, row);
     }
-    h = fnv32(first ? h : fnv32(h, ","), row);
-    first = false;
+    rows.push(row);
   }
-  return fnv32(h, "]");
+  // one long text hashes faster than its many rows one by one
+  return fnv32(fnv32(fnv32(h, "["), rows.join(",")), "]");
 }
 
 function textOfFiles(files: Files): string {

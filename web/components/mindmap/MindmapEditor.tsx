@@ -1,14 +1,18 @@
 "use client";
 // A ".xmind" file as an interactive diagram: the sheets as tabs, the active sheet's topics laid out
 // in its structure, edited with the keyboard and the pointer, each change saved at once.
-import { useEffect, useRef } from "react";
+import { useEffect, useRef, useState } from "react";
 
 import { useI18n } from "@/lib/i18n";
-import { activeSheet, type MindmapDocument } from "@/lib/mindmap";
+import { activeSheet, type MindmapDocument, reviewOutline, topicContext } from "@/lib/mindmap";
+
+import { CommentsDialog } from "./CommentsDialog";
+import { MemoDialog } from "./MemoDialog";
 
 import { MindmapSheets } from "./MindmapSheets";
 import { MindmapStage } from "./MindmapStage";
 import { MindmapToolbar } from "./MindmapToolbar";
+import { TopicMenu } from "./TopicMenu";
 import type { MindmapEditorProps } from "./types";
 import { useMindmapEditor } from "./useMindmapEditor";
 import { useMindmapFile } from "./useMindmapFile";
@@ -28,6 +32,7 @@ export function MindmapEditor(props: MindmapEditorProps) {
 }
 
 function OpenMindmap(props: MindmapEditorProps & { file: ReturnType<typeof useMindmapFile>; doc: MindmapDocument }) {
+  const { t } = useI18n();
   const { file, doc, editable, onActiveSheetChange, focusSheetId } = props;
   const stageRef = useRef<HTMLDivElement>(null);
   const model = useMindmapEditor(file, doc, stageRef, props);
@@ -50,9 +55,36 @@ function OpenMindmap(props: MindmapEditorProps & { file: ReturnType<typeof useMi
     heard.current?.({ id: asked.id, title: asked.title });
   }, [focusSheetId, switchSheet]);
 
+  const [menu, setMenu] = useState<{ id: string; at: { x: number; y: number } } | null>(null);
+  const [dialog, setDialog] = useState<{ kind: "memo" | "comments"; id: string } | null>(null);
+  const addNote = () => {
+    const { view, size } = model.viewport;
+    const cx = ((size?.width ?? 0) / 2 - view.x) / view.scale;
+    const cy = ((size?.height ?? 0) / 2 - view.y) / view.scale;
+    model.notes.add(cx - 90, cy - 24);
+  };
+  const { onReviewNodePlan, onReviewMapPlan } = props;
+  const review = onReviewNodePlan ? (id: string) => onReviewNodePlan(topicContext(model.sheet.root, id, { children: true })) : undefined;
+
   return (
     <div className={editable ? "orv-mm orv-mm--editable" : "orv-mm"}>
-      <MindmapToolbar model={model} />
+      <MindmapToolbar model={model}>
+        {editable && (
+          <button type="button" className="orv-mm__tool orv-mm__tool--text" onClick={addNote}>
+            {t("file.mindmap.addNote")}
+          </button>
+        )}
+        {onReviewMapPlan && (
+          <button
+            type="button"
+            className="orv-mm__tool orv-mm__tool--text"
+            title={t("file.mindmap.review.map")}
+            onClick={() => onReviewMapPlan({ title: sheet.root.title.trim() || "마인드맵", outline: reviewOutline(sheet.root) })}
+          >
+            {t("file.mindmap.review.mapShort")}
+          </button>
+        )}
+      </MindmapToolbar>
       <MindmapSheets
         model={model}
         allowSheetOps={props.allowSheetOps ?? true}
@@ -65,7 +97,25 @@ function OpenMindmap(props: MindmapEditorProps & { file: ReturnType<typeof useMi
         stageRef={stageRef}
         openReminders={props.canAttachReminder ? props.openReminders : undefined}
         onOpenRef={props.onOpenRef}
+        onTopicMenu={(id, at) => setMenu({ id, at })}
       />
+      {menu && (
+        <TopicMenu
+          model={model}
+          topicId={menu.id}
+          at={menu.at}
+          host={props}
+          onClose={() => {
+            setMenu(null);
+            stageRef.current?.focus({ preventScroll: true });
+          }}
+          onMemo={(id) => setDialog({ kind: "memo", id })}
+          onComments={(id) => setDialog({ kind: "comments", id })}
+          onReview={review}
+        />
+      )}
+      {dialog?.kind === "memo" && <MemoDialog model={model} topicId={dialog.id} onClose={() => setDialog(null)} />}
+      {dialog?.kind === "comments" && <CommentsDialog model={model} topicId={dialog.id} onClose={() => setDialog(null)} />}
     </div>
   );
 }

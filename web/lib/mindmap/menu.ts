@@ -2,7 +2,8 @@
 // comments, done, refs, and splitting a branch off to a sheet or a one-sheet document. Pure, as
 // the other operations are.
 import { type BorderStyle, type MindmapDocument, newId, type Sheet, type TextStyle, type Topic, type TopicComment, type TopicRef, refKey, taskOf } from "./model";
-import { findTopic, splitBranch, updateTopic } from "./ops";
+import { findParent, findTopic, splitBranch, updateTopic } from "./ops";
+import type { TopicContext } from "./suggest";
 
 export interface StylePreset {
   id: string;
@@ -153,4 +154,24 @@ export function reviewOutline(root: Topic, maxLines = 60): string {
   };
   visit(root, 0);
   return out.join("\n");
+}
+
+const labelOf = (t: Topic) => (taskOf(t.title)?.label ?? t.title).trim();
+
+/** What the AI aids are told about a topic: its label, memo, parent, up to 8 siblings, (for a review) up to 20 children, and its refs. */
+export function topicContext(root: Topic, id: string, options: { children?: boolean } = {}): TopicContext {
+  const t = findTopic(root, id);
+  if (!t) return { title: "" };
+  const parent = findParent(root, id);
+  const siblings = parent ? parent.children.filter((c) => c.id !== id).map(labelOf).filter(Boolean).slice(0, 8) : [];
+  const children = t.children.map(labelOf).filter(Boolean).slice(0, 20);
+  const refs = (t.refs ?? []).map((r) => ("relPath" in r ? r.relPath : r.id));
+  return {
+    title: labelOf(t),
+    ...(t.note ? { note: t.note } : {}),
+    ...(parent ? { parentTitle: labelOf(parent) } : {}),
+    ...(siblings.length ? { siblingTitles: siblings } : {}),
+    ...(options.children && children.length ? { childTitles: children } : {}),
+    ...(refs.length ? { refs } : {}),
+  };
 }

@@ -5,7 +5,7 @@ import type { QueryClient } from "@tanstack/react-query";
 import { createMindmapFile, openDocument } from "@/lib/workspace";
 
 import { packXmind } from "./codec";
-import type { MindmapDocument } from "./model";
+import type { MindmapDocument, TopicRef } from "./model";
 
 const folderOf = (relPath: string) => (relPath.includes("/") ? relPath.slice(0, relPath.lastIndexOf("/")) : "");
 
@@ -19,4 +19,10 @@ export async function writeSplitFile(queryClient: QueryClient, root: string, map
   } catch {
     return null;
   }
+}
+
+/** A picked note or file as a topic's ref (a ".xmind" file as a mind map). */
+export function pickedRef(doc: { kind: "note" | "file"; root: string; relPath: string; name: string }): TopicRef {
+  const kind = doc.kind === "file" && /\.xmind$/i.test(doc.relPath) ? "mindmap" : doc.kind;
+  return { kind, root: doc.root, relPath: doc.relPath, name: doc.name };
 }

@@ -17,3 +17,4 @@ export * from "./menu";
 export * from "./suggest";
 export * from "./unionSave";
 export * from "./splitFile";
+export * from "./unionView";

@@ -3,10 +3,10 @@
 // rendered as Markdown; editable files edit, delete and add them (Cmd/Ctrl+Enter).
 import { useState } from "react";
 
-import { MarkdownSnippet } from "@/components/viewers";
 import { useI18n } from "@/lib/i18n";
 import { addComment, changeTopic, deleteComment, editComment, findTopic } from "@/lib/mindmap";
 
+import { MemoText } from "./MemoText";
 import { MindmapDialog } from "./MindmapDialog";
 import type { MindmapEditorModel } from "./useMindmapEditor";
 
@@ -61,7 +61,7 @@ export function CommentsDialog({ model: m, topicId, onClose }: { model: MindmapE
               </>
             ) : (
               <>
-                <MarkdownSnippet text={c.text} />
+                <MemoText text={c.text} />
                 {m.editable && (
                   <div className="orv-mm__dialog-actions">
                     <button type="button" onClick={() => setEditing({ id: c.id, text: c.text })}>

@@ -4,10 +4,10 @@
 // saving. Read-only files show only the preview.
 import { useState } from "react";
 
-import { MarkdownSnippet } from "@/components/viewers";
 import { useI18n } from "@/lib/i18n";
 import { changeTopic, findTopic, memoFields } from "@/lib/mindmap";
 
+import { MemoText } from "./MemoText";
 import { MindmapDialog } from "./MindmapDialog";
 import type { MindmapEditorModel } from "./useMindmapEditor";
 
@@ -42,7 +42,7 @@ export function MemoDialog({ model: m, topicId, onClose }: { model: MindmapEdito
         />
       )}
       <div className="orv-mm__memo-preview" aria-label={t("file.mindmap.memoPreview")}>
-        <MarkdownSnippet text={text} />
+        <MemoText text={text} />
       </div>
       <div className="orv-mm__dialog-actions">
         {m.editable ? (

@@ -3,7 +3,19 @@
 // caller says what each does).
 import { type ReactNode, useEffect, useRef } from "react";
 
-export function MindmapDialog({ title, className, onEscape, onOverlay, children }: { title: string; className?: string; onEscape(): void; onOverlay(): void; children: ReactNode }) {
+export function MindmapDialog({
+  title,
+  className,
+  onEscape,
+  onOverlay,
+  children,
+}: {
+  title: string;
+  className?: string;
+  onEscape(): void;
+  onOverlay(): void;
+  children: ReactNode;
+}) {
   const panel = useRef<HTMLDivElement>(null);
   const escape = useRef(onEscape);
   escape.current = onEscape;

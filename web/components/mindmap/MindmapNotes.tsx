@@ -14,7 +14,15 @@ const NOTE_W = 180;
 const NOTE_H = 48;
 const boxOf = (n: FloatingNote, at?: { x: number; y: number }) => ({ x: at?.x ?? n.x, y: at?.y ?? n.y, w: n.w ?? NOTE_W, h: NOTE_H });
 
-function NoteLines({ notes, layout, moving }: { notes: readonly FloatingNote[]; layout: SheetLayout; moving: { id: string; x: number; y: number } | null }) {
+function NoteLines({
+  notes,
+  layout,
+  moving,
+}: {
+  notes: readonly FloatingNote[];
+  layout: SheetLayout;
+  moving: { id: string; x: number; y: number } | null;
+}) {
   const lines = notes.flatMap((n) => {
     const topic = n.attachedTo ? layout.byId.get(n.attachedTo) : undefined;
     if (!topic) return [];

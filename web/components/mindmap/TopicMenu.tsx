@@ -115,7 +115,9 @@ export function TopicMenu({ model: m, topicId, at, host, onClose, onMemo, onComm
         </Item>
         <Item onClick={run(() => m.addChildTo(topicId))}>{t("file.mindmap.addChild")} (Tab)</Item>
         {!isRoot && <Item onClick={run(() => m.addSiblingOf(topicId))}>{t("file.mindmap.addSibling")} (Enter)</Item>}
-        {topic.children.length > 0 && <Item onClick={run(() => m.toggleFoldOf(topicId))}>{t(topic.collapsed ? "file.mindmap.expand" : "file.mindmap.collapse")}</Item>}
+        {topic.children.length > 0 && (
+          <Item onClick={run(() => m.toggleFoldOf(topicId))}>{t(topic.collapsed ? "file.mindmap.expand" : "file.mindmap.collapse")}</Item>
+        )}
         {(topic.refs ?? []).map((r, i) => (
           <div key={i} className="orv-mm__menu-ref">
             <button type="button" className="orv-mm__menu-item" onClick={run(() => host.onOpenRef?.(r))}>
@@ -127,11 +129,18 @@ export function TopicMenu({ model: m, topicId, at, host, onClose, onMemo, onComm
           </div>
         ))}
         {onSuggest && <Item onClick={run(() => onSuggest(topicId))}>{t("file.mindmap.suggest.action")}</Item>}
-        {onReview && (taskOf(topic.title)?.label ?? topic.title).trim().length >= 2 && <Item onClick={run(() => onReview(topicId))}>{t("file.mindmap.review.action")}</Item>}
+        {onReview && (taskOf(topic.title)?.label ?? topic.title).trim().length >= 2 && (
+          <Item onClick={run(() => onReview(topicId))}>{t("file.mindmap.review.action")}</Item>
+        )}
         {host.onPickRef && <Item onClick={run(pick)}>{t("file.mindmap.attachDoc")}</Item>}
         <div className="orv-mm__menu-group" aria-label={t("file.mindmap.priority")}>
           {[1, 2, 3, 4, 5, 6, 7, 8, 9].map((n) => (
-            <button key={n} type="button" className={`orv-mm__chip${prio === n ? " orv-mm__chip--on" : ""}`} onClick={() => m.setPriority(topicId, n)}>
+            <button
+              key={n}
+              type="button"
+              className={`orv-mm__chip${prio === n ? " orv-mm__chip--on" : ""}`}
+              onClick={() => m.setPriority(topicId, n)}
+            >
               {n}
             </button>
           ))}
@@ -155,21 +164,36 @@ export function TopicMenu({ model: m, topicId, at, host, onClose, onMemo, onComm
         </div>
         <div className="orv-mm__menu-group" aria-label={t("file.mindmap.borderStyle")}>
           {BORDER_STYLES.map((b) => (
-            <button key={b} type="button" className={`orv-mm__chip${topic.borderStyle === b ? " orv-mm__chip--on" : ""}`} onClick={keep((x) => toggledBorder(x, b))}>
+            <button
+              key={b}
+              type="button"
+              className={`orv-mm__chip${topic.borderStyle === b ? " orv-mm__chip--on" : ""}`}
+              onClick={keep((x) => toggledBorder(x, b))}
+            >
               {t(`file.mindmap.border.${b}`)}
             </button>
           ))}
         </div>
         <div className="orv-mm__menu-group" aria-label={t("file.mindmap.borderWidth")}>
           {[1, 2, 3, 4].map((w) => (
-            <button key={w} type="button" className={`orv-mm__chip${topic.borderWidth === w ? " orv-mm__chip--on" : ""}`} onClick={keep((x) => toggledWidth(x, w))}>
+            <button
+              key={w}
+              type="button"
+              className={`orv-mm__chip${topic.borderWidth === w ? " orv-mm__chip--on" : ""}`}
+              onClick={keep((x) => toggledWidth(x, w))}
+            >
               {w}px
             </button>
           ))}
         </div>
         <div className="orv-mm__menu-group" aria-label={t("file.mindmap.textStyle")}>
           {TEXT_STYLES.map((s) => (
-            <button key={s} type="button" className={`orv-mm__chip${topic.textStyle?.includes(s) ? " orv-mm__chip--on" : ""}`} onClick={keep((x) => toggledTextStyle(x, s))}>
+            <button
+              key={s}
+              type="button"
+              className={`orv-mm__chip${topic.textStyle?.includes(s) ? " orv-mm__chip--on" : ""}`}
+              onClick={keep((x) => toggledTextStyle(x, s))}
+            >
               {t(`file.mindmap.text.${s}`)}
             </button>
           ))}
@@ -178,7 +202,13 @@ export function TopicMenu({ model: m, topicId, at, host, onClose, onMemo, onComm
           {TOPIC_ICON_IDS.map((id) => {
             const Icon = topicIcon(id)!;
             return (
-              <button key={id} type="button" title={id} className={`orv-mm__chip${topic.icon === id ? " orv-mm__chip--on" : ""}`} onClick={keep((x) => toggledIcon(x, id))}>
+              <button
+                key={id}
+                type="button"
+                title={id}
+                className={`orv-mm__chip${topic.icon === id ? " orv-mm__chip--on" : ""}`}
+                onClick={keep((x) => toggledIcon(x, id))}
+              >
                 <Icon aria-hidden="true" />
               </button>
             );
@@ -188,7 +218,12 @@ export function TopicMenu({ model: m, topicId, at, host, onClose, onMemo, onComm
           </button>
         </div>
         <div className="orv-mm__menu-group" aria-label={t("file.mindmap.due")}>
-          <input type="date" aria-label={t("file.mindmap.due")} value={topic.dueDate?.slice(0, 10) ?? ""} onChange={(e) => set(() => ({ dueDate: e.target.value || undefined }))} />
+          <input
+            type="date"
+            aria-label={t("file.mindmap.due")}
+            value={topic.dueDate?.slice(0, 10) ?? ""}
+            onChange={(e) => set(() => ({ dueDate: e.target.value || undefined }))}
+          />
           <button type="button" className="orv-mm__chip" title={t("file.mindmap.dueClear")} onClick={keep(() => ({ dueDate: undefined }))}>
             ×
           </button>

@@ -87,15 +87,18 @@ export function UnionMindmap({ onClose, roots }: UnionMindmapProps) {
   useEffect(() => () => void current.current?.saver.flush(), []);
 
   const o = opened === "loading" ? null : opened;
-  const onSaveBinary = useCallback((base64: string) => {
-    const now = current.current;
-    if (!now) return;
-    now.saver.save(base64);
-    if (closeAfterSave.current) {
-      closeAfterSave.current = false;
-      void now.saver.flush().finally(onClose);
-    }
-  }, [onClose]);
+  const onSaveBinary = useCallback(
+    (base64: string) => {
+      const now = current.current;
+      if (!now) return;
+      now.saver.save(base64);
+      if (closeAfterSave.current) {
+        closeAfterSave.current = false;
+        void now.saver.flush().finally(onClose);
+      }
+    },
+    [onClose],
+  );
   const onActiveSheetChange = useCallback((sheet: SheetInfo | null) => {
     const now = current.current;
     if (!sheet || !now) return;

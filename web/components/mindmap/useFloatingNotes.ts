@@ -28,7 +28,11 @@ export interface FloatingNotes {
   remove(id: string): void;
 }
 
-export function useFloatingNotes(state: { current: { sheet: Sheet } }, changeSheet: (fn: (s: Sheet) => Sheet) => void, editable: boolean): FloatingNotes {
+export function useFloatingNotes(
+  state: { current: { sheet: Sheet } },
+  changeSheet: (fn: (s: Sheet) => Sheet) => void,
+  editable: boolean,
+): FloatingNotes {
   const [selected, setSelected] = useState<string | null>(null);
   const [editing, setEditing] = useState<NoteEditing | null>(null);
   const [linking, setLinking] = useState<string | null>(null);

@@ -23,7 +23,11 @@ const note = (m: MindmapEditorModel) => (m.selected ? null : m.notes.selected);
 export const KEY_ACTIONS: readonly KeyAction[] = [
   // a floating note selected with no topic
   { test: (e, m) => (e.key === "Delete" || e.key === "Backspace") && !!note(m), edits: true, perform: (_, m) => m.notes.remove(note(m)!) },
-  { test: (e, m) => (e.key === "F2" || e.key === " " || e.key === "Enter") && !!note(m), edits: true, perform: (_, m) => m.notes.startEdit(note(m)!) },
+  {
+    test: (e, m) => (e.key === "F2" || e.key === " " || e.key === "Enter") && !!note(m),
+    edits: true,
+    perform: (_, m) => m.notes.startEdit(note(m)!),
+  },
   { test: (e, m) => e.key === "Escape" && !!note(m), perform: (_, m) => m.notes.select(null) },
   { test: (e) => mod(e) && !e.altKey && e.key.toLowerCase() === "z" && e.shiftKey, edits: true, perform: (_, m) => m.file.redo() },
   { test: (e) => mod(e) && !e.altKey && e.key.toLowerCase() === "z", edits: true, perform: (_, m) => m.file.undo() },

@@ -1,16 +1,20 @@
 // Mounts mind maps in a page the way the file viewer hosts them (the file from the workspace
 // cache, each save written through the data layer, a split-off branch written beside the map),
 // side by side when asked, and the unified mind map over given folders with a log of every
-// mind-map write. (No JSX: see menu-shortcuts.ts.)
+// mind-map write; memos render through the viewers' Markdown snippets. (No JSX: see menu-shortcuts.ts.)
 import { QueryClientProvider, type QueryClient } from "@tanstack/react-query";
 import { createElement } from "react";
 import { createRoot, type Root } from "react-dom/client";
 
 import { MindmapEditor } from "@/components/mindmap";
+import { MarkdownSnippet } from "@/components/viewers/markdown/MarkdownSnippet";
 import { UnionMindmap } from "@/components/mindmap/UnionMindmap";
 import { createQueryClient } from "@/lib/client";
 import { type MindmapDocument, packXmind, writeSplitFile } from "@/lib/mindmap";
-import { getWorkspaceApi, onMindmapWrite, useFileData, writeFile } from "@/lib/workspace";
+import { getWorkspaceApi, onMindmapWrite, registerSnippetRenderer, useFileData, writeFile } from "@/lib/workspace";
+
+// as the viewers register it in the window
+registerSnippetRenderer({ id: "markdown", Snippet: MarkdownSnippet });
 
 export interface MapLog {
   saves: number;
@@ -77,7 +81,11 @@ export function mountUnion(folders: string[]): UnionLog {
   const view = createRoot(box("union", "inset: 0"));
   roots.push(view);
   view.render(
-    createElement(QueryClientProvider, { client: queryClient }, createElement(UnionMindmap, { roots: folders, onClose: () => void ((log.closed = true), view.unmount()) })),
+    createElement(
+      QueryClientProvider,
+      { client: queryClient },
+      createElement(UnionMindmap, { roots: folders, onClose: () => void ((log.closed = true), view.unmount()) }),
+    ),
   );
   return log;
 }

@@ -52,7 +52,9 @@ test.beforeAll(async ({ browser }, info) => {
   page.on("pageerror", (e) => errors.push(e.message));
   await page.context().grantPermissions(["local-network-access"]);
   await page.addInitScript((conn) => localStorage.setItem("orvane:bridge", conn), JSON.stringify({ url: bridge.url, token: bridge.token }));
-  await page.route("**/mindmap-tools.html", (route) => route.fulfill({ contentType: "text/html", body: "<!doctype html><html><head></head><body></body></html>" }));
+  await page.route("**/mindmap-tools.html", (route) =>
+    route.fulfill({ contentType: "text/html", body: "<!doctype html><html><head></head><body></body></html>" }),
+  );
   await page.goto("/mindmap-tools.html");
   await page.addScriptTag({ content: script });
   await page.evaluate(
@@ -134,8 +136,13 @@ test("a branch copied in one map is pasted into another under the selected topic
   // the clipboard the copy filled, handed to the other map's paste
   const outline = await page.evaluate(() => {
     const dt = new DataTransfer();
-    document.querySelector<HTMLElement>("#left .orv-mm__node[data-topic-id='a0']")!.closest(".orv-mm__stage")!.dispatchEvent(new ClipboardEvent("copy", { clipboardData: dt, bubbles: true, cancelable: true }));
-    document.querySelector<HTMLElement>("#right .orv-mm__stage")!.dispatchEvent(new ClipboardEvent("paste", { clipboardData: dt, bubbles: true, cancelable: true }));
+    document
+      .querySelector<HTMLElement>("#left .orv-mm__node[data-topic-id='a0']")!
+      .closest(".orv-mm__stage")!
+      .dispatchEvent(new ClipboardEvent("copy", { clipboardData: dt, bubbles: true, cancelable: true }));
+    document
+      .querySelector<HTMLElement>("#right .orv-mm__stage")!
+      .dispatchEvent(new ClipboardEvent("paste", { clipboardData: dt, bubbles: true, cancelable: true }));
     return dt.getData("text/plain");
   });
   expect(outline).toBe("Design\n- Sketches");
@@ -150,7 +157,9 @@ test("a branch copied in one map is pasted into another under the selected topic
   await page.evaluate((text) => {
     const dt = new DataTransfer();
     dt.setData("text/plain", text);
-    document.querySelector<HTMLElement>("#right .orv-mm__stage")!.dispatchEvent(new ClipboardEvent("paste", { clipboardData: dt, bubbles: true, cancelable: true }));
+    document
+      .querySelector<HTMLElement>("#right .orv-mm__stage")!
+      .dispatchEvent(new ClipboardEvent("paste", { clipboardData: dt, bubbles: true, cancelable: true }));
   }, outline);
   await expect.poll(async () => titles(await onDisk("copy-to.xmind"))).toEqual(["Q1", "Q2", "Design"]);
   // any other text pastes nothing (the two pastes were two saves)
@@ -158,7 +167,9 @@ test("a branch copied in one map is pasted into another under the selected topic
   await page.evaluate(() => {
     const dt = new DataTransfer();
     dt.setData("text/plain", "Design");
-    document.querySelector<HTMLElement>("#right .orv-mm__stage")!.dispatchEvent(new ClipboardEvent("paste", { clipboardData: dt, bubbles: true, cancelable: true }));
+    document
+      .querySelector<HTMLElement>("#right .orv-mm__stage")!
+      .dispatchEvent(new ClipboardEvent("paste", { clipboardData: dt, bubbles: true, cancelable: true }));
   });
   await page.waitForTimeout(200);
   expect(await page.evaluate(() => window.logs.right.saves)).toBe(2);
@@ -223,7 +234,23 @@ test("a branch split off to a new file is written beside the map, leaves it, and
   mkdirSync(join(folder, "plans"), { recursive: true });
   await page.evaluate(async () => {
     const map = {
-      sheets: [{ id: "s", title: "S", structure: "logic-right", root: { id: "root", title: "Launch", children: [{ id: "d", title: "Design: v2", children: [{ id: "d1", title: "Sketches", children: [] }] }, { id: "b", title: "Build", children: [] }] }, relationships: [], extra: {} }],
+      sheets: [
+        {
+          id: "s",
+          title: "S",
+          structure: "logic-right",
+          root: {
+            id: "root",
+            title: "Launch",
+            children: [
+              { id: "d", title: "Design: v2", children: [{ id: "d1", title: "Sketches", children: [] }] },
+              { id: "b", title: "Build", children: [] },
+            ],
+          },
+          relationships: [],
+          extra: {},
+        },
+      ],
       activeSheetId: "s",
     };
     await window.MindmapTools.seed(window.roots[0], "plans/Design v2.xmind", map as never);

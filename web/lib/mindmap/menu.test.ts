@@ -29,7 +29,15 @@ import {
 } from ".";
 
 const topic = (id: string, title: string, children: Topic[] = [], more: Partial<Topic> = {}): Topic => ({ id, title, children, ...more });
-const sheet = (id: string, root: Topic, more: Partial<Sheet> = {}): Sheet => ({ id, title: id, structure: "org-down", root, relationships: [], extra: {}, ...more });
+const sheet = (id: string, root: Topic, more: Partial<Sheet> = {}): Sheet => ({
+  id,
+  title: id,
+  structure: "org-down",
+  root,
+  relationships: [],
+  extra: {},
+  ...more,
+});
 
 describe("splitting a branch off", () => {
   const s = sheet("s1", topic("r", "Root", [topic("a", "[x] Alpha", [topic("a1", "A1"), topic("a2", "A2")]), topic("b", "Beta")]), {
@@ -76,7 +84,14 @@ it("a branch pasted into another map gets fresh ids where they clash, its relati
 });
 
 describe("the menu's fields", () => {
-  const t = topic("x", "Task", [], { note: "old", borderStyle: "dashed", textStyle: ["bold"], fill: "#4189df", textColor: "#ffffff", borderColor: "#2f6bb5" });
+  const t = topic("x", "Task", [], {
+    note: "old",
+    borderStyle: "dashed",
+    textStyle: ["bold"],
+    fill: "#4189df",
+    textColor: "#ffffff",
+    borderColor: "#2f6bb5",
+  });
   it.each([
     ["memo saved trimmed", memoFields(t, "  new memo \n"), { note: "new memo" }],
     ["an emptied memo is removed", memoFields(t, "   "), { note: undefined }],
@@ -103,7 +118,15 @@ describe("the menu's fields", () => {
 
   it("the topic context: label, parent, at most 8 named siblings, children for a review, ref paths and ids", () => {
     const sibs = Array.from({ length: 10 }, (_, i) => topic(`s${i}`, i === 0 ? "" : `S${i}`));
-    const root = topic("r", "[x] Root", [topic("x", "[] X", [topic("c", "C")], { refs: [{ kind: "note", root: "/w", relPath: "a.md" }, { kind: "reminder", id: "rem" }] }), ...sibs]);
+    const root = topic("r", "[x] Root", [
+      topic("x", "[] X", [topic("c", "C")], {
+        refs: [
+          { kind: "note", root: "/w", relPath: "a.md" },
+          { kind: "reminder", id: "rem" },
+        ],
+      }),
+      ...sibs,
+    ]);
     expect(topicContext(root, "x", { children: true })).toEqual({
       title: "X",
       parentTitle: "Root",
@@ -118,7 +141,13 @@ describe("split-to-file names", () => {
   it.each([
     ["beside the map, the title cleaned", "maps", "Q3: Plan / draft?", [], "maps/Q3 Plan draft.xmind"],
     ["nothing left: mindmap", "", "  /:* ", [], "mindmap.xmind"],
-    ["numbered past the listed files (names compare by case, as the disk does)", "maps", "Plan", ["maps/Plan.xmind", "maps/Plan 2.xmind", "maps/plan 3.xmind"], "maps/Plan 3.xmind"],
+    [
+      "numbered past the listed files (names compare by case, as the disk does)",
+      "maps",
+      "Plan",
+      ["maps/Plan.xmind", "maps/Plan 2.xmind", "maps/plan 3.xmind"],
+      "maps/Plan 3.xmind",
+    ],
   ])("%s", (_, folder, title, listed, path) => expect(mindmapFilePath(folder, title, listed)).toBe(path));
 });
 
@@ -143,7 +172,8 @@ describe("the union's saves", () => {
         pack: async (d) => activeTitle(d),
         unpack: async (b) => JSON.parse(b),
       });
-      const edit = (title: string) => JSON.stringify({ ...union, sheets: union.sheets.map((s, i) => (i === 1 ? { ...s, root: { ...s.root, title } } : s)) });
+      const edit = (title: string) =>
+        JSON.stringify({ ...union, sheets: union.sheets.map((s, i) => (i === 1 ? { ...s, root: { ...s.root, title } } : s)) });
       saver.save(edit("One!"));
       await vi.advanceTimersByTimeAsync(300);
       saver.save(edit("One!!"));

@@ -1,7 +1,18 @@
 // What the topic menu does to a topic: style presets, border, thickness, text style, icon, memo,
 // comments, done, refs, and splitting a branch off to a sheet or a one-sheet document. Pure, as
 // the other operations are.
-import { type BorderStyle, type MindmapDocument, newId, type Sheet, type TextStyle, type Topic, type TopicComment, type TopicRef, refKey, taskOf } from "./model";
+import {
+  type BorderStyle,
+  type MindmapDocument,
+  newId,
+  type Sheet,
+  type TextStyle,
+  type Topic,
+  type TopicComment,
+  type TopicRef,
+  refKey,
+  taskOf,
+} from "./model";
 import { findParent, findTopic, splitBranch, updateTopic } from "./ops";
 import type { TopicContext } from "./suggest";
 
@@ -119,12 +130,25 @@ export function branchLabel(t: Topic, empty: string): string {
  * The branch `topicId` of the sheet `sheetId` made a new sheet after it (with the sheet's
  * structure and the relationships inside the branch), active. Null for the root or an unknown topic.
  */
-export function splitToSheet(doc: MindmapDocument, sheetId: string, topicId: string, title: string, sheetIdOf: (id: string) => string = (id) => id): MindmapDocument | null {
+export function splitToSheet(
+  doc: MindmapDocument,
+  sheetId: string,
+  topicId: string,
+  title: string,
+  sheetIdOf: (id: string) => string = (id) => id,
+): MindmapDocument | null {
   const at = doc.sheets.findIndex((s) => s.id === sheetId);
   if (at < 0) return null;
   const split = splitBranch(doc.sheets[at], topicId);
   if (!split) return null;
-  const sheet: Sheet = { id: sheetIdOf(newId()), title, structure: doc.sheets[at].structure, root: split.branch, relationships: split.relationships, extra: {} };
+  const sheet: Sheet = {
+    id: sheetIdOf(newId()),
+    title,
+    structure: doc.sheets[at].structure,
+    root: split.branch,
+    relationships: split.relationships,
+    extra: {},
+  };
   const sheets = [...doc.sheets];
   sheets[at] = split.sheet;
   sheets.splice(at + 1, 0, sheet);
@@ -137,7 +161,10 @@ export function splitToDocument(sheet: Sheet, topicId: string, title: string): {
   if (!split) return null;
   const id = newId();
   return {
-    doc: { sheets: [{ id, title, structure: sheet.structure, root: split.branch, relationships: split.relationships, extra: {} }], activeSheetId: id },
+    doc: {
+      sheets: [{ id, title, structure: sheet.structure, root: split.branch, relationships: split.relationships, extra: {} }],
+      activeSheetId: id,
+    },
     rest: split.sheet,
   };
 }
@@ -163,7 +190,13 @@ export function topicContext(root: Topic, id: string, options: { children?: bool
   const t = findTopic(root, id);
   if (!t) return { title: "" };
   const parent = findParent(root, id);
-  const siblings = parent ? parent.children.filter((c) => c.id !== id).map(labelOf).filter(Boolean).slice(0, 8) : [];
+  const siblings = parent
+    ? parent.children
+        .filter((c) => c.id !== id)
+        .map(labelOf)
+        .filter(Boolean)
+        .slice(0, 8)
+    : [];
   const children = t.children.map(labelOf).filter(Boolean).slice(0, 20);
   const refs = (t.refs ?? []).map((r) => ("relPath" in r ? r.relPath : r.id));
   return {

@@ -10,7 +10,13 @@ import type { MindmapDocument, TopicRef } from "./model";
 const folderOf = (relPath: string) => (relPath.includes("/") ? relPath.slice(0, relPath.lastIndexOf("/")) : "");
 
 /** Writes and opens the new file; its path, or null when anything failed. */
-export async function writeSplitFile(queryClient: QueryClient, root: string, mapRelPath: string, doc: MindmapDocument, title: string): Promise<string | null> {
+export async function writeSplitFile(
+  queryClient: QueryClient,
+  root: string,
+  mapRelPath: string,
+  doc: MindmapDocument,
+  title: string,
+): Promise<string | null> {
   try {
     const base64 = await packXmind(doc);
     const relPath = await createMindmapFile(queryClient, root, { base64, stem: title, destDir: folderOf(mapRelPath) });

@@ -1,7 +1,17 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
 
-import { type CandidatePool, contextTerms, createRefSuggester, type GraphContext, noGraphContext, poolCandidates, rankCandidates, type RunLog, type SuggestRequest } from ".";
+import {
+  type CandidatePool,
+  contextTerms,
+  createRefSuggester,
+  type GraphContext,
+  noGraphContext,
+  poolCandidates,
+  rankCandidates,
+  type RunLog,
+  type SuggestRequest,
+} from ".";
 
 const self = { root: "/w", relPath: "maps/plan.xmind" };
 const doc = (relPath: string, title: string, modifiedMs: number, text = "") => ({ root: "/w", relPath, title, text, modifiedMs });
@@ -9,7 +19,11 @@ const emptyPool = (): CandidatePool => ({ notes: [], files: [], reminders: [], e
 
 describe("the topic's terms", () => {
   it.each([
-    ["words of title, parent, siblings and memo, lower-cased, each once", { title: "Launch Plan", parentTitle: "plan", siblingTitles: ["Budget"], note: "launch 2025" }, ["launch", "plan", "budget", "2025"]],
+    [
+      "words of title, parent, siblings and memo, lower-cased, each once",
+      { title: "Launch Plan", parentTitle: "plan", siblingTitles: ["Budget"], note: "launch 2025" },
+      ["launch", "plan", "budget", "2025"],
+    ],
     ["common words and single characters are left out", { title: "the plan for a Q and 그리고 출시", note: "x y" }, ["plan", "출시"]],
     ["punctuation splits words", { title: "design/build—ship!" }, ["design", "build", "ship"]],
   ])("%s", (_, ctx, terms) => expect(contextTerms(ctx)).toEqual(terms));
@@ -55,11 +69,30 @@ describe("candidate ranking", () => {
     const graph = {
       available: true,
       entities: [
-        { score: 0.4, sources: [{ kind: "note", ref: "d1.md" }, { kind: "note", ref: "deep/new.md", title: "New" }, { kind: "mindmap", ref: self.relPath }] },
-        { score: 0.9, sources: [{ kind: "note", ref: "/w::deep/new.md" }, { kind: "reminder", ref: "r1" }] },
+        {
+          score: 0.4,
+          sources: [
+            { kind: "note", ref: "d1.md" },
+            { kind: "note", ref: "deep/new.md", title: "New" },
+            { kind: "mindmap", ref: self.relPath },
+          ],
+        },
+        {
+          score: 0.9,
+          sources: [
+            { kind: "note", ref: "/w::deep/new.md" },
+            { kind: "reminder", ref: "r1" },
+          ],
+        },
       ],
     };
-    const ranked = rankCandidates(docs(3, (i) => (i === 2 ? "launch launch" : "x")), [], ["launch"], graph, self);
+    const ranked = rankCandidates(
+      docs(3, (i) => (i === 2 ? "launch launch" : "x")),
+      [],
+      ["launch"],
+      graph,
+      self,
+    );
     expect(ranked.map((c) => c.id)).toEqual(["/w::deep/new.md", "/w::d1.md", "/w::d2.md"]);
     expect(ranked[0]).toMatchObject({ title: "New", relPath: "deep/new.md" });
   });
@@ -82,7 +115,9 @@ describe("the suggester", () => {
   it("suggests nothing without an AI, and for a title shorter than 2 characters", async () => {
     const { runs, runLog } = log();
     expect(await createRefSuggester({ self, pool, graph: noGraphContext, runLog })({ title: "Launch" })).toEqual({ suggestions: [] });
-    expect(await createRefSuggester({ self, pool, graph: noGraphContext, runLog, ai: async () => ({ suggestions: [] }) })({ title: "L" })).toEqual({ suggestions: [] });
+    expect(await createRefSuggester({ self, pool, graph: noGraphContext, runLog, ai: async () => ({ suggestions: [] }) })({ title: "L" })).toEqual({
+      suggestions: [],
+    });
     expect(runs).toEqual([]);
   });
 
@@ -107,7 +142,9 @@ describe("the suggester", () => {
     });
     const result = await suggest({ title: "Launch", parentTitle: "Plan" });
     expect(asked!.terms).toEqual(["launch", "plan"]);
-    expect(result!.suggestions).toEqual([{ ref: { kind: "note", root: "/w", relPath: "a.md", name: "Launch notes" }, label: "Launch notes", reason: "r".repeat(120) }]);
+    expect(result!.suggestions).toEqual([
+      { ref: { kind: "note", root: "/w", relPath: "a.md", name: "Launch notes" }, label: "Launch notes", reason: "r".repeat(120) },
+    ]);
     expect(result!.enrichment).toEqual({ note: "Check the date" });
     expect(runs).toEqual([{ title: "Launch", kind: "mindmap-refs", status: "ok" }]);
   });
@@ -119,7 +156,8 @@ describe("the suggester", () => {
       self,
       pool,
       graph,
-      ai: (req) => new Promise((resolve) => releases.push(() => resolve({ suggestions: [{ ref: req.candidates[0].id, label: "", kind: "note", reason: "" }] }))),
+      ai: (req) =>
+        new Promise((resolve) => releases.push(() => resolve({ suggestions: [{ ref: req.candidates[0].id, label: "", kind: "note", reason: "" }] }))),
     });
     const older = suggest({ title: "Launch" });
     await new Promise((r) => setTimeout(r, 0));

@@ -118,8 +118,12 @@ export const OTHER_ITEMS = 20;
 export const MAX_SUGGESTIONS = 6;
 
 const STOP_WORDS = new Set([
-  ..."the and for with from that this into onto about over under what when where which who why how are was were been be is it its of on in to at by as or an a we you they our your their not but all any can will just than then there here have has had do does did".split(" "),
-  ..."그리고 그런데 하지만 그러나 또는 및 등 것 수 있다 없다 있는 없는 하는 하기 위해 위한 대한 대해 에서 으로 이다 입니다 합니다 그 이 저 더 좀 잘 중 때 후 전".split(" "),
+  ..."the and for with from that this into onto about over under what when where which who why how are was were been be is it its of on in to at by as or an a we you they our your their not but all any can will just than then there here have has had do does did".split(
+    " ",
+  ),
+  ..."그리고 그런데 하지만 그러나 또는 및 등 것 수 있다 없다 있는 없는 하는 하기 위해 위한 대한 대해 에서 으로 이다 입니다 합니다 그 이 저 더 좀 잘 중 때 후 전".split(
+    " ",
+  ),
 ]);
 
 /** The topic's words: lower-cased runs of at least 2 letters or digits from its title, parent, siblings and memo, common words left out, each once, at most 40. */
@@ -149,11 +153,28 @@ export function poolCandidates(pool: CandidatePool, self: { root: string; relPat
       .filter((d) => docId(d.root, d.relPath) !== selfId)
       .sort(newestFirst)
       .slice(0, n)
-      .map((d): Candidate => ({ id: docId(d.root, d.relPath), kind: kind ?? docKind(d.relPath), title: d.title, snippet: d.text?.slice(0, 140), root: d.root, relPath: d.relPath }));
+      .map(
+        (d): Candidate => ({
+          id: docId(d.root, d.relPath),
+          kind: kind ?? docKind(d.relPath),
+          title: d.title,
+          snippet: d.text?.slice(0, 140),
+          root: d.root,
+          relPath: d.relPath,
+        }),
+      );
   const documents = [...docs(pool.notes, NOTE_CANDIDATES, "note"), ...docs(pool.files, FILE_CANDIDATES)];
   const others: Candidate[] = [
-    ...pool.reminders.slice(0, REMINDER_CANDIDATES).map((r): Candidate => ({ id: r.id, kind: "reminder", title: r.title, snippet: r.notes?.slice(0, 100), listName: r.listName, ownList: r.ownList })),
-    ...pool.events.slice(0, EVENT_CANDIDATES).map((e): Candidate => ({ id: e.id, kind: "calendar", title: e.title, startIso: e.startIso, location: e.location, calendarName: e.calendarName })),
+    ...pool.reminders
+      .slice(0, REMINDER_CANDIDATES)
+      .map(
+        (r): Candidate => ({ id: r.id, kind: "reminder", title: r.title, snippet: r.notes?.slice(0, 100), listName: r.listName, ownList: r.ownList }),
+      ),
+    ...pool.events
+      .slice(0, EVENT_CANDIDATES)
+      .map(
+        (e): Candidate => ({ id: e.id, kind: "calendar", title: e.title, startIso: e.startIso, location: e.location, calendarName: e.calendarName }),
+      ),
     ...pool.contacts.map((c): Candidate => ({ id: c.id, kind: "contact", title: c.title })),
   ];
   return { documents, others };
@@ -201,7 +222,12 @@ export function rankCandidates(
   const rankedDocs = rank(docs);
   const scoring = rankedDocs.filter((r) => r.g > 0 || r.h > 0);
   const chosen = scoring.length > 0 ? scoring.slice(0, SCORED_DOCUMENTS) : rankedDocs.slice(0, UNSCORED_DOCUMENTS);
-  return [...chosen.map((r) => r.c), ...rank(others).slice(0, OTHER_ITEMS).map((r) => r.c)];
+  return [
+    ...chosen.map((r) => r.c),
+    ...rank(others)
+      .slice(0, OTHER_ITEMS)
+      .map((r) => r.c),
+  ];
 }
 
 /** A candidate as the ref a topic keeps. */
@@ -259,14 +285,21 @@ export function createRefSuggester(deps: SuggesterDeps): (ctx: TopicContext) => 
     try {
       const terms = contextTerms(ctx);
       const pool = poolCandidates(await deps.pool(), deps.self);
-      const graph = terms.length > 0 ? await deps.graph.find(deps.self.root, { terms, refs: ctx.refs }).catch(() => ({ available: false, entities: [] })) : { available: false, entities: [] };
+      const graph =
+        terms.length > 0
+          ? await deps.graph.find(deps.self.root, { terms, refs: ctx.refs }).catch(() => ({ available: false, entities: [] }))
+          : { available: false, entities: [] };
       const candidates = rankCandidates(pool.documents, pool.others, terms, graph, deps.self);
       if (seq !== latest) {
         run?.finish({ status: "skip", detail: "superseded" });
         return null;
       }
       const result = readAnswer(await deps.ai({ context: ctx, terms, candidates }), candidates);
-      run?.finish({ status: "ok", detail: `${result.suggestions.length} suggestions`, counts: { candidates: candidates.length, suggestions: result.suggestions.length } });
+      run?.finish({
+        status: "ok",
+        detail: `${result.suggestions.length} suggestions`,
+        counts: { candidates: candidates.length, suggestions: result.suggestions.length },
+      });
       return seq === latest ? result : null;
     } catch (error) {
       run?.finish({ status: "error", detail: "failed", error: String(error instanceof Error ? error.message : error).slice(0, 200) });

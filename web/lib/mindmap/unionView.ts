@@ -34,7 +34,11 @@ export function useUnionOpen(): boolean {
 }
 
 /** A folder's name as shown: the last part of its path. */
-export const folderName = (root: string) => root.replace(/[\\/]+$/, "").split(/[\\/]/).pop() || root;
+export const folderName = (root: string) =>
+  root
+    .replace(/[\\/]+$/, "")
+    .split(/[\\/]/)
+    .pop() || root;
 
 /** The mind maps of `roots` in union order; a file that cannot be read as one is left out. */
 export async function readUnionSources(queryClient: QueryClient, roots: readonly string[]): Promise<UnionFile[]> {

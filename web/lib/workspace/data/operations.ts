@@ -341,7 +341,11 @@ export async function createMindmapFile(
   args: { base64: string; stem: string; destDir?: string },
 ): Promise<string> {
   const api = getWorkspaceApi(root);
-  const path = mindmapFilePath(args.destDir, args.stem, (await api.listFiles()).map((f) => f.relPath));
+  const path = mindmapFilePath(
+    args.destDir,
+    args.stem,
+    (await api.listFiles()).map((f) => f.relPath),
+  );
   await api.writeBinaryFile(path, args.base64);
   await invalidateFileListings(queryClient, root);
   recordFileChange(root, path, "create");

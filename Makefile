@@ -80,6 +80,7 @@ bench: build
 	@cd web && node ../bench/reference_projection_bench.mjs
 	@node bench/xlsx_bench.mjs
 	@node bench/mindmap_bench.mjs
+	@node bench/mindmap_union_bench.mjs
 
 clean:
 	rm -rf $(BUILD) web/out web/.next

@@ -87,11 +87,12 @@ export function UnionMindmap({ onClose, roots }: UnionMindmapProps) {
   useEffect(() => () => void current.current?.saver.flush(), []);
 
   const o = opened === "loading" ? null : opened;
-  const onSaveBinary = useCallback(
-    (base64: string) => {
+  // the union's changes come as documents: only the parts that changed are packed, each for its file
+  const onSaveDocument = useCallback(
+    (doc: MindmapDocument) => {
       const now = current.current;
       if (!now) return;
-      now.saver.save(base64);
+      now.saver.save(doc);
       if (closeAfterSave.current) {
         closeAfterSave.current = false;
         void now.saver.flush().finally(onClose);
@@ -141,7 +142,7 @@ export function UnionMindmap({ onClose, roots }: UnionMindmapProps) {
             allowSheetOps
             resolveNewSheetId={o.ids.resolve}
             canDeleteSheet={canDeleteUnionSheet}
-            onSaveBinary={onSaveBinary}
+            onSaveDocument={onSaveDocument}
             onActiveSheetChange={onActiveSheetChange}
             onSplitToFile={onSplitToFile}
           />

@@ -12,6 +12,8 @@ export interface MindmapEditorProps {
   /** Takes each change packed, with the active sheet; a rejection leaves it unsaved. */
   onSaveBinary?: (base64: string, sheet: SheetInfo) => Promise<void> | void;
   onDirtyChange?: (dirty: boolean) => void;
+  /** Takes each change as a document, not packed, in place of `onSaveBinary` (the union view). */
+  onSaveDocument?: (doc: MindmapDocument) => void;
   onActiveSheetChange?: (sheet: SheetInfo | null) => void;
   /** Makes that sheet active (once each time it changes) when the file has it. */
   focusSheetId?: string | null;

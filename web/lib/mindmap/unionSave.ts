@@ -24,7 +24,7 @@ export interface UnionSaverHooks {
 
 export class UnionSaver {
   private timer: ReturnType<typeof setTimeout> | null = null;
-  private pendingBase64: string | null = null;
+  private pendingSave: string | MindmapDocument | null = null;
   private written: MindmapDocument[];
   private own = new Set<string>();
   /** The save under way (tests and the benchmark wait on it). */
@@ -37,25 +37,25 @@ export class UnionSaver {
     this.written = sources.map((s) => s.doc);
   }
 
-  /** Takes the union as the editor packed it; written after the delay unless a later save comes first. */
-  save(base64: string): void {
-    this.pendingBase64 = base64;
+  /** Takes the union (packed, or as a document); written after the delay unless a later save comes first. */
+  save(union: string | MindmapDocument): void {
+    this.pendingSave = union;
     if (this.timer) clearTimeout(this.timer);
     this.timer = setTimeout(() => void this.flush(), this.hooks.delayMs ?? UNION_SAVE_DELAY_MS);
   }
 
   get hasPending(): boolean {
-    return this.pendingBase64 !== null;
+    return this.pendingSave !== null;
   }
 
   /** Writes the pending save now (after the one under way); nothing when none waits. */
   flush(): Promise<void> {
     if (this.timer) clearTimeout(this.timer);
     this.timer = null;
-    const base64 = this.pendingBase64;
-    this.pendingBase64 = null;
-    if (base64 === null) return this.running;
-    this.running = this.running.then(() => this.write(base64));
+    const union = this.pendingSave;
+    this.pendingSave = null;
+    if (union === null) return this.running;
+    this.running = this.running.then(() => this.write(union));
     return this.running;
   }
 
@@ -64,10 +64,10 @@ export class UnionSaver {
     return this.own.has(base64);
   }
 
-  /** Indices of the sources written by this save. */
-  private async write(base64: string): Promise<void> {
+  private async write(saved: string | MindmapDocument): Promise<void> {
     try {
-      const union = await (this.hooks.unpack ?? (async (b) => (await unpackXmind(b, { extras: false })).doc))(base64);
+      const union =
+        typeof saved === "string" ? await (this.hooks.unpack ?? (async (b) => (await unpackXmind(b, { extras: false })).doc))(saved) : saved;
       const docs = splitUnion(union, this.sources);
       for (let i = 0; i < docs.length; i++) {
         if (deepEqual(docs[i], this.written[i])) continue;

@@ -113,7 +113,7 @@ async function main() {
       runs.open.push(t.openMs);
       runs.write.push(t.writeMs);
       say(
-        `run ${run + 1}: open ${fmt(t.openMs)} ms; edit to ${t.written[0]} written ${fmt(t.writeMs)} ms after the wait`,
+        `run ${run + 1}: open ${fmt(t.openMs)} ms (apart, warm: reading the files ${fmt(t.readMs)} ms, composing, packing and unpacking the union ${fmt(t.composeMs)} ms); edit to ${t.written[0]} written ${fmt(t.writeMs)} ms after the wait`,
       );
     }
     const open = median(runs.open);

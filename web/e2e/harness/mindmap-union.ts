@@ -7,7 +7,7 @@ import { createRoot } from "react-dom/client";
 
 import { UnionMindmap } from "@/components/mindmap/UnionMindmap";
 import { createQueryClient } from "@/lib/client";
-import { packXmind, UNION_SAVE_DELAY_MS } from "@/lib/mindmap";
+import { composeUnion, packXmind, readUnionSources, UNION_SAVE_DELAY_MS, unpackXmind } from "@/lib/mindmap";
 import { getWorkspaceApi, onMindmapWrite } from "@/lib/workspace";
 
 import { bigMap } from "./mindmap";
@@ -22,6 +22,9 @@ export async function seedMaps(root: string, maps: number, topics: number): Prom
 export interface UnionTimes {
   /** Opening to the union's first sheet measured, fitted and painted. */
   openMs: number;
+  /** Apart, afterwards: reading and unpacking the sources; composing, packing and unpacking the union. */
+  readMs: number;
+  composeMs: number;
   sheets: number;
   /** An edit to its file written, less the union's wait. */
   writeMs: number;
@@ -65,7 +68,14 @@ export async function timeUnion(root: string): Promise<UnionTimes> {
     const writeMs = lastWrite - t1 - UNION_SAVE_DELAY_MS;
     // anything more that edit wrote
     await new Promise((r) => setTimeout(r, UNION_SAVE_DELAY_MS + 300));
-    return { openMs, sheets, writeMs, written: [...written] };
+    // afterwards, apart (the page's code warm by now): where the opening's time goes
+    let t = performance.now();
+    const sources = await readUnionSources(createQueryClient(), [root]);
+    const readMs = performance.now() - t;
+    t = performance.now();
+    await unpackXmind(await packXmind(composeUnion(sources)));
+    const composeMs = performance.now() - t;
+    return { openMs, readMs, composeMs, sheets, writeMs, written: [...written] };
   } finally {
     off();
     view.unmount();

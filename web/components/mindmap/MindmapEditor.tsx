@@ -12,10 +12,12 @@ import { MemoDialog } from "./MemoDialog";
 import { MindmapSheets } from "./MindmapSheets";
 import { MindmapStage } from "./MindmapStage";
 import { MindmapToolbar } from "./MindmapToolbar";
+import { SuggestDialog } from "./SuggestDialog";
 import { TopicMenu } from "./TopicMenu";
 import type { MindmapEditorProps } from "./types";
 import { useMindmapEditor } from "./useMindmapEditor";
 import { useMindmapFile } from "./useMindmapFile";
+import { useRefSuggestions } from "./useRefSuggestions";
 import "./mindmap.css";
 
 export function MindmapEditor(props: MindmapEditorProps) {
@@ -35,7 +37,10 @@ function OpenMindmap(props: MindmapEditorProps & { file: ReturnType<typeof useMi
   const { t } = useI18n();
   const { file, doc, editable, onActiveSheetChange, focusSheetId } = props;
   const stageRef = useRef<HTMLDivElement>(null);
-  const model = useMindmapEditor(file, doc, stageRef, props);
+  const titleChanged = useRef<(id: string, label: string) => void>(undefined);
+  const model = useMindmapEditor(file, doc, stageRef, { ...props, onTitleChanged: (id, label) => titleChanged.current?.(id, label) });
+  const suggest = useRefSuggestions(model, props);
+  titleChanged.current = suggest.titleChanged;
   const sheet = activeSheet(doc);
 
   // the host hears every change of the active sheet, and none once the file closes
@@ -64,7 +69,13 @@ function OpenMindmap(props: MindmapEditorProps & { file: ReturnType<typeof useMi
     model.notes.add(cx - 90, cy - 24);
   };
   const { onReviewNodePlan, onReviewMapPlan } = props;
-  const review = onReviewNodePlan ? (id: string) => onReviewNodePlan(topicContext(model.sheet.root, id, { children: true })) : undefined;
+  // a review of the topic searches for its related items as well
+  const review = onReviewNodePlan
+    ? (id: string) => {
+        onReviewNodePlan(topicContext(model.sheet.root, id, { children: true }));
+        void suggest.run(id, false);
+      }
+    : undefined;
 
   return (
     <div className={editable ? "orv-mm orv-mm--editable" : "orv-mm"}>
@@ -98,6 +109,7 @@ function OpenMindmap(props: MindmapEditorProps & { file: ReturnType<typeof useMi
         openReminders={props.canAttachReminder ? props.openReminders : undefined}
         onOpenRef={props.onOpenRef}
         onTopicMenu={(id, at) => setMenu({ id, at })}
+        analyzing={suggest.analysing}
       />
       {menu && (
         <TopicMenu
@@ -112,6 +124,27 @@ function OpenMindmap(props: MindmapEditorProps & { file: ReturnType<typeof useMi
           onMemo={(id) => setDialog({ kind: "memo", id })}
           onComments={(id) => setDialog({ kind: "comments", id })}
           onReview={review}
+          onSuggest={suggest.enabled ? (id) => void suggest.run(id, true) : undefined}
+        />
+      )}
+      {suggest.banner && (
+        <div className="orv-mm__banner" role="status">
+          {t("file.mindmap.suggest.banner", { count: suggest.banner.result.suggestions.length, title: suggest.banner.title })}
+          <button type="button" onClick={suggest.review}>
+            {t("file.mindmap.suggest.review")}
+          </button>
+          <button type="button" onClick={suggest.dismiss}>
+            {t("file.mindmap.suggest.dismiss")}
+          </button>
+        </div>
+      )}
+      {suggest.dialog && (
+        <SuggestDialog
+          key={`${suggest.dialog.topicId}:${suggest.dialog.result ? 1 : 0}`}
+          model={model}
+          topicId={suggest.dialog.topicId}
+          result={suggest.dialog.result}
+          onClose={suggest.close}
         />
       )}
       {dialog?.kind === "memo" && <MemoDialog model={model} topicId={dialog.id} onClose={() => setDialog(null)} />}

@@ -64,9 +64,11 @@ export interface MindmapStageProps {
   onOpenRef?: (ref: TopicRef) => void;
   /** A right-click on a topic (window coordinates). */
   onTopicMenu?: (id: string, at: { x: number; y: number }) => void;
+  /** The topic a related-items search runs for. */
+  analyzing?: string | null;
 }
 
-export function MindmapStage({ model: m, stageRef, openReminders, onOpenRef, onTopicMenu }: MindmapStageProps) {
+export function MindmapStage({ model: m, stageRef, openReminders, onOpenRef, onTopicMenu, analyzing }: MindmapStageProps) {
   const { t } = useI18n();
   const clipboard = useMindmapClipboard(m);
   const onKeyDown = useMindmapKeys(m);
@@ -134,6 +136,7 @@ export function MindmapStage({ model: m, stageRef, openReminders, onOpenRef, onT
               done={!!taskOf(p.topic.title)?.checked || isCompleted(p.topic, openReminders)}
               dragging={drag?.id === p.topic.id}
               drop={drag?.target === p.topic.id}
+              analyzing={analyzing === p.topic.id}
               editable={m.editable}
               dues={dues}
               on={on}

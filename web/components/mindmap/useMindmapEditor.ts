@@ -69,6 +69,8 @@ export interface MindmapEditorModel {
 }
 
 export interface EditorOptions {
+  /** Hears each title changed by editing (its new label). */
+  onTitleChanged?: (id: string, label: string) => void;
   editable: boolean;
   openReminders?: Readonly<Record<string, unknown>>;
   canAttachReminder?: boolean;
@@ -156,7 +158,9 @@ export function useMindmapEditor(
   );
   const notes = useFloatingNotes(state, changeSheet, editable);
 
-  const actions = useTopicActions({ state, changeRoot, setSelected, setEditing, editable, stageRef });
+  const titleChanged = useRef(options.onTitleChanged);
+  titleChanged.current = options.onTitleChanged;
+  const actions = useTopicActions({ state, changeRoot, setSelected, setEditing, editable, stageRef, titleChanged });
 
   const setStructure = useCallback(
     (structure: Structure) => {

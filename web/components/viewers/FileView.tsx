@@ -11,7 +11,7 @@ import { useCallback, useMemo } from "react";
 
 import { errorText } from "@/lib/client";
 import { clearSheetFocus, setActiveSheet, sheetCounts, useAllComments, useSheetFocusRequest } from "@/lib/comments";
-import type { SheetInfo, TopicRef } from "@/lib/mindmap";
+import { type MindmapDocument, pickedRef, type SheetInfo, type TopicRef, writeSplitFile } from "@/lib/mindmap";
 import { normalizeRelPath } from "@/lib/paths";
 import type { ViewerEntry } from "@/lib/viewers";
 import {
@@ -28,6 +28,7 @@ import {
   useFileData,
   useHtmlMode,
   usePreviewUrl,
+  requestDocumentPick,
   useTabsState,
   webAddress,
   workspaceQueries,
@@ -93,12 +94,22 @@ function openTopicRef(ref: TopicRef): void {
   if ("relPath" in ref) openDocument({ root: ref.root, relPath: ref.relPath });
 }
 
+/** Quick open picks a note or file for a topic; a mind map is linked as one. */
+function pickTopicRef(_kind: "doc", done: (ref: TopicRef) => void): void {
+  void requestDocumentPick().then((doc) => doc && done(pickedRef(doc)));
+}
+
 /**
  * A mind map's host side: its active sheet told to the comments, their open counts per sheet, the
  * sheet of a comment opened made active, its links opened.
  */
 function useMindmapHost(docRef: DocRef, mainRoot: string, mindmap: boolean): MindmapHostProps {
   const { root, relPath } = docRef;
+  const queryClient = useQueryClient();
+  const onSplitToFile = useCallback(
+    async (doc: MindmapDocument, stem: string) => (await writeSplitFile(queryClient, root, relPath, doc, stem)) !== null,
+    [queryClient, root, relPath],
+  );
   const comments = useAllComments(mindmap ? mainRoot || root : "");
   const counts = useMemo(() => (mindmap ? sheetCounts(comments, { root, relPath }).bySheet : {}), [mindmap, comments, root, relPath]);
   const focus = useSheetFocusRequest(root, relPath);
@@ -115,6 +126,8 @@ function useMindmapHost(docRef: DocRef, mainRoot: string, mindmap: boolean): Min
     mindmapSheetCommentCounts: counts,
     mindmapFocusSheetId: focus,
     onOpenRef: openTopicRef,
+    onPickRef: pickTopicRef,
+    onSplitToFile,
     canAttachReminder: false,
   };
 }

@@ -68,8 +68,26 @@ export interface FileViewerProps extends MindmapHostProps {
 
 /** The mind-map properties the viewer passes through to the editor. */
 function mindmapProps(p: FileViewerProps): MindmapHostProps {
-  const { onMindmapActiveSheetChange, mindmapSheetCommentCounts, mindmapFocusSheetId, onOpenRef, canAttachReminder, openReminders } = p;
-  return { onMindmapActiveSheetChange, mindmapSheetCommentCounts, mindmapFocusSheetId, onOpenRef, canAttachReminder, openReminders };
+  const {
+    onMindmapActiveSheetChange,
+    mindmapSheetCommentCounts,
+    mindmapFocusSheetId,
+    onOpenRef,
+    canAttachReminder,
+    openReminders,
+    onPickRef,
+    onSplitToFile,
+  } = p;
+  return {
+    onMindmapActiveSheetChange,
+    mindmapSheetCommentCounts,
+    mindmapFocusSheetId,
+    onOpenRef,
+    canAttachReminder,
+    openReminders,
+    onPickRef,
+    onSplitToFile,
+  };
 }
 
 export function FileViewer(props: FileViewerProps) {

@@ -1,5 +1,5 @@
 // What every kind's viewer is given by the file viewer.
-import type { SheetInfo, TopicRef } from "@/lib/mindmap";
+import type { MindmapDocument, SheetInfo, TopicRef } from "@/lib/mindmap";
 import type { ViewerData, ViewerEntry } from "@/lib/viewers";
 
 /** What the host gives a mind map besides its contents. */
@@ -13,6 +13,10 @@ export interface MindmapHostProps {
   /** Opens what a topic links to. */
   onOpenRef?: (ref: TopicRef) => void;
   canAttachReminder?: boolean;
+  /** Asks for a note or file to link. */
+  onPickRef?: (kind: "doc", done: (ref: TopicRef) => void) => void;
+  /** Writes a split-off branch as a file beside the map and opens it. */
+  onSplitToFile?: (doc: MindmapDocument, stem: string) => Promise<boolean>;
   openReminders?: Readonly<Record<string, { dueIso?: string }>>;
 }
 

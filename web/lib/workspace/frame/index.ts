@@ -14,3 +14,4 @@ export * from "./unlockedNotes";
 export * from "./documentTools";
 export * from "./treeItems";
 export * from "./agentTerminals";
+export * from "./snippets";

@@ -14,17 +14,17 @@ import { compoundFile, hwpFile, zipFile } from "./testing";
 vi.mock("@/lib/viewers/pdfjs", async () => {
   const pdfjs = await import("pdfjs-dist/legacy/build/pdf.mjs");
   pdfjs.GlobalWorkerOptions.workerSrc = fileURLToPath(new URL("../../node_modules/pdfjs-dist/legacy/build/pdf.worker.mjs", import.meta.url));
-  // helpers of their own, so that a long document's pages are shared out here too
-  const helpers: InstanceType<typeof pdfjs.PDFWorker>[] = [];
+  // workers of their own, so that a long document's pages are shared out here too
+  const workers: InstanceType<typeof pdfjs.PDFWorker>[] = [];
   return {
     pdfjs,
     startPdfWorker: () => undefined,
     stopPdfWorker: () => undefined,
-    takePdfHelpers: (n: number) => {
-      helpers.push(...Array.from({ length: n }, () => new pdfjs.PDFWorker()));
-      return helpers.slice(-n);
+    takeTextWorkers: (n: number) => {
+      while (workers.length < n) workers.push(new pdfjs.PDFWorker());
+      return workers.slice(0, n);
     },
-    releasePdfHelpers: () => helpers.splice(0).forEach((h) => h.destroy()),
+    releaseTextWorkers: () => undefined,
   };
 });
 

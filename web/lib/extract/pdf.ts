@@ -1,7 +1,9 @@
 // The text of a PDF through pdf.js (loaded with the first PDF): the first MAX_PDF_PAGES pages in
-// order, stopping once MAX_PDF_CHARS characters are collected. In a page, a long document is
-// opened in the window's shared worker and in a few helper workers beside it, each taking the next
-// page not yet taken, so its pages are read on several cores; the texts are put back in page order.
+// order, stopping once MAX_PDF_CHARS characters are collected. In a page pdf.js runs in workers of
+// the extraction's own (pdf.text-worker.mjs: pages' small content streams inflated in one step),
+// kept between extractions; a long document is opened in a few of them at once, each taking the
+// next page not yet taken, so its pages are read on several cores, and the texts are put back in
+// page order.
 import { loadPdfjs, pdfAssets } from "@/lib/viewers";
 
 export const MAX_PDF_PAGES = 500;
@@ -44,18 +46,25 @@ async function pageText(doc: PdfDoc, n: number): Promise<string> {
   return text.replace(/[ \t]+/g, " ").trim();
 }
 
-/** Helper workers worth starting for `pages` pages. */
+/** Workers beside the first worth starting for `pages` pages. */
 function helperCount(pages: number): number {
+  const forced = (globalThis as { __pdfHelpers?: number }).__pdfHelpers;
+  if (forced !== undefined) return forced;
   if (pages <= SHARED_FROM_PAGES) return 0;
   const cores = typeof navigator !== "undefined" && navigator.hardwareConcurrency > 0 ? navigator.hardwareConcurrency : 2;
   return Math.max(0, Math.min(MAX_HELPERS, cores - 1, Math.floor(pages / SHARED_FROM_PAGES) - 1));
 }
 
 export async function pdfText(bytes: Uint8Array): Promise<string> {
-  const { pdfjs, startPdfWorker, takePdfHelpers, releasePdfHelpers } = await loadPdfjs();
+  const { pdfjs, takeTextWorkers, releaseTextWorkers } = await loadPdfjs();
   const inPage = typeof document !== "undefined" && typeof Worker !== "undefined";
   const assets = inPage ? pdfAssets(document.baseURI) : null;
-  const open = (worker?: ReturnType<typeof startPdfWorker>) =>
+  let taken = 0;
+  const take = (count: number) => {
+    taken++;
+    return takeTextWorkers(count);
+  };
+  const open = (worker?: ReturnType<typeof takeTextWorkers>[number]) =>
     pdfjs.getDocument({
       // pdf.js hands its data to the worker: a copy keeps the caller's bytes
       data: bytes.slice(),
@@ -65,16 +74,18 @@ export async function pdfText(bytes: Uint8Array): Promise<string> {
       // the one warning of a failed extraction is ours
       verbosity: pdfjs.VerbosityLevel.ERRORS,
     });
-  const tasks = [open(inPage ? startPdfWorker() : undefined)];
-  let helping = false;
+  const tasks = [open(inPage ? take(1)[0] : undefined)];
   try {
+    const __t0 = performance.now();
     const doc = await tasks[0].promise;
+    (globalThis as { __opened?: number }).__opened = performance.now() - __t0;
     const last = Math.min(doc.numPages, MAX_PDF_PAGES);
     const docs: PdfDoc[] = [doc];
     const helpers = helperCount(last);
     if (helpers > 0) {
-      helping = true;
-      const more = takePdfHelpers(helpers).map((worker) => open(worker));
+      const more = take(1 + helpers)
+        .slice(1)
+        .map((worker) => open(worker));
       tasks.push(...more);
       // a helper that can't open the document leaves its share to the others
       for (const opened of await Promise.allSettled(more.map((t) => t.promise))) if (opened.status === "fulfilled") docs.push(opened.value);
@@ -107,6 +118,6 @@ export async function pdfText(bytes: Uint8Array): Promise<string> {
     return pages.join("\n\n");
   } finally {
     await Promise.allSettled(tasks.map((t) => t.destroy()));
-    if (helping) releasePdfHelpers();
+    for (; taken > 0; taken--) releaseTextWorkers();
   }
 }

@@ -10,6 +10,8 @@ export const PDF_ASSET_DIR = "/pdfjs/";
 
 export interface PdfAssets {
   workerSrc: string;
+  /** The worker text extraction runs pdf.js in. */
+  textWorkerSrc: string;
   cMapUrl: string;
   standardFontDataUrl: string;
   wasmUrl: string;
@@ -21,6 +23,7 @@ export function pdfAssets(base: string): PdfAssets {
   const at = (path: string) => new URL(PDF_ASSET_DIR + path, base).href;
   return {
     workerSrc: at("pdf.worker.min.mjs"),
+    textWorkerSrc: at("pdf.text-worker.mjs"),
     cMapUrl: at("cmaps/"),
     standardFontDataUrl: at("standard_fonts/"),
     wasmUrl: at("wasm/"),

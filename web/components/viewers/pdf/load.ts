@@ -41,6 +41,9 @@ class Parts extends PDFDataRangeTransport {
     super(size, first);
   }
 
+  /** pdf.js has let the document go: parts still coming are dropped. */
+  private aborted = false;
+
   override requestDataRange(begin: number, end: number): void {
     // answered after pdf.js has noted the request
     queueMicrotask(async () => {
@@ -48,11 +51,20 @@ class Parts extends PDFDataRangeTransport {
       try {
         part = await this.read(begin, end);
       } catch {
-        this.onFailure();
+        if (!this.aborted) this.onFailure();
         return;
       }
-      this.onDataRange(begin, part);
+      if (this.aborted) return;
+      try {
+        this.onDataRange(begin, part);
+      } catch {
+        // a request pdf.js has given up meanwhile
+      }
     });
+  }
+
+  override abort(): void {
+    this.aborted = true;
   }
 }
 

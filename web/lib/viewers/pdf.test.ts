@@ -39,6 +39,7 @@ describe("pdf.js's files", () => {
   it("come from the application's own origin, on the desktop's scheme as in a browser", () => {
     expect(pdfAssets("orvane://localhost/index.html")).toEqual({
       workerSrc: "orvane://localhost/pdfjs/pdf.worker.min.mjs",
+      textWorkerSrc: "orvane://localhost/pdfjs/pdf.text-worker.mjs",
       cMapUrl: "orvane://localhost/pdfjs/cmaps/",
       standardFontDataUrl: "orvane://localhost/pdfjs/standard_fonts/",
       wasmUrl: "orvane://localhost/pdfjs/wasm/",

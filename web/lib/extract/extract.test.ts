@@ -14,18 +14,7 @@ import { compoundFile, hwpFile, zipFile } from "./testing";
 vi.mock("@/lib/viewers/pdfjs", async () => {
   const pdfjs = await import("pdfjs-dist/legacy/build/pdf.mjs");
   pdfjs.GlobalWorkerOptions.workerSrc = fileURLToPath(new URL("../../node_modules/pdfjs-dist/legacy/build/pdf.worker.mjs", import.meta.url));
-  // workers of their own, so that a long document's pages are shared out here too
-  const workers: InstanceType<typeof pdfjs.PDFWorker>[] = [];
-  return {
-    pdfjs,
-    startPdfWorker: () => undefined,
-    stopPdfWorker: () => undefined,
-    takeTextWorkers: (n: number) => {
-      while (workers.length < n) workers.push(new pdfjs.PDFWorker());
-      return workers.slice(0, n);
-    },
-    releaseTextWorkers: () => undefined,
-  };
+  return { pdfjs, startPdfWorker: () => undefined, stopPdfWorker: () => undefined, takeTextWorkers: () => [], releaseTextWorkers: () => undefined };
 });
 
 const text = (s: string) => new TextEncoder().encode(s);

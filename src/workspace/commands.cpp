@@ -1,10 +1,12 @@
 #include "workspace/commands.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
 #include "lib/string_args.hpp"
+#include "workspace/base64.hpp"
 #include "workspace/files.hpp"
 #include "workspace/handoff.hpp"
 #include "workspace/listing.hpp"
@@ -101,6 +103,14 @@ void register_workspace_commands(Dispatcher& d, workspace::Links links) {
   d.register_command("note_delete", string_args(kRootAndRelPath, note_delete, links));
   d.register_command("note_rename", string_args(kMove, note_rename, links));
   d.register_command("file_read", string_args(kRootAndRelPath, file_read, links));
+  // Part of a file: {base64: bytes [offset, offset + length) cut at the end and at
+  // kMaxRangeBytes, size: the whole file's}.
+  d.register_command("file_read_range", [links](const Args& a, const CallContext&) {
+    const FileReader file = file_open(arg(a, "root"), arg(a, "relPath"), links);
+    const std::string bytes =
+        file.read(a.get<std::uint64_t>("offset"), std::min(a.get<std::uint64_t>("length"), kMaxRangeBytes));
+    return json{{"base64", base64_encode(bytes)}, {"size", file.size()}};
+  });
   d.register_command("file_write", string_args(kFile, file_write, links));
   d.register_command("file_delete", string_args(kRootAndRelPath, file_delete, links));
   d.register_command("file_rename", string_args(kMove, file_rename, links));

@@ -37,6 +37,7 @@ export type CommandName =
   | "set_ui_lang"
   | "file_delete"
   | "file_read"
+  | "file_read_range"
   | "file_rename"
   | "file_write"
   | "folder_create"
@@ -224,6 +225,12 @@ export interface CommandArgs {
   file_read: {
     root: string;
     relPath: string;
+  };
+  file_read_range: {
+    root: string;
+    relPath: string;
+    offset: number;
+    length: number;
   };
   file_rename: {
     root: string;
@@ -843,6 +850,7 @@ export const COMMANDS = {
   set_ui_lang: "sync",
   file_delete: "async",
   file_read: "async",
+  file_read_range: "async",
   file_rename: "async",
   file_write: "async",
   folder_create: "async",
@@ -1022,6 +1030,7 @@ export const BUILT_COMMANDS: readonly CommandName[] = [
   "set_ui_lang",
   "file_delete",
   "file_read",
+  "file_read_range",
   "file_rename",
   "file_write",
   "folder_create",

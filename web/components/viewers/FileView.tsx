@@ -13,11 +13,13 @@ import { errorText } from "@/lib/client";
 import { clearSheetFocus, setActiveSheet, sheetCounts, useAllComments, useSheetFocusRequest } from "@/lib/comments";
 import { type MindmapDocument, pickedRef, type SheetInfo, type TopicRef, writeSplitFile } from "@/lib/mindmap";
 import { normalizeRelPath } from "@/lib/paths";
-import type { ViewerEntry } from "@/lib/viewers";
+import type { FileParts, ViewerEntry } from "@/lib/viewers";
 import {
   baseName,
   extensionOf,
+  fetchFileData,
   fileKindOf,
+  getWorkspaceApi,
   mimeOf,
   openDocument,
   renameFileByTitle,
@@ -59,6 +61,25 @@ function useEntry(docRef: DocRef): ViewerEntry {
     const name = baseName(docRef.relPath);
     return { relPath: docRef.relPath, name, kind: fileKindOf(name), ext: extensionOf(name), mime: mimeOf(name) };
   }, [listed, docRef.relPath]);
+}
+
+/**
+ * The file read by parts where the storage can (`wanted`: its kind's viewer reads by parts); made
+ * anew when the listing tells the file changed, so the viewer opens it again.
+ */
+function useFileParts(docRef: DocRef, entry: ViewerEntry, wanted: boolean): FileParts | undefined {
+  const queryClient = useQueryClient();
+  const { root, relPath } = docRef;
+  const { modifiedMs, size } = entry;
+  return useMemo(() => {
+    const api = wanted ? getWorkspaceApi(root) : null;
+    const read = api?.readFileRange?.bind(api);
+    if (!read) return undefined;
+    return {
+      read: (begin, end) => read(relPath, begin, end),
+      whole: () => fetchFileData(queryClient, root, relPath),
+    };
+  }, [wanted, root, relPath, modifiedMs, size, queryClient]);
 }
 
 /** Reports a failed write and passes it on, so that the viewer keeps its changes unsaved. */
@@ -137,8 +158,10 @@ export function FileView({ docRef, focused }: DocumentViewProps) {
   const { mainRoot } = useTabsState();
   const { root, relPath } = docRef;
   const entry = useEntry(docRef);
-  const file = useFileData(root, relPath);
   const kind = entry.kind;
+  const parts = useFileParts(docRef, entry, kind === "pdf");
+  // a file read by parts is read whole only when its viewer asks
+  const file = useFileData(root, parts ? "" : relPath);
   const html = useHtmlHost(docRef, kind === "html", focused);
   const mindmap = useMindmapHost(docRef, mainRoot, kind === "mindmap");
 
@@ -183,8 +206,9 @@ export function FileView({ docRef, focused }: DocumentViewProps) {
     <FileViewer
       entry={entry}
       root={root}
-      data={file.data ?? null}
-      loading={file.isPending}
+      data={parts ? null : (file.data ?? null)}
+      parts={parts}
+      loading={!parts && file.isPending}
       editable={focused && EDITABLE_KINDS.has(kind)}
       onSaveText={onSaveText}
       onSaveBinary={onSaveBinary}

@@ -214,6 +214,11 @@ export async function bridgeRequestArray<T>(path: string, options: BridgeRequest
   return value as T[];
 }
 
+/** A request answered with bytes rather than JSON: the response once it is ok. */
+export function bridgeRequestRaw(path: string, options: BridgeRequestOptions = {}): Promise<Response> {
+  return bridgeFetch(path, options);
+}
+
 /** For the bridge calls that read any failure as no answer. */
 export async function bridgeRequestOrNull<T>(path: string, options?: BridgeRequestOptions): Promise<T | null> {
   try {

@@ -249,6 +249,25 @@ export const WORKSPACE_CONTRACT: ContractCheck[] = [
     },
   },
   {
+    name: "a part of a file comes back with the file's size, where the back end reads parts",
+    async run(api) {
+      if (!api.readFileRange) return;
+      const big = byteRun(100_003);
+      await api.writeBinaryFile("docs/long.pdf", bytesToBase64(big));
+      const parts: Array<[number, number, number, number]> = [
+        [0, 1, 0, 1],
+        [100_002, 100_003, 100_002, 100_003],
+        [65_536, 70_000, 65_536, 70_000],
+        [99_000, 200_000, 99_000, 100_003], // cut at the end
+      ];
+      for (const [begin, end, from, to] of parts) {
+        const got = await api.readFileRange("docs/long.pdf", begin, end);
+        equal([Array.from(got.bytes), got.size], [Array.from(big.subarray(from, to)), big.length], `bytes ${begin} to ${end}`);
+      }
+      await rejection(api.readFileRange("docs/missing.pdf", 0, 10), "a part of a missing file");
+    },
+  },
+  {
     name: "the file list leaves out notes, hidden folders and junk, newest first",
     async run(api) {
       await api.writeTextFile("a.txt", "a");

@@ -14,7 +14,10 @@ work=$(mktemp -d "${WORK:-/tmp}/orvane-bench-ontology-writes.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p bench/results
 out=bench/results/ontology_writes.txt
-result=$(XDG_DATA_HOME="$work/data" "$driver" "$@")
+status=0
+result=$(XDG_DATA_HOME="$work/data" "$driver" "$@") || status=$?
+[ "$status" = 0 ] || result="$result
+(the driver ended with status $status after these figures)"
 {
   echo "Ontology writes ($(date -u +%Y-%m-%dT%H:%M:%SZ), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg))"
   echo "$result"

@@ -203,6 +203,7 @@ int main(int argc, char** argv) {
   const int batch = argc > 2 ? std::atoi(argv[2]) : 1000;
   const int inferred = argc > 3 ? std::atoi(argv[3]) : 20000;
   const int rounds = argc > 4 ? std::atoi(argv[4]) : 5;
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure is out before the engine's checkpoint at close
 
   orvane_bench::GraphCommands commands;
   auto& dispatcher = commands.dispatcher;

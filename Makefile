@@ -62,6 +62,7 @@ bench: build
 	@bash bench/graph_commands.sh
 	@bash bench/embedding.sh
 	@bash bench/ontology.sh
+	@bash bench/ontology_writes.sh
 	@bash bench/reference_mirror.sh
 	@bash bench/bridge_bench.sh
 	@bash bench/git_bench.sh

@@ -2,9 +2,11 @@
 import { registerFrameService } from "@/lib/workspace";
 
 import { GraphDatabaseOpener } from "./GraphDatabaseOpener";
+import { OntologySourceFollower } from "./OntologySourceFollower";
 
-export { GraphDatabaseOpener };
+export { GraphDatabaseOpener, OntologySourceFollower };
 
 export function contributeGraph(): void {
   registerFrameService({ id: "graph.opener", component: GraphDatabaseOpener });
+  registerFrameService({ id: "graph.ontology-sources", component: OntologySourceFollower });
 }

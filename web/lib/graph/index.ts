@@ -43,5 +43,17 @@ export {
 export { normalizeObjectAction, type ActionEffect, type ActionOperation, type ActionParameter, type ActionValidation, type ObjectAction } from "./objectActions";
 export { PROPERTY_TYPES, type PropertyType } from "./objectValues";
 export { schemaChangeImpact, type ImpactSeverity, type SchemaChange, type SchemaImpact } from "./schemaImpact";
-export { registerReasoningRefresh } from "./reasoning";
+export { refreshReasoningQuietly, registerReasoningRefresh } from "./reasoning";
+export { BINDING_NODE_LIMIT, bindExtractedInstances, bindingCandidates, type EntityBinding } from "./binding";
+export {
+  CREATE_INSTANCE_ACTION,
+  applyLoggedEdits,
+  editLogEntries,
+  newInvocationId,
+  objectEditHistory,
+  writeEditLog,
+  type AffectedObject,
+  type EditLogEntry,
+} from "./editLog";
+export { followSourceChange } from "./sourceFollower";
 export { useGraphDatabaseOpener } from "./opener";

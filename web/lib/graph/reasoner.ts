@@ -170,40 +170,50 @@ function ancestryOf(types: readonly Partial<ObjectType>[]): (type: string) => re
   };
 }
 
-/** The relation set with an index by predicate and source. */
-class Relations {
-  readonly keys = new Set<string>();
-  readonly list: { source: string; target: string; predicate: string }[] = [];
-  readonly inferred: InferredRelation[] = [];
-  private readonly bySource = new Map<string, Map<string, string[]>>();
-  private readonly byPredicate = new Map<string, { source: string; target: string }[]>();
+/** The relations of one predicate between node numbers, in arrival order and by source. */
+class PredicateRelations {
+  readonly sources: number[] = [];
+  readonly targets: number[] = [];
+  readonly out = new Map<number, Set<number>>();
 
-  has(source: string, predicate: string, target: string): boolean {
-    return this.keys.has(`${source}\u0000${predicate}\u0000${target}`);
+  has(source: number, target: number): boolean {
+    return this.out.get(source)?.has(target) === true;
   }
 
-  put(source: string, predicate: string, target: string): boolean {
-    const key = `${source}\u0000${predicate}\u0000${target}`;
-    if (this.keys.has(key)) return false;
-    this.keys.add(key);
-    this.list.push({ source, target, predicate });
-    let sources = this.bySource.get(predicate);
-    if (!sources) this.bySource.set(predicate, (sources = new Map()));
-    const targets = sources.get(source);
-    if (targets) targets.push(target);
-    else sources.set(source, [target]);
-    let all = this.byPredicate.get(predicate);
-    if (!all) this.byPredicate.set(predicate, (all = []));
-    all.push({ source, target });
+  put(source: number, target: number): boolean {
+    let set = this.out.get(source);
+    if (!set) this.out.set(source, (set = new Set()));
+    else if (set.has(target)) return false;
+    set.add(target);
+    this.sources.push(source);
+    this.targets.push(target);
     return true;
   }
+}
 
-  of(predicate: string): readonly { source: string; target: string }[] {
-    return this.byPredicate.get(predicate) ?? [];
+const NO_TARGETS: ReadonlySet<number> = new Set();
+
+/** The relation set: per predicate, between node numbers. */
+class Relations {
+  readonly byPredicate = new Map<string, PredicateRelations>();
+  readonly inferred: { source: number; target: number; predicate: string; rule: string }[] = [];
+
+  of(predicate: string): PredicateRelations | undefined {
+    return this.byPredicate.get(predicate);
   }
 
-  targets(predicate: string, source: string): readonly string[] {
-    return this.bySource.get(predicate)?.get(source) ?? [];
+  has(source: number, predicate: string, target: number): boolean {
+    return this.byPredicate.get(predicate)?.has(source, target) === true;
+  }
+
+  put(source: number, predicate: string, target: number): boolean {
+    let rel = this.byPredicate.get(predicate);
+    if (!rel) this.byPredicate.set(predicate, (rel = new PredicateRelations()));
+    return rel.put(source, target);
+  }
+
+  targets(predicate: string, source: number): ReadonlySet<number> {
+    return this.byPredicate.get(predicate)?.out.get(source) ?? NO_TARGETS;
   }
 }
 
@@ -219,37 +229,41 @@ export function reasonOntology(schema: SchemaInput, graph: GraphInput, options: 
   const roles = roleTable(types);
   const ancestry = ancestryOf(types);
 
-  const nodeIds = new Set<string>();
-  const asserted = new Map<string, Set<string>>();
-  const typeSets = new Map<string, Set<string>>();
+  // nodes by number, in the graph's order
+  const ids: string[] = [];
+  const numberOf = new Map<string, number>();
+  const asserted: Set<string>[] = [];
+  const typeSets: Set<string>[] = [];
   for (const node of graph.nodes) {
-    if (typeof node.id !== "string" || node.id === "" || nodeIds.has(node.id)) continue;
-    nodeIds.add(node.id);
+    if (typeof node.id !== "string" || node.id === "" || numberOf.has(node.id)) continue;
+    numberOf.set(node.id, ids.length);
+    ids.push(node.id);
     const objectType = trimmed(node.objectType);
     const type = trimmed(node.type);
     const own = objectType !== "" ? [objectType] : typeNames.has(type) ? [type] : [];
-    asserted.set(node.id, new Set(own));
+    asserted.push(new Set(own));
     const set = new Set<string>();
     for (const t of own) {
       set.add(t);
       for (const a of ancestry(t)) set.add(a);
     }
-    typeSets.set(node.id, set);
+    typeSets.push(set);
   }
 
   const relations = new Relations();
   for (const edge of graph.edges) {
     if (edge.inferred === true) continue;
     const predicate = trimmed(edge.predicate);
-    if (predicate === "" || !nodeIds.has(edge.source) || !nodeIds.has(edge.target)) continue;
-    relations.put(edge.source, predicate, edge.target);
+    const source = numberOf.get(edge.source);
+    const target = numberOf.get(edge.target);
+    if (predicate === "" || source === undefined || target === undefined) continue;
+    relations.put(source, predicate, target);
   }
 
   let truncated = false;
   let changed = false;
-  const infer = (source: string, predicate: string, target: string, rule: string) => {
-    if (source === "" || target === "" || predicate === "" || !nodeIds.has(source) || !nodeIds.has(target)) return;
-    if (relations.has(source, predicate, target)) return;
+  const infer = (source: number, predicate: string, target: number, rule: string) => {
+    if (predicate === "" || relations.has(source, predicate, target)) return;
     if (relations.inferred.length >= maxInferred) {
       truncated = true;
       return;
@@ -258,34 +272,74 @@ export function reasonOntology(schema: SchemaInput, graph: GraphInput, options: 
     relations.inferred.push({ source, target, predicate, rule });
     changed = true;
   };
-  const addTypes = (node: string, more: Iterable<string>) => {
-    const set = typeSets.get(node);
-    if (!set) return;
+  const addTypes = (node: number, more: ReadonlySet<string>) => {
+    if (more.size === 0) return;
+    const set = typeSets[node];
     for (const t of more) {
       if (set.has(t)) continue;
       set.add(t);
       changed = true;
-      for (const a of ancestry(t)) if (!set.has(a)) set.add(a);
+      for (const a of ancestry(t)) set.add(a);
     }
   };
 
-  /** Every a → z along the predicates, joining end to start over the relations present now. */
-  const follow = (chain: readonly string[]): [string, string][] => {
-    let paths: [string, string][] = relations.of(chain[0]).map((r) => [r.source, r.target]);
-    for (let i = 1; i < chain.length && paths.length > 0; i++) {
-      const next: [string, string][] = [];
-      const seen = new Set<string>();
-      for (const [a, b] of paths) {
-        for (const c of relations.targets(chain[i], b)) {
-          const key = `${a}\u0000${c}`;
-          if (seen.has(key)) continue;
-          seen.add(key);
-          next.push([a, c]);
+  /**
+   * Calls `emit` with every a → z along the predicates, joining end to start over the relations
+   * present now; stops early when `emit` answers false.
+   */
+  const follow = (chain: readonly string[], emit: (a: number, z: number) => boolean): void => {
+    const first = relations.of(chain[0]);
+    if (!first) return;
+    if (chain.length === 2) {
+      const next = relations.of(chain[1]);
+      if (!next) return;
+      const n = first.sources.length;
+      for (let i = 0; i < n; i++) {
+        const ends = next.out.get(first.targets[i]);
+        if (!ends) continue;
+        const a = first.sources[i];
+        for (const z of ends) if (!emit(a, z)) return;
+      }
+      return;
+    }
+    let paths = new Map<number, Set<number>>();
+    for (const [a, ends] of first.out) paths.set(a, new Set(ends));
+    for (let step = 1; step < chain.length; step++) {
+      const last = step === chain.length - 1;
+      const next = new Map<number, Set<number>>();
+      for (const [a, ends] of paths) {
+        const reached = last ? null : new Set<number>();
+        for (const b of ends) {
+          for (const c of relations.targets(chain[step], b)) {
+            if (reached) reached.add(c);
+            else if (!emit(a, c)) return;
+          }
         }
+        if (reached && reached.size > 0) next.set(a, reached);
       }
       paths = next;
     }
-    return paths;
+  };
+
+  /** Infers what a role rule finds over the relations present when the rule starts. */
+  const applyRule = (predicate: string, rule: string, find: (emit: (a: number, z: number) => boolean) => void) => {
+    const own = relations.of(predicate);
+    const found: number[] = [];
+    const seen = new Map<number, Set<number>>();
+    find((a, z) => {
+      if (own?.has(a, z)) return true;
+      let ends = seen.get(a);
+      if (!ends) seen.set(a, (ends = new Set()));
+      else if (ends.has(z)) return true;
+      if (relations.inferred.length + found.length / 2 >= maxInferred) {
+        truncated = true;
+        return false;
+      }
+      ends.add(z);
+      found.push(a, z);
+      return true;
+    });
+    for (let i = 0; i < found.length; i += 2) infer(found[i], predicate, found[i + 1], rule);
   };
 
   let iterations = 0;
@@ -294,36 +348,41 @@ export function reasonOntology(schema: SchemaInput, graph: GraphInput, options: 
   while (iterations < maxIterations) {
     iterations++;
     changed = false;
-    const start = relations.list.length;
+    const atStart = [...relations.byPredicate].map(([p, rel]) => [p, rel, rel.sources.length] as const);
     // 1. typing by domains and ranges
-    for (let i = 0; i < start; i++) {
-      const r = relations.list[i];
-      const role = roles.get(r.predicate);
-      if (!role) continue;
-      addTypes(r.source, role.domains);
-      addTypes(r.target, role.ranges);
+    for (const [p, rel, n] of atStart) {
+      const role = roles.get(p);
+      if (!role || (role.domains.size === 0 && role.ranges.size === 0)) continue;
+      for (let i = 0; i < n; i++) {
+        addTypes(rel.sources[i], role.domains);
+        addTypes(rel.targets[i], role.ranges);
+      }
     }
     // 2. inverses, symmetry and super properties of the relations present at the pass's start
-    for (let i = 0; i < start; i++) {
-      const { source, target, predicate: p } = relations.list[i];
+    for (const [p, rel, n] of atStart) {
       const role = roles.get(p);
       if (!role) continue;
-      for (const q of role.inverseOf) infer(target, q, source, `inverseOf(${p})`);
-      if (role.symmetric) infer(target, p, source, `symmetric(${p})`);
-      for (const q of role.superProperties) infer(source, q, target, `subPropertyOf(${p})`);
+      const inverseRule = `inverseOf(${p})`;
+      const symmetricRule = `symmetric(${p})`;
+      const superRule = `subPropertyOf(${p})`;
+      for (let i = 0; i < n; i++) {
+        const source = rel.sources[i];
+        const target = rel.targets[i];
+        for (const q of role.inverseOf) infer(target, q, source, inverseRule);
+        if (role.symmetric) infer(target, p, source, symmetricRule);
+        for (const q of role.superProperties) infer(source, q, target, superRule);
+      }
     }
     // 3. transitivity, chains and reflexivity over the relations present now
     for (const role of roleList) {
       const r = role.name;
-      if (role.transitive) for (const [a, c] of follow([r, r])) infer(a, r, c, `transitive(${r})`);
-      for (const chain of role.propertyChains) {
-        const rule = `propertyChain(${chain.join(",")})`;
-        for (const [a, z] of follow(chain)) infer(a, r, z, rule);
-      }
+      if (role.transitive) applyRule(r, `transitive(${r})`, (emit) => follow([r, r], emit));
+      for (const chain of role.propertyChains) applyRule(r, `propertyChain(${chain.join(",")})`, (emit) => follow(chain, emit));
       if (role.reflexive) {
-        for (const node of nodeIds) {
-          const set = typeSets.get(node)!;
-          if (role.domains.size === 0 || [...role.domains].some((d) => set.has(d))) infer(node, r, node, `reflexive(${r})`);
+        const rule = `reflexive(${r})`;
+        for (let node = 0; node < ids.length; node++) {
+          const set = typeSets[node];
+          if (role.domains.size === 0 || [...role.domains].some((d) => set.has(d))) infer(node, r, node, rule);
         }
       }
     }
@@ -335,24 +394,37 @@ export function reasonOntology(schema: SchemaInput, graph: GraphInput, options: 
   }
   if (!quiet) truncated = true;
 
+  // locale order of the node ids and predicates, computed once
+  const nodeRank = new Int32Array(ids.length);
+  ids
+    .map((id, i) => ({ id, i }))
+    .sort((a, b) => collator.compare(a.id, b.id))
+    .forEach((e, rank) => (nodeRank[e.i] = rank));
+  const predicateRank = new Map([...relations.byPredicate.keys()].sort(collator.compare).map((p, rank) => [p, rank]));
+
   const inferredTypes: InferredType[] = [];
-  for (const [id, set] of typeSets) {
-    const own = asserted.get(id)!;
-    const extra = [...set].filter((t) => !own.has(t)).sort(byCodeUnit);
-    if (extra.length > 0) inferredTypes.push({ entityId: id, types: extra });
+  const typed: number[] = [];
+  for (let node = 0; node < ids.length; node++) {
+    const own = asserted[node];
+    const extra = [...typeSets[node]].filter((t) => !own.has(t));
+    if (extra.length === 0) continue;
+    typed.push(node);
+    inferredTypes.push({ entityId: ids[node], types: extra.sort(byCodeUnit) });
   }
-  inferredTypes.sort((a, b) => collator.compare(a.entityId, b.entityId));
-  const inferredRelations = [...relations.inferred].sort(
-    (a, b) => collator.compare(a.source, b.source) || collator.compare(a.predicate, b.predicate) || collator.compare(a.target, b.target),
-  );
-  const violations = findViolations(types, roles, typeSets, relations);
-  return { inferredTypes, inferredRelations, violations, iterations, truncated };
+  const typeOrder = typed.map((node, i) => ({ rank: nodeRank[node], i })).sort((a, b) => a.rank - b.rank);
+  const sortedTypes = typeOrder.map((e) => inferredTypes[e.i]);
+  const inferredRelations = [...relations.inferred]
+    .sort((a, b) => nodeRank[a.source] - nodeRank[b.source] || predicateRank.get(a.predicate)! - predicateRank.get(b.predicate)! || nodeRank[a.target] - nodeRank[b.target])
+    .map((r) => ({ source: ids[r.source], target: ids[r.target], predicate: r.predicate, rule: r.rule }));
+  const violations = findViolations(types, roles, ids, typeSets, relations);
+  return { inferredTypes: sortedTypes, inferredRelations, violations, iterations, truncated };
 }
 
 function findViolations(
   types: readonly Partial<ObjectType>[],
   roles: Map<string, Role>,
-  typeSets: Map<string, Set<string>>,
+  ids: readonly string[],
+  typeSets: readonly Set<string>[],
   relations: Relations,
 ): ViolationRecord[] {
   const found = new Map<string, ViolationRecord>();
@@ -367,46 +439,54 @@ function findViolations(
     if (name !== "" && list.length > 0) disjoint.set(name, [...(disjoint.get(name) ?? []), ...list]);
   }
   if (disjoint.size > 0) {
-    for (const [node, set] of typeSets) {
+    typeSets.forEach((set, n) => {
       for (const a of set) {
         for (const b of disjoint.get(a) ?? []) {
           if (!set.has(b)) continue;
+          const node = ids[n];
           add("disjoint-types", [node, "", [a, b].sort(byCodeUnit).join("|")], `개체 "${node}"가 상호배타 타입 ${a}, ${b}에 동시에 속합니다.`, node);
         }
       }
-    }
+    });
   }
   for (const role of roles.values()) {
     const r = role.name;
     if (role.symmetric && role.asymmetric) add("role-axiom-conflict", [r, "symmetric+asymmetric", ""], `역할 ${r}가 symmetric와 asymmetric로 동시에 선언되었습니다.`, r, r);
     if (role.reflexive && role.irreflexive) add("role-axiom-conflict", [r, "reflexive+irreflexive", ""], `역할 ${r}가 reflexive와 irreflexive로 동시에 선언되었습니다.`, r, r);
-    const edges = relations.of(r);
-    if (edges.length === 0) continue;
+    const rel = relations.of(r);
+    if (!rel) continue;
+    const n = rel.sources.length;
     if (role.irreflexive) {
-      for (const e of edges) if (e.source === e.target) add("irreflexive-role", [e.source, r, ""], `irreflexive 역할 ${r}에 자기 관계가 존재합니다.`, e.source, r);
+      for (let i = 0; i < n; i++) {
+        if (rel.sources[i] !== rel.targets[i]) continue;
+        const node = ids[rel.sources[i]];
+        add("irreflexive-role", [node, r, ""], `irreflexive 역할 ${r}에 자기 관계가 존재합니다.`, node, r);
+      }
     }
     if (role.asymmetric) {
-      for (const e of edges) {
-        if (e.source === e.target || !relations.has(e.target, r, e.source)) continue;
-        const pair = [e.source, e.target].sort(byCodeUnit).join("|");
+      for (let i = 0; i < n; i++) {
+        const s = rel.sources[i];
+        const t = rel.targets[i];
+        if (s === t || !rel.has(t, s)) continue;
+        const pair = [ids[s], ids[t]].sort(byCodeUnit).join("|");
         add("asymmetric-role", [pair, r, ""], `asymmetric 역할 ${r}가 양방향으로 존재합니다: ${pair}.`, pair, r);
       }
     }
     for (const cardinality of role.cardinalities) {
-      const manyTargets = cardinality === "ONE_TO_ONE" || cardinality === "MANY_TO_ONE";
-      const manySources = cardinality === "ONE_TO_ONE" || cardinality === "ONE_TO_MANY";
-      if (manyTargets) {
-        const targets = new Map<string, Set<string>>();
-        for (const e of edges) (targets.get(e.source) ?? targets.set(e.source, new Set()).get(e.source)!).add(e.target);
-        for (const [source, set] of targets) {
-          if (set.size > 1) add("cardinality", [source, r, source], `${r} ${cardinality}: ${source}에 서로 다른 대상 ${set.size}개가 연결됩니다.`, source, r);
+      if (cardinality === "ONE_TO_ONE" || cardinality === "MANY_TO_ONE") {
+        for (const [s, targets] of rel.out) {
+          if (targets.size <= 1) continue;
+          const source = ids[s];
+          add("cardinality", [source, r, source], `${r} ${cardinality}: ${source}에 서로 다른 대상 ${targets.size}개가 연결됩니다.`, source, r);
         }
       }
-      if (manySources) {
-        const sources = new Map<string, Set<string>>();
-        for (const e of edges) (sources.get(e.target) ?? sources.set(e.target, new Set()).get(e.target)!).add(e.source);
-        for (const [target, set] of sources) {
-          if (set.size > 1) add("cardinality", [target, r, target], `${r} ${cardinality}: ${target}에 서로 다른 소스 ${set.size}개가 연결됩니다.`, target, r);
+      if (cardinality === "ONE_TO_ONE" || cardinality === "ONE_TO_MANY") {
+        const sources = new Map<number, number>();
+        for (let i = 0; i < n; i++) sources.set(rel.targets[i], (sources.get(rel.targets[i]) ?? 0) + 1);
+        for (const [t, count] of sources) {
+          if (count <= 1) continue;
+          const target = ids[t];
+          add("cardinality", [target, r, target], `${r} ${cardinality}: ${target}에 서로 다른 소스 ${count}개가 연결됩니다.`, target, r);
         }
       }
     }

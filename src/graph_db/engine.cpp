@@ -352,13 +352,39 @@ Result Connection::checked(std::unique_ptr<Result::Impl> impl) {
   return Result(std::move(impl));
 }
 
+namespace {
+
+std::atomic<std::size_t> statements_to_failure{0};
+std::atomic<bool> failure_fired{false};
+
+void count_statement() {
+  auto left = statements_to_failure.load(std::memory_order_relaxed);
+  while (left != 0 && !statements_to_failure.compare_exchange_weak(left, left - 1)) {
+  }
+  if (left == 1) {
+    failure_fired = true;
+    throw Error("injected failure");
+  }
+}
+
+}  // namespace
+
+void fail_nth_statement(std::size_t n) {
+  failure_fired = false;
+  statements_to_failure = n;
+}
+
+bool injected_failure_fired() { return failure_fired; }
+
 Result Connection::query(const std::string& cypher) {
+  count_statement();
   auto impl = std::make_unique<Result::Impl>();
   impl->head = impl_->conn->query(cypher);
   return checked(std::move(impl));
 }
 
 Statement Connection::prepare(const std::string& cypher) {
+  count_statement();
   auto impl = std::make_unique<Statement::Impl>();
   impl->stmt = impl_->conn->prepare(cypher);
   if (!impl->stmt->isSuccess()) throw Error(impl->stmt->getErrorMessage());
@@ -366,6 +392,7 @@ Statement Connection::prepare(const std::string& cypher) {
 }
 
 Result Connection::execute(Statement& statement, const nlohmann::json& params) {
+  count_statement();
   if (!params.is_null() && !params.is_object()) throw Error("parameters must be an object");
   std::unordered_map<std::string, std::unique_ptr<lb::Value>> bound;
   if (params.is_object()) {

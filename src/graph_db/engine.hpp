@@ -140,6 +140,13 @@ class Connection {
   std::unique_ptr<Impl> impl_;
 };
 
+// A test seam: the `n`-th statement from now (Connection::query, prepare and execute, counted
+// over the process) throws Error "injected failure" without reaching the engine; 0, the default,
+// turns it off. The product never sets it. `injected_failure_fired` tells whether the failure
+// set last has happened (it fires once).
+void fail_nth_statement(std::size_t n);
+bool injected_failure_fired();
+
 // Batched writes: rows go to the engine as a list parameter, at most batch_rows() rows a
 // statement (default kBatchRows). set_batch_rows changes it for the process (0 restores the
 // default); the tests use it to put rows across several chunks.

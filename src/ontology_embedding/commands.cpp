@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "graph_db/frame.hpp"
+#include "graph_db/ontology_writes.hpp"
 #include "graph_db/state.hpp"
 #include "ontology_embedding/store.hpp"
 
@@ -203,6 +204,10 @@ void register_ontology_embedding_commands(Dispatcher& dispatcher, SentenceEmbedd
                                [&](graph::Connection& conn) { return search(args, conn, provider); });
   });
   dispatcher.use_lane("graphdb_semantic_search", graph::kLane, graph::kLaneThreads);
+  // The ontology's writes keep the embedding of every entity they write.
+  graph::register_ontology_write_commands(dispatcher, [&provider](graph::Connection& conn, const std::string& id) {
+    return refresh_entity_embedding(conn, id, provider);
+  });
 }
 
 }  // namespace orvane

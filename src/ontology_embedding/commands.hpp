@@ -9,6 +9,8 @@
 //     the hits scoring at least minScore (clamped to 0..1) by score, then name bytes, then read
 //     order; at most `limit` (0 counts as 1, at most 500) of
 //     {id, name, type, score, provider}.
+// It also registers the ontology's writes (graph_db/ontology_writes.hpp), each entity they write
+// re-embedded with the same provider.
 #pragma once
 
 #include "lib/dispatcher.hpp"

@@ -32,6 +32,8 @@ export interface RunDeps {
   readFile(root: string, relPath: string): Promise<{ base64: string; name: string }>;
   /** The model services, when the window has any. */
   services(): ModelServices | null;
+  /** The automatic binding of extracted objects to their types; never fails. */
+  bind(root: string): Promise<unknown>;
   /** The quiet reasoning refresh. */
   refresh(root: string): Promise<unknown>;
   /** After a run: every cached graph query stale, every root's ontology snapshot dropped. */
@@ -84,7 +86,7 @@ export async function bindInstancesAutomatically(graph: RunGraphClient, root: st
 
 /** Binding, the quiet refresh, then stale caches: what follows every run, however it ended. */
 export async function afterRun(deps: RunDeps, root: string): Promise<void> {
-  await bindInstancesAutomatically(deps.graph, root);
+  await deps.bind(root).catch(() => undefined);
   await deps.refresh(root).catch(() => undefined);
   deps.changed(root);
 }

@@ -54,6 +54,8 @@ describe("the ontology run", () => {
     const schema = createSchemaRun(deps);
     await schema.start(w.input());
     expect(Object.keys(w.graph.markers("schema")).sort()).toEqual(["a.md", "b.md"]);
+    // after the run, extracted objects whose type names an object type are bound to it
+    expect(w.graph.entities.get("obj:ann")?.objectType).toBe("Person");
 
     w.map.set("a.md", "@Cleo");
     model.chats.length = 0;

@@ -5,7 +5,7 @@ import type { AiCallSettings } from "@/lib/settings";
 
 import type { ChatRequest, CliRunOptions, ModelServices } from "./modelCalls";
 import type { ObjectType } from "./objectTypes";
-import type { RunDeps, RunGraphClient } from "./runSupport";
+import { bindInstancesAutomatically, type RunDeps, type RunGraphClient } from "./runSupport";
 
 interface StoredEntity {
   id: string;
@@ -94,8 +94,8 @@ export function fakeGraph() {
 
 export type FakeGraph = ReturnType<typeof fakeGraph>;
 
-/** Model services whose chat answers `answer(userMessage)`; CLI runs answer the same as assistant text. */
-export function fakeModel(answer: (user: string, request?: ChatRequest) => string) {
+/** Model services whose chat answers `answer(prompt)` (system and user text); CLI runs answer the same as assistant text. */
+export function fakeModel(answer: (prompt: string, request?: ChatRequest) => string) {
   const chats: string[] = [];
   const cliRuns: CliRunOptions[] = [];
   const runs: { start: object; finish?: object }[] = [];
@@ -105,9 +105,9 @@ export function fakeModel(answer: (user: string, request?: ChatRequest) => strin
   };
   const services: ModelServices = {
     chatComplete: async (_settings: AiCallSettings, request) => {
-      const user = request.messages.find((m) => m.role === "user")?.content ?? "";
-      chats.push(user);
-      return { text: answer(user, request) };
+      const prompt = request.messages.map((m) => m.content).join("\n\n");
+      chats.push(prompt);
+      return { text: answer(prompt, request) };
     },
     runCliAgent: async (options) => {
       cliRuns.push(options);
@@ -135,6 +135,7 @@ export function fakeDeps(graph: FakeGraph, services: ModelServices | null, notes
     },
     readFile: async (_root, relPath) => ({ base64: btoa(unescape(encodeURIComponent(notes.get(relPath) ?? ""))), name: relPath }),
     services: () => services,
+    bind: (root) => bindInstancesAutomatically(graph.client, root),
     refresh: async (root) => void refreshed.push(root),
     changed: () => undefined,
   };

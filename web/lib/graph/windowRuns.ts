@@ -11,7 +11,7 @@ import { graphClient } from "./client";
 import type { ModelServices } from "./modelCalls";
 import { createOntologyRun, type OntologyRun, type OntologyRunState } from "./ontologyRun";
 import { refreshOntologyReasoningQuietly } from "./refresh";
-import type { RunDeps } from "./runSupport";
+import { bindInstancesAutomatically, type RunDeps } from "./runSupport";
 import { createSchemaRun, type SchemaRun, type SchemaRunState } from "./schemaRun";
 import { clearOntologySnapshot } from "./snapshot";
 import { collectRunInput, type RunInput } from "./workList";
@@ -55,6 +55,7 @@ const windowDeps: RunDeps = {
     return { base64: data.base64, name: data.name };
   },
   services: firstModel,
+  bind: (root) => bindInstancesAutomatically(graphClient, root),
   refresh: (root) => refreshOntologyReasoningQuietly(root),
   changed: (root) => {
     clearOntologySnapshot();

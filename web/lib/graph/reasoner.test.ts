@@ -2,6 +2,9 @@ import { describe, expect, it } from "vitest";
 
 import { normalizeObjectType, type ObjectLink, type ObjectType } from "./objectTypes";
 import { reasonOntology } from "./reasoner";
+import { refreshOntologyReasoning, refreshOntologyReasoningQuietly } from "./refresh";
+import { readOntologySnapshot, storeOntologySnapshot } from "./snapshot";
+import { fakeGraph } from "./testing";
 
 const type = (apiName: string, extra: Partial<Record<keyof ObjectType, unknown>> = {}): ObjectType => normalizeObjectType({ apiName, ...extra });
 const link = (apiName: string, extra: Partial<ObjectLink> = {}) => ({ apiName, targetType: "", cardinality: "MANY_TO_MANY", ...extra });
@@ -133,5 +136,22 @@ describe("reasonOntology", () => {
     const result = reasonOntology(schema, { nodes, edges: [edge("a", "near", "b"), edge("c", "near", "d")] }, { maxInferredRelations: 1 });
     expect(result.inferredRelations).toHaveLength(1);
     expect(result.truncated).toBe(true);
+  });
+});
+
+describe("refreshOntologyReasoning", () => {
+  it("stores what the reasoner infers over the stored schema and graph; the quiet form swallows a failure", async () => {
+    const g = fakeGraph();
+    g.setTypes([type("A"), type("B", { superTypes: ["A"] })]);
+    await g.client.ingestOntology("/w", { entities: [{ id: "obj:x", kind: "object", name: "x", type: "B", summary: "", attrs: "" }], relations: [] }, { kind: "note", ref: "n.md", title: "n" }, false);
+    storeOntologySnapshot("/w", { stale: true });
+    const result = await refreshOntologyReasoning("/w", g.client);
+    expect(result.inferredTypes).toEqual([{ entityId: "obj:x", types: ["A"] }]);
+    expect(g.inferences().inferredTypes).toEqual([{ entityId: "obj:x", types: ["A"] }]);
+    expect(readOntologySnapshot("/w")).toBeUndefined();
+
+    const failing = { ...g.client, replaceOntologyInferences: () => Promise.reject(new Error("graph db not open")) };
+    await expect(refreshOntologyReasoning("/w", failing)).rejects.toThrow("graph db not open");
+    await expect(refreshOntologyReasoningQuietly("/w", failing)).resolves.toBeUndefined();
   });
 });

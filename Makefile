@@ -80,6 +80,7 @@ bench: build
 	@cd web && node ../bench/share_typing_bench.mjs
 	@cd web && node ../bench/links_bench.mjs
 	@cd web && node ../bench/reference_projection_bench.mjs
+	@cd web && node ../bench/reasoning_bench.mjs
 	@node bench/xlsx_bench.mjs
 	@node bench/mindmap_bench.mjs
 	@node bench/git_panel_bench.mjs

@@ -1,6 +1,7 @@
 // The knowledge graph's front-end face: the client, its cache keys, queries and mutations, the
 // source lists, the object-type record with its merge and change impact, the ontology snapshot's
-// store, the reasoning seam and the database opener.
+// store, the reasoning seam and the database opener; the reasoner and its refresh; the
+// extraction calls and the window's ontology and schema runs.
 export { graphClient, cleanStatus } from "./client";
 export type { GraphClient, GraphStatus, OntologyGraph, OntologyNode, OntologyEdge, QueryResult, SemanticHit, OntologyViolation, AnalyzedDoc } from "./client";
 export { graphKeys } from "./keys";
@@ -56,4 +57,23 @@ export {
   type EditLogEntry,
 } from "./editLog";
 export { followSourceChange } from "./sourceFollower";
+export { reasonOntology, type ReasoningResult, type ReasonerOptions } from "./reasoner";
+export { installReasoningRefresh, refreshOntologyReasoning, refreshOntologyReasoningQuietly } from "./refresh";
+export { entityId, extractOntology, extractSchema, refineObjectType, slugOf, type ExtractionRequest, type ExtractionResult } from "./extraction";
+export type { ChatMessage, ChatRequest, ChatResult, CliAgentEvent, CliRunOptions, CliRunResult, ModelServices, RunLog } from "./modelCalls";
+export { collectRunInput, fileToken, textToken, type RunInput } from "./workList";
+export { createOntologyRun, type OntologyRun, type OntologyRunState } from "./ontologyRun";
+export { createSchemaRun, type SchemaRun, type SchemaRunState } from "./schemaRun";
+export {
+  listenForTestModel,
+  ontologyRun,
+  registerOntologyModel,
+  schemaRun,
+  setOntologyChangedListener,
+  useOntologyModel,
+  useOntologyRunState,
+  useSchemaRunState,
+  windowRunInput,
+  type OntologyModelEntry,
+} from "./windowRuns";
 export { useGraphDatabaseOpener } from "./opener";

@@ -28,4 +28,14 @@ export const ADDED: Texts = {
   ],
   "references.dangling.chip": ["{count} broken links", "끊어진 링크 {count}개", "切れたリンク {count} 件"],
   "references.dangling.title": ["Broken links", "끊어진 링크", "切れたリンク"],
+  "graph.runs.title": ["Ontology analysis", "온톨로지 분석", "オントロジー分析"],
+  "graph.schema.analyze": ["Analyze schema", "스키마 분석", "スキーマを分析"],
+  "graph.schema.pause": ["Pause", "일시정지", "一時停止"],
+  "graph.schema.stop": ["Stop", "중단", "中止"],
+  "graph.schema.rebuild": ["Rebuild schema", "스키마 재구축", "スキーマを再構築"],
+  "graph.schema.counts": [
+    "Types {objectTypes} · Properties {properties} · Links {links} · Actions {actions}",
+    "타입 {objectTypes} · 속성 {properties} · 링크 {links} · 액션 {actions}",
+    "タイプ {objectTypes} · プロパティ {properties} · リンク {links} · アクション {actions}",
+  ],
 };

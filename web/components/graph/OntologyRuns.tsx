@@ -1,0 +1,141 @@
+"use client";
+// The ontology runs in the status bar: a chip that opens the analysis controls (extract and
+// cancel; analyze, pause, stop and rebuild the schema) with their progress and the schema log,
+// shown only while a model is there to run them; and the background-task chip while a run goes.
+import { useQueryClient } from "@tanstack/react-query";
+import { useEffect } from "react";
+
+import { backgroundTasksItem, collectBackgroundTasks } from "@/components/workspace";
+import {
+  graphKeys,
+  ontologyRun,
+  schemaRun,
+  setOntologyChangedListener,
+  useOntologyModel,
+  useOntologyRunState,
+  useSchemaRunState,
+  windowRunInput,
+} from "@/lib/graph";
+import { useI18n } from "@/lib/i18n";
+import { useFileList, useLinkIndex, type BodyPanelProps, type StatusBarContext, type StatusChipProps, type StatusItem } from "@/lib/workspace";
+
+/** Marks every graph query stale after a run changed the ontology. */
+export function OntologyRunService(_props: BodyPanelProps) {
+  const client = useQueryClient();
+  useEffect(() => {
+    setOntologyChangedListener(() => void client.invalidateQueries({ queryKey: graphKeys.all }));
+    return () => setOntologyChangedListener(() => undefined);
+  }, [client]);
+  return null;
+}
+
+function useRunsChip(ctx: StatusBarContext): { root: string } | null {
+  const model = useOntologyModel();
+  const ontology = useOntologyRunState();
+  const schema = useSchemaRunState();
+  const busy = ontology.phase === "running" || schema.phase === "running";
+  return ctx.root !== "" && (model != null || busy) ? { root: ctx.root } : null;
+}
+
+function RunsChip({ data, popover }: StatusChipProps<{ root: string }>) {
+  const { t } = useI18n();
+  const { root } = data;
+  const model = useOntologyModel();
+  const ontology = useOntologyRunState();
+  const schema = useSchemaRunState();
+  const index = useLinkIndex(root).data;
+  const files = useFileList(root).data;
+  const input = () => windowRunInput(root, index, files);
+  const hasWork = () => {
+    const i = input();
+    return i.notes.length > 0 || i.files.length > 0;
+  };
+  const extracting = ontology.phase === "running";
+  const analyzing = schema.phase === "running";
+  const title = t("graph.runs.title");
+  return (
+    <>
+      <button type="button" className="orv-statusbar__chip orv-ontology-runs__chip" aria-label={title} title={title} aria-pressed={popover.open} onClick={popover.toggle}>
+        <span aria-hidden="true">◇</span> {t("graph.extract")}
+      </button>
+      {popover.open ? (
+        <>
+          <div className="orv-statusbar__backdrop" onClick={popover.close} aria-hidden="true" />
+          <div className="orv-ontology-runs" role="dialog" aria-label={title}>
+            <div className="orv-ontology-runs__head">{title}</div>
+            <section className="orv-ontology-runs__section" data-run="ontology" data-phase={ontology.phase}>
+              <div className="orv-ontology-runs__row">
+                {extracting ? (
+                  <button type="button" onClick={() => ontologyRun().cancel()}>
+                    {t("graph.extract.cancel", { done: ontology.done, total: ontology.total })}
+                  </button>
+                ) : (
+                  <button type="button" title={t("graph.extract.tooltip")} disabled={!model} onClick={() => hasWork() && void ontologyRun().start(input())}>
+                    {t("graph.extract")}
+                  </button>
+                )}
+                <span className="orv-ontology-runs__status">
+                  {extracting ? t("graph.extract.running") : ontology.phase === "done" ? t("graph.extract.done") : ontology.phase === "error" ? t("graph.extract.error") : ""}
+                </span>
+              </div>
+              <div className="orv-ontology-runs__counts">
+                {t("graph.counts", { objects: ontology.objects, activities: ontology.activities, relations: ontology.relations })}
+                {ontology.failed > 0 ? ` ${t("graph.counts.failed", { failed: ontology.failed })}` : ""}
+              </div>
+              {ontology.errorMsg ? <div className="orv-ontology-runs__error">{ontology.errorMsg}</div> : null}
+            </section>
+            <section className="orv-ontology-runs__section" data-run="schema" data-phase={schema.phase}>
+              <div className="orv-ontology-runs__row">
+                {analyzing ? (
+                  <>
+                    <button type="button" onClick={() => schemaRun().pause()}>
+                      {t("graph.schema.pause")}
+                    </button>
+                    <button type="button" onClick={() => schemaRun().stop()}>
+                      {t("graph.schema.stop")}
+                    </button>
+                  </>
+                ) : (
+                  <>
+                    <button type="button" disabled={!model} onClick={() => hasWork() && void schemaRun().start(input())}>
+                      {t("graph.schema.analyze")}
+                    </button>
+                    <button type="button" disabled={!model} onClick={() => hasWork() && void schemaRun().rebuild(input())}>
+                      {t("graph.schema.rebuild")}
+                    </button>
+                  </>
+                )}
+              </div>
+              <div className="orv-ontology-runs__counts">
+                {t("graph.schema.counts", { objectTypes: schema.objectTypes, properties: schema.properties, links: schema.links, actions: schema.actions })}
+              </div>
+              {schema.log.length > 0 ? <pre className="orv-ontology-runs__log">{schema.log.join("\n")}</pre> : null}
+            </section>
+          </div>
+        </>
+      ) : null}
+    </>
+  );
+}
+
+export const ontologyRunsItem: StatusItem<{ root: string }> = {
+  id: "graph.ontology-runs",
+  side: "start",
+  order: 15,
+  useData: useRunsChip,
+  Chip: RunsChip,
+};
+
+/** The background-task chip of the two runs while they go, with their progress. */
+export const ontologyBackgroundItem = backgroundTasksItem(function useBackgroundRuns() {
+  const { t } = useI18n();
+  const ontology = useOntologyRunState();
+  const schema = useSchemaRunState();
+  return collectBackgroundTasks(
+    {
+      ontology: ontology.phase === "running" ? { done: ontology.done, total: ontology.total } : null,
+      schema: schema.phase === "running" ? { done: schema.done, total: schema.total } : null,
+    },
+    t,
+  );
+});

@@ -1,0 +1,126 @@
+// The window's two extraction runs and the model services they use. The AI services register
+// their model call, CLI runner and run log with `registerOntologyModel`; while none is
+// registered the window offers no analysis. A page driven by WebDriver may register a fake model
+// through the "orvane:test-ontology-model" event (its detail answers each prompt's text).
+import { useSyncExternalStore } from "react";
+
+import { readAiSettings, readWorkspaceSettings, ontologySettings } from "@/lib/settings";
+import { createRegistry, getWorkspaceApi, type FileEntry, type LinkIndex } from "@/lib/workspace";
+
+import { graphClient } from "./client";
+import type { ModelServices } from "./modelCalls";
+import { createOntologyRun, type OntologyRun, type OntologyRunState } from "./ontologyRun";
+import { refreshOntologyReasoningQuietly } from "./refresh";
+import { bindExtractedInstances } from "./binding";
+import { type RunDeps } from "./runSupport";
+import { createSchemaRun, type SchemaRun, type SchemaRunState } from "./schemaRun";
+import { clearOntologySnapshot } from "./snapshot";
+import { collectRunInput, type RunInput } from "./workList";
+
+export interface OntologyModelEntry {
+  id: string;
+  services: ModelServices;
+}
+
+export const ontologyModels = createRegistry<OntologyModelEntry>();
+
+export function registerOntologyModel(entry: OntologyModelEntry): () => void {
+  return ontologyModels.register(entry);
+}
+
+const firstModel = () => ontologyModels.list()[0]?.services ?? null;
+
+/** The registered model services, re-rendering the caller when they come or go. */
+export function useOntologyModel(): ModelServices | null {
+  return useSyncExternalStore(ontologyModels.subscribe, firstModel, firstModel);
+}
+
+/** What is told when a run changed the ontology (the window marks its graph queries stale). */
+let onChanged: (root: string) => void = () => undefined;
+
+export function setOntologyChangedListener(fn: (root: string) => void): void {
+  onChanged = fn;
+}
+
+const windowDeps: RunDeps = {
+  graph: graphClient,
+  readNote: async (root, relPath) => {
+    try {
+      return await getWorkspaceApi(root).readNote(relPath);
+    } catch {
+      return null;
+    }
+  },
+  readFile: async (root, relPath) => {
+    const data = await getWorkspaceApi(root).readFileData(relPath);
+    return { base64: data.base64, name: data.name };
+  },
+  services: firstModel,
+  bind: (root) => bindExtractedInstances(graphClient, root),
+  refresh: (root) => refreshOntologyReasoningQuietly(root),
+  changed: (root) => {
+    clearOntologySnapshot();
+    onChanged(root);
+  },
+};
+
+let runs: { ontology: OntologyRun; schema: SchemaRun } | null = null;
+const windowRuns = () => (runs ??= { ontology: createOntologyRun(windowDeps), schema: createSchemaRun(windowDeps) });
+
+/** The window's ontology run (one at a time). */
+export const ontologyRun = (): OntologyRun => windowRuns().ontology;
+/** The window's schema run (one at a time). */
+export const schemaRun = (): SchemaRun => windowRuns().schema;
+
+export function useOntologyRunState(): OntologyRunState {
+  const { state } = ontologyRun();
+  return useSyncExternalStore(state.subscribe, state.get, state.get);
+}
+
+export function useSchemaRunState(): SchemaRunState {
+  const { state } = schemaRun();
+  return useSyncExternalStore(state.subscribe, state.get, state.get);
+}
+
+/** The run input of a workspace from its index and file list, with its settings. */
+export function windowRunInput(root: string, index: LinkIndex | null | undefined, files: readonly FileEntry[] | null | undefined): RunInput {
+  const ws = readWorkspaceSettings(root);
+  return collectRunInput({
+    root,
+    index,
+    files,
+    excludeFolders: ws.ontologyExcludeFolders ?? [],
+    excludeCode: ws.ontologyExcludeCode ?? false,
+    settings: ontologySettings(readAiSettings(root)),
+    // personal data joins once its lists reach this window
+    reminders: [],
+    events: [],
+    contacts: [],
+  });
+}
+
+const TEST_EVENT = "orvane:test-ontology-model";
+
+/** Model services answering every prompt through `answer` (chat and CLI alike). */
+export function servicesAnswering(answer: (prompt: string) => string | Promise<string>): ModelServices {
+  return {
+    chatComplete: async (_settings, request) => ({ text: await answer(request.messages.map((m) => m.content).join("\n\n")) }),
+    runCliAgent: async (options) => {
+      options.onEvent({ type: "assistant", text: await answer(options.prompt) });
+      return { errored: false };
+    },
+    isDesktop: () => true,
+  };
+}
+
+/** Listens for a fake model in a page under WebDriver only; answers the function that stops. */
+export function listenForTestModel(): () => void {
+  if (typeof window === "undefined") return () => undefined;
+  const listener = (event: Event) => {
+    if (typeof navigator === "undefined" || navigator.webdriver !== true) return;
+    const answer = (event as CustomEvent).detail;
+    if (typeof answer === "function") registerOntologyModel({ id: "test", services: servicesAnswering(answer as (p: string) => string) });
+  };
+  window.addEventListener(TEST_EVENT, listener);
+  return () => window.removeEventListener(TEST_EVENT, listener);
+}

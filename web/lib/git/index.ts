@@ -14,3 +14,4 @@ export * from "./runLogs";
 export { useTaskRunLogs } from "./useTaskRunLogs";
 export * from "./diff";
 export * from "./files";
+export * from "./window";

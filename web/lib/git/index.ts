@@ -15,3 +15,5 @@ export { useTaskRunLogs } from "./useTaskRunLogs";
 export * from "./diff";
 export * from "./files";
 export * from "./window";
+export * from "./windowState";
+export { useDebounced, FILTER_DEBOUNCE_MS } from "./useDebounced";

@@ -103,7 +103,7 @@ describe("escape order", () => {
 describe("texts for the AI chat", () => {
   const status = { isRepo: true, branch: "main", ahead: 1, behind: 2, upstream: "origin/main", staged: [], unstaged: [], conflicted: [] };
   it("summarises the repository's state", () => {
-    const commits = [c("1111111aaa", [], ["HEAD -> main"]), c("2222222bbb")];
+    const commits = [c("1111111aaa", [], ["main"]), c("2222222bbb")];
     expect(stateSummary({ root: "/r", status, worktreeCount: 2, stashCount: 1, openRequestCount: 3, commits })).toBe(
       [
         "저장소: /r",

@@ -102,14 +102,9 @@ export function refLabel(ref: string): { kind: RefKind; text: string } {
   return { kind: ref.includes("/") ? "remote" : "local", text: ref };
 }
 
-/** The ref names a commit carries, "HEAD -> main" read as "HEAD" and "main". */
-export function commitRefs(commit: Pick<GitCommit, "refs">): string[] {
-  return commit.refs.flatMap((r) => (r.startsWith("HEAD -> ") ? ["HEAD", r.slice(8)] : [r]));
-}
-
 /** The newest commit carrying `name` as a ref. */
 export function newestWithRef(commits: readonly GitCommit[], name: string): GitCommit | undefined {
-  return commits.find((c) => commitRefs(c).includes(name));
+  return commits.find((c) => c.refs.includes(name));
 }
 
 export type EscapeTarget = "diff" | "aiMenu" | "repoMenu" | "window";
@@ -147,10 +142,6 @@ export const AI_PR_ITEMS = [
   { key: "gitk.aiPrGroup", suffix: " --strategy group" },
   { key: "gitk.aiPrDry", suffix: " --dry-run" },
 ] as const;
-
-export const DEFAULT_AGENT_PR_COMMAND = "/pr";
-/** The device setting holding the agent's pull-request command. */
-export const AGENT_PR_COMMAND_SETTING = "orvane:git-agent-pr-command";
 
 export const AI_HELP_ITEMS = [
   {

@@ -13,3 +13,4 @@ export * from "./noteSearch";
 export * from "./unlockedNotes";
 export * from "./documentTools";
 export * from "./treeItems";
+export * from "./folderHeads";

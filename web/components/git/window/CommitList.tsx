@@ -1,0 +1,105 @@
+"use client";
+// The centre of the git window: the commit search, the working-tree row and one row per commit
+// with its refs, its part of the graph, subject, author and date.
+import { useEffect, useMemo, useRef, useState } from "react";
+
+import { layoutGraph, searchCommits, type GitCommit } from "@/lib/git";
+import { useI18n } from "@/lib/i18n";
+
+import { GraphCell } from "./GraphCell";
+import { RefLabels } from "./RefLabels";
+import type { Selection } from "./selection";
+
+interface Props {
+  commits: readonly GitCommit[] | undefined;
+  branch: string;
+  wipCount: number;
+  selection: Selection;
+  onSelect(selection: Selection): void;
+  focus: { hash: string; n: number } | null;
+}
+
+export function CommitList({ commits, branch, wipCount, selection, onSelect, focus }: Props) {
+  const { t } = useI18n();
+  const [query, setQuery] = useState("");
+  const list = useRef<HTMLDivElement>(null);
+  const layout = useMemo(() => layoutGraph(commits ?? []), [commits]);
+  const shown = useMemo(() => {
+    if (!commits) return [];
+    if (query.trim() === "") return layout.rows;
+    const keep = new Set(searchCommits(commits, query).map((c) => c.hash));
+    return layout.rows.filter((r) => keep.has(r.commit.hash));
+  }, [commits, layout, query]);
+
+  useEffect(() => {
+    if (!focus) return;
+    setQuery("");
+    onSelect({ kind: "commit", hash: focus.hash });
+    requestAnimationFrame(() => {
+      const row = list.current?.querySelector(`[data-hash="${CSS.escape(focus.hash)}"]`);
+      row?.scrollIntoView({ block: "center" });
+    });
+    // only a new request moves the list
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [focus?.n]);
+
+  const headRow = layout.rows.find((r) => r.commit.refs.includes(branch) || r.commit.refs.includes("HEAD")) ?? layout.rows[0];
+  const wipCol = headRow?.col ?? 0;
+  return (
+    <div className="orv-gitkg">
+      <input
+        className="orv-gitkg__search"
+        placeholder={t("gitgraph.searchPlaceholder")}
+        aria-label={t("gitgraph.searchPlaceholder")}
+        value={query}
+        onChange={(e) => setQuery(e.target.value)}
+      />
+      <div className="orv-gitkg__list" ref={list} role="list">
+        {!commits ? (
+          <div className="orv-gitkg__muted">{t("gitgraph.loading")}</div>
+        ) : shown.length === 0 ? (
+          <div className="orv-gitkg__muted">{t("gitgraph.noCommits")}</div>
+        ) : (
+          <>
+            {wipCount > 0 && query.trim() === "" && (
+              <button
+                type="button"
+                role="listitem"
+                className={`orv-gitkg__row orv-gitkg__row--wip${selection?.kind === "wip" ? " orv-gitkg__row--selected" : ""}`}
+                onClick={() => onSelect({ kind: "wip" })}
+              >
+                <span className="orv-gitkg__refs" />
+                <GraphCell row={{ col: wipCol, through: [], top: [], bottom: [] }} lanes={layout.lanes} wip />
+                <span className="orv-gitkg__subject">
+                  <strong>{t("gitk.wip")}</strong> {t("gitk.wipChanges", { count: wipCount })}
+                </span>
+              </button>
+            )}
+            {shown.map((row) => {
+              const c = row.commit;
+              const selected = selection?.kind === "commit" && selection.hash === c.hash;
+              return (
+                <button
+                  key={c.hash}
+                  type="button"
+                  role="listitem"
+                  data-hash={c.hash}
+                  className={`orv-gitkg__row${selected ? " orv-gitkg__row--selected" : ""}`}
+                  onClick={() => onSelect({ kind: "commit", hash: c.hash })}
+                >
+                  <span className="orv-gitkg__refs">
+                    <RefLabels refs={c.refs} />
+                  </span>
+                  <GraphCell row={row} lanes={layout.lanes} />
+                  <span className="orv-gitkg__subject">{c.subject}</span>
+                  <span className="orv-gitkg__author">{c.author}</span>
+                  <span className="orv-gitkg__date">{c.date}</span>
+                </button>
+              );
+            })}
+          </>
+        )}
+      </div>
+    </div>
+  );
+}

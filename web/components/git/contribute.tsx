@@ -18,7 +18,14 @@ import {
 } from "@/lib/git";
 import { useI18n } from "@/lib/i18n";
 import { callSettings, useAiSettings } from "@/lib/settings";
-import { registerActivityEntry, registerBodyPanel, registerFolderHeadItem, registerStatusItem, type BodyPanelProps, type FolderHeadProps } from "@/lib/workspace/frame";
+import {
+  registerActivityEntry,
+  registerBodyPanel,
+  registerFolderHeadItem,
+  registerStatusItem,
+  type BodyPanelProps,
+  type FolderHeadProps,
+} from "@/lib/workspace/frame";
 import { useWorkspaceStore, workspaceSnapshot } from "@/lib/workspace/store";
 import { gitStatusItem, type GitChip } from "@/components/workspace/statusbar";
 
@@ -146,7 +153,7 @@ function PrListHost({ root }: { root: string }) {
   );
 }
 
-function GitViewsHost({ isDesktop }: BodyPanelProps) {
+export function GitViewsHost({ isDesktop }: BodyPanelProps) {
   const views = useGitViews();
   const { folders } = useRoots();
   const repos = useGitRepoList(folders);

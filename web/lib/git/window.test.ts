@@ -33,22 +33,37 @@ const shape = (commits: GitCommit[]) => {
 
 describe("graph layout", () => {
   it.each([
-    ["a linear history keeps one lane", [c("c", ["b"]), c("b", ["a"]), c("a")], 1, [
-      ["c", 0, [], [], [0]],
-      ["b", 0, [], [0], [0]],
-      ["a", 0, [], [0], []],
-    ]],
-    ["a merge of two root parents opens a lane that ends at the second parent", [c("m", ["a", "b"]), c("a"), c("b")], 2, [
-      ["m", 0, [], [], [0, 1]],
-      ["a", 0, [1], [0], []],
-      ["b", 1, [], [1], []],
-    ]],
-    ["two lines ending in a common ancestor both end in its dot", [c("m", ["a", "b"]), c("a", ["r"]), c("b", ["r"]), c("r")], 2, [
-      ["m", 0, [], [], [0, 1]],
-      ["a", 0, [1], [0], [0]],
-      ["b", 1, [0], [1], [1]],
-      ["r", 0, [], [0, 1], []],
-    ]],
+    [
+      "a linear history keeps one lane",
+      [c("c", ["b"]), c("b", ["a"]), c("a")],
+      1,
+      [
+        ["c", 0, [], [], [0]],
+        ["b", 0, [], [0], [0]],
+        ["a", 0, [], [0], []],
+      ],
+    ],
+    [
+      "a merge of two root parents opens a lane that ends at the second parent",
+      [c("m", ["a", "b"]), c("a"), c("b")],
+      2,
+      [
+        ["m", 0, [], [], [0, 1]],
+        ["a", 0, [1], [0], []],
+        ["b", 1, [], [1], []],
+      ],
+    ],
+    [
+      "two lines ending in a common ancestor both end in its dot",
+      [c("m", ["a", "b"]), c("a", ["r"]), c("b", ["r"]), c("r")],
+      2,
+      [
+        ["m", 0, [], [], [0, 1]],
+        ["a", 0, [1], [0], [0]],
+        ["b", 1, [0], [1], [1]],
+        ["r", 0, [], [0, 1], []],
+      ],
+    ],
   ])("%s", (_, commits, lanes, rows) => {
     expect(shape(commits)).toEqual({ lanes, rows });
   });
@@ -115,14 +130,22 @@ describe("texts for the AI chat", () => {
         "- 2222222 s 2222222bbb",
       ].join("\n"),
     );
-    expect(stateSummary({ root: "/r", status: { ...status, upstream: "" }, worktreeCount: 0, stashCount: 0, openRequestCount: 0, commits: [] })).toContain(
-      "브랜치: main (upstream 없음)",
-    );
+    expect(
+      stateSummary({ root: "/r", status: { ...status, upstream: "" }, worktreeCount: 0, stashCount: 0, openRequestCount: 0, commits: [] }),
+    ).toContain("브랜치: main (upstream 없음)");
     expect(withState("Q", "S")).toBe("Q\n\n[현재 git 상태]\nS");
   });
 
   it("lists the branches of a batch with their kind and tip", () => {
-    const text = batchPrompt("Q", [{ name: "main", remote: false, current: true }, { name: "origin/x", remote: true, current: false }], [c("abcdef012", [], ["main"])], "S");
+    const text = batchPrompt(
+      "Q",
+      [
+        { name: "main", remote: false, current: true },
+        { name: "origin/x", remote: true, current: false },
+      ],
+      [c("abcdef012", [], ["main"])],
+      "S",
+    );
     expect(text).toBe("Q\n\n- main (local, current, tip abcdef0)\n- origin/x (remote, tip unknown)\n\n[현재 git 상태]\nS");
   });
 
@@ -138,12 +161,22 @@ describe("texts for the AI chat", () => {
       relDate: "",
       subject: "Sub",
       body: "",
-      files: Array.from({ length: 40 }, (_, i) => ({ path: `f${i}`, origPath: i === 0 ? "old" : "", status: i === 0 ? "R" : "M", additions: 1, deletions: 0 })),
+      files: Array.from({ length: 40 }, (_, i) => ({
+        path: `f${i}`,
+        origPath: i === 0 ? "old" : "",
+        status: i === 0 ? "R" : "M",
+        additions: 1,
+        deletions: 0,
+      })),
       additions: 40,
       deletions: 0,
     };
     const text = explainCommitPrompt(detail);
-    expect(text.startsWith("다음 git 커밋을 설명해줘. 무엇이 왜 바뀌었는지, 영향 범위와 주의할 점을 요약해줘.\n\n커밋: h — Sub\n작성자: A <a@x> · 2026-01-01\n변경: 파일 40개, +40 −0\n파일 목록:\n- R f0 (← old)\n")).toBe(true);
+    expect(
+      text.startsWith(
+        "다음 git 커밋을 설명해줘. 무엇이 왜 바뀌었는지, 영향 범위와 주의할 점을 요약해줘.\n\n커밋: h — Sub\n작성자: A <a@x> · 2026-01-01\n변경: 파일 40개, +40 −0\n파일 목록:\n- R f0 (← old)\n",
+      ),
+    ).toBe(true);
     expect(text.split("\n").filter((l) => l.startsWith("- "))).toHaveLength(30);
     expect(text).not.toContain("refs:");
     expect(text).not.toContain("커밋 본문");

@@ -158,11 +158,15 @@ export const AI_HELP_ITEMS = [
     question:
       "이 저장소에서 병렬 작업을 위해 git worktree를 어떻게 구성하면 좋을지 알려줘 — 언제 만들고, 어떤 경로/브랜치 규칙으로 만들고, 끝나면 어떻게 정리하는지 명령어와 함께.",
   },
-  { key: "gitk.aiConflictHelp", question: "지금 상태에서 머지/리베이스 충돌이 나면 어떻게 해결하는 게 좋을지, 그리고 충돌을 예방하는 방법을 알려줘." },
+  {
+    key: "gitk.aiConflictHelp",
+    question: "지금 상태에서 머지/리베이스 충돌이 나면 어떻게 해결하는 게 좋을지, 그리고 충돌을 예방하는 방법을 알려줘.",
+  },
   { key: "gitk.aiBranchCleanup", question: "머지됐거나 오래된 브랜치를 안전하게 정리하는 방법을 알려줘. 삭제해도 되는 브랜치를 고르는 기준도 함께." },
 ] as const;
 
-export const COMPARE_QUESTION = "다음 브랜치들을 한 번에 비교해줘. 각 브랜치의 목적, 서로 겹치는 변경, 의존 관계, 충돌 가능성, 통합 순서를 표로 정리해줘.";
+export const COMPARE_QUESTION =
+  "다음 브랜치들을 한 번에 비교해줘. 각 브랜치의 목적, 서로 겹치는 변경, 의존 관계, 충돌 가능성, 통합 순서를 표로 정리해줘.";
 export const PR_PLAN_QUESTION =
   "다음 브랜치들을 동시에 검토해서 PR 계획을 만들어줘. 브랜치별 base, PR 제목, 요약, 선행 PR, 리뷰 순서와 병렬 처리 가능한 항목을 제안해줘. 실제 push·PR 생성·merge는 하지 마.";
 
@@ -200,7 +204,8 @@ export function batchPrompt(question: string, branches: readonly GitBranch[], co
   return withState(`${question}\n\n${lines.join("\n")}`, summary);
 }
 
-const join = (parts: readonly (string | null | false | undefined)[]) => parts.filter((p): p is string => typeof p === "string" && p !== "").join("\n");
+const join = (parts: readonly (string | null | false | undefined)[]) =>
+  parts.filter((p): p is string => typeof p === "string" && p !== "").join("\n");
 
 export const EXPLAIN_FILE_LIMIT = 30;
 

@@ -74,7 +74,7 @@ export const SOURCE_MAPS: ReadonlyArray<ReadonlyArray<readonly [string, number |
   [["editor", null], ["find", null], ["backlinks", null], ["secret", null], ["palette", null], ["search", null], ["split", null]],
   [["session", null], ["chat", null], ["agentscreen", null], ["agents", null], ["activitylog", null], ["inbox", null], ["trend", null], ["master", null], ["review", null], ["focus", null], ["decisions", null], ["runlog", null]],
   [["file", null], ["comments", null], ["voice", null], ["transcribe", null], ["queue", null], ["minutes", null]],
-  [["graph", null], ["ssh", null], ["todo", null], ["wsinfo", null], ["workspace", 94], ["bookmarks", null], ["git", null], ["calendar", 15], ["permission", null], ["picker", null], ["terminal", null]],
+  [["graph", null], ["ssh", null], ["todo", null], ["wsinfo", null], ["workspace", 95], ["bookmarks", null], ["git", null], ["calendar", 15], ["permission", null], ["picker", null], ["terminal", null]],
   [["onboarding", null]],
   [["workspace", 1], ["contacts", null]],
   [["workspace", 1], ["mail", null]],

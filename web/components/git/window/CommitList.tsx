@@ -1,9 +1,10 @@
 "use client";
 // The centre of the git window: the commit search, the working-tree row and one row per commit
-// with its refs, its part of the graph, subject, author and date.
-import { useEffect, useMemo, useRef, useState } from "react";
+// with its refs, its part of the graph, subject, author and date. Only the rows in view (and a
+// margin around them) are drawn; the list keeps the full height.
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 
-import { layoutGraph, searchCommits, type GitCommit } from "@/lib/git";
+import { layoutGraph, ROW_HEIGHT, searchCommits, type GitCommit } from "@/lib/git";
 import { useI18n } from "@/lib/i18n";
 
 import { GraphCell } from "./GraphCell";
@@ -23,6 +24,16 @@ export function CommitList({ commits, branch, wipCount, selection, onSelect, foc
   const { t } = useI18n();
   const [query, setQuery] = useState("");
   const list = useRef<HTMLDivElement>(null);
+  const [view, setView] = useState({ top: 0, height: 1_000 });
+  useLayoutEffect(() => {
+    const el = list.current;
+    if (!el) return;
+    const measure = () => setView({ top: el.scrollTop, height: el.clientHeight || 1_000 });
+    measure();
+    const watch = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(measure);
+    watch?.observe(el);
+    return () => watch?.disconnect();
+  }, []);
   const layout = useMemo(() => layoutGraph(commits ?? []), [commits]);
   const shown = useMemo(() => {
     if (!commits) return [];
@@ -36,13 +47,22 @@ export function CommitList({ commits, branch, wipCount, selection, onSelect, foc
     setQuery("");
     onSelect({ kind: "commit", hash: focus.hash });
     requestAnimationFrame(() => {
-      const row = list.current?.querySelector(`[data-hash="${CSS.escape(focus.hash)}"]`);
-      row?.scrollIntoView({ block: "center" });
+      const el = list.current;
+      const at = layout.rows.findIndex((r) => r.commit.hash === focus.hash);
+      if (!el || at < 0) return;
+      const index = at + (wipShown ? 1 : 0);
+      el.scrollTop = Math.max(0, index * ROW_HEIGHT - el.clientHeight / 2 + ROW_HEIGHT / 2);
     });
     // only a new request moves the list
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [focus?.n]);
 
+  const wipShown = wipCount > 0 && query.trim() === "";
+  const count = shown.length + (wipShown ? 1 : 0);
+  const first = Math.max(0, Math.floor(view.top / ROW_HEIGHT) - 5);
+  const last = Math.min(count, Math.ceil((view.top + view.height) / ROW_HEIGHT) + 5);
+  const from = Math.max(0, first - (wipShown ? 1 : 0));
+  const to = last - (wipShown ? 1 : 0);
   const headRow = layout.rows.find((r) => r.commit.refs.includes(branch) || r.commit.refs.includes("HEAD")) ?? layout.rows[0];
   const wipCol = headRow?.col ?? 0;
   return (
@@ -54,50 +74,57 @@ export function CommitList({ commits, branch, wipCount, selection, onSelect, foc
         value={query}
         onChange={(e) => setQuery(e.target.value)}
       />
-      <div className="orv-gitkg__list" ref={list} role="list">
+      <div
+        className="orv-gitkg__list"
+        ref={list}
+        role="list"
+        onScroll={(e) => setView({ top: e.currentTarget.scrollTop, height: e.currentTarget.clientHeight || 1_000 })}
+      >
         {!commits ? (
           <div className="orv-gitkg__muted">{t("gitgraph.loading")}</div>
         ) : shown.length === 0 ? (
           <div className="orv-gitkg__muted">{t("gitgraph.noCommits")}</div>
         ) : (
-          <>
-            {wipCount > 0 && query.trim() === "" && (
-              <button
-                type="button"
-                role="listitem"
-                className={`orv-gitkg__row orv-gitkg__row--wip${selection?.kind === "wip" ? " orv-gitkg__row--selected" : ""}`}
-                onClick={() => onSelect({ kind: "wip" })}
-              >
-                <span className="orv-gitkg__refs" />
-                <GraphCell row={{ col: wipCol, through: [], top: [], bottom: [] }} lanes={layout.lanes} wip />
-                <span className="orv-gitkg__subject">
-                  <strong>{t("gitk.wip")}</strong> {t("gitk.wipChanges", { count: wipCount })}
-                </span>
-              </button>
-            )}
-            {shown.map((row) => {
-              const c = row.commit;
-              const selected = selection?.kind === "commit" && selection.hash === c.hash;
-              return (
+          <div className="orv-gitkg__sizer" style={{ height: count * ROW_HEIGHT }}>
+            <div className="orv-gitkg__window" style={{ transform: `translateY(${first * ROW_HEIGHT}px)` }}>
+              {wipShown && first === 0 && (
                 <button
-                  key={c.hash}
                   type="button"
                   role="listitem"
-                  data-hash={c.hash}
-                  className={`orv-gitkg__row${selected ? " orv-gitkg__row--selected" : ""}`}
-                  onClick={() => onSelect({ kind: "commit", hash: c.hash })}
+                  className={`orv-gitkg__row orv-gitkg__row--wip${selection?.kind === "wip" ? " orv-gitkg__row--selected" : ""}`}
+                  onClick={() => onSelect({ kind: "wip" })}
                 >
-                  <span className="orv-gitkg__refs">
-                    <RefLabels refs={c.refs} />
+                  <span className="orv-gitkg__refs" />
+                  <GraphCell row={{ col: wipCol, through: [], top: [], bottom: [] }} lanes={layout.lanes} wip />
+                  <span className="orv-gitkg__subject">
+                    <strong>{t("gitk.wip")}</strong> {t("gitk.wipChanges", { count: wipCount })}
                   </span>
-                  <GraphCell row={row} lanes={layout.lanes} />
-                  <span className="orv-gitkg__subject">{c.subject}</span>
-                  <span className="orv-gitkg__author">{c.author}</span>
-                  <span className="orv-gitkg__date">{c.date}</span>
                 </button>
-              );
-            })}
-          </>
+              )}
+              {shown.slice(from, to).map((row) => {
+                const c = row.commit;
+                const selected = selection?.kind === "commit" && selection.hash === c.hash;
+                return (
+                  <button
+                    key={c.hash}
+                    type="button"
+                    role="listitem"
+                    data-hash={c.hash}
+                    className={`orv-gitkg__row${selected ? " orv-gitkg__row--selected" : ""}`}
+                    onClick={() => onSelect({ kind: "commit", hash: c.hash })}
+                  >
+                    <span className="orv-gitkg__refs">
+                      <RefLabels refs={c.refs} />
+                    </span>
+                    <GraphCell row={row} lanes={layout.lanes} />
+                    <span className="orv-gitkg__subject">{c.subject}</span>
+                    <span className="orv-gitkg__author">{c.author}</span>
+                    <span className="orv-gitkg__date">{c.date}</span>
+                  </button>
+                );
+              })}
+            </div>
+          </div>
         )}
       </div>
     </div>

@@ -156,7 +156,9 @@ export function GitFullView(props: GitFullViewProps) {
     });
     const failed = plan.map((w, i) => ({ w, r: results[i] })).filter((x) => !x.r.ok);
     if (failed.length > 0) {
-      setError([t("gitk.branchBatch.worktreeFailed", { count: failed.length }), ...failed.map((f) => `${f.w.branch}: ${f.r.output.trim()}`)].join("\n"));
+      setError(
+        [t("gitk.branchBatch.worktreeFailed", { count: failed.length }), ...failed.map((f) => `${f.w.branch}: ${f.r.output.trim()}`)].join("\n"),
+      );
       return false;
     }
     setError(null);
@@ -217,11 +219,20 @@ export function GitFullView(props: GitFullViewProps) {
           onStash={(op, ref) => void run(op, ref)}
           onCreateWorktrees={createWorktrees}
           onAskBatch={
-            onAskAi ? (kind, branches) => onAskAi(batchPrompt(kind === "compare" ? COMPARE_QUESTION : PR_PLAN_QUESTION, branches, commits ?? [], summary())) : undefined
+            onAskAi
+              ? (kind, branches) => onAskAi(batchPrompt(kind === "compare" ? COMPARE_QUESTION : PR_PLAN_QUESTION, branches, commits ?? [], summary()))
+              : undefined
           }
         />
         <div className="orv-gitwin__centre">
-          <CommitList commits={commits} branch={s?.branch ?? ""} wipCount={distinctChanged(s)} selection={selection} onSelect={setSelection} focus={focus} />
+          <CommitList
+            commits={commits}
+            branch={s?.branch ?? ""}
+            wipCount={distinctChanged(s)}
+            selection={selection}
+            onSelect={setSelection}
+            focus={focus}
+          />
           {diff && <DiffPane className="orv-gitwin__diff" root={diff.folder} target={diff.target} onClose={() => setDiff(null)} />}
         </div>
         <section className="orv-gitwin__detail" aria-label={title}>

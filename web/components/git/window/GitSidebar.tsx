@@ -56,7 +56,14 @@ export function GitSidebar(p: SidebarProps) {
   const provider = p.requests.list?.provider ?? shownList?.provider ?? null;
   const countText = p.requests.loading || (searching && p.requests.searching) ? "…" : !provider ? "–" : String(shownList?.items.length ?? 0);
   const tree = (branches: readonly GitBranch[]) => (
-    <BranchTree branches={branches} onPick={p.onPickBranch} onCheckout={p.onCheckout} checkingOut={p.checkingOut} selected={picked} onToggle={toggle} />
+    <BranchTree
+      branches={branches}
+      onPick={p.onPickBranch}
+      onCheckout={p.onCheckout}
+      checkingOut={p.checkingOut}
+      selected={picked}
+      onToggle={toggle}
+    />
   );
   return (
     <aside className="orv-gitkside">
@@ -157,7 +164,11 @@ export function GitSidebar(p: SidebarProps) {
               <div key={w.path} className="orv-gitkside__worktree" title={w.path}>
                 <span>{w.branch || w.head.slice(0, 7)}</span>
                 {w.isMain && <span className="orv-gitkside__badge">{t("gitk.wtMain")}</span>}
-                {w.path === p.root && <span className="orv-gitkside__mine" aria-hidden="true">●</span>}
+                {w.path === p.root && (
+                  <span className="orv-gitkside__mine" aria-hidden="true">
+                    ●
+                  </span>
+                )}
               </div>
             ))}
         </Section>

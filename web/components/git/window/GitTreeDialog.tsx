@@ -58,9 +58,19 @@ export function GitTreeDialog({ root, branch, onClose }: { root: string; branch:
         <div className="orv-gittree__body">
           <div className="orv-gittree__side">
             <div className="orv-gittree__label">{t("gitgraph.local")}</div>
-            <BranchTree branches={branches.filter((b) => !b.remote)} onPick={(b) => setQuery(b.name)} onCheckout={(n) => void checkout(n)} checkingOut={checkingOut} />
+            <BranchTree
+              branches={branches.filter((b) => !b.remote)}
+              onPick={(b) => setQuery(b.name)}
+              onCheckout={(n) => void checkout(n)}
+              checkingOut={checkingOut}
+            />
             <div className="orv-gittree__label">{t("gitgraph.remotes")}</div>
-            <BranchTree branches={branches.filter((b) => b.remote)} onPick={(b) => setQuery(b.name)} onCheckout={(n) => void checkout(n)} checkingOut={checkingOut} />
+            <BranchTree
+              branches={branches.filter((b) => b.remote)}
+              onPick={(b) => setQuery(b.name)}
+              onCheckout={(n) => void checkout(n)}
+              checkingOut={checkingOut}
+            />
           </div>
           <div className="orv-gittree__main">
             <input

@@ -51,7 +51,13 @@ export function GitWindowHeader(p: Props) {
       <span className="orv-gitwin__title">Git</span>
       {p.repos.length > 1 && current && (
         <div className="orv-gitwin__repo" data-menu-box>
-          <button type="button" className="orv-gitwin__repo-trigger" aria-label={label(current)} aria-expanded={p.repoMenu} onClick={() => p.setRepoMenu(!p.repoMenu)}>
+          <button
+            type="button"
+            className="orv-gitwin__repo-trigger"
+            aria-label={label(current)}
+            aria-expanded={p.repoMenu}
+            onClick={() => p.setRepoMenu(!p.repoMenu)}
+          >
             {current.name} <span className="orv-gitwin__muted">PR/MR {p.prCounts[current.root] ?? 0}</span>{" "}
             <span className="orv-gitwin__muted">Changed {current.changedCount}</span>
           </button>
@@ -114,7 +120,12 @@ export function GitWindowHeader(p: Props) {
             </div>
           )}
         </div>
-        <button type="button" title={t("gitk.stashTitle")} disabled={p.changed === 0 || p.busy.has("stashPush")} onClick={() => void p.run("stashPush", "")}>
+        <button
+          type="button"
+          title={t("gitk.stashTitle")}
+          disabled={p.changed === 0 || p.busy.has("stashPush")}
+          onClick={() => void p.run("stashPush", "")}
+        >
           {t("gitk.stash")}
         </button>
         <button type="button" title={t("gitk.popTitle")} disabled={!p.hasStash || p.busy.has("stashPop")} onClick={() => void p.run("stashPop")}>

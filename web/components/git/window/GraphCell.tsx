@@ -6,7 +6,15 @@ import { DOT_RADIUS, ROW_HEIGHT, graphWidth, laneColor, laneX, type GraphRow } f
 
 const MID = ROW_HEIGHT / 2;
 
-export const GraphCell = memo(function GraphCell({ row, lanes, wip }: { row: Pick<GraphRow, "col" | "through" | "top" | "bottom">; lanes: number; wip?: boolean }) {
+export const GraphCell = memo(function GraphCell({
+  row,
+  lanes,
+  wip,
+}: {
+  row: Pick<GraphRow, "col" | "through" | "top" | "bottom">;
+  lanes: number;
+  wip?: boolean;
+}) {
   const x = laneX(row.col);
   return (
     <svg className="orv-gitgraph__cell" width={graphWidth(lanes)} height={ROW_HEIGHT} aria-hidden="true">

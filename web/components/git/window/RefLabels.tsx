@@ -2,7 +2,12 @@
 
 import { refLabel } from "@/lib/git";
 
-const KIND_CLASS = { head: "orv-gitgraph__ref--head", tag: "orv-gitgraph__ref--tag", remote: "orv-gitgraph__ref--remote", local: "orv-gitgraph__ref--local" };
+const KIND_CLASS = {
+  head: "orv-gitgraph__ref--head",
+  tag: "orv-gitgraph__ref--tag",
+  remote: "orv-gitgraph__ref--remote",
+  local: "orv-gitgraph__ref--local",
+};
 
 /** At most two ref labels and "+N" for the rest; the title lists every ref. */
 export function RefLabels({ refs, max = 2 }: { refs: readonly string[]; max?: number }) {

@@ -44,12 +44,7 @@ function Image({ src, alt, title }: ImgHTMLAttributes<HTMLImageElement>) {
 export function SafeMarkdown({ text, base }: { text: string; base: string }) {
   return (
     <div className="orv-gitkpr__md">
-      <Markdown
-        remarkPlugins={[remarkGfm]}
-        skipHtml
-        urlTransform={(url) => safeAddress(url, base)}
-        components={{ a: Link, img: Image }}
-      >
+      <Markdown remarkPlugins={[remarkGfm]} skipHtml urlTransform={(url) => safeAddress(url, base)} components={{ a: Link, img: Image }}>
         {text}
       </Markdown>
     </div>

@@ -57,7 +57,9 @@ describe("markdown written by others", () => {
     const { container } = render(
       <SafeMarkdown
         base="https://github.com/o/r/pull/1"
-        text={'Hi <img src=x onerror="window.hit=1"> <script>window.hit=2</script>\n\n[bad](javascript:alert(1)) [rel](/o/r/issues/3) ![pic](https://img.test/p.png)'}
+        text={
+          'Hi <img src=x onerror="window.hit=1"> <script>window.hit=2</script>\n\n[bad](javascript:alert(1)) [rel](/o/r/issues/3) ![pic](https://img.test/p.png)'
+        }
       />,
     );
     expect(container.querySelector("script")).toBeNull();

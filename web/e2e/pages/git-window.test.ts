@@ -130,7 +130,8 @@ test("the sections list branches, remotes, requests, tags, stashes and worktrees
   const errors = await open(page);
   await page.evaluate((root) => window.GitWindow.gitViews.openWindow(root), rootOf("demo"));
   const win = page.getByRole("dialog", { name: "Git workspace" });
-  await expect(win.locator(".orv-gitkg__row[data-hash]")).toHaveCount(2);
+  const subjects = win.locator(".orv-gitkg__row[data-hash] .orv-gitkg__subject");
+  await expect(subjects.filter({ hasText: /^(Second|Start)$/ })).toHaveText(["Second", "Start"]);
   const local = section(page, "Local");
   await expect(local.locator(".orv-gitkside__folder-row")).toContainText(["feature2"]);
   await expect(local.locator(".orv-gitkside__folder .orv-gitkside__branch-name")).toHaveText(["a", "b"]);

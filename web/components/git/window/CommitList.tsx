@@ -2,13 +2,13 @@
 // The centre of the git window: the commit search, the working-tree row and one row per commit
 // with its refs, its part of the graph, subject, author and date. Only the rows in view (and a
 // margin around them) are drawn; the list keeps the full height.
-import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
 
-import { layoutGraph, ROW_HEIGHT, searchCommits, type GitCommit } from "@/lib/git";
+import { ROW_HEIGHT, type GitCommit } from "@/lib/git";
 import { useI18n } from "@/lib/i18n";
 
 import { GraphCell } from "./GraphCell";
-import { RefLabels } from "./RefLabels";
+import { RowContent, useGraphRows } from "./rows";
 import type { Selection } from "./selection";
 
 interface Props {
@@ -34,13 +34,7 @@ export function CommitList({ commits, branch, wipCount, selection, onSelect, foc
     watch?.observe(el);
     return () => watch?.disconnect();
   }, []);
-  const layout = useMemo(() => layoutGraph(commits ?? []), [commits]);
-  const shown = useMemo(() => {
-    if (!commits) return [];
-    if (query.trim() === "") return layout.rows;
-    const keep = new Set(searchCommits(commits, query).map((c) => c.hash));
-    return layout.rows.filter((r) => keep.has(r.commit.hash));
-  }, [commits, layout, query]);
+  const { layout, shown } = useGraphRows(commits, query);
 
   useEffect(() => {
     if (!focus) return;
@@ -113,13 +107,7 @@ export function CommitList({ commits, branch, wipCount, selection, onSelect, foc
                     className={`orv-gitkg__row${selected ? " orv-gitkg__row--selected" : ""}`}
                     onClick={() => onSelect({ kind: "commit", hash: c.hash })}
                   >
-                    <span className="orv-gitkg__refs">
-                      <RefLabels refs={c.refs} />
-                    </span>
-                    <GraphCell row={row} lanes={layout.lanes} />
-                    <span className="orv-gitkg__subject">{c.subject}</span>
-                    <span className="orv-gitkg__author">{c.author}</span>
-                    <span className="orv-gitkg__date">{c.date}</span>
+                    <RowContent row={row} lanes={layout.lanes} />
                   </button>
                 );
               })}

@@ -2,15 +2,14 @@
 // The commit-graph dialog ("git tree") of the status bar's branch chip: branches on the left,
 // the searchable graph on the right; a double-click on a branch checks out its target.
 import { useQueryClient } from "@tanstack/react-query";
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useState } from "react";
 
 import { errorText } from "@/lib/client";
-import { layoutGraph, runGitChange, searchCommits, useGitGraph } from "@/lib/git";
+import { runGitChange, useGitGraph } from "@/lib/git";
 import { useI18n } from "@/lib/i18n";
 
 import { BranchTree } from "./BranchTree";
-import { GraphCell } from "./GraphCell";
-import { RefLabels } from "./RefLabels";
+import { RowContent, useGraphRows } from "./rows";
 import "./window.css";
 
 export function GitTreeDialog({ root, branch, onClose }: { root: string; branch: string; onClose(): void }) {
@@ -22,12 +21,7 @@ export function GitTreeDialog({ root, branch, onClose }: { root: string; branch:
   const [checkingOut, setCheckingOut] = useState(false);
   const commits = graph.data?.commits;
   const branches = graph.data?.branches ?? [];
-  const layout = useMemo(() => layoutGraph(commits ?? []), [commits]);
-  const rows = useMemo(() => {
-    if (!commits || query.trim() === "") return layout.rows;
-    const keep = new Set(searchCommits(commits, query).map((c) => c.hash));
-    return layout.rows.filter((r) => keep.has(r.commit.hash));
-  }, [commits, layout, query]);
+  const { layout, shown: rows } = useGraphRows(commits, query);
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => e.key === "Escape" && onClose();
     window.addEventListener("keydown", onKey);
@@ -93,13 +87,7 @@ export function GitTreeDialog({ root, branch, onClose }: { root: string; branch:
               ) : (
                 rows.map((row) => (
                   <div key={row.commit.hash} className="orv-gitkg__row" data-hash={row.commit.hash}>
-                    <span className="orv-gitkg__refs">
-                      <RefLabels refs={row.commit.refs} />
-                    </span>
-                    <GraphCell row={row} lanes={layout.lanes} />
-                    <span className="orv-gitkg__subject">{row.commit.subject}</span>
-                    <span className="orv-gitkg__author">{row.commit.author}</span>
-                    <span className="orv-gitkg__date">{row.commit.date}</span>
+                    <RowContent row={row} lanes={layout.lanes} />
                   </div>
                 ))
               )}

@@ -85,6 +85,7 @@ bench: build
 	@node bench/mindmap_bench.mjs
 	@node bench/git_panel_bench.mjs
 	@node bench/mindmap_union_bench.mjs
+	@node bench/git_window_bench.mjs
 
 clean:
 	rm -rf $(BUILD) web/out web/.next

@@ -3,6 +3,7 @@
 // adds its line here; the frame itself never names a feature.
 import { contributeComments } from "@/components/comments";
 import { contributeEditor } from "@/components/editor";
+import { contributeGit } from "@/components/git";
 import { contributeMindmap } from "@/components/mindmap";
 import { contributeMirrors } from "@/components/mirrors";
 import { contributeBookmarks } from "@/components/workspace";
@@ -23,6 +24,7 @@ export function contributeAll(): void {
   made = true;
   contributeComments();
   contributeEditor();
+  contributeGit();
   contributeMindmap();
   contributeGraph();
   contributeMirrors();

@@ -1,5 +1,6 @@
 // The git client inside the real application: stage, commit and a file's diff on a real
-// repository, through the desktop commands and the real back end.
+// repository, through the desktop commands and the real back end; the rail item opens the git
+// window for the workspace's repository and the status bar's branch chip the commit-graph dialog.
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -8,7 +9,7 @@ import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { bundle } from "../bundle";
-import { inPage, useApp } from "./webdriver";
+import { inPage, until, useApp } from "./webdriver";
 
 describe("the git client on the desktop", () => {
   const app = useApp();
@@ -61,5 +62,33 @@ describe("the git client on the desktop", () => {
     expect(result.refused).toBe(false);
     expect(git("log", "-1", "--format=%s").trim()).toBe("Add the idea");
     expect(git("show", "--name-only", "--format=", "HEAD").trim()).toBe("idea.md");
+  }, 60_000);
+
+  it("opens the git window from the rail and the commit graph from the status bar", async () => {
+    await app.session.execute(
+      `localStorage.setItem("orvane:workspace-root", arguments[0]);
+       localStorage.setItem("orvane:workspace-tabs", JSON.stringify([arguments[0]]));
+       location.reload(); return true;`,
+      [repo],
+    );
+    await new Promise((r) => setTimeout(r, 300));
+    await app.session.waitForPage();
+    const waitFor = <T>(script: string, ok: (v: T) => boolean) => until(() => app.session.execute<T>(script), ok, 20_000);
+    expect(await waitFor<boolean>(`const b = document.querySelector('[data-rail="git"]'); if (b) b.click(); return b != null;`, (v) => v)).toBe(true);
+    const head = await waitFor<string>(
+      `return document.querySelector('[role="dialog"][aria-label="Git workspace"] .orv-gitwin__branch')?.textContent ?? ""`,
+      (t) => t !== "",
+    );
+    expect(head).toBe("main");
+    expect(await waitFor<string>(`return document.querySelector(".orv-gitkg__row[data-hash] .orv-gitkg__subject")?.textContent ?? ""`, (t) => t !== "")).toBe(
+      "Add the idea",
+    );
+    await app.session.execute(`document.querySelector('[data-rail="git"]').click(); return true;`);
+    expect(await waitFor<boolean>(`return document.querySelector('[aria-label="Git workspace"]') == null`, (v) => v)).toBe(true);
+
+    expect(await waitFor<boolean>(`const c = document.querySelector("button.orv-statusbar__git"); if (c) c.click(); return c != null;`, (v) => v)).toBe(true);
+    const title = await waitFor<string>(`return document.querySelector(".orv-gittree__title")?.textContent ?? ""`, (t) => t !== "");
+    expect(title).toBe("main — git tree");
+    expect(await waitFor<number>(`return document.querySelectorAll(".orv-gittree .orv-gitkg__row").length`, (n) => n > 0)).toBe(2);
   }, 60_000);
 });

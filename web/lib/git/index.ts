@@ -14,3 +14,6 @@ export * from "./runLogs";
 export { useTaskRunLogs } from "./useTaskRunLogs";
 export * from "./diff";
 export * from "./files";
+export * from "./window";
+export * from "./windowState";
+export { useDebounced, FILTER_DEBOUNCE_MS } from "./useDebounced";

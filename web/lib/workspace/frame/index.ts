@@ -15,3 +15,4 @@ export * from "./documentTools";
 export * from "./treeItems";
 export * from "./agentTerminals";
 export * from "./snippets";
+export * from "./folderHeads";

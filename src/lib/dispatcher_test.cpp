@@ -97,7 +97,7 @@ class DispatcherTest : public ::testing::Test {
 
 TEST(CommandTable, HoldsEveryCommandWithItsModeAndSubsystem) {
   const auto& commands = command_table().commands();
-  EXPECT_EQ(commands.size(), 175u);
+  EXPECT_EQ(commands.size(), 176u);
   std::map<CommandMode, int> modes;
   std::map<int, int> subsystems;
   for (const auto& c : commands) {

@@ -59,6 +59,7 @@ export type CommandName =
   | "workspace_list_folders"
   | "workspace_list_notes"
   | "workspace_scan"
+  | "workspace_scan_naming"
   | "workspace_unwatch"
   | "workspace_watch"
   | "graphdb_append_edit_log"
@@ -312,6 +313,10 @@ export interface CommandArgs {
   };
   workspace_scan: {
     root: string;
+  };
+  workspace_scan_naming: {
+    root: string;
+    names: string[];
   };
   workspace_unwatch: {
     root: string;
@@ -865,6 +870,7 @@ export const COMMANDS = {
   workspace_list_folders: "async",
   workspace_list_notes: "async",
   workspace_scan: "async",
+  workspace_scan_naming: "async",
   workspace_unwatch: "async",
   workspace_watch: "async",
   graphdb_append_edit_log: "async",
@@ -1044,6 +1050,7 @@ export const BUILT_COMMANDS: readonly CommandName[] = [
   "workspace_list_folders",
   "workspace_list_notes",
   "workspace_scan",
+  "workspace_scan_naming",
   "workspace_unwatch",
   "workspace_watch",
   "graphdb_clear_analyzed_docs",

@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -215,6 +216,7 @@ class ScanStream final : public AnswerStream {
       for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { work(); });
     }
     std::string run;
+    const auto began = std::chrono::steady_clock::now();
     while (handed_ < count && out.size() - start < kPiece) {
       {
         std::unique_lock lock(mutex_);
@@ -232,7 +234,7 @@ class ScanStream final : public AnswerStream {
       out.append(run);
       run.clear();
       // the few notes that pass a name test go out as found, not a piece's worth at a time
-      if (test_ && !next_ready()) break;
+      if (test_ && (!next_ready() || std::chrono::steady_clock::now() - began > kFound)) break;
     }
     if (handed_ == count) {
       out.push_back(']');
@@ -242,6 +244,7 @@ class ScanStream final : public AnswerStream {
   }
 
  private:
+  static constexpr std::chrono::milliseconds kFound{5};  // found notes are held no longer than this
   static constexpr std::size_t kBudget = 8u << 20;
   static constexpr std::size_t kRunBytes = 256u << 10;
   static constexpr std::size_t kRunNotes = 64;

@@ -58,7 +58,8 @@ std::string decode_percent_runs(std::string_view text) {
     }
     std::string bytes;
     std::size_t end = i;
-    for (; escape_at(text, end); end += 3) bytes.push_back(static_cast<char>(hex(text[end + 1]) * 16 + hex(text[end + 2])));
+    for (; escape_at(text, end); end += 3)
+      bytes.push_back(static_cast<char>(hex(text[end + 1]) * 16 + hex(text[end + 2])));
     if (utf8_valid(bytes))
       out.append(bytes);
     else

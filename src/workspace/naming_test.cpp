@@ -30,7 +30,8 @@ TEST(NameTest, AgreesWithTheFrontEndsLookUp) {
 
 TEST(NameTest, FoldsAndDecodes) {
   EXPECT_EQ(workspace::fold_text("ABC d"), "abc d");
-  EXPECT_EQ(workspace::fold_text("E\xcc\x81T\xc3\x89 \xce\xa3\xce\x9f\xce\xa3"), "\xc3\xa9t\xc3\xa9 \xcf\x83\xce\xbf\xcf\x83");  // NFC, sigmas
+  EXPECT_EQ(workspace::fold_text("E\xcc\x81T\xc3\x89 \xce\xa3\xce\x9f\xce\xa3"),
+            "\xc3\xa9t\xc3\xa9 \xcf\x83\xce\xbf\xcf\x83");  // NFC, sigmas
   EXPECT_EQ(workspace::decode_percent_runs("a%20b%C3%A9%FF c%2"), "a b%C3%A9%FF c%2");
   EXPECT_EQ(workspace::decode_percent_runs("%2541"), "%41");
   // An empty name (a path that ends in "/.md") is in every text.

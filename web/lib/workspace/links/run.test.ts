@@ -62,14 +62,14 @@ describe("link maintenance", () => {
     expect([...fake.root(R).notes].map(([p, n]) => [p, n.markdownBody])).toEqual(texts);
     expect(saved().sort()).toEqual(oneByOne);
     // 44 candidates (every note names "old"), 22 heard while the scan streams (one batch of 16
-    // read at once), the rest in batches of 16 at the least: three reads, and the notes that
-    // change saved a batch a request
+    // read at once), the rest in batches of 16 at the least: three reads; the 22 notes that
+    // change saved 16 at the least a request: two saves
     const ops = fake.calls.map((c) => c.op);
     // the back end narrows the scan to the notes naming "old"
     expect(fake.calls.filter((c) => c.op === "scanNaming").map((c) => c.args[0])).toEqual([["old"]]);
     expect(ops).not.toContain("scan");
     expect(ops.filter((op) => op === "readNotes")).toHaveLength(3);
-    expect(ops.filter((op) => op === "saveNotes")).toHaveLength(3);
+    expect(ops.filter((op) => op === "saveNotes")).toHaveLength(2);
     expect(fake.calls.filter((c) => c.op === "readNotes").map((c) => (c.args[0] as string[]).length)).toEqual([16, 16, 12]);
 
     // one note of a batch failing to save is the one not counted

@@ -160,8 +160,8 @@ async function rewriteLinks(queryClient: QueryClient, root: string, moves: reado
     ((notes: ReadonlyArray<NoteToSave & { relPath: string }>) => Promise.all(notes.map((n) => api.saveNote(n).then(() => null, asError))));
   const batched = Boolean(api.readNotes && api.saveNotes);
 
-  // The candidates are read and rewritten as they come, those of each read kept together; nothing
-  // is saved before the scan has completed.
+  // The candidates are read and rewritten as they come; nothing is saved before the scan has
+  // completed.
   const rewritten: Rewritten[][] = [];
   const limit = limiter(LINK_RUN_PARALLEL);
   const reads: Promise<void>[] = [];
@@ -205,8 +205,13 @@ async function rewriteLinks(queryClient: QueryClient, root: string, moves: reado
   for (let i = 0; i < rest.length; i += size) read(rest.slice(i, i + size));
   await Promise.all(reads);
 
+  // saved in as few requests as run at once, however they were read
+  const all = rewritten.flat();
+  const per = batched ? Math.min(LINK_RUN_BATCH, Math.max(LINK_RUN_LEAST_BATCH, Math.ceil(all.length / LINK_RUN_PARALLEL))) : 1;
+  const saves = [];
+  for (let i = 0; i < all.length; i += per) saves.push(all.slice(i, i + per));
   let saved = 0;
-  await inTurn(rewritten, LINK_RUN_PARALLEL, async (changed) => {
+  await inTurn(saves, LINK_RUN_PARALLEL, async (changed) => {
     let failed;
     try {
       markSelfWrite();

@@ -49,6 +49,7 @@ constexpr Field kPaths{"paths", Kind::List};
 constexpr Endpoint kEndpoints[] = {
     {"GET", "/api/notes", "workspace_list_notes", From::Query, {}},
     {"GET", "/api/scan", "workspace_scan", From::Query, {}},
+    {"POST", "/api/scan/naming", "workspace_scan_naming", From::Body, {Field{"names", Kind::List}}},
     {"GET", "/api/files", "workspace_list_files", From::Query, {}},
     {"GET", "/api/folders", "workspace_list_folders", From::Query, {}},
     {"GET", "/api/note", "note_read", From::Query, {"relPath"}},

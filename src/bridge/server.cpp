@@ -645,13 +645,14 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void make_piece(std::shared_ptr<Streaming> state) {
     state->making = true;
     net::post(impl_.work, [self = shared_from_this(), state] {
-      constexpr std::size_t kChunk = 256 * 1024;
+      // A chunk is a piece as the stream gives it: the streams size their pieces themselves, and
+      // one that gives a small piece (the few notes a narrowed scan has found) wants it sent now.
       auto piece = std::make_shared<std::string>();
-      piece->reserve(kChunk + 4096);
       bool more = true;
       try {
-        while (piece->size() < kChunk && (more = state->stream->next(*piece))) {
-        }
+        do {
+          more = state->stream->next(*piece);
+        } while (more && piece->empty());
       } catch (const std::exception&) {
         // Out of memory, say: the connection ends without its last chunk, which the client sees.
         return net::post(self->executor_, [self] { self->stream_.close(); });

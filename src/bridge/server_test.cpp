@@ -188,6 +188,8 @@ TEST_F(BridgeServer, ServesNotesFilesAndFoldersInTheDesktopShapes) {
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0]["relPath"], "Ideas.md");
   EXPECT_EQ(get("/api/scan", "").json_body()[0]["text"], "# More\n");
+  EXPECT_EQ(body(http::verb::post, "/api/scan/naming", {{"names", {"MORE"}}}).json_body()[0]["relPath"], "Ideas.md");
+  EXPECT_EQ(body(http::verb::post, "/api/scan/naming", {{"names", {"less"}}}).json_body(), json::array());
 
   EXPECT_EQ(body(http::verb::post, "/api/note/rename", {{"from", "Ideas.md"}, {"to", "Plans.md"}}).status, 204u);
   EXPECT_EQ(read_file(root + "/Plans.md"), "# More\n");

@@ -11,6 +11,7 @@
 #include "workspace/handoff.hpp"
 #include "workspace/listing.hpp"
 #include "workspace/listing_cache.hpp"
+#include "workspace/naming.hpp"
 #include "workspace/paths.hpp"
 #include "workspace/watcher.hpp"
 #include "workspace/watcher_state.hpp"
@@ -169,6 +170,22 @@ void register_workspace_commands(Dispatcher& d, workspace::Links links) {
       },
       [links, listing](const Args& a, const CallContext& ctx) {
         return scan_stream(listing(a, ctx, ListKind::Notes), arg(a, "root"), links);
+      });
+  // The scan narrowed to the notes whose text may name one of `names` (link maintenance after a
+  // rename reads only those).
+  auto name_test = [](const Args& a) {
+    return std::make_shared<const NameTest>(a.get<std::vector<std::string>>("names"));
+  };
+  d.register_command(
+      "workspace_scan_naming",
+      [links, listing, name_test](const Args& a, const CallContext& ctx) {
+        auto test = name_test(a);
+        auto notes = note_records(*listing(a, ctx, ListKind::Notes), true, arg(a, "root"), links);
+        std::erase_if(notes, [&](const NoteRecord& n) { return !(*test)(n.text); });
+        return notes_json(std::move(notes), true);
+      },
+      [links, listing, name_test](const Args& a, const CallContext& ctx) {
+        return scan_stream(listing(a, ctx, ListKind::Notes), arg(a, "root"), links, name_test(a));
       });
   d.register_command(
       "workspace_list_notes",

@@ -60,6 +60,7 @@ export type CommandName =
   | "workspace_list_folders"
   | "workspace_list_notes"
   | "workspace_scan"
+  | "workspace_scan_naming"
   | "workspace_unwatch"
   | "workspace_watch"
   | "graphdb_append_edit_log"
@@ -319,6 +320,10 @@ export interface CommandArgs {
   };
   workspace_scan: {
     root: string;
+  };
+  workspace_scan_naming: {
+    root: string;
+    names: string[];
   };
   workspace_unwatch: {
     root: string;
@@ -873,6 +878,7 @@ export const COMMANDS = {
   workspace_list_folders: "async",
   workspace_list_notes: "async",
   workspace_scan: "async",
+  workspace_scan_naming: "async",
   workspace_unwatch: "async",
   workspace_watch: "async",
   graphdb_append_edit_log: "async",
@@ -1053,6 +1059,7 @@ export const BUILT_COMMANDS: readonly CommandName[] = [
   "workspace_list_folders",
   "workspace_list_notes",
   "workspace_scan",
+  "workspace_scan_naming",
   "workspace_unwatch",
   "workspace_watch",
   "graphdb_clear_analyzed_docs",

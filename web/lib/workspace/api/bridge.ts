@@ -73,6 +73,7 @@ export function bridgeWorkspaceApi(root: string): WorkspaceApi {
   return {
     listNotes: () => list<NoteEntry>("/api/notes"),
     scan: () => list<ScanEntry>("/api/scan"),
+    scanNaming: (names, arrived) => bridgeRequestArray<ScanEntry>("/api/scan/naming", { method: "POST", body: { root, names } }, arrived),
     downloadNote: (relPath) => send("POST", "/api/note/download", at(relPath)),
     revealPath: () => Promise.reject(new Error(DESKTOP_ONLY.reveal)),
     openExternal: () => Promise.reject(new Error(DESKTOP_ONLY.openExternal)),

@@ -151,6 +151,12 @@ export const WORKSPACE_CONTRACT: ContractCheck[] = [
         "the scan",
       );
       check(scanned[0].text.startsWith("---\n") && scanned[0].text.endsWith(body), "the scan carries the whole note text");
+      if (api.scanNaming) {
+        // the narrowed scan: the note's own entry for a name in another case and Unicode form, or percent-encoded; none for another
+        equal(await api.scanNaming(["한글".normalize("NFD"), "other"]), scanned, "the scan narrowed to a name in the note");
+        equal(await api.scanNaming(["nowhere"]), [], "a name that is in no note");
+        equal(await api.scanNaming(["ÜNÏCODE"]), scanned, "the scan narrowed to a name in another case");
+      }
 
       await api.deleteNote("Plan Q1.md");
       equal(await notePaths(api), [], "notes after the deletion");

@@ -26,6 +26,7 @@ export function desktopWorkspaceApi(root: string): WorkspaceApi {
   return {
     listNotes: () => call<NoteEntry[], "workspace_list_notes">("workspace_list_notes", { root }),
     scan: () => call<ScanEntry[], "workspace_scan">("workspace_scan", { root }),
+    scanNaming: (names) => call<ScanEntry[], "workspace_scan_naming">("workspace_scan_naming", { root, names: [...names] }),
     downloadNote: async (relPath) => {
       await call("note_download", at(relPath));
     },

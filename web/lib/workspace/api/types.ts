@@ -79,6 +79,14 @@ export interface WorkspaceApi {
    * within the file.
    */
   readFileRange?(relPath: string, begin: number, end: number): Promise<FileRange>;
+  /**
+   * The scan narrowed to the notes whose text may name one of `names`, where the back end has it:
+   * compared in NFC and lower case (final sigma as sigma), also with runs of percent escapes
+   * decoded, as the link maintenance's own look-up does; never fewer notes than that look-up.
+   * `arrived` (when given) may hear the entries in runs, in order, before the whole answer is in;
+   * the answer still holds them all.
+   */
+  scanNaming?(names: readonly string[], arrived?: (entries: readonly ScanEntry[]) => void): Promise<ScanEntry[]>;
   /** Saves many notes in one request, where the back end has it: null for each note saved, else its error. */
   saveNotes?(notes: ReadonlyArray<NoteToSave & { relPath: string }>): Promise<Array<Error | null>>;
 }

@@ -25,9 +25,10 @@ import {
   registerStatusItem,
   type BodyPanelProps,
   type FolderHeadProps,
-} from "@/lib/workspace/frame";
-import { useWorkspaceStore, workspaceSnapshot } from "@/lib/workspace/store";
-import { gitStatusItem, type GitChip } from "@/components/workspace/statusbar";
+  useWorkspaceStore,
+  workspaceSnapshot,
+} from "@/lib/workspace";
+import { gitStatusItem, type GitChip } from "@/components/workspace";
 
 import { GitTreeDialog } from "./window/GitTreeDialog";
 import { PrListPopover } from "./window/PrListPopover";

@@ -1,3 +1,4 @@
 export { contributeMindmap } from "./contribute";
 export { MindmapEditor } from "./MindmapEditor";
+export { UnionMindmap } from "./UnionMindmap";
 export type { MindmapEditorProps } from "./types";

@@ -7,7 +7,7 @@ import { flushSync } from "react-dom";
 import { createRoot, type Root } from "react-dom/client";
 
 import { GitViewsHost } from "@/components/git";
-import { GitFullView } from "@/components/git/window/GitFullView";
+import { GitFullView } from "@/components/git/testing";
 import { createQueryClient } from "@/lib/client";
 import { gitClientFor, gitQueries, gitViews } from "@/lib/git";
 

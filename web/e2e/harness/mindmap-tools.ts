@@ -7,8 +7,8 @@ import { createElement } from "react";
 import { createRoot, type Root } from "react-dom/client";
 
 import { MindmapEditor } from "@/components/mindmap";
-import { MarkdownSnippet } from "@/components/viewers/markdown/MarkdownSnippet";
-import { UnionMindmap } from "@/components/mindmap/UnionMindmap";
+import { MarkdownSnippet } from "@/components/viewers/testing";
+import { UnionMindmap } from "@/components/mindmap";
 import { createQueryClient } from "@/lib/client";
 import { type MindmapDocument, packXmind, writeSplitFile } from "@/lib/mindmap";
 import { getWorkspaceApi, onMindmapWrite, registerSnippetRenderer, useFileData, writeFile } from "@/lib/workspace";

@@ -5,7 +5,7 @@ import { QueryClientProvider } from "@tanstack/react-query";
 import { createElement } from "react";
 import { createRoot } from "react-dom/client";
 
-import { UnionMindmap } from "@/components/mindmap/UnionMindmap";
+import { UnionMindmap } from "@/components/mindmap";
 import { createQueryClient } from "@/lib/client";
 import { composeUnion, packXmind, readUnionSources, UNION_SAVE_DELAY_MS, unpackXmind } from "@/lib/mindmap";
 import { getWorkspaceApi, onMindmapWrite } from "@/lib/workspace";

@@ -5,7 +5,7 @@ import { useState } from "react";
 
 import type { GitBranch } from "@/lib/git";
 import { useI18n } from "@/lib/i18n";
-import { copyText } from "@/components/workspace/tabs/clipboard";
+import { copyText } from "@/components/workspace";
 
 interface Props {
   selected: readonly GitBranch[];

@@ -4,7 +4,7 @@
 import { errorText } from "@/lib/client";
 import { explainCommitPrompt, useGitCommitDetail } from "@/lib/git";
 import { useI18n } from "@/lib/i18n";
-import { copyText } from "@/components/workspace/tabs/clipboard";
+import { copyText } from "@/components/workspace";
 
 import type { DiffTarget } from "../DiffPane";
 import { RefLabels } from "./RefLabels";

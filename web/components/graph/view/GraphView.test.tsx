@@ -145,7 +145,7 @@ const type = async (input: HTMLInputElement | HTMLTextAreaElement, value: string
   await settle();
 };
 /** The last value a recorded setting was given. */
-const setting = <T,>(name: string) => renderer.last().settings[name]?.at(-1)?.[0] as T;
+const setting = <T,>(name: string) => (renderer.last().settings[name]?.at(-1) as unknown[] | undefined)?.[0] as T;
 
 const entity = (id: string, name: string, kind = "object") => ({ id, name, kind, type: "Person", objectType: "", inferredTypes: [], sources: "[]" });
 const person = { apiName: "Person", display: "Person", primaryKey: "name", properties: [{ apiName: "name", type: "string" }], links: [{ apiName: "worksAt", targetType: "Company", cardinality: "MANY_TO_ONE" }, { apiName: "owns", targetType: "Ghost", cardinality: "ONE_TO_MANY" }] };

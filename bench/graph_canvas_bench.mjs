@@ -37,7 +37,7 @@ async function once(browser, base, script, which) {
 async function main() {
   const { lines, say } = report();
   const bundle = (await runnerImport(join(web, "e2e", "bundle.ts"))).module.bundle;
-  const script = await bundle("e2e/harness/graph-canvas.ts", "GraphCanvasHarness");
+  const script = await bundle("e2e/harness/graph-canvas.ts", "GraphCanvasHarness", { styles: true });
   const port = await freePort();
   const base = `http://127.0.0.1:${port}`;
   const server = serveExport(port);

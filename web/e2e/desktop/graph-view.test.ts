@@ -54,7 +54,7 @@ describe("the graph view on the desktop", () => {
     await openWorkspace(folder);
     const root = folder;
     await invoke("graphdb_open", { root });
-    await invoke("graphdb_ingest_schema", {
+    const typed = await invoke<{ objectTypes?: number; thrown?: string }>("graphdb_ingest_schema", {
       root,
       reset: true,
       objectTypes: [
@@ -62,20 +62,22 @@ describe("the graph view on the desktop", () => {
         { apiName: "Company", display: "Company" },
       ],
     });
-    await invoke("graphdb_ingest_ontology", {
+    expect(typed).toEqual({ objectTypes: 2 });
+    const ingested = await invoke<{ entities?: number; thrown?: string }>("graphdb_ingest_ontology", {
       root,
       reset: true,
       source: { kind: "note", ref: "Team.md", title: "Team" },
       entities: [
-        { id: "obj:ann", kind: "object", name: "Ann", type: "Person", summary: "", attrs: {} },
-        { id: "obj:acme", kind: "object", name: "Acme", type: "Company", summary: "", attrs: {} },
-        { id: "act:review", kind: "activity", name: "Review", type: "Meeting", summary: "", attrs: {} },
+        { id: "obj:ann", kind: "object", name: "Ann", type: "Person", summary: "", attrs: "" },
+        { id: "obj:acme", kind: "object", name: "Acme", type: "Company", summary: "", attrs: "" },
+        { id: "act:review", kind: "activity", name: "Review", type: "Meeting", summary: "", attrs: "" },
       ],
       relations: [
         { source: "obj:ann", target: "obj:acme", predicate: "worksAt" },
         { source: "obj:ann", target: "act:review", predicate: "attends" },
       ],
     });
+    expect(ingested).toEqual({ entities: 3, relations: 2 });
 
     expect(await openView()).toBe("Ontology · Connected");
     expect(await js<string>(`return document.querySelector(".orv-graph").getAttribute("aria-label");`)).toBe("온톨로지 그래프");
@@ -84,7 +86,7 @@ describe("the graph view on the desktop", () => {
       () =>
         js<number>(
           `const c = document.querySelector(".orv-graph__host canvas");
-           if (!c || c.width === 0) return 0;
+           if (!c || c.width === 0 || c.height === 0) return 0;
            const d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
            let n = 0; for (let i = 3; i < d.length; i += 4) if (d[i] > 0) n++;
            return n;`,

@@ -6,6 +6,7 @@ import { createElement, createRef } from "react";
 import { createRoot } from "react-dom/client";
 
 import { GraphCanvas, type CanvasControls } from "@/components/graph/view/GraphCanvas";
+import "@/components/graph/view/graphView.css";
 import { instanceGraph, type OntologyGraph } from "@/lib/graph";
 
 function host(): HTMLElement {

@@ -239,7 +239,7 @@ export interface DetailRelation {
   other: string;
 }
 
-/** The relations of an entity as the detail panel lists them (at most 50). */
+/** Every relation of an entity, as the detail panel lists them (it shows the first 50). */
 export function entityRelations(graph: ViewGraph, id: string): DetailRelation[] {
   const names = new Map(graph.nodes.map((n) => [n.id, n.name || n.id]));
   const out: DetailRelation[] = [];
@@ -249,7 +249,6 @@ export function entityRelations(graph: ViewGraph, id: string): DetailRelation[] 
     if (a !== id && b !== id) continue;
     const other = a === id ? b : a;
     out.push({ outgoing: a === id, predicate: l.text, inferred: l.inferred, ...(l.rule ? { rule: l.rule } : {}), other: names.get(other) ?? other });
-    if (out.length === DETAIL_RELATIONS) break;
   }
   return out;
 }

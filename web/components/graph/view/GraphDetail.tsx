@@ -1,7 +1,7 @@
 "use client";
 // The detail panel of the canvas's selection: a type's definition, or an entity's kind, types,
 // relations (50) and sources (12).
-import { entityRelations, entitySources, kindLabel, type ViewGraph } from "@/lib/graph";
+import { DETAIL_RELATIONS, entityRelations, entitySources, kindLabel, type ViewGraph } from "@/lib/graph";
 
 import { TypeDefinition } from "../explorer/TypeDefinition";
 
@@ -30,7 +30,7 @@ export function GraphDetail({ root, graph, selected }: { root: string; graph: Vi
         <section className="orv-graph__relations">
           <h4>{`관계 ${relations.length}`}</h4>
           <ul>
-            {relations.map((r, i) => (
+            {relations.slice(0, DETAIL_RELATIONS).map((r, i) => (
               <li key={i} title={r.inferred ? r.rule : undefined}>
                 {r.outgoing ? "→" : "←"} {r.predicate}
                 {r.inferred ? " · inferred" : ""} {r.other}

@@ -267,13 +267,19 @@ describe("the graph view's canvas", () => {
     world.graph = { nodes, edges: [{ source: "n0", target: "n1", predicate: "p" }] };
     await show();
     await click(button("인스턴스"));
-    const draw = setting<(n: object, ctx: CanvasRenderingContext2D, zoom: number) => void>("nodeCanvasObject");
-    const placed = (renderer.last().data.nodes as { id: string }[]).map((n) => ({ ...n, x: 0, y: 0 }));
+    const draw = setting<(ctx: CanvasRenderingContext2D, zoom: number) => void>("onRenderFramePost");
+    renderer.last().data.nodes.forEach((n) => Object.assign(n, { x: 0, y: 0 }));
     const labelled = (id: string, zoom: number) => {
       const texts: string[] = [];
-      const ctx = { fillText: (t: string) => texts.push(t), measureText: () => ({ width: 1 }), fillRect: () => {} } as unknown as CanvasRenderingContext2D;
-      draw(placed.find((n) => n.id === id)!, ctx, zoom);
-      return texts.length > 0;
+      const ctx = {
+        canvas: { width: 800, height: 600 },
+        getTransform: () => ({ a: zoom, b: 0, c: 0, d: zoom, e: 400, f: 300 }),
+        fillText: (t: string) => texts.push(t),
+        measureText: () => ({ width: 1 }),
+        ...Object.fromEntries(["beginPath", "moveTo", "lineTo", "closePath", "fill", "fillRect"].map((k) => [k, () => {}])),
+      } as unknown as CanvasRenderingContext2D;
+      draw(ctx, zoom);
+      return texts.includes(`N${id.slice(1)}`);
     };
     // n5 has no links (weight 1); n0 has one neighbour (weight 2)
     const cases: [string, number, boolean][] = [

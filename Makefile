@@ -62,6 +62,7 @@ bench: build
 	@bash bench/graph_commands.sh
 	@bash bench/embedding.sh
 	@bash bench/ontology.sh
+	@bash bench/ontology_writes.sh
 	@bash bench/reference_mirror.sh
 	@bash bench/bridge_bench.sh
 	@bash bench/git_bench.sh
@@ -73,6 +74,7 @@ bench: build
 	@cd web && node ../bench/search_bench.mjs
 	@node bench/extract_bench.mjs
 	@bash bench/terminal_bench.sh
+	@bash bench/terminal_pane_bench.sh
 	@bash bench/terminal_list_bench.sh
 	@node bench/secret_bench.mjs
 	@cd web && node ../bench/share_typing_bench.mjs
@@ -83,6 +85,9 @@ bench: build
 	@bash bench/graph_view_bench.sh
 	@node bench/xlsx_bench.mjs
 	@node bench/mindmap_bench.mjs
+	@node bench/git_panel_bench.mjs
+	@node bench/mindmap_union_bench.mjs
+	@node bench/git_window_bench.mjs
 
 clean:
 	rm -rf $(BUILD) web/out web/.next

@@ -51,8 +51,10 @@ struct Graph {
   std::vector<std::pair<std::string, std::string>> links;  // source, target
 };
 
-// The same statements as graphdb_sync_graph with reset: the rows in chunks through UNWIND.
+// The same statements as graphdb_sync_graph with reset: the rows in chunks through UNWIND; the
+// links whose two ends are notes (read back once), each pair once, found through the key index.
 void sync_directly(lbug::main::Connection& conn, const Graph& g) {
+  check(*conn.query("CHECKPOINT"));
   check(*conn.query("MATCH ()-[r:LINKS_TO]->() DELETE r"));
   check(*conn.query("MATCH (n:Note) DELETE n"));
   auto upsert = conn.prepare(
@@ -60,10 +62,23 @@ void sync_directly(lbug::main::Connection& conn, const Graph& g) {
   orvane_bench::unwind_rows(conn, upsert.get(), {"path", "title"}, g.notes.size(), [&](std::size_t r, std::size_t i) {
     return i ? g.notes[r].second : g.notes[r].first;
   }, check);
+  std::unordered_set<std::string> live;
+  {
+    auto paths = conn.query("MATCH (n:Note) RETURN n.path");
+    check(*paths);
+    while (paths->hasNext()) live.insert(paths->getNext()->getValue(0)->getValue<std::string>());
+  }
+  std::unordered_set<std::string> seen;
+  std::vector<const std::pair<std::string, std::string>*> links;
+  for (const auto& link : g.links) {
+    if (live.contains(link.first) && live.contains(link.second) && seen.insert(link.first + '\n' + link.second).second) {
+      links.push_back(&link);
+    }
+  }
   auto link = conn.prepare(
-      "UNWIND $rows AS r MATCH (a:Note {path: r.source}), (b:Note {path: r.target}) MERGE (a)-[:LINKS_TO]->(b)");
-  orvane_bench::unwind_rows(conn, link.get(), {"source", "target"}, g.links.size(), [&](std::size_t r, std::size_t i) {
-    return i ? g.links[r].second : g.links[r].first;
+      "UNWIND $rows AS r MERGE (a:Note {path: r.source}) MERGE (b:Note {path: r.target}) MERGE (a)-[:LINKS_TO]->(b)");
+  orvane_bench::unwind_rows(conn, link.get(), {"source", "target"}, links.size(), [&](std::size_t r, std::size_t i) {
+    return i ? links[r]->second : links[r]->first;
   }, check);
 }
 

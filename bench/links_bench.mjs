@@ -11,8 +11,8 @@
 // a wiki link ("[[Target]]"), a quarter with a Markdown link ("[the target](../../Target.md)"),
 // half with both. Each run renames the target in the sidebar tree (Target → Renamed 1 →
 // Renamed 2 …) and is timed from the Enter that commits the rename to the end of the last note
-// save the page makes (the page's resource timings: the rename request, the scan, the reads and
-// the saves; one request a note, or a batch of notes a request where the bridge takes them). The
+// save the page makes (the page's resource timings: the rename request, the scan (narrowed by the
+// back end to the notes that may name the moved note), the reads and the saves; one request a note, or a batch of notes a request where the bridge takes them). The
 // peer, on a copy kept in step: `mv` of the note, then `rg -l -F <old name>` over the copy piped to
 // one `sed -i` with the two rewrites, timed from its start to its exit. Every run checks that
 // exactly the linking notes were saved (the page's batches counted as it sends them) and that each
@@ -236,7 +236,7 @@ async function main() {
         const reads = at(/^\/api\/note\?|^\/api\/notes\/read$/);
         const single = (list) =>
           list.filter((e) => !e.name.includes("/api/notes/")).length;
-        const scan = at(/^\/api\/scan\?/);
+        const scan = at(/^\/api\/scan(?:\?|\/naming$)/);
         const rename = at(/^\/api\/note\/rename$/);
         const span = (list) =>
           list.length

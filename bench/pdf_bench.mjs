@@ -5,11 +5,15 @@
 //   through its command channel; driven by WebDriver.
 // Two files of the same size: one whose page 1 holds text and a 3000 × 2000 picture, one whose
 // page 1 holds text only (the picture is on page 2); 172 further pages of text with a picture each.
-// Each run opens the file in a fresh page three times: with pdf.js's worker started only once the
-// contents are there, with the worker started as the read begins (as when the viewer's bundle is
-// loaded while the file is read), and again with the worker running. The figure set against the
-// target is counted from the contents in the page (the read excluded): target 2× pdftoppm or less.
-// The whole time and the read's share are reported beside it. Results: bench/results/pdf.txt.
+// The viewer reads the file by parts, as the file view does (the bridge's ranged read, the
+// desktop's ranged read command): only the parts pdf.js asks for. Each run opens the file in a
+// fresh page four times: with pdf.js's worker started only as the viewer opens the file, with the
+// worker started as the first read begins (as when the viewer's bundle is loaded meanwhile), again
+// with the worker running, and, for comparison, read whole first (as where the storage can't read
+// parts) with the worker cold. The figure set against the target is the whole time, from asking
+// for the file to page 1 painted, reads included, as pdftoppm's own includes reading the file:
+// target 2× pdftoppm or less. The bytes read and the reads' share are reported beside it.
+// Results: bench/results/pdf.txt.
 //   bench/pdf_bench.sh [runs]   (default 5; needs web/out and the build's two programs)
 import { spawnSync } from "node:child_process";
 import {
@@ -129,11 +133,17 @@ async function chromiumRun(browser, base, bridge, script, css, name) {
         worker: "with-read",
       });
       const again = await window.PdfHarness.open(root, name, { box });
+      const whole = await window.PdfHarness.open(root, name, {
+        box,
+        worker: "cold",
+        whole: true,
+      });
       window.PdfHarness.unmount();
       return {
         cold,
         early,
         again,
+        whole,
         canvas,
         worker: window.PdfHarness.workerThread(),
       };
@@ -172,8 +182,9 @@ async function desktopRun(session, script, css, folder, name) {
        const canvas = window.PdfHarness.inked(1);
        const early = await window.PdfHarness.open(arguments[0], arguments[1], { box, worker: "with-read" });
        const again = await window.PdfHarness.open(arguments[0], arguments[1], { box });
+       const whole = await window.PdfHarness.open(arguments[0], arguments[1], { box, worker: "cold", whole: true });
        window.PdfHarness.unmount();
-       return { cold, early, again, canvas, worker: window.PdfHarness.workerThread() };
+       return { cold, early, again, whole, canvas, worker: window.PdfHarness.workerThread() };
      })().then(done, (e) => done({ thrown: String(e) }));`,
     [folder, name, BOX],
   );
@@ -188,16 +199,26 @@ function summarise(say, where, name, size, runs, poppler) {
     `${where}, ${name}, ${(size / 1e6).toFixed(1)} MB, page 1 drawn ${width} × ${height}; pdftoppm -f 1 -l 1 at that size: ${fmt(p)} ms`,
   );
   for (const [key, what] of [
-    ["cold", "pdf.js's worker started once the contents are there"],
-    ["early", "pdf.js's worker started as the read began"],
-    ["again", "opened again in the same window"],
+    ["cold", "by parts, pdf.js's worker started as the viewer opens the file"],
+    ["early", "by parts, pdf.js's worker started as the first read began"],
+    ["again", "by parts, opened again in the same window"],
   ]) {
-    const paint = median(runs.map((r) => r[key].paintMs));
+    const whole = median(runs.map((r) => r[key].wholeMs));
     const read = median(runs.map((r) => r[key].readMs));
-    const whole = median(runs.map((r) => r[key].readMs + r[key].paintMs));
+    const bytes = median(runs.map((r) => r[key].bytes));
+    const reads = median(runs.map((r) => r[key].reads));
     say(
-      `  ${what}: contents in the page to page 1 painted ${fmt(paint)} ms, ${(paint / p).toFixed(2)}× pdftoppm (target 2× or less: ${paint <= 2 * p ? "yes" : "NO"}); ` +
-        `whole time ${fmt(whole)} ms, of which the read ${fmt(read)} ms (${fmt((100 * read) / whole)} %)`,
+      `  ${what}: asking for the file to page 1 painted ${fmt(whole)} ms, ${(whole / p).toFixed(2)}× pdftoppm (target 2× or less: ${whole <= 2 * p ? "yes" : "NO"}); ` +
+        `${(bytes / 1e6).toFixed(2)} MB read in ${fmt(reads)} reads taking ${fmt(read)} ms together (${fmt((100 * read) / whole)} % of the time)`,
+    );
+  }
+  {
+    const paint = median(runs.map((r) => r.whole.paintMs));
+    const read = median(runs.map((r) => r.whole.readMs));
+    const whole = median(runs.map((r) => r.whole.wholeMs));
+    say(
+      `  for comparison, read whole first, worker cold: whole time ${fmt(whole)} ms (${(whole / p).toFixed(2)}× pdftoppm), of which the read ${fmt(read)} ms (${fmt((100 * read) / whole)} %); ` +
+        `contents in the page to page 1 painted ${fmt(paint)} ms, ${(paint / p).toFixed(2)}× pdftoppm`,
     );
   }
   if (!runs.every((r) => r.worker))

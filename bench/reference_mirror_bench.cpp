@@ -129,15 +129,24 @@ int main(int argc, char** argv) {
   std::vector<double> ours, direct;
   int signature = 0;
   json last_args;
+  // Each measured write starts with the log written out, so that no side pays for a checkpoint
+  // the engine takes at a commit because of what the other side wrote.
+  auto checkpoint = [&] {
+    std::lock_guard lock(state.db_mutex);
+    lbug::main::Connection conn(&state.db->native());
+    check(*conn.query("CHECKPOINT"));
+  };
   auto through_dispatcher = [&] {
     last_args = {{"root", root}, {"resources", resources}, {"references", references}, {"reset", true},
                  {"signature", "s" + std::to_string(++signature)}};
+    checkpoint();
     auto start = Clock::now();
     auto answer = call(dispatcher, "graphdb_ingest_reference_graph", last_args);
     ours.push_back(ms_since(start));
     if (answer["references"] != links) std::exit(1);
   };
   auto engine_directly = [&] {
+    checkpoint();
     auto start = Clock::now();
     {
       std::lock_guard lock(state.db_mutex);

@@ -24,6 +24,8 @@ packages=(
   python3
   # fonts: Korean and Japanese must render
   fonts-noto-cjk fonts-inter
+  # the terminal's faces: DejaVu Sans Mono, with Noto Sans Mono CJK (above) for Hangul and kana
+  fonts-dejavu-core
   # the code editor's monospace face
   fonts-jetbrains-mono
 )

@@ -133,3 +133,32 @@ export function report() {
   };
   return { lines, say };
 }
+
+/**
+ * A front-end module (relative to web/) bundled for production as a classic script that sets
+ * `window[name]`, with the style sheets it imports put into the page first.
+ */
+export async function bundleForPage(entry, name) {
+  const vite = await import(pathToFileURL(requireWeb.resolve("vite")).href);
+  const out = await vite.build({
+    configFile: false,
+    logLevel: "silent",
+    root: web,
+    resolve: { alias: { "@": web } },
+    define: {
+      "process.env.NODE_ENV": JSON.stringify("production"),
+      "process.env.NEXT_PUBLIC_SERVICE_ADDRESSES": "undefined",
+      "process.env.NEXT_PUBLIC_SHARE_SERVER_URL": "undefined",
+    },
+    oxc: { jsx: { development: false } },
+    build: {
+      write: false,
+      minify: true,
+      lib: { entry: join(web, entry), formats: ["iife"], name, fileName: () => "bundle.js" },
+    },
+  });
+  const { output } = Array.isArray(out) ? out[0] : out;
+  const css = output.filter((o) => o.type === "asset" && o.fileName.endsWith(".css")).map((o) => String(o.source));
+  const style = `document.head.append(Object.assign(document.createElement("style"), { textContent: ${JSON.stringify(css.join("\n"))} }));`;
+  return `${style}\n${output.find((o) => o.type === "chunk").code}`;
+}

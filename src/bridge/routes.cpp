@@ -1,8 +1,11 @@
 #include "bridge/routes.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <variant>
 
 #include "lib/percent.hpp"
@@ -46,6 +49,7 @@ constexpr Field kPaths{"paths", Kind::List};
 constexpr Endpoint kEndpoints[] = {
     {"GET", "/api/notes", "workspace_list_notes", From::Query, {}},
     {"GET", "/api/scan", "workspace_scan", From::Query, {}},
+    {"POST", "/api/scan/naming", "workspace_scan_naming", From::Body, {Field{"names", Kind::List}}},
     {"GET", "/api/files", "workspace_list_files", From::Query, {}},
     {"GET", "/api/folders", "workspace_list_folders", From::Query, {}},
     {"GET", "/api/note", "note_read", From::Query, {"relPath"}},
@@ -263,6 +267,52 @@ std::variant<std::string, Refusal> unfurl_target(std::string_view method, const 
   if (it == query.end() || it->second.find_first_not_of(" \t\r\n") == std::string::npos)
     return bad_request("missing field `url`");
   return it->second;
+}
+
+std::variant<FileTarget, Refusal> file_bytes_target(std::string_view method, const Query& query) {
+  if (method != "GET")
+    return Refusal{405, "method not allowed: " + std::string(method) + " " + std::string(kFileBytesPath)};
+  FileTarget target;
+  for (auto [key, out] : {std::pair{"root", &target.root}, std::pair{"relPath", &target.rel}}) {
+    auto it = query.find(key);
+    if (it == query.end()) return bad_request(std::string("missing field `") + key + "`");
+    *out = it->second;
+  }
+  return target;
+}
+
+std::variant<std::monostate, ByteRange, Unsatisfiable> byte_range(std::string_view header, std::uint64_t size) {
+  constexpr std::string_view unit = "bytes=";
+  if (!header.starts_with(unit)) return std::monostate{};
+  std::string_view spec = header.substr(unit.size());
+  while (!spec.empty() && (spec.front() == ' ' || spec.front() == '\t')) spec.remove_prefix(1);
+  while (!spec.empty() && (spec.back() == ' ' || spec.back() == '\t')) spec.remove_suffix(1);
+  const std::size_t dash = spec.find('-');
+  if (dash == std::string_view::npos || spec.find(',') != std::string_view::npos) return std::monostate{};
+  auto number = [](std::string_view text) -> std::optional<std::uint64_t> {
+    std::uint64_t value = 0;
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+  };
+  const std::string_view from = spec.substr(0, dash), to = spec.substr(dash + 1);
+  if (from.empty()) {  // the last n bytes
+    auto n = number(to);
+    if (!n) return std::monostate{};
+    if (*n == 0 || size == 0) return Unsatisfiable{};
+    return ByteRange{size - std::min(*n, size), size - 1};
+  }
+  auto first = number(from);
+  if (!first) return std::monostate{};
+  std::uint64_t last = std::numeric_limits<std::uint64_t>::max();
+  if (!to.empty()) {
+    auto given = number(to);
+    if (!given || *given < *first) return std::monostate{};
+    last = *given;
+  }
+  if (*first >= size) return Unsatisfiable{};
+  return ByteRange{*first, std::min(last, size - 1)};
 }
 
 BodyKind body_kind(std::string_view method, std::string_view path) {

@@ -58,6 +58,35 @@ inline constexpr std::string_view kUnfurlPath = "/api/unfurl";
 // blank `url` (400).
 std::variant<std::string, Refusal> unfurl_target(std::string_view method, const Query& query);
 
+// GET /api/file/bytes?root=&relPath=: a workspace file's bytes as they are (no Base64), the whole
+// file or the one range a Range header asks for (206), for a viewer that reads only the parts it
+// shows. The same token and granted roots as every workspace endpoint.
+inline constexpr std::string_view kFileBytesPath = "/api/file/bytes";
+
+struct FileTarget {
+  std::string root;
+  std::string rel;
+};
+
+// The file a bytes request names; a refusal for another method (405) or a missing field (400).
+std::variant<FileTarget, Refusal> file_bytes_target(std::string_view method, const Query& query);
+
+// Bytes first..last of a file, both included.
+struct ByteRange {
+  std::uint64_t first = 0;
+  std::uint64_t last = 0;
+  bool operator==(const ByteRange&) const = default;
+};
+// A range that starts at or past the end of the file (416).
+struct Unsatisfiable {
+  bool operator==(const Unsatisfiable&) const = default;
+};
+
+// What a Range header asks of a file of `size` bytes: "bytes=a-b" (b cut to the last byte),
+// "bytes=a-" and "bytes=-n" (the last n bytes). None (the whole file) for an absent or malformed
+// header, another unit, or several ranges, which a server may answer whole.
+std::variant<std::monostate, ByteRange, Unsatisfiable> byte_range(std::string_view header, std::uint64_t size);
+
 // Whether `path` is one of the workspace or git endpoints.
 bool is_workspace_path(std::string_view path);
 

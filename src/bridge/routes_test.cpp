@@ -42,6 +42,8 @@ TEST(BridgeRoutes, MapsEndpointsToCommandsAndRefusesBadRequests) {
       {"POST", "/api/folder/rename", {}, R"({"root":"/r","from":"a","to":"b"})", "folder_rename", 0},
       {"POST", "/api/notes/read", {}, R"({"root":"/r","relPaths":["a.md"]})", "note_read_batch", 0},
       {"POST", "/api/notes/write", {}, R"({"root":"/r","notes":[]})", "note_write_batch", 0},
+      {"POST", "/api/scan/naming", {}, R"({"root":"/r","names":["old"]})", "workspace_scan_naming", 0},
+      {"POST", "/api/scan/naming", {}, R"({"root":"/r"})", nullptr, 400},  // names missing
       {"POST", "/api/notes/read", {}, R"({"root":"/r","relPaths":"a.md"})", nullptr, 400},  // not a list
       {"POST", "/api/notes/write", {}, R"({"root":"/r"})", nullptr, 400},                   // notes missing
       {"GET", "/api/note", {{"root", "/r"}}, "", nullptr, 400},                             // relPath missing

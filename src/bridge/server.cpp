@@ -36,6 +36,7 @@
 #include "lib/states/feature_states.hpp"
 #include "unfurl/unfurl.hpp"
 #include "workspace/commands.hpp"
+#include "workspace/files.hpp"
 #include "workspace/paths.hpp"
 #include "workspace/watcher.hpp"
 #include "workspace/watcher_state.hpp"
@@ -468,7 +469,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     Response res = make_response(http::status::no_content, {}, {}, info_);
     if (!info_.origin.empty()) {
       res.set(http::field::access_control_allow_methods, "GET, PUT, POST, DELETE, OPTIONS");
-      res.set(http::field::access_control_allow_headers, "Authorization, Content-Type");
+      res.set(http::field::access_control_allow_headers, "Authorization, Content-Type, Range");
       res.set(http::field::access_control_max_age, "600");
     }
     if (!parser_->is_done()) res.keep_alive(false);  // a preflight's body is not read
@@ -503,6 +504,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       for (const auto& r : impl_.roots) roots.push_back({{"name", r.name}, {"path", r.path}});
       return send(make_response(http::status::ok, dump(json{{"roots", roots}}), "application/json", info_));
     }
+    if (path_ == kFileBytesPath) return answer_bytes(sv(req.method_string()), std::string(sv(req[http::field::range])));
 
     auto routed = route(sv(req.method_string()), path_, query_, req.body());
     if (auto* refused = std::get_if<Refusal>(&routed))
@@ -528,6 +530,54 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
           net::post(self->executor_, [self, res]() mutable { self->send(std::move(*res)); });
         },
         AnswerForm::Stream);
+  }
+
+  // A file's bytes, whole or the range asked for, read on the work pool: the same root and link
+  // rules as the workspace commands of the bridge.
+  void answer_bytes(std::string_view method, std::string range) {
+    auto target = file_bytes_target(method, query_);
+    if (auto* refused = std::get_if<Refusal>(&target))
+      return send(text_response(refused->status, refused->message, info_));
+    auto& file = std::get<FileTarget>(target);
+    auto root = impl_.granted(file.root);
+    if (!root) return send(text_response(403, "root not granted: " + file.root, info_));
+    net::post(impl_.work, [self = shared_from_this(), root = *root, rel = std::move(file.rel), range = std::move(range),
+                           info = info_] {
+      auto res = std::make_shared<Response>(bytes_response(root, rel, range, info));
+      net::post(self->executor_, [self, res]() mutable { self->send(std::move(*res)); });
+    });
+  }
+
+  static Response bytes_response(const std::string& root, const std::string& rel, std::string_view range,
+                                 const RequestInfo& info) {
+    try {
+      const auto file = workspace::file_open(root, rel, workspace::Links::StayInside);
+      const std::uint64_t size = file.size();
+      const auto asked = byte_range(range, size);
+      Response res;
+      if (std::holds_alternative<Unsatisfiable>(asked)) {
+        res = text_response(416, "range not satisfiable", info);
+        res.set(http::field::content_range, "bytes */" + std::to_string(size));
+      } else if (const auto* part = std::get_if<ByteRange>(&asked)) {
+        std::string body = file.read(part->first, part->last - part->first + 1);
+        if (body.empty()) {  // cut short since it was opened
+          res = text_response(416, "range not satisfiable", info);
+          res.set(http::field::content_range, "bytes */" + std::to_string(size));
+        } else {
+          const std::uint64_t last = part->first + body.size() - 1;
+          res = make_response(http::status::partial_content, std::move(body), "application/octet-stream", info);
+          res.set(http::field::content_range,
+                  "bytes " + std::to_string(part->first) + "-" + std::to_string(last) + "/" + std::to_string(size));
+        }
+      } else {
+        res = make_response(http::status::ok, file.read(0, size), "application/octet-stream", info);
+      }
+      res.set(http::field::accept_ranges, "bytes");
+      if (!info.origin.empty()) res.set(http::field::access_control_expose_headers, "Content-Range");
+      return res;
+    } catch (const std::exception& e) {
+      return text_response(status_for_error(e.what()), e.what(), info);
+    }
   }
 
   // A link preview, made on the fetch pool: the page's preview record, or the failure's status
@@ -595,13 +645,14 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void make_piece(std::shared_ptr<Streaming> state) {
     state->making = true;
     net::post(impl_.work, [self = shared_from_this(), state] {
-      constexpr std::size_t kChunk = 256 * 1024;
+      // A chunk is a piece as the stream gives it: the streams size their pieces themselves, and
+      // one that gives a small piece (the few notes a narrowed scan has found) wants it sent now.
       auto piece = std::make_shared<std::string>();
-      piece->reserve(kChunk + 4096);
       bool more = true;
       try {
-        while (piece->size() < kChunk && (more = state->stream->next(*piece))) {
-        }
+        do {
+          more = state->stream->next(*piece);
+        } while (more && piece->empty());
       } catch (const std::exception&) {
         // Out of memory, say: the connection ends without its last chunk, which the client sees.
         return net::post(self->executor_, [self] { self->stream_.close(); });

@@ -188,6 +188,8 @@ TEST_F(BridgeServer, ServesNotesFilesAndFoldersInTheDesktopShapes) {
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0]["relPath"], "Ideas.md");
   EXPECT_EQ(get("/api/scan", "").json_body()[0]["text"], "# More\n");
+  EXPECT_EQ(body(http::verb::post, "/api/scan/naming", {{"names", {"MORE"}}}).json_body()[0]["relPath"], "Ideas.md");
+  EXPECT_EQ(body(http::verb::post, "/api/scan/naming", {{"names", {"less"}}}).json_body(), json::array());
 
   EXPECT_EQ(body(http::verb::post, "/api/note/rename", {{"from", "Ideas.md"}, {"to", "Plans.md"}}).status, 204u);
   EXPECT_EQ(read_file(root + "/Plans.md"), "# More\n");
@@ -411,6 +413,100 @@ TEST_F(BridgeServer, ALinkOutOfTheGrantedFolderReadsAsAbsent) {
   EXPECT_EQ(outside, (std::vector<std::string>{"photo.png", "secret.md"}));
   EXPECT_EQ(read_file(other + "/secret.md"), "secret");
   EXPECT_EQ(read_file(root + "/inside.md"), "inside");
+}
+
+TEST_F(BridgeServer, ServesAFilesBytesWholeOrTheRangeAsked) {
+  std::string bytes;
+  for (int i = 0; i < 1000; ++i) bytes.push_back(static_cast<char>(i * 7));
+  write_file(root + "/docs/big.pdf", bytes);
+  write_file(root + "/empty.pdf", "");
+  const std::string at = "/api/file/bytes?root=" + encode(root) + "&relPath=";
+  auto ask = [&](const std::string& rel, std::optional<std::string> range, const std::string& origin = "") {
+    std::vector<std::pair<std::string, std::string>> fields;
+    if (range) fields.emplace_back("Range", *range);
+    return send(port, http::verb::get, at + encode(rel), "", kToken, origin, fields);
+  };
+  struct Case {
+    std::optional<std::string> range;
+    unsigned status;
+    std::string content_range;  // "" when none is answered
+    std::string body;
+  };
+  const Case cases[] = {
+      {std::nullopt, 200, "", bytes},
+      {"bytes=0-0", 206, "bytes 0-0/1000", bytes.substr(0, 1)},
+      {"bytes=999-999", 206, "bytes 999-999/1000", bytes.substr(999)},
+      {"bytes=100-199", 206, "bytes 100-199/1000", bytes.substr(100, 100)},
+      {"bytes=900-5000", 206, "bytes 900-999/1000", bytes.substr(900)},  // cut at the last byte
+      {"bytes=990-", 206, "bytes 990-999/1000", bytes.substr(990)},
+      {"bytes=-10", 206, "bytes 990-999/1000", bytes.substr(990)},
+      {"bytes=-5000", 206, "bytes 0-999/1000", bytes},
+      {"bytes=1000-", 416, "bytes */1000", "range not satisfiable"},
+      {"bytes=1000-2000", 416, "bytes */1000", "range not satisfiable"},
+      {"bytes=-0", 416, "bytes */1000", "range not satisfiable"},
+      // what the bridge does not read as one range of bytes is answered whole
+      {"bytes=0-1,5-6", 200, "", bytes},
+      {"items=0-1", 200, "", bytes},
+      {"bytes=9-3", 200, "", bytes},
+      {"bytes=x-", 200, "", bytes},
+  };
+  for (const auto& c : cases) {
+    Reply r = ask("docs/big.pdf", c.range);
+    const std::string label = c.range.value_or("(no Range)");
+    EXPECT_EQ(r.status, c.status) << label;
+    EXPECT_EQ(std::string(r.raw[http::field::content_range]), c.content_range) << label;
+    EXPECT_EQ(r.body, c.body) << label;
+    EXPECT_EQ(std::string(r.raw[http::field::accept_ranges]), "bytes") << label;
+    if (c.status != 416) EXPECT_EQ(std::string(r.raw[http::field::content_type]), "application/octet-stream") << label;
+  }
+  Reply empty = ask("empty.pdf", "bytes=0-");
+  EXPECT_EQ(empty.status, 416u);
+  EXPECT_EQ(std::string(empty.raw[http::field::content_range]), "bytes */0");
+  EXPECT_EQ(ask("empty.pdf", std::nullopt).status, 200u);
+
+  // a page of another origin reads the range's place in the file
+  Reply cross = ask("docs/big.pdf", "bytes=0-9", "http://127.0.0.1:3000");
+  EXPECT_EQ(std::string(cross.raw[http::field::access_control_allow_origin]), "http://127.0.0.1:3000");
+  EXPECT_EQ(std::string(cross.raw[http::field::access_control_expose_headers]), "Content-Range");
+  Reply preflight = send(port, http::verb::options, at + "docs%2Fbig.pdf", "", std::nullopt, "http://127.0.0.1:3000");
+  EXPECT_NE(std::string(preflight.raw[http::field::access_control_allow_headers]).find("Range"), std::string::npos);
+}
+
+TEST_F(BridgeServer, RefusesBytesAsItRefusesTheOtherFileEndpoints) {
+  write_file(root + "/a.pdf", "%PDF-1.7");
+  write_file(other + "/secret.pdf", "secret");
+  ASSERT_EQ(::symlink("../other/secret.pdf", (root + "/leak.pdf").c_str()), 0);
+  std::filesystem::create_directories(root + "/folder");
+  const std::string at = "/api/file/bytes?root=" + encode(root);
+  struct Case {
+    http::verb method;
+    std::string target;
+    std::optional<std::string> token;
+    unsigned status;
+    std::string body;  // "" where any text will do
+  };
+  const Case cases[] = {
+      {http::verb::get, at + "&relPath=a.pdf", std::nullopt, 401, "unauthorized"},
+      {http::verb::get, at + "&relPath=a.pdf", "wrong", 401, "unauthorized"},
+      {http::verb::get, "/api/file/bytes?root=" + encode(other) + "&relPath=secret.pdf", kToken, 403,
+       "root not granted: " + other},
+      {http::verb::get, at + "&relPath=..%2Fother%2Fsecret.pdf", kToken, 400,
+       "invalid path: parent-dir traversal not allowed"},
+      {http::verb::get, at + "&relPath=%2Ftmp%2Fx.pdf", kToken, 400, "invalid path: must be relative"},
+      {http::verb::get, at + "&relPath=leak.pdf", kToken, 404, ""},  // a link out of the root
+      {http::verb::get, at + "&relPath=missing.pdf", kToken, 404, ""},
+      {http::verb::get, at + "&relPath=folder", kToken, 400, ""},
+      {http::verb::get, at, kToken, 400, "missing field `relPath`"},
+      {http::verb::get, "/api/file/bytes?relPath=a.pdf", kToken, 400, "missing field `root`"},
+      {http::verb::put, at + "&relPath=a.pdf", kToken, 405, ""},
+  };
+  for (const auto& c : cases) {
+    Reply r = send(port, c.method, c.target, "", c.token);
+    EXPECT_EQ(r.status, c.status) << c.target;
+    if (!c.body.empty()) EXPECT_EQ(r.body, c.body) << c.target;
+    EXPECT_EQ(r.body.find("secret"), std::string::npos) << c.target;
+  }
+  EXPECT_EQ(read_file(root + "/a.pdf"), "%PDF-1.7");
 }
 
 TEST_F(BridgeServer, ChecksTheHeaderBeforeReadingAnyBody) {

@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "lib/percent.hpp"
 
@@ -39,7 +41,8 @@ struct Reply {
 inline std::string encode(std::string_view text) { return orvane::percent_encode_path(text); }
 
 inline Reply send(std::uint16_t port, http::verb method, const std::string& target, const std::string& body = "",
-                  std::optional<std::string> token = kToken, const std::string& origin = "") {
+                  std::optional<std::string> token = kToken, const std::string& origin = "",
+                  const std::vector<std::pair<std::string, std::string>>& fields = {}) {
   net::io_context ioc;
   beast::tcp_stream stream(ioc);
   stream.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
@@ -47,6 +50,7 @@ inline Reply send(std::uint16_t port, http::verb method, const std::string& targ
   req.set(http::field::host, "127.0.0.1");
   if (token) req.set(http::field::authorization, "Bearer " + *token);
   if (!origin.empty()) req.set(http::field::origin, origin);
+  for (const auto& [name, value] : fields) req.set(name, value);
   if (!body.empty()) {
     req.set(http::field::content_type, "application/json");
     req.body() = body;

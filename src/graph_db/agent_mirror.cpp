@@ -1,3 +1,5 @@
+#include <unordered_set>
+
 #include "graph_db/files.hpp"
 #include "graph_db/frame.hpp"
 #include "graph_db/mirrors.hpp"
@@ -13,9 +15,12 @@ constexpr const char* kNodeUpsert =
     "UNWIND $rows AS r MERGE (n:AgentNode {id: r.id}) ON CREATE SET n.label=r.label, n.name=r.name, n.at=r.at, "
     "n.props=r.props, n.active=true ON MATCH SET n.label=r.label, n.name=r.name, n.at=r.at, n.props=r.props, "
     "n.active=true";
+// Only edges whose two ends are active nodes reach this statement, so MERGE finds the ends
+// (through the key index, where a MATCH on a property of the unwound row compares each row with
+// every node) and creates none.
 constexpr const char* kEdgeUpsert =
-    "UNWIND $rows AS r MATCH (a:AgentNode {id: r.source}), (b:AgentNode {id: r.target}) WHERE a.active=true AND "
-    "b.active=true MERGE (a)-[:AGENT_EDGE {rel: r.rel}]->(b)";
+    "UNWIND $rows AS r MERGE (a:AgentNode {id: r.source}) MERGE (b:AgentNode {id: r.target}) "
+    "MERGE (a)-[:AGENT_EDGE {rel: r.rel}]->(b)";
 
 void ingest_agent_graph_txn(Connection& conn, const json& nodes, const json& edges, bool reset) {
   in_transaction(
@@ -43,8 +48,17 @@ void ingest_agent_graph_txn(Connection& conn, const json& nodes, const json& edg
         }
         if (!edges.empty()) {
           auto upsert = step("prepare agent edge upsert", [&] { return conn.prepare(kEdgeUpsert); });
+          std::unordered_set<std::string> active;
+          {
+            auto result = step("read active agent nodes",
+                               [&] { return conn.query("MATCH (n:AgentNode) WHERE n.active=true RETURN n.id"); });
+            Row row;
+            while (result.next(row)) active.insert(val_str(row, 0));
+          }
+          auto is_active = [&](const json& id) { return active.contains(id.get_ref<const std::string&>()); };
           json rows = json::array();
           for (const json& edge : edges) {
+            if (!is_active(edge["from"]) || !is_active(edge["to"])) continue;
             rows.push_back({{"source", edge["from"]}, {"target", edge["to"]}, {"rel", edge["rel"]}});
           }
           for (auto& chunk : chunked(last_per_key(std::move(rows), {"source", "target", "rel"}))) {

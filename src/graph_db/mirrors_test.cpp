@@ -104,7 +104,7 @@ TEST_F(Mirrors, AnyFailureInsideTheAgentMirrorLeavesThePreviousOne) {
   query("DROP TABLE AGENT_EDGE");
   query("CREATE REL TABLE AGENT_EDGE(FROM AgentNode TO AgentNode, rel INT64)");
   query("MATCH (a:AgentNode {id: 'agent:a'}), (g:AgentNode {id: 'goal:g'}) CREATE (a)-[:AGENT_EDGE {rel: 7}]->(g)");
-  const auto message = agents_error({node("task:new")}, {edge("task:new", "agent:a")});
+  const auto message = agents_error({node("task:new"), node("agent:a")}, {edge("task:new", "agent:a")});
   EXPECT_EQ(message.rfind("prepare agent edge upsert failed: ", 0) == 0 || message.rfind("agent edge upsert failed: ", 0) == 0,
             true)
       << message;

@@ -19,18 +19,21 @@ constexpr const char* kNoteUpsert =
 constexpr const char* kNoteBatch =
     "UNWIND $rows AS r MERGE (n:Note {path: r.path}) ON CREATE SET n.title = r.title ON MATCH SET n.title = r.title";
 constexpr const char* kLinkUpsert = "MATCH (a:Note {path: $source}), (b:Note {path: $target}) MERGE (a)-[:LINKS_TO]->(b)";
+// Only links whose two ends are live notes reach this statement, so MERGE finds the ends (through
+// the key index, where a MATCH on a property of the unwound row compares each row with every note)
+// and creates none.
 constexpr const char* kLinkBatch =
-    "UNWIND $rows AS r MATCH (a:Note {path: r.source}), (b:Note {path: r.target}) MERGE (a)-[:LINKS_TO]->(b)";
+    "UNWIND $rows AS r MERGE (a:Note {path: r.source}) MERGE (b:Note {path: r.target}) MERGE (a)-[:LINKS_TO]->(b)";
 
 // Upserts `rows` in order, a chunk a statement, outside any transaction. A chunk that fails has
 // been rolled back whole by the engine; its rows then go one by one, so that a failing row leaves
 // the rows before it applied and fails with its own message, as single upserts would (so do all
-// rows when the batched statement cannot be prepared).
+// rows when the batched statement cannot be prepared, or when `batch` is null).
 void upsert_in_chunks(Connection& conn, json rows, std::initializer_list<const char*> keys, const char* batch,
                       const char* single, std::string_view prepare_name, std::string_view name) {
   std::optional<Statement> many, one;
   try {
-    many = conn.prepare(batch);
+    if (batch) many = conn.prepare(batch);
   } catch (const Error&) {
   }
   for (auto& chunk : chunked(std::move(rows))) {
@@ -46,10 +49,30 @@ void upsert_in_chunks(Connection& conn, json rows, std::initializer_list<const c
   }
 }
 
+// The paths of every note, or none when they cannot be read.
+std::optional<std::unordered_set<std::string>> live_notes(Connection& conn) {
+  try {
+    auto result = conn.query("MATCH (n:Note) RETURN n.path");
+    std::unordered_set<std::string> paths;
+    Row row;
+    while (result.next(row)) paths.insert(val_str(row, 0));
+    return paths;
+  } catch (const Error&) {
+    return std::nullopt;
+  }
+}
+
 json sync_graph(const Args& args, Connection& conn) {
   const json& nodes = args.value("nodes");
   const json& edges = args.value("edges");
   if (args.get<bool>("reset")) {
+    // The engine can fault scanning the links of notes whose links were deleted while those were
+    // still held in memory since the last checkpoint (it did so deleting the notes after the
+    // links); written out first, they are scanned from the file. Without it the reset still runs.
+    try {
+      conn.query("CHECKPOINT");
+    } catch (const Error&) {
+    }
     step("reset rels", [&] { conn.query("MATCH ()-[r:LINKS_TO]->() DELETE r"); });
     step("reset nodes", [&] { conn.query("MATCH (n:Note) DELETE n"); });
   }
@@ -59,10 +82,18 @@ json sync_graph(const Args& args, Connection& conn) {
     upsert_in_chunks(conn, std::move(rows), {"path"}, kNoteBatch, kNoteUpsert, "prepare node upsert", "node upsert");
   }
   if (!edges.empty()) {
+    // A link with an end that is no note creates nothing: such links are left out here when the
+    // notes can be read (the database lock keeps them as read), else every link goes alone
+    // through the statement that matches its ends.
+    const auto live = live_notes(conn);
+    auto is_live = [&](const json& path) { return live->contains(path.get_ref<const std::string&>()); };
     json rows = json::array();
-    for (const json& edge : edges) rows.push_back({{"source", edge["source"]}, {"target", edge["target"]}});
-    upsert_in_chunks(conn, std::move(rows), {"source", "target"}, kLinkBatch, kLinkUpsert, "prepare edge upsert",
-                     "edge upsert");
+    for (const json& edge : edges) {
+      if (live && !(is_live(edge["source"]) && is_live(edge["target"]))) continue;
+      rows.push_back({{"source", edge["source"]}, {"target", edge["target"]}});
+    }
+    upsert_in_chunks(conn, std::move(rows), {"source", "target"}, live ? kLinkBatch : nullptr, kLinkUpsert,
+                     "prepare edge upsert", "edge upsert");
   }
   return {{"nodes", nodes.size()}, {"edges", edges.size()}};
 }

@@ -37,8 +37,10 @@ TEST_F(NoteLinks, SyncUpsertsNotesAndLinksOnceAndCountsWhatWasGiven) {
       << "a repeated link is stored once; one to a missing note is dropped";
 
   // Without reset, what the input leaves out stays; with reset and nothing given, all goes.
-  sync({node("c")}, json::array());
+  // A link may end at a note stored by an earlier sync.
+  sync({node("c")}, {link("c", "a"), link("c", "gone")});
   EXPECT_EQ(rows("MATCH (n:Note) RETURN count(n)"), json::parse("[[3]]"));
+  EXPECT_EQ(rows("MATCH (a:Note {path: 'c'})-[:LINKS_TO]->(b:Note) RETURN b.path"), json::parse(R"([["a"]])"));
   EXPECT_EQ(sync(json::array(), json::array(), true), (json{{"nodes", 0}, {"edges", 0}}));
   EXPECT_EQ(rows("MATCH (n:Note) RETURN count(n)"), json::parse("[[0]]"));
 }

@@ -1,14 +1,17 @@
 #include "workspace/commands.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
 #include "lib/string_args.hpp"
+#include "workspace/base64.hpp"
 #include "workspace/files.hpp"
 #include "workspace/handoff.hpp"
 #include "workspace/listing.hpp"
 #include "workspace/listing_cache.hpp"
+#include "workspace/naming.hpp"
 #include "workspace/paths.hpp"
 #include "workspace/watcher.hpp"
 #include "workspace/watcher_state.hpp"
@@ -101,6 +104,14 @@ void register_workspace_commands(Dispatcher& d, workspace::Links links) {
   d.register_command("note_delete", string_args(kRootAndRelPath, note_delete, links));
   d.register_command("note_rename", string_args(kMove, note_rename, links));
   d.register_command("file_read", string_args(kRootAndRelPath, file_read, links));
+  // Part of a file: {base64: bytes [offset, offset + length) cut at the end and at
+  // kMaxRangeBytes, size: the whole file's}.
+  d.register_command("file_read_range", [links](const Args& a, const CallContext&) {
+    const FileReader file = file_open(arg(a, "root"), arg(a, "relPath"), links);
+    const std::string bytes =
+        file.read(a.get<std::uint64_t>("offset"), std::min(a.get<std::uint64_t>("length"), kMaxRangeBytes));
+    return json{{"base64", base64_encode(bytes)}, {"size", file.size()}};
+  });
   d.register_command("file_write", string_args(kFile, file_write, links));
   d.register_command("file_delete", string_args(kRootAndRelPath, file_delete, links));
   d.register_command("file_rename", string_args(kMove, file_rename, links));
@@ -159,6 +170,22 @@ void register_workspace_commands(Dispatcher& d, workspace::Links links) {
       },
       [links, listing](const Args& a, const CallContext& ctx) {
         return scan_stream(listing(a, ctx, ListKind::Notes), arg(a, "root"), links);
+      });
+  // The scan narrowed to the notes whose text may name one of `names` (link maintenance after a
+  // rename reads only those).
+  auto name_test = [](const Args& a) {
+    return std::make_shared<const NameTest>(a.get<std::vector<std::string>>("names"));
+  };
+  d.register_command(
+      "workspace_scan_naming",
+      [links, listing, name_test](const Args& a, const CallContext& ctx) {
+        auto test = name_test(a);
+        auto notes = note_records(*listing(a, ctx, ListKind::Notes), true, arg(a, "root"), links);
+        std::erase_if(notes, [&](const NoteRecord& n) { return !(*test)(n.text); });
+        return notes_json(std::move(notes), true);
+      },
+      [links, listing, name_test](const Args& a, const CallContext& ctx) {
+        return scan_stream(listing(a, ctx, ListKind::Notes), arg(a, "root"), links, name_test(a));
       });
   d.register_command(
       "workspace_list_notes",

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 #include <vector>
@@ -199,6 +200,34 @@ void note_rename(const std::string& root, const std::string& from, const std::st
 std::string file_read(const std::string& root, const std::string& rel, Links links) {
   (void)resolve_entry(root, rel);
   return base64_encode(read_entry(*make_tree(root, links), rel));
+}
+
+FileReader file_open(const std::string& root, const std::string& rel, Links links) {
+  (void)resolve_entry(root, rel);
+  Fd fd = make_tree(root, links)->open(rel, O_RDONLY | O_NOCTTY);
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) throw OsError(errno);
+  if (S_ISDIR(st.st_mode)) throw OsError(EISDIR);
+  if (!S_ISREG(st.st_mode)) throw OsError(EINVAL);
+  return FileReader(std::move(fd), static_cast<std::uint64_t>(st.st_size));
+}
+
+std::string FileReader::read(std::uint64_t offset, std::uint64_t length) const {
+  std::string out;
+  if (offset >= size_ || length == 0) return out;
+  out.resize(static_cast<std::size_t>(std::min(length, size_ - offset)));
+  std::size_t done = 0;
+  while (done < out.size()) {
+    ssize_t n = ::pread(fd_.get(), out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw OsError(errno);
+    }
+    if (n == 0) break;  // the file was cut short meanwhile
+    done += static_cast<std::size_t>(n);
+  }
+  out.resize(done);
+  return out;
 }
 
 void file_write(const std::string& root, const std::string& rel, const std::string& base64, Links links) {

@@ -4,6 +4,7 @@
 // with an error message.
 #pragma once
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -28,6 +29,26 @@ void note_delete(const std::string& root, const std::string& rel, Links links = 
 void note_rename(const std::string& root, const std::string& from, const std::string& to, Links links = Links::Follow);
 
 std::string file_read(const std::string& root, const std::string& rel, Links links = Links::Follow);  // Base64
+
+// A file opened for reading a part at a time (a viewer that reads only the parts it shows).
+class FileReader {
+ public:
+  FileReader(Fd fd, std::uint64_t size) : fd_(std::move(fd)), size_(size) {}
+  // The file's size when it was opened.
+  std::uint64_t size() const { return size_; }
+  // Bytes [offset, offset + length), cut at the end of the file (none at or past it); throws OsError.
+  std::string read(std::uint64_t offset, std::uint64_t length) const;
+
+ private:
+  Fd fd_;
+  std::uint64_t size_;
+};
+
+// `rel` opened for reading by parts; throws OsError (a folder: "Is a directory (os error 21)").
+FileReader file_open(const std::string& root, const std::string& rel, Links links = Links::Follow);
+
+// The most bytes one `file_read_range` call answers; a longer range is cut there.
+inline constexpr std::uint64_t kMaxRangeBytes = 64u << 20;
 void file_write(const std::string& root, const std::string& rel, const std::string& base64,
                 Links links = Links::Follow);
 void file_delete(const std::string& root, const std::string& rel, Links links = Links::Follow);

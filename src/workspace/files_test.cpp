@@ -304,6 +304,31 @@ TEST_F(FilesTest, FileContentRoundTripsThroughBase64) {
   }
 }
 
+TEST_F(FilesTest, ReadsAPartOfAFileWithItsWholeSize) {
+  std::string all;
+  for (int i = 0; i < 300; ++i) all += static_cast<char>(i);
+  write_file(at("docs/a.pdf"), all);
+  std::filesystem::create_directories(at("docs/sub"));
+  auto part = [&](std::uint64_t offset, std::uint64_t length) {
+    json answer =
+        ok("file_read_range", json{{"root", root}, {"relPath", "docs/a.pdf"}, {"offset", offset}, {"length", length}});
+    EXPECT_EQ(answer["size"], 300);
+    return workspace::base64_decode(answer["base64"].get<std::string>());
+  };
+  EXPECT_EQ(part(0, 1), all.substr(0, 1));
+  EXPECT_EQ(part(299, 1), all.substr(299));
+  EXPECT_EQ(part(290, 100), all.substr(290));  // cut at the end
+  EXPECT_EQ(part(300, 10), "");                // at or past the end: nothing, the size still told
+  EXPECT_EQ(part(5000, 10), "");
+  EXPECT_EQ(part(0, ~std::uint64_t{0}), all);
+  EXPECT_EQ(error("file_read_range", json{{"root", root}, {"relPath", "docs/sub"}, {"offset", 0}, {"length", 1}}),
+            "Is a directory (os error 21)");
+  EXPECT_EQ(error("file_read_range", json{{"root", root}, {"relPath", "../x.pdf"}, {"offset", 0}, {"length", 1}}),
+            "invalid path: parent-dir traversal not allowed");
+  EXPECT_EQ(error("file_read_range", json{{"root", root}, {"relPath", "none.pdf"}, {"offset", 0}, {"length", 1}}),
+            "No such file or directory (os error 2)");
+}
+
 TEST_F(FilesTest, Base64DecodingIsStrict) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"QUJD\nRA==", "Invalid symbol 10, offset 4."},

@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -19,6 +20,7 @@
 
 #include "workspace/atomic_write.hpp"
 #include "workspace/json_text.hpp"
+#include "workspace/naming.hpp"
 #include "workspace/paths.hpp"
 #include "workspace/tree.hpp"
 
@@ -188,11 +190,12 @@ class ListStream final : public AnswerStream {
 // The scan's answer: the notes are read and written out a little ahead of the reader, by several
 // threads, in runs of consecutive notes, in answer order. A thread takes the next run only while
 // the text taken but not yet handed out stays within the budget (or none is), so memory stays
-// within the budget plus a few times the largest note.
+// within the budget plus a few times the largest note. With a name test, only the notes whose
+// text passes it are written out.
 class ScanStream final : public AnswerStream {
  public:
-  ScanStream(std::shared_ptr<const Listed> listed, std::string root, Links links)
-      : listed_(std::move(listed)), source_(std::move(root), links) {}
+  ScanStream(std::shared_ptr<const Listed> listed, std::string root, Links links, std::shared_ptr<const NameTest> test)
+      : listed_(std::move(listed)), source_(std::move(root), links), test_(std::move(test)) {}
 
   ~ScanStream() override {
     {
@@ -213,8 +216,8 @@ class ScanStream final : public AnswerStream {
       for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { work(); });
     }
     std::string run;
+    const auto began = std::chrono::steady_clock::now();
     while (handed_ < count && out.size() - start < kPiece) {
-      const std::size_t first = handed_;
       {
         std::unique_lock lock(mutex_);
         ready_.wait(lock, [&] { return !window_.empty() && window_.front().ready; });
@@ -225,9 +228,13 @@ class ScanStream final : public AnswerStream {
         window_.pop_front();
       }
       room_.notify_one();
-      if (first > 0) out.push_back(',');
+      if (run.empty()) continue;
+      if (written_) out.push_back(',');
+      written_ = true;
       out.append(run);
       run.clear();
+      // the few notes that pass a name test go out as found, not a piece's worth at a time
+      if (test_ && (!next_ready() || std::chrono::steady_clock::now() - began > kFound)) break;
     }
     if (handed_ == count) {
       out.push_back(']');
@@ -237,6 +244,7 @@ class ScanStream final : public AnswerStream {
   }
 
  private:
+  static constexpr std::chrono::milliseconds kFound{5};  // found notes are held no longer than this
   static constexpr std::size_t kBudget = 8u << 20;
   static constexpr std::size_t kRunBytes = 256u << 10;
   static constexpr std::size_t kRunNotes = 64;
@@ -249,6 +257,11 @@ class ScanStream final : public AnswerStream {
     std::string text;
     bool ready = false;
   };
+
+  bool next_ready() {
+    std::lock_guard lock(mutex_);
+    return !window_.empty() && window_.front().ready;
+  }
 
   std::size_t cost(std::size_t i) const {
     const walk::Note& n = *listed_->notes[i].record;
@@ -284,7 +297,8 @@ class ScanStream final : public AnswerStream {
       for (std::size_t i = first; i < last; ++i) {
         const auto& ref = listed_->notes[i];
         source_.read(*ref.folder, *ref.record, text);
-        if (i > first) entries.push_back(',');
+        if (test_ && !(*test_)(text)) continue;
+        if (!entries.empty()) entries.push_back(',');
         append_note(entries, *ref.record, &text);
       }
       if (text.capacity() > (1u << 20)) std::string().swap(text);  // a large note's buffer goes with it
@@ -302,6 +316,7 @@ class ScanStream final : public AnswerStream {
 
   std::shared_ptr<const Listed> listed_;
   TextSource source_;
+  std::shared_ptr<const NameTest> test_;  // null: every note
   std::mutex mutex_;
   std::condition_variable ready_;  // the reader waits for the next run
   std::condition_variable room_;   // the threads wait for room in the budget
@@ -311,6 +326,7 @@ class ScanStream final : public AnswerStream {
   std::size_t taken_bytes_ = 0;    // the cost of the notes taken but not handed out
   bool stop_ = false;
   bool done_ = false;
+  bool written_ = false;  // an entry has been handed out
   std::vector<std::thread> threads_;
 };
 
@@ -458,8 +474,9 @@ std::unique_ptr<AnswerStream> list_stream(std::shared_ptr<const Listed> listed, 
   return std::make_unique<ListStream>(std::move(listed), kind);
 }
 
-std::unique_ptr<AnswerStream> scan_stream(std::shared_ptr<const Listed> listed, std::string root, Links links) {
-  return std::make_unique<ScanStream>(std::move(listed), std::move(root), links);
+std::unique_ptr<AnswerStream> scan_stream(std::shared_ptr<const Listed> listed, std::string root, Links links,
+                                          std::shared_ptr<const NameTest> test) {
+  return std::make_unique<ScanStream>(std::move(listed), std::move(root), links, std::move(test));
 }
 
 nlohmann::json notes_json(std::vector<NoteRecord> notes, bool with_text) {

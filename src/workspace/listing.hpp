@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "lib/dispatcher.hpp"
+#include "workspace/naming.hpp"
 #include "workspace/tree.hpp"
 #include "workspace/walk.hpp"
 
@@ -94,8 +95,10 @@ std::vector<std::string> folder_records(const Listed& listed);
 
 // The streamed answers: the text of notes_json / files_json / folders_json of the listing. A
 // scan's stream reads the note texts below `root` as it is read, a few notes ahead on several
-// threads, holding at once no more than a fixed budget of text beside the largest note.
+// threads, holding at once no more than a fixed budget of text beside the largest note; with
+// `test`, only the notes whose text passes it.
 std::unique_ptr<AnswerStream> list_stream(std::shared_ptr<const Listed> listed, ListKind kind);
-std::unique_ptr<AnswerStream> scan_stream(std::shared_ptr<const Listed> listed, std::string root, Links links);
+std::unique_ptr<AnswerStream> scan_stream(std::shared_ptr<const Listed> listed, std::string root, Links links,
+                                          std::shared_ptr<const NameTest> test = nullptr);
 
 }  // namespace orvane::workspace

@@ -3,6 +3,7 @@
 // adds its line here; the frame itself never names a feature.
 import { contributeComments } from "@/components/comments";
 import { contributeEditor } from "@/components/editor";
+import { contributeGit } from "@/components/git";
 import { contributeMindmap } from "@/components/mindmap";
 import { contributeMirrors } from "@/components/mirrors";
 import { contributeBookmarks } from "@/components/workspace";
@@ -12,6 +13,7 @@ import { contributePalettes } from "@/components/palette";
 import { contributeSearch } from "@/components/search";
 import { contributeSecret } from "@/components/secret";
 import { contributeShares } from "@/components/shares";
+import { contributeTerminal } from "@/components/terminal";
 import { contributeSettings } from "@/components/settings";
 import { contributeViewers } from "@/components/viewers";
 
@@ -22,6 +24,7 @@ export function contributeAll(): void {
   made = true;
   contributeComments();
   contributeEditor();
+  contributeGit();
   contributeMindmap();
   contributeGraph();
   contributeMirrors();
@@ -31,6 +34,7 @@ export function contributeAll(): void {
   contributeSearch();
   contributeSecret();
   contributeShares();
+  contributeTerminal();
   contributeSettings();
   contributeViewers();
 }

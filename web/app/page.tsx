@@ -5,7 +5,7 @@ import { type ComponentType, useEffect, useState } from "react";
 import { BootPlaceholder } from "@/components/BootPlaceholder";
 import { ReadySignal } from "@/components/ReadySignal";
 import { hasBridgeConnection, readBridgeConnection } from "@/lib/client";
-import { decideRole, type WindowRole } from "@/lib/window";
+import { decideRole, type PipTarget, type WindowRole } from "@/lib/window";
 
 // Each role view is its own bundle, loaded on demand and rendered only in the client. The
 // workspace window's bundle is asked for as soon as this script runs, not after the first render,
@@ -35,12 +35,30 @@ function WorkspaceView() {
   return view ? <view.Workspace /> : <BootPlaceholder />;
 }
 
-// The picture-in-picture and island views mount here as their subsystems land; until then
-// those windows keep the boot placeholder that the static document already shows.
+// The picture-in-picture window's bundle, loaded when the window is one.
+type PipModule = typeof import("./pipWindow");
+
+function PipView({ target }: { target: PipTarget }) {
+  const [view, setView] = useState<PipModule | null>(null);
+  useEffect(() => {
+    let live = true;
+    import("./pipWindow").then(
+      (m) => live && setView(m),
+      (error) => console.error("[boot] the picture-in-picture bundle failed to load:", error),
+    );
+    return () => {
+      live = false;
+    };
+  }, []);
+  return view ? <view.PipWindow target={target} /> : <BootPlaceholder text="Loading…" />;
+}
+
+// The island view mounts here as its subsystem lands; until then that window keeps the boot
+// placeholder that the static document already shows.
 function RoleView({ role }: { role: WindowRole | null }) {
   if (role === null) return <BootPlaceholder />;
   if (role.kind === "island") return null;
-  if (role.kind === "pip") return <BootPlaceholder text="Loading…" />;
+  if (role.kind === "pip") return <PipView target={role.target} />;
   return <WorkspaceView />;
 }
 

@@ -37,6 +37,7 @@ export type CommandName =
   | "set_ui_lang"
   | "file_delete"
   | "file_read"
+  | "file_read_range"
   | "file_rename"
   | "file_write"
   | "folder_create"
@@ -59,6 +60,7 @@ export type CommandName =
   | "workspace_list_folders"
   | "workspace_list_notes"
   | "workspace_scan"
+  | "workspace_scan_naming"
   | "workspace_unwatch"
   | "workspace_watch"
   | "graphdb_append_edit_log"
@@ -225,6 +227,12 @@ export interface CommandArgs {
     root: string;
     relPath: string;
   };
+  file_read_range: {
+    root: string;
+    relPath: string;
+    offset: number;
+    length: number;
+  };
   file_rename: {
     root: string;
     from: string;
@@ -312,6 +320,10 @@ export interface CommandArgs {
   };
   workspace_scan: {
     root: string;
+  };
+  workspace_scan_naming: {
+    root: string;
+    names: string[];
   };
   workspace_unwatch: {
     root: string;
@@ -843,6 +855,7 @@ export const COMMANDS = {
   set_ui_lang: "sync",
   file_delete: "async",
   file_read: "async",
+  file_read_range: "async",
   file_rename: "async",
   file_write: "async",
   folder_create: "async",
@@ -865,6 +878,7 @@ export const COMMANDS = {
   workspace_list_folders: "async",
   workspace_list_notes: "async",
   workspace_scan: "async",
+  workspace_scan_naming: "async",
   workspace_unwatch: "async",
   workspace_watch: "async",
   graphdb_append_edit_log: "async",
@@ -1022,6 +1036,7 @@ export const BUILT_COMMANDS: readonly CommandName[] = [
   "set_ui_lang",
   "file_delete",
   "file_read",
+  "file_read_range",
   "file_rename",
   "file_write",
   "folder_create",
@@ -1044,17 +1059,27 @@ export const BUILT_COMMANDS: readonly CommandName[] = [
   "workspace_list_folders",
   "workspace_list_notes",
   "workspace_scan",
+  "workspace_scan_naming",
   "workspace_unwatch",
   "workspace_watch",
+  "graphdb_append_edit_log",
+  "graphdb_apply_object_edits",
+  "graphdb_bind_instances",
   "graphdb_clear_analyzed_docs",
   "graphdb_clear_ontology",
   "graphdb_close",
+  "graphdb_count_relations",
   "graphdb_delete_object_type",
+  "graphdb_get_object",
   "graphdb_ingest_agent_graph",
+  "graphdb_ingest_ontology",
   "graphdb_ingest_reference_graph",
   "graphdb_ingest_schema",
   "graphdb_list_analyzed_docs",
   "graphdb_list_dangling_references",
+  "graphdb_list_edit_log",
+  "graphdb_list_objects",
+  "graphdb_list_ontology_violations",
   "graphdb_mark_analyzed_doc",
   "graphdb_ontology_graph",
   "graphdb_ontology_schema",
@@ -1063,6 +1088,9 @@ export const BUILT_COMMANDS: readonly CommandName[] = [
   "graphdb_query",
   "graphdb_reindex_embeddings",
   "graphdb_related",
+  "graphdb_remove_ontology_source",
+  "graphdb_rename_ontology_source",
+  "graphdb_replace_ontology_inferences",
   "graphdb_semantic_search",
   "graphdb_status",
   "graphdb_sync_graph",

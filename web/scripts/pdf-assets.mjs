@@ -1,10 +1,11 @@
 // Places what pdf.js loads at run time into public/pdfjs/, so the static export serves it from the
 // application's own origin: the worker module, the character maps of CJK fonts, the standard fonts
 // (Symbol and ZapfDingbats, drawn from data), the image decoders' WebAssembly and the CMYK colour
-// profile. Run by next.config.ts before every build; copies only what changed.
+// profile; beside them the worker that text extraction runs pdf.js in (pdf.text-worker.mjs). Run
+// by next.config.ts before every build; copies only what changed.
 //
 //   node scripts/pdf-assets.mjs
-import { copyFileSync, existsSync, mkdirSync, readdirSync, statSync } from "node:fs";
+import { copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 
@@ -21,6 +22,24 @@ const PARTS = [
   ["wasm", "wasm", ["openjpeg_nowasm_fallback.js"]],
   ["iccs", "iccs"],
 ];
+
+/**
+ * The text extraction's worker: pdf.js's own, with the decompression stream hidden, so that the
+ * small content streams of pages are inflated by pdf.js's own inflater in one step rather than
+ * each through a stream of its own (two to three times the time of reading a page's text).
+ */
+const TEXT_WORKER = `// pdf.js's worker for text extraction (see scripts/pdf-assets.mjs).
+import "./pdf.worker.min.mjs";
+
+globalThis.DecompressionStream = undefined;
+`;
+
+function writeIfChanged(dst, text) {
+  if (existsSync(dst) && readFileSync(dst, "utf8") === text) return 0;
+  mkdirSync(dirname(dst), { recursive: true });
+  writeFileSync(dst, text);
+  return 1;
+}
 
 function copyIfChanged(src, dst) {
   const s = statSync(src);
@@ -46,6 +65,7 @@ export function copyPdfAssets() {
       if (!skip.includes(name)) written += copyIfChanged(join(source, name), join(to, dst, name));
     }
   }
+  written += writeIfChanged(join(to, "pdf.text-worker.mjs"), TEXT_WORKER);
   return written;
 }
 

@@ -7,6 +7,7 @@ import { graphViewOpen, installReasoningRefresh, listenForTestModel, openGraphVi
 import { registerAction, registerActivityEntry, registerBodyPanel, registerFrameService, registerStatusItem } from "@/lib/workspace";
 
 import { GraphDatabaseOpener } from "./GraphDatabaseOpener";
+import { OntologySourceFollower } from "./OntologySourceFollower";
 import { OntologyRunService, ontologyBackgroundItem, ontologyRunsItem } from "./OntologyRuns";
 import { GraphView, type GraphViewProps } from "./view/GraphView";
 import { GraphViewHost } from "./view/GraphViewHost";
@@ -14,7 +15,7 @@ import { GraphViewHost } from "./view/GraphViewHost";
 import "./graph.css";
 import "./view/graphView.css";
 
-export { GraphDatabaseOpener, GraphView, OntologyRunService, ontologyRunsItem, type GraphViewProps };
+export { GraphDatabaseOpener, GraphView, OntologyRunService, OntologySourceFollower, ontologyRunsItem, type GraphViewProps };
 
 function GraphIcon() {
   return createElement(
@@ -31,6 +32,7 @@ export function contributeGraph(): void {
   installReasoningRefresh();
   listenForTestModel();
   registerFrameService({ id: "graph.opener", component: GraphDatabaseOpener });
+  registerFrameService({ id: "graph.ontology-sources", component: OntologySourceFollower });
   registerFrameService({ id: "graph.ontology-runs", component: OntologyRunService });
   registerStatusItem(ontologyRunsItem);
   registerStatusItem(ontologyBackgroundItem);

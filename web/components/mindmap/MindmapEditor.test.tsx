@@ -198,3 +198,47 @@ describe("mind-map editor", () => {
     expect(host.querySelectorAll(".orv-mm__node")).toHaveLength(3);
   });
 });
+
+describe("related items", () => {
+  const menuOf = (id: string) =>
+    act(
+      async () =>
+        void $(`[data-topic-id="${id}"]`).dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, cancelable: true, clientX: 10, clientY: 10 })),
+    );
+  const click = (el: Element) => act(async () => void (el as HTMLElement).click());
+  const byText = (sel: string, text: string) => [...host.ownerDocument.querySelectorAll(sel)].find((e) => e.textContent?.includes(text))!;
+
+  it("are not offered without a search; the dialog drops linked refs and applies the checked ones with the enrichment", async () => {
+    await render(DOC);
+    await menuOf("a");
+    expect(byText(".orv-mm__menu-item", "Find related items")).toBeUndefined();
+    await act(async () => root.unmount());
+    root = createRoot(host);
+    const linked = { kind: "note" as const, root: "/w", relPath: "old.md" };
+    const doc = {
+      ...DOC,
+      sheets: [{ ...DOC.sheets[0], root: { ...DOC.sheets[0].root, children: [{ id: "a", title: "Launch", children: [], refs: [linked] }] } }],
+    };
+    const onSuggestRefs = vi.fn(async () => ({
+      suggestions: [
+        { ref: linked, label: "Old", reason: "" },
+        { ref: { kind: "note" as const, root: "/w", relPath: "plan.md" }, label: "Plan", reason: "same launch" },
+        { ref: { kind: "file" as const, root: "/w", relPath: "x.pdf" }, label: "X", reason: "" },
+      ],
+      enrichment: { note: "Book the hall", dueDate: "2025-09-01" },
+    }));
+    const r = await render(doc, { onSuggestRefs });
+    await menuOf("a");
+    await click(byText(".orv-mm__menu-item", "Find related items"));
+    await pause();
+    expect(onSuggestRefs).toHaveBeenCalledWith(expect.objectContaining({ title: "Launch", parentTitle: "Centre" }));
+    const boxes = [...host.ownerDocument.querySelectorAll<HTMLInputElement>(".orv-mm__suggest-dialog input[type=checkbox]")];
+    expect(boxes.map((b) => b.parentElement!.textContent!.trim())).toEqual(["Plan", "X", "Enrich this node"]);
+    await click(boxes[1]);
+    await click(byText(".orv-mm__suggest-dialog button", "Apply"));
+    await r.settle();
+    const topic = (await r.saved()).sheets[0].root.children[0];
+    expect(topic.refs!.map((x) => ("relPath" in x ? x.relPath : x.id))).toEqual(["old.md", "plan.md"]);
+    expect([topic.note, topic.dueDate]).toEqual(["Book the hall", "2025-09-01"]);
+  });
+});

@@ -19,7 +19,9 @@ import {
   viewRect,
 } from "@/lib/mindmap";
 
+import { MindmapNotes } from "./MindmapNotes";
 import { MindmapTopic, type TopicHandlers, TopicTimes } from "./MindmapTopic";
+import { useMindmapClipboard } from "./useMindmapClipboard";
 import type { MindmapEditorModel } from "./useMindmapEditor";
 import { useMindmapKeys } from "./useMindmapKeys";
 import { useStagePointer } from "./useStagePointer";
@@ -60,10 +62,15 @@ export interface MindmapStageProps {
   stageRef: RefObject<HTMLDivElement | null>;
   openReminders?: Readonly<Record<string, { dueIso?: string }>>;
   onOpenRef?: (ref: TopicRef) => void;
+  /** A right-click on a topic (window coordinates). */
+  onTopicMenu?: (id: string, at: { x: number; y: number }) => void;
+  /** The topic a related-items search runs for. */
+  analyzing?: string | null;
 }
 
-export function MindmapStage({ model: m, stageRef, openReminders, onOpenRef }: MindmapStageProps) {
+export function MindmapStage({ model: m, stageRef, openReminders, onOpenRef, onTopicMenu, analyzing }: MindmapStageProps) {
   const { t } = useI18n();
+  const clipboard = useMindmapClipboard(m);
   const onKeyDown = useMindmapKeys(m);
   const { drag, handlers } = useStagePointer(m);
   const { view } = m.viewport;
@@ -98,6 +105,14 @@ export function MindmapStage({ model: m, stageRef, openReminders, onOpenRef }: M
       tabIndex={0}
       aria-label={t("file.mindmap.hint")}
       onKeyDown={onKeyDown}
+      {...clipboard}
+      onContextMenu={(e) => {
+        const id = ((e.target as Element).closest("[data-topic-id]") as HTMLElement | null)?.dataset.topicId;
+        if (!id || !onTopicMenu || !m.editable) return;
+        e.preventDefault();
+        m.select(id);
+        onTopicMenu(id, { x: e.clientX, y: e.clientY });
+      }}
       onDoubleClick={(e) => {
         const id = ((e.target as Element).closest("[data-topic-id]") as HTMLElement | null)?.dataset.topicId;
         if (id && !(e.target as Element).closest("button, input")) m.startEdit(id);
@@ -121,6 +136,7 @@ export function MindmapStage({ model: m, stageRef, openReminders, onOpenRef }: M
               done={!!taskOf(p.topic.title)?.checked || isCompleted(p.topic, openReminders)}
               dragging={drag?.id === p.topic.id}
               drop={drag?.target === p.topic.id}
+              analyzing={analyzing === p.topic.id}
               editable={m.editable}
               dues={dues}
               on={on}
@@ -128,6 +144,7 @@ export function MindmapStage({ model: m, stageRef, openReminders, onOpenRef }: M
           );
         })}
         {selected && !m.editing && <TopicTimes placed={selected} />}
+        <MindmapNotes model={m} />
       </div>
       {drag && (
         <div className="orv-mm__ghost" style={{ transform: `translate(${drag.at.x + 8}px, ${drag.at.y + 8}px)` }}>

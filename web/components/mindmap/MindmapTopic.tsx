@@ -36,6 +36,8 @@ export interface MindmapTopicProps {
   done: boolean;
   dragging: boolean;
   drop: boolean;
+  /** A related-items search runs for it. */
+  analyzing?: boolean;
   editable: boolean;
   /** The topic's own due date and its open reminders', sorted. */
   dues: readonly string[];
@@ -96,7 +98,7 @@ function lookOf(t: Topic, done: boolean): CSSProperties {
 
 const FOLD_SIDE = { right: "right", left: "left", down: "down", radial: "right" } as const;
 
-function MindmapTopicView({ placed, selected, draft, done, dragging, drop, editable, dues, on }: MindmapTopicProps) {
+function MindmapTopicView({ placed, selected, draft, done, dragging, drop, analyzing, editable, dues, on }: MindmapTopicProps) {
   const { t } = useI18n();
   const { topic } = placed;
   const ref = useRef<HTMLDivElement>(null);
@@ -119,6 +121,7 @@ function MindmapTopicView({ placed, selected, draft, done, dragging, drop, edita
     selected && "orv-mm__node--sel",
     dragging && "orv-mm__node--dragging",
     drop && "orv-mm__node--drop",
+    analyzing && "orv-mm__node--analyzing",
   ]
     .filter(Boolean)
     .join(" ");
@@ -232,6 +235,7 @@ export const MindmapTopic = memo(
     a.done === b.done &&
     a.dragging === b.dragging &&
     a.drop === b.drop &&
+    a.analyzing === b.analyzing &&
     a.editable === b.editable &&
     a.on === b.on &&
     sameDues(a.dues, b.dues),

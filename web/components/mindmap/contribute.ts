@@ -1,7 +1,25 @@
 // What mind maps contribute to the frame: "New mindmap" in the tree's folder menus, the links
-// inside every open workspace's maps kept up with moves, and the listener of mind-map writes.
-import { createSeedXmindBase64, listenToMindmapWrites, rewriteMindmapRefsAfterMoves } from "@/lib/mindmap";
-import { createMindmapFile, followMoves, openDocument, registerFolderAction } from "@/lib/workspace";
+// inside every open workspace's maps kept up with moves, the listener of mind-map writes, and the
+// activity bar's unified mind map with the panel that holds it.
+import { createElement } from "react";
+
+import { createSeedXmindBase64, listenToMindmapWrites, rewriteMindmapRefsAfterMoves, setUnionOpen, unionOpen, useUnionOpen } from "@/lib/mindmap";
+import { createMindmapFile, followMoves, openDocument, registerActivityEntry, registerBodyPanel, registerFolderAction } from "@/lib/workspace";
+
+import { UnionMindmapHost } from "./UnionMindmap";
+
+function UnionIcon() {
+  return createElement(
+    "g",
+    null,
+    createElement("circle", { cx: 10, cy: 10, r: 2.5 }),
+    createElement("circle", { cx: 4, cy: 4.5, r: 1.8 }),
+    createElement("circle", { cx: 16, cy: 4.5, r: 1.8 }),
+    createElement("circle", { cx: 4, cy: 15.5, r: 1.8 }),
+    createElement("circle", { cx: 16, cy: 15.5, r: 1.8 }),
+    createElement("path", { d: "M8 8.3 5.4 5.8M12 8.3l2.6-2.5M8 11.7l-2.6 2.5M12 11.7l2.6 2.5" }),
+  );
+}
 
 /** Registers the mind-map contributions; answers the function that takes them out again. */
 export function contributeMindmap(): () => void {
@@ -17,6 +35,16 @@ export function contributeMindmap(): () => void {
     }),
     followMoves((queryClient, moves) => rewriteMindmapRefsAfterMoves(queryClient, moves)),
     listenToMindmapWrites(),
+    registerActivityEntry({
+      id: "mindmap-union",
+      group: "bottom",
+      order: 9,
+      labelKey: "workspace.rail.mindmapUnion",
+      Icon: UnionIcon,
+      useActive: useUnionOpen,
+      run: () => setUnionOpen(!unionOpen()),
+    }),
+    registerBodyPanel({ id: "mindmap-union", order: 60, component: UnionMindmapHost }),
   ];
   return () => undo.forEach((u) => u());
 }

@@ -1,4 +1,4 @@
-import type { MindmapDocument, SheetInfo, TopicRef } from "@/lib/mindmap";
+import type { MindmapDocument, SheetInfo, SuggestResult, TopicContext, TopicRef } from "@/lib/mindmap";
 
 export interface MindmapEditorProps {
   /** The ".xmind" file. */
@@ -12,6 +12,8 @@ export interface MindmapEditorProps {
   /** Takes each change packed, with the active sheet; a rejection leaves it unsaved. */
   onSaveBinary?: (base64: string, sheet: SheetInfo) => Promise<void> | void;
   onDirtyChange?: (dirty: boolean) => void;
+  /** Takes each change as a document, not packed, in place of `onSaveBinary` (the union view). */
+  onSaveDocument?: (doc: MindmapDocument) => void;
   onActiveSheetChange?: (sheet: SheetInfo | null) => void;
   /** Makes that sheet active (once each time it changes) when the file has it. */
   focusSheetId?: string | null;
@@ -22,4 +24,14 @@ export interface MindmapEditorProps {
   canAttachReminder?: boolean;
   /** The open reminders by id, with their due dates where known. */
   openReminders?: Readonly<Record<string, { dueIso?: string }>>;
+  /** Asks the user for a note or file to link; the callback gets the choice. */
+  onPickRef?: (kind: "doc", done: (ref: TopicRef) => void) => void;
+  /** Writes the split-off branch as a file of its own; false when that failed. */
+  onSplitToFile?: (doc: MindmapDocument, stem: string) => Promise<boolean>;
+  /** Search for related items 700 ms after a title edit. */
+  autoSuggestRefs?: boolean;
+  /** Related items for a topic; null when a newer search made this one void. */
+  onSuggestRefs?: (ctx: TopicContext) => Promise<SuggestResult | null>;
+  onReviewNodePlan?: (ctx: TopicContext) => void;
+  onReviewMapPlan?: (plan: { title: string; outline: string }) => void;
 }

@@ -17,6 +17,7 @@ import {
   writeConnectorStyle,
 } from "@/lib/mindmap";
 
+import { type FloatingNotes, useFloatingNotes } from "./useFloatingNotes";
 import { type MindmapFile } from "./useMindmapFile";
 import { useTopicActions } from "./useTopicActions";
 import { type MindmapView, useMindmapView } from "./useMindmapView";
@@ -41,6 +42,9 @@ export interface MindmapEditorModel {
   select(id: string | null): void;
   /** Changes the active sheet's root (a change, saved). */
   changeRoot(fn: (root: Topic) => Topic): void;
+  /** Changes the active sheet as a whole (its notes, its relationships). */
+  changeSheet(fn: (s: Sheet) => Sheet): void;
+  notes: FloatingNotes;
   addChildTo(id: string | null): void;
   addSiblingOf(id: string | null): void;
   deleteSelected(): void;
@@ -65,6 +69,8 @@ export interface MindmapEditorModel {
 }
 
 export interface EditorOptions {
+  /** Hears each title changed by editing (its new label). */
+  onTitleChanged?: (id: string, label: string) => void;
   editable: boolean;
   openReminders?: Readonly<Record<string, unknown>>;
   canAttachReminder?: boolean;
@@ -143,7 +149,18 @@ export function useMindmapEditor(
     [change, show],
   );
 
-  const actions = useTopicActions({ state, changeRoot, setSelected, setEditing, editable, stageRef });
+  const changeSheet = useCallback(
+    (fn: (s: Sheet) => Sheet) => {
+      const id = state.current.sheet.id;
+      change((d) => updateSheet(d, id, fn));
+    },
+    [change],
+  );
+  const notes = useFloatingNotes(state, changeSheet, editable);
+
+  const titleChanged = useRef(options.onTitleChanged);
+  titleChanged.current = options.onTitleChanged;
+  const actions = useTopicActions({ state, changeRoot, setSelected, setEditing, editable, stageRef, titleChanged });
 
   const setStructure = useCallback(
     (structure: Structure) => {
@@ -197,6 +214,8 @@ export function useMindmapEditor(
     viewport,
     select: setSelected,
     changeRoot,
+    changeSheet,
+    notes,
     ...actions,
     setStructure,
     setConnector,

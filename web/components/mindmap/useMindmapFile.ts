@@ -47,15 +47,17 @@ export interface MindmapFileOptions {
   editable: boolean;
   onSaveBinary?: (base64: string, sheet: SheetInfo) => Promise<void> | void;
   onDirtyChange?: (dirty: boolean) => void;
+  /** Takes each change as a document instead of packed (the union, which writes parts of it elsewhere). */
+  onSaveDocument?: (doc: MindmapDocument) => void;
 }
 
 /** The document of a file's base64: opened again when it changes from outside, each change packed and handed over. */
-export function useMindmapFile(base64: string, { editable, onSaveBinary, onDirtyChange }: MindmapFileOptions): MindmapFile {
+export function useMindmapFile(base64: string, { editable, onSaveBinary, onDirtyChange, onSaveDocument }: MindmapFileOptions): MindmapFile {
   const [held, setHeld] = useState<Held>({ status: "loading", doc: null, extras: [], history: emptyHistory(), opened: 0 });
   const heldRef = useRef(held);
   heldRef.current = held;
-  const hooks = useRef({ editable, onSaveBinary, onDirtyChange });
-  hooks.current = { editable, onSaveBinary, onDirtyChange };
+  const hooks = useRef({ editable, onSaveBinary, onDirtyChange, onSaveDocument });
+  hooks.current = { editable, onSaveBinary, onDirtyChange, onSaveDocument };
   const saver = useMemo(
     () =>
       new MindmapSaver({
@@ -81,7 +83,9 @@ export function useMindmapFile(base64: string, { editable, onSaveBinary, onDirty
 
   const save = useCallback(
     (doc: MindmapDocument, extras: readonly ZipExtra[]) => {
-      if (hooks.current.editable && hooks.current.onSaveBinary) void saver.save(doc, extras);
+      if (!hooks.current.editable) return;
+      if (hooks.current.onSaveDocument) hooks.current.onSaveDocument(doc);
+      else if (hooks.current.onSaveBinary) void saver.save(doc, extras);
     },
     [saver],
   );

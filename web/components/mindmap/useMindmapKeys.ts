@@ -17,8 +17,18 @@ interface KeyAction {
 const mod = (e: KeyboardEvent) => e.ctrlKey || e.metaKey;
 const sel = (m: MindmapEditorModel) => m.selected;
 
+const note = (m: MindmapEditorModel) => (m.selected ? null : m.notes.selected);
+
 /** The stage's keys, in the order they are tried. */
 export const KEY_ACTIONS: readonly KeyAction[] = [
+  // a floating note selected with no topic
+  { test: (e, m) => (e.key === "Delete" || e.key === "Backspace") && !!note(m), edits: true, perform: (_, m) => m.notes.remove(note(m)!) },
+  {
+    test: (e, m) => (e.key === "F2" || e.key === " " || e.key === "Enter") && !!note(m),
+    edits: true,
+    perform: (_, m) => m.notes.startEdit(note(m)!),
+  },
+  { test: (e, m) => e.key === "Escape" && !!note(m), perform: (_, m) => m.notes.select(null) },
   { test: (e) => mod(e) && !e.altKey && e.key.toLowerCase() === "z" && e.shiftKey, edits: true, perform: (_, m) => m.file.redo() },
   { test: (e) => mod(e) && !e.altKey && e.key.toLowerCase() === "z", edits: true, perform: (_, m) => m.file.undo() },
   { test: (e) => mod(e) && !e.altKey && e.key.toLowerCase() === "y", edits: true, perform: (_, m) => m.file.redo() },
@@ -50,7 +60,7 @@ export const KEY_ACTIONS: readonly KeyAction[] = [
 /** The stage's key handler: ignored while a title is edited (the field has the keys then). */
 export function useMindmapKeys(m: MindmapEditorModel) {
   return (e: KeyboardEvent<HTMLElement>) => {
-    if (m.editing || e.target !== e.currentTarget) return;
+    if (m.editing || m.notes.editing || e.target !== e.currentTarget) return;
     const action = KEY_ACTIONS.find((a) => a.test(e, m));
     if (!action || (action.edits && !m.editable)) return;
     e.preventDefault();

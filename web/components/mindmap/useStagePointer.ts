@@ -49,7 +49,7 @@ export function useStagePointer(m: MindmapEditorModel) {
   const onPointerDown = (e: PointerEvent<HTMLElement>) => {
     const m = model.current;
     if (e.button !== 0) return;
-    if ((e.target as Element).closest("button, input, textarea, select, .orv-mm__toolbar, .orv-mm__sheets")) return;
+    if ((e.target as Element).closest("button, input, textarea, select, .orv-mm__toolbar, .orv-mm__sheets, .orv-mm__fnote")) return;
     // a press elsewhere ends the title being edited, as leaving the field does
     if (m.editing) m.commitEdit();
     pointers.current.set(e.pointerId, local(e));
@@ -61,6 +61,9 @@ export function useStagePointer(m: MindmapEditorModel) {
       return;
     }
     const topic = ((e.target as Element).closest("[data-topic-id]") as HTMLElement | null)?.dataset.topicId ?? null;
+    // a note waiting to be linked takes the topic pressed
+    if (topic && m.notes.linkTo(topic)) return;
+    m.notes.select(null);
     m.select(topic);
     press.current = { id: e.pointerId, start: local(e), topic, from: m.viewport.view, dragging: false, inside: null };
   };

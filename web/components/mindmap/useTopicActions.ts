@@ -25,10 +25,12 @@ export interface TopicActionsOptions {
   setEditing: Dispatch<SetStateAction<Editing | null>>;
   editable: boolean;
   stageRef: RefObject<HTMLElement | null>;
+  /** Hears each title changed by editing. */
+  titleChanged?: { current: ((id: string, title: string) => void) | undefined };
 }
 
 /** What is done to topics of the active sheet: add, delete, name, check, fold, prioritise and move. */
-export function useTopicActions({ state, changeRoot, setSelected, setEditing, editable, stageRef }: TopicActionsOptions) {
+export function useTopicActions({ state, changeRoot, setSelected, setEditing, editable, stageRef, titleChanged }: TopicActionsOptions) {
   const fresh = (): Topic => ({ id: newId(), title: "", children: [], createdAt: new Date().toISOString() });
 
   const addChildTo = useCallback(
@@ -85,7 +87,10 @@ export function useTopicActions({ state, changeRoot, setSelected, setEditing, ed
     if (t) {
       const task = taskOf(t.title);
       const title = task ? `${task.checked ? "[x]" : "[]"} ${e.draft}` : e.draft;
-      if (title !== t.title) changeRoot((r) => updateTopic(r, e.id, { title }));
+      if (title !== t.title) {
+        changeRoot((r) => updateTopic(r, e.id, { title }));
+        titleChanged?.current?.(e.id, e.draft);
+      }
     }
     refocus();
   }, [changeRoot]); // eslint-disable-line react-hooks/exhaustive-deps

@@ -11,13 +11,15 @@ import { useCallback, useMemo } from "react";
 
 import { errorText } from "@/lib/client";
 import { clearSheetFocus, setActiveSheet, sheetCounts, useAllComments, useSheetFocusRequest } from "@/lib/comments";
-import type { SheetInfo, TopicRef } from "@/lib/mindmap";
+import { type MindmapDocument, pickedRef, type SheetInfo, type TopicRef, writeSplitFile } from "@/lib/mindmap";
 import { normalizeRelPath } from "@/lib/paths";
-import type { ViewerEntry } from "@/lib/viewers";
+import type { FileParts, ViewerEntry } from "@/lib/viewers";
 import {
   baseName,
   extensionOf,
+  fetchFileData,
   fileKindOf,
+  getWorkspaceApi,
   mimeOf,
   openDocument,
   renameFileByTitle,
@@ -28,6 +30,7 @@ import {
   useFileData,
   useHtmlMode,
   usePreviewUrl,
+  requestDocumentPick,
   useTabsState,
   webAddress,
   workspaceQueries,
@@ -58,6 +61,25 @@ function useEntry(docRef: DocRef): ViewerEntry {
     const name = baseName(docRef.relPath);
     return { relPath: docRef.relPath, name, kind: fileKindOf(name), ext: extensionOf(name), mime: mimeOf(name) };
   }, [listed, docRef.relPath]);
+}
+
+/**
+ * The file read by parts where the storage can (`wanted`: its kind's viewer reads by parts); made
+ * anew when the listing tells the file changed, so the viewer opens it again.
+ */
+function useFileParts(docRef: DocRef, entry: ViewerEntry, wanted: boolean): FileParts | undefined {
+  const queryClient = useQueryClient();
+  const { root, relPath } = docRef;
+  const { modifiedMs, size } = entry;
+  return useMemo(() => {
+    const api = wanted ? getWorkspaceApi(root) : null;
+    const read = api?.readFileRange?.bind(api);
+    if (!read) return undefined;
+    return {
+      read: (begin, end) => read(relPath, begin, end),
+      whole: () => fetchFileData(queryClient, root, relPath),
+    };
+  }, [wanted, root, relPath, modifiedMs, size, queryClient]);
 }
 
 /** Reports a failed write and passes it on, so that the viewer keeps its changes unsaved. */
@@ -93,12 +115,22 @@ function openTopicRef(ref: TopicRef): void {
   if ("relPath" in ref) openDocument({ root: ref.root, relPath: ref.relPath });
 }
 
+/** Quick open picks a note or file for a topic; a mind map is linked as one. */
+function pickTopicRef(_kind: "doc", done: (ref: TopicRef) => void): void {
+  void requestDocumentPick().then((doc) => doc && done(pickedRef(doc)));
+}
+
 /**
  * A mind map's host side: its active sheet told to the comments, their open counts per sheet, the
  * sheet of a comment opened made active, its links opened.
  */
 function useMindmapHost(docRef: DocRef, mainRoot: string, mindmap: boolean): MindmapHostProps {
   const { root, relPath } = docRef;
+  const queryClient = useQueryClient();
+  const onSplitToFile = useCallback(
+    async (doc: MindmapDocument, stem: string) => (await writeSplitFile(queryClient, root, relPath, doc, stem)) !== null,
+    [queryClient, root, relPath],
+  );
   const comments = useAllComments(mindmap ? mainRoot || root : "");
   const counts = useMemo(() => (mindmap ? sheetCounts(comments, { root, relPath }).bySheet : {}), [mindmap, comments, root, relPath]);
   const focus = useSheetFocusRequest(root, relPath);
@@ -115,6 +147,8 @@ function useMindmapHost(docRef: DocRef, mainRoot: string, mindmap: boolean): Min
     mindmapSheetCommentCounts: counts,
     mindmapFocusSheetId: focus,
     onOpenRef: openTopicRef,
+    onPickRef: pickTopicRef,
+    onSplitToFile,
     canAttachReminder: false,
   };
 }
@@ -124,8 +158,10 @@ export function FileView({ docRef, focused }: DocumentViewProps) {
   const { mainRoot } = useTabsState();
   const { root, relPath } = docRef;
   const entry = useEntry(docRef);
-  const file = useFileData(root, relPath);
   const kind = entry.kind;
+  const parts = useFileParts(docRef, entry, kind === "pdf");
+  // a file read by parts is read whole only when its viewer asks
+  const file = useFileData(root, parts ? "" : relPath);
   const html = useHtmlHost(docRef, kind === "html", focused);
   const mindmap = useMindmapHost(docRef, mainRoot, kind === "mindmap");
 
@@ -170,8 +206,9 @@ export function FileView({ docRef, focused }: DocumentViewProps) {
     <FileViewer
       entry={entry}
       root={root}
-      data={file.data ?? null}
-      loading={file.isPending}
+      data={parts ? null : (file.data ?? null)}
+      parts={parts}
+      loading={!parts && file.isPending}
       editable={focused && EDITABLE_KINDS.has(kind)}
       onSaveText={onSaveText}
       onSaveBinary={onSaveBinary}

@@ -5,7 +5,7 @@
 import { lazy, Suspense, useEffect, useMemo, type ComponentType, type LazyExoticComponent, type ReactNode } from "react";
 
 import { useI18n } from "@/lib/i18n";
-import { decodeText, type ViewerData, type ViewerEntry } from "@/lib/viewers";
+import { decodeText, type FileParts, type ViewerData, type ViewerEntry } from "@/lib/viewers";
 import type { FileKind } from "@/lib/workspace";
 
 import { FileTitle } from "./FileTitle";
@@ -39,6 +39,9 @@ const LOADERS: Partial<Record<FileKind, Loader>> = {
 
 const VIEWERS: Partial<Record<FileKind, KindViewer>> = Object.fromEntries(Object.entries(LOADERS).map(([kind, load]) => [kind, lazy(load)]));
 
+/** The kinds whose viewers read the file by parts when the host gives them the means. */
+const BY_PARTS: ReadonlySet<FileKind> = new Set<FileKind>(["pdf"]);
+
 /** The kinds whose viewers read the contents as text. */
 const TEXT_KINDS: ReadonlySet<FileKind> = new Set<FileKind>(["link", "csv", "code", "text", "markdown", "html", "canvas"]);
 
@@ -46,8 +49,10 @@ export interface FileViewerProps extends MindmapHostProps {
   entry: ViewerEntry;
   /** The workspace root the file belongs to. */
   root: string;
-  /** The contents; null while they load. */
+  /** The contents; null while they load (and for a kind read by `parts`). */
   data: ViewerData | null;
+  /** The file read by parts, where the storage can: the kinds that read only what they show use it instead of `data`. */
+  parts?: FileParts;
   loading?: boolean;
   editable?: boolean;
   onSaveText?: (text: string) => Promise<void> | void;
@@ -68,14 +73,34 @@ export interface FileViewerProps extends MindmapHostProps {
 
 /** The mind-map properties the viewer passes through to the editor. */
 function mindmapProps(p: FileViewerProps): MindmapHostProps {
-  const { onMindmapActiveSheetChange, mindmapSheetCommentCounts, mindmapFocusSheetId, onOpenRef, canAttachReminder, openReminders } = p;
-  return { onMindmapActiveSheetChange, mindmapSheetCommentCounts, mindmapFocusSheetId, onOpenRef, canAttachReminder, openReminders };
+  const {
+    onMindmapActiveSheetChange,
+    mindmapSheetCommentCounts,
+    mindmapFocusSheetId,
+    onOpenRef,
+    canAttachReminder,
+    openReminders,
+    onPickRef,
+    onSplitToFile,
+  } = p;
+  return {
+    onMindmapActiveSheetChange,
+    mindmapSheetCommentCounts,
+    mindmapFocusSheetId,
+    onOpenRef,
+    canAttachReminder,
+    openReminders,
+    onPickRef,
+    onSplitToFile,
+  };
 }
 
 export function FileViewer(props: FileViewerProps) {
-  const { entry, root, data, loading = false, editable = false, title, onRenameTitle } = props;
+  const { entry, root, loading = false, editable = false, title, onRenameTitle } = props;
   const { t } = useI18n();
   const kind = entry.kind;
+  const parts = props.parts && BY_PARTS.has(kind) ? props.parts : undefined;
+  const data = useMemo(() => props.data ?? (parts ? { base64: "", mime: entry.mime ?? "" } : null), [props.data, parts, entry.mime]);
   const textual = TEXT_KINDS.has(kind);
   const text = useMemo(() => (data && textual ? decodeText(data.base64) : ""), [data, textual]);
   const waiting = <div className="orv-fv__empty orv-fv__loading">{t("file.loadingPreview")}</div>;
@@ -95,6 +120,7 @@ export function FileViewer(props: FileViewerProps) {
           entry={entry}
           root={root}
           data={data}
+          parts={parts}
           text={text}
           editable={editable}
           onSaveText={props.onSaveText}

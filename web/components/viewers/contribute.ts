@@ -1,11 +1,12 @@
 // What the file viewers contribute to the frame: the view of every workspace file that is not a
-// note (notes stay with the editor), and of web pages. Each kind's viewer loads with the first
+// note (notes stay with the editor), and of web pages, and the renderer of Markdown snippets. Each kind's viewer loads with the first
 // file of its kind.
 import { lazy } from "react";
 
-import { FILE_KINDS, registerDocumentView } from "@/lib/workspace";
+import { FILE_KINDS, registerDocumentView, registerSnippetRenderer } from "@/lib/workspace";
 
 const FileView = lazy(() => import("./FileView").then((m) => ({ default: m.FileView })));
+const MarkdownSnippet = lazy(() => import("./markdown/MarkdownSnippet").then((m) => ({ default: m.MarkdownSnippet })));
 const WebPageView = lazy(() => import("./FileView").then((m) => ({ default: m.WebPageView })));
 
 /** Registers the file and web-page views; answers the function that takes them out again. */
@@ -13,6 +14,8 @@ export function contributeViewers(): () => void {
   const undo = [
     registerDocumentView({ id: "files", kinds: FILE_KINDS.filter((k) => k !== "markdown"), component: FileView }),
     registerDocumentView({ id: "web", kinds: ["web"], component: WebPageView }),
+    // memos and comments shown by other views (mind maps) render as the snippets here do
+    registerSnippetRenderer({ id: "markdown", Snippet: MarkdownSnippet }),
   ];
   return () => undo.forEach((u) => u());
 }

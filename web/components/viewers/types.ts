@@ -1,6 +1,6 @@
 // What every kind's viewer is given by the file viewer.
-import type { SheetInfo, TopicRef } from "@/lib/mindmap";
-import type { ViewerData, ViewerEntry } from "@/lib/viewers";
+import type { MindmapDocument, SheetInfo, TopicRef } from "@/lib/mindmap";
+import type { FileParts, ViewerData, ViewerEntry } from "@/lib/viewers";
 
 /** What the host gives a mind map besides its contents. */
 export interface MindmapHostProps {
@@ -13,6 +13,10 @@ export interface MindmapHostProps {
   /** Opens what a topic links to. */
   onOpenRef?: (ref: TopicRef) => void;
   canAttachReminder?: boolean;
+  /** Asks for a note or file to link. */
+  onPickRef?: (kind: "doc", done: (ref: TopicRef) => void) => void;
+  /** Writes a split-off branch as a file beside the map and opens it. */
+  onSplitToFile?: (doc: MindmapDocument, stem: string) => Promise<boolean>;
   openReminders?: Readonly<Record<string, { dueIso?: string }>>;
 }
 
@@ -21,6 +25,11 @@ export interface KindViewerProps {
   /** The workspace root the file belongs to (to resolve what the file refers to). */
   root: string;
   data: ViewerData;
+  /**
+   * The file read by parts, for the kinds that read only what they show (PDF); given, `data`
+   * is empty and the viewer reads what it needs through it.
+   */
+  parts?: FileParts;
   /** The contents read as UTF-8, for the kinds shown as text. */
   text: string;
   /** The host lets this file be edited (the focused pane, an editable kind). */

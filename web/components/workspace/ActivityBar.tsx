@@ -27,14 +27,16 @@ function Icon({ children }: { children: ReactNode }) {
 function EntryButton({ entry }: { entry: ActivityEntry }) {
   const { t } = useI18n();
   const active = entry.useActive?.() ?? false;
+  const state = entry.useState?.();
   const { Icon: EntryIcon } = entry;
   const label = t(entry.labelKey);
+  if (state?.hidden) return null;
   return (
     <button
       type="button"
       className={`orv-activitybar__btn${active ? " orv-activitybar__btn--active" : ""}`}
       data-rail={entry.id}
-      title={label}
+      title={label + (state?.titleSuffix ?? "")}
       aria-label={label}
       aria-pressed={entry.useActive ? active : undefined}
       onClick={entry.run}
@@ -42,6 +44,7 @@ function EntryButton({ entry }: { entry: ActivityEntry }) {
       <Icon>
         <EntryIcon />
       </Icon>
+      {state?.dot && <span className={`orv-activitybar__dot orv-activitybar__dot--${state.dot}`} data-dot={state.dot} aria-hidden="true" />}
     </button>
   );
 }

@@ -25,6 +25,9 @@ describe("the workspace frame on the desktop", () => {
   writeFileSync(join(folder, "Welcome.md"), "Hello from disk\n");
   mkdirSync(join(folder, "Ideas"));
   writeFileSync(join(folder, "Ideas", "Later.md"), "---\ntitle: Later\n---\n\nSome day\n");
+  writeFileSync(join(folder, "Pump notes.md"), "The pump\n");
+  mkdirSync(join(folder, "Gone"));
+  writeFileSync(join(folder, "Gone", "Valve.md"), "The valve\n");
   const pdf = join(folder, "..", `${basename(folder)}-print.pdf`);
   const app = useApp({ ORVANE_PRINT_TO_FILE: pdf });
   afterAll(() => {
@@ -76,6 +79,49 @@ describe("the workspace frame on the desktop", () => {
     expect(await call("graphdb_clear_ontology", { root: folder })).toEqual({ entities: 0, relations: 0, objectTypes: 1 });
     expect(await call("graphdb_ontology_graph", { root: folder, limit: 10 })).toEqual({ nodes: [], edges: [] });
     expect(await call("graphdb_list_analyzed_docs", { root: folder, kind: "ontology" })).toEqual([]);
+  });
+
+  it("moves the ontology's sources with a note renamed in the tree, and a deleted folder takes its entities", async () => {
+    const call = (cmd: string, args: object) => inPage<unknown>(app.session, `return await window.__ORVANE__.invoke(${JSON.stringify(cmd)}, ${JSON.stringify(args)});`);
+    const js = <T>(script: string) => app.session.execute<T>(script);
+    const entity = (id: string, name: string) => ({ id, kind: "object", name, type: "Equipment" });
+    const note = (ref: string) => ({ kind: "note", ref, title: "" });
+    await call("graphdb_ingest_ontology", { root: folder, entities: [entity("obj:pump", "Pump")], relations: [], source: note("Pump notes.md"), reset: false });
+    await call("graphdb_ingest_ontology", {
+      root: folder,
+      entities: [entity("obj:valve", "Valve"), entity("obj:pump", "Pump")],
+      relations: [{ source: "obj:valve", target: "obj:pump", predicate: "feeds" }],
+      source: note("Gone/Valve.md"),
+      reset: false,
+    });
+    type Graph = { nodes: Array<{ id: string; sources: string }>; edges: unknown[] };
+    const graph = () => call("graphdb_ontology_graph", { root: folder, limit: 100 }) as Promise<Graph>;
+    const refs = (g: Graph, id: string) => (JSON.parse(g.nodes.find((n) => n.id === id)?.sources || "[]") as Array<{ ref: string }>).map((s) => s.ref);
+
+    await waitFor<boolean>(`return !!document.querySelector('.orv-page[data-path="Pump notes.md"] .orv-page__more')`, (v) => v);
+    await js(`document.querySelector('.orv-page[data-path="Pump notes.md"] .orv-page__more').click(); return true;`);
+    await waitFor<boolean>(`return !!document.querySelector(".orv-menu__item")`, (v) => v);
+    await js(`[...document.querySelectorAll(".orv-menu__item")].find((b) => b.textContent === "Rename").click(); return true;`);
+    await waitFor<boolean>(`return !!document.querySelector(".orv-page__rename")`, (v) => v);
+    const input = await app.session.find(".orv-page__rename");
+    await js(`document.querySelector(".orv-page__rename").select(); return true;`);
+    await app.session.sendKeys(input, "Pump log\uE007");
+    expect(await until(() => existsSync(join(folder, "Pump log.md")), (v) => v)).toBe(true);
+    const renamed = await until(graph, (g) => refs(g, "obj:pump").includes("Pump log.md"), 15_000);
+    expect(refs(renamed, "obj:pump")).toEqual(["Pump log.md", "Gone/Valve.md"]);
+
+    await js(
+      `window.confirm = () => true;
+       document.querySelector('.orv-page[data-folder-key="Gone"]').dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, clientX: 120, clientY: 160 }));
+       return true;`,
+    );
+    await waitFor<boolean>(`return [...document.querySelectorAll(".orv-menu__item")].some((b) => b.textContent === "Delete")`, (v) => v);
+    await js(`[...document.querySelectorAll(".orv-menu__item")].find((b) => b.textContent === "Delete").click(); return true;`);
+    expect(await until(() => !existsSync(join(folder, "Gone")), (v) => v)).toBe(true);
+    const removed = await until(graph, (g) => g.nodes.length === 1, 15_000);
+    expect(removed.nodes.map((n) => n.id)).toEqual(["obj:pump"]);
+    expect(refs(removed, "obj:pump")).toEqual(["Pump log.md"]);
+    expect(removed.edges).toEqual([]);
   });
 
   it("closes the focused tab when the menu accelerator Ctrl+W is pressed", async () => {

@@ -1,18 +1,26 @@
 // Mounts the PDF viewer in a page over a workspace file read through the page's own storage (the
-// bridge in a browser, the command channel on the desktop), in a box of a fixed size, and times
-// the read and the first page's paint. (No JSX: see menu-shortcuts.ts.)
+// bridge in a browser, the command channel on the desktop), by parts as the file view reads it
+// or whole, in a box of a fixed size, and times the reads and the first page's paint. (No JSX:
+// see menu-shortcuts.ts.)
 import { createElement } from "react";
 import { createRoot, type Root } from "react-dom/client";
 
 import { I18nProvider } from "@/components/i18n";
 import { PdfViewer, startPdfWorker, stopPdfWorker } from "@/components/viewers/pdf/testing";
+import type { FileParts } from "@/lib/viewers";
 import { fileKindOf, getWorkspaceApi } from "@/lib/workspace";
 
 export interface Timing {
-  /** From asking for the file to its contents in the page. */
+  /** Read whole: from asking for the file to its contents in the page. By parts: the reads' time, summed. */
   readMs: number;
-  /** From the contents in the page to the first frame that shows page 1 drawn. */
+  /** Read whole: from the contents in the page to the first frame that shows page 1 drawn. By parts: as `wholeMs`. */
   paintMs: number;
+  /** From asking for the file to the first frame that shows page 1 drawn. */
+  wholeMs: number;
+  /** The bytes read. */
+  bytes: number;
+  /** The reads made. */
+  reads: number;
 }
 
 let current: { root: Root; host: HTMLElement } | null = null;
@@ -42,34 +50,59 @@ export interface Options {
    * begins, as when the viewer's bundle loads while the file is read).
    */
   worker?: "cold" | "with-read";
+  /** Read the file whole first, as the viewer does where the storage can't read parts. */
+  whole?: boolean;
 }
+
+let reads = { ms: 0, bytes: 0, count: 0 };
 
 /** Mounts the viewer over `relPath` of `root` (replacing any viewer mounted before); answers when the contents came. */
 export async function mount(
   root: string,
   relPath: string,
-  { box = { width: 900, height: 700 }, worker }: Options = {},
-): Promise<{ readMs: number; readAt: number }> {
+  { box = { width: 900, height: 700 }, worker, whole = false }: Options = {},
+): Promise<{ readMs: number; readAt: number; t0: number }> {
   unmount();
   if (worker) stopPdfWorker();
   const host = document.createElement("div");
   host.style.cssText = `position:fixed;left:0;top:0;width:${box.width}px;height:${box.height}px;display:flex;flex-direction:column`;
   document.body.append(host);
+  reads = { ms: 0, bytes: 0, count: 0 };
+  const api = getWorkspaceApi(root);
   const t0 = performance.now();
   if (worker === "with-read") startPdfWorker();
-  const data = await getWorkspaceApi(root).readFileData(relPath);
-  const readAt = performance.now();
   const entry = { relPath, name: relPath.split("/").pop()!, kind: fileKindOf(relPath) };
+  const readRange = api.readFileRange?.bind(api);
+  let parts: FileParts | undefined;
+  let data = { base64: "", mime: "application/pdf" };
+  if (!whole && readRange) {
+    parts = {
+      read: async (begin, end) => {
+        const at = performance.now();
+        const got = await readRange(relPath, begin, end);
+        reads.ms += performance.now() - at;
+        reads.bytes += got.bytes.length;
+        reads.count++;
+        return got;
+      },
+      whole: () => api.readFileData(relPath),
+    };
+  } else {
+    data = await api.readFileData(relPath);
+    reads = { ms: performance.now() - t0, bytes: (data.base64.length / 4) * 3, count: 1 };
+  }
+  const readAt = performance.now();
   current = { root: createRoot(host), host };
-  current.root.render(createElement(I18nProvider, null, createElement(PdfViewer, { entry, root, data, text: "", editable: false })));
-  return { readMs: readAt - t0, readAt };
+  current.root.render(createElement(I18nProvider, null, createElement(PdfViewer, { entry, root, data, parts, text: "", editable: false })));
+  return { readMs: readAt - t0, readAt, t0 };
 }
 
 /** Opens `relPath` in the viewer and waits for its first page to be drawn. */
 export async function open(root: string, relPath: string, options?: Options): Promise<Timing> {
-  const { readMs, readAt } = await mount(root, relPath, options);
+  const { readAt, t0 } = await mount(root, relPath, options);
   await firstPaint(current!.host);
-  return { readMs, paintMs: performance.now() - readAt };
+  const end = performance.now();
+  return { readMs: reads.ms, paintMs: end - readAt, wholeMs: end - t0, bytes: reads.bytes, reads: reads.count };
 }
 
 /** How many pixels of page `page`'s canvas are not white, and the canvas's size. */

@@ -41,6 +41,14 @@ test.beforeAll(async ({}, info) => {
       images: [noisyPicture(240, 120)],
     }),
   );
+  // 3 MB: a picture of its own on every page
+  writeFileSync(
+    join(folder, "Album.pdf"),
+    buildPdf({
+      pages: Array.from({ length: PAGES }, (_, i) => ({ lines: [`Album page ${i + 1}`], image: i })),
+      images: Array.from({ length: PAGES }, (_, i) => noisyPicture(240, 120, i + 1)),
+    }),
+  );
   writeFileSync(join(folder, "Broken.pdf"), "%PDF-1.7\nthis is not a PDF at all\n");
   bridge = await startBridge([folder], [new URL(info.project.use.baseURL!).origin]);
   script = await bundle("e2e/harness/pdf-viewer.ts", "PdfHarness");
@@ -121,6 +129,17 @@ test("a PDF shows its pages drawn, with their text in the text layer", async ({ 
   await expect(page.locator('.orv-fv__pdf-page[data-page="1"][data-drawn]')).toHaveCount(0);
   expect(await page.evaluate((n) => window.PdfHarness.inked(n).inked, PAGES)).toBeGreaterThan(500);
 
+  await page.evaluate(() => window.PdfHarness.unmount());
+  expect(errors).toEqual([]);
+});
+
+test("a large PDF's first page is drawn from the parts of the file it needs, read through the bridge", async ({ page }) => {
+  const errors: string[] = [];
+  await open(page, errors);
+  const timing = await page.evaluate((r) => window.PdfHarness.open(r, "Album.pdf"), root);
+  await expect(page.locator('.orv-fv__pdf-page[data-page="1"] .textLayer')).toContainText("Album page 1");
+  expect(timing.reads).toBeGreaterThan(1);
+  expect(timing.bytes).toBeLessThan(1_000_000);
   await page.evaluate(() => window.PdfHarness.unmount());
   expect(errors).toEqual([]);
 });

@@ -204,14 +204,24 @@ export async function bridgeRequest<T = unknown>(path: string, options: BridgeRe
 
 /**
  * A request answered with a JSON array (the listings), read as it arrives: the elements are
- * parsed piece by piece while the rest of a long answer is still coming.
+ * parsed piece by piece while the rest of a long answer is still coming (and handed to `arrived`
+ * as they are, when given).
  */
-export async function bridgeRequestArray<T>(path: string, options: BridgeRequestOptions = {}): Promise<T[]> {
+export async function bridgeRequestArray<T>(
+  path: string,
+  options: BridgeRequestOptions = {},
+  arrived?: (elements: readonly T[]) => void,
+): Promise<T[]> {
   const res = await bridgeFetch(path, options);
-  if (res.body && typeof res.body.getReader === "function") return readJsonArray<T>(res.body);
+  if (res.body && typeof res.body.getReader === "function") return readJsonArray<T>(res.body, arrived);
   const value: unknown = await res.json();
   if (!Array.isArray(value)) throw new SyntaxError("the JSON text is not an array");
   return value as T[];
+}
+
+/** A request answered with bytes rather than JSON: the response once it is ok. */
+export function bridgeRequestRaw(path: string, options: BridgeRequestOptions = {}): Promise<Response> {
+  return bridgeFetch(path, options);
 }
 
 /** For the bridge calls that read any failure as no answer. */

@@ -239,12 +239,16 @@ function trailing(piece: Uint8Array, from: number): void {
   }
 }
 
-/** Reads a whole JSON array from a stream of its text, parsing as the pieces arrive. */
-export async function readJsonArray<T>(body: ReadableStream<Uint8Array>): Promise<T[]> {
+/**
+ * Reads a whole JSON array from a stream of its text, parsing as the pieces arrive; `arrived`
+ * (when given) hears the elements of each piece as they are parsed, before the whole is read.
+ */
+export async function readJsonArray<T>(body: ReadableStream<Uint8Array>, arrived?: (elements: readonly T[]) => void): Promise<T[]> {
   const reader = new JsonArrayReader<T>();
   const out: T[] = [];
   const add = (got: T[]) => {
     for (let i = 0; i < got.length; i++) out.push(got[i]);
+    if (arrived && got.length > 0) arrived(got);
   };
   const source = body.getReader();
   try {

@@ -14,7 +14,7 @@ import { compoundFile, hwpFile, zipFile } from "./testing";
 vi.mock("@/lib/viewers/pdfjs", async () => {
   const pdfjs = await import("pdfjs-dist/legacy/build/pdf.mjs");
   pdfjs.GlobalWorkerOptions.workerSrc = fileURLToPath(new URL("../../node_modules/pdfjs-dist/legacy/build/pdf.worker.mjs", import.meta.url));
-  return { pdfjs, startPdfWorker: () => undefined, stopPdfWorker: () => undefined };
+  return { pdfjs, startPdfWorker: () => undefined, stopPdfWorker: () => undefined, takeTextWorkers: () => [], releaseTextWorkers: () => undefined };
 });
 
 const text = (s: string) => new TextEncoder().encode(s);

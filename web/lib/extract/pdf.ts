@@ -1,72 +1,92 @@
-// The text of a PDF through pdf.js (loaded with the first PDF, in the window's shared worker):
-// the first MAX_PDF_PAGES pages in order, stopping once MAX_PDF_CHARS characters are collected.
+// The text of a PDF through pdf.js (loaded with the first PDF): the first MAX_PDF_PAGES pages in
+// order, stopping once MAX_PDF_CHARS characters are collected. In a page pdf.js runs in a worker
+// of the extraction's own (pdf.text-worker.mjs: pages' small content streams inflated in one
+// step), kept between extractions. (Sharing a long document's pages out among several such
+// workers was measured no faster on a busy machine, and slower to start.)
 import { loadPdfjs, pdfAssets } from "@/lib/viewers";
 
 export const MAX_PDF_PAGES = 500;
 export const MAX_PDF_CHARS = 500_000;
-/** Pages asked of pdf.js ahead of the one being read. */
+/** Pages asked of one document ahead of the ones being read, so its worker never waits. */
 const LOOKAHEAD = 8;
 
 interface TextItemLike {
   str?: string;
 }
 
+interface PdfDoc {
+  getPage(n: number): Promise<{
+    streamTextContent(): ReadableStream<unknown>;
+    cleanup(): boolean | void;
+  }>;
+}
+
+/** One page's text items joined with a space, runs of blanks collapsed, trimmed. */
+async function pageText(doc: PdfDoc, n: number): Promise<string> {
+  const page = await doc.getPage(n);
+  // read chunk by chunk: WebKitGTK's streams can't be iterated with for await, as
+  // getTextContent does
+  const reader = page.streamTextContent().getReader();
+  let text = "";
+  let first = true;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    for (const item of (value as { items?: TextItemLike[] }).items ?? []) {
+      text = first ? (item.str ?? "") : `${text} ${item.str ?? ""}`;
+      first = false;
+    }
+  }
+  page.cleanup();
+  return text.replace(/[ \t]+/g, " ").trim();
+}
+
 export async function pdfText(bytes: Uint8Array): Promise<string> {
-  const { pdfjs, startPdfWorker } = await loadPdfjs();
+  const { pdfjs, takeTextWorkers, releaseTextWorkers } = await loadPdfjs();
   const inPage = typeof document !== "undefined" && typeof Worker !== "undefined";
   const assets = inPage ? pdfAssets(document.baseURI) : null;
-  const task = pdfjs.getDocument({
-    // pdf.js hands its data to the worker: a copy keeps the caller's bytes
-    data: bytes.slice(),
-    ...(assets ? { cMapUrl: assets.cMapUrl, standardFontDataUrl: assets.standardFontDataUrl, wasmUrl: assets.wasmUrl, iccUrl: assets.iccUrl } : {}),
-    ...(inPage ? { worker: startPdfWorker() } : {}),
-    isEvalSupported: false,
-    // the one warning of a failed extraction is ours
-    verbosity: pdfjs.VerbosityLevel.ERRORS,
-  });
+  const open = (worker?: ReturnType<typeof takeTextWorkers>[number]) =>
+    pdfjs.getDocument({
+      // pdf.js hands its data to the worker: a copy keeps the caller's bytes
+      data: bytes.slice(),
+      ...(assets ? { cMapUrl: assets.cMapUrl, standardFontDataUrl: assets.standardFontDataUrl, wasmUrl: assets.wasmUrl, iccUrl: assets.iccUrl } : {}),
+      ...(worker ? { worker } : {}),
+      isEvalSupported: false,
+      // the one warning of a failed extraction is ours
+      verbosity: pdfjs.VerbosityLevel.ERRORS,
+    });
+  const tasks = [open(inPage ? takeTextWorkers(1)[0] : undefined)];
   try {
-    const doc = await task.promise;
+    const doc = await tasks[0].promise;
     const last = Math.min(doc.numPages, MAX_PDF_PAGES);
-    const pageText = async (n: number) => {
-      const page = await doc.getPage(n);
-      // read chunk by chunk: WebKitGTK's streams can't be iterated with for await, as
-      // getTextContent does
-      const reader = page.streamTextContent().getReader();
-      const items: TextItemLike[] = [];
-      for (;;) {
-        const { done, value } = await reader.read();
-        if (done) break;
-        items.push(...((value as { items?: TextItemLike[] }).items ?? []));
-      }
-      page.cleanup();
-      return items
-        .map((i) => i.str ?? "")
-        .join(" ")
-        .replace(/[ \t]+/g, " ")
-        .trim();
-    };
-    // the next pages are asked for while one is read, so the worker never waits for the page
-    const ahead = new Map<number, Promise<string>>();
-    const ask = (n: number) => {
-      if (n <= last && !ahead.has(n)) ahead.set(n, pageText(n));
-    };
-    const pages: string[] = [];
+    // LOOKAHEAD readers take the next page not yet taken, so the worker always has pages asked
+    // of it; pages stop being taken once the pages read in order from the first hold
+    // MAX_PDF_CHARS characters.
+    const texts: Array<string | undefined> = [];
+    let next = 1;
+    let inOrder = 1;
     let collected = 0;
-    try {
-      for (let n = 1; n <= last && collected < MAX_PDF_CHARS; n++) {
-        for (let k = n; k < n + LOOKAHEAD; k++) ask(k);
-        const text = await ahead.get(n)!;
-        ahead.delete(n);
-        if (text === "") continue;
-        pages.push(text);
-        collected += text.length;
+    const enough = () => collected >= MAX_PDF_CHARS;
+    const reader = async () => {
+      while (next <= last && !enough()) {
+        const n = next++;
+        texts[n] = await pageText(doc, n);
+        for (; texts[inOrder] !== undefined; inOrder++) collected += texts[inOrder]!.length;
       }
-    } finally {
-      // pages asked for but not taken settle before the document goes
-      await Promise.allSettled(ahead.values());
+    };
+    await Promise.all(Array.from({ length: LOOKAHEAD }, reader));
+
+    const pages: string[] = [];
+    let kept = 0;
+    for (let n = 1; n <= last && kept < MAX_PDF_CHARS; n++) {
+      const text = texts[n]!;
+      if (text === "") continue;
+      pages.push(text);
+      kept += text.length;
     }
     return pages.join("\n\n");
   } finally {
-    await task.destroy();
+    await Promise.allSettled(tasks.map((t) => t.destroy()));
+    if (inPage) releaseTextWorkers();
   }
 }

@@ -47,7 +47,19 @@ export {
 export { normalizeObjectAction, type ActionEffect, type ActionOperation, type ActionParameter, type ActionValidation, type ObjectAction } from "./objectActions";
 export { PROPERTY_TYPES, type PropertyType } from "./objectValues";
 export { schemaChangeImpact, type ImpactSeverity, type SchemaChange, type SchemaImpact } from "./schemaImpact";
-export { registerReasoningRefresh } from "./reasoning";
+export { refreshReasoningQuietly, registerReasoningRefresh } from "./reasoning";
+export { BINDING_NODE_LIMIT, bindExtractedInstances, bindingCandidates, type EntityBinding } from "./binding";
+export {
+  CREATE_INSTANCE_ACTION,
+  applyLoggedEdits,
+  editLogEntries,
+  newInvocationId,
+  objectEditHistory,
+  writeEditLog,
+  type AffectedObject,
+  type EditLogEntry,
+} from "./editLog";
+export { followSourceChange } from "./sourceFollower";
 export { reasonOntology, type ReasoningResult, type ReasonerOptions } from "./reasoner";
 export { installReasoningRefresh, refreshOntologyReasoning, refreshOntologyReasoningQuietly } from "./refresh";
 export { entityId, extractOntology, extractSchema, refineObjectType, slugOf, type ExtractionRequest, type ExtractionResult } from "./extraction";
@@ -55,7 +67,6 @@ export type { ChatMessage, ChatRequest, ChatResult, CliAgentEvent, CliRunOptions
 export { collectRunInput, fileToken, textToken, type RunInput } from "./workList";
 export { createOntologyRun, type OntologyRun, type OntologyRunState } from "./ontologyRun";
 export { createSchemaRun, type SchemaRun, type SchemaRunState } from "./schemaRun";
-export { bindInstancesAutomatically } from "./runSupport";
 export {
   listenForTestModel,
   ontologyRun,

@@ -6,7 +6,6 @@ import { isSecretMeta, parseEnvelope, type NoteMeta } from "@/lib/workspace";
 
 import type { GraphClient } from "./client";
 import type { ModelServices } from "./modelCalls";
-import type { ObjectType } from "./objectTypes";
 
 export type RunGraphClient = Pick<
   GraphClient,
@@ -54,34 +53,6 @@ export async function noteContent(deps: RunDeps, root: string, relPath: string):
 export async function fileContent(deps: RunDeps, root: string, relPath: string): Promise<string> {
   const file = await deps.readFile(root, relPath);
   return extractText(file.base64, file.name);
-}
-
-export const AUTO_BIND_LIMIT = 5_000;
-
-/** Binds extracted objects whose type names an object type; every failure gives {bound: 0}. */
-export async function bindInstancesAutomatically(graph: RunGraphClient, root: string): Promise<{ bound: number }> {
-  if (!root) return { bound: 0 };
-  try {
-    await graph.open(root);
-    const [schema, g] = await Promise.all([graph.ontologySchema(root), graph.ontologyGraph(root, AUTO_BIND_LIMIT)]);
-    if (schema.objectTypes.length === 0 || g.nodes.length === 0) return { bound: 0 };
-    const byKey = new Map<string, ObjectType>();
-    for (const t of schema.objectTypes) {
-      const key = t.apiName.trim().toLowerCase();
-      if (key !== "") byKey.set(key, t);
-    }
-    const bindings = [];
-    for (const n of g.nodes) {
-      const t = byKey.get(n.type.trim().toLowerCase());
-      const name = n.name.trim();
-      if (n.kind !== "object" || !t || name === "") continue;
-      bindings.push({ id: n.id, objectType: t.apiName, primaryKey: name, props: t.primaryKey ? { [t.primaryKey]: name } : {} });
-    }
-    if (bindings.length === 0) return { bound: 0 };
-    return await graph.bindInstances(root, bindings);
-  } catch {
-    return { bound: 0 };
-  }
 }
 
 /** Binding, the quiet refresh, then stale caches: what follows every run, however it ended. */

@@ -5,7 +5,8 @@ import type { AiCallSettings } from "@/lib/settings";
 
 import type { ChatRequest, CliRunOptions, ModelServices } from "./modelCalls";
 import type { ObjectType } from "./objectTypes";
-import { bindInstancesAutomatically, type RunDeps, type RunGraphClient } from "./runSupport";
+import { bindExtractedInstances } from "./binding";
+import { type RunDeps, type RunGraphClient } from "./runSupport";
 
 interface StoredEntity {
   id: string;
@@ -135,7 +136,7 @@ export function fakeDeps(graph: FakeGraph, services: ModelServices | null, notes
     },
     readFile: async (_root, relPath) => ({ base64: btoa(unescape(encodeURIComponent(notes.get(relPath) ?? ""))), name: relPath }),
     services: () => services,
-    bind: (root) => bindInstancesAutomatically(graph.client, root),
+    bind: (root) => bindExtractedInstances(graph.client, root),
     refresh: async (root) => void refreshed.push(root),
     changed: () => undefined,
   };

@@ -11,7 +11,8 @@ import { graphClient } from "./client";
 import type { ModelServices } from "./modelCalls";
 import { createOntologyRun, type OntologyRun, type OntologyRunState } from "./ontologyRun";
 import { refreshOntologyReasoningQuietly } from "./refresh";
-import { bindInstancesAutomatically, type RunDeps } from "./runSupport";
+import { bindExtractedInstances } from "./binding";
+import { type RunDeps } from "./runSupport";
 import { createSchemaRun, type SchemaRun, type SchemaRunState } from "./schemaRun";
 import { clearOntologySnapshot } from "./snapshot";
 import { collectRunInput, type RunInput } from "./workList";
@@ -55,7 +56,7 @@ const windowDeps: RunDeps = {
     return { base64: data.base64, name: data.name };
   },
   services: firstModel,
-  bind: (root) => bindInstancesAutomatically(graphClient, root),
+  bind: (root) => bindExtractedInstances(graphClient, root),
   refresh: (root) => refreshOntologyReasoningQuietly(root),
   changed: (root) => {
     clearOntologySnapshot();

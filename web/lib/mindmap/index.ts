@@ -13,3 +13,8 @@ export * from "./writes";
 export * from "./layout";
 export * from "./session";
 export { EntryTooLarge, loadJSZip, openArchive, readEntry, readEntryText } from "./zipRead";
+export * from "./menu";
+export * from "./suggest";
+export * from "./unionSave";
+export * from "./splitFile";
+export * from "./unionView";

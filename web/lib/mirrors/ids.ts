@@ -2,7 +2,7 @@
 // as Linux spells them: "A.md" and "a.md" are two files, so case is kept.
 import { normalizeRoot } from "@/lib/paths";
 
-import { hashText64 } from "./hash";
+import { hashJsonStrings64, hashText64 } from "./hash";
 
 /**
  * A path as a pointer names it, compared: trimmed, NFC, "/" separators, no leading "./". A
@@ -50,5 +50,5 @@ export function entityResourceId(kind: string, id: string): string {
 }
 
 export function referenceOccurrenceId(sourceId: string, targetId: string, kind: string, location: string, targetLocator: string): string {
-  return `reference:${hashText64(JSON.stringify([sourceId, targetId, kind, location, targetLocator]))}`;
+  return `reference:${hashJsonStrings64([sourceId, targetId, kind, location, targetLocator])}`;
 }

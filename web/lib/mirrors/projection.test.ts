@@ -1,13 +1,13 @@
 import { describe, expect, it } from "vitest";
 
 import type { MindmapDocument } from "@/lib/mindmap";
-import { buildLinkIndex } from "@/lib/workspace";
+import { buildLinkIndex, patchLinkIndex } from "@/lib/workspace";
 
 import { EMPTY_RECORDS, gatherReferenceInputs } from "./gather";
-import { hashText32, hashText64 } from "./hash";
+import { hashJsonStrings64, hashText32, hashText64 } from "./hash";
 import { documentResourceId, referenceOccurrenceId } from "./ids";
 import type { ReferenceInputs, RootSnapshot } from "./inputs";
-import { buildReferenceProjection, normalizeReferenceProjection } from "./projection";
+import { buildReferenceProjection, collectReferences, normalizeReferenceProjection } from "./projection";
 
 const ROOT = "/Home/Me/Work/";
 
@@ -109,6 +109,57 @@ describe("buildReferenceProjection", () => {
   });
 });
 
+describe("buildReferenceProjection between builds", () => {
+  // the projection as defined: everything gathered, normalised, the unnamed resources dropped
+  const plain = (i: ReferenceInputs) => {
+    const all = normalizeReferenceProjection(collectReferences(i));
+    const named = new Set(all.references.flatMap((o) => [o.sourceId, o.targetId]));
+    return { resources: all.resources.filter((r) => named.has(r.id)), references: all.references };
+  };
+  const notes = [
+    note("a.md", "[[b]] [[Later]] [[sub/c|see c]]"),
+    note("b.md", "[[a]] and [[a]] again, [[b#Part|self]]"),
+    note("sub/c.md", "[[../a]] [[Gone]]"),
+    note("d.md", "no links"),
+  ];
+  const base = rootOf(notes);
+  const index = base.index;
+  const withRoot = (r: Partial<RootSnapshot>) => input({ roots: [{ ...base, ...r }], comments: [{ id: "c1", target: { kind: "file", root: ROOT, relPath: "d.md" }, author: "user", body: "[[a]]", createdAt: "", updatedAt: 1 }] });
+
+  it.each([
+    ["a note's links edited", () => withRoot({ index: patchLinkIndex(index, "a.md", "a", "[[Gone]] [[d]]")! })],
+    ["links added to a note without any", () => withRoot({ index: patchLinkIndex(index, "d.md", "d", "[[a]] [[Nowhere]]")! })],
+    ["a new note makes a dangling link live", () => input({ roots: [rootOf([...notes, note("Later.md", "")])] })],
+    ["the file of a linked note gone", () => withRoot({ files: base.files.filter((f) => f.relPath !== "b.md") })],
+    ["a file listed where a link led nowhere", () => withRoot({ files: [...base.files, file("Gone.md")] })],
+    ["a linked note's file changed", () => withRoot({ files: base.files.map((f) => (f.relPath === "b.md" ? { ...f, modifiedMs: 99, name: "B.md" } : f)) })],
+    ["the index built again from the same notes", () => withRoot({ index: buildLinkIndex(notes) })],
+    ["another spelling of the root", () => input({ roots: [{ ...base, root: "/Home/Me/Work" }] })],
+  ])("gives the projection as defined after %s", (_name, after) => {
+    const before = withRoot({});
+    expect(buildReferenceProjection(before)).toEqual(plain(before));
+    const next = after();
+    expect(buildReferenceProjection(next)).toEqual(plain(next));
+    expect(buildReferenceProjection(before)).toEqual(plain(before));
+  });
+});
+
+describe("the mirrors' hashes", () => {
+  const fnv64 = (t: string) => {
+    let h = 0xcbf29ce484222325n;
+    for (let i = 0; i < t.length; i++) h = ((h ^ BigInt(t.charCodeAt(i))) * 0x100000001b3n) & 0xffffffffffffffffn;
+    return h.toString(16).padStart(16, "0");
+  };
+  it.each([[""], ["a"], ["/w\u0000x.md"], ["Ünïcödé ✓ 日本語"], ["\ud83d\ude00 and a lone \ud800"], ["q\"uote\\back\nline\u0001"], ["x".repeat(5000)]])(
+    "64-bit FNV-1a of %j as the 64-bit arithmetic gives it, and of a JSON array of it",
+    (text) => {
+      expect(hashText64(text)).toBe(fnv64(text));
+      const parts = [text, "document:0123456789abcdef", "", text.slice(1)];
+      expect(hashJsonStrings64(parts)).toBe(fnv64(JSON.stringify(parts)));
+    },
+  );
+});
+
 describe("normalizeReferenceProjection", () => {
   it("orders ids as the locale collates them, on the fast path for hashed ids and off it", () => {
     let seed = 3;
@@ -180,5 +231,46 @@ describe("referenceSignature", () => {
     expect(referenceSignature(inputs)).toBe(hashText32(plain));
     expect(referenceSignature(inputs)).toBe(hashText32(plain)); // the kept text, a second time
     expect(referenceSignature({ ...inputs, roots: [{ ...inputs.roots[0], index: null, ready: false }] })).not.toBe(hashText32(plain));
+  });
+
+  it("after an edit and after the index is built again, still the hash of the whole text", async () => {
+    const { referenceSignature } = await import("./signature");
+    const notes = [note("a.md", "[[b]]"), note("b.md", "text"), note("c.md", "[[a|A]]")];
+    const files = notes.map((n) => file(n.relPath));
+    const signed = (index: ReturnType<typeof buildLinkIndex>) => {
+      const roots = [{ root: ROOT, index, files, ready: true, error: false }];
+      const s = { ...EMPTY_RECORDS, mainRoot: ROOT, enabled: true, roots, reminderListNames: [] };
+      const rows = Object.values(index.notes).map((n) => [n.relPath, n.title, hashText32(n.text), n.outgoing]);
+      const { mainRoot, enabled, reminderListNames, contacts, aiProfiles, ...r } = s;
+      const text = JSON.stringify({
+        version: 2,
+        mainRoot,
+        enabled,
+        querySnapshot: [{ root: ROOT, index: rows, files: files.map((f) => [f.relPath, f.modifiedMs, f.size, f.downloaded]), ready: true, error: false }],
+        reminderListNames,
+        reminders: r.reminders,
+        events: r.events,
+        contacts,
+        contactScopeComplete: r.contactScopeComplete,
+        schedules: r.schedules,
+        workflows: r.workflows,
+        goals: r.goals,
+        runs: r.runs,
+        tasks: r.tasks,
+        activities: r.activities,
+        aiRuns: r.aiRuns,
+        comments: r.comments,
+        suggestions: r.suggestions,
+        memories: r.memories,
+        team: r.team,
+        aiProfiles,
+      });
+      return [referenceSignature(s), hashText32(text)];
+    };
+    const index = buildLinkIndex(notes);
+    for (const next of [index, patchLinkIndex(index, "b.md", "b", "now [[c]]")!, buildLinkIndex(notes), index]) {
+      const [got, want] = signed(next);
+      expect(got).toBe(want);
+    }
   });
 });

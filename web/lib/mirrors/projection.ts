@@ -3,9 +3,10 @@
 // source resource and aimed at its target resource, each target's state telling whether the
 // thing pointed at is known to exist.
 import { normalizeRoot } from "@/lib/paths";
-import { resolveTarget, wikiLinks, type LinkIndex } from "@/lib/workspace";
+import { resolveTarget, wikiLinks, type IndexedNote, type LinkIndex } from "@/lib/workspace";
 
-import { documentKind, documentLocator, documentResourceId, entityResourceId, lastSegment, normalizeRefPath, referenceOccurrenceId } from "./ids";
+import { documentKind, entityResourceId, lastSegment, normalizeRefPath, referenceOccurrenceId } from "./ids";
+import { candidateOf, Kept, madeFrom, normalisedCandidates, RootKept, type LinkEntry, type NoteEntry } from "./kept";
 import type { ReferenceInputs } from "./inputs";
 
 export interface ReferenceResource {
@@ -78,27 +79,62 @@ export function completeLinkTarget(target: string): string {
   return lastSegment(path).includes(".") ? path : `${path}.md`;
 }
 
-/** Gathers the resources and pointers of the workspace in the builder's order. */
-export function collectReferences(input: ReferenceInputs): RawProjection {
+/** Where the builder takes the names of a root's documents and link targets from. */
+type Naming = (root: string) => RootKept;
+
+/** What the builder holds while it gathers: the resources and pointers so far, and how it adds them. */
+interface Collector {
+  resources: RawResource[];
+  pointers: RawPointer[];
+  /** Documents known to exist, by locator: the notes, then the files (a file replaces a note). */
+  candidates: Map<string, RawResource>;
+  naming: Naming;
+  promote: (c: RawResource) => void;
+  document: (root: string, path: string) => Target;
+  point: (sourceId: string, t: Target, kind: string, location: string, policy: RawPointer["policy"], metadata?: Record<string, unknown>) => void;
+}
+
+/** The note links, pointer by pointer: each note with links a source, each link a pointer. */
+function pointNoteLinks(input: ReferenceInputs, c: Collector): void {
+  for (const r of input.roots) {
+    const names = c.naming(r.root);
+    for (const note of Object.values(r.index.notes)) {
+      if (note.outgoing.length === 0) continue;
+      const source = c.candidates.get(names.name(note.relPath).locator)!;
+      c.promote(source);
+      note.outgoing.forEach((link, i) => {
+        const path = link.relPath ?? completeLinkTarget(link.target);
+        c.point(source.id, c.document(r.root, path), link.via === "comment" ? "comment-wikilink" : "wikilink", `wikilink:${i}`, "preserve", {
+          target: link.target,
+          alias: link.alias ?? "",
+        });
+      });
+    }
+  }
+}
+
+/** Gathers the resources and pointers of the workspace in the builder's order; `noteLinks` adds the note links. */
+function collect(input: ReferenceInputs, naming: Naming, noteLinks: (c: Collector) => void): Collector {
   const main = input.mainRoot;
   const resources: RawResource[] = [];
   const pointers: RawPointer[] = [];
 
-  // Documents known to exist, by locator: the notes, then the files (a file replaces a note).
   const candidates = new Map<string, RawResource>();
   const promoted = new Set<string>();
   const indexes = new Map<string, LinkIndex>();
   for (const r of input.roots) {
     indexes.set(normalizeRoot(r.root), r.index);
+    const names = naming(r.root);
     for (const note of Object.values(r.index.notes)) {
-      const locator = documentLocator(r.root, normalizeRefPath(note.relPath));
-      candidates.set(locator, { id: documentResourceId(r.root, note.relPath), kind: "note", locator, title: note.title, version: note.text.length });
+      const name = names.name(note.relPath);
+      candidates.set(name.locator, candidateOf(name, "asNote", "note", note.title, note.text.length));
     }
   }
   for (const r of input.roots) {
+    const names = naming(r.root);
     for (const f of r.files) {
-      const locator = documentLocator(r.root, normalizeRefPath(f.relPath));
-      candidates.set(locator, { id: documentResourceId(r.root, f.relPath), kind: documentKind(f.relPath), locator, title: f.name, version: f.modifiedMs });
+      const name = names.name(f.relPath);
+      candidates.set(name.locator, candidateOf(name, "asFile", documentKind(f.relPath), f.name, f.modifiedMs));
     }
   }
   const promote = (c: RawResource) => {
@@ -108,22 +144,12 @@ export function collectReferences(input: ReferenceInputs): RawProjection {
   };
   const add = (r: RawResource) => resources.push(r);
 
-  // Many pointers name one document: each (root, path) is resolved once.
-  const resolved = new Map<string, { target: Target; found?: RawResource }>();
   const document = (root: string, path: string): Target => {
-    const key = `${root}\u0000${path}`;
-    let hit = resolved.get(key);
-    if (!hit) {
-      const p = normalizeRefPath(path);
-      const locator = documentLocator(root, p);
-      const found = candidates.get(locator);
-      hit = found
-        ? { found, target: { targetId: found.id, targetKind: found.kind, targetLocator: locator, targetTitle: found.title, absentState: "missing" } }
-        : { target: { targetId: documentResourceId(root, p), targetKind: documentKind(p), targetLocator: locator, targetTitle: lastSegment(p), absentState: "missing" } };
-      resolved.set(key, hit);
-    }
-    if (hit.found) promote(hit.found);
-    return hit.target;
+    const to = naming(root).target(path);
+    const found = candidates.get(to.locator);
+    if (!found) return { targetId: to.missingId, targetKind: to.missingKind, targetLocator: to.locator, targetTitle: to.missingTitle, absentState: "missing" };
+    promote(found);
+    return { targetId: found.id, targetKind: found.kind, targetLocator: to.locator, targetTitle: found.title, absentState: "missing" };
   };
   const entity = (kind: string, id: string, title?: string, absentState = "missing"): Target => ({
     targetId: entityResourceId(kind, id),
@@ -132,7 +158,7 @@ export function collectReferences(input: ReferenceInputs): RawProjection {
     targetTitle: title,
     absentState,
   });
-  const point = (sourceId: string, t: Target, kind: string, location: string, policy: RawPointer["policy"], metadata?: Record<string, unknown>) =>
+  const point = (sourceId: string, t: Target, kind: string, location: string, policy: RawPointer["policy"], metadata?: Record<string, unknown>) => {
     pointers.push({
       sourceId,
       targetId: t.targetId,
@@ -145,6 +171,10 @@ export function collectReferences(input: ReferenceInputs): RawProjection {
       policy,
       metadata,
     });
+  };
+  const c: Collector = { resources, pointers, candidates, naming, promote, document, point };
+  noteLinks(c);
+
   const address = (sourceId: string, href: string | undefined, location: string, root = main) => {
     const h = (href ?? "").trim();
     if (h === "") return;
@@ -158,22 +188,6 @@ export function collectReferences(input: ReferenceInputs): RawProjection {
   const entityOf = (kind: string, r: { id: string }, title: string, version?: string | number) =>
     add({ id: entityResourceId(kind, r.id), kind, locator: r.id, title, version });
 
-  // Note links.
-  for (const r of input.roots) {
-    for (const note of Object.values(r.index.notes)) {
-      if (note.outgoing.length === 0) continue;
-      const source = candidates.get(documentLocator(r.root, normalizeRefPath(note.relPath)))!;
-      promote(source);
-      note.outgoing.forEach((link, i) => {
-        const path = link.relPath ?? completeLinkTarget(link.target);
-        point(source.id, document(r.root, path), link.via === "comment" ? "comment-wikilink" : "wikilink", `wikilink:${i}`, "preserve", {
-          target: link.target,
-          alias: link.alias ?? "",
-        });
-      });
-    }
-  }
-
   for (const x of input.reminders) entityOf("reminder", x, x.title, x.dueIso);
   for (const x of input.events) entityOf("event", x, x.title, x.startIso);
   for (const x of input.contacts) entityOf("contact", x, x.displayName);
@@ -181,8 +195,8 @@ export function collectReferences(input: ReferenceInputs): RawProjection {
   // Mind maps: every topic's refs, then its address, then its children.
   for (const r of input.roots) {
     for (const m of r.mindmaps) {
-      const locator = documentLocator(r.root, normalizeRefPath(m.relPath));
-      const source = candidates.get(locator) ?? { id: documentResourceId(r.root, m.relPath), kind: "mindmap", locator, title: lastSegment(m.relPath) };
+      const { locator, id } = naming(r.root).name(m.relPath);
+      const source = candidates.get(locator) ?? { id, kind: "mindmap", locator, title: lastSegment(m.relPath) };
       promote(source);
       for (const sheet of m.doc.sheets) {
         const visit = (topic: (typeof sheet)["root"]) => {
@@ -307,64 +321,76 @@ export function collectReferences(input: ReferenceInputs): RawProjection {
     if (m.sourceKind === "note") point(id, document(main, m.sourceRef), "memory-source", "sourceRef", "follow");
     else point(id, entity(m.sourceKind, m.sourceRef, undefined, m.sourceKind === "reminder" ? reminderScope : "unknown"), "memory-source", "sourceRef", "review");
   }
+  return c;
+}
+
+/** Names made for one build only. */
+function callNaming(): Naming {
+  const roots = new Map<string, RootKept>();
+  return (root) => roots.get(root) ?? roots.set(root, new RootKept(root)).get(root)!;
+}
+
+/** Gathers the resources and pointers of the workspace in the builder's order. */
+export function collectReferences(input: ReferenceInputs): RawProjection {
+  const { resources, pointers } = collect(input, callNaming(), (c) => pointNoteLinks(input, c));
   return { resources, pointers };
 }
 
 const OCCURRENCE_STATE: Record<string, ReferenceOccurrence["state"]> = { active: "live", unknown: "ambiguous" };
 
-function normalizeResource(r: RawResource): ReferenceResource | null {
+function normalizeResource(r: RawResource, locator: string): ReferenceResource | null {
   const id = r.id.trim();
-  const locator = normalizeRefPath(r.locator);
   if (id === "" || r.locator.trim() === "") return null;
   return { id, kind: r.kind, locator, title: (r.title || locator).trim(), state: r.state ?? "active", version: text(r.version), lastSeenAt: "", deletedAt: "" };
 }
 
-const collator = new Intl.Collator();
-
-// Ids made of a kind of lower-case letters and "-", a ":" and then lower-case hexadecimal digits
-// and "-" (hashes, random UUIDs) sort the same by code units as by the locale's collation, and
-// far faster; any other id sends the whole list through the collator.
-const PLAIN_ID = /^[a-z-]+:[0-9a-f-]*$/;
-
-function sortById<T extends { id: string }>(list: T[]): T[] {
-  if (list.every((x) => PLAIN_ID.test(x.id))) return list.sort((a, b) => (a.id < b.id ? -1 : a.id > b.id ? 1 : 0));
-  return list.sort((a, b) => collator.compare(a.id, b.id));
-}
-
 /**
- * Resources cleaned and unique by id; occurrences whose source exists, aimed at the resource of
- * their target (made from the pointer when nothing else names it), their state from that
- * resource's; both sorted by id in the locale's collation.
+ * The normalised projection as it fills: resources unique by id (a later one replaces an
+ * earlier), occurrences likewise, each aimed at the resource of its target.
  */
-export function normalizeReferenceProjection(raw: RawProjection): ReferenceProjection {
-  const resources = new Map<string, ReferenceResource>();
-  for (const r of raw.resources) {
-    const clean = normalizeResource(r);
-    if (clean) resources.set(clean.id, clean);
+class Table {
+  readonly resources = new Map<string, ReferenceResource>();
+  private readonly references: ReferenceOccurrence[] = [];
+  /** The sort key of each occurrence's id (see hashKey), -1 while not worked out. */
+  private readonly keys: number[] = [];
+
+  /** `normal` gives a locator as normalised, from a cache of the caller's. */
+  constructor(private readonly normal: (locator: string) => string) {}
+
+  resource(r: RawResource): void {
+    let clean = normalisedCandidates.get(r);
+    if (clean === undefined) {
+      clean = normalizeResource(r, this.normal(r.locator));
+      normalisedCandidates.set(r, clean);
+    }
+    if (clean) this.resources.set(clean.id, clean);
   }
-  const references = new Map<string, ReferenceOccurrence>();
-  const locators = new Map<string, string>();
-  const locatorOf = (text: string) => {
-    let normal = locators.get(text);
-    if (normal === undefined) locators.set(text, (normal = normalizeRefPath(text)));
-    return normal;
-  };
-  for (const p of raw.pointers) {
+
+  /** The resource of a target id; one made from the pointer's target when nothing names it yet. */
+  target(id: string, kind: string, locator: string, title: string | undefined, state: string): ReferenceResource | undefined {
+    const known = this.resources.get(id);
+    if (known) return known;
+    const made = normalizeResource({ id, kind, locator, title, state }, this.normal(locator));
+    if (made) this.resources.set(made.id, made);
+    return made ?? undefined;
+  }
+
+  occurrence(o: ReferenceOccurrence, key = -1): void {
+    this.references.push(o);
+    this.keys.push(key);
+  }
+
+  pointer(p: RawPointer): void {
     const sourceId = p.sourceId.trim();
     const targetId = p.targetId.trim();
-    if (!resources.has(sourceId) || targetId === "") continue;
-    let target = resources.get(targetId);
-    if (!target) {
-      const made = normalizeResource({ id: targetId, kind: p.targetKind, locator: p.targetLocator, title: p.targetTitle, state: p.absentState });
-      if (!made) continue;
-      resources.set(made.id, made);
-      target = made;
-    }
+    if (!this.resources.has(sourceId) || targetId === "") return;
+    const target = this.target(targetId, p.targetKind, p.targetLocator, p.targetTitle, p.absentState);
+    if (!target) return;
     const kind = p.kind.trim();
     const location = p.location.trim();
-    const targetLocator = locatorOf(p.targetLocator);
+    const targetLocator = this.normal(p.targetLocator);
     const id = p.id?.trim() || referenceOccurrenceId(sourceId, target.id, kind, location, targetLocator);
-    references.set(id, {
+    this.occurrence({
       id,
       sourceId,
       targetId: target.id,
@@ -376,16 +402,228 @@ export function normalizeReferenceProjection(raw: RawProjection): ReferenceProje
       metadata: p.metadata ?? {},
     });
   }
-  return { resources: sortById([...resources.values()]), references: sortById([...references.values()]) };
+
+  /** Occurrences unique by id, the last of each id kept; sorted as sortById does. */
+  private uniqueReferences(): ReferenceOccurrence[] {
+    const list = this.references;
+    const keys = this.keys;
+    let hashed = list.length < SLOT;
+    for (let i = 0; hashed && i < list.length; i++) {
+      if (keys[i] < 0) keys[i] = hashKey(list[i].id, "reference:");
+      hashed = keys[i] >= 0;
+    }
+    if (!hashed) {
+      const unique = new Map<string, ReferenceOccurrence>();
+      for (const o of list) unique.set(o.id, o);
+      return sortById([...unique.values()], "reference:");
+    }
+    // sorted by number and then by id, which keeps equal ids in the order they came: the last of
+    // each run of equal ids is the one kept
+    const sorted = sortHashed(list, keys);
+    const out: ReferenceOccurrence[] = [];
+    for (let j = 0; j < sorted.length; j++) if (j + 1 === sorted.length || sorted[j + 1].id !== sorted[j].id) out.push(sorted[j]);
+    return out;
+  }
+
+  done(): ReferenceProjection {
+    return { resources: sortById([...this.resources.values()], "document:"), references: this.uniqueReferences() };
+  }
 }
 
-/** The projection of the workspace: only the resources that some occurrence names are kept. */
-export function buildReferenceProjection(input: ReferenceInputs): ReferenceProjection {
-  const all = normalizeReferenceProjection(collectReferences(input));
-  const used = new Set<string>();
-  for (const o of all.references) {
-    used.add(o.sourceId);
-    used.add(o.targetId);
+const collator = new Intl.Collator();
+
+// Ids made of a kind of lower-case letters and "-", a ":" and then lower-case hexadecimal digits
+// and "-" (hashes, random UUIDs) sort the same by code units as by the locale's collation, and
+// far faster; any other id sends the whole list through the collator.
+const PLAIN_ID = /^[a-z-]+:[0-9a-f-]*$/;
+const byCodeUnits = (a: { id: string }, b: { id: string }) => (a.id < b.id ? -1 : a.id > b.id ? 1 : 0);
+
+/**
+ * The first 8 of the 16 hexadecimal digits of a hashed id, `prefix` and 16 digits, as a number;
+ * -1 for any other id. Hashed ids of one prefix are in the order of their keys, and among equal
+ * keys in the order of their ids.
+ */
+export function hashKey(id: string, prefix: string): number {
+  if (id.length !== prefix.length + 16 || !id.startsWith(prefix)) return -1;
+  let key = 0;
+  for (let i = prefix.length; i < id.length; i++) {
+    const c = id.charCodeAt(i);
+    const digit = c >= 0x30 && c <= 0x39 ? c - 0x30 : c >= 0x61 && c <= 0x66 ? c - 0x57 : -1;
+    if (digit < 0) return -1;
+    if (i < prefix.length + 8) key = key * 16 + digit;
   }
-  return { resources: all.resources.filter((r) => used.has(r.id)), references: all.references };
+  return key;
+}
+
+// Keys and places in one double: keys are under 2^32, places under 2^21.
+const SLOT = 2 ** 21;
+
+/**
+ * Hashed ids of one prefix (`keys` theirs) in order by code units: sorted as numbers, each run of
+ * equal keys (a handful among 100,000) then by the whole id. Equal ids stay in the order they came.
+ */
+function sortHashed<T extends { id: string }>(list: readonly T[], keys: readonly number[]): T[] {
+  const order = new Float64Array(list.length);
+  for (let i = 0; i < list.length; i++) order[i] = keys[i] * SLOT + i;
+  order.sort();
+  const out = new Array<T>(list.length);
+  for (let j = 0; j < list.length; j++) out[j] = list[order[j] % SLOT];
+  for (let j = 1; j < list.length; j++) {
+    const key = Math.floor(order[j] / SLOT);
+    if (key !== Math.floor(order[j - 1] / SLOT)) continue;
+    let end = j + 1;
+    while (end < list.length && Math.floor(order[end] / SLOT) === key) end++;
+    const run = out.slice(j - 1, end).sort(byCodeUnits);
+    for (let k = 0; k < run.length; k++) out[j - 1 + k] = run[k];
+    j = end;
+  }
+  return out;
+}
+
+/** Sorted by id as the locale collates them (see PLAIN_ID); hashed ids of `prefix` by their keys. */
+function sortById<T extends { id: string }>(list: T[], prefix: string): T[] {
+  const hashed: T[] = [];
+  const keys: number[] = [];
+  const rest: T[] = [];
+  for (const x of list) {
+    const key = hashKey(x.id, prefix);
+    if (key < 0) rest.push(x);
+    else {
+      hashed.push(x);
+      keys.push(key);
+    }
+  }
+  if (!rest.every((x) => PLAIN_ID.test(x.id))) return list.sort((a, b) => collator.compare(a.id, b.id));
+  if (list.length >= SLOT) return list.sort(byCodeUnits);
+  const sorted = sortHashed(hashed, keys);
+  if (rest.length === 0) return sorted;
+  rest.sort(byCodeUnits);
+  const out: T[] = [];
+  let i = 0;
+  let j = 0;
+  while (i < sorted.length && j < rest.length) out.push(sorted[i].id < rest[j].id ? sorted[i++] : rest[j++]);
+  while (i < sorted.length) out.push(sorted[i++]);
+  while (j < rest.length) out.push(rest[j++]);
+  return out;
+}
+
+/**
+ * Resources cleaned and unique by id; occurrences whose source exists, aimed at the resource of
+ * their target (made from the pointer when nothing else names it), their state from that
+ * resource's; both sorted by id in the locale's collation.
+ */
+export function normalizeReferenceProjection(raw: RawProjection): ReferenceProjection {
+  const locators = new Map<string, string>();
+  const table = new Table((text) => {
+    let normal = locators.get(text);
+    if (normal === undefined) locators.set(text, (normal = normalizeRefPath(text)));
+    return normal;
+  });
+  for (const r of raw.resources) table.resource(r);
+  for (const p of raw.pointers) table.pointer(p);
+  return table.done();
+}
+
+// The names and note links kept between builds (see kept.ts), per root as the inputs spell it,
+// and the normalised locators.
+let keptRoots = new Map<string, RootKept>();
+const keptLocators = new Kept<string>();
+
+function entryOf(names: RootKept, note: IndexedNote): NoteEntry {
+  const links = note.outgoing.map(
+    (link, i): LinkEntry => ({
+      target: link.target,
+      alias: link.alias,
+      relPath: link.relPath,
+      via: link.via,
+      to: names.target(link.relPath ?? completeLinkTarget(link.target)),
+      kind: link.via === "comment" ? "comment-wikilink" : "wikilink",
+      location: `wikilink:${i}`,
+      metadata: { target: link.target, alias: link.alias ?? "" },
+      found: undefined,
+      last: undefined,
+      key: -1,
+    }),
+  );
+  return { sourceLocator: names.name(note.relPath).locator, links, source: undefined };
+}
+
+/**
+ * The note links as pointNoteLinks makes them, from each note's kept entry while its links are
+ * unchanged: the notes with links in order, each with its candidate and its links' found ones.
+ */
+function keptNoteLinks(input: ReferenceInputs, c: Collector): NoteEntry[] {
+  const runs: NoteEntry[] = [];
+  for (const r of input.roots) {
+    const names = c.naming(r.root);
+    for (const note of Object.values(r.index.notes)) {
+      if (note.outgoing.length === 0) continue;
+      let entry = names.notes.get(note.relPath);
+      if (!entry || !madeFrom(entry, note.outgoing)) entry = names.notes.set(note.relPath, entryOf(names, note));
+      const source = c.candidates.get(entry.sourceLocator)!;
+      c.promote(source);
+      entry.source = source;
+      for (const l of entry.links) {
+        const found = c.candidates.get(l.to.locator);
+        if (found) c.promote(found);
+        l.found = found;
+      }
+      runs.push(entry);
+    }
+  }
+  return runs;
+}
+
+/** A note's links into the table, as Table.pointer puts the pointers that pointNoteLinks makes. */
+function tableNoteLinks(table: Table, entry: NoteEntry): void {
+  const sourceId = entry.source!.id.trim();
+  if (!table.resources.has(sourceId)) return;
+  for (const l of entry.links) {
+    const f = l.found;
+    const to = l.to;
+    const targetId = (f ? f.id : to.missingId).trim();
+    if (targetId === "") continue;
+    const target = f ? table.target(targetId, f.kind, to.locator, f.title, "missing") : table.target(targetId, to.missingKind, to.locator, to.missingTitle, "missing");
+    if (!target) continue;
+    const state = OCCURRENCE_STATE[target.state] ?? "dangling";
+    let o = l.last;
+    if (!o || o.sourceId !== sourceId || o.targetId !== target.id || o.state !== state) {
+      const id = o && o.sourceId === sourceId && o.targetId === target.id ? o.id : referenceOccurrenceId(sourceId, target.id, l.kind, l.location, to.normal);
+      o = l.last = { id, sourceId, targetId: target.id, targetLocator: to.normal, kind: l.kind, location: l.location, policy: "preserve", state, metadata: l.metadata };
+      l.key = hashKey(id, "reference:");
+    }
+    table.occurrence(o, l.key);
+  }
+}
+
+/**
+ * The projection of the workspace: only the resources that some occurrence names are kept. The
+ * same as normalising what collectReferences gathers and dropping the unnamed resources; names,
+ * link targets and each note's occurrences are kept from the builds before while unchanged.
+ */
+export function buildReferenceProjection(input: ReferenceInputs): ReferenceProjection {
+  const used = new Map<string, RootKept>();
+  const naming: Naming = (root) => {
+    let kept = used.get(root);
+    if (!kept) used.set(root, (kept = keptRoots.get(root) ?? new RootKept(root)));
+    return kept;
+  };
+  let notes: NoteEntry[] = [];
+  const c = collect(input, naming, (c) => (notes = keptNoteLinks(input, c)));
+  const table = new Table((text) => keptLocators.get(text) ?? keptLocators.set(text, normalizeRefPath(text)));
+  for (const r of c.resources) table.resource(r);
+  for (const entry of notes) tableNoteLinks(table, entry);
+  for (const p of c.pointers) table.pointer(p);
+  const all = table.done();
+
+  for (const kept of used.values()) kept.turn();
+  keptLocators.turn();
+  keptRoots = used;
+
+  const named = new Set<string>();
+  for (const o of all.references) {
+    named.add(o.sourceId);
+    named.add(o.targetId);
+  }
+  return { resources: all.resources.filter((r) => named.has(r.id)), references: all.references };
 }

@@ -1,7 +1,7 @@
 // The signatures by which the mirrors tell that what they would send has changed.
-import type { LinkIndex } from "@/lib/workspace";
+import type { IndexedNote, LinkIndex } from "@/lib/workspace";
 
-import { hashText32 } from "./hash";
+import { FNV32_OFFSET, fnv32, hashText32, hex8 } from "./hash";
 import type { AgentHubData, ReferenceInputs } from "./inputs";
 
 export function agentGraphSignature(mainRoot: string, enabled: boolean, hub: AgentHubData): string {
@@ -18,20 +18,27 @@ export interface RootQueryState {
   error: boolean;
 }
 
-// A root's part of the signature text is kept per index and file list: they are rebuilt only
-// when a note or file changes, and writing out (and hashing the texts of) 20,000 notes on every
-// render would cost the page's thread.
+// The signature is the hash of one long JSON text, most of it the notes of every root. It is
+// hashed piece by piece as written out, and the pieces are kept: each note's row while the note
+// is unchanged (an edit replaces one note of the index, the others stay the same objects), each
+// file list's text, and the whole snapshot's hash while its roots' listings are the same.
 type Files = NonNullable<RootQueryState["files"]>;
-const indexText = new WeakMap<LinkIndex, string>();
+const noteRows = new WeakMap<IndexedNote, string>();
 const filesText = new WeakMap<Files, string>();
 
-function textOfIndex(index: LinkIndex): string {
-  let text = indexText.get(index);
-  if (text === undefined) {
-    text = JSON.stringify(Object.values(index.notes).map((n) => [n.relPath, n.title, hashText32(n.text), n.outgoing]));
-    indexText.set(index, text);
+/** The state after the index's JSON text, from state `h`. */
+function hashIndex(h: number, index: LinkIndex): number {
+  const rows: string[] = [];
+  for (const note of Object.values(index.notes)) {
+    let row = noteRows.get(note);
+    if (row === undefined) {
+      row = JSON.stringify([note.relPath, note.title, hashText32(note.text), note.outgoing]);
+      noteRows.set(note, row);
+    }
+    rows.push(row);
   }
-  return text;
+  // one long text hashes faster than its many rows one by one
+  return fnv32(fnv32(fnv32(h, "["), rows.join(",")), "]");
 }
 
 function textOfFiles(files: Files): string {
@@ -43,13 +50,26 @@ function textOfFiles(files: Files): string {
   return text;
 }
 
-/** The JSON text of the query snapshot, as JSON.stringify would write it. */
-function querySnapshotText(roots: readonly RootQueryState[]): string {
-  const parts = roots.map(
-    (r) =>
-      `{"root":${JSON.stringify(r.root)},"index":${r.index ? textOfIndex(r.index) : "null"},"files":${r.files ? textOfFiles(r.files) : "[]"},"ready":${r.ready},"error":${r.error}}`,
-  );
-  return `[${parts.join(",")}]`;
+/** The last snapshot hashed: the state before it, its roots as they were, and the state after. */
+let lastSnapshot: { from: number; roots: RootQueryState[]; to: number } | null = null;
+
+const sameRoots = (a: readonly RootQueryState[], b: readonly RootQueryState[]) =>
+  a.length === b.length && a.every((r, i) => r.root === b[i].root && r.index === b[i].index && r.files === b[i].files && r.ready === b[i].ready && r.error === b[i].error);
+
+/** The hash state after the JSON text of the query snapshot, as JSON.stringify would write it, from state `h`. */
+function hashSnapshot(h: number, roots: readonly RootQueryState[]): number {
+  if (lastSnapshot && lastSnapshot.from === h && sameRoots(lastSnapshot.roots, roots)) return lastSnapshot.to;
+  const from = h;
+  h = fnv32(h, "[");
+  roots.forEach((r, i) => {
+    h = fnv32(h, `${i > 0 ? "," : ""}{"root":${JSON.stringify(r.root)},"index":`);
+    h = r.index ? hashIndex(h, r.index) : fnv32(h, "null");
+    h = fnv32(fnv32(h, `,"files":`), r.files ? textOfFiles(r.files) : "[]");
+    h = fnv32(h, `,"ready":${r.ready},"error":${r.error}}`);
+  });
+  h = fnv32(h, "]");
+  lastSnapshot = { from, roots: roots.map((r) => ({ ...r })), to: h };
+  return h;
 }
 
 export type ReferenceSignatureInputs = Omit<ReferenceInputs, "roots" | "reminderScopeComplete"> & {
@@ -59,7 +79,7 @@ export type ReferenceSignatureInputs = Omit<ReferenceInputs, "roots" | "reminder
 };
 
 export function referenceSignature(s: ReferenceSignatureInputs): string {
-  // The snapshot's place is held by a marker and its kept text put in; the rest is written out.
+  // The snapshot's place is held by a marker; the text is hashed up to it, then the snapshot, then the rest.
   const MARK = "\u0000querySnapshot\u0000";
   const rest = JSON.stringify({
     version: 2,
@@ -84,5 +104,8 @@ export function referenceSignature(s: ReferenceSignatureInputs): string {
     team: s.team,
     aiProfiles: s.aiProfiles.map((p) => [p.id, p.name, p.provider ?? "", p.model ?? ""]),
   });
-  return hashText32(rest.replace(JSON.stringify(MARK), () => querySnapshotText(s.roots)));
+  const mark = JSON.stringify(MARK);
+  const at = rest.indexOf(mark);
+  const h = hashSnapshot(fnv32(FNV32_OFFSET, rest, 0, at), s.roots);
+  return hex8(fnv32(h, rest, at + mark.length) >>> 0);
 }

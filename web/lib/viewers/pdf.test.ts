@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 
 import { bytesToBase64 } from "@/lib/workspace";
 
-import { base64Range, canvasSize, MAX_CANVAS_PIXELS, MAX_SCALE, MIN_SCALE, pageScale, pdfAssets, pdfBytes, readableByParts } from "./pdf";
+import { base64Range, canvasSize, MAX_CANVAS_PIXELS, MAX_SCALE, MIN_SCALE, pageScale, pdfAssets, pdfBytes, readableByParts, readSpan } from "./pdf";
 
 describe("the scale pages are shown at", () => {
   it.each([
@@ -39,6 +39,7 @@ describe("pdf.js's files", () => {
   it("come from the application's own origin, on the desktop's scheme as in a browser", () => {
     expect(pdfAssets("orvane://localhost/index.html")).toEqual({
       workerSrc: "orvane://localhost/pdfjs/pdf.worker.min.mjs",
+      textWorkerSrc: "orvane://localhost/pdfjs/pdf.text-worker.mjs",
       cMapUrl: "orvane://localhost/pdfjs/cmaps/",
       standardFontDataUrl: "orvane://localhost/pdfjs/standard_fonts/",
       wasmUrl: "orvane://localhost/pdfjs/wasm/",
@@ -80,5 +81,27 @@ describe("a part of a file's contents", () => {
   it("is read a part at a time only from strict Base64", () => {
     expect(readableByParts(base64)).toBe(true);
     expect(readableByParts(base64.slice(0, 60) + "\n" + base64.slice(60))).toBe(false);
+  });
+});
+
+describe("a part of a file read by parts", () => {
+  const file = Uint8Array.from({ length: 100 }, (_, i) => i);
+  /** Storage that answers at most `most` bytes a call, telling the size `size`. */
+  const storage = (most: number, size = file.length) => ({
+    read: async (begin: number, end: number) => ({ bytes: file.slice(begin, Math.min(end, begin + most)), size }),
+    whole: async () => ({ base64: "", mime: "" }),
+  });
+
+  it("asks again from where a shorter answer stopped", async () => {
+    expect(await readSpan(storage(1000), 100, 10, 20)).toEqual(file.slice(10, 20));
+    expect(await readSpan(storage(3), 100, 10, 20)).toEqual(file.slice(10, 20));
+    expect(await readSpan(storage(3), 100, 99, 100)).toEqual(file.slice(99));
+  });
+
+  it.each([
+    ["the file grew since it was opened", storage(1000, 101), 100, 0, 10, "the file changed while it was read"],
+    ["the file ends before the part", storage(1000, 120), 120, 90, 120, "the file ended before the part asked for"],
+  ])("fails when %s", async (_, parts, size, begin, end, message) => {
+    await expect(readSpan(parts, size, begin, end)).rejects.toThrow(message);
   });
 });

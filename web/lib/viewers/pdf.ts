@@ -3,11 +3,15 @@
 // pages are shown at and the size of the canvas a page is drawn into.
 import { base64Size, base64ToBytes } from "@/lib/workspace";
 
+import type { FileParts } from "./types";
+
 /** Folder of the static export that holds pdf.js's worker and data files (see scripts/pdf-assets.mjs). */
 export const PDF_ASSET_DIR = "/pdfjs/";
 
 export interface PdfAssets {
   workerSrc: string;
+  /** The worker text extraction runs pdf.js in. */
+  textWorkerSrc: string;
   cMapUrl: string;
   standardFontDataUrl: string;
   wasmUrl: string;
@@ -19,6 +23,7 @@ export function pdfAssets(base: string): PdfAssets {
   const at = (path: string) => new URL(PDF_ASSET_DIR + path, base).href;
   return {
     workerSrc: at("pdf.worker.min.mjs"),
+    textWorkerSrc: at("pdf.text-worker.mjs"),
     cMapUrl: at("cmaps/"),
     standardFontDataUrl: at("standard_fonts/"),
     wasmUrl: at("wasm/"),
@@ -26,20 +31,8 @@ export function pdfAssets(base: string): PdfAssets {
   };
 }
 
-type WithFromBase64 = typeof Uint8Array & { fromBase64?: (text: string) => Uint8Array };
-
-/** The bytes of Base64 contents: the engine's own decoder where it has one (tens of MB in milliseconds). */
-export function pdfBytes(base64: string): Uint8Array {
-  const native = Uint8Array as WithFromBase64;
-  if (native.fromBase64) {
-    try {
-      return native.fromBase64(base64);
-    } catch {
-      // not strict Base64 (stray white space): the lenient decoder below reads it
-    }
-  }
-  return base64ToBytes(base64);
-}
+/** The bytes of Base64 contents. */
+export const pdfBytes = base64ToBytes;
 
 /**
  * Whether `base64` can be read a part at a time: strict Base64 (as every workspace back end
@@ -60,6 +53,23 @@ export function base64Range(base64: string, begin: number, end: number): Uint8Ar
   const start = Math.max(0, begin) - from * 3;
   const stop = Math.min(size, end) - from * 3;
   return start === 0 && stop === bytes.length ? bytes : bytes.slice(start, stop);
+}
+
+/**
+ * Bytes [begin, end) of a file read by parts, asked again from where a shorter answer stopped;
+ * fails when the file ends before `end` or its size is no longer `size` (it changed meanwhile).
+ */
+export async function readSpan(parts: FileParts, size: number, begin: number, end: number): Promise<Uint8Array> {
+  const out = new Uint8Array(end - begin);
+  for (let at = begin; at < end; ) {
+    const got = await parts.read(at, end);
+    if (got.size !== size) throw new Error("the file changed while it was read");
+    if (got.bytes.length === 0) throw new Error("the file ended before the part asked for");
+    if (at === begin && got.bytes.length === end - begin) return got.bytes;
+    out.set(got.bytes.subarray(0, end - at), at - begin);
+    at += got.bytes.length;
+  }
+  return out;
 }
 
 /** Space around and between pages, in CSS pixels. */

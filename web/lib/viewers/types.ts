@@ -19,3 +19,14 @@ export interface ViewerData {
   base64: string;
   mime: string;
 }
+
+/**
+ * A file read a part at a time, where the storage can (the PDF viewer then reads only the parts
+ * it shows instead of the whole file): `read` answers bytes [begin, end) and the file's size,
+ * possibly fewer bytes than asked; `whole` reads the whole contents (for the download of a file
+ * the viewer can't show).
+ */
+export interface FileParts {
+  read(begin: number, end: number): Promise<{ bytes: Uint8Array; size: number }>;
+  whole(): Promise<ViewerData>;
+}

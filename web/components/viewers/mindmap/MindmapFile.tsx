@@ -17,6 +17,8 @@ export function MindmapFile({ data, editable, onSaveBinary, onDirtyChange, mindm
       onOpenRef={mindmap?.onOpenRef}
       canAttachReminder={mindmap?.canAttachReminder}
       openReminders={mindmap?.openReminders}
+      onPickRef={mindmap?.onPickRef}
+      onSplitToFile={mindmap?.onSplitToFile}
     />
   );
 }

@@ -5,14 +5,15 @@ import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import type { ViewerData } from "@/lib/viewers";
+import type { FileParts, ViewerData } from "@/lib/viewers";
 
 import { PdfViewer } from "./PdfViewer";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
 interface FakeTask {
-  base64: string;
+  base64?: string;
+  parts?: FileParts;
   promise: Promise<unknown>;
   open: (doc: unknown) => void;
   fail: (e: Error) => void;
@@ -23,11 +24,11 @@ const tasks: FakeTask[] = [];
 const shown: { box: HTMLElement; doc: unknown; cleanup: ReturnType<typeof vi.fn> }[] = [];
 
 vi.mock("./load", () => ({
-  openPdf: (base64: string) => {
+  openPdf: (source: { base64: string } | { parts: FileParts }) => {
     let open!: (doc: unknown) => void;
     let fail!: (e: Error) => void;
     const promise = new Promise((resolve, reject) => ((open = resolve), (fail = reject)));
-    const task: FakeTask = { base64, promise, open, fail, destroy: vi.fn(async () => {}) };
+    const task: FakeTask = { ...source, promise, open, fail, destroy: vi.fn(async () => {}) };
     tasks.push(task);
     return task;
   },
@@ -46,7 +47,8 @@ const doc = (name: string) => ({ name, getPage: async () => ({ page: 1, of: name
 
 let container: HTMLDivElement;
 let root: Root;
-const render = (d: ViewerData) => act(() => root.render(<PdfViewer entry={entry} root="/w" data={d} text="" editable={false} />));
+const render = (d: ViewerData, parts?: FileParts) =>
+  act(() => root.render(<PdfViewer entry={entry} root="/w" data={d} parts={parts} text="" editable={false} />));
 
 beforeEach(() => {
   tasks.length = 0;
@@ -110,5 +112,17 @@ describe("the PDF viewer", () => {
     act(() => root.unmount());
     expect(URL.revokeObjectURL).toHaveBeenCalledWith("blob:orvane/1");
     root = createRoot(container);
+  });
+
+  it("opens a file read by parts through them, and reads it whole only to offer it for download", async () => {
+    const parts = { read: vi.fn(), whole: vi.fn(async () => data("JVBERi0=")) };
+    await render(data(""), parts);
+    expect(tasks.map((t) => t.parts)).toEqual([parts]);
+    expect(parts.whole).not.toHaveBeenCalled();
+    await act(async () => tasks[0].fail(new Error("Invalid PDF structure.")));
+    expect(parts.whole).toHaveBeenCalledOnce();
+    const link = container.querySelector("a.orv-fv__download")!;
+    expect([link.getAttribute("download"), link.getAttribute("href")]).toEqual(["Report.pdf", "blob:orvane/1"]);
+    expect(URL.createObjectURL).toHaveBeenCalledOnce();
   });
 });

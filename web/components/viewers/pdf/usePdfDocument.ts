@@ -4,6 +4,8 @@
 import { useEffect, useState } from "react";
 import type { PDFDocumentProxy, PDFPageProxy } from "pdfjs-dist";
 
+import type { FileParts } from "@/lib/viewers";
+
 import { openPdf } from "./load";
 
 export type PdfDocumentState =
@@ -12,33 +14,35 @@ export type PdfDocumentState =
   /** pdf.js could not open the contents (damaged, not a PDF, protected by a password). */
   | { status: "failed" };
 
-export function usePdfDocument(base64: string): PdfDocumentState {
-  const [state, setState] = useState<{ base64: string; value: PdfDocumentState } | null>(null);
+/** Opens `parts` when given (the file read by parts), else the Base64 contents. */
+export function usePdfDocument(base64: string, parts?: FileParts): PdfDocumentState {
+  const key = parts ?? base64;
+  const [state, setState] = useState<{ key: FileParts | string; value: PdfDocumentState } | null>(null);
 
   useEffect(() => {
     let live = true;
-    const task = openPdf(base64);
+    const task = openPdf(typeof key === "string" ? { base64: key } : { parts: key });
     // letting a document go never fails the page, even when its worker has already ended
     const letGo = () => void task.destroy().catch(() => {});
     // a protected file is one pdf.js can't open here: no password is asked for
     task.onPassword = () => {
-      if (live) setState({ base64, value: { status: "failed" } });
+      if (live) setState({ key, value: { status: "failed" } });
       letGo();
     };
     task.promise
       .then(async (doc) => {
         const first = await doc.getPage(1);
-        if (live) setState({ base64, value: { status: "ready", doc, first } });
+        if (live) setState({ key, value: { status: "ready", doc, first } });
       })
       .catch(() => {
-        if (live) setState({ base64, value: { status: "failed" } });
+        if (live) setState({ key, value: { status: "failed" } });
       });
     return () => {
       live = false;
       letGo();
     };
-  }, [base64]);
+  }, [key]);
 
   // a document of older contents is never shown for newer ones
-  return state && state.base64 === base64 ? state.value : { status: "loading" };
+  return state && state.key === key ? state.value : { status: "loading" };
 }

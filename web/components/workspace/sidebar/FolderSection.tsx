@@ -7,7 +7,7 @@ import { useI18n } from "@/lib/i18n";
 import { normalizeRoot } from "@/lib/paths";
 import { useFileList, useFolderList, useNoteList } from "@/lib/workspace/data";
 import { useBookmarkPlace } from "@/lib/workspace/marks";
-import { useRegistry } from "@/lib/workspace/frame";
+import { folderHeadItems, useRegistry } from "@/lib/workspace/frame";
 import { folderActions, type MenuRequest, type RevealRequest, type TreeSort, useSectionOpen } from "@/lib/workspace/sidebar";
 import type { DocRef } from "@/lib/workspace/tabs";
 
@@ -56,6 +56,7 @@ export function FolderSection({
   const queryClient = useQueryClient();
   const place = useBookmarkPlace();
   const added = useRegistry(folderActions);
+  const headItems = useRegistry(folderHeadItems);
   const [open, setOpen] = useSectionOpen(folder.root);
   const notes = useNoteList(folder.root);
   const files = useFileList(folder.root);
@@ -103,6 +104,9 @@ export function FolderSection({
           <span className={open ? "orv-section__icon orv-icon-folder-open" : "orv-section__icon orv-icon-folder"} aria-hidden="true" />
           <span className="orv-section__name">{folder.name}</span>
         </button>
+        {headItems.map(({ id, component: Item }) => (
+          <Item key={id} root={folder.root} mainRoot={mainRoot} name={folder.name} />
+        ))}
       </div>
       {open && (
         <div className="orv-section__body">

@@ -336,7 +336,8 @@ describe("terminal session refresh", () => {
     vi.useFakeTimers();
     const answers: Array<unknown> = [
       [{ id: "a", pid: 7, agent: "claude", active: true, resumeSessionId: null }],
-      [{ id: "a", pid: 7, agent: "claude", active: false, resumeSessionId: null }],
+      // an active flag without an agent is no agent at work
+      [{ id: "a", pid: 7, agent: null, active: true, resumeSessionId: null }],
       new Error("down"),
       [],
     ];

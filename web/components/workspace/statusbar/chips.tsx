@@ -75,9 +75,11 @@ export function GitChips({
   pr,
   onOpenTree,
   onOpenPrs,
+  prTitle,
 }: {
   git: GitInfo;
   pr: PullRequestCount | null;
+  prTitle?: string;
   onOpenTree?: () => void;
   onOpenPrs?: () => void;
 }) {
@@ -99,7 +101,7 @@ export function GitChips({
         {arrows ? <span className="orv-statusbar__arrows">{arrows}</span> : null}
       </Chip>
       {prText ? (
-        <Chip className="orv-statusbar__pr" label={onOpenPrs ? t("statusbar.pr.aria", { label: prText.label }) : undefined} onClick={onOpenPrs}>
+        <Chip className="orv-statusbar__pr" title={prTitle} label={onOpenPrs ? t("statusbar.pr.aria", { label: prText.label }) : undefined} onClick={onOpenPrs}>
           {prText.label} {prText.count}
         </Chip>
       ) : null}

@@ -171,6 +171,8 @@ export function permissionsItem(useData: Hook<PermissionsChip>): StatusItem<Perm
 export interface GitChip {
   git: GitInfo | null;
   pullRequests?: PullRequestCount | null;
+  /** The request chip's title. */
+  prTitle?: string;
   onOpenTree?: () => void;
   onOpenPullRequests?: () => void;
 }
@@ -186,7 +188,7 @@ export function gitStatusItem(useData: Hook<GitChip>): StatusItem<GitChip & { gi
     },
     keepsBar: () => true,
     Chip: function GitStatusChip({ data }) {
-      return <GitChips git={data.git} pr={data.pullRequests ?? null} onOpenTree={data.onOpenTree} onOpenPrs={data.onOpenPullRequests} />;
+      return <GitChips git={data.git} pr={data.pullRequests ?? null} prTitle={data.prTitle} onOpenTree={data.onOpenTree} onOpenPrs={data.onOpenPullRequests} />;
     },
   };
 }

@@ -7,7 +7,7 @@ export const FAST_REFRESH_MS = 1_000;
 export const SLOW_REFRESH_MS = 10_000;
 
 function agentActive(sessions: TerminalSessionListing): boolean {
-  return sessions.some((s) => s && s.active === true);
+  return sessions.some((s) => s && typeof s.agent === "string" && s.agent !== "" && s.active === true);
 }
 
 /**

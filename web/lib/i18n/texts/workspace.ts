@@ -216,6 +216,7 @@ const texts: Texts = {
   "workspace.rail.shares": ["Web shares", "웹 공유", "Web 共有"],
   "workspace.rail.stickyNote": ["Sticky Note — global manager", "Sticky Note — 전역 관리", "付箋 — グローバル管理"],
   "workspace.rail.bookmarks": ["Bookmarks", "북마크", "ブックマーク"],
+  "workspace.rail.git": ["Git", "Git", "Git"],
   "workspace.rail.settings": ["Settings", "설정", "設定"],
   "workspace.float.tooltip": ["Open this document in a floating window", "이 문서를 플로팅 창에서 열기", "このドキュメントをフローティングウィンドウで開く"],
   "workspace.float.menuLabel": ["Open in floating window", "플로팅 창에서 열기", "フローティングウィンドウで開く"],

@@ -18,7 +18,18 @@ export function textToBase64(text: string): string {
 }
 
 /** The bytes of a Base64 text. */
+type WithFromBase64 = typeof Uint8Array & { fromBase64?: (text: string) => Uint8Array };
+
 export function base64ToBytes(base64: string): Uint8Array {
+  // the engine's own decoder where it has one (tens of MB in milliseconds)
+  const native = Uint8Array as WithFromBase64;
+  if (native.fromBase64) {
+    try {
+      return native.fromBase64(base64);
+    } catch {
+      // not strict Base64 (stray white space): the lenient decoder below reads it
+    }
+  }
   const binary = atob(base64);
   const bytes = new Uint8Array(binary.length);
   for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);

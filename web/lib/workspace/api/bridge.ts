@@ -1,12 +1,12 @@
 // The workspace API over the local bridge program: one HTTP request per operation (a file rename
 // is a read, a write and a delete; many notes read or saved at once are one), answers in the
 // shapes of the desktop commands.
-import { DESKTOP_ONLY, BridgeError, bridgeRequest, bridgeRequestArray } from "@/lib/client";
+import { DESKTOP_ONLY, BridgeError, bridgeRequest, bridgeRequestArray, bridgeRequestRaw } from "@/lib/client";
 import { noteStem, readNote, serializeNote } from "../note";
 import { textToBase64 } from "./base64";
 import { createInSeries } from "./create";
 import { fileData, fileEntry, newestFirst, type RawFileEntry } from "./entries";
-import type { NoteEntry, ScanEntry, WorkspaceApi } from "./types";
+import type { FileRange, NoteEntry, ScanEntry, WorkspaceApi } from "./types";
 
 /** The bridge's status for a path that is taken. */
 export const CONFLICT = 409;
@@ -43,6 +43,20 @@ function byTextSize<T extends { markdown: string; sidecar: string }>(notes: T[])
   return parts;
 }
 
+/** Bytes [begin, end) of a file through the bridge's Range-capable read. */
+async function readRange(root: string, relPath: string, begin: number, end: number): Promise<FileRange> {
+  const res = await bridgeRequestRaw("/api/file/bytes", {
+    method: "GET",
+    query: { root, relPath },
+    headers: { Range: `bytes=${begin}-${Math.max(begin, end - 1)}` },
+  });
+  const bytes = new Uint8Array(await res.arrayBuffer());
+  if (res.status !== 206) return { bytes: bytes.subarray(begin, end), size: bytes.length };
+  const range = /^bytes (\d+)-\d+\/(\d+)$/.exec(res.headers.get("Content-Range") ?? "");
+  if (!range || Number(range[1]) !== begin) throw new Error(`bridge 206: unexpected range ${res.headers.get("Content-Range")}`);
+  return { bytes, size: Number(range[2]) };
+}
+
 export function bridgeWorkspaceApi(root: string): WorkspaceApi {
   const at = (relPath: string) => ({ root, relPath });
   const get = <T>(path: string, query: Record<string, string>) => bridgeRequest<T>(path, { method: "GET", query });
@@ -59,6 +73,7 @@ export function bridgeWorkspaceApi(root: string): WorkspaceApi {
   return {
     listNotes: () => list<NoteEntry>("/api/notes"),
     scan: () => list<ScanEntry>("/api/scan"),
+    scanNaming: (names, arrived) => bridgeRequestArray<ScanEntry>("/api/scan/naming", { method: "POST", body: { root, names } }, arrived),
     downloadNote: (relPath) => send("POST", "/api/note/download", at(relPath)),
     revealPath: () => Promise.reject(new Error(DESKTOP_ONLY.reveal)),
     openExternal: () => Promise.reject(new Error(DESKTOP_ONLY.openExternal)),
@@ -102,6 +117,7 @@ export function bridgeWorkspaceApi(root: string): WorkspaceApi {
     listFiles: async () => newestFirst((await list<RawFileEntry>("/api/files")).map((r) => fileEntry(r))),
     listFolders: () => list<string>("/api/folders"),
     readFileData: async (relPath) => fileData(relPath, await readBase64(relPath)),
+    readFileRange: (relPath, begin, end) => readRange(root, relPath, begin, end),
     writeBinaryFile: (relPath, base64) => send("PUT", "/api/file", { root, relPath, base64 }),
     writeTextFile: (relPath, text) => send("PUT", "/api/file", { root, relPath, base64: textToBase64(text) }),
     deleteFile: (relPath) => remove("/api/file", relPath),

@@ -151,6 +151,12 @@ export const WORKSPACE_CONTRACT: ContractCheck[] = [
         "the scan",
       );
       check(scanned[0].text.startsWith("---\n") && scanned[0].text.endsWith(body), "the scan carries the whole note text");
+      if (api.scanNaming) {
+        // the narrowed scan: the note's own entry for a name in another case and Unicode form, or percent-encoded; none for another
+        equal(await api.scanNaming(["한글".normalize("NFD"), "other"]), scanned, "the scan narrowed to a name in the note");
+        equal(await api.scanNaming(["nowhere"]), [], "a name that is in no note");
+        equal(await api.scanNaming(["ÜNÏCODE"]), scanned, "the scan narrowed to a name in another case");
+      }
 
       await api.deleteNote("Plan Q1.md");
       equal(await notePaths(api), [], "notes after the deletion");
@@ -246,6 +252,25 @@ export const WORKSPACE_CONTRACT: ContractCheck[] = [
       await api.deleteFile("media/pic.png");
       await rejection(api.readFileData("media/pic.png"), "reading a deleted file");
       await api.deleteFile("media/pic.png");
+    },
+  },
+  {
+    name: "a part of a file comes back with the file's size, where the back end reads parts",
+    async run(api) {
+      if (!api.readFileRange) return;
+      const big = byteRun(100_003);
+      await api.writeBinaryFile("docs/long.pdf", bytesToBase64(big));
+      const parts: Array<[number, number, number, number]> = [
+        [0, 1, 0, 1],
+        [100_002, 100_003, 100_002, 100_003],
+        [65_536, 70_000, 65_536, 70_000],
+        [99_000, 200_000, 99_000, 100_003], // cut at the end
+      ];
+      for (const [begin, end, from, to] of parts) {
+        const got = await api.readFileRange("docs/long.pdf", begin, end);
+        equal([Array.from(got.bytes), got.size], [Array.from(big.subarray(from, to)), big.length], `bytes ${begin} to ${end}`);
+      }
+      await rejection(api.readFileRange("docs/missing.pdf", 0, 10), "a part of a missing file");
     },
   },
   {

@@ -3,7 +3,7 @@
 import type { CommandArgs, CommandName } from "@/lib/commands.generated";
 import { errorText, invoke } from "@/lib/client";
 import { noteStem, readNote, serializeNote } from "../note";
-import { textToBase64 } from "./base64";
+import { base64ToBytes, textToBase64 } from "./base64";
 import { createInSeries } from "./create";
 import { fileData, fileEntry, newestFirst, type RawFileEntry } from "./entries";
 import type { NoteEntry, ScanEntry, WorkspaceApi } from "./types";
@@ -26,6 +26,7 @@ export function desktopWorkspaceApi(root: string): WorkspaceApi {
   return {
     listNotes: () => call<NoteEntry[], "workspace_list_notes">("workspace_list_notes", { root }),
     scan: () => call<ScanEntry[], "workspace_scan">("workspace_scan", { root }),
+    scanNaming: (names) => call<ScanEntry[], "workspace_scan_naming">("workspace_scan_naming", { root, names: [...names] }),
     downloadNote: async (relPath) => {
       await call("note_download", at(relPath));
     },
@@ -65,6 +66,14 @@ export function desktopWorkspaceApi(root: string): WorkspaceApi {
     },
     listFolders: () => call<string[], "workspace_list_folders">("workspace_list_folders", { root }),
     readFileData: async (relPath) => fileData(relPath, await call<string, "file_read">("file_read", at(relPath))),
+    readFileRange: async (relPath, begin, end) => {
+      const { base64, size } = await call<{ base64: string; size: number }, "file_read_range">("file_read_range", {
+        ...at(relPath),
+        offset: begin,
+        length: Math.max(0, end - begin),
+      });
+      return { bytes: base64ToBytes(base64), size };
+    },
     writeBinaryFile: async (relPath, base64) => {
       await call("file_write", { root, relPath, base64 });
     },

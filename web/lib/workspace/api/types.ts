@@ -40,6 +40,12 @@ export interface FileData {
   base64: string;
 }
 
+/** Part of a file's bytes, with the size of the whole file. */
+export interface FileRange {
+  bytes: Uint8Array;
+  size: number;
+}
+
 export interface WorkspaceApi {
   listNotes(): Promise<NoteEntry[]>;
   scan(): Promise<ScanEntry[]>;
@@ -67,6 +73,20 @@ export interface WorkspaceApi {
    * error that note failed with, in the order asked.
    */
   readNotes?(relPaths: readonly string[]): Promise<Array<NoteDocument | Error>>;
+  /**
+   * Bytes [begin, end) of a file, where the back end can read a part of one: cut at the end of
+   * the file and possibly shorter than asked (ask again from where it stopped); `begin` lies
+   * within the file.
+   */
+  readFileRange?(relPath: string, begin: number, end: number): Promise<FileRange>;
+  /**
+   * The scan narrowed to the notes whose text may name one of `names`, where the back end has it:
+   * compared in NFC and lower case (final sigma as sigma), also with runs of percent escapes
+   * decoded, as the link maintenance's own look-up does; never fewer notes than that look-up.
+   * `arrived` (when given) may hear the entries in runs, in order, before the whole answer is in;
+   * the answer still holds them all.
+   */
+  scanNaming?(names: readonly string[], arrived?: (entries: readonly ScanEntry[]) => void): Promise<ScanEntry[]>;
   /** Saves many notes in one request, where the back end has it: null for each note saved, else its error. */
   saveNotes?(notes: ReadonlyArray<NoteToSave & { relPath: string }>): Promise<Array<Error | null>>;
 }

@@ -329,14 +329,23 @@ export async function createLinkFile(
 }
 
 /** Creates a ".xmind" file under the first free name of `stem`; answers its path. */
+/** A new mind map's path: the stem cleaned as a note title ("mindmap" when nothing is left), then " 2", " 3", … past the listed files. */
+export function mindmapFilePath(destDir: string | null | undefined, stem: string, listed: readonly string[]): string {
+  const taken = new Set(listed.map((p) => normalizeRelPath(p)));
+  return freePath(destFolder(destDir), cleanStem(stem, "mindmap"), "xmind", taken);
+}
+
 export async function createMindmapFile(
   queryClient: QueryClient,
   root: string,
   args: { base64: string; stem: string; destDir?: string },
 ): Promise<string> {
   const api = getWorkspaceApi(root);
-  const taken = new Set((await api.listFiles()).map((f) => normalizeRelPath(f.relPath)));
-  const path = freePath(destFolder(args.destDir), cleanStem(args.stem, "mindmap"), "xmind", taken);
+  const path = mindmapFilePath(
+    args.destDir,
+    args.stem,
+    (await api.listFiles()).map((f) => f.relPath),
+  );
   await api.writeBinaryFile(path, args.base64);
   await invalidateFileListings(queryClient, root);
   recordFileChange(root, path, "create");

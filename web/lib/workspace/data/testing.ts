@@ -19,7 +19,7 @@ export const fake = {
   failures: new Map<string, string>(),
   /** Runs before each call completes; a test can hold a call open with it. */
   gate: null as null | ((op: string, root: string) => Promise<void> | void),
-  /** The API also reads and saves many notes a call ("readNotes", "saveNotes"), as the bridge's does. */
+  /** The API also reads and saves many notes a call ("readNotes", "saveNotes") and narrows the scan ("scanNaming"), as the bridge's does. */
   batch: false,
   reset() {
     this.roots.clear();
@@ -74,12 +74,11 @@ function api(root: string): WorkspaceApi {
       return run();
     })();
   const entry = (relPath: string, modifiedMs: number): NoteEntry => ({ relPath, name: noteStem(relPath), modifiedMs, downloaded: true });
+  const scanned = () =>
+    [...r().notes].map(([p, n]) => ({ ...entry(p, n.modifiedMs), text: `---\ntitle: ${n.meta.title}\n---\n\n${n.markdownBody}` }));
   const one: WorkspaceApi = {
     listNotes: () => call("listNotes", [], () => [...r().notes].map(([p, n]) => entry(p, n.modifiedMs))),
-    scan: () =>
-      call("scan", [], () =>
-        [...r().notes].map(([p, n]) => ({ ...entry(p, n.modifiedMs), text: `---\ntitle: ${n.meta.title}\n---\n\n${n.markdownBody}` })),
-      ),
+    scan: () => call("scan", [], scanned),
     downloadNote: (relPath) => call("downloadNote", [relPath], () => {}),
     revealPath: (relPath) => call("revealPath", [relPath], () => {}),
     openExternal: (relPath) => call("openExternal", [relPath], () => {}),
@@ -136,8 +135,24 @@ function api(root: string): WorkspaceApi {
   };
   if (!fake.batch) return one;
   const each = <T>(work: () => Promise<T>) => work().catch((e: unknown) => e as Error);
+  // the back end's narrowed scan: notes whose text, folded, holds a name as written or decoded
+  const fold = (t: string) => t.normalize("NFC").toLowerCase().replace(/ς/g, "σ");
+  const decoded = (t: string) => {
+    try {
+      return decodeURIComponent(t);
+    } catch {
+      return t;
+    }
+  };
   return {
     ...one,
+    // the first half of its entries heard before the answer is in (or has failed)
+    scanNaming: (names, arrived) => {
+      const found = (text: string) => names.some((n) => fold(text).includes(n) || fold(decoded(text)).includes(n));
+      const entries = scanned().filter((e) => found(e.text));
+      arrived?.(entries.slice(0, Math.ceil(entries.length / 2)));
+      return call("scanNaming", [names], () => entries);
+    },
     readNotes: async (relPaths) => {
       await call("readNotes", [relPaths], () => {});
       return Promise.all(relPaths.map((p) => each(() => one.readNote(p))));

@@ -18,7 +18,16 @@ export interface ActivityEntry {
   Icon: ComponentType;
   /** A React hook: whether the entry's view is showing (the button reads as pressed). */
   useActive?(): boolean;
+  /** A React hook: whether the button shows at all, what its title adds and its dot. */
+  useState?(): ActivityEntryState;
   run(): void;
+}
+
+export interface ActivityEntryState {
+  hidden?: boolean;
+  /** Appended to the label in the button's title. */
+  titleSuffix?: string;
+  dot?: "attention" | "static" | null;
 }
 
 export const activityEntries = createRegistry<ActivityEntry>(byOrder);

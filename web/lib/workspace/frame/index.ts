@@ -13,3 +13,6 @@ export * from "./noteSearch";
 export * from "./unlockedNotes";
 export * from "./documentTools";
 export * from "./treeItems";
+export * from "./agentTerminals";
+export * from "./snippets";
+export * from "./folderHeads";

@@ -1,5 +1,8 @@
 // Link maintenance over a workspace: which notes are read and saved, what they are saved with,
 // and what the cache and the open editors get afterwards.
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
+
 import { QueryClient } from "@tanstack/react-query";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
@@ -8,7 +11,7 @@ import { fake } from "../data/testing";
 import { ownWritesRunning } from "../data/selfWrite";
 import { registerOpenNoteEditor } from "./openEditors";
 import { moveMap } from "./rewrite";
-import { mayNameMoved, rewriteLinksAfterMoves } from "./run";
+import { mayNameMoved, movedNames, rewriteLinksAfterMoves } from "./run";
 
 vi.mock("../api", async () => (await import("../data/testing")).fakeApiModule());
 
@@ -58,11 +61,15 @@ describe("link maintenance", () => {
     expect(await rewriteLinksAfterMoves(qc, R, [{ from: "Old.md", to: "New.md" }])).toBe(perNote);
     expect([...fake.root(R).notes].map(([p, n]) => [p, n.markdownBody])).toEqual(texts);
     expect(saved().sort()).toEqual(oneByOne);
-    // 44 candidates (every note names "old") in batches of 16 at the least: three reads, and the
-    // notes that change saved a batch a request
+    // 44 candidates (every note names "old"), 22 heard while the scan streams (one batch of 16
+    // read at once), the rest in batches of 16 at the least: three reads; the 22 notes that
+    // change saved 16 at the least a request: two saves
     const ops = fake.calls.map((c) => c.op);
+    // the back end narrows the scan to the notes naming "old"
+    expect(fake.calls.filter((c) => c.op === "scanNaming").map((c) => c.args[0])).toEqual([["old"]]);
+    expect(ops).not.toContain("scan");
     expect(ops.filter((op) => op === "readNotes")).toHaveLength(3);
-    expect(ops.filter((op) => op === "saveNotes")).toHaveLength(3);
+    expect(ops.filter((op) => op === "saveNotes")).toHaveLength(2);
     expect(fake.calls.filter((c) => c.op === "readNotes").map((c) => (c.args[0] as string[]).length)).toEqual([16, 16, 12]);
 
     // one note of a batch failing to save is the one not counted
@@ -91,6 +98,17 @@ describe("link maintenance", () => {
     fake.calls.length = 0;
     expect(await rewriteLinksAfterMoves(qc, R, [{ from: "Old.md", to: "old.md" }])).toBe(0);
     expect(fake.calls).toEqual([]);
+  });
+
+  it("writes nothing when the narrowed scan fails, also after the notes heard first were read", async () => {
+    for (let i = 0; i < 40; i++) fake.addNote(R, `many/${i}.md`, `[[Old]] ${i}`);
+    fake.batch = true;
+    fake.failures.set("scanNaming", "bridge 500: the stream broke");
+    expect(await rewriteLinksAfterMoves(qc, R, [{ from: "Old.md", to: "New.md" }])).toBe(0);
+    const ops = fake.calls.map((c) => c.op);
+    expect(ops).toContain("readNotes");
+    expect(ops.filter((op) => op.startsWith("save"))).toEqual([]);
+    expect(body("a/n.md")).toBe("![](x.png) and [[Old]]");
   });
 
   it("holds the watcher's refreshes for the echoes of its saves until it ends, also when the scan fails", async () => {
@@ -171,5 +189,21 @@ describe("the look-up of notes that may name a moved path", () => {
       ]),
     );
     expect(test(text)).toBe(found);
+  });
+});
+
+// The back end's narrowed scan runs the same table (src/workspace/naming_test.cpp): both must
+// agree, the back end never stricter.
+describe("the look-up on the table shared with the back end", () => {
+  const table = JSON.parse(readFileSync(join(__dirname, "../../../../src/workspace/naming_cases.json"), "utf8")) as Array<{
+    what: string;
+    moves: Array<{ from: string; to: string }>;
+    text: string;
+    found: boolean;
+    names: string[];
+  }>;
+  it.each(table)("$what", ({ moves, text, found, names }) => {
+    expect(movedNames(moveMap(moves))).toEqual(names);
+    expect(mayNameMoved(moveMap(moves))(text)).toBe(found);
   });
 });

@@ -1,9 +1,11 @@
-// Link maintenance after notes or files moved: every note of the root is read in one scan, the
-// notes whose text names a moved path are read in full and rewritten, and those that changed are
+// Link maintenance after notes or files moved: every note of the root is read in one scan (the
+// back end narrowing it to the notes that may name a moved path, where it can), the notes whose
+// text names a moved path are read in full and rewritten (while the scan still streams, where it
+// does), and once the scan has completed, and those that changed are
 // saved with their meta as it stood. Open editors save first and load the rewritten text after.
 import type { QueryClient } from "@tanstack/react-query";
 
-import { getWorkspaceApi } from "../api";
+import { getWorkspaceApi, type ScanEntry } from "../api";
 import type { NoteDocument, NoteToSave } from "../note";
 import { invalidateListings } from "../data/operations";
 import { isSecretMeta } from "../data/secretGuard";
@@ -16,7 +18,7 @@ import { pathKey } from "./paths";
 import type { Move } from "../data/operations";
 import { moveMap, type MoveMap, rewriteNoteLinks } from "./rewrite";
 
-/** How many notes (or batches of notes) are read and saved at once. */
+/** How many notes (or batches of notes) are read and saved at once; notes heard while the scan streams are read a least batch at a time. */
 export const LINK_RUN_PARALLEL = 6;
 /** How many notes go in one request at most where the back end reads and saves many at once (fewer, so that every batch runs at once, down to the least). */
 export const LINK_RUN_BATCH = 256;
@@ -40,13 +42,18 @@ function decodeRuns(text: string): string {
   });
 }
 
+/** The names the test below looks for: the last segment of each old path without a final ".md", folded. */
+export function movedNames(moves: MoveMap): string[] {
+  return [...new Set([...moves.keys()].map((key) => fold(key.slice(key.lastIndexOf("/") + 1).replace(/\.md$/, ""))))];
+}
+
 /**
  * A test that is true for every note text in which some link can lead to a moved path: any such
  * link holds the last segment of the old path (without a final ".md"), as written, in another
  * Unicode form or case, or percent-encoded. It may be true for texts with no such link.
  */
 export function mayNameMoved(moves: MoveMap): (text: string) => boolean {
-  const names = [...new Set([...moves.keys()].map((key) => fold(key.slice(key.lastIndexOf("/") + 1).replace(/\.md$/, ""))))];
+  const names = movedNames(moves);
   if (names.some((n) => n === "")) return () => true;
   return (text) => {
     const folded = fold(text);
@@ -65,6 +72,24 @@ async function inTurn<T>(items: readonly T[], parallel: number, work: (item: T) 
   await Promise.all(Array.from({ length: Math.min(parallel, items.length) }, worker));
 }
 
+/** Runs the works given to it at most `parallel` at a time, the others waiting their turn in order. */
+function limiter(parallel: number): (work: () => Promise<void>) => Promise<void> {
+  let active = 0;
+  const waiting: Array<() => void> = [];
+  return async (work) => {
+    if (active < parallel) active++;
+    else await new Promise<void>((go) => waiting.push(go));
+    try {
+      await work();
+    } finally {
+      // the slot goes straight to the next in line
+      const next = waiting.shift();
+      if (next) next();
+      else active--;
+    }
+  };
+}
+
 /** The cached document of a rewritten note replaced; an editor open on it loads it again unless it keeps its typing. */
 function updateCachedNote(queryClient: QueryClient, root: string, doc: NoteDocument): void {
   const key = workspaceKeys.note(root, doc.relPath);
@@ -75,8 +100,13 @@ function updateCachedNote(queryClient: QueryClient, root: string, doc: NoteDocum
   queryClient.setQueryData(key, doc, { updatedAt });
 }
 
+interface Rewritten {
+  doc: NoteDocument;
+  save: NoteToSave & { relPath: string };
+}
+
 /** The note with its links rewritten, as it is saved; null when it stays as it is (secret notes stay). */
-function rewrittenNote(doc: NoteDocument, map: MoveMap): { doc: NoteDocument; save: NoteToSave & { relPath: string } } | null {
+function rewrittenNote(doc: NoteDocument, map: MoveMap): Rewritten | null {
   if (isSecretMeta(doc.meta)) return null;
   const next = rewriteNoteLinks(doc.relPath, doc, map);
   if (!next) return null;
@@ -120,38 +150,68 @@ async function rewriteLinks(queryClient: QueryClient, root: string, moves: reado
   // bring the note back there
   await flushOpenNoteEditors(root, (relPath) => map.has(pathKey(relPath)));
   const api = getWorkspaceApi(root);
-  let entries;
-  try {
-    entries = await api.scan();
-  } catch {
-    return 0;
-  }
   const mayChange = mayNameMoved(map);
-  const candidates = entries.filter((e) => e.downloaded !== false && mayChange(e.text));
+  const wanted = (e: ScanEntry) => e.downloaded !== false && mayChange(e.text);
   // many notes to a request where the back end reads and saves them so, else one at a time
   const asError = (e: unknown) => (e instanceof Error ? e : new Error(String(e)));
   const readNotes = api.readNotes?.bind(api) ?? ((paths: readonly string[]) => Promise.all(paths.map((p) => api.readNote(p).catch(asError))));
   const saveNotes =
     api.saveNotes?.bind(api) ??
     ((notes: ReadonlyArray<NoteToSave & { relPath: string }>) => Promise.all(notes.map((n) => api.saveNote(n).then(() => null, asError))));
-  const size =
-    api.readNotes && api.saveNotes ? Math.min(LINK_RUN_BATCH, Math.max(LINK_RUN_LEAST_BATCH, Math.ceil(candidates.length / LINK_RUN_PARALLEL))) : 1;
-  const batches = [];
-  for (let i = 0; i < candidates.length; i += size) batches.push(candidates.slice(i, i + size));
+  const batched = Boolean(api.readNotes && api.saveNotes);
+
+  // The candidates are read and rewritten as they come; nothing is saved before the scan has
+  // completed.
+  const rewritten: Rewritten[][] = [];
+  const limit = limiter(LINK_RUN_PARALLEL);
+  const reads: Promise<void>[] = [];
+  const read = (batch: readonly ScanEntry[]) =>
+    reads.push(
+      limit(async () => {
+        let docs;
+        try {
+          docs = await readNotes(batch.map((e) => e.relPath));
+        } catch {
+          return;
+        }
+        const changed = [];
+        for (const doc of docs) {
+          const note = doc instanceof Error ? null : rewrittenNote(doc, map);
+          if (note) changed.push(note);
+        }
+        if (changed.length > 0) rewritten.push(changed);
+      }),
+    );
+  // entries heard while the scan is still streaming are read a least batch at a time
+  let heard = 0;
+  const early: ScanEntry[] = [];
+  const arrived = batched
+    ? (got: readonly ScanEntry[]) => {
+        heard += got.length;
+        for (const e of got) if (wanted(e)) early.push(e);
+        while (early.length >= LINK_RUN_LEAST_BATCH) read(early.splice(0, LINK_RUN_LEAST_BATCH));
+      }
+    : undefined;
+  let entries;
+  try {
+    // where the back end applies the same test, it answers only the notes that pass it
+    entries = api.scanNaming ? await api.scanNaming(movedNames(map), arrived) : await api.scan();
+  } catch {
+    await Promise.allSettled(reads);
+    return 0;
+  }
+  const rest = [...early, ...entries.slice(heard).filter(wanted)];
+  const size = batched ? Math.min(LINK_RUN_BATCH, Math.max(LINK_RUN_LEAST_BATCH, Math.ceil(rest.length / LINK_RUN_PARALLEL))) : 1;
+  for (let i = 0; i < rest.length; i += size) read(rest.slice(i, i + size));
+  await Promise.all(reads);
+
+  // saved in as few requests as run at once, however they were read
+  const all = rewritten.flat();
+  const per = batched ? Math.min(LINK_RUN_BATCH, Math.max(LINK_RUN_LEAST_BATCH, Math.ceil(all.length / LINK_RUN_PARALLEL))) : 1;
+  const saves = [];
+  for (let i = 0; i < all.length; i += per) saves.push(all.slice(i, i + per));
   let saved = 0;
-  await inTurn(batches, LINK_RUN_PARALLEL, async (batch) => {
-    let docs;
-    try {
-      docs = await readNotes(batch.map((e) => e.relPath));
-    } catch {
-      return;
-    }
-    const changed = [];
-    for (const doc of docs) {
-      const note = doc instanceof Error ? null : rewrittenNote(doc, map);
-      if (note) changed.push(note);
-    }
-    if (changed.length === 0) return;
+  await inTurn(saves, LINK_RUN_PARALLEL, async (changed) => {
     let failed;
     try {
       markSelfWrite();

@@ -1,0 +1,151 @@
+// The source-control panel on a large change: a repository in which 5,000 tracked files (20
+// packages × 5 modules × 50 files, each package's files under "<package>/src/", so every
+// package is one compressed folder row) are modified, its status read through the real local
+// bridge in headless Chromium and painted by the panel
+//   tree   with the changed files as a folder tree (5,120 rows), against
+//   list   the same panel with the same files as a plain list (5,000 rows), in the same page;
+// target: tree ≤ 1.5 × list. The same files painted as bare rows outside the panel are shown
+// beside them for scale. The three alternate which goes first; one uncounted round first loads
+// the code.
+//
+//   node bench/git_panel_bench.mjs [runs=7] [files=5000]
+//
+// The bridge program is ORVANE_BRIDGE_EXE when set, else build/src/orvane-bridge of this checkout.
+// Results: bench/results/git_panel.txt.
+import { execFileSync } from "node:child_process";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { createServer } from "node:http";
+import { loadavg, tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+
+import {
+  bundleForPage,
+  launchChromium,
+  median,
+  report,
+  startBridge,
+} from "./lib/pages.mjs";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const RUNS = Number(process.argv[2] ?? 7);
+const FILES = Number(process.argv[3] ?? 5000);
+const fmt = (n) => n.toFixed(1);
+
+function makeRepo() {
+  const repo = mkdtempSync(join(tmpdir(), "orvane-git-panel-bench-"));
+  const git = (...args) =>
+    execFileSync("git", ["-C", repo, ...args], { stdio: "ignore" });
+  git("init", "-q", "-b", "main");
+  git("config", "user.email", "bench@orvane.test");
+  git("config", "user.name", "Bench");
+  const paths = [];
+  for (let i = 0; i < FILES; i++) {
+    const pkg = Math.floor(i / 250);
+    const mod = Math.floor(i / 50) % 5;
+    paths.push(`pkg${pkg}/src/mod${mod}/file${i % 50}.ts`);
+  }
+  for (const p of paths) {
+    mkdirSync(join(repo, dirname(p)), { recursive: true });
+    writeFileSync(join(repo, p), `export const v = ${p.length};\n`);
+  }
+  git("add", ".");
+  git("commit", "-q", "-m", "files");
+  for (const p of paths)
+    writeFileSync(join(repo, p), `export const v = ${p.length + 1};\n`);
+  return repo;
+}
+
+async function main() {
+  const { say, lines } = report();
+  const repo = makeRepo();
+  const server = createServer((_, res) =>
+    res
+      .writeHead(200, { "Content-Type": "text/html" })
+      .end("<!doctype html><html><body style=margin:0></body></html>"),
+  );
+  await new Promise((r) => server.listen(0, "127.0.0.1", r));
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  const bridge = await startBridge([repo], [origin]);
+  const browser = await launchChromium(["--no-sandbox", "--disable-gpu"]);
+  const script = await bundleForPage("e2e/harness/git-panel.ts", "GitPanel");
+  const runs = { tree: [], list: [], plain: [] };
+  try {
+    const context = await browser.newContext({
+      viewport: { width: 1280, height: 800 },
+    });
+    await context.addInitScript(
+      (conn) => localStorage.setItem("orvane:bridge", conn),
+      JSON.stringify({ url: bridge.url, token: bridge.token }),
+    );
+    const page = await context.newPage();
+    const errors = [];
+    page.on("pageerror", (e) => errors.push(e.message));
+    await page.goto(origin);
+    await page.addScriptTag({ content: script });
+    const rootPath = await page.evaluate(
+      async ({ url, token }) => {
+        const res = await fetch(`${url}/api/fs/roots`, {
+          headers: { Authorization: `Bearer ${token}` },
+        });
+        return (await res.json()).roots[0].path;
+      },
+      { url: bridge.url, token: bridge.token },
+    );
+    const kinds = ["tree", "list", "plain"];
+    for (let run = -1; run < RUNS; run++) {
+      const order = kinds.map(
+        (_, i) => kinds[(i + Math.max(run, 0)) % kinds.length],
+      );
+      const got = {};
+      for (const kind of order) {
+        got[kind] = await page.evaluate(
+          ([root, k]) =>
+            k === "plain"
+              ? window.GitPanel.timePlainList(root)
+              : window.GitPanel.timePanel(root, k === "tree"),
+          [rootPath, kind],
+        );
+      }
+      if (errors.length) throw new Error(`page errors: ${errors.join(" | ")}`);
+      if (run < 0) {
+        say(
+          `rows painted: tree ${got.tree.rows}, list ${got.list.rows}, bare ${got.plain.rows}`,
+        );
+        continue;
+      }
+      for (const kind of kinds) runs[kind].push(got[kind].ms);
+      say(
+        `run ${run + 1} (${order.join(", ")}): tree ${fmt(got.tree.ms)} ms, list ${fmt(got.list.ms)} ms, bare rows ${fmt(got.plain.ms)} ms`,
+      );
+    }
+    const tree = median(runs.tree);
+    const list = median(runs.list);
+    const plain = median(runs.plain);
+    const ratio = tree / list;
+    say(
+      `median of ${RUNS}: tree ${fmt(tree)} ms, list ${fmt(list)} ms → tree / list ${ratio.toFixed(2)}× (target ≤ 1.5×: ${ratio <= 1.5 ? "met" : "NOT met"}); ` +
+        `bare rows ${fmt(plain)} ms (tree / bare ${(tree / plain).toFixed(2)}×)`,
+    );
+    say(
+      `load average during the run: ${loadavg()
+        .map((l) => l.toFixed(2))
+        .join(" ")}`,
+    );
+  } finally {
+    await browser.close();
+    await bridge.stop();
+    server.close();
+    rmSync(repo, { recursive: true, force: true });
+  }
+  mkdirSync(join(here, "results"), { recursive: true });
+  writeFileSync(
+    join(here, "results", "git_panel.txt"),
+    lines.join("\n") + "\n",
+  );
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});

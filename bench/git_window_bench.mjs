@@ -1,0 +1,151 @@
+// The git window on the generated benchmark repository (bench/lib/git_repo.sh) cut to 400
+// commits: its graph read through the real local bridge in headless Chromium, then
+//   window  the git window mounted on it, every commit row painted with its graph cell, against
+//   plain   the same 400 subjects as plain rows, in the same page;
+// target: window ≤ 1.5 × plain. The two alternate which goes first; one uncounted round first
+// loads the code.
+//
+//   node bench/git_window_bench.mjs [runs=7] [commits=400]
+//
+// The bridge program is ORVANE_BRIDGE_EXE when set, else build/src/orvane-bridge of this checkout;
+// the repository's driver is BUILD/bench/orvane_git_bench (BUILD default build).
+// Results: bench/results/git_window.txt.
+import { execFileSync } from "node:child_process";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { createServer } from "node:http";
+import { loadavg, tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+
+import {
+  bundleForPage,
+  launchChromium,
+  median,
+  report,
+  startBridge,
+} from "./lib/pages.mjs";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const RUNS = Number(process.argv[2] ?? 7);
+const COMMITS = Number(process.argv[3] ?? 400);
+const fmt = (n) => n.toFixed(1);
+
+function makeRepo() {
+  const work = mkdtempSync(join(tmpdir(), "orvane-git-window-bench-"));
+  const repo = join(work, "repo");
+  const driver = resolve(
+    here,
+    "..",
+    process.env.BUILD ?? "build",
+    "bench/orvane_git_bench",
+  );
+  execFileSync(
+    "bash",
+    [
+      "-c",
+      `source "${here}/lib/git_repo.sh" && make_bench_repo "$1" "$2" 200 ${COMMITS} 12 6`,
+      "bench",
+      driver,
+      repo,
+    ],
+    {
+      stdio: "inherit",
+      env: {
+        ...process.env,
+        GIT_CONFIG_NOSYSTEM: "1",
+        GIT_CONFIG_GLOBAL: "/dev/null",
+      },
+    },
+  );
+  return { work, repo };
+}
+
+async function main() {
+  const { say, lines } = report();
+  const { work, repo } = makeRepo();
+  const server = createServer((_, res) =>
+    res
+      .writeHead(200, { "Content-Type": "text/html" })
+      .end("<!doctype html><html><body style=margin:0></body></html>"),
+  );
+  await new Promise((r) => server.listen(0, "127.0.0.1", r));
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  const bridge = await startBridge([repo], [origin]);
+  const browser = await launchChromium(["--no-sandbox", "--disable-gpu"]);
+  const script = await bundleForPage("e2e/harness/git-window.ts", "GitWindow");
+  const runs = { window: [], plain: [] };
+  try {
+    const context = await browser.newContext({
+      viewport: { width: 1280, height: 800 },
+    });
+    await context.addInitScript(
+      (conn) => localStorage.setItem("orvane:bridge", conn),
+      JSON.stringify({ url: bridge.url, token: bridge.token }),
+    );
+    const page = await context.newPage();
+    const errors = [];
+    page.on("pageerror", (e) => errors.push(e.message));
+    await page.goto(origin);
+    await page.addScriptTag({ content: script });
+    const rootPath = await page.evaluate(
+      async ({ url, token }) => {
+        const res = await fetch(`${url}/api/fs/roots`, {
+          headers: { Authorization: `Bearer ${token}` },
+        });
+        return (await res.json()).roots[0].path;
+      },
+      { url: bridge.url, token: bridge.token },
+    );
+    const kinds = ["window", "plain"];
+    for (let run = -1; run < RUNS; run++) {
+      const order = run % 2 === 0 ? kinds : [...kinds].reverse();
+      const got = {};
+      for (const kind of order) {
+        got[kind] = await page.evaluate(
+          ([root, k]) =>
+            k === "plain"
+              ? window.GitWindow.timePlainList(root)
+              : window.GitWindow.timeWindow(root),
+          [rootPath, kind],
+        );
+      }
+      if (errors.length) throw new Error(`page errors: ${errors.join(" | ")}`);
+      if (run < 0) {
+        say(
+          `rows: the window draws ${got.window.rows} of ${COMMITS} (with their graph cells; the rest as they scroll into view), plain ${got.plain.rows}`,
+        );
+        continue;
+      }
+      for (const kind of kinds) runs[kind].push(got[kind].ms);
+      say(
+        `run ${run + 1} (${order.join(", ")}): window ${fmt(got.window.ms)} ms, plain ${fmt(got.plain.ms)} ms`,
+      );
+    }
+    const win = median(runs.window);
+    const plain = median(runs.plain);
+    const ratio = win / plain;
+    say(
+      `median of ${RUNS}: window ${fmt(win)} ms, plain ${fmt(plain)} ms → window / plain ${ratio.toFixed(2)}× (target ≤ 1.5×: ${ratio <= 1.5 ? "met" : "NOT met"})`,
+    );
+    say(
+      `load average during the run: ${loadavg()
+        .map((l) => l.toFixed(2))
+        .join(" ")}`,
+    );
+  } finally {
+    await browser.close();
+    await bridge.stop();
+    server.close();
+    rmSync(work, { recursive: true, force: true });
+  }
+  mkdirSync(join(here, "results"), { recursive: true });
+  writeFileSync(
+    join(here, "results", "git_window.txt"),
+    lines.join("\n") + "\n",
+  );
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The ontology's writes: `graphdb_ingest_ontology` of 1,000 entities and 3,000 relations into a
+# 20,000-entity graph and `graphdb_replace_ontology_inferences` with 20,000 relations, through the
+# dispatcher against the same statements and embedding work run directly through the engine's C++
+# interface in the same process (ratios reported), and the time of one
+# `graphdb_remove_ontology_source`. Results: bench/results/ontology_writes.txt.
+#   bench/ontology_writes.sh [entities] [batch] [inferred] [rounds]   (default 20000 1000 20000 5)
+# Needs the build (BUILD, default build); its scratch data folder is removed afterwards.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+driver=${BUILD:-build}/bench/orvane_ontology_writes_bench
+[ -x "$driver" ] || { echo "build $driver first" >&2; exit 1; }
+work=$(mktemp -d "${WORK:-/tmp}/orvane-bench-ontology-writes.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+mkdir -p bench/results
+out=bench/results/ontology_writes.txt
+status=0
+result=$(XDG_DATA_HOME="$work/data" "$driver" "$@") || status=$?
+[ "$status" = 0 ] || result="$result
+(the driver ended with status $status after these figures)"
+{
+  echo "Ontology writes ($(date -u +%Y-%m-%dT%H:%M:%SZ), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg))"
+  echo "$result"
+} | tee "$out"

@@ -1,0 +1,158 @@
+// The terminal pane in the application's window: `cat` of a large file painted by the pane's xterm
+// (the session's output through the window, xterm's parser and its renderer, paced by xterm's
+// write callbacks) against a plain reader of a pseudo-terminal running the same `cat`, rounds
+// alternating; then keystroke to painted echo over 200 keys. Targets: ratio 4 or less, echo
+// median 10 ms or less.
+//   orvane_terminal_pane_bench <file> <page script> [rounds]   (needs a display; see terminal_pane_bench.sh)
+#include <gtk/gtk.h>
+#include <poll.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lib/context.hpp"
+#include "lib/dispatcher.hpp"
+#include "lib/events.hpp"
+#include "lib/managed_state.hpp"
+#include "lib/shell/channel.hpp"
+#include "lib/shell/main_window.hpp"
+#include "lib/shell/web_context.hpp"
+#include "lib/states/feature_states.hpp"
+#include "page_script.hpp"
+#include "terminal/commands.hpp"
+#include "terminal/pty.hpp"
+#include "timing.hpp"
+
+extern char** environ;
+
+namespace {
+
+std::string read_all(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Bytes a plain reader gets from the same command on a pseudo-terminal.
+std::size_t plain(const std::string& file) {
+  std::vector<std::string> env;
+  for (char** e = environ; e && *e; ++e) env.emplace_back(*e);
+  auto child = orvane::terminal::PtyChild::spawn(
+      {.program = "/bin/sh", .args = {"-c", "stty -onlcr; exec cat '" + file + "'"}, .env = env});
+  std::size_t total = 0;
+  std::vector<char> buffer(65536);
+  while (true) {
+    pollfd fd{child.master(), POLLIN, 0};
+    ::poll(&fd, 1, -1);
+    ssize_t n = ::read(child.master(), buffer.data(), buffer.size());
+    if (n > 0) {
+      total += static_cast<std::size_t>(n);
+    } else if (n == 0 || errno != EAGAIN) {
+      break;
+    }
+  }
+  child.wait();
+  return total;
+}
+
+// Runs `body` in the page and waits for its JSON answer.
+nlohmann::json in_page(WebKitWebView* view, const std::string& body, GVariant* args) {
+  nlohmann::json answer;
+  orvane_bench::run_page_script(view, body.c_str(), args, [&](const nlohmann::json& r) { answer = r; });
+  gtk_main();
+  return answer;
+}
+
+GVariant* args_of(const std::string& file, const std::string& id) {
+  GVariantDict dict;
+  g_variant_dict_init(&dict, nullptr);
+  g_variant_dict_insert(&dict, "file", "s", file.c_str());
+  g_variant_dict_insert(&dict, "id", "s", id.c_str());
+  return g_variant_dict_end(&dict);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  gtk_init(&argc, &argv);
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s <file> <page script> [rounds]\n", argv[0]);
+    return 2;
+  }
+  const std::string file = argv[1];
+  const std::string harness = read_all(argv[2]);
+  const int rounds = argc > 3 ? std::atoi(argv[3]) : 3;
+
+  auto ctx = orvane::make_context();
+  orvane::StateRegistry states;
+  orvane::manage_feature_states(states);
+  orvane::WindowEventRouter router;
+  orvane::Dispatcher dispatcher(states, router);
+  orvane::register_terminal_commands(dispatcher);
+
+  WebKitWebContext* web = orvane::shell::create_app_web_context(ctx, {});
+  orvane::shell::ChannelHost host;
+  host.dispatcher = &dispatcher;
+  host.router = &router;
+  host.facility = [](orvane::shell::AppWindow&, const std::string& name, const nlohmann::json&, orvane::Reply reply) {
+    reply(orvane::Answer::error("Command " + name + " not found"));
+  };
+  bool ready = false;
+  host.on_page_ready = [&ready](orvane::shell::AppWindow&) {
+    if (!ready) gtk_main_quit();
+    ready = true;
+  };
+  GtkApplication* app = gtk_application_new("dev.orvane.bench", G_APPLICATION_NON_UNIQUE);
+  g_application_register(G_APPLICATION(app), nullptr, nullptr);
+  auto* window = orvane::shell::create_app_window(app, web, ctx.main_window, false, host);
+  g_timeout_add_seconds(
+      900,
+      +[](gpointer) -> gboolean {
+        std::fprintf(stderr, "bench timed out\n");
+        _exit(3);
+      },
+      nullptr);
+  gtk_main();
+
+  in_page(window->view, harness + "\nreturn JSON.stringify({ loaded: typeof window.terminalPaneBench });", nullptr);
+  std::vector<double> pane_ms, plain_ms;
+  std::size_t pane_bytes = 0, plain_bytes = 0;
+  const std::size_t file_bytes = read_all(file).size();
+  int run = 0;
+  orvane_bench::alternate(
+      rounds,
+      [&] {
+        auto r = in_page(window->view, "return JSON.stringify(await window.terminalPaneBench.paint(file, id));",
+                         args_of(file, "pane-bench-" + std::to_string(run++)));
+        pane_ms.push_back(r["ms"].get<double>());
+        pane_bytes = r["bytes"].get<std::size_t>();
+      },
+      [&] {
+        auto t0 = orvane_bench::Clock::now();
+        plain_bytes = plain(file);
+        plain_ms.push_back(orvane_bench::ms_since(t0));
+      });
+  auto keys = in_page(window->view, "return JSON.stringify(await window.terminalPaneBench.keys(200, id));", args_of(file, "pane-keys"));
+  std::vector<double> key_ms = keys.get<std::vector<double>>();
+
+  const double p = orvane_bench::median(pane_ms), q = orvane_bench::median(plain_ms), k = orvane_bench::median(key_ms);
+  char line[640];
+  std::snprintf(line, sizeof line,
+                "cat of %.0f MB painted in the pane's xterm: %.0f ms (%.1f MB/s, %zu bytes parsed of %zu) vs plain pty "
+                "reader %.0f ms (%.0f MB/s, %zu bytes), ratio %.2f (target 4 or less); keystroke to painted echo: "
+                "median %.1f ms of %zu keys (target 10 or less)",
+                file_bytes / 1e6, p, pane_bytes / 1e3 / p, pane_bytes, file_bytes, q, plain_bytes / 1e3 / q, plain_bytes,
+                p / q, k, key_ms.size());
+  std::printf("%s\n", line);
+  if (const char* out = std::getenv("ORVANE_BENCH_OUT")) std::ofstream(out, std::ios::app) << line << "\n";
+  std::fflush(stdout);
+  _exit(pane_bytes == file_bytes && p / q <= 4 && k <= 10 ? 0 : 1);
+}

@@ -1,0 +1,2 @@
+// What the git window's detail pane shows.
+export type Selection = { kind: "commit"; hash: string } | { kind: "pr"; number: number } | { kind: "wip" } | null;

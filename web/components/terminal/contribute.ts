@@ -1,0 +1,80 @@
+// What the terminals contribute to the workspace window: the view of terminal tabs, what the tabs
+// ask about sessions, the new-terminal action and rail button, the agent-pane opener, the prune of
+// leftover sessions at start and the polling of the back end's session list.
+import { createElement, lazy, Suspense } from "react";
+
+import { registerPipView } from "@/lib/window";
+import {
+  SESSION_PATH_PREFIX,
+  agentProvider,
+  openAgentSession,
+  openNewTerminal,
+  sessionFolder,
+  sessionIdOfPath,
+  sessionRegistry,
+  terminalClient,
+  type SessionRow,
+} from "@/lib/terminal";
+import {
+  registerAction,
+  registerActivityEntry,
+  registerAgentTerminalOpener,
+  registerDocumentView,
+  registerFrameService,
+  registerStatusItem,
+  setTerminalSessions,
+} from "@/lib/workspace";
+import { terminalSessionsItem } from "@/components/workspace";
+
+import { PruneAtStart } from "./PruneAtStart";
+
+const TerminalDocument = lazy(() => import("./TerminalDocument"));
+const TerminalPane = lazy(() => import("./TerminalPane").then((m) => ({ default: m.TerminalPane })));
+
+function Icon() {
+  return createElement("path", { d: "M4 5.5l4 4-4 4M10 14.5h6", strokeLinecap: "round", strokeLinejoin: "round" });
+}
+
+export function contributeTerminal(): () => void {
+  setTerminalSessions({
+    isKnown: (id) => sessionRegistry.isKnown(id),
+    info: (id) => {
+      const cwd = sessionFolder(id);
+      return cwd ? { cwd } : null;
+    },
+    isBusy: (id) => sessionRegistry.get(id)?.activity === "active",
+    closeTab: (ref) => {
+      const id = sessionIdOfPath(ref.relPath);
+      if (!id) return;
+      void terminalClient.close(id).catch(() => {});
+      sessionRegistry.remove(id);
+    },
+  });
+  const offs = [
+    registerDocumentView({ id: "terminal", kinds: ["terminal"], component: TerminalDocument }),
+    registerAction({ id: "terminal.new", labelKey: "workspace.cmd.newTerminal", run: () => void openNewTerminal() }),
+    registerActivityEntry({ id: "terminal", group: "top", order: 40, labelKey: "workspace.rail.terminal", Icon, run: () => void openNewTerminal() }),
+    registerAgentTerminalOpener((req) => {
+      // only the known agent CLIs: a request never names another program
+      const provider = agentProvider(req.provider);
+      return provider ? openAgentSession({ ...req, provider }) : null;
+    }),
+    registerFrameService({ id: "terminal.prune", component: PruneAtStart }),
+    // A terminal moved out of its tab: the window's pane adopts the session and ends it when it goes.
+    registerPipView({
+      id: "terminal",
+      accepts: (target) => target.relPath.startsWith(SESSION_PATH_PREFIX),
+      component: ({ target }) =>
+        createElement(
+          Suspense,
+          { fallback: null },
+          createElement(TerminalPane, { sessionPath: target.relPath, workspaceRoot: target.root, attach: true, active: true, autoFocus: true }),
+        ),
+    }),
+    registerStatusItem(terminalSessionsItem((rows) => sessionRegistry.applyList(rows as unknown as SessionRow[]))),
+  ];
+  return () => {
+    offs.forEach((off) => off());
+    setTerminalSessions(null);
+  };
+}

@@ -1,0 +1,5 @@
+// The terminal panes and what they contribute to the workspace window.
+export { TerminalPane, type TerminalPaneProps } from "./TerminalPane";
+export { GitFooter } from "./GitFooter";
+export { WorktreeDiffDialog } from "./WorktreeDiffDialog";
+export { contributeTerminal } from "./contribute";

@@ -1,0 +1,179 @@
+// Terminal panes in the real application with /bin/sh: a terminal tab runs `echo`, keeps its
+// scrollback across a reload, recolours with the theme, shows the exit line and closes on `exit`;
+// an agent pane of a fake `claude` comes back after a restart resuming its conversation; a pane
+// in attach mode (the picture-in-picture window's) adopts a running session and ends it when it goes.
+import { chmodSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+import { afterAll, describe, expect, it } from "vitest";
+
+import { inPage, type Session, until, useDriver } from "./webdriver";
+
+const home = mkdtempSync(join(tmpdir(), "orvane-term-home-"));
+const folder = mkdtempSync(join(tmpdir(), "orvane-term-ws-"));
+writeFileSync(join(folder, "Welcome.md"), "Hello\n");
+// The agent CLI is found in the user's own bin folder; it says how it was started, then waits.
+mkdirSync(join(home, ".local", "bin"), { recursive: true });
+writeFileSync(join(home, ".local", "bin", "claude"), '#!/bin/sh\necho "fake-claude:$*"\nexec sleep 1000\n');
+chmodSync(join(home, ".local", "bin", "claude"), 0o755);
+
+const SCREEN = "return [...document.querySelectorAll('.orv-terminal .xterm-rows')].map((e) => e.textContent).join('\\n')";
+
+async function openFolder(s: Session): Promise<void> {
+  await s.execute(
+    `localStorage.setItem("orvane:workspace-root", arguments[0]);
+     localStorage.setItem("orvane:workspace-tabs", JSON.stringify([arguments[0]]));
+     location.reload(); return true;`,
+    [folder],
+  );
+  await new Promise((r) => setTimeout(r, 300));
+  await s.waitForPage();
+  await until(
+    () => s.execute<boolean>("return !!document.querySelector('.orv-activitybar')"),
+    (v) => v,
+    20_000,
+  );
+}
+
+async function reload(s: Session): Promise<void> {
+  await s.execute("location.reload(); return true;");
+  await new Promise((r) => setTimeout(r, 300));
+  await s.waitForPage();
+}
+
+const screen = (s: Session, has: string, ms = 15_000) =>
+  until(
+    () => s.execute<string>(SCREEN),
+    (t) => t.includes(has),
+    ms,
+  );
+
+async function type(s: Session, text: string): Promise<void> {
+  await until(
+    () => s.execute<boolean>("return !!document.querySelector('.orv-terminal .xterm-helper-textarea')"),
+    (v) => v,
+  );
+  await s.sendKeys(await s.find(".orv-terminal .xterm-helper-textarea"), text);
+}
+
+describe("terminal panes", () => {
+  const desk = useDriver({ SHELL: "/bin/sh", HOME: home });
+  afterAll(() => {
+    rmSync(home, { recursive: true, force: true });
+    rmSync(folder, { recursive: true, force: true });
+  });
+
+  it("runs a shell in a tab, keeps its scrollback across a reload, follows the theme and closes on exit", async () => {
+    const s = await desk.driver.newSession();
+    try {
+      await s.waitForPage();
+      await openFolder(s);
+      await s.execute(`document.querySelector('.orv-activitybar button[aria-label="New terminal"]').click(); return true;`);
+      await type(s, "echo hi-$((6*7))\uE007");
+      expect(await screen(s, "hi-42")).toContain("hi-42");
+
+      await reload(s);
+      expect(await screen(s, "hi-42")).toContain("hi-42");
+
+      // the screen's background and the rows' text colour, as xterm paints them
+      const colours = `const t = document.querySelector('.orv-terminal');
+        return [t?.dataset.termTheme, getComputedStyle(t.querySelector('.xterm-scrollable-element')).backgroundColor,
+          getComputedStyle(t.querySelector('.xterm-rows')).color];`;
+      expect(await s.execute<string[]>(colours)).toEqual(["dark", "rgb(30, 30, 30)", "rgb(212, 212, 212)"]);
+      await s.execute(
+        `localStorage.setItem("orvane:terminal-theme", "light"); window.dispatchEvent(new Event("orvane:terminal-theme-changed")); return true;`,
+      );
+      const light = ["light", "rgb(255, 255, 255)", "rgb(46, 46, 46)"];
+      expect(
+        await until(
+          () => s.execute<string[]>(colours),
+          (c) => c.join() === light.join(),
+        ),
+      ).toEqual(light);
+
+      await type(s, "exit\uE007");
+      expect(await screen(s, "[process exited (0)]")).toContain("[process exited (0)]");
+      expect(
+        await until(
+          () => s.execute<number>("return document.querySelectorAll('.orv-terminal').length"),
+          (n) => n === 0,
+        ),
+      ).toBe(0);
+      expect(await s.execute<number>(`return JSON.parse(localStorage.getItem("orvane:terminal-sessions:v1") ?? "[]").length`)).toBe(0);
+    } finally {
+      await s.end();
+    }
+  });
+
+  it("brings an agent pane back after a restart, resuming its conversation", async () => {
+    const id = "4d1f7a52-94c1-4c33-9b2e-6f0f0c7b1a01";
+    const path = `terminal://agent/claude/${id}`;
+    const first = await desk.driver.newSession();
+    try {
+      await first.waitForPage();
+      await openFolder(first);
+      // A session the registry remembers from an earlier start, open in a tab.
+      await first.execute(
+        `const [root, path, id] = arguments;
+         localStorage.setItem("orvane:terminal-sessions:v1", JSON.stringify([{ id, pseudoPath: path, ownerPath: path, workspaceRoot: root,
+           cwd: root, label: "Claude Code", kind: "agent", provider: "claude", createdAt: Date.now() }]));
+         localStorage.setItem("orvane:opendocs:" + root, JSON.stringify({ tabs: [{ root, relPath: path }], active: { root, relPath: path } }));
+         return true;`,
+        [folder, path, id],
+      );
+      await reload(first);
+      await first.execute(`document.querySelector('[role="tab"][title="${path}"]').click(); return true;`);
+      expect(await screen(first, "fake-claude:")).toContain("fake-claude:--continue");
+      const record = await first.execute<{ resumeSessionId?: string }>(`return JSON.parse(localStorage.getItem("orvane:terminal-sessions:v1"))[0];`);
+      expect(record.resumeSessionId).toBe(id);
+    } finally {
+      await first.end();
+    }
+
+    const second = await desk.driver.newSession();
+    try {
+      await second.waitForPage();
+      await until(
+        () => second.execute<boolean>(`return !!document.querySelector('[role="tab"][title="${path}"]')`),
+        (v) => v,
+        20_000,
+      );
+      await second.execute(`document.querySelector('[role="tab"][title="${path}"]').click(); return true;`);
+      expect(await screen(second, `fake-claude:--resume ${id}`)).toContain(`fake-claude:--resume ${id}`);
+      await inPage(second, `return await window.__ORVANE__.invoke("terminal_close", { id: ${JSON.stringify(id)} });`);
+    } finally {
+      await second.end();
+    }
+  });
+
+  it("adopts a running session in attach mode and ends it when the pane goes", async () => {
+    const s = await desk.driver.newSession();
+    try {
+      await s.waitForPage();
+      const id = "attach-9e2c";
+      await inPage(
+        s,
+        `return await window.__ORVANE__.invoke("terminal_create", { id: "${id}", shell: "/bin/sh", args: ["-c", "cat"], cols: 80, rows: 24 });`,
+      );
+      const rel = `terminal://local/${id}`;
+      await s.execute(
+        `location.search = "?pip=1&root=" + encodeURIComponent(arguments[0]) + "&rel=" + encodeURIComponent(arguments[1]); return true;`,
+        [folder, rel],
+      );
+      await new Promise((r) => setTimeout(r, 300));
+      await s.waitForPage();
+      await type(s, "echo-back\uE007");
+      expect(await screen(s, "echo-back")).toContain("echo-back");
+      const listed = () => inPage<Array<{ id: string }>>(s, `return await window.__ORVANE__.invoke("terminal_list", {});`);
+      expect((await listed()).map((r) => r.id)).toContain(id);
+      // Leaving the page unmounts the pane: its session ends.
+      await s.execute(`location.search = ""; return true;`);
+      await new Promise((r) => setTimeout(r, 300));
+      await s.waitForPage();
+      expect(await until(listed, (rows) => !rows.some((r) => r.id === id))).not.toContainEqual(expect.objectContaining({ id }));
+    } finally {
+      await s.end();
+    }
+  });
+});

@@ -1,0 +1,13 @@
+// Terminals in the front end: the command client, session paths, themes, the sessions registry,
+// agent terminal records, the input bridge and the pane's controller.
+export * from "./client";
+export * from "./paths";
+export * from "./theme";
+export * from "./registry";
+export * from "./agents";
+export * from "./launch";
+export * from "./inputBridge";
+export * from "./gitSource";
+export { openPane, type PaneController, type PaneOptions, type PaneDeps } from "./pane";
+export { TERMINAL_FONT_FAMILY, type TerminalFactory, type PaneTerminal, type LoadedTerminal } from "./xterm";
+export * from "./open";

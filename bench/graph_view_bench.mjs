@@ -28,7 +28,7 @@ const invoke = (session, cmd, args) =>
 async function load(session, root) {
   await invoke(session, "graphdb_open", { root });
   for (let at = 0; at < ENTITIES; at += BATCH) {
-    const entities = Array.from({ length: BATCH }, (_, i) => ({ id: `obj:e${at + i}`, kind: (at + i) % 5 ? "object" : "activity", name: `Entity ${at + i}`, type: "Thing", summary: "", attrs: {} }));
+    const entities = Array.from({ length: BATCH }, (_, i) => ({ id: `obj:e${at + i}`, kind: (at + i) % 5 ? "object" : "activity", name: `Entity ${at + i}`, type: "Thing", summary: "", attrs: "" }));
     const relations = Array.from({ length: (RELATIONS * BATCH) / ENTITIES }, (_, i) => ({
       source: `obj:e${at + ((i * 7) % BATCH)}`,
       target: `obj:e${(at + i * 13 + 1) % ENTITIES}`,

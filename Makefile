@@ -81,6 +81,8 @@ bench: build
 	@cd web && node ../bench/links_bench.mjs
 	@cd web && node ../bench/reference_projection_bench.mjs
 	@cd web && node ../bench/reasoning_bench.mjs
+	@cd web && node ../bench/graph_canvas_bench.mjs
+	@bash bench/graph_view_bench.sh
 	@node bench/xlsx_bench.mjs
 	@node bench/mindmap_bench.mjs
 	@node bench/git_panel_bench.mjs

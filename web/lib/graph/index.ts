@@ -24,6 +24,9 @@ export {
   useOntologyViolations,
   useOpenGraph,
   useReindexEmbeddings,
+  useRebuildLocalIndex,
+  rebuildLocalIndex,
+  type LocalIndexReport,
   useSemanticSearch,
   useSaveObjectType,
 } from "./queries";
@@ -77,3 +80,5 @@ export {
   type OntologyModelEntry,
 } from "./windowRuns";
 export { useGraphDatabaseOpener } from "./opener";
+export * from "./view";
+export * from "./explorer";

@@ -8,6 +8,7 @@ import { graphClient, type GraphStatus } from "./client";
 import { graphKeys } from "./keys";
 import type { ObjectType } from "./objectTypes";
 import { refreshReasoningQuietly } from "./reasoning";
+import { refreshOntologyReasoning } from "./refresh";
 import { clearOntologySnapshot } from "./snapshot";
 
 export const GRAPH_STALE_MS = 5_000;
@@ -92,6 +93,27 @@ export function useReindexEmbeddings() {
     mutationFn: (root: string) => graphClient.reindexEmbeddings(root),
     onSuccess: (_report, root) => client.invalidateQueries({ queryKey: graphKeys.semantic(root) }),
   });
+}
+
+export interface LocalIndexReport {
+  embeddings: { indexed: number; provider: string };
+  reasoning: { inferredRelations: number; violations: number; truncated: boolean };
+}
+
+/** Rewrites every entity's embedding, then reasons over the ontology again and stores the results. */
+export async function rebuildLocalIndex(client: QueryClient, root: string): Promise<LocalIndexReport> {
+  const embeddings = await graphClient.reindexEmbeddings(root);
+  const result = await refreshOntologyReasoning(root);
+  await client.invalidateQueries({ queryKey: graphKeys.all });
+  return {
+    embeddings,
+    reasoning: { inferredRelations: result.inferredRelations.length, violations: result.violations.length, truncated: result.truncated },
+  };
+}
+
+export function useRebuildLocalIndex() {
+  const client = useQueryClient();
+  return useMutation({ mutationFn: (root: string) => rebuildLocalIndex(client, root) });
 }
 
 export function useClearOntology() {

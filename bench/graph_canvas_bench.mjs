@@ -1,0 +1,64 @@
+// The graph view's canvas against a bare force-graph page: 20,000 nodes and 50,000 links, the same
+// data in the same headless Chromium, each timed from the data given to the first frame that
+// shows ink on the canvas; measured in turns, in fresh pages. Target: ratio 1.2 or less.
+// Results: bench/results/graph-canvas.txt.
+//   cd web && node ../bench/graph_canvas_bench.mjs [runs]   (default 7; needs web/out)
+import { mkdirSync, writeFileSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+
+import { freePort, launchChromium, median, report, requireWeb, serveExport, waitForServer, web } from "./lib/pages.mjs";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const { runnerImport } = requireWeb("vite");
+const RUNS = Number(process.argv[2] ?? 7);
+const NODES = 20_000;
+const LINKS = 50_000;
+
+async function once(browser, base, script, which) {
+  const page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(e.message));
+  await page.goto(base + "/");
+  await page.addScriptTag({ content: script });
+  const ms = await page.evaluate(
+    async ({ which, nodes, links }) => {
+      const h = window.GraphCanvasHarness;
+      const graph = h.synthetic(nodes, links);
+      return which === "component" ? h.component(graph) : h.bare(graph);
+    },
+    { which, nodes: NODES, links: LINKS },
+  );
+  await page.close();
+  if (errors.length) throw new Error(`page errors: ${errors.join(" | ")}`);
+  return ms;
+}
+
+async function main() {
+  const { lines, say } = report();
+  const bundle = (await runnerImport(join(web, "e2e", "bundle.ts"))).module.bundle;
+  const script = await bundle("e2e/harness/graph-canvas.ts", "GraphCanvasHarness", { styles: true });
+  const port = await freePort();
+  const base = `http://127.0.0.1:${port}`;
+  const server = serveExport(port);
+  await waitForServer(base);
+  const browser = await launchChromium();
+  try {
+    await once(browser, base, script, "bare"); // warm-up
+    await once(browser, base, script, "component");
+    const times = { component: [], bare: [] };
+    for (let i = 0; i < RUNS; i++)
+      for (const which of i % 2 ? ["bare", "component"] : ["component", "bare"]) times[which].push(await once(browser, base, script, which));
+    const c = median(times.component);
+    const b = median(times.bare);
+    say(`graph canvas, ${NODES.toLocaleString("en")} nodes and ${LINKS.toLocaleString("en")} links, data given to first inked frame, median of ${RUNS}:`);
+    say(`  the view's canvas ${c.toFixed(0)} ms; bare force-graph ${b.toFixed(0)} ms; ratio ${(c / b).toFixed(2)} (target 1.2 or less: ${c / b <= 1.2 ? "yes" : "NO"})`);
+  } finally {
+    await browser.close();
+    server.kill();
+  }
+  mkdirSync(join(here, "results"), { recursive: true });
+  writeFileSync(join(here, "results", "graph-canvas.txt"), lines.join("\n") + "\n");
+}
+
+await main();

@@ -1,0 +1,111 @@
+// The graph view in the desktop application under Xvfb, opened in instance mode over a workspace
+// whose database holds 20,000 entities (600 of them drawn): from the rail button's click to the
+// first frame with ink on the canvas, the view's database open and reads included, in a freshly
+// loaded page each run. Target: under 1 s (no peer shows this view). Driven by WebDriver.
+// Results: bench/results/graph-view.txt.
+//   bench/graph_view_bench.sh [runs]   (default 7; needs the build's application)
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+
+import { median, report, requireWeb, web } from "./lib/pages.mjs";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const { runnerImport } = requireWeb("vite");
+const RUNS = Number(process.argv[2] ?? 7);
+const ENTITIES = 20_000;
+const RELATIONS = 30_000;
+const BATCH = 2_000;
+
+const invoke = (session, cmd, args) =>
+  session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     window.__ORVANE__.invoke(arguments[0], arguments[1]).then(done, (e) => done({ thrown: String(e) }));`,
+    [cmd, args],
+  );
+
+async function load(session, root) {
+  await invoke(session, "graphdb_open", { root });
+  for (let at = 0; at < ENTITIES; at += BATCH) {
+    const entities = Array.from({ length: BATCH }, (_, i) => ({ id: `obj:e${at + i}`, kind: (at + i) % 5 ? "object" : "activity", name: `Entity ${at + i}`, type: "Thing", summary: "", attrs: "" }));
+    const relations = Array.from({ length: (RELATIONS * BATCH) / ENTITIES }, (_, i) => ({
+      source: `obj:e${at + ((i * 7) % BATCH)}`,
+      target: `obj:e${(at + i * 13 + 1) % ENTITIES}`,
+      predicate: "rel",
+    }));
+    const got = await invoke(session, "graphdb_ingest_ontology", { root, entities, relations, source: { kind: "note", ref: `Doc${at}.md`, title: `Doc${at}` }, reset: at === 0 });
+    if (got?.thrown) throw new Error(got.thrown);
+  }
+}
+
+async function once(session) {
+  await session.execute("location.reload(); return true;");
+  await new Promise((r) => setTimeout(r, 300));
+  await session.waitForPage();
+  for (let i = 0; i < 200; i++) {
+    if (await session.execute(`return !!document.querySelector('[data-rail="graph"]');`)) break;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  const got = await session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     const probe = document.createElement("canvas"); probe.width = 64; probe.height = 48;
+     const ctx = probe.getContext("2d", { willReadFrequently: true });
+     const t0 = performance.now();
+     document.querySelector('[data-rail="graph"]').click();
+     let switched = false;
+     const look = () => {
+       if (performance.now() - t0 > 20000) return done({ thrown: "no frame in 20 s" });
+       if (!switched) {
+         const b = [...document.querySelectorAll(".orv-graph__header button")].find((x) => x.textContent === "인스턴스");
+         if (b) { b.click(); switched = true; }
+       }
+       const c = switched && document.querySelector(".orv-graph__host canvas");
+       if (c && c.width > 0) {
+         ctx.clearRect(0, 0, 64, 48);
+         ctx.drawImage(c, 0, 0, 64, 48);
+         const d = ctx.getImageData(0, 0, 64, 48).data;
+         for (let i = 3; i < d.length; i += 4) if (d[i] > 0) return done({ ms: performance.now() - t0, nodes: document.querySelector(".orv-graph__legend")?.textContent ?? "" });
+       }
+       requestAnimationFrame(look);
+     };
+     requestAnimationFrame(look);`,
+  );
+  if (got.thrown) throw new Error(got.thrown);
+  return got;
+}
+
+async function main() {
+  if (!process.env.ORVANE_EXE || !process.env.DISPLAY) throw new Error("set ORVANE_EXE and DISPLAY (bench/graph_view_bench.sh does)");
+  const { lines, say } = report();
+  const { Driver, tempHome } = (await runnerImport(join(web, "e2e", "desktop", "webdriver.ts"))).module;
+  const home = tempHome();
+  const folder = mkdtempSync(join(tmpdir(), "orvane-bench-graphview-"));
+  writeFileSync(join(folder, "Readme.md"), "# Graph\n");
+  const driver = await Driver.start(home.env);
+  try {
+    const session = await driver.newSession();
+    await session.waitForPage();
+    await session.execute(
+      `localStorage.setItem("orvane:workspace-root", arguments[0]);
+       localStorage.setItem("orvane:workspace-tabs", JSON.stringify([arguments[0]])); return true;`,
+      [folder],
+    );
+    await load(session, folder);
+    await once(session); // warm-up
+    const runs = [];
+    for (let i = 0; i < RUNS; i++) runs.push(await once(session));
+    const ms = median(runs.map((r) => r.ms));
+    say(`graph view, instance mode over ${ENTITIES.toLocaleString("en")} entities and ${RELATIONS.toLocaleString("en")} relations (legend: ${runs[0].nodes}):`);
+    say(`  rail click to first inked frame, median of ${RUNS}: ${ms.toFixed(0)} ms (min ${Math.min(...runs.map((r) => r.ms)).toFixed(0)}, max ${Math.max(...runs.map((r) => r.ms)).toFixed(0)}); target under 1000 ms: ${ms < 1000 ? "yes" : "NO"}`);
+    await session.end();
+  } finally {
+    driver.stop();
+    home.dispose();
+    rmSync(folder, { recursive: true, force: true });
+  }
+  mkdirSync(join(here, "results"), { recursive: true });
+  writeFileSync(join(here, "results", "graph-view.txt"), lines.join("\n") + "\n");
+}
+
+await main();

@@ -1,0 +1,135 @@
+"use client";
+// The ontology explorer: the toolbar (schema run, local index rebuild, counts, violations), the
+// type list with its filter, and the chosen type's view with its instances.
+import { useEffect, useState } from "react";
+
+import { errorText } from "@/lib/client";
+import {
+  chooseType,
+  filterTypes,
+  percentDone,
+  typeTitle,
+  useDeleteObjectType,
+  useOntologySchema,
+  useOntologyViolations,
+  useRebuildLocalIndex,
+  type ObjectType,
+  type SchemaRunState,
+} from "@/lib/graph";
+
+import { InstancesTable } from "./InstancesTable";
+import { TypeDefinition } from "./TypeDefinition";
+
+export interface OntologyExplorerProps {
+  root: string;
+  connected: boolean;
+  schema: SchemaRunState;
+  onAnalyzeSchema?: () => void;
+  onCancelSchema(): void;
+}
+
+function Toolbar({ root, schema, onAnalyzeSchema, onCancelSchema }: Omit<OntologyExplorerProps, "connected">) {
+  const rebuild = useRebuildLocalIndex();
+  const violations = useOntologyViolations(root).data ?? [];
+  const running = schema.phase === "running";
+  const report = rebuild.data;
+  return (
+    <div className="orv-oexp__toolbar">
+      {running ? (
+        <button type="button" onClick={onCancelSchema}>{`분석 중단 (${schema.done}/${schema.total})`}</button>
+      ) : (
+        <button type="button" disabled={!onAnalyzeSchema} title="워크스페이스 문서에서 Object Type · Properties · Links · Actions 를 분석해 저장" onClick={onAnalyzeSchema}>
+          스키마 분석
+        </button>
+      )}
+      <button type="button" disabled={rebuild.isPending} title="모든 개체의 로컬 임베딩과 TBox/RBox 추론 결과를 앱 내부에서 다시 계산" onClick={() => rebuild.mutate(root)}>
+        로컬 인덱스 재구축
+      </button>
+      {report ? (
+        <span className="orv-oexp__result">
+          {`벡터 ${report.embeddings.indexed} (${report.embeddings.provider}) · 추론 관계 ${report.reasoning.inferredRelations} · 위반 ${report.reasoning.violations}`}
+          {report.reasoning.truncated ? " · 안전 상한 도달" : ""}
+        </span>
+      ) : rebuild.error ? (
+        <span className="orv-oexp__error">{errorText(rebuild.error)}</span>
+      ) : null}
+      {schema.phase !== "idle" ? (
+        <span className="orv-oexp__counts">
+          {`타입 ${schema.objectTypes} · 속성 ${schema.properties} · 링크 ${schema.links} · 액션 ${schema.actions}`}
+          {schema.failed > 0 ? ` · 실패 ${schema.failed}` : ""}
+          {running && schema.currentDoc ? ` · ${schema.currentDoc}` : ""}
+        </span>
+      ) : null}
+      {schema.errorMsg ? <span className="orv-oexp__error">{schema.errorMsg}</span> : null}
+      {violations.length > 0 ? (
+        <span className="orv-oexp__violations" title={violations.map((v) => v.message).join("\n")}>{`공리 위반 ${violations.length}`}</span>
+      ) : null}
+      {schema.phase !== "idle" ? (
+        <div className="orv-oexp__bar">
+          <div style={{ width: `${percentDone(schema.done, schema.total, schema.phase)}%` }} />
+        </div>
+      ) : null}
+    </div>
+  );
+}
+
+function TypeView({ root, type, onDeleted }: { root: string; type: ObjectType; onDeleted(): void }) {
+  const remove = useDeleteObjectType();
+  const name = type.display || type.apiName;
+  return (
+    <div className="orv-oexp__type">
+      <div className="orv-oexp__typehead">
+        <h3>{typeTitle(type)}</h3>
+        <button
+          type="button"
+          disabled={remove.isPending}
+          onClick={() => {
+            if (!window.confirm(`'${name}' 타입을 삭제할까요?`)) return;
+            remove.mutate({ root, apiName: type.apiName }, { onSuccess: onDeleted });
+          }}
+        >
+          삭제
+        </button>
+      </div>
+      {remove.error ? <p className="orv-oexp__error">{errorText(remove.error)}</p> : null}
+      <TypeDefinition root={root} type={type} />
+      <InstancesTable root={root} type={type} />
+    </div>
+  );
+}
+
+export function OntologyExplorer(props: OntologyExplorerProps) {
+  const { root, connected } = props;
+  const types = useOntologySchema(root, connected).data?.objectTypes ?? [];
+  const [filter, setFilter] = useState("");
+  const [selected, setSelected] = useState<string | null>(null);
+  const chosen = chooseType(types, selected);
+  // the first type stands in when nothing valid is chosen
+  useEffect(() => {
+    if (chosen !== selected) setSelected(chosen);
+  }, [chosen, selected]);
+  if (!connected) return <div className="orv-oexp orv-oexp--off">그래프 DB가 연결되지 않았습니다 (데스크톱 전용).</div>;
+  const shown = filterTypes(types, filter);
+  const type = types.find((t) => t.apiName === chosen) ?? null;
+  return (
+    <div className="orv-oexp">
+      <Toolbar root={root} schema={props.schema} onAnalyzeSchema={props.onAnalyzeSchema} onCancelSchema={props.onCancelSchema} />
+      <div className="orv-oexp__panes">
+        <aside className="orv-oexp__list">
+          <input type="search" value={filter} placeholder="타입 필터…" onChange={(e) => setFilter(e.target.value)} />
+          {shown.length === 0 ? <p className="orv-oexp__none">{types.length === 0 ? "분석된 타입이 없습니다." : "일치하는 타입이 없습니다."}</p> : null}
+          <ul>
+            {shown.map((t) => (
+              <li key={t.apiName}>
+                <button type="button" aria-pressed={t.apiName === chosen} onClick={() => setSelected(t.apiName)}>
+                  <span aria-hidden="true">{t.icon || "▢"}</span> {t.display || t.apiName} <small>{t.properties.length}</small>
+                </button>
+              </li>
+            ))}
+          </ul>
+        </aside>
+        {type ? <TypeView key={type.apiName} root={root} type={type} onDeleted={() => setSelected(null)} /> : null}
+      </div>
+    </div>
+  );
+}

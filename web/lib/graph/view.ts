@@ -1,0 +1,279 @@
+// The graph view's model: whether the view is open, the nodes and links it draws in either mode,
+// the canvas's drawing rules (node values, labels, colours, link texts, tooltips), the search and
+// the Cypher console's cells. No React here; the canvas and the panels read these.
+import { useSyncExternalStore } from "react";
+
+import type { OntologyGraph, OntologyNode } from "./client";
+import type { ObjectType } from "./objectTypes";
+import type { OntologySource } from "./sources";
+
+export type GraphMode = "schema" | "instance";
+
+// ---- open state -------------------------------------------------------------------------------
+
+let open = false;
+const listeners = new Set<() => void>();
+const setOpen = (next: boolean) => {
+  if (open === next) return;
+  open = next;
+  for (const l of [...listeners]) l();
+};
+export const openGraphView = () => setOpen(true);
+export const closeGraphView = () => setOpen(false);
+export const toggleGraphView = () => setOpen(!open);
+export const graphViewOpen = () => open;
+const subscribe = (l: () => void) => {
+  listeners.add(l);
+  return () => void listeners.delete(l);
+};
+export const useGraphViewOpen = (): boolean => useSyncExternalStore(subscribe, graphViewOpen, graphViewOpen);
+
+// ---- data -------------------------------------------------------------------------------------
+
+export interface ViewNode {
+  id: string;
+  name: string;
+  /** Distinct neighbours, in either direction. */
+  degree: number;
+  /** Instance mode: the entity. */
+  entity?: OntologyNode;
+  /** Schema mode: the type and its property count. */
+  objectType?: ObjectType;
+  propCount: number;
+  icon?: string;
+}
+
+export interface ViewLink {
+  /** The ends' ids (the renderer replaces `source` and `target` with the node objects). */
+  from: string;
+  to: string;
+  source: string | ViewNode;
+  target: string | ViewNode;
+  /** The predicate (instances) or the link's display or apiName (schema). */
+  text: string;
+  inferred: boolean;
+  rule?: string;
+  cardinality?: string;
+}
+
+export interface ViewGraph {
+  mode: GraphMode;
+  nodes: ViewNode[];
+  links: ViewLink[];
+}
+
+function withDegrees(nodes: ViewNode[], links: ViewLink[]): void {
+  const around = new Map<string, Set<string>>(nodes.map((n) => [n.id, new Set()]));
+  for (const l of links) {
+    if (l.from === l.to) continue;
+    around.get(l.from)?.add(l.to);
+    around.get(l.to)?.add(l.from);
+  }
+  for (const n of nodes) n.degree = around.get(n.id)?.size ?? 0;
+}
+
+/** One node per type; one link per type link whose target is a known type. */
+export function schemaGraph(types: readonly ObjectType[]): ViewGraph {
+  const nodes: ViewNode[] = types.map((t) => ({
+    id: t.apiName,
+    name: t.display || t.apiName,
+    degree: 0,
+    objectType: t,
+    propCount: t.properties.length,
+    ...(t.icon ? { icon: t.icon } : {}),
+  }));
+  const known = new Set(nodes.map((n) => n.id));
+  const links: ViewLink[] = [];
+  for (const t of types)
+    for (const l of t.links)
+      if (known.has(l.targetType))
+        links.push({ from: t.apiName, to: l.targetType, source: t.apiName, target: l.targetType, text: l.display || l.apiName, inferred: false, cardinality: l.cardinality });
+  withDegrees(nodes, links);
+  return { mode: "schema", nodes, links };
+}
+
+/** One node per entity; one link per edge whose two ends are among the nodes. */
+export function instanceGraph(graph: OntologyGraph): ViewGraph {
+  const nodes: ViewNode[] = graph.nodes.map((e) => ({ id: e.id, name: e.name, degree: 0, entity: e, propCount: 0 }));
+  const known = new Set(nodes.map((n) => n.id));
+  const links: ViewLink[] = graph.edges
+    .filter((e) => known.has(e.source) && known.has(e.target))
+    .map((e) => ({ from: e.source, to: e.target, source: e.source, target: e.target, text: e.predicate, inferred: e.inferred, ...(e.rule ? { rule: e.rule } : {}) }));
+  withDegrees(nodes, links);
+  return { mode: "instance", nodes, links };
+}
+
+export const endId = (end: string | ViewNode): string => (typeof end === "string" ? end : end.id);
+
+/** The selected node and its neighbours (every node when nothing is selected). */
+export function highlightSet(graph: ViewGraph, selected: string | null): Set<string> | null {
+  if (selected == null) return null;
+  const out = new Set([selected]);
+  for (const l of graph.links) {
+    const a = endId(l.source);
+    const b = endId(l.target);
+    if (a === selected) out.add(b);
+    if (b === selected) out.add(a);
+  }
+  return out;
+}
+
+// ---- drawing rules ----------------------------------------------------------------------------
+
+export const GRAPH_STYLE = {
+  charge: -160,
+  chargeDistanceMax: 700,
+  linkDistance: 64,
+  nodeRelSize: 5,
+  object: "#2563eb",
+  activity: "#7c3aed",
+  type: "#2563eb",
+  dimmed: "rgba(160,160,158,0.2)",
+  labelSelected: "#37352f",
+  labelHighlighted: "#4b4b48",
+  labelDimmed: "rgba(120,120,118,0.35)",
+  link: "#d8d8d6",
+  linkTouching: "#9b9a97",
+  linkDimmed: "rgba(216,216,214,0.15)",
+  linkLabel: "#6b6b68",
+  dash: [4, 3],
+  labelNodes: 40,
+  fitMs: 400,
+  fitPadding: 60,
+  zoomStep: 1.4,
+  zoomStepMs: 220,
+  pickMs: 500,
+  pickZoom: 2.4,
+} as const;
+
+export const nodeValue = (n: ViewNode, mode: GraphMode): number => 1 + 0.5 * Math.min(mode === "schema" ? n.propCount : n.degree, 16);
+
+export function nodeColour(n: ViewNode, mode: GraphMode, highlighted: boolean): string {
+  if (!highlighted) return GRAPH_STYLE.dimmed;
+  if (mode === "schema") return GRAPH_STYLE.type;
+  return n.entity?.kind === "activity" ? GRAPH_STYLE.activity : GRAPH_STYLE.object;
+}
+
+/** The weight the zoom multiplies before a label shows without a selection. */
+export const labelWeight = (n: ViewNode, mode: GraphMode): number => 1 + n.degree + (mode === "schema" ? 0.25 * Math.min(n.propCount, 16) : 0);
+
+/**
+ * Whether a node's label is drawn: with a selection, when the node is highlighted; without one,
+ * when there are at most 40 nodes or the zoom times the node's weight exceeds 5.
+ */
+export function showsLabel(n: ViewNode, mode: GraphMode, nodeCount: number, zoom: number, highlight: Set<string> | null): boolean {
+  if (highlight) return highlight.has(n.id);
+  return nodeCount <= GRAPH_STYLE.labelNodes || zoom * labelWeight(n, mode) > 5;
+}
+
+export function labelColour(n: ViewNode, selected: string | null, highlight: Set<string> | null): string {
+  if (n.id === selected) return GRAPH_STYLE.labelSelected;
+  return !highlight || highlight.has(n.id) ? GRAPH_STYLE.labelHighlighted : GRAPH_STYLE.labelDimmed;
+}
+
+export const nodeLabelText = (n: ViewNode, mode: GraphMode): string => (mode === "schema" && n.icon ? `${n.icon} ${n.name}` : n.name);
+
+export const touches = (l: ViewLink, selected: string | null): boolean => selected != null && (endId(l.source) === selected || endId(l.target) === selected);
+
+export function linkColour(l: ViewLink, selected: string | null): string {
+  if (selected == null) return GRAPH_STYLE.link;
+  return touches(l, selected) ? GRAPH_STYLE.linkTouching : GRAPH_STYLE.linkDimmed;
+}
+
+/** The hover text of a link; `withRule` false gives the text drawn on selected links. */
+export function linkText(l: ViewLink, mode: GraphMode, withRule = true): string {
+  if (mode === "schema") return `${l.text} · ${l.cardinality ?? ""}`;
+  if (!l.inferred) return l.text;
+  return withRule ? `${l.text} · inferred: ${l.rule ?? "rule"}` : `${l.text} · inferred`;
+}
+
+export const escapeHtml = (s: string): string => s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;");
+
+export const kindLabel = (n: OntologyNode | undefined): string => (n?.kind === "activity" ? "활동" : "객체");
+
+/** The node's hover tooltip as HTML, every text escaped. */
+export function nodeTooltip(n: ViewNode, mode: GraphMode): string {
+  const lines = [`<b>${escapeHtml(n.name || n.id)}</b>`];
+  if (mode === "schema") {
+    lines.push(escapeHtml(`오브젝트 타입 · 속성 ${n.propCount}`), escapeHtml(`연결 ${n.degree}개`));
+  } else {
+    const e = n.entity;
+    lines.push(escapeHtml(`${kindLabel(e)}${e?.type ? ` · ${e.type}` : ""}`));
+    const sources = e?.sources.length ?? 0;
+    lines.push(escapeHtml(`연결 ${n.degree}개${sources > 0 ? ` · 출처 ${sources}` : ""}`));
+  }
+  return lines.join("<br/>");
+}
+
+// ---- search -----------------------------------------------------------------------------------
+
+export const SEARCH_HITS = 8;
+
+/** Up to 8 nodes whose name or id contains the lower-cased, trimmed text. */
+export function searchNodes(nodes: readonly ViewNode[], text: string): ViewNode[] {
+  const q = text.trim().toLowerCase();
+  if (q === "") return [];
+  const out: ViewNode[] = [];
+  for (const n of nodes) {
+    if (n.name.toLowerCase().includes(q) || n.id.toLowerCase().includes(q)) out.push(n);
+    if (out.length === SEARCH_HITS) break;
+  }
+  return out;
+}
+
+export function searchGlyph(n: ViewNode, mode: GraphMode): string {
+  if (mode === "schema") return n.icon || "▢";
+  return n.entity?.kind === "activity" ? "◆" : "●";
+}
+
+// ---- detail -----------------------------------------------------------------------------------
+
+export const DETAIL_RELATIONS = 50;
+export const DETAIL_SOURCES = 12;
+
+export interface DetailRelation {
+  outgoing: boolean;
+  predicate: string;
+  inferred: boolean;
+  rule?: string;
+  other: string;
+}
+
+/** Every relation of an entity, as the detail panel lists them (it shows the first 50). */
+export function entityRelations(graph: ViewGraph, id: string): DetailRelation[] {
+  const names = new Map(graph.nodes.map((n) => [n.id, n.name || n.id]));
+  const out: DetailRelation[] = [];
+  for (const l of graph.links) {
+    const a = endId(l.source);
+    const b = endId(l.target);
+    if (a !== id && b !== id) continue;
+    const other = a === id ? b : a;
+    out.push({ outgoing: a === id, predicate: l.text, inferred: l.inferred, ...(l.rule ? { rule: l.rule } : {}), other: names.get(other) ?? other });
+  }
+  return out;
+}
+
+export const entitySources = (n: OntologyNode): OntologySource[] => n.sources.slice(0, DETAIL_SOURCES);
+
+// ---- console ----------------------------------------------------------------------------------
+
+export const CYPHER_PRESET = "MATCH (e:Entity) RETURN e.id AS id, e.name AS name, e.kind AS kind LIMIT 50";
+
+/** A result cell's text: "null" for null, empty for a missing value, JSON for objects and arrays. */
+export function cellText(v: unknown): string {
+  if (v === null) return "null";
+  if (v === undefined) return "";
+  if (typeof v === "string") return v;
+  if (typeof v === "object") return JSON.stringify(v);
+  return String(v);
+}
+
+/** An instance value's text: empty for null or missing, JSON for objects, text otherwise. */
+export function valueText(v: unknown): string {
+  if (v == null) return "";
+  if (typeof v === "object") return JSON.stringify(v);
+  return String(v);
+}
+
+export const percentDone = (done: number, total: number, phase: string): number =>
+  total > 0 ? Math.round((done / total) * 100) : phase === "done" ? 100 : 0;

@@ -5,8 +5,7 @@ import ForceGraph from "force-graph";
 import { createElement, createRef } from "react";
 import { createRoot } from "react-dom/client";
 
-import { GraphCanvas, type CanvasControls } from "@/components/graph/view/GraphCanvas";
-import "@/components/graph/view/graphView.css";
+import { GraphCanvas, type CanvasControls } from "@/components/graph/testing";
 import { instanceGraph, type OntologyGraph } from "@/lib/graph";
 
 function host(): HTMLElement {

@@ -5,3 +5,4 @@ export { DiffPane, type DiffPaneProps, type DiffTarget } from "./DiffPane";
 export { DiffModal } from "./DiffModal";
 export { UnifiedDiff } from "./UnifiedDiff";
 export { SplitDiff } from "./SplitDiff";
+export { contributeTerminalGitSource } from "./terminalSource";

@@ -11,3 +11,5 @@ export * from "./gitSource";
 export { openPane, type PaneController, type PaneOptions, type PaneDeps } from "./pane";
 export { TERMINAL_FONT_FAMILY, type TerminalFactory, type PaneTerminal, type LoadedTerminal } from "./xterm";
 export * from "./open";
+export * from "./split";
+export * from "./worktree";

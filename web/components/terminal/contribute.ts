@@ -7,12 +7,11 @@ import { registerPipView } from "@/lib/window";
 import {
   SESSION_PATH_PREFIX,
   agentProvider,
+  closeTerminalTab,
   openAgentSession,
   openNewTerminal,
   sessionFolder,
-  sessionIdOfPath,
   sessionRegistry,
-  terminalClient,
   type SessionRow,
 } from "@/lib/terminal";
 import {
@@ -27,6 +26,7 @@ import {
 import { terminalSessionsItem } from "@/components/workspace";
 
 import { PruneAtStart } from "./PruneAtStart";
+import { WorktreePromptHost } from "./WorktreePromptHost";
 
 const TerminalDocument = lazy(() => import("./TerminalDocument"));
 const TerminalPane = lazy(() => import("./TerminalPane").then((m) => ({ default: m.TerminalPane })));
@@ -43,12 +43,7 @@ export function contributeTerminal(): () => void {
       return cwd ? { cwd } : null;
     },
     isBusy: (id) => sessionRegistry.get(id)?.activity === "active",
-    closeTab: (ref) => {
-      const id = sessionIdOfPath(ref.relPath);
-      if (!id) return;
-      void terminalClient.close(id).catch(() => {});
-      sessionRegistry.remove(id);
-    },
+    closeTab: closeTerminalTab,
   });
   const offs = [
     registerDocumentView({ id: "terminal", kinds: ["terminal"], component: TerminalDocument }),
@@ -60,6 +55,7 @@ export function contributeTerminal(): () => void {
       return provider ? openAgentSession({ ...req, provider }) : null;
     }),
     registerFrameService({ id: "terminal.prune", component: PruneAtStart }),
+    registerFrameService({ id: "terminal.worktreePrompt", component: WorktreePromptHost }),
     // A terminal moved out of its tab: the window's pane adopts the session and ends it when it goes.
     registerPipView({
       id: "terminal",

@@ -13,3 +13,4 @@ export { TERMINAL_FONT_FAMILY, type TerminalFactory, type PaneTerminal, type Loa
 export * from "./open";
 export * from "./split";
 export * from "./worktree";
+export * from "./splitting";

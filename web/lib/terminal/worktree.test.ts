@@ -2,9 +2,26 @@ import { describe, expect, it, vi } from "vitest";
 
 import type { GitWorktree } from "@/lib/git";
 
-import { CANCELLED, buildWorktreeRequest, createRequestedWorktree, decideWorktree, defaultChoice, normaliseWorktreeName, worktreePrompt, worktreeTargets } from "./worktree";
+import {
+  CANCELLED,
+  buildWorktreeRequest,
+  createRequestedWorktree,
+  decideWorktree,
+  defaultChoice,
+  normaliseWorktreeName,
+  worktreePrompt,
+  worktreeTargets,
+} from "./worktree";
 
-const wt = (path: string, extra: Partial<GitWorktree> = {}): GitWorktree => ({ path, branch: "", head: "h", isMain: false, isCurrent: false, locked: false, ...extra });
+const wt = (path: string, extra: Partial<GitWorktree> = {}): GitWorktree => ({
+  path,
+  branch: "",
+  head: "h",
+  isMain: false,
+  isCurrent: false,
+  locked: false,
+  ...extra,
+});
 const NOW = new Date("2026-03-04T05:06:07.089Z");
 
 describe("worktree names", () => {
@@ -12,7 +29,7 @@ describe("worktree names", () => {
     ["feature:new..lock", "feature-new-lock"],
     ["   ", ""],
     ["payment fix", "payment-fix"],
-    ["--a~b^c?d*e[f]g\\h/i\"j<k>l|m--", "a-b-c-d-e-f-g-h-i-j-k-l-m"],
+    ['--a~b^c?d*e[f]g\\h/i"j<k>l|m--', "a-b-c-d-e-f-g-h-i-j-k-l-m"],
     ["..hidden.", "hidden"],
     ["x.LOCK", "x-lock"],
     ["ｆｕｌｌ", "full"],
@@ -54,7 +71,9 @@ describe("worktree request", () => {
 });
 
 describe("worktree decision", () => {
-  const client = (list: GitWorktree[], isRepo = true) => () => ({ getInfo: async () => ({ isRepo }) as never, listWorktrees: async () => list });
+  const client =
+    (list: GitWorktree[], isRepo = true) =>
+    () => ({ getInfo: async () => ({ isRepo }) as never, listWorktrees: async () => list });
 
   it.each([
     ["outside a repository", 3, [], false, false],

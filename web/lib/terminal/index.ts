@@ -14,3 +14,5 @@ export * from "./open";
 export * from "./split";
 export * from "./worktree";
 export * from "./splitting";
+export * from "./sshProfiles";
+export * from "./sshForm";

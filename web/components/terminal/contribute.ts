@@ -12,6 +12,10 @@ import {
   openNewTerminal,
   sessionFolder,
   sessionRegistry,
+  setSshProfileLookup,
+  sshDialog,
+  sshProfiles,
+  profileInfo,
   type SessionRow,
 } from "@/lib/terminal";
 import {
@@ -26,6 +30,7 @@ import {
 import { terminalSessionsItem } from "@/components/workspace";
 
 import { PruneAtStart } from "./PruneAtStart";
+import { SshDialogHost } from "./SshDialogHost";
 import { WorktreePromptHost } from "./WorktreePromptHost";
 
 const TerminalDocument = lazy(() => import("./TerminalDocument"));
@@ -35,7 +40,15 @@ function Icon() {
   return createElement("path", { d: "M4 5.5l4 4-4 4M10 14.5h6", strokeLinecap: "round", strokeLinejoin: "round" });
 }
 
+function SshIcon() {
+  return createElement("path", { d: "M3 6h14v9H3zM6 9l2 1.5L6 12M10 12h3", strokeLinecap: "round", strokeLinejoin: "round", fill: "none" });
+}
+
 export function contributeTerminal(): () => void {
+  setSshProfileLookup((id) => {
+    const p = sshProfiles.get(id);
+    return p ? profileInfo(p) : null;
+  });
   setTerminalSessions({
     isKnown: (id) => sessionRegistry.isKnown(id),
     info: (id) => {
@@ -56,6 +69,9 @@ export function contributeTerminal(): () => void {
     }),
     registerFrameService({ id: "terminal.prune", component: PruneAtStart }),
     registerFrameService({ id: "terminal.worktreePrompt", component: WorktreePromptHost }),
+    registerFrameService({ id: "terminal.ssh", component: SshDialogHost }),
+    registerAction({ id: "terminal.ssh", labelKey: "ssh.quick.manage", run: () => sshDialog.open() }),
+    registerActivityEntry({ id: "terminal.ssh", group: "top", order: 41, labelKey: "ssh.modal.title", Icon: SshIcon, run: () => sshDialog.open() }),
     // A terminal moved out of its tab: the window's pane adopts the session and ends it when it goes.
     registerPipView({
       id: "terminal",

@@ -16,3 +16,4 @@ export * from "./worktree";
 export * from "./splitting";
 export * from "./sshProfiles";
 export * from "./sshForm";
+export * from "./sshDialog";

@@ -54,7 +54,14 @@ export function profileFromForm(form: SshForm, editing: SshProfile | null, newId
   const user = form.user.trim();
   const port = Number.parseInt(form.port, 10);
   const keyPath = form.keyPath.trim();
-  const p: SshProfile = { id: editing?.id ?? newId(), name: form.name.trim() || `${user}@${host}`, host, port: port > 0 ? port : 22, user, auth: form.auth };
+  const p: SshProfile = {
+    id: editing?.id ?? newId(),
+    name: form.name.trim() || `${user}@${host}`,
+    host,
+    port: port > 0 ? port : 22,
+    user,
+    auth: form.auth,
+  };
   if (keyPath && form.auth !== "password") p.keyPath = keyPath;
   if (form.auth === "password") p.secretStore = form.secretStore;
   return p;

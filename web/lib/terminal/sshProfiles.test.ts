@@ -23,7 +23,13 @@ describe("profiles store", () => {
   beforeEach(() => localStorage.clear());
 
   it("drops entries without the required fields and later duplicates, and defaults the port", () => {
-    const read = parseProfiles([base, { ...base, name: "dup" }, { id: "b", name: "B", host: "h" }, 3, { id: "c", name: "C", host: "h", user: "u", port: "x", keyPath: "" }]);
+    const read = parseProfiles([
+      base,
+      { ...base, name: "dup" },
+      { id: "b", name: "B", host: "h" },
+      3,
+      { id: "c", name: "C", host: "h", user: "u", port: "x", keyPath: "" },
+    ]);
     expect(read).toEqual([
       { ...base, port: 22 },
       { id: "c", name: "C", host: "h", user: "u", port: 22 },
@@ -34,8 +40,20 @@ describe("profiles store", () => {
   });
 
   it("merges the old per-workspace lists exactly once", () => {
-    localStorage.setItem(SSH_PROFILES_KEY, JSON.stringify([{ ...base, name: "global" }, { id: "g", name: "G", host: "h", user: "u" }]));
-    localStorage.setItem(`${SSH_PROFILES_KEY}:/w2`, JSON.stringify([{ ...base, name: "from w2" }, { id: "n", name: "N2", host: "h", user: "u" }]));
+    localStorage.setItem(
+      SSH_PROFILES_KEY,
+      JSON.stringify([
+        { ...base, name: "global" },
+        { id: "g", name: "G", host: "h", user: "u" },
+      ]),
+    );
+    localStorage.setItem(
+      `${SSH_PROFILES_KEY}:/w2`,
+      JSON.stringify([
+        { ...base, name: "from w2" },
+        { id: "n", name: "N2", host: "h", user: "u" },
+      ]),
+    );
     localStorage.setItem(`${SSH_PROFILES_KEY}:/w1`, JSON.stringify([{ id: "n", name: "N1", host: "h", user: "u" }]));
     expect(readProfiles().map((p) => [p.id, p.name])).toEqual([
       ["a", "from w2"],
@@ -67,7 +85,15 @@ describe("connection form", () => {
   });
 
   it("names a blank profile user@host, keeps the port sane and drops the key for passwords", () => {
-    expect(profileFromForm(form({ port: "0", keyPath: " /k " }), null, () => "id")).toEqual({ id: "id", name: "u@h", host: "h", port: 22, user: "u", auth: "key", keyPath: "/k" });
+    expect(profileFromForm(form({ port: "0", keyPath: " /k " }), null, () => "id")).toEqual({
+      id: "id",
+      name: "u@h",
+      host: "h",
+      port: 22,
+      user: "u",
+      auth: "key",
+      keyPath: "/k",
+    });
     expect(profileFromForm(form({ name: " S ", port: "2200", auth: "password", keyPath: "/k" }), null, () => "id")).toEqual({
       id: "id",
       name: "S",
@@ -80,7 +106,12 @@ describe("connection form", () => {
   });
 
   it("keeps the keyring secret on a blank password and deletes it once a vault replaces it", async () => {
-    const deps = { setSecret: vi.fn(async () => {}), deleteSecret: vi.fn(async () => {}), registerVault: vi.fn(async () => ({ credentialId: "c", prfSalt: "s", iv: "i", ciphertext: "x" })), write: vi.fn() };
+    const deps = {
+      setSecret: vi.fn(async () => {}),
+      deleteSecret: vi.fn(async () => {}),
+      registerVault: vi.fn(async () => ({ credentialId: "c", prfSalt: "s", iv: "i", ciphertext: "x" })),
+      write: vi.fn(),
+    };
     await saveProfile(form({ auth: "password" }), kcPassword, deps);
     expect(deps.setSecret).not.toHaveBeenCalled();
     const saved = await saveProfile(form({ auth: "password", secretStore: "passkey", password: "pw" }), kcPassword, deps);

@@ -36,7 +36,12 @@ const filled = (v: unknown): v is string => typeof v === "string" && v !== "";
 
 function readVault(v: unknown): PasskeyVault | undefined {
   if (!isObject(v) || ![v.credentialId, v.prfSalt, v.iv, v.ciphertext].every(filled)) return undefined;
-  const vault: PasskeyVault = { credentialId: v.credentialId as string, prfSalt: v.prfSalt as string, iv: v.iv as string, ciphertext: v.ciphertext as string };
+  const vault: PasskeyVault = {
+    credentialId: v.credentialId as string,
+    prfSalt: v.prfSalt as string,
+    iv: v.iv as string,
+    ciphertext: v.ciphertext as string,
+  };
   if (Array.isArray(v.transports)) vault.transports = v.transports.filter((t): t is string => typeof t === "string");
   return vault;
 }

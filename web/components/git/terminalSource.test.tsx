@@ -67,9 +67,12 @@ describe("terminal footer's git source", () => {
         </QueryClientProvider>,
       );
     });
-    await act(async () => {
-      await new Promise((r) => setTimeout(r, 20));
-    });
+    // the request count is asked once the folder reads as a repository
+    for (let i = 0; i < 100 && !host.textContent?.includes("MR 4"); i++) {
+      await act(async () => {
+        await new Promise((r) => setTimeout(r, 20));
+      });
+    }
     const text = host.textContent ?? "";
     expect(text).toContain("feat");
     expect(text).toContain("↑2 ↓1");

@@ -4,7 +4,7 @@ import { useCallback, useEffect, useState } from "react";
 
 import { SETTINGS_EVENTS } from "@/lib/client";
 import { useI18n } from "@/lib/i18n";
-import { saveProfile, sshProfiles, terminalClient, type SshForm, type SshProfile } from "@/lib/terminal";
+import { passkeySupported, registerVault, saveProfile, sshProfiles, terminalClient, type SshForm, type SshProfile } from "@/lib/terminal";
 
 import { SshProfileForm } from "./SshProfileForm";
 
@@ -90,7 +90,7 @@ export function SshConnectModal({ open, onClose, onConnect }: SshConnectModalPro
     await saveProfile(form, current, {
       setSecret: (id, pw) => terminalClient.setSshSecret(id, pw),
       deleteSecret: (id) => terminalClient.deleteSshSecret(id),
-      registerVault: () => Promise.reject(new Error(t("ssh.passkey.unavailable"))),
+      registerVault: (name, pw) => (passkeySupported() ? registerVault(name, pw) : Promise.reject(new Error(t("ssh.passkey.unavailable")))),
       write: (p, isNew) => (isNew ? void sshProfiles.add(p) : sshProfiles.update(p.id, p)),
     });
     setEditing(null);

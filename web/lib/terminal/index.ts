@@ -17,3 +17,4 @@ export * from "./splitting";
 export * from "./sshProfiles";
 export * from "./sshForm";
 export * from "./sshDialog";
+export * from "./passkeyVault";

@@ -13,8 +13,8 @@ const KNOWN: ReadonlySet<string> = new Set(Object.values(PASSKEY_ERRORS));
 export const isPasskeyError = (e: unknown) => e instanceof Error && KNOWN.has(e.message);
 
 const b64 = (buf: ArrayBuffer | Uint8Array) => btoa(String.fromCharCode(...new Uint8Array(buf instanceof Uint8Array ? buf : new Uint8Array(buf))));
-const unb64 = (s: string) => Uint8Array.from(atob(s), (c) => c.charCodeAt(0));
-const random = (n: number) => crypto.getRandomValues(new Uint8Array(n));
+const unb64 = (s: string): Uint8Array<ArrayBuffer> => Uint8Array.from(atob(s), (c) => c.charCodeAt(0));
+const random = (n: number): Uint8Array<ArrayBuffer> => crypto.getRandomValues(new Uint8Array(n));
 
 type PrfResults = { enabled?: boolean; results?: { first?: ArrayBuffer } };
 type WithPrf = { getClientExtensionResults(): { prf?: PrfResults }; rawId: ArrayBuffer; response: { getTransports?(): string[] } };
@@ -33,7 +33,7 @@ async function call<T>(run: () => Promise<T | null>): Promise<T> {
 
 const key = (prf: ArrayBuffer, use: KeyUsage) => crypto.subtle.importKey("raw", Uint8Array.from(new Uint8Array(prf)), "AES-GCM", false, [use]);
 
-function assertPrf(credentialId: Uint8Array, salt: Uint8Array, transports?: string[]): Promise<ArrayBuffer> {
+function assertPrf(credentialId: Uint8Array<ArrayBuffer>, salt: Uint8Array<ArrayBuffer>, transports?: string[]): Promise<ArrayBuffer> {
   return call(
     () =>
       navigator.credentials.get({

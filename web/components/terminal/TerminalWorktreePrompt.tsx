@@ -31,7 +31,8 @@ export function TerminalWorktreePrompt({
   const creating = status === "creating";
   const name = normaliseWorktreeName(typed);
   const target = name ? worktreeTargets(request.repoRoot, request.sourceCwd, name) : null;
-  const list = request.worktrees;
+  // a repository always has its main worktree: the list is offered when there are others
+  const list = request.worktrees.length > 1 ? request.worktrees : [];
   const chosen = defaultChoice(request);
 
   useEffect(() => first.current?.focus(), []);

@@ -40,7 +40,9 @@ describe("worktree prompt", () => {
     typeName(host, "feature:new..lock");
     expect(host.querySelector(".orv-termwt__target")?.textContent).toContain("terminal/feature-new-lock");
     act(() => host.querySelector<HTMLButtonElement>(".orv-termwt__create")!.click());
-    expect(actions.onCreateWorktree).toHaveBeenCalledWith(expect.objectContaining({ worktreePath: "/src/repo-terminal-feature-new-lock", branch: "terminal/feature-new-lock" }));
+    expect(actions.onCreateWorktree).toHaveBeenCalledWith(
+      expect.objectContaining({ worktreePath: "/src/repo-terminal-feature-new-lock", branch: "terminal/feature-new-lock" }),
+    );
     typeName(host, "   ");
     expect(host.querySelector<HTMLButtonElement>(".orv-termwt__create")!.disabled).toBe(true);
     expect(host.querySelector("input")?.getAttribute("aria-invalid")).toBe("true");

@@ -96,15 +96,27 @@ describe("terminal panes", () => {
       await openFolderAt(s, repo);
       const newTerminal = `document.querySelector('.orv-activitybar button[aria-label="New terminal"]').click(); return true;`;
       await s.execute(newTerminal);
-      await until(() => s.execute<number>("return document.querySelectorAll('.orv-tsplit').length"), (n) => n >= 1, 15_000);
+      await until(
+        () => s.execute<number>("return document.querySelectorAll('.orv-tsplit').length"),
+        (n) => n >= 1,
+        15_000,
+      );
       // the first terminal of a repository with one worktree never asks
       expect(await s.execute<boolean>("return !!document.querySelector('.orv-termwt')")).toBe(false);
 
       await s.execute(newTerminal);
-      const title = await until(() => s.execute<string | null>("return document.querySelector('.orv-termwt__title')?.textContent ?? null"), (t) => t != null, 15_000);
+      const title = await until(
+        () => s.execute<string | null>("return document.querySelector('.orv-termwt__title')?.textContent ?? null"),
+        (t) => t != null,
+        15_000,
+      );
       expect(title).toBe("Open this terminal in a new worktree?");
       await s.click(await s.find(".orv-termwt__create"));
-      await until(() => s.execute<boolean>("return !document.querySelector('.orv-termwt')"), (v) => v, 20_000);
+      await until(
+        () => s.execute<boolean>("return !document.querySelector('.orv-termwt')"),
+        (v) => v,
+        20_000,
+      );
 
       const listed = git("worktree", "list");
       linked = /^(\S+-terminal-2-\S+)\s/m.exec(listed)?.[1];
@@ -116,17 +128,35 @@ describe("terminal panes", () => {
 
       // Ctrl+Shift+D: a second pane side by side, focused, with its own shell
       await s.sendKeys(await s.find(".orv-terminal .xterm-helper-textarea"), "\uE009\uE008d\uE000");
-      await until(() => s.execute<number>("return document.querySelectorAll('.orv-tsplit__cell').length"), (n) => n === 2, 15_000);
+      await until(
+        () => s.execute<number>("return document.querySelectorAll('.orv-tsplit__cell').length"),
+        (n) => n === 2,
+        15_000,
+      );
       expect(await s.execute<string | null>("return document.querySelector('.orv-tsplit__divider')?.dataset.orient ?? null")).toBe("row");
-      await until(() => s.execute<boolean>(`return !!document.querySelector("${focusedArea}")`), (v) => v, 10_000);
+      await until(
+        () => s.execute<boolean>(`return !!document.querySelector("${focusedArea}")`),
+        (v) => v,
+        10_000,
+      );
       await typeInto(s, focusedArea, `echo $$ > ${pids}/b\uE007`);
-      await until(() => existsSync(join(pids, "a")) && existsSync(join(pids, "b")), (v) => v, 10_000);
+      await until(
+        () => existsSync(join(pids, "a")) && existsSync(join(pids, "b")),
+        (v) => v,
+        10_000,
+      );
       const [a, b] = ["a", "b"].map((f) => Number(readFileSync(join(pids, f), "utf8").trim()));
       expect(alive(a) && alive(b)).toBe(true);
 
       // closing the tab ends both shells
       await s.execute("document.querySelector('.orv-tab--active .orv-tab__close')?.click(); return true;");
-      expect(await until(() => !alive(a) && !alive(b), (v) => v, 10_000)).toBe(true);
+      expect(
+        await until(
+          () => !alive(a) && !alive(b),
+          (v) => v,
+          10_000,
+        ),
+      ).toBe(true);
     } finally {
       await s.end();
       rmSync(pids, { recursive: true, force: true });

@@ -19,7 +19,14 @@ describe("closing a terminal tab", () => {
   ])("%s", (_, shown, mark, after, ended) => {
     const close = vi.spyOn(terminalClient, "close").mockResolvedValue(undefined);
     terminalLayouts.set(ref.relPath, {
-      tree: { type: "split", id: "s", orient: "row", ratio: 0.5, a: { type: "leaf", id: "r", path: ref.relPath }, b: { type: "leaf", id: "x", path: "terminal://local/x" } },
+      tree: {
+        type: "split",
+        id: "s",
+        orient: "row",
+        ratio: 0.5,
+        a: { type: "leaf", id: "r", path: ref.relPath },
+        b: { type: "leaf", id: "x", path: "terminal://local/x" },
+      },
       focusedId: "r",
     });
     if (mark) tabMarks.set(ref.relPath, mark);

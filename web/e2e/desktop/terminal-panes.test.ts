@@ -122,23 +122,33 @@ describe("terminal panes", () => {
       linked = /^(\S+-terminal-2-\S+)\s/m.exec(listed)?.[1];
       expect(linked, listed).toBeTruthy();
 
-      const focusedArea = ".orv-tsplit__cell[data-focused='true'] .xterm-helper-textarea";
-      await typeInto(s, ".orv-terminal .xterm-helper-textarea", `pwd; echo $$ > ${pids}/a\uE007`);
-      expect(await screen(s, "-terminal-2-")).toContain(linked!);
-
-      // Ctrl+Shift+D: a second pane side by side, focused, with its own shell
-      await s.sendKeys(await s.find(".orv-terminal .xterm-helper-textarea"), "\uE009\uE008d\uE000");
-      await until(
-        () => s.execute<number>("return document.querySelectorAll('.orv-tsplit__cell').length"),
-        (n) => n === 2,
-        15_000,
-      );
-      expect(await s.execute<string | null>("return document.querySelector('.orv-tsplit__divider')?.dataset.orient ?? null")).toBe("row");
-      await until(
-        () => s.execute<boolean>(`return !!document.querySelector("${focusedArea}")`),
+      // the new tab's terminal has the focus; hidden tabs keep theirs mounted
+      const mine = await until(
+        () => s.execute<boolean>("const v = document.activeElement?.closest('.orv-tsplit'); if (v) v.dataset.probe = 'new'; return !!v;"),
         (v) => v,
         10_000,
       );
+      expect(mine).toBe(true);
+      const view = ".orv-tsplit[data-probe='new']";
+      await typeInto(s, `${view} .xterm-helper-textarea`, `pwd; echo $$ > ${pids}/a\uE007`);
+      expect(await screen(s, "-terminal-2-")).toContain(linked!);
+
+      // Ctrl+Shift+D: a second pane side by side, focused, with its own shell
+      await s.sendKeys(await s.find(`${view} .xterm-helper-textarea`), "\uE009\uE008d\uE000");
+      // the folder has a terminal already, so the split asks too: the worktree it is in is the default
+      await until(
+        () => s.execute<boolean>("return !!document.querySelector('.orv-termwt__choice')"),
+        (v) => v,
+        15_000,
+      );
+      await s.execute("document.activeElement.click(); return true;");
+      await until(
+        () => s.execute<number>(`return document.querySelectorAll("${view} .orv-tsplit__cell").length`),
+        (n) => n === 2,
+        15_000,
+      );
+      expect(await s.execute<string | null>(`return document.querySelector("${view} .orv-tsplit__divider")?.dataset.orient ?? null`)).toBe("row");
+      const focusedArea = `${view} .orv-tsplit__cell[data-focused='true'] .xterm-helper-textarea`;
       await typeInto(s, focusedArea, `echo $$ > ${pids}/b\uE007`);
       await until(
         () => existsSync(join(pids, "a")) && existsSync(join(pids, "b")),

@@ -167,6 +167,13 @@ describe("terminal panes", () => {
           10_000,
         ),
       ).toBe(true);
+      // and the first terminal's tab goes too, so later cases start without sessions
+      await s.execute("document.querySelector('.orv-tab--active .orv-tab__close')?.click(); return true;");
+      await until(
+        () => s.execute<number>("return document.querySelectorAll('.orv-tsplit').length"),
+        (n) => n === 0,
+        10_000,
+      );
     } finally {
       await s.end();
       rmSync(pids, { recursive: true, force: true });

@@ -10,3 +10,4 @@ export { GitTreeDialog } from "./window/GitTreeDialog";
 export { PrListPopover, type PrListPopoverProps } from "./window/PrListPopover";
 export { SafeMarkdown, safeAddress } from "./window/SafeMarkdown";
 export { contributeGit, GitViewsHost } from "./contribute";
+export { contributeTerminalGitSource } from "./terminalSource";

@@ -7,12 +7,15 @@ import { registerPipView } from "@/lib/window";
 import {
   SESSION_PATH_PREFIX,
   agentProvider,
+  closeTerminalTab,
   openAgentSession,
   openNewTerminal,
   sessionFolder,
-  sessionIdOfPath,
   sessionRegistry,
-  terminalClient,
+  setSshProfileLookup,
+  sshDialog,
+  sshProfiles,
+  profileInfo,
   type SessionRow,
 } from "@/lib/terminal";
 import {
@@ -27,6 +30,8 @@ import {
 import { terminalSessionsItem } from "@/components/workspace";
 
 import { PruneAtStart } from "./PruneAtStart";
+import { SshDialogHost } from "./SshDialogHost";
+import { WorktreePromptHost } from "./WorktreePromptHost";
 
 const TerminalDocument = lazy(() => import("./TerminalDocument"));
 const TerminalPane = lazy(() => import("./TerminalPane").then((m) => ({ default: m.TerminalPane })));
@@ -35,7 +40,15 @@ function Icon() {
   return createElement("path", { d: "M4 5.5l4 4-4 4M10 14.5h6", strokeLinecap: "round", strokeLinejoin: "round" });
 }
 
+function SshIcon() {
+  return createElement("path", { d: "M3 6h14v9H3zM6 9l2 1.5L6 12M10 12h3", strokeLinecap: "round", strokeLinejoin: "round", fill: "none" });
+}
+
 export function contributeTerminal(): () => void {
+  setSshProfileLookup((id) => {
+    const p = sshProfiles.get(id);
+    return p ? profileInfo(p) : null;
+  });
   setTerminalSessions({
     isKnown: (id) => sessionRegistry.isKnown(id),
     info: (id) => {
@@ -43,12 +56,7 @@ export function contributeTerminal(): () => void {
       return cwd ? { cwd } : null;
     },
     isBusy: (id) => sessionRegistry.get(id)?.activity === "active",
-    closeTab: (ref) => {
-      const id = sessionIdOfPath(ref.relPath);
-      if (!id) return;
-      void terminalClient.close(id).catch(() => {});
-      sessionRegistry.remove(id);
-    },
+    closeTab: closeTerminalTab,
   });
   const offs = [
     registerDocumentView({ id: "terminal", kinds: ["terminal"], component: TerminalDocument }),
@@ -60,6 +68,10 @@ export function contributeTerminal(): () => void {
       return provider ? openAgentSession({ ...req, provider }) : null;
     }),
     registerFrameService({ id: "terminal.prune", component: PruneAtStart }),
+    registerFrameService({ id: "terminal.worktreePrompt", component: WorktreePromptHost }),
+    registerFrameService({ id: "terminal.ssh", component: SshDialogHost }),
+    registerAction({ id: "terminal.ssh", labelKey: "ssh.quick.manage", run: () => sshDialog.open() }),
+    registerActivityEntry({ id: "terminal.ssh", group: "top", order: 41, labelKey: "ssh.modal.title", Icon: SshIcon, run: () => sshDialog.open() }),
     // A terminal moved out of its tab: the window's pane adopts the session and ends it when it goes.
     registerPipView({
       id: "terminal",

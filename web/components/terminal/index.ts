@@ -3,3 +3,5 @@ export { TerminalPane, type TerminalPaneProps } from "./TerminalPane";
 export { GitFooter } from "./GitFooter";
 export { WorktreeDiffDialog } from "./WorktreeDiffDialog";
 export { contributeTerminal } from "./contribute";
+export { TerminalSplit, type TerminalSplitProps } from "./TerminalSplit";
+export { TerminalWorktreePrompt, type TerminalWorktreePromptProps } from "./TerminalWorktreePrompt";

@@ -2,7 +2,8 @@
 // scrollback across a reload, recolours with the theme, shows the exit line and closes on `exit`;
 // an agent pane of a fake `claude` comes back after a restart resuming its conversation; a pane
 // in attach mode (the picture-in-picture window's) adopts a running session and ends it when it goes.
-import { chmodSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
@@ -21,11 +22,15 @@ chmodSync(join(home, ".local", "bin", "claude"), 0o755);
 const SCREEN = "return [...document.querySelectorAll('.orv-terminal .xterm-rows')].map((e) => e.textContent).join('\\n')";
 
 async function openFolder(s: Session): Promise<void> {
+  await openFolderAt(s, folder);
+}
+
+async function openFolderAt(s: Session, at: string): Promise<void> {
   await s.execute(
     `localStorage.setItem("orvane:workspace-root", arguments[0]);
      localStorage.setItem("orvane:workspace-tabs", JSON.stringify([arguments[0]]));
      location.reload(); return true;`,
-    [folder],
+    [at],
   );
   await new Promise((r) => setTimeout(r, 300));
   await s.waitForPage();
@@ -50,11 +55,15 @@ const screen = (s: Session, has: string, ms = 15_000) =>
   );
 
 async function type(s: Session, text: string): Promise<void> {
+  await typeInto(s, ".orv-terminal .xterm-helper-textarea", text);
+}
+
+async function typeInto(s: Session, css: string, text: string): Promise<void> {
   await until(
-    () => s.execute<boolean>("return !!document.querySelector('.orv-terminal .xterm-helper-textarea')"),
+    () => s.execute<boolean>("return !!document.querySelector(arguments[0])", [css]),
     (v) => v,
   );
-  await s.sendKeys(await s.find(".orv-terminal .xterm-helper-textarea"), text);
+  await s.sendKeys(await s.find(css), text);
 }
 
 describe("terminal panes", () => {
@@ -62,6 +71,115 @@ describe("terminal panes", () => {
   afterAll(() => {
     rmSync(home, { recursive: true, force: true });
     rmSync(folder, { recursive: true, force: true });
+  });
+
+  it("asks before a second terminal in a repository, starts it in a new worktree, splits it and ends both shells with the tab", async () => {
+    const repo = mkdtempSync(join(tmpdir(), "orvane-term-repo-"));
+    const git = (...args: string[]) => execFileSync("git", ["-C", repo, ...args], { encoding: "utf8" });
+    git("init", "-q", "-b", "main");
+    writeFileSync(join(repo, "README.md"), "hi\n");
+    git("add", ".");
+    git("-c", "user.name=t", "-c", "user.email=t@t", "commit", "-qm", "first");
+    const pids = mkdtempSync(join(tmpdir(), "orvane-term-pids-"));
+    let linked: string | undefined;
+    const s = await desk.driver.newSession();
+    const alive = (pid: number) => {
+      try {
+        process.kill(pid, 0);
+        return true;
+      } catch {
+        return false;
+      }
+    };
+    try {
+      await s.waitForPage();
+      await openFolderAt(s, repo);
+      const newTerminal = `document.querySelector('.orv-activitybar button[aria-label="New terminal"]').click(); return true;`;
+      await s.execute(newTerminal);
+      await until(
+        () => s.execute<number>("return document.querySelectorAll('.orv-tsplit').length"),
+        (n) => n >= 1,
+        15_000,
+      );
+      // the first terminal of a repository with one worktree never asks
+      expect(await s.execute<boolean>("return !!document.querySelector('.orv-termwt')")).toBe(false);
+
+      await s.execute(newTerminal);
+      const title = await until(
+        () => s.execute<string | null>("return document.querySelector('.orv-termwt__title')?.textContent ?? null"),
+        (t) => t != null,
+        15_000,
+      );
+      expect(title).toBe("Open this terminal in a new worktree?");
+      await s.click(await s.find(".orv-termwt__create"));
+      await until(
+        () => s.execute<boolean>("return !document.querySelector('.orv-termwt')"),
+        (v) => v,
+        20_000,
+      );
+
+      const listed = git("worktree", "list");
+      linked = /^(\S+-terminal-2-\S+)\s/m.exec(listed)?.[1];
+      expect(linked, listed).toBeTruthy();
+
+      // the new tab's terminal has the focus; hidden tabs keep theirs mounted
+      const mine = await until(
+        () => s.execute<boolean>("const v = document.activeElement?.closest('.orv-tsplit'); if (v) v.dataset.probe = 'new'; return !!v;"),
+        (v) => v,
+        10_000,
+      );
+      expect(mine).toBe(true);
+      const view = ".orv-tsplit[data-probe='new']";
+      await typeInto(s, `${view} .xterm-helper-textarea`, `pwd; echo $$ > ${pids}/a\uE007`);
+      expect(await screen(s, "-terminal-2-")).toContain(linked!);
+
+      // Ctrl+Shift+D: a second pane side by side, focused, with its own shell
+      await s.sendKeys(await s.find(`${view} .xterm-helper-textarea`), "\uE009\uE008d\uE000");
+      // the folder has a terminal already, so the split asks too: the worktree it is in is the default
+      await until(
+        () => s.execute<boolean>("return !!document.querySelector('.orv-termwt__choice')"),
+        (v) => v,
+        15_000,
+      );
+      await s.execute("document.activeElement.click(); return true;");
+      await until(
+        () => s.execute<number>(`return document.querySelectorAll("${view} .orv-tsplit__cell").length`),
+        (n) => n === 2,
+        15_000,
+      );
+      expect(await s.execute<string | null>(`return document.querySelector("${view} .orv-tsplit__divider")?.dataset.orient ?? null`)).toBe("row");
+      const focusedArea = `${view} .orv-tsplit__cell[data-focused='true'] .xterm-helper-textarea`;
+      await typeInto(s, focusedArea, `echo $$ > ${pids}/b\uE007`);
+      await until(
+        () => existsSync(join(pids, "a")) && existsSync(join(pids, "b")),
+        (v) => v,
+        10_000,
+      );
+      const [a, b] = ["a", "b"].map((f) => Number(readFileSync(join(pids, f), "utf8").trim()));
+      expect(alive(a) && alive(b)).toBe(true);
+
+      // closing the tab ends both shells
+      await s.execute("document.querySelector('.orv-tab--active .orv-tab__close')?.click(); return true;");
+      expect(
+        await until(
+          () => !alive(a) && !alive(b),
+          (v) => v,
+          10_000,
+        ),
+      ).toBe(true);
+      // and the first terminal's tab goes too, so later cases start without sessions
+      await s.execute("document.querySelector('.orv-tab--active .orv-tab__close')?.click(); return true;");
+      await until(
+        () => s.execute<number>("return document.querySelectorAll('.orv-tsplit').length"),
+        (n) => n === 0,
+        10_000,
+      );
+    } finally {
+      await s.end();
+      rmSync(pids, { recursive: true, force: true });
+      rmSync(repo, { recursive: true, force: true });
+      if (linked) rmSync(linked, { recursive: true, force: true });
+    }
   });
 
   it("runs a shell in a tab, keeps its scrollback across a reload, follows the theme and closes on exit", async () => {

@@ -8,7 +8,6 @@ import { contributeMindmap } from "@/components/mindmap";
 import { contributeMirrors } from "@/components/mirrors";
 import { contributeBookmarks } from "@/components/workspace";
 import { contributeGraph } from "@/components/graph";
-import { contributeTerminalGitSource } from "@/components/git";
 import { contributeOnboarding } from "@/components/onboarding";
 import { contributePalettes } from "@/components/palette";
 import { contributeSearch } from "@/components/search";
@@ -36,7 +35,6 @@ export function contributeAll(): void {
   contributeSecret();
   contributeShares();
   contributeTerminal();
-  contributeTerminalGitSource();
   contributeSettings();
   contributeViewers();
 }

@@ -30,6 +30,7 @@ import {
 } from "@/lib/workspace";
 import { gitStatusItem, type GitChip } from "@/components/workspace";
 
+import { contributeTerminalGitSource } from "./terminalSource";
 import { GitTreeDialog } from "./window/GitTreeDialog";
 import { PrListPopover } from "./window/PrListPopover";
 import "./window/window.css";
@@ -192,6 +193,7 @@ export function GitViewsHost({ isDesktop }: BodyPanelProps) {
 
 export function contributeGit(): () => void {
   const offs = [
+    contributeTerminalGitSource(),
     registerActivityEntry({
       id: "git",
       group: "rail",

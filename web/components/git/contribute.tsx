@@ -30,6 +30,7 @@ import {
 } from "@/lib/workspace";
 import { gitStatusItem, type GitChip } from "@/components/workspace";
 
+import { runGitAgentTask } from "./agentTask";
 import { contributeTerminalGitSource } from "./terminalSource";
 import { GitTreeDialog } from "./window/GitTreeDialog";
 import { PrListPopover } from "./window/PrListPopover";
@@ -181,6 +182,7 @@ export function GitViewsHost({ isDesktop }: BodyPanelProps) {
               chosen = root;
               gitViews.openWindow(root);
             }}
+            onRunAgentTask={isDesktop ? (task) => runGitAgentTask(win.root, task) : undefined}
             onClose={gitViews.closeWindow}
           />
         </Suspense>

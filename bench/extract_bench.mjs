@@ -17,18 +17,17 @@ import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 
 import {
+  bundleForPage,
   freePort,
   launchChromium,
   median,
   report,
-  requireWeb,
   serveExport,
   waitForServer,
   web,
 } from "./lib/pages.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
-const { runnerImport } = requireWeb("vite");
 const { buildPdf } = await import(join(web, "e2e", "pdf-fixture.mjs"));
 const RUNS = Number(process.argv[2] ?? 5);
 const PAGES = 500;
@@ -71,13 +70,11 @@ const { lines, say } = report();
 try {
   const file = writePdf(scratch);
   const base64 = readFileSync(file).toString("base64");
-  const bundle = (await runnerImport(join(web, "e2e", "bundle.ts"))).module
-    .bundle;
-  const extractScript = await bundle(
+  const extractScript = await bundleForPage(
     "e2e/harness/extract.ts",
     "ExtractHarness",
   );
-  const mindmapScript = await bundle(
+  const mindmapScript = await bundleForPage(
     "e2e/harness/mindmap.ts",
     "MindmapHarness",
   );

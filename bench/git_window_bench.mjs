@@ -11,18 +11,21 @@
 // the repository's driver is BUILD/bench/orvane_git_bench (BUILD default build).
 // Results: bench/results/git_window.txt.
 import { execFileSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { createServer } from "node:http";
-import { loadavg, tmpdir } from "node:os";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
 import {
-  bundleForPage,
-  launchChromium,
+  bundleHarness,
+  checkPageErrors,
+  firstRootPath,
+  loadLine,
   median,
+  openScriptPage,
   report,
-  startBridge,
+  startBridgedPages,
+  writeResults,
 } from "./lib/pages.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -63,39 +66,16 @@ function makeRepo() {
 async function main() {
   const { say, lines } = report();
   const { work, repo } = makeRepo();
-  const server = createServer((_, res) =>
-    res
-      .writeHead(200, { "Content-Type": "text/html" })
-      .end("<!doctype html><html><body style=margin:0></body></html>"),
-  );
-  await new Promise((r) => server.listen(0, "127.0.0.1", r));
-  const origin = `http://127.0.0.1:${server.address().port}`;
-  const bridge = await startBridge([repo], [origin]);
-  const browser = await launchChromium(["--no-sandbox", "--disable-gpu"]);
-  const script = await bundleForPage("e2e/harness/git-window.ts", "GitWindow");
+  const pages = await startBridgedPages([repo]);
+  const script = await bundleHarness("e2e/harness/git-window.ts", "GitWindow");
   const runs = { window: [], plain: [] };
   try {
-    const context = await browser.newContext({
-      viewport: { width: 1280, height: 800 },
-    });
-    await context.addInitScript(
-      (conn) => localStorage.setItem("orvane:bridge", conn),
-      JSON.stringify({ url: bridge.url, token: bridge.token }),
+    const { page, errors } = await openScriptPage(
+      pages.context,
+      pages.origin,
+      script,
     );
-    const page = await context.newPage();
-    const errors = [];
-    page.on("pageerror", (e) => errors.push(e.message));
-    await page.goto(origin);
-    await page.addScriptTag({ content: script });
-    const rootPath = await page.evaluate(
-      async ({ url, token }) => {
-        const res = await fetch(`${url}/api/fs/roots`, {
-          headers: { Authorization: `Bearer ${token}` },
-        });
-        return (await res.json()).roots[0].path;
-      },
-      { url: bridge.url, token: bridge.token },
-    );
+    const rootPath = await firstRootPath(page, pages.bridge);
     const kinds = ["window", "plain"];
     for (let run = -1; run < RUNS; run++) {
       const order = run % 2 === 0 ? kinds : [...kinds].reverse();
@@ -109,7 +89,7 @@ async function main() {
           [rootPath, kind],
         );
       }
-      if (errors.length) throw new Error(`page errors: ${errors.join(" | ")}`);
+      checkPageErrors(errors);
       if (run < 0) {
         say(
           `rows: the window draws ${got.window.rows} of ${COMMITS} (with their graph cells; the rest as they scroll into view), plain ${got.plain.rows}`,
@@ -127,22 +107,12 @@ async function main() {
     say(
       `median of ${RUNS}: window ${fmt(win)} ms, plain ${fmt(plain)} ms → window / plain ${ratio.toFixed(2)}× (target ≤ 1.5×: ${ratio <= 1.5 ? "met" : "NOT met"})`,
     );
-    say(
-      `load average during the run: ${loadavg()
-        .map((l) => l.toFixed(2))
-        .join(" ")}`,
-    );
+    say(loadLine());
   } finally {
-    await browser.close();
-    await bridge.stop();
-    server.close();
+    await pages.stop();
     rmSync(work, { recursive: true, force: true });
   }
-  mkdirSync(join(here, "results"), { recursive: true });
-  writeFileSync(
-    join(here, "results", "git_window.txt"),
-    lines.join("\n") + "\n",
-  );
+  writeResults("git_window.txt", lines);
 }
 
 main().catch((e) => {

@@ -3,14 +3,8 @@
 // shows ink on the canvas; measured in turns, in fresh pages. Target: ratio 1.2 or less.
 // Results: bench/results/graph-canvas.txt.
 //   cd web && node ../bench/graph_canvas_bench.mjs [runs]   (default 7; needs web/out)
-import { mkdirSync, writeFileSync } from "node:fs";
-import { dirname, join } from "node:path";
-import { fileURLToPath } from "node:url";
+import { bundleForPage, freePort, launchChromium, median, report, serveExport, waitForServer, writeResults } from "./lib/pages.mjs";
 
-import { freePort, launchChromium, median, report, requireWeb, serveExport, waitForServer, web } from "./lib/pages.mjs";
-
-const here = dirname(fileURLToPath(import.meta.url));
-const { runnerImport } = requireWeb("vite");
 const RUNS = Number(process.argv[2] ?? 7);
 const NODES = 20_000;
 const LINKS = 50_000;
@@ -36,8 +30,7 @@ async function once(browser, base, script, which) {
 
 async function main() {
   const { lines, say } = report();
-  const bundle = (await runnerImport(join(web, "e2e", "bundle.ts"))).module.bundle;
-  const script = await bundle("e2e/harness/graph-canvas.ts", "GraphCanvasHarness", { styles: true });
+  const script = await bundleForPage("e2e/harness/graph-canvas.ts", "GraphCanvasHarness", { styles: true });
   const port = await freePort();
   const base = `http://127.0.0.1:${port}`;
   const server = serveExport(port);
@@ -57,8 +50,7 @@ async function main() {
     await browser.close();
     server.kill();
   }
-  mkdirSync(join(here, "results"), { recursive: true });
-  writeFileSync(join(here, "results", "graph-canvas.txt"), lines.join("\n") + "\n");
+  writeResults("graph-canvas.txt", lines);
 }
 
 await main();

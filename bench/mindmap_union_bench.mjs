@@ -10,86 +10,39 @@
 //
 // The bridge program is ORVANE_BRIDGE_EXE when set, else build/src/orvane-bridge of this checkout.
 // Results: bench/results/mindmap_union.txt.
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { createServer } from "node:http";
-import { loadavg, tmpdir } from "node:os";
-import { dirname, join } from "node:path";
-import { fileURLToPath, pathToFileURL } from "node:url";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 
 import {
-  launchChromium,
+  bundleHarness,
+  checkPageErrors,
+  loadLine,
   median,
+  openScriptPage,
   report,
-  requireWeb,
-  startBridge,
-  web,
+  startBridgedPages,
+  writeResults,
 } from "./lib/pages.mjs";
 
-const here = dirname(fileURLToPath(import.meta.url));
-const vite = await import(pathToFileURL(requireWeb.resolve("vite")).href);
 const RUNS = Number(process.argv[2] ?? 5);
 const MAPS = Number(process.argv[3] ?? 100);
 const TOPICS = Number(process.argv[4] ?? 50);
 const fmt = (n) => n.toFixed(1);
 
-async function harnessScript() {
-  const out = await vite.build({
-    configFile: false,
-    logLevel: "silent",
-    root: web,
-    resolve: { alias: { "@": web } },
-    define: {
-      "process.env.NODE_ENV": JSON.stringify("production"),
-      "process.env.NEXT_PUBLIC_SERVICE_ADDRESSES": "undefined",
-      "process.env.NEXT_PUBLIC_SHARE_SERVER_URL": "undefined",
-    },
-    build: {
-      write: false,
-      minify: true,
-      lib: {
-        entry: join(web, "e2e/harness/mindmap-union.ts"),
-        formats: ["iife"],
-        name: "MindmapUnion",
-        fileName: () => "bundle.js",
-      },
-    },
-  });
-  const { output } = Array.isArray(out) ? out[0] : out;
-  const css = output
-    .filter((o) => o.type === "asset" && o.fileName.endsWith(".css"))
-    .map((o) => String(o.source));
-  const style = `document.head.append(Object.assign(document.createElement("style"), { textContent: ${JSON.stringify(css.join("\n"))} }));`;
-  return `${style}\n${output.find((o) => o.type === "chunk").code}`;
-}
-
 async function main() {
   const folder = mkdtempSync(join(tmpdir(), "orvane-mindmap-union-bench-"));
   const { lines, say } = report();
-  const server = createServer((_, res) =>
-    res
-      .writeHead(200, { "Content-Type": "text/html" })
-      .end("<!doctype html><html><body style=margin:0></body></html>"),
-  );
-  await new Promise((r) => server.listen(0, "127.0.0.1", r));
-  const origin = `http://127.0.0.1:${server.address().port}`;
-  const bridge = await startBridge([folder], [origin]);
-  const browser = await launchChromium(["--no-sandbox", "--disable-gpu"]);
-  const script = await harnessScript();
+  const pages = await startBridgedPages([folder]);
+  const script = await bundleHarness("e2e/harness/mindmap-union.ts", "MindmapUnion");
   const runs = { open: [], write: [] };
   try {
-    const context = await browser.newContext({
-      viewport: { width: 1280, height: 800 },
-    });
-    await context.addInitScript(
-      (conn) => localStorage.setItem("orvane:bridge", conn),
-      JSON.stringify({ url: bridge.url, token: bridge.token }),
-    );
     for (let run = -1; run < RUNS; run++) {
-      const page = await context.newPage();
-      const errors = [];
-      page.on("pageerror", (e) => errors.push(e.message));
-      await page.goto(origin);
-      await page.addScriptTag({ content: script });
+      const { page, errors } = await openScriptPage(
+        pages.context,
+        pages.origin,
+        script,
+      );
       // every run opens the maps as written afresh (the last run's edit undone)
       await page.evaluate(
         ([root, maps, topics]) =>
@@ -101,7 +54,7 @@ async function main() {
         folder,
       );
       await page.close();
-      if (errors.length) throw new Error(`page errors: ${errors.join(" | ")}`);
+      checkPageErrors(errors);
       if (t.written.length !== 1)
         throw new Error(
           `one edit wrote ${t.written.length} files: ${t.written.join(", ")}`,
@@ -122,22 +75,12 @@ async function main() {
     say(
       `median of ${RUNS}: open ${fmt(open)} ms (target < 1500: ${met(open, 1500)}), write ${fmt(write)} ms after the 400 ms wait (target < 300: ${met(write, 300)})`,
     );
-    say(
-      `load average during the run: ${loadavg()
-        .map((l) => l.toFixed(2))
-        .join(" ")}`,
-    );
+    say(loadLine());
   } finally {
-    await browser.close();
-    await bridge.stop();
-    server.close();
+    await pages.stop();
     rmSync(folder, { recursive: true, force: true });
   }
-  mkdirSync(join(here, "results"), { recursive: true });
-  writeFileSync(
-    join(here, "results", "mindmap_union.txt"),
-    lines.join("\n") + "\n",
-  );
+  writeResults("mindmap_union.txt", lines);
 }
 
 main().catch((e) => {

@@ -27,6 +27,7 @@ import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import {
+  bundleForPage,
   freePort,
   launchChromium,
   median,
@@ -230,9 +231,7 @@ async function main() {
   const out = join(folder, "poppler");
   const { lines, say } = report();
   const sizes = writeFiles(folder);
-  const script = (await runnerImport(join(web, "e2e", "bundle.ts"))).module
-    .bundle;
-  const harness = await script("e2e/harness/pdf-viewer.ts", "PdfHarness");
+  const harness = await bundleForPage("e2e/harness/pdf-viewer.ts", "PdfHarness");
   const css = readFileSync(
     join(web, "components", "viewers", "pdf", "pdf.css"),
     "utf8",

@@ -10,35 +10,16 @@
 //   cd web && node ../bench/reasoning_bench.mjs [runs=5]
 //
 // Results: bench/results/reasoning.txt.
-import { mkdirSync, writeFileSync } from "node:fs";
 import { cpus, loadavg } from "node:os";
-import { dirname, join, resolve } from "node:path";
+import { dirname, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
-import { launchChromium, median, report, requireWeb, web } from "./lib/pages.mjs";
+import { blankScriptPage, bundleForPage, median, report, writeResults } from "./lib/pages.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const RUNS = Number(process.argv[2] ?? 5);
 
-const { build } = requireWeb("vite");
-const out = await build({
-  configFile: false,
-  logLevel: "silent",
-  root: web,
-  resolve: { alias: { "@": web } },
-  define: { "process.env.NODE_ENV": JSON.stringify("production"), "process.env.NEXT_PUBLIC_SERVICE_ADDRESSES": "undefined", "process.env.NEXT_PUBLIC_SHARE_SERVER_URL": "undefined" },
-  build: { write: false, minify: false, lib: { entry: resolve(here, "lib/reasoning_page.ts"), formats: ["iife"], name: "reasoningBench", fileName: () => "bundle.js" } },
-});
-const script = out[0].output.find((o) => o.type === "chunk").code;
-
-const browser = await launchChromium();
-const page = await browser.newPage();
-const pageErrors = [];
-page.on("pageerror", (e) => pageErrors.push(String(e)));
-await page.setContent("<!doctype html><title>bench</title>");
-await page.addScriptTag({ content: `crypto.randomUUID ??= () => "00000000-0000-4000-8000-" + String(Math.random()).slice(2, 14).padEnd(12, "0");` });
-await page.addScriptTag({ content: script });
-if (pageErrors.length) throw new Error(`the bundle failed in the page: ${pageErrors.join("; ")}`);
+const { browser, page } = await blankScriptPage(await bundleForPage(resolve(here, "lib/reasoning_page.ts"), "reasoningBench"));
 
 const figures = await page.evaluate(async ({ runs }) => {
   const { reasonOntology, normalizeObjectType, createOntologyRun, fakeGraph, fakeDeps, fakeModel, textToken } = window.reasoningBench;
@@ -122,5 +103,4 @@ say(`  graph: 20000 entities, 50000 relations (transitive partOf typing untyped 
 say(`  reasoning, default bounds            ${ms(median(figures.bounded))}   (target under 1 s) inferred ${s.bounded.relations} relations, ${s.bounded.types} typed, ${s.bounded.violations} violations, ${s.bounded.iterations} passes${s.bounded.truncated ? ", budget reached" : ""}`);
 say(`  reasoning, no relation budget        ${ms(median(figures.unbounded))}   inferred ${s.unbounded.relations} relations, ${s.unbounded.iterations} passes${s.unbounded.truncated ? ", cut" : ""}`);
 say(`  run over 5000 unchanged notes        ${ms(median(figures.unchanged))}   (target under 1 s) model calls ${figures.calls}`);
-mkdirSync(join(here, "results"), { recursive: true });
-writeFileSync(join(here, "results/reasoning.txt"), `${lines.join("\n")}\n`);
+writeResults("reasoning.txt", lines);

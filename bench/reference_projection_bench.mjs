@@ -9,38 +9,18 @@
 //   cd web && node ../bench/reference_projection_bench.mjs [notes=20000] [links=100000] [runs=5]
 //
 // Results: bench/results/reference_projection.txt.
-import { mkdirSync, writeFileSync } from "node:fs";
 import { cpus, loadavg } from "node:os";
-import { dirname, join, resolve } from "node:path";
+import { dirname, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
-import { launchChromium, median, report, requireWeb, web } from "./lib/pages.mjs";
+import { blankScriptPage, bundleForPage, median, report, writeResults } from "./lib/pages.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const NOTES = Number(process.argv[2] ?? 20000);
 const LINKS = Number(process.argv[3] ?? 100000);
 const RUNS = Number(process.argv[4] ?? 5);
 
-const { build } = requireWeb("vite");
-const out = await build({
-  configFile: false,
-  logLevel: "silent",
-  root: web,
-  resolve: { alias: { "@": web } },
-  define: { "process.env.NODE_ENV": JSON.stringify("production"), "process.env.NEXT_PUBLIC_SERVICE_ADDRESSES": "undefined", "process.env.NEXT_PUBLIC_SHARE_SERVER_URL": "undefined" },
-  build: { write: false, minify: false, lib: { entry: resolve(here, "lib/mirror_page.ts"), formats: ["iife"], name: "mirrorBench", fileName: () => "bundle.js" } },
-});
-const script = out[0].output.find((o) => o.type === "chunk").code;
-
-const browser = await launchChromium();
-const page = await browser.newPage();
-const pageErrors = [];
-page.on("pageerror", (e) => pageErrors.push(String(e)));
-await page.setContent("<!doctype html><title>bench</title>");
-// a blank page is no secure context: the modules' id helpers want crypto.randomUUID at load
-await page.addScriptTag({ content: `crypto.randomUUID ??= () => "00000000-0000-4000-8000-" + String(Math.random()).slice(2, 14).padEnd(12, "0");` });
-await page.addScriptTag({ content: script });
-if (pageErrors.length) throw new Error(`the bundle failed in the page: ${pageErrors.join("; ")}`);
+const { browser, page } = await blankScriptPage(await bundleForPage(resolve(here, "lib/mirror_page.ts"), "mirrorBench"));
 const figures = await page.evaluate(
   ({ notes, links, runs }) => {
     const { buildLinkIndex, patchLinkIndex, buildReferenceProjection, referenceSignature, EMPTY_RECORDS } = window.mirrorBench;
@@ -105,5 +85,4 @@ say(`  signature, unchanged index                ${ms(median(figures.unchanged))
 say(`  after an edit of one note: signature      ${ms(median(figures.signature))}`);
 say(`  after an edit of one note: projection     ${ms(median(figures.projection))}`);
 say(`  after an edit: signature + projection     ${ms(median(figures.signature.map((x, i) => x + figures.projection[i])))}   (target under 250 ms)`);
-mkdirSync(join(here, "results"), { recursive: true });
-writeFileSync(join(here, "results/reference_projection.txt"), `${lines.join("\n")}\n`);
+writeResults("reference_projection.txt", lines);

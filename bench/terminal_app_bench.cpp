@@ -15,16 +15,8 @@
 #include <sstream>
 #include <string>
 
-#include "lib/context.hpp"
-#include "lib/dispatcher.hpp"
-#include "lib/events.hpp"
-#include "lib/managed_state.hpp"
-#include "lib/shell/channel.hpp"
-#include "lib/shell/main_window.hpp"
-#include "lib/shell/web_context.hpp"
-#include "lib/states/feature_states.hpp"
 #include "page_script.hpp"
-#include "terminal/commands.hpp"
+#include "terminal_window.hpp"
 
 namespace {
 
@@ -145,24 +137,10 @@ int main(int argc, char** argv) {
   Bench bench;
   bench.file = argv[1];
 
-  auto ctx = orvane::make_context();
-  orvane::StateRegistry states;
-  orvane::manage_feature_states(states);
-  orvane::WindowEventRouter router;
-  orvane::Dispatcher dispatcher(states, router);
-  orvane::register_terminal_commands(dispatcher);
-
-  WebKitWebContext* web = orvane::shell::create_app_web_context(ctx, {});
-  orvane::shell::ChannelHost host;
-  host.dispatcher = &dispatcher;
-  host.router = &router;
-  host.facility = [](orvane::shell::AppWindow&, const std::string& name, const nlohmann::json&, orvane::Reply reply) {
-    reply(orvane::Answer::error("Command " + name + " not found"));
-  };
+  orvane_bench::TerminalWindowHost window_host;
+  auto& host = window_host.host;
   host.on_page_ready = [&bench](orvane::shell::AppWindow&) { run_bench(bench); };
-  GtkApplication* app = gtk_application_new("dev.orvane.bench", G_APPLICATION_NON_UNIQUE);
-  g_application_register(G_APPLICATION(app), nullptr, nullptr);
-  bench.window = orvane::shell::create_app_window(app, web, ctx.main_window, false, host);
+  bench.window = window_host.open();
   g_timeout_add_seconds(
       600,
       +[](gpointer) -> gboolean {

@@ -2,11 +2,9 @@
 // its output decoded, kept in the scrollback and emitted into a counting sink, against a plain
 // reader of a pseudo-terminal running the same `cat`. Runs alternate; each figure is a median.
 //   orvane_terminal_bench <file> [runs]
-#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -14,11 +12,9 @@
 #include <mutex>
 #include <string>
 
+#include "pty_reader.hpp"
 #include "timing.hpp"
-#include "terminal/pty.hpp"
 #include "terminal/sessions.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -50,30 +46,11 @@ class CountingSink final : public orvane::EventSink {
   bool done_ = false;
 };
 
-std::vector<std::string> environment() {
-  std::vector<std::string> env;
-  for (char** e = environ; e && *e; ++e) env.emplace_back(*e);
-  return env;
-}
-
 // Bytes a plain reader gets from `cat file` on a pseudo-terminal.
 std::size_t plain(const std::string& file) {
-  auto child = orvane::terminal::PtyChild::spawn({.program = "/bin/cat", .args = {file}, .env = environment()});
-  std::size_t total = 0;
+  auto child = orvane::terminal::PtyChild::spawn({.program = "/bin/cat", .args = {file}, .env = orvane_bench::environment()});
   static std::size_t size = std::getenv("PLAIN_BLOCK") ? std::atoi(std::getenv("PLAIN_BLOCK")) : 65536;
-  std::vector<char> buffer(size);
-  while (true) {
-    pollfd fd{child.master(), POLLIN, 0};
-    ::poll(&fd, 1, -1);
-    ssize_t n = ::read(child.master(), buffer.data(), buffer.size());
-    if (n > 0) {
-      total += static_cast<std::size_t>(n);
-    } else if (n == 0 || errno != EAGAIN) {
-      break;
-    }
-  }
-  child.wait();
-  return total;
+  return orvane_bench::read_to_end(child, size);
 }
 
 std::size_t backend(const std::string& file, int run) {

@@ -4,14 +4,9 @@
 # under a private Xvfb display. Results in bench/results/terminal.txt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-work=$(mktemp -d /tmp/orvane-bench-terminal.XXXXXX)
-. setup/display.sh
-trap 'stop_display; rm -rf "$work"' EXIT
-mkdir -p bench/results
-out=bench/results/terminal.txt
-: > "$out"
-# 100 MB of printable lines of 99 characters (the terminal turns each line feed into CR LF).
-(set +o pipefail; head -c 75000000 /dev/urandom | base64 -w 99 | head -c 100000000 > "$work/data.txt")
+. bench/lib/terminal_data.sh
+# (the terminal turns each line feed of the data into CR LF)
+terminal_bench_setup terminal terminal
 ORVANE_BENCH_OUT="$work/backend.txt" "${BUILD:-build}/bench/orvane_terminal_bench" "$work/data.txt" "${RUNS:-5}" || status=$?
 cat "$work/backend.txt" >> "$out"
 start_display

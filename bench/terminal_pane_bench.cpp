@@ -5,11 +5,9 @@
 // median 10 ms or less.
 //   orvane_terminal_pane_bench <file> <page script> [rounds]   (needs a display; see terminal_pane_bench.sh)
 #include <gtk/gtk.h>
-#include <poll.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -17,20 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "lib/context.hpp"
-#include "lib/dispatcher.hpp"
-#include "lib/events.hpp"
-#include "lib/managed_state.hpp"
-#include "lib/shell/channel.hpp"
-#include "lib/shell/main_window.hpp"
-#include "lib/shell/web_context.hpp"
-#include "lib/states/feature_states.hpp"
 #include "page_script.hpp"
-#include "terminal/commands.hpp"
-#include "terminal/pty.hpp"
+#include "pty_reader.hpp"
+#include "terminal_window.hpp"
 #include "timing.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -43,24 +31,10 @@ std::string read_all(const std::string& path) {
 
 // Bytes a plain reader gets from the same command on a pseudo-terminal.
 std::size_t plain(const std::string& file) {
-  std::vector<std::string> env;
-  for (char** e = environ; e && *e; ++e) env.emplace_back(*e);
-  auto child = orvane::terminal::PtyChild::spawn(
-      {.program = "/bin/sh", .args = {"-c", "stty -onlcr; exec cat '" + file + "'"}, .env = env});
-  std::size_t total = 0;
-  std::vector<char> buffer(65536);
-  while (true) {
-    pollfd fd{child.master(), POLLIN, 0};
-    ::poll(&fd, 1, -1);
-    ssize_t n = ::read(child.master(), buffer.data(), buffer.size());
-    if (n > 0) {
-      total += static_cast<std::size_t>(n);
-    } else if (n == 0 || errno != EAGAIN) {
-      break;
-    }
-  }
-  child.wait();
-  return total;
+  auto child = orvane::terminal::PtyChild::spawn({.program = "/bin/sh",
+                                                  .args = {"-c", "stty -onlcr; exec cat '" + file + "'"},
+                                                  .env = orvane_bench::environment()});
+  return orvane_bench::read_to_end(child, 65536);
 }
 
 // Runs `body` in the page and waits for its JSON answer.
@@ -91,28 +65,14 @@ int main(int argc, char** argv) {
   const std::string harness = read_all(argv[2]);
   const int rounds = argc > 3 ? std::atoi(argv[3]) : 3;
 
-  auto ctx = orvane::make_context();
-  orvane::StateRegistry states;
-  orvane::manage_feature_states(states);
-  orvane::WindowEventRouter router;
-  orvane::Dispatcher dispatcher(states, router);
-  orvane::register_terminal_commands(dispatcher);
-
-  WebKitWebContext* web = orvane::shell::create_app_web_context(ctx, {});
-  orvane::shell::ChannelHost host;
-  host.dispatcher = &dispatcher;
-  host.router = &router;
-  host.facility = [](orvane::shell::AppWindow&, const std::string& name, const nlohmann::json&, orvane::Reply reply) {
-    reply(orvane::Answer::error("Command " + name + " not found"));
-  };
+  orvane_bench::TerminalWindowHost window_host;
+  auto& host = window_host.host;
   bool ready = false;
   host.on_page_ready = [&ready](orvane::shell::AppWindow&) {
     if (!ready) gtk_main_quit();
     ready = true;
   };
-  GtkApplication* app = gtk_application_new("dev.orvane.bench", G_APPLICATION_NON_UNIQUE);
-  g_application_register(G_APPLICATION(app), nullptr, nullptr);
-  auto* window = orvane::shell::create_app_window(app, web, ctx.main_window, false, host);
+  auto* window = window_host.open();
   g_timeout_add_seconds(
       900,
       +[](gpointer) -> gboolean {

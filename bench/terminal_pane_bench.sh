@@ -4,14 +4,8 @@
 # keystroke to painted echo. Results in bench/results/terminal_pane.txt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-work=$(mktemp -d /tmp/orvane-bench-pane.XXXXXX)
-. setup/display.sh
-trap 'stop_display; rm -rf "$work"' EXIT
-mkdir -p bench/results
-out=bench/results/terminal_pane.txt
-: > "$out"
-# 100 MB of printable lines of 99 characters
-(set +o pipefail; head -c 75000000 /dev/urandom | base64 -w 99 | head -c 100000000 > "$work/data.txt")
+. bench/lib/terminal_data.sh
+terminal_bench_setup pane terminal_pane
 (cd web && node ../bench/lib/bundle_page.mjs ../bench/lib/terminal_pane_page.ts terminalPaneBench "$work/pane.js")
 start_display
 echo "load: $(uptime)" >> "$out"

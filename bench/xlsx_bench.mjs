@@ -22,24 +22,21 @@ import {
   readFileSync,
   rmSync,
   statSync,
-  writeFileSync,
 } from "node:fs";
-import { createServer as createHttpServer } from "node:http";
 import { tmpdir } from "node:os";
-import { dirname, join } from "node:path";
-import { fileURLToPath, pathToFileURL } from "node:url";
+import { join } from "node:path";
 import {
-  launchChromium,
+  bundleHarness,
+  checkPageErrors,
   median,
+  openScriptPage,
   report,
   requireWeb,
-  startBridge,
-  web,
+  startBridgedPages,
+  writeResults,
 } from "./lib/pages.mjs";
 
-const here = dirname(fileURLToPath(import.meta.url));
 const ExcelJS = requireWeb("exceljs");
-const vite = await import(pathToFileURL(requireWeb.resolve("vite")).href);
 
 const RUNS = Number(process.argv[2] ?? 5);
 const ROWS = Number(process.argv[3] ?? 100_000);
@@ -98,33 +95,6 @@ function xlsx2csv(file, out) {
   return ms;
 }
 
-async function harnessScript() {
-  const out = await vite.build({
-    configFile: false,
-    logLevel: "silent",
-    root: web,
-    resolve: { alias: { "@": web } },
-    define: { "process.env.NODE_ENV": JSON.stringify("production") },
-    build: {
-      write: false,
-      minify: true,
-      lib: {
-        entry: join(web, "e2e/harness/office-viewers.ts"),
-        formats: ["iife"],
-        name: "Office",
-        fileName: () => "bundle.js",
-      },
-    },
-  });
-  const { output } = Array.isArray(out) ? out[0] : out;
-  // the viewer's style sheet goes into the page with the script
-  const css = output
-    .filter((o) => o.type === "asset" && o.fileName.endsWith(".css"))
-    .map((o) => String(o.source));
-  const style = `document.head.append(Object.assign(document.createElement("style"), { textContent: ${JSON.stringify(css.join("\n"))} }));`;
-  return `${style}\n${output.find((o) => o.type === "chunk").code}`;
-}
-
 async function main() {
   const scratch = mkdtempSync(join(tmpdir(), "orvane-xlsx-bench-"));
   const folder = join(scratch, "ws");
@@ -137,31 +107,16 @@ async function main() {
     `sheet: ${ROWS} rows × 10 columns, ${(statSync(file).size / 1e6).toFixed(1)} MB (generated in ${((Date.now() - made) / 1000).toFixed(1)} s)`,
   );
 
-  const server = createHttpServer((_, res) =>
-    res
-      .writeHead(200, { "Content-Type": "text/html" })
-      .end("<!doctype html><html><body style=margin:0></body></html>"),
-  );
-  await new Promise((r) => server.listen(0, "127.0.0.1", r));
-  const origin = `http://127.0.0.1:${server.address().port}`;
-  const bridge = await startBridge([folder], [origin]);
-  const browser = await launchChromium(["--no-sandbox", "--disable-gpu"]);
-  const script = await harnessScript();
+  const pages = await startBridgedPages([folder]);
+  const script = await bundleHarness("e2e/harness/office-viewers.ts", "Office");
   const results = { first: [], read: [], all: [], peer: [] };
   try {
-    const context = await browser.newContext({
-      viewport: { width: 1280, height: 800 },
-    });
-    await context.addInitScript(
-      (conn) => localStorage.setItem("orvane:bridge", conn),
-      JSON.stringify({ url: bridge.url, token: bridge.token }),
-    );
     for (let run = -1; run < RUNS; run++) {
-      const page = await context.newPage();
-      const errors = [];
-      page.on("pageerror", (e) => errors.push(e.message));
-      await page.goto(origin);
-      await page.addScriptTag({ content: script });
+      const { page, errors } = await openScriptPage(
+        pages.context,
+        pages.origin,
+        script,
+      );
       const t = await page.evaluate(
         ([root, rel]) => window.Office.timeWorkbook(root, rel),
         [folder, "orders.xlsx"],
@@ -175,7 +130,7 @@ async function main() {
         () => document.querySelector(".orv-fv__note")?.textContent ?? "",
       );
       await page.close();
-      if (errors.length) throw new Error(`page errors: ${errors.join(" | ")}`);
+      checkPageErrors(errors);
       const peer = xlsx2csv(file, join(scratch, "orders.csv"));
       if (run < 0) {
         say(`first rows: ${head.join(" / ")}`);
@@ -199,13 +154,10 @@ async function main() {
         `xlsx2csv ${fmt(peer)} ms (${csvLines} CSV lines); ratio ${(first / peer).toFixed(2)} (target ≤ 1.0: ${first <= peer ? "met" : "NOT met"})`,
     );
   } finally {
-    await browser.close();
-    await bridge.stop();
-    server.close();
+    await pages.stop();
     rmSync(scratch, { recursive: true, force: true });
   }
-  mkdirSync(join(here, "results"), { recursive: true });
-  writeFileSync(join(here, "results", "xlsx.txt"), lines.join("\n") + "\n");
+  writeResults("xlsx.txt", lines);
 }
 
 main().catch((e) => {

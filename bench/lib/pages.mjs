@@ -1,10 +1,11 @@
 // What the page benchmarks share: the front end's packages, the real local bridge program, a free
 // loopback port, the static export served by web/e2e/serve.mjs, Debian's Chromium and the figures.
 import { spawn } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createServer as createHttpServer } from "node:http";
 import { createRequire } from "node:module";
 import { createServer } from "node:net";
-import { tmpdir } from "node:os";
+import { loadavg, tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 
@@ -134,31 +135,116 @@ export function report() {
   return { lines, say };
 }
 
+let bundler;
 /**
- * A front-end module (relative to web/) bundled for production as a classic script that sets
- * `window[name]`, with the style sheets it imports put into the page first.
+ * A front-end module (`entry`, relative to web/ or absolute) bundled by web/e2e/bundle.ts as a
+ * classic script that sets `window[name]`; `{ styles, minify }` as that bundler takes them.
  */
-export async function bundleForPage(entry, name) {
-  const vite = await import(pathToFileURL(requireWeb.resolve("vite")).href);
-  const out = await vite.build({
-    configFile: false,
-    logLevel: "silent",
-    root: web,
-    resolve: { alias: { "@": web } },
-    define: {
-      "process.env.NODE_ENV": JSON.stringify("production"),
-      "process.env.NEXT_PUBLIC_SERVICE_ADDRESSES": "undefined",
-      "process.env.NEXT_PUBLIC_SHARE_SERVER_URL": "undefined",
-    },
-    oxc: { jsx: { development: false } },
-    build: {
-      write: false,
-      minify: true,
-      lib: { entry: join(web, entry), formats: ["iife"], name, fileName: () => "bundle.js" },
-    },
+export async function bundleForPage(entry, name, options = {}) {
+  if (!bundler) {
+    const { runnerImport } = requireWeb("vite");
+    bundler = (await runnerImport(join(web, "e2e/bundle.ts"))).module.bundle;
+  }
+  return bundler(entry, name, options);
+}
+
+/** A harness module bundled minified with its style sheets, as the page benchmarks load it. */
+export const bundleHarness = (entry, name) =>
+  bundleForPage(entry, name, { styles: true, minify: true });
+
+/** Serves an empty page on a free loopback port; answers { origin, close }. */
+export async function serveBlankPage() {
+  const server = createHttpServer((_, res) =>
+    res
+      .writeHead(200, { "Content-Type": "text/html" })
+      .end("<!doctype html><html><body style=margin:0></body></html>"),
+  );
+  await new Promise((r) => server.listen(0, "127.0.0.1", r));
+  return {
+    origin: `http://127.0.0.1:${server.address().port}`,
+    close: () => server.close(),
+  };
+}
+
+/**
+ * An empty page served on a free port, the real bridge on `folders` letting that page in, Chromium
+ * (no sandbox, no GPU) and a 1280 × 800 context whose pages know the bridge; stop() closes all.
+ */
+export async function startBridgedPages(folders) {
+  const blank = await serveBlankPage();
+  const bridge = await startBridge(folders, [blank.origin]);
+  const browser = await launchChromium(["--no-sandbox", "--disable-gpu"]);
+  const context = await browser.newContext({
+    viewport: { width: 1280, height: 800 },
   });
-  const { output } = Array.isArray(out) ? out[0] : out;
-  const css = output.filter((o) => o.type === "asset" && o.fileName.endsWith(".css")).map((o) => String(o.source));
-  const style = `document.head.append(Object.assign(document.createElement("style"), { textContent: ${JSON.stringify(css.join("\n"))} }));`;
-  return `${style}\n${output.find((o) => o.type === "chunk").code}`;
+  await context.addInitScript(
+    (conn) => localStorage.setItem("orvane:bridge", conn),
+    JSON.stringify({ url: bridge.url, token: bridge.token }),
+  );
+  const stop = async () => {
+    await browser.close();
+    await bridge.stop();
+    blank.close();
+  };
+  return { origin: blank.origin, bridge, browser, context, stop };
+}
+
+/** A new page of `context` at `origin` with `script` loaded; `errors` gathers its page errors. */
+export async function openScriptPage(context, origin, script) {
+  const page = await context.newPage();
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(e.message));
+  await page.goto(origin);
+  await page.addScriptTag({ content: script });
+  return { page, errors };
+}
+
+/** The path of the bridge's first workspace root, as the page asks for it. */
+export function firstRootPath(page, bridge) {
+  return page.evaluate(
+    async ({ url, token }) => {
+      const res = await fetch(`${url}/api/fs/roots`, {
+        headers: { Authorization: `Bearer ${token}` },
+      });
+      return (await res.json()).roots[0].path;
+    },
+    { url: bridge.url, token: bridge.token },
+  );
+}
+
+/** Throws when the page reported errors. */
+export function checkPageErrors(errors) {
+  if (errors.length) throw new Error(`page errors: ${errors.join(" | ")}`);
+}
+
+/**
+ * Chromium with one blank page (no secure context, so crypto.randomUUID is stood in for, as the
+ * modules' id helpers want it at load) with `script` loaded; throws when the script failed there.
+ */
+export async function blankScriptPage(script) {
+  const browser = await launchChromium();
+  const page = await browser.newPage();
+  const pageErrors = [];
+  page.on("pageerror", (e) => pageErrors.push(String(e)));
+  await page.setContent("<!doctype html><title>bench</title>");
+  await page.addScriptTag({
+    content: `crypto.randomUUID ??= () => "00000000-0000-4000-8000-" + String(Math.random()).slice(2, 14).padEnd(12, "0");`,
+  });
+  await page.addScriptTag({ content: script });
+  if (pageErrors.length)
+    throw new Error(`the bundle failed in the page: ${pageErrors.join("; ")}`);
+  return { browser, page };
+}
+
+/** The machine's load average, for the report. */
+export const loadLine = () =>
+  `load average during the run: ${loadavg()
+    .map((l) => l.toFixed(2))
+    .join(" ")}`;
+
+/** Writes a report's lines to bench/results/<file>. */
+export function writeResults(file, lines) {
+  const dir = resolve(dirname(fileURLToPath(import.meta.url)), "../results");
+  mkdirSync(dir, { recursive: true });
+  writeFileSync(join(dir, file), lines.join("\n") + "\n");
 }

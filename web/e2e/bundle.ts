@@ -9,16 +9,25 @@ const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 
 /**
  * The module at `entry` (relative to web/) as a classic script that sets `window[name]` to its
- * exports; with `styles`, the script also puts the style sheets the module imports into the page.
+ * exports; with `styles`, the script also puts the style sheets the module imports into the page;
+ * with `minify`, the script is minified as the export's code is.
  */
-export async function bundle(entry: string, name: string, options: { styles?: boolean } = {}): Promise<string> {
-  const { script, css } = await bundleWithStyles(entry, name);
+export async function bundle(
+  entry: string,
+  name: string,
+  options: { styles?: boolean; minify?: boolean } = {},
+): Promise<string> {
+  const { script, css } = await bundleWithStyles(entry, name, options);
   if (!options.styles) return script;
   return `document.head.append(Object.assign(document.createElement("style"), { textContent: ${JSON.stringify(css)} }));\n${script}`;
 }
 
 /** The same script, with the style sheets that the module's components import. */
-export async function bundleWithStyles(entry: string, name: string): Promise<{ script: string; css: string }> {
+export async function bundleWithStyles(
+  entry: string,
+  name: string,
+  options: { minify?: boolean } = {},
+): Promise<{ script: string; css: string }> {
   const out = await build({
     configFile: false,
     logLevel: "silent",
@@ -35,7 +44,7 @@ export async function bundleWithStyles(entry: string, name: string): Promise<{ s
     oxc: { jsx: { development: false } },
     build: {
       write: false,
-      minify: false,
+      minify: options.minify ?? false,
       lib: { entry: resolve(web, entry), formats: ["iife"], name, fileName: () => "bundle.js" },
     },
   });

@@ -47,6 +47,16 @@ async function reload(s: Session): Promise<void> {
   await s.waitForPage();
 }
 
+// Clicks a tab once the restored tab bar shows it; a reload renders the tabs a moment after the page answers.
+async function clickTab(s: Session, title: string): Promise<void> {
+  const clicked = await until(
+    () => s.execute<boolean>(`const t = document.querySelector('[role="tab"][title="' + arguments[0] + '"]'); if (!t) return false; t.click(); return true;`, [title]),
+    (v) => v,
+    20_000,
+  );
+  expect(clicked).toBe(true);
+}
+
 const screen = (s: Session, has: string, ms = 15_000) =>
   until(
     () => s.execute<string>(SCREEN),
@@ -241,7 +251,7 @@ describe("terminal panes", () => {
         [folder, path, id],
       );
       await reload(first);
-      await first.execute(`document.querySelector('[role="tab"][title="${path}"]').click(); return true;`);
+      await clickTab(first, path);
       expect(await screen(first, "fake-claude:")).toContain("fake-claude:--continue");
       const record = await first.execute<{ resumeSessionId?: string }>(`return JSON.parse(localStorage.getItem("orvane:terminal-sessions:v1"))[0];`);
       expect(record.resumeSessionId).toBe(id);
@@ -252,12 +262,7 @@ describe("terminal panes", () => {
     const second = await desk.driver.newSession();
     try {
       await second.waitForPage();
-      await until(
-        () => second.execute<boolean>(`return !!document.querySelector('[role="tab"][title="${path}"]')`),
-        (v) => v,
-        20_000,
-      );
-      await second.execute(`document.querySelector('[role="tab"][title="${path}"]').click(); return true;`);
+      await clickTab(second, path);
       expect(await screen(second, `fake-claude:--resume ${id}`)).toContain(`fake-claude:--resume ${id}`);
       await inPage(second, `return await window.__ORVANE__.invoke("terminal_close", { id: ${JSON.stringify(id)} });`);
     } finally {

@@ -2,31 +2,16 @@
 
 import { useCallback, useEffect, useState } from "react";
 
-import { SETTINGS_EVENTS } from "@/lib/client";
 import { useI18n } from "@/lib/i18n";
 import { passkeySupported, registerVault, saveProfile, sshProfiles, terminalClient, type SshForm, type SshProfile } from "@/lib/terminal";
 
 import { SshProfileForm } from "./SshProfileForm";
+import { useSshProfiles } from "./useSshProfiles";
 
 export interface SshConnectModalProps {
   open: boolean;
   onClose(): void;
   onConnect(profile: SshProfile): void;
-}
-
-function useProfiles(): SshProfile[] {
-  const [list, setList] = useState<SshProfile[]>(() => sshProfiles.list());
-  useEffect(() => {
-    const reread = () => setList(sshProfiles.list());
-    const onStorage = (e: StorageEvent) => e.key === "orvane:ssh-profiles" && reread();
-    window.addEventListener(SETTINGS_EVENTS.sshProfilesChanged, reread);
-    window.addEventListener("storage", onStorage);
-    return () => {
-      window.removeEventListener(SETTINGS_EVENTS.sshProfilesChanged, reread);
-      window.removeEventListener("storage", onStorage);
-    };
-  }, []);
-  return list;
 }
 
 const isPassword = (p: SshProfile) => p.auth === "password";
@@ -42,7 +27,7 @@ const authDesc = (p: SshProfile) =>
 /** The saved SSH connections: connect, edit, delete, or add one. */
 export function SshConnectModal({ open, onClose, onConnect }: SshConnectModalProps) {
   const { t } = useI18n();
-  const profiles = useProfiles();
+  const profiles = useSshProfiles();
   const [editing, setEditing] = useState<SshProfile | "new" | null>(null);
   const [noSecret, setNoSecret] = useState<Set<string>>(new Set());
   const [noticeFor, setNoticeFor] = useState<string | null>(null);

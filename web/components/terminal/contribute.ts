@@ -1,6 +1,7 @@
 // What the terminals contribute to the workspace window: the view of terminal tabs, what the tabs
-// ask about sessions, the new-terminal action and rail button, the agent-pane opener, the prune of
-// leftover sessions at start and the polling of the back end's session list.
+// ask about sessions, the new-terminal action, the rail's terminal and SSH buttons with their
+// menus, the tab bar's sessions button, the agent-pane opener, the prune of leftover sessions at
+// start and the polling of the back end's session list.
 import { createElement, lazy, Suspense } from "react";
 
 import { registerPipView } from "@/lib/window";
@@ -16,6 +17,10 @@ import {
   sshDialog,
   sshProfiles,
   profileInfo,
+  railSessions,
+  rectOf,
+  sessionsMenu,
+  sshQuickMenu,
   type SessionRow,
 } from "@/lib/terminal";
 import {
@@ -25,11 +30,14 @@ import {
   registerDocumentView,
   registerFrameService,
   registerStatusItem,
+  registerTabBarItem,
   setTerminalSessions,
 } from "@/lib/workspace";
 import { terminalSessionsItem } from "@/components/workspace";
 
 import { PruneAtStart } from "./PruneAtStart";
+import { SessionsButton } from "./SessionsButton";
+import { SessionsPopover, useSessionRecords } from "./SessionsPopover";
 import { SshDialogHost } from "./SshDialogHost";
 import { WorktreePromptHost } from "./WorktreePromptHost";
 
@@ -42,6 +50,19 @@ function Icon() {
 
 function SshIcon() {
   return createElement("path", { d: "M3 6h14v9H3zM6 9l2 1.5L6 12M10 12h3", strokeLinecap: "round", strokeLinejoin: "round", fill: "none" });
+}
+
+/** The rail's terminal button: a new terminal while none is open, else the popover of every workspace's sessions. */
+function runTerminals(anchor?: HTMLElement): void {
+  if (sessionRegistry.list().length === 0) void openNewTerminal();
+  else if (sessionsMenu.get()) sessionsMenu.close();
+  else sessionsMenu.open({ scope: "all", anchor: rectOf(anchor) });
+}
+
+/** The rail's SSH button: the quick-connect menu when profiles are saved, else the dialog. */
+function runSsh(anchor?: HTMLElement): void {
+  if (sshProfiles.list().length === 0) sshDialog.open();
+  else sshQuickMenu.open({ anchor: rectOf(anchor) });
 }
 
 export function contributeTerminal(): () => void {
@@ -61,7 +82,17 @@ export function contributeTerminal(): () => void {
   const offs = [
     registerDocumentView({ id: "terminal", kinds: ["terminal"], component: TerminalDocument }),
     registerAction({ id: "terminal.new", labelKey: "workspace.cmd.newTerminal", run: () => void openNewTerminal() }),
-    registerActivityEntry({ id: "terminal", group: "top", order: 40, labelKey: "workspace.rail.terminal", Icon, run: () => void openNewTerminal() }),
+    registerActivityEntry({
+      id: "terminal",
+      group: "top",
+      order: 40,
+      labelKey: "workspace.rail.terminals",
+      Icon,
+      useState: () => railSessions(useSessionRecords()),
+      run: runTerminals,
+    }),
+    registerTabBarItem({ id: "terminal.sessions", order: 40, component: SessionsButton }),
+    registerFrameService({ id: "terminal.sessionsMenu", component: SessionsPopover }),
     registerAgentTerminalOpener((req) => {
       // only the known agent CLIs: a request never names another program
       const provider = agentProvider(req.provider);
@@ -71,7 +102,7 @@ export function contributeTerminal(): () => void {
     registerFrameService({ id: "terminal.worktreePrompt", component: WorktreePromptHost }),
     registerFrameService({ id: "terminal.ssh", component: SshDialogHost }),
     registerAction({ id: "terminal.ssh", labelKey: "ssh.quick.manage", run: () => sshDialog.open() }),
-    registerActivityEntry({ id: "terminal.ssh", group: "top", order: 41, labelKey: "ssh.modal.title", Icon: SshIcon, run: () => sshDialog.open() }),
+    registerActivityEntry({ id: "terminal.ssh", group: "top", order: 41, labelKey: "workspace.rail.ssh", Icon: SshIcon, run: runSsh }),
     // A terminal moved out of its tab: the window's pane adopts the session and ends it when it goes.
     registerPipView({
       id: "terminal",

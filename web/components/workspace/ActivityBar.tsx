@@ -39,7 +39,7 @@ function EntryButton({ entry }: { entry: ActivityEntry }) {
       title={label + (state?.titleSuffix ?? "")}
       aria-label={label}
       aria-pressed={entry.useActive ? active : undefined}
-      onClick={entry.run}
+      onClick={(e) => entry.run(e.currentTarget)}
     >
       <Icon>
         <EntryIcon />

@@ -8,3 +8,4 @@ export { useWorkspaceFrame, type WorkspaceFrameActions } from "./frameContext";
 export * from "./statusbar";
 export { contributeBookmarks, BookmarksPopover, type BookmarksPopoverProps } from "./bookmarks";
 export { copyText } from "./tabs/clipboard";
+export { clampMenu } from "./menus";

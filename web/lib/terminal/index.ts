@@ -18,3 +18,4 @@ export * from "./sshProfiles";
 export * from "./sshForm";
 export * from "./sshDialog";
 export * from "./passkeyVault";
+export * from "./sessionsMenu";

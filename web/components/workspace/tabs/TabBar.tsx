@@ -3,6 +3,7 @@
 import { useEffect, useLayoutEffect, useRef, useState, type DragEvent, type MouseEvent } from "react";
 
 import { useI18n } from "@/lib/i18n";
+import { tabBarItems, useRegistry } from "@/lib/workspace/frame";
 import { getWorkspaceApi } from "@/lib/workspace/api";
 import { TAB_DRAG_TYPE } from "@/lib/workspace/dragTypes";
 import {
@@ -72,6 +73,7 @@ export function TabBar({ tabs, isDesktop, onNewNote }: TabBarProps) {
   const [drop, setDrop] = useState<{ ref: DocRef; side: "before" | "after" } | null>(null);
   const activeRef = useRef<HTMLDivElement | null>(null);
   const active = state.docs.active;
+  const items = useRegistry(tabBarItems);
 
   useEffect(() => {
     activeRef.current?.scrollIntoView?.({ behavior: "smooth", block: "nearest", inline: "nearest" });
@@ -195,6 +197,13 @@ export function TabBar({ tabs, isDesktop, onNewNote }: TabBarProps) {
         <button type="button" className="orv-tab__new" aria-label={t("tabbar.newNote")} title={t("tabbar.newNote")} onClick={onNewNote}>
           +
         </button>
+      )}
+      {items.length > 0 && (
+        <div className="orv-tabs__items">
+          {items.map(({ id, component: Item }) => (
+            <Item key={id} />
+          ))}
+        </div>
       )}
       {menu && <TabMenu menu={menu} tabs={tabs} isDesktop={isDesktop} onClose={() => setMenu(null)} />}
     </div>

@@ -20,7 +20,8 @@ export interface ActivityEntry {
   useActive?(): boolean;
   /** A React hook: whether the button shows at all, what its title adds and its dot. */
   useState?(): ActivityEntryState;
-  run(): void;
+  /** Called with the button, for entries that open a menu beside it. */
+  run(anchor?: HTMLElement): void;
 }
 
 export interface ActivityEntryState {

@@ -1,4 +1,4 @@
-// What features contribute to the frame: document views by kind, status-bar items, background services,
+// What features contribute to the frame: document views by kind, status-bar items, tab-bar buttons, background services,
 // activity-bar entries and actions.
 export * from "./registry";
 export * from "./documentViews";
@@ -16,3 +16,4 @@ export * from "./treeItems";
 export * from "./agentTerminals";
 export * from "./snippets";
 export * from "./folderHeads";
+export * from "./tabBarItems";

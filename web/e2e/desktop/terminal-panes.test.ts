@@ -1,14 +1,17 @@
 // Terminal panes in the real application with /bin/sh: a terminal tab runs `echo`, keeps its
 // scrollback across a reload, recolours with the theme, shows the exit line and closes on `exit`;
 // an agent pane of a fake `claude` comes back after a restart resuming its conversation; a pane
-// in attach mode (the picture-in-picture window's) adopts a running session and ends it when it goes.
+// in attach mode (the picture-in-picture window's) adopts a running session and ends it when it goes;
+// the sessions menu counts and opens the tabs; a password profile saved into the keyring logs in to
+// a real sshd without the password being typed.
 import { execFileSync } from "node:child_process";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
 import { afterAll, describe, expect, it } from "vitest";
 
+import { startSshd, sshdUnavailable } from "./sshd";
 import { inPage, type Session, until, useDriver } from "./webdriver";
 
 const home = mkdtempSync(join(tmpdir(), "orvane-term-home-"));
@@ -18,6 +21,13 @@ writeFileSync(join(folder, "Welcome.md"), "Hello\n");
 mkdirSync(join(home, ".local", "bin"), { recursive: true });
 writeFileSync(join(home, ".local", "bin", "claude"), '#!/bin/sh\necho "fake-claude:$*"\nexec sleep 1000\n');
 chmodSync(join(home, ".local", "bin", "claude"), 0o755);
+// ssh itself, reading the host keys of this test's home (ssh takes ~ from the password database,
+// which would be the machine's own root folder here); first on the application's PATH.
+const bin = mkdtempSync(join(tmpdir(), "orvane-term-bin-"));
+writeFileSync(join(bin, "ssh"), '#!/bin/sh\nexec /usr/bin/ssh -F none -o UserKnownHostsFile="$HOME/.ssh/known_hosts" "$@"\n');
+chmodSync(join(bin, "ssh"), 0o755);
+// A desktop session's private runtime folder, where a session's password is handed to ssh.
+const runtime = mkdtempSync(join(tmpdir(), "orvane-term-run-"));
 
 const SCREEN = "return [...document.querySelectorAll('.orv-terminal .xterm-rows')].map((e) => e.textContent).join('\\n')";
 
@@ -57,6 +67,21 @@ async function clickTab(s: Session, title: string): Promise<void> {
   expect(clicked).toBe(true);
 }
 
+// The rail's terminal button opens a terminal while none is open, else the sessions popover, whose
+// last button opens one.
+async function newTerminal(s: Session): Promise<void> {
+  const views = () => s.execute<number>("return document.querySelectorAll('.orv-tsplit').length");
+  const before = await views();
+  await s.execute(`document.querySelector('.orv-activitybar button[data-rail="terminal"]').click(); return true;`);
+  const popover = await until(
+    () => s.execute<boolean | null>("return document.querySelector('.orv-agpop__new') ? true : document.querySelector('.orv-termwt') ? false : null"),
+    (v) => v !== null,
+    3_000,
+  );
+  if (popover) await s.execute("document.querySelector('.orv-agpop__new').click(); return true;");
+  else if (popover === null) await until(views, (n) => n > before, 3_000);
+}
+
 const screen = (s: Session, has: string, ms = 15_000) =>
   until(
     () => s.execute<string>(SCREEN),
@@ -77,8 +102,10 @@ async function typeInto(s: Session, css: string, text: string): Promise<void> {
 }
 
 describe("terminal panes", () => {
-  const desk = useDriver({ SHELL: "/bin/sh", HOME: home });
+  const desk = useDriver({ SHELL: "/bin/sh", HOME: home, PATH: `${bin}:${process.env.PATH ?? "/usr/bin:/bin"}`, XDG_RUNTIME_DIR: runtime });
   afterAll(() => {
+    rmSync(bin, { recursive: true, force: true });
+    rmSync(runtime, { recursive: true, force: true });
     rmSync(home, { recursive: true, force: true });
     rmSync(folder, { recursive: true, force: true });
   });
@@ -104,8 +131,7 @@ describe("terminal panes", () => {
     try {
       await s.waitForPage();
       await openFolderAt(s, repo);
-      const newTerminal = `document.querySelector('.orv-activitybar button[aria-label="New terminal"]').click(); return true;`;
-      await s.execute(newTerminal);
+      await newTerminal(s);
       await until(
         () => s.execute<number>("return document.querySelectorAll('.orv-tsplit').length"),
         (n) => n >= 1,
@@ -114,7 +140,7 @@ describe("terminal panes", () => {
       // the first terminal of a repository with one worktree never asks
       expect(await s.execute<boolean>("return !!document.querySelector('.orv-termwt')")).toBe(false);
 
-      await s.execute(newTerminal);
+      await newTerminal(s);
       const title = await until(
         () => s.execute<string | null>("return document.querySelector('.orv-termwt__title')?.textContent ?? null"),
         (t) => t != null,
@@ -197,7 +223,7 @@ describe("terminal panes", () => {
     try {
       await s.waitForPage();
       await openFolder(s);
-      await s.execute(`document.querySelector('.orv-activitybar button[aria-label="New terminal"]').click(); return true;`);
+      await newTerminal(s);
       await type(s, "echo hi-$((6*7))\uE007");
       expect(await screen(s, "hi-42")).toContain("hi-42");
 
@@ -297,6 +323,138 @@ describe("terminal panes", () => {
       expect(await until(listed, (rows) => !rows.some((r) => r.id === id))).not.toContainEqual(expect.objectContaining({ id }));
     } finally {
       await s.end();
+    }
+  });
+  // A fresh start of this case's workspace: no sessions, tabs or saved servers from the others.
+  async function freshFolder(s: Session): Promise<void> {
+    await s.execute(
+      `for (const k of ["orvane:terminal-sessions:v1", "orvane:terminal-layouts:v1", "orvane:ssh-profiles", "orvane:opendocs:" + arguments[0], "orvane:panes:" + arguments[0]])
+         localStorage.removeItem(k);
+       return true;`,
+      [folder],
+    );
+    await openFolder(s);
+  }
+
+  const RAIL = `document.querySelector('.orv-activitybar button[data-rail="terminal"]')`;
+  const railTitle = (s: Session) => s.execute<string>(`return ${RAIL}.title`);
+  const activeTab = (s: Session) => s.execute<string | null>("return document.querySelector('.orv-tab--active')?.title ?? null");
+
+  it("counts the open terminals on the rail and the tab bar, and opens a tab chosen in the sessions popover", async () => {
+    const s = await desk.driver.newSession();
+    try {
+      await s.waitForPage();
+      await freshFolder(s);
+      expect(await railTitle(s)).toBe("Terminals");
+      await newTerminal(s);
+      expect(await until(() => railTitle(s), (t) => t === "Terminals · 1")).toBe("Terminals · 1");
+      const first = await activeTab(s);
+      // with a session open, the rail opens the popover of every workspace; its button opens another
+      await newTerminal(s);
+      const counts = () =>
+        s.execute<unknown[]>(
+          `const r = ${RAIL}, b = document.querySelector('.orv-tabsessions');
+           return [r.title, r.querySelector('[data-dot]')?.dataset.dot ?? null, b?.textContent, b?.title, b?.getAttribute('aria-label')];`,
+        );
+      expect(await until(counts, (c) => c[0] === "Terminals · 2")).toEqual([
+        "Terminals · 2",
+        "static",
+        "2",
+        "2 terminal(s) open",
+        "2 terminal(s) open across all workspaces; 0 prompt(s) running",
+      ]);
+      const second = await activeTab(s);
+      expect(second).not.toBe(first);
+
+      await s.execute("document.querySelector('.orv-tabsessions').click(); return true;");
+      const listed = await until(
+        () =>
+          s.execute<{ group: string[]; rows: string[] }>(
+            `return { group: [...document.querySelectorAll('.orv-agpop__ghead')].map((g) => g.textContent),
+                      rows: [...document.querySelectorAll('.orv-agpop__row')].map((r) => r.textContent) };`,
+          ),
+        (l) => l.rows.length === 2,
+      );
+      const name = folder.split("/").pop()!;
+      expect(listed).toEqual({ group: [`${name}2`], rows: [`Terminal${name}Open`, `Terminal${name}Open`] });
+      // the first terminal's row: its tab comes to the front and the popover goes
+      await s.execute(
+        `[...document.querySelectorAll('.orv-agpop__row')].find((r) => arguments[0].endsWith("/" + r.dataset.session)).click(); return true;`,
+        [first],
+      );
+      expect(await until(() => activeTab(s), (t) => t === first)).toBe(first);
+      expect(await s.execute<boolean>("return !!document.querySelector('.orv-agpop')")).toBe(false);
+
+      for (let i = 0; i < 2; i++) await s.execute("document.querySelector('.orv-tab--active .orv-tab__close')?.click(); return true;");
+      expect(await until(() => railTitle(s), (t) => t === "Terminals")).toBe("Terminals");
+    } finally {
+      await s.end();
+    }
+  });
+
+  const noSshd = sshdUnavailable();
+  it.skipIf(noSshd !== "")("logs in to sshd with a password saved in the keyring, connecting from the rail's quick-connect menu", async () => {
+    const server = await startSshd();
+    mkdirSync(join(home, ".ssh"), { recursive: true, mode: 0o700 });
+    writeFileSync(join(home, ".ssh", "known_hosts"), server.knownHost);
+    const s = await desk.driver.newSession();
+    let id: string | undefined;
+    try {
+      await s.waitForPage();
+      await freshFolder(s);
+      const ssh = `document.querySelector('.orv-activitybar button[data-rail="terminal.ssh"]')`;
+      expect(await s.execute<string>(`return ${ssh}.title`)).toBe("Remote access (SSH)");
+      // no saved server yet: the button opens the dialog
+      await s.execute(`${ssh}.click(); return true;`);
+      const opened = await until(
+        () => s.execute<boolean>("const b = document.querySelector('.orv-ssh__new'); b?.click(); return !!b;"),
+        (v) => v,
+      );
+      expect(opened).toBe(true);
+      await typeInto(s, "input[name='name']", "Test server");
+      await typeInto(s, "input[name='host']", "127.0.0.1");
+      await typeInto(s, "input[name='port']", `\uE003\uE003${server.port}`);
+      await typeInto(s, "input[name='user']", server.user);
+      await s.execute(
+        `[...document.querySelectorAll('[aria-label="Authentication method"] button')].find((b) => b.textContent === "Password").click(); return true;`,
+      );
+      await typeInto(s, "input[name='password']", server.password);
+      await s.execute("document.querySelector('.orv-ssh__save').click(); return true;");
+      const saved = await until(
+        () => s.execute<Array<{ id: string; port: number; auth: string }>>(`return JSON.parse(localStorage.getItem("orvane:ssh-profiles") ?? "[]");`),
+        (l) => l.length === 1,
+      );
+      expect(saved[0]).toMatchObject({ port: server.port, auth: "password" });
+      id = saved[0].id;
+      // the password is in the keyring, and nowhere in the page's storage
+      expect(await inPage<boolean>(s, `return await window.__ORVANE__.invoke("ssh_secret_has", { id: ${JSON.stringify(id)} });`)).toBe(true);
+      expect(await s.execute<string>("return JSON.stringify(Object.entries(localStorage))")).not.toContain(server.password);
+      await s.execute("document.querySelector('.orv-ssh__head button').click(); return true;");
+
+      // a saved server: the button opens the quick-connect menu, which connects at once
+      await s.execute(`${ssh}.click(); return true;`);
+      const item = await until(
+        () => s.execute<string | null>("return document.querySelector('.orv-sshq__item')?.textContent ?? null"),
+        (t) => t != null,
+      );
+      expect(item).toBe(`Test server${server.user}@127.0.0.1:${server.port}`);
+      await s.execute("document.querySelector('.orv-sshq__item').click(); return true;");
+      await screen(s, "$", 20_000);
+      await type(s, "echo in-as-$(id -un)\uE007");
+      const shown = await screen(s, `in-as-${server.user}`);
+      expect(shown).toContain(`in-as-${server.user}`);
+      // nothing asked for the password, and its one-use file is gone
+      expect(shown).not.toMatch(/password:/i);
+      expect(readdirSync(join(runtime, "orvane")).filter((f) => f.startsWith("ssh-secret-"))).toEqual([]);
+      await type(s, "exit\uE007");
+      await until(
+        () => s.execute<number>("return document.querySelectorAll('.orv-terminal').length"),
+        (n) => n === 0,
+      );
+    } finally {
+      if (id) await inPage(s, `return await window.__ORVANE__.invoke("ssh_secret_delete", { id: ${JSON.stringify(id)} });`).catch(() => {});
+      await s.end();
+      await server.stop();
     }
   });
 });

@@ -64,7 +64,7 @@ describe("what the buttons show", () => {
     // activity without an agent is no prompt running
     ["a shell marked active", [rec("a", { activity: "active" })], { titleSuffix: " · 1", dot: "static" }],
   ] as const)("rail: %s", (_, records, want) => {
-    expect(railSessions(records as SessionRecord[])).toEqual(want);
+    expect(railSessions(records as readonly SessionRecord[])).toEqual(want);
   });
 });
 

@@ -84,14 +84,14 @@ export function SshConnectModal({ open, onClose, onConnect }: SshConnectModalPro
   if (!open) return null;
   return (
     <div
-      className="orv-ssh"
+      className="orv-ssh-modal"
       role="dialog"
       aria-modal="true"
       aria-label={t("ssh.modal.aria")}
       onMouseDown={(e) => e.target === e.currentTarget && onClose()}
     >
-      <div className="orv-ssh__panel">
-        <div className="orv-ssh__head">
+      <div className="orv-ssh-modal__panel">
+        <div className="orv-ssh-modal__head">
           <h2>{t("ssh.modal.title")}</h2>
           <button type="button" aria-label={t("common.close")} onClick={onClose}>
             ×
@@ -101,20 +101,19 @@ export function SshConnectModal({ open, onClose, onConnect }: SshConnectModalPro
           <SshProfileForm editing={editing === "new" ? null : editing} onSave={save} onCancel={() => setEditing(null)} />
         ) : (
           <>
-            <ul className="orv-ssh__list">
+            <ul className="orv-ssh-modal__list">
               {profiles.map((p) => (
-                <li key={p.id} className="orv-ssh__row">
-                  <span className="orv-ssh__name">{p.name}</span>
-                  <span className="orv-ssh__where">
-                    {p.user}@{p.host}
-                    {p.port !== 22 ? `:${p.port}` : ""} · {t(authDesc(p))}
+                <li key={p.id} className="orv-ssh-modal__row">
+                  <span className="orv-ssh-modal__name">{p.name}</span>
+                  <span className="orv-ssh-modal__where">
+                    {p.user}@{p.host}:{p.port} · {t(authDesc(p))}
                   </span>
                   {noSecret.has(p.id) && (
-                    <span className="orv-ssh__badge" title={t("ssh.badge.noSecret.title")}>
+                    <span className="orv-ssh-modal__badge" title={t("ssh.badge.noSecret.title")}>
                       {t("ssh.badge.noSecret")}
                     </span>
                   )}
-                  <button type="button" className="orv-ssh__connect" onClick={() => connect(p)}>
+                  <button type="button" className="orv-ssh-modal__connect" onClick={() => connect(p)}>
                     {t("ssh.connect")}
                   </button>
                   <button type="button" aria-label={t("ssh.edit.aria", { name: p.name })} onClick={() => setEditing(p)}>
@@ -123,11 +122,11 @@ export function SshConnectModal({ open, onClose, onConnect }: SshConnectModalPro
                   <button type="button" aria-label={t("ssh.delete.aria", { name: p.name })} onClick={() => remove(p)}>
                     🗑
                   </button>
-                  {noticeFor === p.id && <p className="orv-ssh__notice">{t("ssh.connect.noSecret")}</p>}
+                  {noticeFor === p.id && <p className="orv-ssh-modal__notice">{t("ssh.connect.noSecret")}</p>}
                 </li>
               ))}
             </ul>
-            <button type="button" className="orv-ssh__new" onClick={() => setEditing("new")}>
+            <button type="button" className="orv-ssh-modal__new" onClick={() => setEditing("new")}>
               + {t("ssh.form.newTitle")}
             </button>
           </>

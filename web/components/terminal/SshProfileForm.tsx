@@ -17,8 +17,8 @@ function KeyBox({ keyPath }: { keyPath: string }) {
   const config = "AddKeysToAgent yes";
   const copy = (text: string) => void navigator.clipboard?.writeText(text).catch(() => {});
   return (
-    <div className="orv-ssh__keybox">
-      <div className="orv-ssh__keytitle">{t("ssh.keychain.title")}</div>
+    <div className="orv-ssh-modal__keybox">
+      <div className="orv-ssh-modal__keytitle">{t("ssh.keychain.title")}</div>
       <p>
         {t("ssh.keychain.desc.before")}
         <strong>{t("ssh.keychain.macOS")}</strong>
@@ -59,7 +59,7 @@ export function SshProfileForm({ editing, onSave, onCancel }: SshProfileFormProp
   };
   return (
     <form
-      className="orv-ssh__form"
+      className="orv-ssh-modal__form"
       onSubmit={(e) => {
         e.preventDefault();
         if (canSubmit(form, editing, busy)) void submit();
@@ -82,7 +82,7 @@ export function SshProfileForm({ editing, onSave, onCancel }: SshProfileFormProp
         {t("ssh.field.user")}
         <input name="user" aria-invalid={bad === "user" ? "true" : undefined} {...field("user")} />
       </label>
-      <div role="radiogroup" aria-label={t("ssh.auth.methodAria")} className="orv-ssh__seg">
+      <div role="radiogroup" aria-label={t("ssh.auth.methodAria")} className="orv-ssh-modal__seg">
         {(["key", "password", "fido2"] as const).map((a) => (
           <button key={a} type="button" role="radio" aria-checked={form.auth === a} onClick={() => setForm({ ...form, auth: a })}>
             {t(a === "key" ? "ssh.auth.key" : a === "password" ? "ssh.auth.password" : "ssh.auth.securityKey")}
@@ -109,7 +109,7 @@ export function SshProfileForm({ editing, onSave, onCancel }: SshProfileFormProp
               {...field("password")}
             />
           </label>
-          <div role="radiogroup" aria-label={t("ssh.protect.aria")} className="orv-ssh__seg">
+          <div role="radiogroup" aria-label={t("ssh.protect.aria")} className="orv-ssh-modal__seg">
             <span>{t("ssh.protectWith")}</span>
             <button
               type="button"
@@ -130,22 +130,22 @@ export function SshProfileForm({ editing, onSave, onCancel }: SshProfileFormProp
               {t("ssh.protect.passkey")}
             </button>
           </div>
-          <p className="orv-ssh__hint">
+          <p className="orv-ssh-modal__hint">
             {!passkeys ? t("ssh.passkey.unavailable") : form.secretStore === "passkey" ? t("ssh.hint.passkey") : t("ssh.hint.keychain")}
           </p>
-          {!passkeys && <p className="orv-ssh__hint">{t("ssh.hint.keychain")}</p>}
+          {!passkeys && <p className="orv-ssh-modal__hint">{t("ssh.hint.keychain")}</p>}
         </>
       )}
       {error && (
-        <p className="orv-ssh__error" role="alert">
+        <p className="orv-ssh-modal__error" role="alert">
           {error}
         </p>
       )}
-      <div className="orv-ssh__actions">
+      <div className="orv-ssh-modal__actions">
         <button type="button" onClick={onCancel}>
           {t("common.cancel")}
         </button>
-        <button type="submit" className="orv-ssh__save" disabled={!canSubmit(form, editing, busy)}>
+        <button type="submit" className="orv-ssh-modal__save" disabled={!canSubmit(form, editing, busy)}>
           {t("common.save")}
         </button>
       </div>

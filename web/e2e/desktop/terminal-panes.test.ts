@@ -407,7 +407,7 @@ describe("terminal panes", () => {
       // no saved server yet: the button opens the dialog
       await s.execute(`${ssh}.click(); return true;`);
       const opened = await until(
-        () => s.execute<boolean>("const b = document.querySelector('.orv-ssh__new'); b?.click(); return !!b;"),
+        () => s.execute<boolean>("const b = document.querySelector('.orv-ssh-modal__new'); b?.click(); return !!b;"),
         (v) => v,
       );
       expect(opened).toBe(true);
@@ -419,7 +419,7 @@ describe("terminal panes", () => {
         `[...document.querySelectorAll('[aria-label="Authentication method"] button')].find((b) => b.textContent === "Password").click(); return true;`,
       );
       await typeInto(s, "input[name='password']", server.password);
-      await s.execute("document.querySelector('.orv-ssh__save').click(); return true;");
+      await s.execute("document.querySelector('.orv-ssh-modal__save').click(); return true;");
       const saved = await until(
         () => s.execute<Array<{ id: string; port: number; auth: string }>>(`return JSON.parse(localStorage.getItem("orvane:ssh-profiles") ?? "[]");`),
         (l) => l.length === 1,
@@ -429,7 +429,7 @@ describe("terminal panes", () => {
       // the password is in the keyring, and nowhere in the page's storage
       expect(await inPage<boolean>(s, `return await window.__ORVANE__.invoke("ssh_secret_has", { id: ${JSON.stringify(id)} });`)).toBe(true);
       expect(await s.execute<string>("return JSON.stringify(Object.entries(localStorage))")).not.toContain(server.password);
-      await s.execute("document.querySelector('.orv-ssh__head button').click(); return true;");
+      await s.execute("document.querySelector('.orv-ssh-modal__head button').click(); return true;");
 
       // a saved server: the button opens the quick-connect menu, which connects at once
       await s.execute(`${ssh}.click(); return true;`);

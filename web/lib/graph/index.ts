@@ -1,9 +1,19 @@
 // The knowledge graph's front-end face: the client, its cache keys, queries and mutations, the
 // source lists, the object-type record with its merge and change impact, the ontology snapshot's
-// store, the reasoning seam and the database opener; the reasoner and its refresh; the
-// extraction calls and the window's ontology and schema runs.
+// store, the reasoning seam and the database opener; the graph context for a few words; the
+// reasoner and its refresh; the extraction calls and the window's ontology and schema runs.
 export { graphClient, cleanStatus } from "./client";
-export type { GraphClient, GraphStatus, OntologyGraph, OntologyNode, OntologyEdge, QueryResult, SemanticHit, OntologyViolation, AnalyzedDoc } from "./client";
+export type {
+  GraphClient,
+  GraphStatus,
+  OntologyGraph,
+  OntologyNode,
+  OntologyEdge,
+  QueryResult,
+  SemanticHit,
+  OntologyViolation,
+  AnalyzedDoc,
+} from "./client";
 export { graphKeys } from "./keys";
 export { cleanDanglingReferences, type DanglingReference } from "./dangling";
 export { parseSourceList, MAX_SOURCES, SOURCE_KINDS, type OntologySource, type SourceKind } from "./sources";
@@ -44,7 +54,14 @@ export {
   type ObjectProperty,
   type ObjectType,
 } from "./objectTypes";
-export { normalizeObjectAction, type ActionEffect, type ActionOperation, type ActionParameter, type ActionValidation, type ObjectAction } from "./objectActions";
+export {
+  normalizeObjectAction,
+  type ActionEffect,
+  type ActionOperation,
+  type ActionParameter,
+  type ActionValidation,
+  type ObjectAction,
+} from "./objectActions";
 export { PROPERTY_TYPES, type PropertyType } from "./objectValues";
 export { schemaChangeImpact, type ImpactSeverity, type SchemaChange, type SchemaImpact } from "./schemaImpact";
 export { refreshReasoningQuietly, registerReasoningRefresh } from "./reasoning";
@@ -80,5 +97,18 @@ export {
   type OntologyModelEntry,
 } from "./windowRuns";
 export { useGraphDatabaseOpener } from "./opener";
+export {
+  CONTEXT_ENTITIES,
+  createGraphContext,
+  graphContext,
+  loadOntologySnapshot,
+  ontologyTerms,
+  selectEntities,
+  type ContextEntity,
+  type GraphContext,
+  type GraphContextAnswer,
+  type GraphContextRequest,
+  type OntologySnapshot,
+} from "./context";
 export * from "./view";
 export * from "./explorer";

@@ -2,6 +2,8 @@
 // files, open reminders, upcoming events, contacts, and what the knowledge graph knows for the
 // topic's words), ranked and cut to what one AI request carries, then the AI's answer turned into
 // refs the editor can link. A newer run makes an older one's answer void.
+import { ontologyTerms } from "@/lib/graph";
+
 import type { TopicRef } from "./model";
 
 /** What the editor sends about a topic. */
@@ -107,7 +109,6 @@ export interface RunLog {
   start(run: { kind: "mindmap-refs"; trigger: "user"; engine: "llm"; title: string }): RunHandle;
 }
 
-export const MAX_TERMS = 40;
 export const NOTE_CANDIDATES = 60;
 export const FILE_CANDIDATES = 40;
 export const REMINDER_CANDIDATES = 60;
@@ -117,28 +118,9 @@ export const UNSCORED_DOCUMENTS = 24;
 export const OTHER_ITEMS = 20;
 export const MAX_SUGGESTIONS = 6;
 
-const STOP_WORDS = new Set([
-  ..."the and for with from that this into onto about over under what when where which who why how are was were been be is it its of on in to at by as or an a we you they our your their not but all any can will just than then there here have has had do does did".split(
-    " ",
-  ),
-  ..."그리고 그런데 하지만 그러나 또는 및 등 것 수 있다 없다 있는 없는 하는 하기 위해 위한 대한 대해 에서 으로 이다 입니다 합니다 그 이 저 더 좀 잘 중 때 후 전".split(
-    " ",
-  ),
-]);
-
-/** The topic's words: lower-cased runs of at least 2 letters or digits from its title, parent, siblings and memo, common words left out, each once, at most 40. */
+/** The topic's words: those of its title, parent, siblings and memo as the knowledge graph reads search words (lower-cased, 2 characters or more, common words left out, each once, at most 40). */
 export function contextTerms(ctx: TopicContext): string[] {
-  const text = [ctx.title, ctx.parentTitle ?? "", ...(ctx.siblingTitles ?? []), ctx.note ?? ""].join(" ");
-  const out: string[] = [];
-  const seen = new Set<string>();
-  for (const m of text.toLowerCase().matchAll(/[\p{L}\p{N}]+/gu)) {
-    const w = m[0];
-    if ([...w].length < 2 || STOP_WORDS.has(w) || seen.has(w)) continue;
-    seen.add(w);
-    out.push(w);
-    if (out.length >= MAX_TERMS) break;
-  }
-  return out;
+  return ontologyTerms([ctx.title, ctx.parentTitle ?? "", ...(ctx.siblingTitles ?? []), ctx.note ?? ""]);
 }
 
 const docId = (root: string, relPath: string) => `${root}::${relPath}`;

@@ -22,6 +22,7 @@ import {
   type UnionFile,
   UnionSaver,
   unionSheetIds,
+  useMindmapAiHost,
   useUnionOpen,
   writeSplitFile,
 } from "@/lib/mindmap";
@@ -87,6 +88,8 @@ export function UnionMindmap({ onClose, roots }: UnionMindmapProps) {
   useEffect(() => () => void current.current?.saver.flush(), []);
 
   const o = opened === "loading" ? null : opened;
+  // the AI aids work in the map the active sheet came from
+  const ai = useMindmapAiHost(source?.root ?? "", source?.relPath ?? "");
   // the union's changes come as documents: only the parts that changed are packed, each for its file
   const onSaveDocument = useCallback(
     (doc: MindmapDocument) => {
@@ -145,6 +148,7 @@ export function UnionMindmap({ onClose, roots }: UnionMindmapProps) {
             onSaveDocument={onSaveDocument}
             onActiveSheetChange={onActiveSheetChange}
             onSplitToFile={onSplitToFile}
+            {...ai}
           />
         )}
       </div>

@@ -11,7 +11,7 @@ import { useCallback, useMemo } from "react";
 
 import { errorText } from "@/lib/client";
 import { clearSheetFocus, setActiveSheet, sheetCounts, useAllComments, useSheetFocusRequest } from "@/lib/comments";
-import { type MindmapDocument, pickedRef, type SheetInfo, type TopicRef, writeSplitFile } from "@/lib/mindmap";
+import { type MindmapDocument, pickedRef, type SheetInfo, type TopicRef, useMindmapAiHost, writeSplitFile } from "@/lib/mindmap";
 import { normalizeRelPath } from "@/lib/paths";
 import type { FileParts, ViewerEntry } from "@/lib/viewers";
 import {
@@ -122,7 +122,7 @@ function pickTopicRef(_kind: "doc", done: (ref: TopicRef) => void): void {
 
 /**
  * A mind map's host side: its active sheet told to the comments, their open counts per sheet, the
- * sheet of a comment opened made active, its links opened.
+ * sheet of a comment opened made active, its links opened, and the AI aids.
  */
 function useMindmapHost(docRef: DocRef, mainRoot: string, mindmap: boolean): MindmapHostProps {
   const { root, relPath } = docRef;
@@ -134,6 +134,7 @@ function useMindmapHost(docRef: DocRef, mainRoot: string, mindmap: boolean): Min
   const comments = useAllComments(mindmap ? mainRoot || root : "");
   const counts = useMemo(() => (mindmap ? sheetCounts(comments, { root, relPath }).bySheet : {}), [mindmap, comments, root, relPath]);
   const focus = useSheetFocusRequest(root, relPath);
+  const ai = useMindmapAiHost(root, mindmap ? relPath : "", mainRoot || root);
   const onMindmapActiveSheetChange = useCallback(
     (sheet: SheetInfo | null) => {
       setActiveSheet(root, relPath, sheet);
@@ -150,6 +151,7 @@ function useMindmapHost(docRef: DocRef, mainRoot: string, mindmap: boolean): Min
     onPickRef: pickTopicRef,
     onSplitToFile,
     canAttachReminder: false,
+    ...ai,
   };
 }
 

@@ -1,9 +1,9 @@
 // What every kind's viewer is given by the file viewer.
-import type { MindmapDocument, SheetInfo, TopicRef } from "@/lib/mindmap";
+import type { MindmapAiHostProps, MindmapDocument, SheetInfo, TopicRef } from "@/lib/mindmap";
 import type { FileParts, ViewerData, ViewerEntry } from "@/lib/viewers";
 
-/** What the host gives a mind map besides its contents. */
-export interface MindmapHostProps {
+/** What the host gives a mind map besides its contents (the AI aids only while AI services are registered). */
+export interface MindmapHostProps extends MindmapAiHostProps {
   /** Hears the active sheet (null once the file closes). */
   onMindmapActiveSheetChange?: (sheet: SheetInfo | null) => void;
   /** Open comments per sheet id. */

@@ -104,6 +104,7 @@ export {
   loadOntologySnapshot,
   ontologyTerms,
   selectEntities,
+  type ContextClient,
   type ContextEntity,
   type GraphContext,
   type GraphContextAnswer,

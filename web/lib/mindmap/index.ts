@@ -1,6 +1,6 @@
 // Mind-map documents: the model, the ".xmind" file, the editor's operations, copied branches, the
 // union of all maps, links kept up with moves, the text fed to AI prompts, and the editor's layout,
-// history and saving.
+// history and saving, and the host's side of the AI aids.
 export * from "./model";
 export * from "./codec";
 export * from "./ops";
@@ -18,3 +18,4 @@ export * from "./suggest";
 export * from "./unionSave";
 export * from "./splitFile";
 export * from "./unionView";
+export * from "./aiHost";

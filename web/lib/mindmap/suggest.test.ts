@@ -1,6 +1,8 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
 
+import { createGraphContext, type ContextClient } from "@/lib/graph";
+
 import {
   type CandidatePool,
   contextTerms,
@@ -166,5 +168,44 @@ describe("the suggester", () => {
     releases.forEach((release) => release());
     expect(await older).toBeNull();
     expect((await newer)!.suggestions).toHaveLength(1);
+  });
+
+  it("ranks first the documents of the entities the knowledge graph finds for the topic's words", async () => {
+    // the graph's own context over a stand-in client: one entity named like the topic, one neighbour
+    const node = (id: string, name: string, ref: string) => ({
+      id,
+      kind: "object" as const,
+      name,
+      type: "",
+      objectType: "",
+      inferredTypes: [],
+      sources: [{ kind: "note" as const, ref, title: name }],
+    });
+    const client: ContextClient = {
+      status: async () => ({ connected: true, path: "/db", nodeCount: 2, error: null, recovered: null }),
+      open: async () => ({ connected: true, path: "/db", nodeCount: 2, error: null, recovered: null }),
+      ontologyStats: async () => ({ objects: 2, activities: 0, relations: 1 }),
+      ontologyGraph: async () => ({
+        nodes: [node("e1", "Budget", "money/budget.md"), node("e2", "Finance", "b.md")],
+        edges: [{ source: "e1", target: "e2", predicate: "owner", inferred: false, sources: [] }],
+      }),
+      ontologySchema: async () => ({ objectTypes: [] }),
+      listObjects: async () => [],
+      listAnalyzedDocs: async () => [],
+      semanticSearch: async () => [],
+    };
+    let asked: SuggestRequest | null = null;
+    const suggest = createRefSuggester({
+      self: { root: "/graph-w", relPath: self.relPath },
+      pool: async () => ({
+        ...emptyPool(),
+        notes: [doc("a.md", "Launch budget", 2), doc("b.md", "Other", 1)].map((d) => ({ ...d, root: "/graph-w" })),
+      }),
+      graph: createGraphContext(client),
+      ai: async (req) => ((asked = req), { suggestions: [] }),
+    });
+    await suggest({ title: "Budget" });
+    // Budget's note (4), then Finance's (3, a neighbour), then the note naming the word
+    expect(asked!.candidates.map((c) => c.id)).toEqual(["/graph-w::money/budget.md", "/graph-w::b.md", "/graph-w::a.md"]);
   });
 });

@@ -19,6 +19,10 @@ export function MindmapFile({ data, editable, onSaveBinary, onDirtyChange, mindm
       openReminders={mindmap?.openReminders}
       onPickRef={mindmap?.onPickRef}
       onSplitToFile={mindmap?.onSplitToFile}
+      autoSuggestRefs={mindmap?.autoSuggestRefs}
+      onSuggestRefs={mindmap?.onSuggestRefs}
+      onReviewNodePlan={mindmap?.onReviewNodePlan}
+      onReviewMapPlan={mindmap?.onReviewMapPlan}
     />
   );
 }

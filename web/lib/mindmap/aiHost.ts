@@ -1,0 +1,104 @@
+// The host's side of the mind-map editor's AI aids. The model calls belong to the AI services,
+// which register them here (`registerMindmapAi`); while none is registered the editor shows no AI
+// item. With one, the host builds "find related items" over the workspace's recent notes and
+// files and the knowledge graph's context for the topic's words, and passes the reviews on.
+import { type QueryClient, useQueryClient } from "@tanstack/react-query";
+import { useMemo, useSyncExternalStore } from "react";
+
+import { graphContext, type RunLog as AiRunLog } from "@/lib/graph";
+import { useWorkspaceSettings } from "@/lib/settings";
+import { createRegistry, workspaceQueries, type FileEntry, type LinkIndex, type NoteEntry } from "@/lib/workspace";
+
+import {
+  createRefSuggester,
+  type AiSuggestAnswer,
+  type CandidatePool,
+  type GraphContext,
+  type RunLog,
+  type SuggestRequest,
+  type SuggestResult,
+  type TopicContext,
+} from "./suggest";
+
+export interface MindmapAiEntry {
+  id: string;
+  /** The model call of "find related items" in a workspace (at most 6 suggestions and an enrichment). */
+  suggestRefs: (root: string, request: SuggestRequest) => Promise<AiSuggestAnswer>;
+  /** Starts the agents' review of one topic of a map. */
+  reviewNode?: (root: string, relPath: string, ctx: TopicContext) => void;
+  /** Starts a plan for a whole map. */
+  reviewMap?: (root: string, relPath: string, plan: { title: string; outline: string }) => void;
+  /** The AI run log the searches are recorded in. */
+  runLog?: AiRunLog;
+}
+
+const mindmapAis = createRegistry<MindmapAiEntry>();
+
+/** Adds the AI services the editor's aids run on; answers the function that takes them out again. */
+export function registerMindmapAi(entry: MindmapAiEntry): () => void {
+  return mindmapAis.register(entry);
+}
+
+const firstAi = () => mindmapAis.list()[0] ?? null;
+
+/** The workspace's notes (with their indexed titles and texts) and other files, as the related-items search offers them. */
+export function documentPool(root: string, notes: readonly NoteEntry[], index: LinkIndex | undefined, files: readonly FileEntry[]): CandidatePool {
+  const noteEntries = notes.map((n) => {
+    const indexed = index?.notes[n.relPath];
+    return { root, relPath: n.relPath, title: indexed?.title || n.name, text: indexed?.text ?? "", modifiedMs: n.modifiedMs };
+  });
+  const fileEntries = files
+    .filter((f) => !/\.md$/i.test(f.relPath))
+    .map((f) => ({ root, relPath: f.relPath, title: f.name.replace(/\.xmind$/i, ""), modifiedMs: f.modifiedMs }));
+  // reminders, events and contacts join once their services are on this platform
+  return { notes: noteEntries, files: fileEntries, reminders: [], events: [], contacts: [] };
+}
+
+async function readPool(queryClient: QueryClient, root: string): Promise<CandidatePool> {
+  const [notes, index, files] = await Promise.all([
+    queryClient.fetchQuery(workspaceQueries.noteList(root)),
+    queryClient.fetchQuery(workspaceQueries.linkIndex(root)).catch(() => undefined),
+    queryClient.fetchQuery(workspaceQueries.fileList(root)),
+  ]);
+  return documentPool(root, notes, index, files);
+}
+
+/** The suggest module's run log over the AI services' one, for a workspace. */
+function runLogOf(log: AiRunLog | undefined, root: string): RunLog | undefined {
+  if (!log) return undefined;
+  return { start: (run) => ({ finish: log(root, { ...run, detail: "" }) }) };
+}
+
+export interface MindmapAiHostProps {
+  autoSuggestRefs?: boolean;
+  onSuggestRefs?: (ctx: TopicContext) => Promise<SuggestResult | null>;
+  onReviewNodePlan?: (ctx: TopicContext) => void;
+  onReviewMapPlan?: (plan: { title: string; outline: string }) => void;
+}
+
+/**
+ * The AI aids for the map at `root`/`relPath` (`settingsRoot`: the workspace whose settings
+ * hold `mindmapAutoLinkEnabled`); nothing while no AI services are registered or no map is given.
+ */
+export function useMindmapAiHost(root: string, relPath: string, settingsRoot = root, graph: GraphContext = graphContext): MindmapAiHostProps {
+  const queryClient = useQueryClient();
+  const ai = useSyncExternalStore(mindmapAis.subscribe, firstAi, firstAi);
+  const [settings] = useWorkspaceSettings(settingsRoot);
+  const auto = settings.mindmapAutoLinkEnabled === true;
+  return useMemo(() => {
+    if (!ai || !root || !relPath) return {};
+    const onSuggestRefs = createRefSuggester({
+      self: { root, relPath },
+      pool: () => readPool(queryClient, root),
+      graph,
+      ai: (request) => ai.suggestRefs(root, request),
+      runLog: runLogOf(ai.runLog, root),
+    });
+    return {
+      autoSuggestRefs: auto,
+      onSuggestRefs,
+      ...(ai.reviewNode ? { onReviewNodePlan: (ctx: TopicContext) => ai.reviewNode!(root, relPath, ctx) } : {}),
+      ...(ai.reviewMap ? { onReviewMapPlan: (plan: { title: string; outline: string }) => ai.reviewMap!(root, relPath, plan) } : {}),
+    };
+  }, [ai, root, relPath, auto, queryClient, graph]);
+}

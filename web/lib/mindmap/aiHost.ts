@@ -22,7 +22,7 @@ import {
 
 export interface MindmapAiEntry {
   id: string;
-  /** The model call of "find related items" in a workspace (at most 6 suggestions and an enrichment). */
+  /** The model call of "find related items" in a workspace (at most 6 suggestions and an enrichment; none without AI settings). */
   suggestRefs: (root: string, request: SuggestRequest) => Promise<AiSuggestAnswer>;
   /** Starts the agents' review of one topic of a map. */
   reviewNode?: (root: string, relPath: string, ctx: TopicContext) => void;

@@ -144,7 +144,7 @@ describe("the link extensions", () => {
   });
 
   it("draw a long note just after it is first shown, as they draw it block by block", async () => {
-    const long = Array.from({ length: 100 }, () => NOTE).join("\n\n");
+    const long = `${NOTE}\n\n${"A long paragraph. ".repeat(1500)}`;
     const shown = await open(long, true);
     expect(shown.state().doc.content.size).toBeGreaterThan(LONG_NOTE);
     const all = () => Object.values(drawn(shown.state())).flat();

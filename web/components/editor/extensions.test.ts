@@ -4,7 +4,7 @@
 import { BlockNoteEditor } from "@blocknote/core";
 import { EditorState, TextSelection, type Transaction } from "@tiptap/pm/state";
 import type { Decoration, DecorationSet } from "@tiptap/pm/view";
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { translator } from "@/lib/i18n";
 
@@ -13,6 +13,7 @@ import { mermaidWidgetKey } from "../../lib/editor/embeds";
 import { editorSchema } from "./schema";
 import { createLinkContext, linkExtensions } from "./extensions";
 import { audioEmbedKey } from "./extensions/audioEmbed";
+import { LONG_NOTE } from "./extensions/blockPlugin";
 import { imageEmbedKey } from "./extensions/imageEmbed";
 import { linkPreviewKey } from "./extensions/linkPreview";
 import { mermaidEmbedKey } from "./extensions/mermaidEmbed";
@@ -41,15 +42,17 @@ afterEach(() => {
   document.body.replaceChildren();
 });
 
-async function open(markdown: string) {
+/** An editor over `markdown`, its blocks placed after it is shown, or before (as a note opens). */
+async function open(markdown: string, placedFirst = false) {
   const ctx = createLinkContext({ current: { meta: {}, onSave() {} } as unknown as EditorProps }, translator("en"));
   const editor = BlockNoteEditor.create({ schema: editorSchema, extensions: linkExtensions(ctx) });
+  const blocks = await editor.tryParseMarkdownToBlocks(markdown);
+  if (placedFirst) editor.replaceBlocks(editor.document, blocks as never);
   const host = document.createElement("div");
   document.body.append(host);
   editor.mount(host);
   opened.push(editor as never);
-  const blocks = await editor.tryParseMarkdownToBlocks(markdown);
-  editor.replaceBlocks(editor.document, blocks as never);
+  if (!placedFirst) editor.replaceBlocks(editor.document, blocks as never);
   const tiptap = editor._tiptapEditor;
   return {
     state: () => tiptap.state,
@@ -139,6 +142,16 @@ describe("the link extensions", () => {
       ].sort(),
     );
   });
+
+  it("draw a long note just after it is first shown, as they draw it block by block", async () => {
+    const long = `${NOTE}\n\n${"A long paragraph. ".repeat(1500)}`;
+    const shown = await open(long, true);
+    expect(shown.state().doc.content.size).toBeGreaterThan(LONG_NOTE);
+    const all = () => Object.values(drawn(shown.state())).flat();
+    expect(all()).toEqual([]);
+    await vi.waitFor(() => expect(all()).not.toEqual([]));
+    expect(drawn(shown.state())).toEqual(drawn((await open(long)).state()));
+  }, 30_000);
 
   it("show a link raw while the selection touches it, an embed while the cursor is inside it, a diagram's code while the selection is in it", async () => {
     const ed = await open(NOTE);

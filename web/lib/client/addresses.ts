@@ -60,20 +60,29 @@ function isObject(v: unknown): v is Record<string, unknown> {
   return typeof v === "object" && v !== null && !Array.isArray(v);
 }
 
-function parseBuildRecord(): Record<string, unknown> {
+function parseBuildRecord(json: string | undefined): Record<string, unknown> {
+  if (json == null || json.trim() === "") return {};
   try {
-    const parsed: unknown = JSON.parse(process.env.NEXT_PUBLIC_SERVICE_ADDRESSES ?? "");
+    const parsed: unknown = JSON.parse(json);
     return isObject(parsed) ? parsed : {};
   } catch {
     return {};
   }
 }
 
+// The build's values are fixed when the front end is built: read once for the texts they are read
+// from (a long note asks for an address for each of its blocks).
+let built: { json: string | undefined; share: string | undefined; record: Record<string, unknown> } | null = null;
+
 /** The build's values: one JSON record, and the share server's own older variable. */
 function buildRecord(): Record<string, unknown> {
-  const record = parseBuildRecord();
-  const share = process.env.NEXT_PUBLIC_SHARE_SERVER_URL?.trim();
-  return share && record.shareServer === undefined ? { ...record, shareServer: share } : record;
+  const json = process.env.NEXT_PUBLIC_SERVICE_ADDRESSES;
+  const share = process.env.NEXT_PUBLIC_SHARE_SERVER_URL;
+  if (built && built.json === json && built.share === share) return built.record;
+  const record = parseBuildRecord(json);
+  const shareServer = share?.trim();
+  built = { json, share, record: shareServer && record.shareServer === undefined ? { ...record, shareServer } : record };
+  return built.record;
 }
 
 function deviceRecord(): Record<string, unknown> {

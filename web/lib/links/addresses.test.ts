@@ -67,6 +67,11 @@ describe("Figma links", () => {
     ["https://help.figma.com/file/AbC123", null, ""],
     ["https://figma.com.evil.test/file/AbC123", null, ""],
     ["ftp://www.figma.com/file/AbC123", null, ""],
+    // hosts spelled otherwise than the parser reads them
+    ["https://www.figm%61.com/file/AbC123", { kind: "design", fileKey: "AbC123" }, "Design"],
+    ["https://www.ｆｉｇｍａ.com/file/AbC123", { kind: "design", fileKey: "AbC123" }, "Design"],
+    ["https://www.fig\tma.com/file/AbC123", { kind: "design", fileKey: "AbC123" }, "Design"],
+    ["https://figma.com@evil.test/file/AbC123", null, ""],
   ])("%s", (href, expected, subtitle) => {
     const link = parseFigmaLink(href);
     expect(link).toEqual(expected && { url: href, ...expected });
@@ -87,6 +92,9 @@ describe("Figma links", () => {
     expect(figmaHosts()).toEqual(["design.test", "www.design.test"]);
     expect(parseFigmaLink("http://www.design.test:8080/proto/P1")?.kind).toBe("proto");
     expect(parseFigmaLink("https://www.figma.com/proto/P1")).toBeNull();
+    // an address as a number names the same host in other spellings
+    localStorage.setItem(SERVICE_ADDRESSES_KEY, JSON.stringify({ figmaWeb: "http://127.0.0.1:9" }));
+    expect(parseFigmaLink("http://2130706433:9/file/F1")?.fileKey).toBe("F1");
   });
 
   it("let the live embed keep its origin only when that is another site", () => {

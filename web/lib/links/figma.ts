@@ -39,8 +39,22 @@ function decodeSegment(segment: string): string {
   }
 }
 
+// An address of printable ASCII without percent escapes names its host as written, only
+// lower-cased, unless that host is a number (an IP address, which has other spellings).
+const PLAIN = /^[\x20-\x24\x26-\x7e]*$/;
+const NUMERIC_HOST = /(^|\.)(\d+|0x[0-9a-f]*)\.?$|[[:]/i;
+
+/** Whether `href` may name one of `hosts`: false only where its text shows it names none. */
+function mayName(href: string, hosts: string[]): boolean {
+  if (!PLAIN.test(href) || hosts.some((h) => NUMERIC_HOST.test(h))) return true;
+  const lower = href.toLowerCase();
+  return hosts.some((h) => lower.includes(h));
+}
+
 /** The Figma link `href` is, or null. */
 export function parseFigmaLink(href: string, hosts: string[] = figmaHosts()): FigmaLink | null {
+  // Most links of a note are not Figma's: told so from their text, without parsing them.
+  if (!mayName(href, hosts)) return null;
   let url: URL;
   try {
     url = new URL(href);

@@ -3,7 +3,8 @@
 // depends on it), not the whole note. What a block holds is read once per block node (nodes that
 // did not change are the same objects), and the whole document is drawn again only when a change
 // alters what other blocks' decorations depend on (a name counted across the note, the first of
-// two identical addresses).
+// two identical addresses). A long note is first drawn just after it is shown, so that its first
+// paint does not wait for its decorations.
 import type { Node as PMNode } from "@tiptap/pm/model";
 import { type EditorState, Plugin, type PluginKey, type PluginSpec, type Transaction } from "@tiptap/pm/state";
 import { type Decoration, DecorationSet } from "@tiptap/pm/view";
@@ -39,10 +40,18 @@ export interface BlockPass<Item> {
 export interface PassState {
   set: DecorationSet;
   focus: Focus | null;
+  /** A long note's first drawing waits until the note is shown: nothing is drawn until then. */
+  pending?: boolean;
 }
 
 /** Beyond this many changed blocks, the document is simply drawn again. */
 const MANY = 300;
+
+/** A document longer than this (in positions) is first drawn once it has been shown. */
+export const LONG_NOTE = 20_000;
+
+/** The transaction's meta value that draws a waiting document. */
+const DRAW = "draw";
 
 interface Block {
   node: PMNode;
@@ -146,9 +155,15 @@ export function blockPlugin<Item>(pass: BlockPass<Item>): Plugin<PassState> {
   return new Plugin<PassState>({
     key: pass.key,
     state: {
-      init: (_config, state) => ({ set: drawAll(state), focus: pass.focus?.(state, itemsOf) ?? null }),
+      init: (_config, state) => {
+        const focus = pass.focus?.(state, itemsOf) ?? null;
+        // The first paint of a long note does not wait for its decorations (the view draws them next).
+        if (state.doc.content.size > LONG_NOTE) return { set: DecorationSet.empty, focus, pending: true };
+        return { set: drawAll(state), focus };
+      },
       apply(tr, prev, oldState, state) {
         const focus = pass.focus?.(state, itemsOf) ?? null;
+        if (prev.pending) return tr.getMeta(pass.key) === DRAW ? { set: drawAll(state), focus } : { ...prev, focus };
         const focusMoved = (focus?.key ?? null) !== (prev.focus?.key ?? null);
         if (!tr.docChanged && !focusMoved) return prev;
         const dirty = new Map<number, PMNode>();
@@ -193,6 +208,34 @@ export function blockPlugin<Item>(pass: BlockPass<Item>): Plugin<PassState> {
         }
         return { set, focus };
       },
+    },
+    view(view) {
+      let frame: number | undefined;
+      let timer: ReturnType<typeof setTimeout> | undefined;
+      let live = true;
+      const draw = () => {
+        timer = undefined;
+        if (live && pass.key.getState(view.state)?.pending) view.dispatch(view.state.tr.setMeta(pass.key, DRAW).setMeta("addToHistory", false));
+      };
+      // After the next paint: a frame's callback runs before it, a task queued from there after it.
+      const schedule = (state: EditorState) => {
+        if (!pass.key.getState(state)?.pending || frame !== undefined || timer !== undefined) return;
+        if (typeof requestAnimationFrame === "function")
+          frame = requestAnimationFrame(() => {
+            frame = undefined;
+            timer = setTimeout(draw, 0);
+          });
+        else timer = setTimeout(draw, 0);
+      };
+      schedule(view.state);
+      return {
+        update: (v) => schedule(v.state),
+        destroy: () => {
+          live = false;
+          if (frame !== undefined) cancelAnimationFrame(frame);
+          if (timer !== undefined) clearTimeout(timer);
+        },
+      };
     },
     props: {
       decorations(state) {

@@ -17,18 +17,27 @@ export const linkPreviewKey = new PluginKey("orvLinkPreview");
 
 type Item = { card: string } | { figma: [number, number] };
 
+// Figma's hosts, read once for all the blocks drawn in one go (a long note's first drawing reads
+// every block), and again from the next task on.
+let passHosts: string[] | null = null;
+function hostsNow(): string[] {
+  if (!passHosts) {
+    passHosts = figmaHosts();
+    queueMicrotask(() => (passHosts = null));
+  }
+  return passHosts;
+}
+
 function scan(node: PMNode): Item[] {
   if (isCode(node)) return [];
   const text = blockText(node);
   const bare = text.includes("://") ? bareUrlOf(text) : null;
   if (bare) return [{ card: bare }];
   const out: Item[] = [];
-  let hosts: string[] | null = null;
   node.forEach((child, offset) => {
     const href = child.isText ? child.marks.find((m) => m.type.name === "link")?.attrs.href : null;
     if (typeof href !== "string") return;
-    hosts ??= figmaHosts();
-    if (parseFigmaLink(href, hosts)) out.push({ figma: [offset, offset + child.nodeSize] });
+    if (parseFigmaLink(href, hostsNow())) out.push({ figma: [offset, offset + child.nodeSize] });
   });
   return out;
 }
@@ -47,7 +56,7 @@ export function linkPreviewPlugin(ctx: LinkContext) {
         }
         if (ordinals[i] !== 0) return;
         const url = item.card;
-        const figma = parseFigmaLink(url);
+        const figma = parseFigmaLink(url, hostsNow());
         out.push(
           Decoration.widget(pos + node.nodeSize, () => (figma ? figmaCard(ctx, figma) : linkCard(ctx, url)), {
             key: `lp:${url}`,

@@ -49,27 +49,13 @@ export function blocksText(blocks: readonly ParsedBlock[]): string {
   return blocks.map((b) => inlineText(b.content) + blocksText(b.children ?? [])).join("");
 }
 
-const squeeze = (s: string) => s.replace(/\s+/g, "");
-
-/** Whether the character at `i` is white space as a regular expression's `\s` reads it. */
-function isSpace(s: string, i: number): boolean {
-  const c = s.charCodeAt(i);
-  if (c < 128) return c === 32 || (c >= 9 && c <= 13);
-  return /\s/.test(s[i]);
-}
+const SPACE = /\s+/g;
+const squeeze = (s: string) => s.replace(SPACE, "");
 
 /** Whether `a` and `b` are the same text once all white space is taken out. */
 function sameWithoutSpace(a: string, b: string): boolean {
-  let i = 0;
-  let j = 0;
-  for (;;) {
-    while (i < a.length && isSpace(a, i)) i++;
-    while (j < b.length && isSpace(b, j)) j++;
-    if (i === a.length || j === b.length) return i === a.length && j === b.length;
-    if (a.charCodeAt(i) !== b.charCodeAt(j)) return false;
-    i++;
-    j++;
-  }
+  // the engine's own pass over each text outruns a character loop written here
+  return a === b || squeeze(a) === squeeze(b);
 }
 
 // A callout's "[!type]" marker (and its icon) is read into the block's props, not its text.

@@ -8,6 +8,7 @@ import {
   cutBody,
   escapeTarget,
   explainCommitPrompt,
+  graphCellSvg,
   groupBranches,
   laneColor,
   layoutGraph,
@@ -66,6 +67,42 @@ describe("graph layout", () => {
     ],
   ])("%s", (_, commits, lanes, rows) => {
     expect(shape(commits)).toEqual({ lanes, rows });
+  });
+
+  it.each([
+    [
+      "a lane passing, a line ending in the dot from another lane, and a merge leaving it",
+      { col: 0, through: [2], top: [1], bottom: [0, 1] },
+      [
+        [48, 0, 48, 30, laneColor(2)],
+        [32, 0, 16, 15, laneColor(1)],
+        [16, 15, 16, 30, laneColor(0)],
+        [16, 15, 32, 30, laneColor(1)],
+      ],
+    ],
+    ["a root commit alone in lane 10", { col: 10, through: [], top: [10], bottom: [] }, [[176, 0, 176, 15, laneColor(0)]]],
+  ])("draws %s", (_, row, lines) => {
+    const svg = new DOMParser().parseFromString(graphCellSvg(row, 11), "image/svg+xml").documentElement;
+    expect([svg.getAttribute("width"), svg.getAttribute("height")]).toEqual(["192", "30"]);
+    const drawn = [...svg.querySelectorAll("line")].map((l) => [
+      ...["x1", "y1", "x2", "y2"].map((a) => Number(l.getAttribute(a))),
+      l.getAttribute("stroke"),
+    ]);
+    expect(drawn).toEqual(lines);
+    const dot = svg.querySelector("circle")!;
+    expect([dot.getAttribute("cx"), dot.getAttribute("cy"), dot.getAttribute("r"), dot.getAttribute("fill")]).toEqual([
+      String(16 * row.col + 16),
+      "15",
+      "4",
+      laneColor(row.col),
+    ]);
+  });
+
+  it("draws the working-tree row's dot hollow and dashed, apart from a commit's of the same shape", () => {
+    const row = { col: 1, through: [0], top: [], bottom: [] };
+    const wip = new DOMParser().parseFromString(graphCellSvg(row, 2, true), "image/svg+xml").querySelector("circle")!;
+    expect([wip.getAttribute("fill"), wip.getAttribute("stroke"), wip.getAttribute("stroke-dasharray")]).toEqual(["none", laneColor(1), "2 2"]);
+    expect(graphCellSvg(row, 2)).not.toBe(graphCellSvg(row, 2, true));
   });
 
   it("colours repeat every ten lanes", () => {

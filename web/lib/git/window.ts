@@ -22,6 +22,38 @@ export interface GraphRow {
   bottom: number[];
 }
 
+type CellShape = Pick<GraphRow, "col" | "through" | "top" | "bottom">;
+const cellMarkup = new Map<string, string>();
+
+/**
+ * The SVG of one graph row, `lanes` wide and a row high: a full-height line per lane passing,
+ * a line from the top of each lane ending in the dot, one from the dot to the bottom of each lane
+ * leaving it, and the dot (dashed and hollow for the working-tree row). Rows of one shape share
+ * one string, so a long history builds only a few.
+ */
+export function graphCellSvg(row: CellShape, lanes: number, wip = false): string {
+  const key = `${lanes}|${row.col}|${row.through.join(",")}|${row.top.join(",")}|${row.bottom.join(",")}|${wip ? 1 : 0}`;
+  const known = cellMarkup.get(key);
+  if (known !== undefined) return known;
+  const x = laneX(row.col);
+  const mid = ROW_HEIGHT / 2;
+  const line = (x1: number, y1: number, x2: number, y2: number, lane: number) =>
+    `<line x1="${x1}" y1="${y1}" x2="${x2}" y2="${y2}" stroke="${laneColor(lane)}" stroke-width="1.6"/>`;
+  const color = laneColor(row.col);
+  const svg =
+    `<svg class="orv-gitgraph__cell" width="${graphWidth(lanes)}" height="${ROW_HEIGHT}" aria-hidden="true">` +
+    row.through.map((l) => line(laneX(l), 0, laneX(l), ROW_HEIGHT, l)).join("") +
+    row.top.map((l) => line(laneX(l), 0, x, mid, l)).join("") +
+    row.bottom.map((l) => line(x, mid, laneX(l), ROW_HEIGHT, l)).join("") +
+    (wip
+      ? `<circle cx="${x}" cy="${mid}" r="${DOT_RADIUS}" fill="none" stroke="${color}" stroke-width="1.6" stroke-dasharray="2 2"/>`
+      : `<circle cx="${x}" cy="${mid}" r="${DOT_RADIUS}" fill="${color}"/>`) +
+    "</svg>";
+  if (cellMarkup.size >= 4_096) cellMarkup.clear();
+  cellMarkup.set(key, svg);
+  return svg;
+}
+
 /** Lays out commits (newest first) into lanes: one row per commit and the number of lanes. */
 export function layoutGraph(commits: readonly GitCommit[]): { rows: GraphRow[]; lanes: number } {
   const lanes: (string | null)[] = [];

@@ -2,7 +2,7 @@
 // The centre of the git window: the commit search, the working-tree row and one row per commit
 // with its refs, its part of the graph, subject, author and date. Only the rows in view (and a
 // margin around them) are drawn; the list keeps the full height.
-import { useEffect, useLayoutEffect, useRef, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 
 import { ROW_HEIGHT, type GitCommit } from "@/lib/git";
 import { useI18n } from "@/lib/i18n";
@@ -24,15 +24,19 @@ export function CommitList({ commits, branch, wipCount, selection, onSelect, foc
   const { t } = useI18n();
   const [query, setQuery] = useState("");
   const list = useRef<HTMLDivElement>(null);
-  const [view, setView] = useState({ top: 0, height: 1_000 });
-  useLayoutEffect(() => {
+  // The first frame draws the rows of a list as tall as the viewport, so nothing reads layout
+  // before the first paint; the observer then reports the list's own height after layout, which
+  // redraws only when more rows come into view.
+  const [view, setView] = useState(() => ({ top: 0, height: initialHeight() }));
+  useEffect(() => {
     const el = list.current;
-    if (!el) return;
-    const measure = () => setView({ top: el.scrollTop, height: el.clientHeight || 1_000 });
-    measure();
-    const watch = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(measure);
-    watch?.observe(el);
-    return () => watch?.disconnect();
+    if (!el || typeof ResizeObserver === "undefined") return;
+    const watch = new ResizeObserver(([entry]) => {
+      const height = entry.contentRect.height || 1_000;
+      setView((v) => (v.top === el.scrollTop && v.height >= height ? v : { top: el.scrollTop, height }));
+    });
+    watch.observe(el);
+    return () => watch.disconnect();
   }, []);
   const { layout, shown } = useGraphRows(commits, query);
 
@@ -118,3 +122,5 @@ export function CommitList({ commits, branch, wipCount, selection, onSelect, foc
     </div>
   );
 }
+
+const initialHeight = () => (typeof window === "undefined" ? 0 : window.innerHeight) || 1_000;

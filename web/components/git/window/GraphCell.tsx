@@ -1,10 +1,24 @@
 "use client";
-// One row of the commit graph: the lines passing, ending in and leaving the dot, and the dot.
-import { memo } from "react";
+// One row of the commit graph. Rows of one shape share one SVG string; the first row of a shape
+// parses it, every other row clones that parsed drawing, which costs far less than creating each
+// line as its own element.
+import { memo, useCallback } from "react";
 
-import { DOT_RADIUS, ROW_HEIGHT, graphWidth, laneColor, laneX, type GraphRow } from "@/lib/git";
+import { graphCellSvg, type GraphRow } from "@/lib/git";
 
-const MID = ROW_HEIGHT / 2;
+const parsed = new Map<string, Node>();
+
+function drawing(svg: string): Node {
+  let node = parsed.get(svg);
+  if (!node) {
+    const template = document.createElement("template");
+    template.innerHTML = svg;
+    node = template.content.firstChild!;
+    if (parsed.size >= 1_024) parsed.clear();
+    parsed.set(svg, node);
+  }
+  return node.cloneNode(true);
+}
 
 export const GraphCell = memo(function GraphCell({
   row,
@@ -15,23 +29,7 @@ export const GraphCell = memo(function GraphCell({
   lanes: number;
   wip?: boolean;
 }) {
-  const x = laneX(row.col);
-  return (
-    <svg className="orv-gitgraph__cell" width={graphWidth(lanes)} height={ROW_HEIGHT} aria-hidden="true">
-      {row.through.map((l) => (
-        <line key={`t${l}`} x1={laneX(l)} y1={0} x2={laneX(l)} y2={ROW_HEIGHT} stroke={laneColor(l)} strokeWidth={1.6} />
-      ))}
-      {row.top.map((l) => (
-        <line key={`a${l}`} x1={laneX(l)} y1={0} x2={x} y2={MID} stroke={laneColor(l)} strokeWidth={1.6} />
-      ))}
-      {row.bottom.map((l) => (
-        <line key={`b${l}`} x1={x} y1={MID} x2={laneX(l)} y2={ROW_HEIGHT} stroke={laneColor(l)} strokeWidth={1.6} />
-      ))}
-      {wip ? (
-        <circle cx={x} cy={MID} r={DOT_RADIUS} fill="none" stroke={laneColor(row.col)} strokeWidth={1.6} strokeDasharray="2 2" />
-      ) : (
-        <circle cx={x} cy={MID} r={DOT_RADIUS} fill={laneColor(row.col)} />
-      )}
-    </svg>
-  );
+  const svg = graphCellSvg(row, lanes, wip);
+  const draw = useCallback((box: HTMLSpanElement | null) => box?.replaceChildren(drawing(svg)), [svg]);
+  return <span className="orv-gitgraph__box" ref={draw} />;
 });

@@ -2,8 +2,9 @@ import { act, type ReactNode } from "react";
 import { createRoot } from "react-dom/client";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
-import { useDebounced } from "@/lib/git";
+import { laneColor, useDebounced, type GitCommit } from "@/lib/git";
 
+import { CommitList } from "./CommitList";
 import { SafeMarkdown, safeAddress } from "./SafeMarkdown";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
@@ -70,5 +71,21 @@ describe("markdown written by others", () => {
     expect(img).toHaveLength(1);
     expect(img[0].getAttribute("referrerpolicy")).toBe("no-referrer");
     expect(container.textContent).toContain("bad");
+  });
+});
+
+describe("the commit list's graph", () => {
+  const commit = (hash: string, parents: string[]): GitCommit => ({ hash, short: hash, parents, refs: [], author: "A", date: "now", subject: hash });
+  it("gives every row its own drawing, rows of one shape alike, and the working-tree row a hollow dot", () => {
+    const commits = [commit("d", ["c"]), commit("c", ["b"]), commit("b", ["a"]), commit("a", [])];
+    const { container } = render(<CommitList commits={commits} branch="" wipCount={2} selection={null} onSelect={() => {}} focus={null} />);
+    const cells = [...container.querySelectorAll(".orv-gitkg__row .orv-gitgraph__cell")];
+    expect(cells).toHaveLength(5);
+    expect(new Set(cells).size).toBe(5);
+    const lines = (i: number) => [...cells[i].querySelectorAll("line")].map((l) => `${l.getAttribute("y1")}-${l.getAttribute("y2")}`);
+    expect([1, 2, 3, 4].map(lines)).toEqual([["15-30"], ["0-15", "15-30"], ["0-15", "15-30"], ["0-15"]]);
+    expect(cells[2].outerHTML).toBe(cells[3].outerHTML);
+    expect(cells[0].querySelector("circle")?.getAttribute("stroke-dasharray")).toBe("2 2");
+    expect(cells[1].querySelector("circle")?.getAttribute("fill")).toBe(laneColor(0));
   });
 });

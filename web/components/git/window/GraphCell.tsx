@@ -1,24 +1,10 @@
 "use client";
-// One row of the commit graph. Rows of one shape share one SVG string; the first row of a shape
-// parses it, every other row clones that parsed drawing, which costs far less than creating each
-// line as its own element.
-import { memo, useCallback } from "react";
+// One row of the commit graph: a box painted with its lines and dot as background layers (no
+// elements inside, which keeps a screenful of rows cheap to create, lay out and paint); the
+// working-tree row's dashed dot is a small SVG.
+import { memo } from "react";
 
-import { graphCellSvg, type GraphRow } from "@/lib/git";
-
-const parsed = new Map<string, Node>();
-
-function drawing(svg: string): Node {
-  let node = parsed.get(svg);
-  if (!node) {
-    const template = document.createElement("template");
-    template.innerHTML = svg;
-    node = template.content.firstChild!;
-    if (parsed.size >= 1_024) parsed.clear();
-    parsed.set(svg, node);
-  }
-  return node.cloneNode(true);
-}
+import { graphCellBackground, graphWidth, ROW_HEIGHT, wipCellSvg, type GraphRow } from "@/lib/git";
 
 export const GraphCell = memo(function GraphCell({
   row,
@@ -29,7 +15,12 @@ export const GraphCell = memo(function GraphCell({
   lanes: number;
   wip?: boolean;
 }) {
-  const svg = graphCellSvg(row, lanes, wip);
-  const draw = useCallback((box: HTMLSpanElement | null) => box?.replaceChildren(drawing(svg)), [svg]);
-  return <span className="orv-gitgraph__box" ref={draw} />;
+  if (wip) return <span className="orv-gitgraph__box" dangerouslySetInnerHTML={{ __html: wipCellSvg(row.col, lanes) }} />;
+  return (
+    <span
+      className="orv-gitgraph__cell"
+      aria-hidden="true"
+      style={{ width: graphWidth(lanes), height: ROW_HEIGHT, background: graphCellBackground(row) }}
+    />
+  );
 });

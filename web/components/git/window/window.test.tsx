@@ -2,7 +2,7 @@ import { act, type ReactNode } from "react";
 import { createRoot } from "react-dom/client";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
-import { laneColor, useDebounced, type GitCommit } from "@/lib/git";
+import { useDebounced, type GitCommit } from "@/lib/git";
 
 import { CommitList } from "./CommitList";
 import { SafeMarkdown, safeAddress } from "./SafeMarkdown";
@@ -76,16 +76,13 @@ describe("markdown written by others", () => {
 
 describe("the commit list's graph", () => {
   const commit = (hash: string, parents: string[]): GitCommit => ({ hash, short: hash, parents, refs: [], author: "A", date: "now", subject: hash });
-  it("gives every row its own drawing, rows of one shape alike, and the working-tree row a hollow dot", () => {
-    const commits = [commit("d", ["c"]), commit("c", ["b"]), commit("b", ["a"]), commit("a", [])];
+  it("gives every row its own cell, the lanes wide, and the working-tree row a hollow dot", () => {
+    const commits = [commit("m", ["a", "b"]), commit("a", []), commit("b", [])];
     const { container } = render(<CommitList commits={commits} branch="" wipCount={2} selection={null} onSelect={() => {}} focus={null} />);
-    const cells = [...container.querySelectorAll(".orv-gitkg__row .orv-gitgraph__cell")];
-    expect(cells).toHaveLength(5);
-    expect(new Set(cells).size).toBe(5);
-    const lines = (i: number) => [...cells[i].querySelectorAll("line")].map((l) => `${l.getAttribute("y1")}-${l.getAttribute("y2")}`);
-    expect([1, 2, 3, 4].map(lines)).toEqual([["15-30"], ["0-15", "15-30"], ["0-15", "15-30"], ["0-15"]]);
-    expect(cells[2].outerHTML).toBe(cells[3].outerHTML);
-    expect(cells[0].querySelector("circle")?.getAttribute("stroke-dasharray")).toBe("2 2");
-    expect(cells[1].querySelector("circle")?.getAttribute("fill")).toBe(laneColor(0));
+    const rows = [...container.querySelectorAll(".orv-gitkg__row")];
+    const cells = rows.map((r) => r.querySelector<HTMLElement>(".orv-gitgraph__cell"));
+    expect(cells.map((c) => c?.tagName.toLowerCase())).toEqual(["svg", "span", "span", "span"]);
+    expect(cells[0]!.querySelector("circle")?.getAttribute("stroke-dasharray")).toBe("2 2");
+    expect(cells.slice(1).map((c) => [c!.style.width, c!.style.height])).toEqual(Array(3).fill(["48px", "30px"]));
   });
 });

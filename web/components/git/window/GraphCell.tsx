@@ -12,14 +12,15 @@ const classes = new Map<string, string>();
 
 function shapeClass(row: Pick<GraphRow, "col" | "through" | "top" | "bottom">, lanes: number): string {
   const rule = `width: ${graphWidth(lanes)}px; height: ${ROW_HEIGHT}px; background: ${graphCellBackground(row)};`;
+  if (typeof document === "undefined") return "";
+  // a new sheet when the old one left the page (its classes went with it)
+  if (!sheet?.isConnected) {
+    sheet = document.createElement("style");
+    document.head.append(sheet);
+    classes.clear();
+  }
   let name = classes.get(rule);
   if (name === undefined) {
-    // a new sheet when the page's head was replaced (the classes went with the old one)
-    if (!sheet?.isConnected) {
-      sheet = document.createElement("style");
-      document.head.append(sheet);
-      classes.clear();
-    }
     name = `orv-gitgraph__shape-${classes.size}`;
     const rules = sheet.sheet!;
     rules.insertRule(`.${name} { ${rule} }`, rules.cssRules.length);

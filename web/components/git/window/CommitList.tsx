@@ -24,16 +24,16 @@ export function CommitList({ commits, branch, wipCount, selection, onSelect, foc
   const { t } = useI18n();
   const [query, setQuery] = useState("");
   const list = useRef<HTMLDivElement>(null);
-  // The first frame draws the rows of a list as tall as the viewport, so nothing reads layout
-  // before the first paint; the observer then reports the list's own height after layout, which
-  // redraws only when more rows come into view.
-  const [view, setView] = useState(() => ({ top: 0, height: initialHeight() }));
+  // The first frame draws the rows of a list as tall as the viewport (taller than the list, so it
+  // needs no margin), and nothing reads layout before the first paint; the observer then reports
+  // the list's own height after layout, which redraws only when more rows come into view.
+  const [view, setView] = useState(() => ({ top: 0, height: initialHeight(), margin: 0 }));
   useEffect(() => {
     const el = list.current;
     if (!el || typeof ResizeObserver === "undefined") return;
     const watch = new ResizeObserver(([entry]) => {
       const height = entry.contentRect.height || 1_000;
-      setView((v) => (v.top === el.scrollTop && v.height >= height ? v : { top: el.scrollTop, height }));
+      setView((v) => (v.top === el.scrollTop && v.height >= height ? v : { top: el.scrollTop, height, margin: MARGIN }));
     });
     watch.observe(el);
     return () => watch.disconnect();
@@ -57,8 +57,8 @@ export function CommitList({ commits, branch, wipCount, selection, onSelect, foc
 
   const wipShown = wipCount > 0 && query.trim() === "";
   const count = shown.length + (wipShown ? 1 : 0);
-  const first = Math.max(0, Math.floor(view.top / ROW_HEIGHT) - 5);
-  const last = Math.min(count, Math.ceil((view.top + view.height) / ROW_HEIGHT) + 5);
+  const first = Math.max(0, Math.floor(view.top / ROW_HEIGHT) - view.margin);
+  const last = Math.min(count, Math.ceil((view.top + view.height) / ROW_HEIGHT) + view.margin);
   const from = Math.max(0, first - (wipShown ? 1 : 0));
   const to = last - (wipShown ? 1 : 0);
   const headRow = layout.rows.find((r) => r.commit.refs.includes(branch) || r.commit.refs.includes("HEAD")) ?? layout.rows[0];
@@ -76,7 +76,7 @@ export function CommitList({ commits, branch, wipCount, selection, onSelect, foc
         className="orv-gitkg__list"
         ref={list}
         role="list"
-        onScroll={(e) => setView({ top: e.currentTarget.scrollTop, height: e.currentTarget.clientHeight || 1_000 })}
+        onScroll={(e) => setView({ top: e.currentTarget.scrollTop, height: e.currentTarget.clientHeight || 1_000, margin: MARGIN })}
       >
         {!commits ? (
           <div className="orv-gitkg__muted">{t("gitgraph.loading")}</div>
@@ -123,4 +123,6 @@ export function CommitList({ commits, branch, wipCount, selection, onSelect, foc
   );
 }
 
+/** Rows drawn beyond each end of the list's view once it is known. */
+const MARGIN = 5;
 const initialHeight = () => (typeof window === "undefined" ? 0 : window.innerHeight) || 1_000;

@@ -8,12 +8,14 @@ import {
   cutBody,
   escapeTarget,
   explainCommitPrompt,
+  graphCellBackground,
   groupBranches,
   laneColor,
   layoutGraph,
   refLabel,
   stateSummary,
   summarizePrPrompt,
+  wipCellSvg,
   withState,
 } from "./window";
 
@@ -66,6 +68,59 @@ describe("graph layout", () => {
     ],
   ])("%s", (_, commits, lanes, rows) => {
     expect(shape(commits)).toEqual({ lanes, rows });
+  });
+
+  // each background layer as its kind (a strip, or a stripe falling or rising left to right),
+  // its box and its colour
+  const layers = (background: string) =>
+    background.split(/(?<=no-repeat), /).map((layer) => {
+      const kind = layer.startsWith("radial")
+        ? "dot"
+        : layer.includes("to top right")
+          ? "falling"
+          : layer.includes("to bottom right")
+            ? "rising"
+            : "strip";
+      const box =
+        kind === "dot"
+          ? layer
+              .match(/at (\S+) (\S+),/)!
+              .slice(1)
+              .join(" ")
+          : layer.match(/\) ([^()]*) no-repeat$/)![1];
+      return `${kind} ${box} ${layer.match(/#[0-9a-f]{6}/)![0]}`;
+    });
+  it.each([
+    [
+      "a lane passing, a line ending in the dot from the right, a line down to the left lane and a merge leaving to the right",
+      { col: 0, through: [2], top: [1], bottom: [0, 1] },
+      [
+        `dot 16px 15px ${laneColor(0)}`,
+        `strip 47.2px 0px / 1.6px 30px ${laneColor(2)}`,
+        `rising 16px 0px / 16px 15px ${laneColor(1)}`,
+        `strip 15.2px 15px / 1.6px 15px ${laneColor(0)}`,
+        `falling 16px 15px / 16px 15px ${laneColor(1)}`,
+      ],
+    ],
+    [
+      "a line ending from the left and one leaving to the left, in lane 10's colour",
+      { col: 11, through: [], top: [10], bottom: [10] },
+      [`dot 192px 15px ${laneColor(1)}`, `falling 176px 0px / 16px 15px ${laneColor(0)}`, `rising 176px 15px / 16px 15px ${laneColor(0)}`],
+    ],
+  ])("paints %s", (_, row, expected) => {
+    expect(layers(graphCellBackground(row))).toEqual(expected);
+  });
+
+  it("draws the working-tree row's dot hollow and dashed in its lane", () => {
+    const svg = new DOMParser().parseFromString(wipCellSvg(1, 3), "image/svg+xml").documentElement;
+    const dot = svg.querySelector("circle")!;
+    expect([
+      svg.getAttribute("width"),
+      dot.getAttribute("cx"),
+      dot.getAttribute("fill"),
+      dot.getAttribute("stroke"),
+      dot.getAttribute("stroke-dasharray"),
+    ]).toEqual(["64", "32", "none", laneColor(1), "2 2"]);
   });
 
   it("colours repeat every ten lanes", () => {

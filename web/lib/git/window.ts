@@ -22,6 +22,75 @@ export interface GraphRow {
   bottom: number[];
 }
 
+type CellShape = Pick<GraphRow, "col" | "through" | "top" | "bottom">;
+
+/** One straight line of a graph row, in the row's own pixels, with its lane. */
+export interface GraphLine {
+  x1: number;
+  y1: number;
+  x2: number;
+  y2: number;
+  lane: number;
+}
+
+/**
+ * The lines of one graph row (a row high): a full-height line per lane passing, a line from the
+ * top of each lane ending in the dot, and one from the dot to the bottom of each lane leaving it.
+ * The dot sits at half height in the centre of the commit's lane.
+ */
+export function graphLines(row: CellShape): GraphLine[] {
+  const x = laneX(row.col);
+  const mid = ROW_HEIGHT / 2;
+  return [
+    ...row.through.map((l) => ({ x1: laneX(l), y1: 0, x2: laneX(l), y2: ROW_HEIGHT, lane: l })),
+    ...row.top.map((l) => ({ x1: laneX(l), y1: 0, x2: x, y2: mid, lane: l })),
+    ...row.bottom.map((l) => ({ x1: x, y1: mid, x2: laneX(l), y2: ROW_HEIGHT, lane: l })),
+  ];
+}
+
+const STROKE = 1.6;
+const painted = new Map<string, string>();
+
+/**
+ * A graph row drawn as CSS background layers, so that a row's drawing is one box with no elements
+ * inside: the dot as a radial gradient; each vertical line as a filled strip; each slanted line
+ * as the diagonal stripe of the box it spans. Rows of one shape share one string.
+ */
+export function graphCellBackground(row: CellShape): string {
+  const key = `${row.col}|${row.through.join(",")}|${row.top.join(",")}|${row.bottom.join(",")}`;
+  const known = painted.get(key);
+  if (known !== undefined) return known;
+  const half = STROKE / 2;
+  const layer = (line: GraphLine) => {
+    const color = laneColor(line.lane);
+    const top = Math.min(line.y1, line.y2);
+    const height = Math.abs(line.y2 - line.y1);
+    if (line.x1 === line.x2) return `linear-gradient(${color}, ${color}) ${line.x1 - half}px ${top}px / ${STROKE}px ${height}px no-repeat`;
+    const left = Math.min(line.x1, line.x2);
+    const width = Math.abs(line.x2 - line.x1);
+    // "to top right" stripes run from the top-left corner to the bottom-right one
+    const falling = (line.x2 - line.x1) * (line.y2 - line.y1) > 0;
+    return (
+      `linear-gradient(to ${falling ? "top" : "bottom"} right, transparent calc(50% - ${half}px), ${color} calc(50% - ${half}px), ` +
+      `${color} calc(50% + ${half}px), transparent calc(50% + ${half}px)) ${left}px ${top}px / ${width}px ${height}px no-repeat`
+    );
+  };
+  const dot = `radial-gradient(circle ${DOT_RADIUS + 0.5}px at ${laneX(row.col)}px ${ROW_HEIGHT / 2}px, ${laneColor(row.col)} ${DOT_RADIUS - 0.5}px, transparent ${DOT_RADIUS + 0.5}px) no-repeat`;
+  const background = [dot, ...graphLines(row).map(layer)].join(", ");
+  if (painted.size >= 4_096) painted.clear();
+  painted.set(key, background);
+  return background;
+}
+
+/** The working-tree row's drawing: a hollow, dashed dot in `col`, `lanes` wide. */
+export function wipCellSvg(col: number, lanes: number): string {
+  const color = laneColor(col);
+  return (
+    `<svg class="orv-gitgraph__cell" width="${graphWidth(lanes)}" height="${ROW_HEIGHT}" aria-hidden="true">` +
+    `<circle cx="${laneX(col)}" cy="${ROW_HEIGHT / 2}" r="${DOT_RADIUS}" fill="none" stroke="${color}" stroke-width="${STROKE}" stroke-dasharray="2 2"/></svg>`
+  );
+}
+
 /** Lays out commits (newest first) into lanes: one row per commit and the number of lanes. */
 export function layoutGraph(commits: readonly GitCommit[]): { rows: GraphRow[]; lanes: number } {
   const lanes: (string | null)[] = [];

@@ -2,7 +2,7 @@
 // The centre of the git window: the commit search, the working-tree row and one row per commit
 // with its refs, its part of the graph, subject, author and date. Only the rows in view (and a
 // margin around them) are drawn; the list keeps the full height.
-import { useEffect, useLayoutEffect, useRef, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 
 import { ROW_HEIGHT, type GitCommit } from "@/lib/git";
 import { useI18n } from "@/lib/i18n";
@@ -24,15 +24,19 @@ export function CommitList({ commits, branch, wipCount, selection, onSelect, foc
   const { t } = useI18n();
   const [query, setQuery] = useState("");
   const list = useRef<HTMLDivElement>(null);
-  const [view, setView] = useState({ top: 0, height: 1_000 });
-  useLayoutEffect(() => {
+  // The first frame draws the rows of a list as tall as the viewport (taller than the list, so it
+  // needs no margin), and nothing reads layout before the first paint; the observer then reports
+  // the list's own height after layout, which redraws only when more rows come into view.
+  const [view, setView] = useState(() => ({ top: 0, height: initialHeight(), margin: 0 }));
+  useEffect(() => {
     const el = list.current;
-    if (!el) return;
-    const measure = () => setView({ top: el.scrollTop, height: el.clientHeight || 1_000 });
-    measure();
-    const watch = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(measure);
-    watch?.observe(el);
-    return () => watch?.disconnect();
+    if (!el || typeof ResizeObserver === "undefined") return;
+    const watch = new ResizeObserver(([entry]) => {
+      const height = entry.contentRect.height || 1_000;
+      setView((v) => (v.top === el.scrollTop && v.height >= height ? v : { top: el.scrollTop, height, margin: MARGIN }));
+    });
+    watch.observe(el);
+    return () => watch.disconnect();
   }, []);
   const { layout, shown } = useGraphRows(commits, query);
 
@@ -53,8 +57,8 @@ export function CommitList({ commits, branch, wipCount, selection, onSelect, foc
 
   const wipShown = wipCount > 0 && query.trim() === "";
   const count = shown.length + (wipShown ? 1 : 0);
-  const first = Math.max(0, Math.floor(view.top / ROW_HEIGHT) - 5);
-  const last = Math.min(count, Math.ceil((view.top + view.height) / ROW_HEIGHT) + 5);
+  const first = Math.max(0, Math.floor(view.top / ROW_HEIGHT) - view.margin);
+  const last = Math.min(count, Math.ceil((view.top + view.height) / ROW_HEIGHT) + view.margin);
   const from = Math.max(0, first - (wipShown ? 1 : 0));
   const to = last - (wipShown ? 1 : 0);
   const headRow = layout.rows.find((r) => r.commit.refs.includes(branch) || r.commit.refs.includes("HEAD")) ?? layout.rows[0];
@@ -72,7 +76,7 @@ export function CommitList({ commits, branch, wipCount, selection, onSelect, foc
         className="orv-gitkg__list"
         ref={list}
         role="list"
-        onScroll={(e) => setView({ top: e.currentTarget.scrollTop, height: e.currentTarget.clientHeight || 1_000 })}
+        onScroll={(e) => setView({ top: e.currentTarget.scrollTop, height: e.currentTarget.clientHeight || 1_000, margin: MARGIN })}
       >
         {!commits ? (
           <div className="orv-gitkg__muted">{t("gitgraph.loading")}</div>
@@ -118,3 +122,7 @@ export function CommitList({ commits, branch, wipCount, selection, onSelect, foc
     </div>
   );
 }
+
+/** Rows drawn beyond each end of the list's view once it is known. */
+const MARGIN = 5;
+const initialHeight = () => (typeof window === "undefined" ? 0 : window.innerHeight) || 1_000;

@@ -1,10 +1,33 @@
 "use client";
-// One row of the commit graph: the lines passing, ending in and leaving the dot, and the dot.
+// One row of the commit graph: a box painted with its lines and dot as background layers (no
+// elements inside, which keeps a screenful of rows cheap to create, lay out and paint). Each row
+// shape gets one class in a style sheet of its own, so rows of one shape share their parsed and
+// computed style; the working-tree row's dashed dot is a small SVG.
 import { memo } from "react";
 
-import { DOT_RADIUS, ROW_HEIGHT, graphWidth, laneColor, laneX, type GraphRow } from "@/lib/git";
+import { graphCellBackground, graphWidth, ROW_HEIGHT, wipCellSvg, type GraphRow } from "@/lib/git";
 
-const MID = ROW_HEIGHT / 2;
+let sheet: HTMLStyleElement | null = null;
+const classes = new Map<string, string>();
+
+function shapeClass(row: Pick<GraphRow, "col" | "through" | "top" | "bottom">, lanes: number): string {
+  const rule = `width: ${graphWidth(lanes)}px; height: ${ROW_HEIGHT}px; background: ${graphCellBackground(row)};`;
+  if (typeof document === "undefined") return "";
+  // a new sheet when the old one left the page (its classes went with it)
+  if (!sheet?.isConnected) {
+    sheet = document.createElement("style");
+    document.head.append(sheet);
+    classes.clear();
+  }
+  let name = classes.get(rule);
+  if (name === undefined) {
+    name = `orv-gitgraph__shape-${classes.size}`;
+    const rules = sheet.sheet!;
+    rules.insertRule(`.${name} { ${rule} }`, rules.cssRules.length);
+    classes.set(rule, name);
+  }
+  return name;
+}
 
 export const GraphCell = memo(function GraphCell({
   row,
@@ -15,23 +38,6 @@ export const GraphCell = memo(function GraphCell({
   lanes: number;
   wip?: boolean;
 }) {
-  const x = laneX(row.col);
-  return (
-    <svg className="orv-gitgraph__cell" width={graphWidth(lanes)} height={ROW_HEIGHT} aria-hidden="true">
-      {row.through.map((l) => (
-        <line key={`t${l}`} x1={laneX(l)} y1={0} x2={laneX(l)} y2={ROW_HEIGHT} stroke={laneColor(l)} strokeWidth={1.6} />
-      ))}
-      {row.top.map((l) => (
-        <line key={`a${l}`} x1={laneX(l)} y1={0} x2={x} y2={MID} stroke={laneColor(l)} strokeWidth={1.6} />
-      ))}
-      {row.bottom.map((l) => (
-        <line key={`b${l}`} x1={x} y1={MID} x2={laneX(l)} y2={ROW_HEIGHT} stroke={laneColor(l)} strokeWidth={1.6} />
-      ))}
-      {wip ? (
-        <circle cx={x} cy={MID} r={DOT_RADIUS} fill="none" stroke={laneColor(row.col)} strokeWidth={1.6} strokeDasharray="2 2" />
-      ) : (
-        <circle cx={x} cy={MID} r={DOT_RADIUS} fill={laneColor(row.col)} />
-      )}
-    </svg>
-  );
+  if (wip) return <span className="orv-gitgraph__box" dangerouslySetInnerHTML={{ __html: wipCellSvg(row.col, lanes) }} />;
+  return <span className={`orv-gitgraph__cell ${shapeClass(row, lanes)}`} aria-hidden="true" />;
 });

@@ -2,8 +2,9 @@ import { act, type ReactNode } from "react";
 import { createRoot } from "react-dom/client";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
-import { useDebounced } from "@/lib/git";
+import { useDebounced, type GitCommit } from "@/lib/git";
 
+import { CommitList } from "./CommitList";
 import { SafeMarkdown, safeAddress } from "./SafeMarkdown";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
@@ -70,5 +71,33 @@ describe("markdown written by others", () => {
     expect(img).toHaveLength(1);
     expect(img[0].getAttribute("referrerpolicy")).toBe("no-referrer");
     expect(container.textContent).toContain("bad");
+  });
+});
+
+describe("the commit list's graph", () => {
+  const commit = (hash: string, parents: string[]): GitCommit => ({ hash, short: hash, parents, refs: [], author: "A", date: "now", subject: hash });
+  const ruleFor = (cell: Element) => {
+    const shape = [...cell.classList].find((c) => c !== "orv-gitgraph__cell");
+    const rules = [...document.styleSheets].flatMap((s) => [...s.cssRules]) as CSSStyleRule[];
+    return rules.find((r) => r.selectorText === `.${shape}`)?.cssText ?? "";
+  };
+  it("paints every row's cell from its shape's rule, rows of one shape alike, and the working-tree row a hollow dot", () => {
+    const commits = [
+      commit("m", ["a", "b"]),
+      commit("a", ["r"]),
+      commit("b", ["r"]),
+      commit("r", ["q"]),
+      commit("q", ["o"]),
+      commit("o", ["p"]),
+      commit("p", []),
+    ];
+    const { container } = render(<CommitList commits={commits} branch="" wipCount={2} selection={null} onSelect={() => {}} focus={null} />);
+    const cells = [...container.querySelectorAll(".orv-gitkg__row")].map((r) => r.querySelector(".orv-gitgraph__cell")!);
+    expect(cells).toHaveLength(8);
+    expect(cells[0].querySelector("circle")?.getAttribute("stroke-dasharray")).toBe("2 2");
+    const shapes = cells.slice(1).map((c) => c.getAttribute("class"));
+    expect(new Set(shapes).size).toBe(6);
+    expect(shapes[5]).toBe(shapes[4]);
+    for (const cell of cells.slice(1)) expect(ruleFor(cell)).toMatch(/width: 48px; height: 30px; background: radial-gradient/);
   });
 });

@@ -38,8 +38,10 @@ function firstInk(el: HTMLElement): Promise<number> {
 
 /** A graph of `nodes` entities and `links` relations between them, the same for every caller. */
 export function synthetic(nodes: number, links: number): OntologyGraph {
+  // a 32-bit linear congruential sequence, kept in integers (in doubles its products lose their
+  // low bits and the sequence falls into a short cycle)
   let seed = 7;
-  const next = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
+  const next = () => (seed = (Math.imul(seed, 1664525) + 1013904223) >>> 0) / 4294967296;
   return {
     nodes: Array.from({ length: nodes }, (_, i) => ({
       id: `e${i}`,

@@ -62,15 +62,25 @@ export interface ViewGraph {
   links: ViewLink[];
 }
 
-function withDegrees(nodes: ViewNode[], links: ViewLink[]): void {
-  const around = new Map<string, Set<string>>(nodes.map((n) => [n.id, new Set()]));
-  for (const l of links) {
-    if (l.from === l.to) continue;
-    around.get(l.from)?.add(l.to);
-    around.get(l.to)?.add(l.from);
-  }
-  for (const n of nodes) n.degree = around.get(n.id)?.size ?? 0;
+/** Counts the link a→b (indices into `degree`) once per pair of ends, either way round. */
+function countPair(pairs: Set<number>, degree: Uint32Array, a: number, b: number): void {
+  if (a === b) return;
+  const pair = a < b ? a * degree.length + b : b * degree.length + a;
+  if (pairs.has(pair)) return;
+  pairs.add(pair);
+  degree[a]++;
+  degree[b]++;
 }
+
+function setDegrees(nodes: ViewNode[], degree: Uint32Array): void {
+  for (let i = 0; i < nodes.length; i++) nodes[i].degree = degree[i];
+}
+
+const indexOf = (nodes: readonly ViewNode[]) => {
+  const index = new Map<string, number>();
+  for (let i = 0; i < nodes.length; i++) index.set(nodes[i].id, i);
+  return index;
+};
 
 /** One node per type; one link per type link whose target is a known type. */
 export function schemaGraph(types: readonly ObjectType[]): ViewGraph {
@@ -82,24 +92,42 @@ export function schemaGraph(types: readonly ObjectType[]): ViewGraph {
     propCount: t.properties.length,
     ...(t.icon ? { icon: t.icon } : {}),
   }));
-  const known = new Set(nodes.map((n) => n.id));
+  const known = indexOf(nodes);
   const links: ViewLink[] = [];
+  const pairs = new Set<number>();
+  const degree = new Uint32Array(nodes.length);
   for (const t of types)
-    for (const l of t.links)
-      if (known.has(l.targetType))
-        links.push({ from: t.apiName, to: l.targetType, source: t.apiName, target: l.targetType, text: l.display || l.apiName, inferred: false, cardinality: l.cardinality });
-  withDegrees(nodes, links);
+    for (const l of t.links) {
+      const b = known.get(l.targetType);
+      if (b === undefined) continue;
+      links.push({ from: t.apiName, to: l.targetType, source: t.apiName, target: l.targetType, text: l.display || l.apiName, inferred: false, cardinality: l.cardinality });
+      countPair(pairs, degree, known.get(t.apiName)!, b);
+    }
+  setDegrees(nodes, degree);
   return { mode: "schema", nodes, links };
 }
 
 /** One node per entity; one link per edge whose two ends are among the nodes. */
 export function instanceGraph(graph: OntologyGraph): ViewGraph {
-  const nodes: ViewNode[] = graph.nodes.map((e) => ({ id: e.id, name: e.name, degree: 0, entity: e, propCount: 0 }));
-  const known = new Set(nodes.map((n) => n.id));
-  const links: ViewLink[] = graph.edges
-    .filter((e) => known.has(e.source) && known.has(e.target))
-    .map((e) => ({ from: e.source, to: e.target, source: e.source, target: e.target, text: e.predicate, inferred: e.inferred, ...(e.rule ? { rule: e.rule } : {}) }));
-  withDegrees(nodes, links);
+  const nodes: ViewNode[] = new Array(graph.nodes.length);
+  for (let i = 0; i < nodes.length; i++) {
+    const e = graph.nodes[i];
+    nodes[i] = { id: e.id, name: e.name, degree: 0, entity: e, propCount: 0 };
+  }
+  const known = indexOf(nodes);
+  const links: ViewLink[] = [];
+  const pairs = new Set<number>();
+  const degree = new Uint32Array(nodes.length);
+  for (const e of graph.edges) {
+    const a = known.get(e.source);
+    const b = known.get(e.target);
+    if (a === undefined || b === undefined) continue;
+    const l: ViewLink = { from: e.source, to: e.target, source: e.source, target: e.target, text: e.predicate, inferred: e.inferred };
+    if (e.rule) l.rule = e.rule;
+    links.push(l);
+    countPair(pairs, degree, a, b);
+  }
+  setDegrees(nodes, degree);
   return { mode: "instance", nodes, links };
 }
 

@@ -62,19 +62,27 @@ export interface ViewGraph {
   links: ViewLink[];
 }
 
-/** Counts the link a→b (indices into `degree`) once per pair of ends, either way round. */
-function countPair(pairs: Set<number>, degree: Uint32Array, a: number, b: number): void {
-  if (a === b) return;
-  const pair = a < b ? a * degree.length + b : b * degree.length + a;
-  if (pairs.has(pair)) return;
-  pairs.add(pair);
-  degree[a]++;
-  degree[b]++;
+/**
+ * Degrees from the links' ends as indices into `nodes`: each pair of distinct ends counts once,
+ * whichever way round and however often linked. (The pairs are sorted as numbers, which is much
+ * quicker than a set of tens of thousands.)
+ */
+function setDegrees(nodes: ViewNode[], ends: Float64Array, count: number): void {
+  const n = nodes.length;
+  const pairs = ends.subarray(0, count).sort();
+  const degree = new Uint32Array(n);
+  for (let i = 0; i < pairs.length; i++) {
+    const p = pairs[i];
+    if (i > 0 && p === pairs[i - 1]) continue;
+    const a = Math.floor(p / n);
+    degree[a]++;
+    degree[p - a * n]++;
+  }
+  for (let i = 0; i < n; i++) nodes[i].degree = degree[i];
 }
 
-function setDegrees(nodes: ViewNode[], degree: Uint32Array): void {
-  for (let i = 0; i < nodes.length; i++) nodes[i].degree = degree[i];
-}
+/** The pair of ends a, b as one number, the lower first; -1 for a link to itself. */
+const pairOf = (a: number, b: number, n: number): number => (a === b ? -1 : a < b ? a * n + b : b * n + a);
 
 const indexOf = (nodes: readonly ViewNode[]) => {
   const index = new Map<string, number>();
@@ -94,16 +102,16 @@ export function schemaGraph(types: readonly ObjectType[]): ViewGraph {
   }));
   const known = indexOf(nodes);
   const links: ViewLink[] = [];
-  const pairs = new Set<number>();
-  const degree = new Uint32Array(nodes.length);
+  const ends: number[] = [];
   for (const t of types)
     for (const l of t.links) {
       const b = known.get(l.targetType);
       if (b === undefined) continue;
       links.push({ from: t.apiName, to: l.targetType, source: t.apiName, target: l.targetType, text: l.display || l.apiName, inferred: false, cardinality: l.cardinality });
-      countPair(pairs, degree, known.get(t.apiName)!, b);
+      const pair = pairOf(known.get(t.apiName)!, b, nodes.length);
+      if (pair >= 0) ends.push(pair);
     }
-  setDegrees(nodes, degree);
+  setDegrees(nodes, Float64Array.from(ends), ends.length);
   return { mode: "schema", nodes, links };
 }
 
@@ -116,8 +124,8 @@ export function instanceGraph(graph: OntologyGraph): ViewGraph {
   }
   const known = indexOf(nodes);
   const links: ViewLink[] = [];
-  const pairs = new Set<number>();
-  const degree = new Uint32Array(nodes.length);
+  const ends = new Float64Array(graph.edges.length);
+  let count = 0;
   for (const e of graph.edges) {
     const a = known.get(e.source);
     const b = known.get(e.target);
@@ -125,9 +133,10 @@ export function instanceGraph(graph: OntologyGraph): ViewGraph {
     const l: ViewLink = { from: e.source, to: e.target, source: e.source, target: e.target, text: e.predicate, inferred: e.inferred };
     if (e.rule) l.rule = e.rule;
     links.push(l);
-    countPair(pairs, degree, a, b);
+    const pair = pairOf(a, b, nodes.length);
+    if (pair >= 0) ends[count++] = pair;
   }
-  setDegrees(nodes, degree);
+  setDegrees(nodes, ends, count);
   return { mode: "instance", nodes, links };
 }
 

@@ -46,10 +46,11 @@ export interface RendererData {
   inferred: PlacedLink[];
 }
 
-/** Links of one colour and width, drawn in one pass. */
+/** Links of one colour, width and arrow length, drawn in one pass. */
 interface Batch {
   colour: string;
   width: number;
+  arrow: number;
   links: PlacedLink[];
 }
 
@@ -62,20 +63,47 @@ export interface Paint {
   dashed: Batch[];
 }
 
-/** The renderer's copies of the view's nodes and links (it places and links them itself). */
+/**
+ * The renderer's copies of the view's nodes and links (it places and links them itself), every
+ * field named so that all copies share one shape.
+ */
 export function rendererData(graph: ViewGraph): RendererData {
   const { mode } = graph;
   const nodes: PlacedNode[] = new Array(graph.nodes.length);
   for (let i = 0; i < nodes.length; i++) {
     const n = graph.nodes[i];
     const val = nodeValue(n, mode);
-    nodes[i] = { ...n, val, r: Math.sqrt(val) * S.nodeRelSize, colour: "" };
+    nodes[i] = {
+      id: n.id,
+      name: n.name,
+      degree: n.degree,
+      entity: n.entity,
+      objectType: n.objectType,
+      propCount: n.propCount,
+      icon: n.icon,
+      val,
+      r: Math.sqrt(val) * S.nodeRelSize,
+      colour: "",
+    };
   }
   const links: PlacedLink[] = new Array(graph.links.length);
   const inferred: PlacedLink[] = [];
   for (let i = 0; i < links.length; i++) {
     const l = graph.links[i];
-    const placed: PlacedLink = { ...l, source: l.from, target: l.to, colour: S.link, width: 1, arrow: 3, paint: l.inferred ? "replace" : undefined };
+    const placed: PlacedLink = {
+      from: l.from,
+      to: l.to,
+      source: l.from,
+      target: l.to,
+      text: l.text,
+      inferred: l.inferred,
+      rule: l.rule,
+      cardinality: l.cardinality,
+      colour: S.link,
+      width: 1,
+      arrow: 3,
+      paint: l.inferred ? "replace" : undefined,
+    };
     links[i] = placed;
     if (l.inferred) inferred.push(placed);
   }
@@ -85,7 +113,7 @@ export function rendererData(graph: ViewGraph): RendererData {
 function batch(batches: Batch[], l: PlacedLink): void {
   const b = batches.find((x) => x.colour === l.colour && x.width === l.width);
   if (b) b.links.push(l);
-  else batches.push({ colour: l.colour, width: l.width, links: [l] });
+  else batches.push({ colour: l.colour, width: l.width, arrow: l.arrow, links: [l] });
 }
 
 /** Sets every node's and link's drawing values for `selected` and groups the links to draw. */
@@ -100,7 +128,7 @@ export function applySelection(data: RendererData, selected: string | null): Pai
       l.width = 1;
       l.arrow = 3;
     }
-    const all = (links: PlacedLink[]): Batch[] => [{ colour: S.link, width: 1, links }];
+    const all = (links: PlacedLink[]): Batch[] => [{ colour: S.link, width: 1, arrow: 3, links }];
     return { data, selected, lit, arrows: all(data.links), dashed: all(data.inferred) };
   }
   const arrows: Batch[] = [];
@@ -218,12 +246,14 @@ const ARROWS_A_PATH = 256;
 
 /**
  * The arrows at the links' target ends, a few hundred a path (one path of tens of thousands fills
- * far slower). Under two pixels long an arrow is drawn as a plain triangle, as its notch could
- * not be seen.
+ * far slower). Zoomed out until an arrow is no wider than its line, it lies within the line's own
+ * pixels in the line's colour and is not drawn; under two pixels long it is a plain triangle, as
+ * its notch could not be seen.
  */
-function drawArrows(p: Paint, ctx: CanvasRenderingContext2D, box: Box): void {
+function drawArrows(p: Paint, ctx: CanvasRenderingContext2D, box: Box, zoom: number): void {
   const scale = Math.abs(ctx.getTransform().a);
-  for (const { colour, links } of p.arrows) {
+  for (const { colour, width, arrow, links } of p.arrows) {
+    if (arrow / ARROW_WIDTH_RATIO <= width / zoom) continue;
     ctx.fillStyle = colour;
     ctx.beginPath();
     let inPath = 0;
@@ -235,7 +265,6 @@ function drawArrows(p: Paint, ctx: CanvasRenderingContext2D, box: Box): void {
       const dy = b.y - a.y;
       const len = Math.sqrt(dx * dx + dy * dy);
       if (len === 0) continue;
-      const arrow = l.arrow;
       const ux = dx / len;
       const uy = dy / len;
       const head = len - b.r;
@@ -266,7 +295,7 @@ export function drawOver(p: Paint, ctx: CanvasRenderingContext2D, zoom: number):
   const { mode, nodes, links } = p.data;
   const { selected, lit } = p;
   const box = visibleBox(ctx, 40);
-  drawArrows(p, ctx, box);
+  drawArrows(p, ctx, box, zoom);
 
   ctx.font = `${Math.max(11 / zoom, 2)}px sans-serif`;
   ctx.textAlign = "center";

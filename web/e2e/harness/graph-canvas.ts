@@ -15,8 +15,22 @@ function host(): HTMLElement {
   return el;
 }
 
-/** Resolves with the time when a frame first put ink on the canvas inside `el`. */
-function firstInk(el: HTMLElement): Promise<number> {
+/**
+ * Resolves with the time when a frame first put ink on the canvas inside `el`. The looking starts
+ * once the renderer's canvas is there, so that it runs after the renderer's own frame callback
+ * for both peers (looking first would see each frame's ink one frame late, after whatever runs in
+ * between).
+ */
+async function firstInk(el: HTMLElement): Promise<number> {
+  if (!el.querySelector("canvas"))
+    await new Promise<void>((resolve) => {
+      const watch = new MutationObserver(() => {
+        if (!el.querySelector("canvas")) return;
+        watch.disconnect();
+        resolve();
+      });
+      watch.observe(el, { childList: true, subtree: true });
+    });
   const probe = document.createElement("canvas");
   probe.width = 64;
   probe.height = 48;

@@ -1,9 +1,9 @@
 // The graph view's canvas against a bare force-graph page: 20,000 nodes and 50,000 links, the same
 // data in the same headless Chromium, each timed from the data given to the first frame that
 // shows ink on the canvas; measured in turns, in fresh pages. Target: ratio 1.2 or less.
-// Results: bench/results/graph-canvas.txt.
-//   cd web && node ../bench/graph_canvas_bench.mjs [runs]   (default 7; needs web/out)
-import { bundleForPage, freePort, launchChromium, median, report, serveExport, waitForServer, writeResults } from "./lib/pages.mjs";
+// Both run on the same blank page, so no export is needed. Results: bench/results/graph-canvas.txt.
+//   cd web && node ../bench/graph_canvas_bench.mjs [runs]   (default 7)
+import { bundleForPage, launchChromium, loadLine, median, report, serveBlankPage, writeResults } from "./lib/pages.mjs";
 
 const RUNS = Number(process.argv[2] ?? 7);
 const NODES = 20_000;
@@ -31,10 +31,8 @@ async function once(browser, base, script, which) {
 async function main() {
   const { lines, say } = report();
   const script = await bundleForPage("e2e/harness/graph-canvas.ts", "GraphCanvasHarness", { styles: true });
-  const port = await freePort();
-  const base = `http://127.0.0.1:${port}`;
-  const server = serveExport(port);
-  await waitForServer(base);
+  const blank = await serveBlankPage();
+  const base = blank.origin;
   const browser = await launchChromium();
   try {
     await once(browser, base, script, "bare"); // warm-up
@@ -46,9 +44,11 @@ async function main() {
     const b = median(times.bare);
     say(`graph canvas, ${NODES.toLocaleString("en")} nodes and ${LINKS.toLocaleString("en")} links, data given to first inked frame, median of ${RUNS}:`);
     say(`  the view's canvas ${c.toFixed(0)} ms; bare force-graph ${b.toFixed(0)} ms; ratio ${(c / b).toFixed(2)} (target 1.2 or less: ${c / b <= 1.2 ? "yes" : "NO"})`);
+    say(`  runs, canvas: ${times.component.map((t) => t.toFixed(0)).join(" ")}; bare: ${times.bare.map((t) => t.toFixed(0)).join(" ")}`);
+    say(`  ${loadLine()}`);
   } finally {
     await browser.close();
-    server.kill();
+    blank.close();
   }
   writeResults("graph-canvas.txt", lines);
 }

@@ -15,8 +15,22 @@ function host(): HTMLElement {
   return el;
 }
 
-/** Resolves with the time when a frame first put ink on the canvas inside `el`. */
-function firstInk(el: HTMLElement): Promise<number> {
+/**
+ * Resolves with the time when a frame first put ink on the canvas inside `el`. The looking starts
+ * once the renderer's canvas is there, so that it runs after the renderer's own frame callback
+ * for both peers (looking first would see each frame's ink one frame late, after whatever runs in
+ * between).
+ */
+async function firstInk(el: HTMLElement): Promise<number> {
+  if (!el.querySelector("canvas"))
+    await new Promise<void>((resolve) => {
+      const watch = new MutationObserver(() => {
+        if (!el.querySelector("canvas")) return;
+        watch.disconnect();
+        resolve();
+      });
+      watch.observe(el, { childList: true, subtree: true });
+    });
   const probe = document.createElement("canvas");
   probe.width = 64;
   probe.height = 48;
@@ -38,8 +52,10 @@ function firstInk(el: HTMLElement): Promise<number> {
 
 /** A graph of `nodes` entities and `links` relations between them, the same for every caller. */
 export function synthetic(nodes: number, links: number): OntologyGraph {
+  // a 32-bit linear congruential sequence, kept in integers (in doubles its products lose their
+  // low bits and the sequence falls into a short cycle)
   let seed = 7;
-  const next = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
+  const next = () => (seed = (Math.imul(seed, 1664525) + 1013904223) >>> 0) / 4294967296;
   return {
     nodes: Array.from({ length: nodes }, (_, i) => ({
       id: `e${i}`,

@@ -62,15 +62,33 @@ export interface ViewGraph {
   links: ViewLink[];
 }
 
-function withDegrees(nodes: ViewNode[], links: ViewLink[]): void {
-  const around = new Map<string, Set<string>>(nodes.map((n) => [n.id, new Set()]));
-  for (const l of links) {
-    if (l.from === l.to) continue;
-    around.get(l.from)?.add(l.to);
-    around.get(l.to)?.add(l.from);
+/**
+ * Degrees from the links' ends as indices into `nodes`: each pair of distinct ends counts once,
+ * whichever way round and however often linked. (The pairs are sorted as numbers, which is much
+ * quicker than a set of tens of thousands.)
+ */
+function setDegrees(nodes: ViewNode[], ends: Float64Array, count: number): void {
+  const n = nodes.length;
+  const pairs = ends.subarray(0, count).sort();
+  const degree = new Uint32Array(n);
+  for (let i = 0; i < pairs.length; i++) {
+    const p = pairs[i];
+    if (i > 0 && p === pairs[i - 1]) continue;
+    const a = Math.floor(p / n);
+    degree[a]++;
+    degree[p - a * n]++;
   }
-  for (const n of nodes) n.degree = around.get(n.id)?.size ?? 0;
+  for (let i = 0; i < n; i++) nodes[i].degree = degree[i];
 }
+
+/** The pair of ends a, b as one number, the lower first; -1 for a link to itself. */
+const pairOf = (a: number, b: number, n: number): number => (a === b ? -1 : a < b ? a * n + b : b * n + a);
+
+const indexOf = (nodes: readonly ViewNode[]) => {
+  const index = new Map<string, number>();
+  for (let i = 0; i < nodes.length; i++) index.set(nodes[i].id, i);
+  return index;
+};
 
 /** One node per type; one link per type link whose target is a known type. */
 export function schemaGraph(types: readonly ObjectType[]): ViewGraph {
@@ -82,24 +100,43 @@ export function schemaGraph(types: readonly ObjectType[]): ViewGraph {
     propCount: t.properties.length,
     ...(t.icon ? { icon: t.icon } : {}),
   }));
-  const known = new Set(nodes.map((n) => n.id));
+  const known = indexOf(nodes);
   const links: ViewLink[] = [];
+  const ends: number[] = [];
   for (const t of types)
-    for (const l of t.links)
-      if (known.has(l.targetType))
-        links.push({ from: t.apiName, to: l.targetType, source: t.apiName, target: l.targetType, text: l.display || l.apiName, inferred: false, cardinality: l.cardinality });
-  withDegrees(nodes, links);
+    for (const l of t.links) {
+      const b = known.get(l.targetType);
+      if (b === undefined) continue;
+      links.push({ from: t.apiName, to: l.targetType, source: t.apiName, target: l.targetType, text: l.display || l.apiName, inferred: false, cardinality: l.cardinality });
+      const pair = pairOf(known.get(t.apiName)!, b, nodes.length);
+      if (pair >= 0) ends.push(pair);
+    }
+  setDegrees(nodes, Float64Array.from(ends), ends.length);
   return { mode: "schema", nodes, links };
 }
 
 /** One node per entity; one link per edge whose two ends are among the nodes. */
 export function instanceGraph(graph: OntologyGraph): ViewGraph {
-  const nodes: ViewNode[] = graph.nodes.map((e) => ({ id: e.id, name: e.name, degree: 0, entity: e, propCount: 0 }));
-  const known = new Set(nodes.map((n) => n.id));
-  const links: ViewLink[] = graph.edges
-    .filter((e) => known.has(e.source) && known.has(e.target))
-    .map((e) => ({ from: e.source, to: e.target, source: e.source, target: e.target, text: e.predicate, inferred: e.inferred, ...(e.rule ? { rule: e.rule } : {}) }));
-  withDegrees(nodes, links);
+  const nodes: ViewNode[] = new Array(graph.nodes.length);
+  for (let i = 0; i < nodes.length; i++) {
+    const e = graph.nodes[i];
+    nodes[i] = { id: e.id, name: e.name, degree: 0, entity: e, propCount: 0 };
+  }
+  const known = indexOf(nodes);
+  const links: ViewLink[] = [];
+  const ends = new Float64Array(graph.edges.length);
+  let count = 0;
+  for (const e of graph.edges) {
+    const a = known.get(e.source);
+    const b = known.get(e.target);
+    if (a === undefined || b === undefined) continue;
+    const l: ViewLink = { from: e.source, to: e.target, source: e.source, target: e.target, text: e.predicate, inferred: e.inferred };
+    if (e.rule) l.rule = e.rule;
+    links.push(l);
+    const pair = pairOf(a, b, nodes.length);
+    if (pair >= 0) ends[count++] = pair;
+  }
+  setDegrees(nodes, ends, count);
   return { mode: "instance", nodes, links };
 }
 

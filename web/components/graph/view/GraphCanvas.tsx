@@ -1,30 +1,15 @@
 "use client";
 // The force-directed canvas: force-graph loaded on first use, sized to its container as that
-// resizes, drawn by the view's rules; the arrows and texts are drawn over its frame in batched
-// passes rather than link by link. The parent steers it through `controls` (zoom, fit, centre
-// on a node); one fit follows the first settling after the data changed.
+// resizes, drawn by the view's rules (see canvasPaint.ts). The data and the selection are handed
+// over as soon as the renderer exists, in the same turn. The parent steers it through `controls`
+// (zoom, fit, centre on a node); one fit follows the first settling after the data changed.
 import { useEffect, useRef, useState, type MutableRefObject } from "react";
 
 import { useI18n } from "@/lib/i18n";
-import {
-  GRAPH_STYLE as S,
-  escapeHtml,
-  highlightSet,
-  labelColour,
-  linkColour,
-  linkText,
-  nodeColour,
-  nodeLabelText,
-  nodeTooltip,
-  nodeValue,
-  showsLabel,
-  touches,
-  type ViewGraph,
-  type ViewLink,
-  type ViewNode,
-} from "@/lib/graph";
+import { GRAPH_STYLE as S, escapeHtml, linkText, nodeTooltip, type ViewGraph } from "@/lib/graph";
 
-type Placed = ViewNode & { x?: number; y?: number };
+import { applySelection, drawDashed, drawOver, rendererData, type Paint, type PlacedLink, type PlacedNode, type RendererData } from "./canvasPaint";
+
 // The renderer's chainable instance, typed loosely: its accessors take our node and link records.
 // eslint-disable-next-line @typescript-eslint/no-explicit-any
 type Renderer = any;
@@ -42,112 +27,29 @@ export interface GraphCanvasProps {
   controls: MutableRefObject<CanvasControls | null>;
 }
 
-const ARROW_WIDTH_RATIO = 1.6;
-const ARROW_NOTCH = 0.2;
-const ARROWS_A_PATH = 256;
+const colourOf = (n: PlacedNode) => n.colour;
 
-/**
- * What is drawn over the renderer's own frame, in one pass each: the arrows at the links' target
- * ends (batched per colour), the node labels by the label rule and the texts of the selected
- * links; all culled to the visible part of the canvas.
- */
-function drawOver(fg: Renderer, graph: ViewGraph, selected: string | null, lit: Set<string> | null, ctx: CanvasRenderingContext2D, zoom: number): void {
-  const { mode } = graph;
-  const data = fg.graphData() as { nodes: Placed[]; links: ViewLink[] };
-  const m = ctx.getTransform();
-  const w = ctx.canvas.width;
-  const h = ctx.canvas.height;
-  const visible = (x: number, y: number) => {
-    const sx = m.a * x + m.c * y + m.e;
-    const sy = m.b * x + m.d * y + m.f;
-    return sx > -40 && sx < w + 40 && sy > -40 && sy < h + 40;
-  };
-  const radius = (n: Placed) => Math.sqrt(nodeValue(n, mode)) * S.nodeRelSize;
-
-  const arrows = new Map<string, ViewLink[]>();
-  for (const l of data.links) {
-    const colour = linkColour(l, selected);
-    const group = arrows.get(colour);
-    if (group) group.push(l);
-    else arrows.set(colour, [l]);
-  }
-  // (a few hundred arrows a path: one path of tens of thousands fills far slower)
-  for (const [colour, links] of arrows) {
-    ctx.fillStyle = colour;
-    ctx.beginPath();
-    let inPath = 0;
-    for (const l of links) {
-      const a = l.source as Placed;
-      const b = l.target as Placed;
-      if (a.x == null || a.y == null || b.x == null || b.y == null || !visible(b.x, b.y)) continue;
-      const dx = b.x - a.x;
-      const dy = b.y - a.y;
-      const len = Math.hypot(dx, dy);
-      if (len === 0) continue;
-      const arrow = touches(l, selected) ? 5 : 3;
-      const ux = dx / len;
-      const uy = dy / len;
-      const head = len - radius(b);
-      const hx = a.x + ux * head;
-      const hy = a.y + uy * head;
-      const tx = hx - ux * arrow;
-      const ty = hy - uy * arrow;
-      const half = arrow / ARROW_WIDTH_RATIO / 2;
-      ctx.moveTo(hx, hy);
-      ctx.lineTo(tx - uy * half, ty + ux * half);
-      ctx.lineTo(hx - ux * arrow * (1 - ARROW_NOTCH), hy - uy * arrow * (1 - ARROW_NOTCH));
-      ctx.lineTo(tx + uy * half, ty - ux * half);
-      ctx.closePath();
-      if (++inPath === ARROWS_A_PATH) {
-        ctx.fill();
-        ctx.beginPath();
-        inPath = 0;
-      }
-    }
-    if (inPath > 0) ctx.fill();
-  }
-
-  ctx.font = `${Math.max(11 / zoom, 2)}px sans-serif`;
-  ctx.textAlign = "center";
-  ctx.textBaseline = "top";
-  for (const n of data.nodes) {
-    if (n.x == null || n.y == null || !showsLabel(n, mode, data.nodes.length, zoom, lit) || !visible(n.x, n.y)) continue;
-    ctx.fillStyle = labelColour(n, selected, lit);
-    ctx.fillText(nodeLabelText(n, mode), n.x, n.y + 7);
-  }
-
-  if (selected == null) return;
-  const size = Math.max(9 / zoom, 1.5);
-  ctx.font = `${size}px sans-serif`;
-  ctx.textBaseline = "middle";
-  for (const l of data.links) {
-    if (!touches(l, selected)) continue;
-    const a = l.source as Placed;
-    const b = l.target as Placed;
-    if (a.x == null || a.y == null || b.x == null || b.y == null) continue;
-    const text = linkText(l, mode, false);
-    const x = (a.x + b.x) / 2;
-    const y = (a.y + b.y) / 2;
-    const tw = ctx.measureText(text).width + size * 0.6;
-    ctx.fillStyle = "rgba(255,255,255,0.85)";
-    ctx.fillRect(x - tw / 2, y - size * 0.7, tw, size * 1.4);
-    ctx.fillStyle = S.linkLabel;
-    ctx.fillText(text, x, y);
-  }
+/** What the renderer was last given. */
+interface Shown {
+  graph: ViewGraph;
+  data: RendererData;
+  selected: string | null;
 }
 
-/** Applies every setting that depends on the data or the selection. */
-function style(fg: Renderer, graph: ViewGraph, selected: string | null): void {
-  const { mode } = graph;
-  const lit = highlightSet(graph, selected);
-  fg.nodeVal((n: ViewNode) => nodeValue(n, mode))
-    .nodeColor((n: ViewNode) => nodeColour(n, mode, !lit || lit.has(n.id)))
-    .nodeLabel((n: ViewNode) => nodeTooltip(n, mode))
-    .linkColor((l: ViewLink) => linkColour(l, selected))
-    .linkWidth((l: ViewLink) => (touches(l, selected) ? 2 : 1))
-    .linkLineDash((l: ViewLink) => (l.inferred ? [...S.dash] : null))
-    .linkLabel((l: ViewLink) => escapeHtml(linkText(l, mode)))
-    .onRenderFramePost((ctx: CanvasRenderingContext2D, zoom: number) => drawOver(fg, graph, selected, lit, ctx, zoom));
+/** Gives the renderer `graph` (when it is new) and the drawing values for `selected`. */
+function show(fg: Renderer, shown: MutableRefObject<Shown | null>, paint: MutableRefObject<Paint | null>, graph: ViewGraph, selected: string | null, fitPending: MutableRefObject<boolean>): void {
+  const last = shown.current;
+  if (last && last.graph === graph && last.selected === selected) return;
+  const fresh = !last || last.graph !== graph;
+  const data = fresh ? rendererData(graph) : last.data;
+  paint.current = applySelection(data, selected);
+  shown.current = { graph, data, selected };
+  if (fresh) {
+    fitPending.current = true;
+    fg.graphData(data);
+  }
+  // the values changed in place; setting an accessor (again) asks the renderer for a frame
+  fg.nodeColor(colourOf);
 }
 
 export function GraphCanvas({ graph, selected, onSelect, controls }: GraphCanvasProps) {
@@ -155,8 +57,12 @@ export function GraphCanvas({ graph, selected, onSelect, controls }: GraphCanvas
   const box = useRef<HTMLDivElement>(null);
   const fg = useRef<Renderer>(null);
   const fitPending = useRef(true);
+  const shown = useRef<Shown | null>(null);
+  const paint = useRef<Paint | null>(null);
   const select = useRef(onSelect);
   select.current = onSelect;
+  const latest = useRef({ graph, selected });
+  latest.current = { graph, selected };
   const [ready, setReady] = useState(false);
 
   useEffect(() => {
@@ -166,10 +72,29 @@ export function GraphCanvas({ graph, selected, onSelect, controls }: GraphCanvas
       const el = box.current;
       if (!live || !el) return;
       const g: Renderer = new ForceGraph(el);
+      let dashedDrawn = false;
       g.backgroundColor("rgba(0,0,0,0)")
         .nodeId("id")
         .nodeRelSize(S.nodeRelSize)
-        .onNodeClick((n: ViewNode) => select.current(n.id))
+        .nodeVal((n: PlacedNode) => n.val)
+        .nodeLabel((n: PlacedNode) => nodeTooltip(n, paint.current?.data.mode ?? "instance"))
+        .linkColor((l: PlacedLink) => l.colour)
+        .linkWidth((l: PlacedLink) => l.width)
+        .linkLabel((l: PlacedLink) => escapeHtml(linkText(l, paint.current?.data.mode ?? "instance")))
+        // the inferred links are left to one dashed pass, drawn at the first of them each frame
+        .linkCanvasObjectMode((l: PlacedLink) => l.paint)
+        .linkCanvasObject((_l: PlacedLink, ctx: CanvasRenderingContext2D, zoom: number) => {
+          if (dashedDrawn || !paint.current) return;
+          dashedDrawn = true;
+          drawDashed(paint.current, ctx, zoom);
+        })
+        .onRenderFramePre(() => {
+          dashedDrawn = false;
+        })
+        .onRenderFramePost((ctx: CanvasRenderingContext2D, zoom: number) => {
+          if (paint.current) drawOver(paint.current, ctx, zoom);
+        })
+        .onNodeClick((n: PlacedNode) => select.current(n.id))
         .onBackgroundClick(() => select.current(null))
         .onEngineStop(() => {
           if (!fitPending.current) return;
@@ -187,12 +112,13 @@ export function GraphCanvas({ graph, selected, onSelect, controls }: GraphCanvas
         zoomBy: (f) => g.zoom(g.zoom() * f, S.zoomStepMs),
         fit: () => g.zoomToFit(S.fitMs, S.fitPadding),
         centreOn: (id) => {
-          const n = (g.graphData().nodes as Placed[]).find((m) => m.id === id);
+          const n = shown.current?.data.nodes.find((m) => m.id === id);
           if (n?.x == null || n.y == null) return;
           g.centerAt(n.x, n.y, S.pickMs);
           g.zoom(S.pickZoom, S.pickMs);
         },
       };
+      show(g, shown, paint, latest.current.graph, latest.current.selected, fitPending);
       setReady(true);
     });
     return () => {
@@ -200,19 +126,14 @@ export function GraphCanvas({ graph, selected, onSelect, controls }: GraphCanvas
       observer?.disconnect();
       fg.current?._destructor?.();
       fg.current = null;
+      shown.current = null;
+      paint.current = null;
       controls.current = null;
     };
   }, [controls]);
 
   useEffect(() => {
-    if (!ready || !fg.current) return;
-    fitPending.current = true;
-    // the renderer keeps its own copies, as it places and links them
-    fg.current.graphData({ nodes: graph.nodes.map((n) => ({ ...n })), links: graph.links.map((l) => ({ ...l, source: l.from, target: l.to })) });
-  }, [ready, graph]);
-
-  useEffect(() => {
-    if (ready && fg.current) style(fg.current, graph, selected);
+    if (ready && fg.current) show(fg.current, shown, paint, graph, selected, fitPending);
   }, [ready, graph, selected]);
 
   return (

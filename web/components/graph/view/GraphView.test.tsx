@@ -257,7 +257,20 @@ describe("the graph view's canvas", () => {
     expect(links).toHaveLength(2);
     const label = setting<(l: object) => string>("linkLabel");
     expect(links.map(label)).toEqual(["knows · inferred: symmetric", "met · inferred: rule"]);
-    expect(links.map(setting<(l: object) => unknown>("linkLineDash"))).toEqual([[4, 3], [4, 3]]);
+    // both left to the dashed pass, which draws them in the renderer's link pass
+    expect(links.map(setting<(l: object) => unknown>("linkCanvasObjectMode"))).toEqual(["replace", "replace"]);
+    const dashes: unknown[] = [];
+    const ctx = {
+      canvas: { width: 800, height: 600 },
+      getTransform: () => ({ a: 1, b: 0, c: 0, d: 1, e: 400, f: 300 }),
+      setLineDash: (d: number[]) => dashes.push([...d]),
+      ...Object.fromEntries(["beginPath", "moveTo", "lineTo", "stroke"].map((k) => [k, () => {}])),
+    } as unknown as CanvasRenderingContext2D;
+    links.forEach((l, i) => Object.assign(l, { source: nodes[i], target: nodes[1 - i] }));
+    nodes.forEach((n, i) => Object.assign(n, { x: i * 50, y: 0 }));
+    setting<() => void>("onRenderFramePre")();
+    for (const l of links) setting<(l: object, ctx: CanvasRenderingContext2D, zoom: number) => void>("linkCanvasObject")(l, ctx, 1);
+    expect(dashes).toEqual([[4, 3], []]);
     expect(setting<(n: object) => string>("nodeLabel")(nodes[0])).toBe("<b>&lt;Ann &amp; &quot;co&quot;&gt;</b><br/>객체 · Person<br/>연결 1개");
     expect(nodes.map(setting<(n: object) => string>("nodeColor"))).toEqual(["#2563eb", "#7c3aed"]);
   });

@@ -32,6 +32,7 @@ export {
 } from "./queries";
 export {
   CARDINALITIES,
+  LINK_FLAGS,
   countSchema,
   emptyObjectType,
   mergeObjectType,
@@ -44,7 +45,14 @@ export {
   type ObjectProperty,
   type ObjectType,
 } from "./objectTypes";
-export { normalizeObjectAction, type ActionEffect, type ActionOperation, type ActionParameter, type ActionValidation, type ObjectAction } from "./objectActions";
+export {
+  EFFECT_KINDS,
+  OPERATION_KINDS,
+  normalizeObjectAction,
+  type EffectKind,
+  type OperationKind,
+  type ParameterType,
+  type ActionEffect, type ActionOperation, type ActionParameter, type ActionValidation, type ObjectAction } from "./objectActions";
 export { PROPERTY_TYPES, type PropertyType } from "./objectValues";
 export { schemaChangeImpact, type ImpactSeverity, type SchemaChange, type SchemaImpact } from "./schemaImpact";
 export { refreshReasoningQuietly, registerReasoningRefresh } from "./reasoning";
@@ -82,3 +90,6 @@ export {
 export { useGraphDatabaseOpener } from "./opener";
 export * from "./view";
 export * from "./explorer";
+export * from "./typeEditor";
+export * from "./actionForm";
+export { useInvokeObjectAction, type ActionRunResult, type InvokeActionInput } from "./actionRuns";

@@ -3,7 +3,17 @@
 // store, the reasoning seam and the database opener; the reasoner and its refresh; the
 // extraction calls and the window's ontology and schema runs.
 export { graphClient, cleanStatus } from "./client";
-export type { GraphClient, GraphStatus, OntologyGraph, OntologyNode, OntologyEdge, QueryResult, SemanticHit, OntologyViolation, AnalyzedDoc } from "./client";
+export type {
+  GraphClient,
+  GraphStatus,
+  OntologyGraph,
+  OntologyNode,
+  OntologyEdge,
+  QueryResult,
+  SemanticHit,
+  OntologyViolation,
+  AnalyzedDoc,
+} from "./client";
 export { graphKeys } from "./keys";
 export { cleanDanglingReferences, type DanglingReference } from "./dangling";
 export { parseSourceList, MAX_SOURCES, SOURCE_KINDS, type OntologySource, type SourceKind } from "./sources";
@@ -29,7 +39,30 @@ export {
   type LocalIndexReport,
   useSemanticSearch,
   useSaveObjectType,
+  useInvokeObjectAction,
+  useCreateObjectInstance,
 } from "./queries";
+export {
+  createObjectInstance,
+  executeObjectAction,
+  defaultActionDeps,
+  type ActionGraphClient,
+  type NewInstance,
+  type ObjectActionDeps,
+  type ObjectActionResult,
+  type ObjectEdit,
+} from "./objectActionRun";
+export { checkInsideWorkspace, defaultEffectServices, type EffectServices, type NotesService } from "./actionEffects";
+export { coerceValue, instanceId, renderTemplate } from "./actionValues";
+export {
+  OBJECT_TOOL_NAMES,
+  defaultToolDeps,
+  parametersSchema,
+  runObjectTool,
+  type ObjectToolAnswer,
+  type ObjectToolName,
+  type ObjectToolsDeps,
+} from "./objectTools";
 export {
   CARDINALITIES,
   LINK_FLAGS,
@@ -52,7 +85,12 @@ export {
   type EffectKind,
   type OperationKind,
   type ParameterType,
-  type ActionEffect, type ActionOperation, type ActionParameter, type ActionValidation, type ObjectAction } from "./objectActions";
+  type ActionEffect,
+  type ActionOperation,
+  type ActionParameter,
+  type ActionValidation,
+  type ObjectAction,
+} from "./objectActions";
 export { PROPERTY_TYPES, type PropertyType } from "./objectValues";
 export { schemaChangeImpact, type ImpactSeverity, type SchemaChange, type SchemaImpact } from "./schemaImpact";
 export { refreshReasoningQuietly, registerReasoningRefresh } from "./reasoning";
@@ -92,4 +130,3 @@ export * from "./view";
 export * from "./explorer";
 export * from "./typeEditor";
 export * from "./actionForm";
-export { useInvokeObjectAction, type ActionRunResult, type InvokeActionInput } from "./actionRuns";

@@ -6,6 +6,7 @@ import { errorText } from "@/lib/client";
 
 import { graphClient, type GraphStatus } from "./client";
 import { graphKeys } from "./keys";
+import { createObjectInstance, executeObjectAction, type NewInstance } from "./objectActionRun";
 import type { ObjectType } from "./objectTypes";
 import { refreshReasoningQuietly } from "./reasoning";
 import { refreshOntologyReasoning } from "./refresh";
@@ -156,4 +157,29 @@ export function useSaveObjectType() {
 export function useDeleteObjectType() {
   const client = useQueryClient();
   return useMutation({ mutationFn: ({ root, apiName }: { root: string; apiName: string }) => deleteObjectType(client, root, apiName) });
+}
+
+/** Runs an object action; afterwards every query of the root is stale (its objects, graph and violations). */
+export function useInvokeObjectAction() {
+  const client = useQueryClient();
+  return useMutation({
+    mutationFn: ({ root, objectType, action, args }: { root: string; objectType: string; action: string; args: Record<string, unknown> }) =>
+      executeObjectAction(root, objectType, action, args),
+    onSettled: (_result, _error, { root }) => {
+      clearOntologySnapshot(root);
+      return client.invalidateQueries({ queryKey: graphKeys.root(root) });
+    },
+  });
+}
+
+/** Creates one object instance; afterwards every query of the root is stale. */
+export function useCreateObjectInstance() {
+  const client = useQueryClient();
+  return useMutation({
+    mutationFn: ({ root, instance }: { root: string; instance: NewInstance }) => createObjectInstance(root, instance),
+    onSettled: (_result, _error, { root }) => {
+      clearOntologySnapshot(root);
+      return client.invalidateQueries({ queryKey: graphKeys.root(root) });
+    },
+  });
 }

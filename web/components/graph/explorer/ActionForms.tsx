@@ -14,9 +14,9 @@ import {
   useOntologyObjects,
   useOntologySchema,
   type ActionParameter,
-  type ActionRunResult,
   type FieldValue,
   type ObjectAction,
+  type ObjectActionResult,
   type ObjectType,
 } from "@/lib/graph";
 import { useI18n } from "@/lib/i18n";
@@ -91,7 +91,7 @@ function Field({
   );
 }
 
-function resultLine(t: ReturnType<typeof useI18n>["t"], r: ActionRunResult): string {
+function resultLine(t: ReturnType<typeof useI18n>["t"], r: ObjectActionResult): string {
   const line = t("graph.oexp.invoke.result", { ...resultCounts(r) });
   return r.effects.length > 0 ? `${line} · ${r.effects.join(", ")}` : line;
 }

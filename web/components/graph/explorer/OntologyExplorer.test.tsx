@@ -4,12 +4,18 @@ import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from "vitest";
 
 import { installFakeShell } from "@/lib/client/testing";
-import { normalizeObjectType, type ActionRunResult } from "@/lib/graph";
-import { setObjectActionRunner } from "@/lib/graph/actionRuns";
+import { normalizeObjectType, type ObjectActionResult } from "@/lib/graph";
 import { IDLE_SCHEMA_RUN } from "@/lib/graph/schemaRun";
 import { I18nContext, translator } from "@/lib/i18n";
 
 import { OntologyExplorer, type OntologyExplorerProps } from "./OntologyExplorer";
+
+// The forms' runs are checked at the call: what the action itself does is its own module's.
+const hooked = vi.hoisted(() => ({ run: null as null | ((...args: unknown[]) => unknown) }));
+vi.mock("@/lib/graph/objectActionRun", async (original) => ({
+  ...(await original<typeof import("@/lib/graph/objectActionRun")>()),
+  executeObjectAction: (...args: unknown[]) => hooked.run!(...args),
+}));
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -44,8 +50,8 @@ const site = { apiName: "Site", display: "현장", primaryKey: "name", propertie
 let root: Root | null = null;
 let shell: ReturnType<typeof installFakeShell>;
 let types: object[];
-type Run = (root: string, objectType: string, action: string, args: Record<string, unknown>) => Promise<ActionRunResult>;
-let run: Mock<Run>;
+type Run = (root: string, objectType: string, action: string, args: Record<string, unknown>) => Promise<ObjectActionResult>;
+let execute: Mock<Run>;
 
 beforeEach(() => {
   types = [pump, site];
@@ -65,16 +71,19 @@ beforeEach(() => {
         return [];
     }
   });
-  run = vi.fn<Run>(async () => ({
+  execute = vi.fn<Run>(async () => ({
     ok: true,
     created: 1,
     modified: 0,
     deleted: 0,
     relationsCreated: 0,
     relationsDeleted: 0,
+    affected: [{ id: "obj:x", op: "createObject" }],
     effects: ['created note "Reset.md"'],
+    wrote: ["Reset.md"],
+    remindersChanged: false,
   }));
-  setObjectActionRunner(run);
+  hooked.run = execute as (...args: unknown[]) => unknown;
 });
 afterEach(() => {
   act(() => root?.unmount());
@@ -192,7 +201,7 @@ describe("the action forms", () => {
   it("runs a parameterless action at the first click with {} and shows the counts and effects", async () => {
     await show();
     await click(button("실행", $('[data-action="reset"]')!));
-    expect(run.mock.calls).toEqual([[ROOT, "Pump", "reset", {}]]);
+    expect(execute.mock.calls).toEqual([[ROOT, "Pump", "reset", {}]]);
     expect($('[data-action="reset"] .orv-oexp__result')?.textContent).toBe('생성 1 · 수정 0 · 삭제 0 · 관계 +0/-0 · created note "Reset.md"');
   });
 
@@ -219,11 +228,11 @@ describe("the action forms", () => {
     }
     await act(async () => void form().querySelector("form")!.requestSubmit());
     await settle();
-    expect(run.mock.calls).toEqual([[ROOT, "Pump", "register", args]]);
+    expect(execute.mock.calls).toEqual([[ROOT, "Pump", "register", args]]);
   });
 
   it("shows a refusal's error in the row", async () => {
-    run.mockResolvedValueOnce({
+    execute.mockResolvedValueOnce({
       ok: false,
       error: 'Invalid arguments for "register": 파라미터 "code" 은(는) 필수입니다.',
       created: 0,
@@ -231,7 +240,10 @@ describe("the action forms", () => {
       deleted: 0,
       relationsCreated: 0,
       relationsDeleted: 0,
+      affected: [],
       effects: [],
+      wrote: [],
+      remindersChanged: false,
     });
     await show();
     await click(button("실행", form()));

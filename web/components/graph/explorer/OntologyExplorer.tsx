@@ -10,6 +10,7 @@ import {
   emptyObjectType,
   filterTypes,
   percentDone,
+  rowKey,
   typeTitle,
   useDeleteObjectType,
   useOntologySchema,
@@ -149,7 +150,7 @@ export function OntologyExplorer(props: OntologyExplorerProps) {
   const [filter, setFilter] = useState("");
   const { t } = useI18n();
   const [selected, setSelected] = useState<string | null>(null);
-  const [editor, setEditor] = useState<{ initial: ObjectType; isNew: boolean } | null>(null);
+  const [editor, setEditor] = useState<{ initial: ObjectType; isNew: boolean; key: string } | null>(null);
   const chosen = editor ? selected : chooseType(types, selected);
   // the first type stands in when nothing valid is chosen and no editor is open
   useEffect(() => {
@@ -164,7 +165,7 @@ export function OntologyExplorer(props: OntologyExplorerProps) {
       <div className="orv-oexp__panes">
         <aside className="orv-oexp__list">
           <input type="search" value={filter} placeholder="타입 필터…" onChange={(e) => setFilter(e.target.value)} />
-          <button type="button" className="orv-oexp__add" onClick={() => setEditor({ initial: emptyObjectType(), isNew: true })}>
+          <button type="button" className="orv-oexp__add" onClick={() => setEditor({ initial: emptyObjectType(), isNew: true, key: rowKey() })}>
             {t("graph.oexp.addType")}
           </button>
           {shown.length === 0 ? <p className="orv-oexp__none">{types.length === 0 ? "분석된 타입이 없습니다." : "일치하는 타입이 없습니다."}</p> : null}
@@ -180,6 +181,7 @@ export function OntologyExplorer(props: OntologyExplorerProps) {
         </aside>
         {editor ? (
           <TypeEditor
+            key={editor.key}
             root={root}
             initial={editor.initial}
             isNew={editor.isNew}
@@ -197,7 +199,7 @@ export function OntologyExplorer(props: OntologyExplorerProps) {
             type={type}
             typeNames={types.map((x) => x.apiName)}
             onAnalyzeType={props.onAnalyzeType}
-            onEdit={(initial) => setEditor({ initial, isNew: false })}
+            onEdit={(initial) => setEditor({ initial, isNew: false, key: rowKey() })}
             onDeleted={() => setSelected(null)}
           />
         ) : null}

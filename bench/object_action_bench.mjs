@@ -15,7 +15,13 @@ import { cpus, loadavg, tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
-import { bundleForPage, median, report, requireWeb, web } from "./lib/pages.mjs";
+import {
+  bundleForPage,
+  median,
+  report,
+  requireWeb,
+  web,
+} from "./lib/pages.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const { runnerImport } = requireWeb("vite");
@@ -50,37 +56,106 @@ const SCHEMA = [
       {
         apiName: "service",
         parameters: [
-          { name: "pump", type: "objectReference", objectType: "Pump", required: true },
-          { name: "tank", type: "objectReference", objectType: "Tank", required: true },
+          {
+            name: "pump",
+            type: "objectReference",
+            objectType: "Pump",
+            required: true,
+          },
+          {
+            name: "tank",
+            type: "objectReference",
+            objectType: "Tank",
+            required: true,
+          },
           { name: "tag", required: true },
           { name: "flow", type: "integer" },
           { name: "oldTank" },
         ],
-        validations: [{ kind: "regex", parameter: "tag", pattern: "^[a-z]+-\\d+$" }],
+        validations: [
+          { kind: "regex", parameter: "tag", pattern: "^[a-z]+-\\d+$" },
+        ],
         operations: [
-          { op: "createObject", objectType: "Pump", properties: { tag: "{{tag}}", flow: "{{flow}}" } },
-          { op: "modifyObject", target: "{{pump}}", properties: { flow: "{{flow}}" } },
-          { op: "createRelation", from: "obj:pump:{{tag}}", to: "{{tank}}", predicate: "feeds" },
-          { op: "createRelation", from: "{{pump}}", to: "{{tank}}", predicate: "backup" },
-          { op: "deleteRelation", from: "{{pump}}", to: "{{oldTank}}", predicate: "feeds" },
+          {
+            op: "createObject",
+            objectType: "Pump",
+            properties: { tag: "{{tag}}", flow: "{{flow}}" },
+          },
+          {
+            op: "modifyObject",
+            target: "{{pump}}",
+            properties: { flow: "{{flow}}" },
+          },
+          {
+            op: "createRelation",
+            from: "obj:pump:{{tag}}",
+            to: "{{tank}}",
+            predicate: "feeds",
+          },
+          {
+            op: "createRelation",
+            from: "{{pump}}",
+            to: "{{tank}}",
+            predicate: "backup",
+          },
+          {
+            op: "deleteRelation",
+            from: "{{pump}}",
+            to: "{{oldTank}}",
+            predicate: "feeds",
+          },
         ],
       },
     ],
   },
-  { apiName: "Tank", primaryKey: "name", properties: [{ apiName: "name", type: "string" }] },
+  {
+    apiName: "Tank",
+    primaryKey: "name",
+    properties: [{ apiName: "name", type: "string" }],
+  },
 ];
 
 async function load(session, root) {
-  await inPage(session, `await window.__ORVANE__.invoke("graphdb_open", { root: input[0] });`, [root]);
+  await inPage(
+    session,
+    `await window.__ORVANE__.invoke("graphdb_open", { root: input[0] });`,
+    [root],
+  );
   const all = [
-    ...Array.from({ length: PUMPS }, (_, i) => ({ id: `obj:pump:p-${i}`, type: "Pump", key: `p-${i}` })),
-    ...Array.from({ length: TANKS }, (_, i) => ({ id: `obj:tank:t-${i}`, type: "Tank", key: `t-${i}` })),
+    ...Array.from({ length: PUMPS }, (_, i) => ({
+      id: `obj:pump:p-${i}`,
+      type: "Pump",
+      key: `p-${i}`,
+    })),
+    ...Array.from({ length: TANKS }, (_, i) => ({
+      id: `obj:tank:t-${i}`,
+      type: "Tank",
+      key: `t-${i}`,
+    })),
   ];
   for (let at = 0; at < all.length; at += BATCH) {
     const slice = all.slice(at, at + BATCH);
-    const entities = slice.map((e) => ({ id: e.id, kind: "object", name: e.key, type: e.type, summary: "", attrs: "" }));
-    const relations = slice.filter((e) => e.type === "Pump").map((e) => ({ source: e.id, target: `obj:tank:t-${Number(e.key.slice(2)) % TANKS}`, predicate: "feeds" }));
-    const bindings = slice.map((e) => ({ id: e.id, objectType: e.type, primaryKey: e.key, props: e.type === "Pump" ? { tag: e.key, flow: 1 } : { name: e.key } }));
+    const entities = slice.map((e) => ({
+      id: e.id,
+      kind: "object",
+      name: e.key,
+      type: e.type,
+      summary: "",
+      attrs: "",
+    }));
+    const relations = slice
+      .filter((e) => e.type === "Pump")
+      .map((e) => ({
+        source: e.id,
+        target: `obj:tank:t-${Number(e.key.slice(2)) % TANKS}`,
+        predicate: "feeds",
+      }));
+    const bindings = slice.map((e) => ({
+      id: e.id,
+      objectType: e.type,
+      primaryKey: e.key,
+      props: e.type === "Pump" ? { tag: e.key, flow: 1 } : { name: e.key },
+    }));
     await inPage(
       session,
       `const [root, entities, relations, bindings, at] = input;
@@ -100,7 +175,13 @@ async function load(session, root) {
 // Run r of a kind uses its own pump (which feeds one tank) and its own tank (without a backup).
 const inputs = (kind, r) => {
   const n = { action: 2 * r, bare: 2 * r + 1, full: 4_000 + r }[kind];
-  return { pump: `obj:pump:p-${n}`, tank: `obj:tank:t-${(n + 1_000) % TANKS}`, oldTank: `obj:tank:t-${n % TANKS}`, tag: `${kind}-${r}`, flow: "7" };
+  return {
+    pump: `obj:pump:p-${n}`,
+    tank: `obj:tank:t-${(n + 1_000) % TANKS}`,
+    oldTank: `obj:tank:t-${n % TANKS}`,
+    tag: `${kind}-${r}`,
+    flow: "7",
+  };
 };
 
 const timedAction = (session, root, args, withRefresh) =>
@@ -143,10 +224,18 @@ const timedBare = (session, root, a) =>
   );
 
 async function main() {
-  if (!process.env.ORVANE_EXE || !process.env.DISPLAY) throw new Error("set ORVANE_EXE and DISPLAY (bench/object_action_bench.sh does)");
+  if (!process.env.ORVANE_EXE || !process.env.DISPLAY)
+    throw new Error(
+      "set ORVANE_EXE and DISPLAY (bench/object_action_bench.sh does)",
+    );
   const { lines, say } = report();
-  const { Driver, tempHome } = (await runnerImport(join(web, "e2e", "desktop", "webdriver.ts"))).module;
-  const code = await bundleForPage(resolve(here, "lib/object_action_page.ts"), "ObjectActionBench");
+  const { Driver, tempHome } = (
+    await runnerImport(join(web, "e2e", "desktop", "webdriver.ts"))
+  ).module;
+  const code = await bundleForPage(
+    resolve(here, "lib/object_action_page.ts"),
+    "ObjectActionBench",
+  );
   const home = tempHome();
   const folder = mkdtempSync(join(tmpdir(), "orvane-bench-objaction-"));
   writeFileSync(join(folder, "Readme.md"), "# Plant\n");
@@ -154,7 +243,10 @@ async function main() {
   try {
     const session = await driver.newSession();
     await session.waitForPage();
-    await session.execute(`const s = document.createElement("script"); s.textContent = arguments[0]; document.head.appendChild(s); return true;`, [code]);
+    await session.execute(
+      `const s = document.createElement("script"); s.textContent = arguments[0]; document.head.appendChild(s); return true;`,
+      [code],
+    );
     const t0 = Date.now();
     await load(session, folder);
     const loadMs = Date.now() - t0;
@@ -163,20 +255,30 @@ async function main() {
     const full = [];
     // the first of each is a warm-up
     for (let r = 0; r <= RUNS; r++) {
-      const a = (await timedAction(session, folder, inputs("action", r), false)).ms;
+      const a = (await timedAction(session, folder, inputs("action", r), false))
+        .ms;
       const b = (await timedBare(session, folder, inputs("bare", r))).ms;
-      if (r > 0) action.push(a), bare.push(b);
+      if (r > 0) (action.push(a), bare.push(b));
     }
     for (let r = 0; r <= Math.min(RUNS, 5); r++) {
-      const f = (await timedAction(session, folder, inputs("full", r), true)).ms;
+      const f = (await timedAction(session, folder, inputs("full", r), true))
+        .ms;
       if (r > 0) full.push(f);
     }
     const ratio = median(action) / median(bare);
     const ms = (x) => `${x.toFixed(1)} ms`;
-    say(`Object action in the desktop application (${new Date().toISOString()}, ${cpus().length} cores, load ${loadavg().map((l) => l.toFixed(2)).join(" ")})`);
-    say(`  workspace: ${PUMPS + TANKS} typed entities, ${PUMPS} relations (loaded in ${(loadMs / 1000).toFixed(1)} s); five edits per action; medians of ${RUNS} (end to end: ${full.length})`);
+    say(
+      `Object action in the desktop application (${new Date().toISOString()}, ${cpus().length} cores, load ${loadavg()
+        .map((l) => l.toFixed(2))
+        .join(" ")})`,
+    );
+    say(
+      `  workspace: ${PUMPS + TANKS} typed entities, ${PUMPS} relations (loaded in ${(loadMs / 1000).toFixed(1)} s); five edits per action; medians of ${RUNS} (end to end: ${full.length})`,
+    );
     say(`  bare apply and log of the five edits        ${ms(median(bare))}`);
-    say(`  the action's own work (no refresh)          ${ms(median(action))}   ${ratio.toFixed(2)} × the bare apply and log (target at most 1.5 ×: ${ratio <= 1.5 ? "yes" : "NO"})`);
+    say(
+      `  the action's own work (no refresh)          ${ms(median(action))}   ${ratio.toFixed(2)} × the bare apply and log (target at most 1.5 ×: ${ratio <= 1.5 ? "yes" : "NO"})`,
+    );
     say(`  the action end to end, with the refresh     ${ms(median(full))}`);
     await session.end();
   } finally {
@@ -185,7 +287,10 @@ async function main() {
     rmSync(folder, { recursive: true, force: true });
   }
   mkdirSync(join(here, "results"), { recursive: true });
-  writeFileSync(join(here, "results", "object-action.txt"), lines.join("\n") + "\n");
+  writeFileSync(
+    join(here, "results", "object-action.txt"),
+    lines.join("\n") + "\n",
+  );
 }
 
 await main();

@@ -40,7 +40,6 @@ export {
   useSemanticSearch,
   useSaveObjectType,
   useInvokeObjectAction,
-  useCreateObjectInstance,
 } from "./queries";
 export {
   createObjectInstance,

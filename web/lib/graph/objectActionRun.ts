@@ -317,11 +317,13 @@ export async function executeObjectAction(
   const { errors, values } = validateArguments(action, args ?? {});
   if (errors.length > 0) return refusal(`Invalid arguments for "${actionName}": ${errors.join("; ")}`);
 
+  // the reads go out together; their answers are judged in parameter order
+  const refParams = (action.parameters ?? []).filter((p) => p.type === "objectReference" && values[p.name] !== "");
+  const read = await Promise.all(refParams.map((p) => deps.graph.getObject(root, values[p.name] as string)));
   const refs = new Map<string, ReadInstance>();
-  for (const p of action.parameters ?? []) {
-    if (p.type !== "objectReference" || values[p.name] === "") continue;
+  for (const [i, p] of refParams.entries()) {
     const id = values[p.name] as string;
-    const raw = await deps.graph.getObject(root, id);
+    const raw = read[i];
     if (!raw) return refusal(`Referenced object "${id}" (parameter "${p.name}") not found.`);
     const instance = readInstance(raw);
     if (instance.objectType && p.objectType && instance.objectType !== p.objectType) {
@@ -338,9 +340,10 @@ export async function executeObjectAction(
   const typeOf = await typesInPlay(deps, root, edits, refs);
   const links = linkChecks(edits, types, typeOf);
   if (links.errors.length > 0) return refusal(`링크 스키마 위반으로 실행할 수 없습니다: ${links.errors.join("; ")}`);
-  for (const check of links.checks) {
-    if ((await deps.graph.countRelations(root, check.id, check.predicate, check.otherId, check.incoming)) > 0) return refusal(check.message);
-  }
+  // the checks are reads: asked together, the first in order that finds a relation refuses
+  const found = await Promise.all(links.checks.map((c) => deps.graph.countRelations(root, c.id, c.predicate, c.otherId, c.incoming)));
+  const failed = links.checks.find((_c, i) => found[i] > 0);
+  if (failed) return refusal(failed.message);
 
   pinVersions(edits, refs);
 
@@ -355,17 +358,17 @@ async function typesInPlay(deps: ObjectActionDeps, root: string, edits: readonly
   const typeOf = new Map<string, string>();
   for (const r of refs.values()) if (r.objectType) typeOf.set(r.id, r.objectType);
   for (const e of edits) if (e.op === "createObject" && e.id && e.objectType) typeOf.set(e.id, e.objectType);
-  const looked = new Set<string>();
+  const unknown = new Set<string>();
   for (const e of edits) {
     if (e.op !== "createRelation") continue;
-    for (const id of [e.source ?? "", e.target ?? ""]) {
-      if (typeOf.has(id) || looked.has(id)) continue;
-      looked.add(id);
-      const raw = await deps.graph.getObject(root, id);
-      const t = raw ? readInstance(raw).objectType : "";
-      if (t) typeOf.set(id, t);
-    }
+    for (const id of [e.source ?? "", e.target ?? ""]) if (!typeOf.has(id)) unknown.add(id);
   }
+  const ids = [...unknown];
+  const read = await Promise.all(ids.map((id) => deps.graph.getObject(root, id)));
+  ids.forEach((id, i) => {
+    const t = read[i] ? readInstance(read[i]).objectType : "";
+    if (t) typeOf.set(id, t);
+  });
   return typeOf;
 }
 

@@ -6,7 +6,7 @@ import { errorText } from "@/lib/client";
 
 import { graphClient, type GraphStatus } from "./client";
 import { graphKeys } from "./keys";
-import { createObjectInstance, executeObjectAction, type NewInstance } from "./objectActionRun";
+import { executeObjectAction } from "./objectActionRun";
 import type { ObjectType } from "./objectTypes";
 import { refreshReasoningQuietly } from "./reasoning";
 import { refreshOntologyReasoning } from "./refresh";
@@ -159,7 +159,7 @@ export function useDeleteObjectType() {
   return useMutation({ mutationFn: ({ root, apiName }: { root: string; apiName: string }) => deleteObjectType(client, root, apiName) });
 }
 
-/** Runs an object action; afterwards every query of the root is stale (its objects, graph and violations). */
+/** Runs an object action; afterwards every graph query is stale. */
 export function useInvokeObjectAction() {
   const client = useQueryClient();
   return useMutation({
@@ -167,19 +167,7 @@ export function useInvokeObjectAction() {
       executeObjectAction(root, objectType, action, args),
     onSettled: (_result, _error, { root }) => {
       clearOntologySnapshot(root);
-      return client.invalidateQueries({ queryKey: graphKeys.root(root) });
-    },
-  });
-}
-
-/** Creates one object instance; afterwards every query of the root is stale. */
-export function useCreateObjectInstance() {
-  const client = useQueryClient();
-  return useMutation({
-    mutationFn: ({ root, instance }: { root: string; instance: NewInstance }) => createObjectInstance(root, instance),
-    onSettled: (_result, _error, { root }) => {
-      clearOntologySnapshot(root);
-      return client.invalidateQueries({ queryKey: graphKeys.root(root) });
+      return client.invalidateQueries({ queryKey: graphKeys.all });
     },
   });
 }

@@ -172,12 +172,16 @@ async function load(session, root) {
   );
 }
 
-// Run r of a kind uses its own pump (which feeds one tank) and its own tank (without a backup).
+// Run r of a kind uses its own pump (which feeds one tank) and its own tank (without a backup):
+// pumps 2r, 2r + 1 and 4000 + r; tanks 1000 + 2r, 1001 + 2r and 1600 + r (up to 300 runs).
 const inputs = (kind, r) => {
   const n = { action: 2 * r, bare: 2 * r + 1, full: 4_000 + r }[kind];
+  const tank = { action: 1_000 + 2 * r, bare: 1_001 + 2 * r, full: 1_600 + r }[
+    kind
+  ];
   return {
     pump: `obj:pump:p-${n}`,
-    tank: `obj:tank:t-${(n + 1_000) % TANKS}`,
+    tank: `obj:tank:t-${tank}`,
     oldTank: `obj:tank:t-${n % TANKS}`,
     tag: `${kind}-${r}`,
     flow: "7",

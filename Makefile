@@ -83,6 +83,7 @@ bench: build
 	@cd web && node ../bench/reasoning_bench.mjs
 	@cd web && node ../bench/graph_canvas_bench.mjs
 	@bash bench/graph_view_bench.sh
+	@bash bench/object_action_bench.sh
 	@node bench/xlsx_bench.mjs
 	@node bench/mindmap_bench.mjs
 	@node bench/git_panel_bench.mjs

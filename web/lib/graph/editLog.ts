@@ -32,13 +32,31 @@ export function newInvocationId(now = Date.now(), random = Math.random): string 
 }
 
 /** The entries of one batch, in the order of its `affected` list. */
-export function editLogEntries(affected: readonly AffectedObject[], from: { action: string; objectType: string }, invocation: string, at: Date): EditLogEntry[] {
+export function editLogEntries(
+  affected: readonly AffectedObject[],
+  from: { action: string; objectType: string },
+  invocation: string,
+  at: Date,
+): EditLogEntry[] {
   const time = at.toISOString();
-  return affected.map((a, i) => ({ id: `${invocation}:${i}`, at: time, invocation, action: from.action, objectType: from.objectType, op: a.op, targetId: a.id }));
+  return affected.map((a, i) => ({
+    id: `${invocation}:${i}`,
+    at: time,
+    invocation,
+    action: from.action,
+    objectType: from.objectType,
+    op: a.op,
+    targetId: a.id,
+  }));
 }
 
 /** Logs a batch's affected objects; a batch of relation edits only logs nothing. Never rejects. */
-export async function writeEditLog(client: EditLogClient, root: string, affected: readonly AffectedObject[], from: { action: string; objectType: string }): Promise<void> {
+export async function writeEditLog(
+  client: Pick<EditLogClient, "appendEditLog">,
+  root: string,
+  affected: readonly AffectedObject[],
+  from: { action: string; objectType: string },
+): Promise<void> {
   if (affected.length === 0) return;
   try {
     await client.appendEditLog(root, editLogEntries(affected, from, newInvocationId(), new Date()));

@@ -39,9 +39,32 @@ export {
   type LocalIndexReport,
   useSemanticSearch,
   useSaveObjectType,
+  useInvokeObjectAction,
 } from "./queries";
 export {
+  createObjectInstance,
+  executeObjectAction,
+  defaultActionDeps,
+  type ActionGraphClient,
+  type NewInstance,
+  type ObjectActionDeps,
+  type ObjectActionResult,
+  type ObjectEdit,
+} from "./objectActionRun";
+export { checkInsideWorkspace, defaultEffectServices, type EffectServices, type NotesService } from "./actionEffects";
+export { coerceValue, instanceId, renderTemplate } from "./actionValues";
+export {
+  OBJECT_TOOL_NAMES,
+  defaultToolDeps,
+  parametersSchema,
+  runObjectTool,
+  type ObjectToolAnswer,
+  type ObjectToolName,
+  type ObjectToolsDeps,
+} from "./objectTools";
+export {
   CARDINALITIES,
+  LINK_FLAGS,
   countSchema,
   emptyObjectType,
   mergeObjectType,
@@ -55,7 +78,12 @@ export {
   type ObjectType,
 } from "./objectTypes";
 export {
+  EFFECT_KINDS,
+  OPERATION_KINDS,
   normalizeObjectAction,
+  type EffectKind,
+  type OperationKind,
+  type ParameterType,
   type ActionEffect,
   type ActionOperation,
   type ActionParameter,
@@ -113,3 +141,5 @@ export {
 } from "./context";
 export * from "./view";
 export * from "./explorer";
+export * from "./typeEditor";
+export * from "./actionForm";

@@ -6,6 +6,7 @@ import { errorText } from "@/lib/client";
 
 import { graphClient, type GraphStatus } from "./client";
 import { graphKeys } from "./keys";
+import { executeObjectAction } from "./objectActionRun";
 import type { ObjectType } from "./objectTypes";
 import { refreshReasoningQuietly } from "./reasoning";
 import { refreshOntologyReasoning } from "./refresh";
@@ -156,4 +157,17 @@ export function useSaveObjectType() {
 export function useDeleteObjectType() {
   const client = useQueryClient();
   return useMutation({ mutationFn: ({ root, apiName }: { root: string; apiName: string }) => deleteObjectType(client, root, apiName) });
+}
+
+/** Runs an object action; afterwards every graph query is stale. */
+export function useInvokeObjectAction() {
+  const client = useQueryClient();
+  return useMutation({
+    mutationFn: ({ root, objectType, action, args }: { root: string; objectType: string; action: string; args: Record<string, unknown> }) =>
+      executeObjectAction(root, objectType, action, args),
+    onSettled: (_result, _error, { root }) => {
+      clearOntologySnapshot(root);
+      return client.invalidateQueries({ queryKey: graphKeys.all });
+    },
+  });
 }

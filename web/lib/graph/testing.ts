@@ -1,11 +1,14 @@
 // An in-memory stand-in for the graph commands the extraction runs use: entities and relations
 // with their sources, analyzed-document markers of each kind, the schema and the stored
-// inferences, kept as the back end keeps them.
+// inferences, kept as the back end keeps them; and the graph and notes that object actions use.
 import type { AiCallSettings } from "@/lib/settings";
+import type { NoteDocument } from "@/lib/workspace";
 
 import type { ChatRequest, CliRunOptions, ModelServices } from "./modelCalls";
 import type { ObjectType } from "./objectTypes";
+import type { NotesService } from "./actionEffects";
 import { bindExtractedInstances } from "./binding";
+import type { ObjectActionDeps, ObjectEdit } from "./objectActionRun";
 import { type RunDeps, type RunGraphClient } from "./runSupport";
 
 interface StoredEntity {
@@ -139,5 +142,76 @@ export function fakeDeps(graph: FakeGraph, services: ModelServices | null, notes
     bind: (root) => bindExtractedInstances(graph.client, root),
     refresh: async (root) => void refreshed.push(root),
     changed: () => undefined,
+  };
+}
+
+export interface StoredInstance {
+  id: string;
+  objectType: string;
+  title?: string;
+  primaryKey?: string;
+  props?: Record<string, unknown>;
+  version?: number;
+}
+
+/** A graph that keeps instances and relations, answers the relation counts from them, and records batches and log entries. */
+export function fakeActionGraph(types: ObjectType[], objects: StoredInstance[] = [], relations: Array<[string, string, string]> = []) {
+  const byId = new Map(objects.map((o) => [o.id, o]));
+  const batches: ObjectEdit[][] = [];
+  const logged: Array<{ action: string; objectType: string; op: string; targetId: string }> = [];
+  const counts: unknown[][] = [];
+  const graph: ObjectActionDeps["graph"] = {
+    open: async () => ({ connected: true, path: "/fake", nodeCount: byId.size, error: null, recovered: null }),
+    ontologySchema: async () => ({ objectTypes: types }),
+    getObject: async (_root, id) => {
+      const o = byId.get(id);
+      return o ? { title: "", primaryKey: "", summary: "", props: {}, version: 1, ...o } : null;
+    },
+    applyObjectEdits: async (_root, edits) => {
+      batches.push(edits as ObjectEdit[]);
+      const affected = (edits as ObjectEdit[]).filter((e) => e.op.endsWith("Object")).map((e) => ({ id: e.id!, op: e.op }));
+      const n = (op: string) => (edits as ObjectEdit[]).filter((e) => e.op === op).length;
+      return {
+        created: n("createObject"),
+        modified: n("modifyObject"),
+        deleted: n("deleteObject"),
+        relationsCreated: n("createRelation"),
+        relationsDeleted: n("deleteRelation"),
+        affected,
+      };
+    },
+    appendEditLog: async (_root, entries) => {
+      logged.push(...(entries as typeof logged));
+      return { appended: entries.length };
+    },
+    countRelations: async (_root, id, predicate, otherId, incoming) => {
+      counts.push([id, predicate, otherId, incoming]);
+      return relations.filter(([s, p, t]) => p === predicate && (incoming ? t === id && s !== otherId : s === id && t !== otherId)).length;
+    },
+  };
+  return { graph, batches, logged, counts };
+}
+
+/** Notes kept in a map, created as the workspace client creates them (" 2", " 3" for taken names). */
+export function fakeNotes(notes = new Map<string, string>()): NotesService {
+  const doc = (relPath: string): NoteDocument => ({
+    relPath,
+    name: relPath,
+    meta: { id: "n1", title: relPath, created: "2026-01-01T00:00:00.000Z", updated: "2026-01-01T00:00:00.000Z" },
+    markdownBody: notes.get(relPath) ?? "",
+    blocks: null,
+  });
+  return {
+    createNote: async (title, parent) => {
+      let relPath = "";
+      for (let n = 1; relPath === "" || notes.has(relPath); n++) relPath = `${parent ? `${parent}/` : ""}${title}${n > 1 ? ` ${n}` : ""}.md`;
+      notes.set(relPath, "");
+      return { relPath, name: title, modifiedMs: 0, downloaded: true };
+    },
+    readNote: async (relPath) => {
+      if (!notes.has(relPath)) throw new Error(`not found: ${relPath}`);
+      return doc(relPath);
+    },
+    saveNote: async (note) => void notes.set(note.relPath, note.markdownBody),
   };
 }

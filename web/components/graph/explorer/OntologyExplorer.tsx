@@ -1,13 +1,16 @@
 "use client";
 // The ontology explorer: the toolbar (schema run, local index rebuild, counts, violations), the
-// type list with its filter, and the chosen type's view with its instances.
+// type list with its filter and "add", and the chosen type's view with its instances and action
+// forms, or the type editor in its place.
 import { useEffect, useState } from "react";
 
 import { errorText } from "@/lib/client";
 import {
   chooseType,
+  emptyObjectType,
   filterTypes,
   percentDone,
+  rowKey,
   typeTitle,
   useDeleteObjectType,
   useOntologySchema,
@@ -16,9 +19,15 @@ import {
   type ObjectType,
   type SchemaRunState,
 } from "@/lib/graph";
+import { useI18n } from "@/lib/i18n";
 
+import { ActionForms } from "./ActionForms";
 import { InstancesTable } from "./InstancesTable";
 import { TypeDefinition } from "./TypeDefinition";
+import { TypeEditor } from "./TypeEditor";
+
+/** A model's refinement of a type, given the names of all types; null when it gave nothing usable. */
+export type AnalyzeType = (type: ObjectType, typeNames: string[]) => Promise<ObjectType | null>;
 
 export interface OntologyExplorerProps {
   root: string;
@@ -26,6 +35,8 @@ export interface OntologyExplorerProps {
   schema: SchemaRunState;
   onAnalyzeSchema?: () => void;
   onCancelSchema(): void;
+  /** Offered only when a language model can be called. */
+  onAnalyzeType?: AnalyzeType;
 }
 
 function Toolbar({ root, schema, onAnalyzeSchema, onCancelSchema }: Omit<OntologyExplorerProps, "connected">) {
@@ -73,13 +84,46 @@ function Toolbar({ root, schema, onAnalyzeSchema, onCancelSchema }: Omit<Ontolog
   );
 }
 
-function TypeView({ root, type, onDeleted }: { root: string; type: ObjectType; onDeleted(): void }) {
+interface TypeViewProps {
+  root: string;
+  type: ObjectType;
+  typeNames: string[];
+  onAnalyzeType?: AnalyzeType;
+  onEdit(type: ObjectType): void;
+  onDeleted(): void;
+}
+
+function TypeView({ root, type, typeNames, onAnalyzeType, onEdit, onDeleted }: TypeViewProps) {
+  const { t } = useI18n();
   const remove = useDeleteObjectType();
+  const [busy, setBusy] = useState(false);
+  const [aiError, setAiError] = useState("");
   const name = type.display || type.apiName;
+  const analyze = async (fn: AnalyzeType) => {
+    setBusy(true);
+    setAiError("");
+    try {
+      const refined = await fn(type, typeNames);
+      if (refined) onEdit(refined);
+      else setAiError(t("graph.oexp.refineEmpty"));
+    } catch (error) {
+      setAiError(errorText(error));
+    } finally {
+      setBusy(false);
+    }
+  };
   return (
     <div className="orv-oexp__type">
       <div className="orv-oexp__typehead">
         <h3>{typeTitle(type)}</h3>
+        {onAnalyzeType ? (
+          <button type="button" disabled={busy} onClick={() => void analyze(onAnalyzeType)}>
+            {t(busy ? "graph.oexp.refining" : "graph.oexp.refine")}
+          </button>
+        ) : null}
+        <button type="button" onClick={() => onEdit(type)}>
+          {t("graph.oexp.edit")}
+        </button>
         <button
           type="button"
           disabled={remove.isPending}
@@ -91,9 +135,11 @@ function TypeView({ root, type, onDeleted }: { root: string; type: ObjectType; o
           삭제
         </button>
       </div>
+      {aiError ? <p className="orv-oexp__error">{aiError}</p> : null}
       {remove.error ? <p className="orv-oexp__error">{errorText(remove.error)}</p> : null}
       <TypeDefinition root={root} type={type} />
       <InstancesTable root={root} type={type} />
+      <ActionForms root={root} type={type} />
     </div>
   );
 }
@@ -102,9 +148,11 @@ export function OntologyExplorer(props: OntologyExplorerProps) {
   const { root, connected } = props;
   const types = useOntologySchema(root, connected).data?.objectTypes ?? [];
   const [filter, setFilter] = useState("");
+  const { t } = useI18n();
   const [selected, setSelected] = useState<string | null>(null);
-  const chosen = chooseType(types, selected);
-  // the first type stands in when nothing valid is chosen
+  const [editor, setEditor] = useState<{ initial: ObjectType; isNew: boolean; key: string } | null>(null);
+  const chosen = editor ? selected : chooseType(types, selected);
+  // the first type stands in when nothing valid is chosen and no editor is open
   useEffect(() => {
     if (chosen !== selected) setSelected(chosen);
   }, [chosen, selected]);
@@ -117,6 +165,9 @@ export function OntologyExplorer(props: OntologyExplorerProps) {
       <div className="orv-oexp__panes">
         <aside className="orv-oexp__list">
           <input type="search" value={filter} placeholder="타입 필터…" onChange={(e) => setFilter(e.target.value)} />
+          <button type="button" className="orv-oexp__add" onClick={() => setEditor({ initial: emptyObjectType(), isNew: true, key: rowKey() })}>
+            {t("graph.oexp.addType")}
+          </button>
           {shown.length === 0 ? <p className="orv-oexp__none">{types.length === 0 ? "분석된 타입이 없습니다." : "일치하는 타입이 없습니다."}</p> : null}
           <ul>
             {shown.map((t) => (
@@ -128,7 +179,30 @@ export function OntologyExplorer(props: OntologyExplorerProps) {
             ))}
           </ul>
         </aside>
-        {type ? <TypeView key={type.apiName} root={root} type={type} onDeleted={() => setSelected(null)} /> : null}
+        {editor ? (
+          <TypeEditor
+            key={editor.key}
+            root={root}
+            initial={editor.initial}
+            isNew={editor.isNew}
+            types={types}
+            onCancel={() => setEditor(null)}
+            onSaved={(apiName) => {
+              setEditor(null);
+              setSelected(apiName);
+            }}
+          />
+        ) : type ? (
+          <TypeView
+            key={type.apiName}
+            root={root}
+            type={type}
+            typeNames={types.map((x) => x.apiName)}
+            onAnalyzeType={props.onAnalyzeType}
+            onEdit={(initial) => setEditor({ initial, isNew: false, key: rowKey() })}
+            onDeleted={() => setSelected(null)}
+          />
+        ) : null}
       </div>
     </div>
   );

@@ -20,7 +20,7 @@ import {
 } from "@/lib/graph";
 import type { AiProfile } from "@/lib/settings";
 
-import { OntologyExplorer } from "../explorer/OntologyExplorer";
+import { OntologyExplorer, type AnalyzeType } from "../explorer/OntologyExplorer";
 import { CypherConsole } from "./CypherConsole";
 import { GraphDetail } from "./GraphDetail";
 import { GraphHeader } from "./GraphHeader";
@@ -40,6 +40,8 @@ export interface GraphViewProps {
   onRebuildSchema?: () => void;
   onAnalyzeOntology?: () => void;
   onCancelOntology(): void;
+  /** A model's refinement of one type (the explorer's "AI 분석"); only when a model can be called. */
+  onAnalyzeType?: AnalyzeType;
   aiProfiles?: AiProfile[];
   ontologyProfileId?: string;
   onSelectOntologyProfile?: (id: string | null) => void;
@@ -159,7 +161,14 @@ export function GraphView(props: GraphViewProps) {
               <GraphDetail root={root} graph={graph} selected={selected} />
             </>
           ) : (
-            <OntologyExplorer root={root} connected={connected} schema={props.schema} onAnalyzeSchema={props.onAnalyzeSchema} onCancelSchema={props.onCancelSchema} />
+            <OntologyExplorer
+              root={root}
+              connected={connected}
+              schema={props.schema}
+              onAnalyzeSchema={props.onAnalyzeSchema}
+              onCancelSchema={props.onCancelSchema}
+              onAnalyzeType={props.onAnalyzeType}
+            />
           )}
         </div>
       </div>

@@ -4,6 +4,7 @@
 import {
   closeGraphView,
   ontologyRun,
+  refineObjectType,
   schemaRun,
   useGraphViewOpen,
   useOntologyModel,
@@ -12,7 +13,7 @@ import {
   windowRunInput,
 } from "@/lib/graph";
 import { normalizeRoot } from "@/lib/paths";
-import { selectOntologyProfile, useAiSettings, useDevMode } from "@/lib/settings";
+import { ontologySettings, selectOntologyProfile, useAiSettings, useDevMode } from "@/lib/settings";
 import { useFileList, useLinkIndex, type BodyPanelProps } from "@/lib/workspace";
 
 import { GraphView } from "./GraphView";
@@ -43,6 +44,7 @@ function OpenGraphView({ root }: { root: string }) {
       onStopSchema={() => schemaRun().stop()}
       onAnalyzeOntology={withModel(() => void ontologyRun().start(input()))}
       onCancelOntology={() => ontologyRun().cancel()}
+      onAnalyzeType={model ? (type, typeNames) => refineObjectType(model, ontologySettings(ai), { type, knownTypeNames: typeNames, root }) : undefined}
       aiProfiles={ai.profiles}
       ontologyProfileId={ai.ontologyProfileId}
       onSelectOntologyProfile={(id) => setAi((s) => selectOntologyProfile(s, id))}

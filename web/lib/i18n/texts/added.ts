@@ -1,8 +1,10 @@
+import { EXPLORER } from "./explorer";
 import type { Texts } from "./types";
 
 // Texts of messages that the application's own changes add beside the dictionary's fixed key set:
 // each key with its English, Korean and Japanese text. A key here never repeats a dictionary key.
 export const ADDED: Texts = {
+  ...EXPLORER,
   "editor.open.failed": ["This note couldn't be opened in the editor.", "이 노트를 편집기에서 열 수 없습니다.", "このノートをエディターで開けませんでした。"],
   "editor.open.showText": ["Show as text", "텍스트로 보기", "テキストとして表示"],
   "editor.open.retry": ["Open in the editor again", "편집기에서 다시 열기", "エディターでもう一度開く"],

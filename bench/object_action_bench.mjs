@@ -1,0 +1,300 @@
+// An object action in the desktop application under Xvfb, through the page's real channel to the
+// back end and its graph engine, on a workspace whose database holds 20,000 typed entities
+// (18,000 pumps each feeding one of 2,000 tanks). The action "service" compiles to five edits
+// (a new pump, a change of the referenced pump pinned at its version, two new relations with
+// their cardinality checks, the deletion of an old relation). Timed in the same run, alternating:
+// - the action's own work without the reasoning refresh: schema read, argument checks, two
+//   references read, the link checks and the database checks, the batch and its log;
+// - the bare apply and log of the same five edits through the same client (the peer).
+//   Target: the action at most 1.5 × the bare apply and log.
+// - the action end to end, with the reasoning refresh over the whole graph (reported).
+// Driven by WebDriver. Results: bench/results/object-action.txt.
+//   bench/object_action_bench.sh [runs]   (default 9; needs the build's application)
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { cpus, loadavg, tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+
+import {
+  bundleForPage,
+  median,
+  report,
+  requireWeb,
+  web,
+} from "./lib/pages.mjs";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const { runnerImport } = requireWeb("vite");
+const RUNS = Number(process.argv[2] ?? 9);
+const PUMPS = 18_000;
+const TANKS = 2_000;
+const BATCH = 2_000;
+
+const inPage = async (session, body, args = []) => {
+  const got = await session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     (async (...input) => { ${body} })(...Array.prototype.slice.call(arguments, 0, -1)).then((v) => done({ v }), (e) => done({ thrown: String(e && e.message ? e.message : e) }));`,
+    args,
+  );
+  if (got?.thrown) throw new Error(got.thrown);
+  return got.v;
+};
+
+const SCHEMA = [
+  {
+    apiName: "Pump",
+    primaryKey: "tag",
+    properties: [
+      { apiName: "tag", type: "string" },
+      { apiName: "flow", type: "integer" },
+    ],
+    links: [
+      { apiName: "feeds", targetType: "Tank", cardinality: "MANY_TO_ONE" },
+      { apiName: "backup", targetType: "Tank", cardinality: "ONE_TO_ONE" },
+    ],
+    actions: [
+      {
+        apiName: "service",
+        parameters: [
+          {
+            name: "pump",
+            type: "objectReference",
+            objectType: "Pump",
+            required: true,
+          },
+          {
+            name: "tank",
+            type: "objectReference",
+            objectType: "Tank",
+            required: true,
+          },
+          { name: "tag", required: true },
+          { name: "flow", type: "integer" },
+          { name: "oldTank" },
+        ],
+        validations: [
+          { kind: "regex", parameter: "tag", pattern: "^[a-z]+-\\d+$" },
+        ],
+        operations: [
+          {
+            op: "createObject",
+            objectType: "Pump",
+            properties: { tag: "{{tag}}", flow: "{{flow}}" },
+          },
+          {
+            op: "modifyObject",
+            target: "{{pump}}",
+            properties: { flow: "{{flow}}" },
+          },
+          {
+            op: "createRelation",
+            from: "obj:pump:{{tag}}",
+            to: "{{tank}}",
+            predicate: "feeds",
+          },
+          {
+            op: "createRelation",
+            from: "{{pump}}",
+            to: "{{tank}}",
+            predicate: "backup",
+          },
+          {
+            op: "deleteRelation",
+            from: "{{pump}}",
+            to: "{{oldTank}}",
+            predicate: "feeds",
+          },
+        ],
+      },
+    ],
+  },
+  {
+    apiName: "Tank",
+    primaryKey: "name",
+    properties: [{ apiName: "name", type: "string" }],
+  },
+];
+
+async function load(session, root) {
+  await inPage(
+    session,
+    `await window.__ORVANE__.invoke("graphdb_open", { root: input[0] });`,
+    [root],
+  );
+  const all = [
+    ...Array.from({ length: PUMPS }, (_, i) => ({
+      id: `obj:pump:p-${i}`,
+      type: "Pump",
+      key: `p-${i}`,
+    })),
+    ...Array.from({ length: TANKS }, (_, i) => ({
+      id: `obj:tank:t-${i}`,
+      type: "Tank",
+      key: `t-${i}`,
+    })),
+  ];
+  for (let at = 0; at < all.length; at += BATCH) {
+    const slice = all.slice(at, at + BATCH);
+    const entities = slice.map((e) => ({
+      id: e.id,
+      kind: "object",
+      name: e.key,
+      type: e.type,
+      summary: "",
+      attrs: "",
+    }));
+    const relations = slice
+      .filter((e) => e.type === "Pump")
+      .map((e) => ({
+        source: e.id,
+        target: `obj:tank:t-${Number(e.key.slice(2)) % TANKS}`,
+        predicate: "feeds",
+      }));
+    const bindings = slice.map((e) => ({
+      id: e.id,
+      objectType: e.type,
+      primaryKey: e.key,
+      props: e.type === "Pump" ? { tag: e.key, flow: 1 } : { name: e.key },
+    }));
+    await inPage(
+      session,
+      `const [root, entities, relations, bindings, at] = input;
+       await window.__ORVANE__.invoke("graphdb_ingest_ontology", { root, entities, relations, source: { kind: "note", ref: "Plant" + at + ".md", title: "Plant" }, reset: at === 0 });
+       await window.__ORVANE__.invoke("graphdb_bind_instances", { root, bindings });`,
+      [root, entities, relations, bindings, at],
+    );
+  }
+  await inPage(
+    session,
+    `const { graphClient, normalizeObjectType } = window.ObjectActionBench;
+     await graphClient.ingestSchema(input[0], input[1].map((t) => normalizeObjectType(t)), true);`,
+    [root, SCHEMA],
+  );
+}
+
+// Run r of a kind uses its own pump (which feeds one tank) and its own tank (without a backup):
+// pumps 2r, 2r + 1 and 4000 + r; tanks 1000 + 2r, 1001 + 2r and 1600 + r (up to 300 runs).
+const inputs = (kind, r) => {
+  const n = { action: 2 * r, bare: 2 * r + 1, full: 4_000 + r }[kind];
+  const tank = { action: 1_000 + 2 * r, bare: 1_001 + 2 * r, full: 1_600 + r }[
+    kind
+  ];
+  return {
+    pump: `obj:pump:p-${n}`,
+    tank: `obj:tank:t-${tank}`,
+    oldTank: `obj:tank:t-${n % TANKS}`,
+    tag: `${kind}-${r}`,
+    flow: "7",
+  };
+};
+
+const timedAction = (session, root, args, withRefresh) =>
+  inPage(
+    session,
+    `const { executeObjectAction, graphClient, refreshOntologyReasoningQuietly } = window.ObjectActionBench;
+     const [root, args, withRefresh] = input;
+     const deps = {
+       graph: graphClient,
+       refresh: withRefresh ? (r) => refreshOntologyReasoningQuietly(r) : async () => {},
+       notes: () => { throw new Error("no effects here"); },
+       reminders: { create: async () => { throw new Error("no effects here"); } },
+     };
+     const t = performance.now();
+     const result = await executeObjectAction(root, "Pump", "service", args, deps);
+     const ms = performance.now() - t;
+     if (!result.ok || result.created !== 1 || result.modified !== 1 || result.relationsCreated !== 2) throw new Error("action: " + JSON.stringify(result));
+     return { ms };`,
+    [root, args, withRefresh],
+  );
+
+const timedBare = (session, root, a) =>
+  inPage(
+    session,
+    `const { applyLoggedEdits, graphClient } = window.ObjectActionBench;
+     const [root, a] = input;
+     const edits = [
+       { op: "createObject", objectType: "Pump", id: "obj:pump:" + a.tag, primaryKey: a.tag, title: a.tag, props: { tag: a.tag, flow: 7 } },
+       { op: "modifyObject", id: a.pump, props: { flow: 7 } },
+       { op: "createRelation", source: "obj:pump:" + a.tag, target: a.tank, predicate: "feeds" },
+       { op: "createRelation", source: a.pump, target: a.tank, predicate: "backup" },
+       { op: "deleteRelation", source: a.pump, target: a.oldTank, predicate: "feeds" },
+     ];
+     const t = performance.now();
+     const result = await applyLoggedEdits(graphClient, root, edits, { action: "service", objectType: "Pump" });
+     const ms = performance.now() - t;
+     if (result.created !== 1 || result.modified !== 1 || result.relationsCreated !== 2) throw new Error("bare: " + JSON.stringify(result));
+     return { ms };`,
+    [root, a],
+  );
+
+async function main() {
+  if (!process.env.ORVANE_EXE || !process.env.DISPLAY)
+    throw new Error(
+      "set ORVANE_EXE and DISPLAY (bench/object_action_bench.sh does)",
+    );
+  const { lines, say } = report();
+  const { Driver, tempHome } = (
+    await runnerImport(join(web, "e2e", "desktop", "webdriver.ts"))
+  ).module;
+  const code = await bundleForPage(
+    resolve(here, "lib/object_action_page.ts"),
+    "ObjectActionBench",
+  );
+  const home = tempHome();
+  const folder = mkdtempSync(join(tmpdir(), "orvane-bench-objaction-"));
+  writeFileSync(join(folder, "Readme.md"), "# Plant\n");
+  const driver = await Driver.start(home.env);
+  try {
+    const session = await driver.newSession();
+    await session.waitForPage();
+    await session.execute(
+      `const s = document.createElement("script"); s.textContent = arguments[0]; document.head.appendChild(s); return true;`,
+      [code],
+    );
+    const t0 = Date.now();
+    await load(session, folder);
+    const loadMs = Date.now() - t0;
+    const action = [];
+    const bare = [];
+    const full = [];
+    // the first of each is a warm-up
+    for (let r = 0; r <= RUNS; r++) {
+      const a = (await timedAction(session, folder, inputs("action", r), false))
+        .ms;
+      const b = (await timedBare(session, folder, inputs("bare", r))).ms;
+      if (r > 0) (action.push(a), bare.push(b));
+    }
+    for (let r = 0; r <= Math.min(RUNS, 5); r++) {
+      const f = (await timedAction(session, folder, inputs("full", r), true))
+        .ms;
+      if (r > 0) full.push(f);
+    }
+    const ratio = median(action) / median(bare);
+    const ms = (x) => `${x.toFixed(1)} ms`;
+    say(
+      `Object action in the desktop application (${new Date().toISOString()}, ${cpus().length} cores, load ${loadavg()
+        .map((l) => l.toFixed(2))
+        .join(" ")})`,
+    );
+    say(
+      `  workspace: ${PUMPS + TANKS} typed entities, ${PUMPS} relations (loaded in ${(loadMs / 1000).toFixed(1)} s); five edits per action; medians of ${RUNS} (end to end: ${full.length})`,
+    );
+    say(`  bare apply and log of the five edits        ${ms(median(bare))}`);
+    say(
+      `  the action's own work (no refresh)          ${ms(median(action))}   ${ratio.toFixed(2)} × the bare apply and log (target at most 1.5 ×: ${ratio <= 1.5 ? "yes" : "NO"})`,
+    );
+    say(`  the action end to end, with the refresh     ${ms(median(full))}`);
+    await session.end();
+  } finally {
+    driver.stop();
+    home.dispose();
+    rmSync(folder, { recursive: true, force: true });
+  }
+  mkdirSync(join(here, "results"), { recursive: true });
+  writeFileSync(
+    join(here, "results", "object-action.txt"),
+    lines.join("\n") + "\n",
+  );
+}
+
+await main();

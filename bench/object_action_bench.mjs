@@ -28,7 +28,7 @@ const { runnerImport } = requireWeb("vite");
 const RUNS = Number(process.argv[2] ?? 9);
 const PUMPS = 18_000;
 const TANKS = 2_000;
-const BATCH = 2_000;
+const BATCH = 500;
 
 const inPage = async (session, body, args = []) => {
   const got = await session.executeAsync(
@@ -156,12 +156,17 @@ async function load(session, root) {
       primaryKey: e.key,
       props: e.type === "Pump" ? { tag: e.key, flow: 1 } : { name: e.key },
     }));
+    // two calls per batch, each well inside the driver's 30 s script limit
     await inPage(
       session,
-      `const [root, entities, relations, bindings, at] = input;
-       await window.__ORVANE__.invoke("graphdb_ingest_ontology", { root, entities, relations, source: { kind: "note", ref: "Plant" + at + ".md", title: "Plant" }, reset: at === 0 });
-       await window.__ORVANE__.invoke("graphdb_bind_instances", { root, bindings });`,
-      [root, entities, relations, bindings, at],
+      `const [root, entities, relations, at] = input;
+       await window.__ORVANE__.invoke("graphdb_ingest_ontology", { root, entities, relations, source: { kind: "note", ref: "Plant" + at + ".md", title: "Plant" }, reset: at === 0 });`,
+      [root, entities, relations, at],
+    );
+    await inPage(
+      session,
+      `await window.__ORVANE__.invoke("graphdb_bind_instances", { root: input[0], bindings: input[1] });`,
+      [root, bindings],
     );
   }
   await inPage(

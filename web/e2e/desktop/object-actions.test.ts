@@ -57,15 +57,15 @@ describe("object actions on the desktop", () => {
 
   it("creates the instance and its relation, writes the note and logs the batch", async () => {
     const result = await run<Record<string, unknown>>(
-      `return await executeObjectAction(root, "Pump", "register", { tag: "P-1", flow: "12.7", tank: "obj:tank:t-1" });`,
+      `return await executeObjectAction(root, "Pump", "register", { tag: "p-1", flow: "12.7", tank: "obj:tank:t-1" });`,
     );
     expect(result).toMatchObject({
       ok: true,
       created: 1,
       relationsCreated: 1,
       affected: [{ id: "obj:pump:p-1", op: "createObject" }],
-      wrote: ["Plant/Pump P-1.md"],
-      effects: ['created note "Plant/Pump P-1.md"'],
+      wrote: ["Plant/Pump p-1.md"],
+      effects: ['created note "Plant/Pump p-1.md"'],
     });
     const stored = await run<Record<string, unknown>>(
       `const pump = await graphClient.getObject(root, "obj:pump:p-1");
@@ -74,15 +74,15 @@ describe("object actions on the desktop", () => {
        return { pump, feeds, log };`,
     );
     expect(stored).toMatchObject({
-      pump: { id: "obj:pump:p-1", objectType: "Pump", title: "P-1", primaryKey: "P-1", props: { tag: "P-1", flow: 12 } },
+      pump: { id: "obj:pump:p-1", objectType: "Pump", title: "p-1", primaryKey: "p-1", props: { tag: "p-1", flow: 12 } },
       feeds: 1,
       log: [{ action: "register", objectType: "Pump", op: "createObject", targetId: "obj:pump:p-1" }],
     });
-    expect(readFileSync(join(folder, "Plant", "Pump P-1.md"), "utf8")).toContain("Feeds T-1 at 12.\n");
+    expect(readFileSync(join(folder, "Plant", "Pump p-1.md"), "utf8")).toContain("Feeds T-1 at 12.\n");
 
     // the pump feeds one tank (MANY_TO_ONE): the database check refuses a second one
     const again = await run<Record<string, unknown>>(
-      `return await executeObjectAction(root, "Pump", "register", { tag: "P-1", flow: 1, tank: "obj:tank:t-2" });`,
+      `return await executeObjectAction(root, "Pump", "register", { tag: "p-1", flow: 1, tank: "obj:tank:t-2" });`,
     );
     expect(again).toMatchObject({ ok: false, error: "Pump.feeds: MANY_TO_ONE — 소스가 이미 다른 대상에 연결되어 있습니다." });
   });

@@ -2,12 +2,4 @@
 # The graph view's benchmark (bench/graph_view_bench.mjs) in the desktop application on a private
 # X display.
 #   bench/graph_view_bench.sh [runs]   (default 7)
-set -euo pipefail
-cd "$(dirname "$0")/.."
-export ORVANE_EXE=${ORVANE_EXE:-$PWD/build/src/orvane}
-export NO_AT_BRIDGE=1
-. setup/display.sh
-unset DISPLAY
-trap stop_display EXIT
-start_display
-cd web && node ../bench/graph_view_bench.mjs "$@"
+exec bash "$(dirname "$0")/lib/desktop_node.sh" graph_view_bench.mjs "$@"

@@ -4,20 +4,10 @@
 import { remindersClient, type RemindersClient } from "@/lib/reminders";
 import { getWorkspaceApi, type WorkspaceApi } from "@/lib/workspace";
 
-import type { EffectKind } from "./objectActions";
+import type { ActionEffect } from "./objectActions";
 
 /** An effect with every field rendered to text (absent fields stay absent). */
-export interface RenderedEffect {
-  kind: EffectKind;
-  title?: string;
-  body?: string;
-  folder?: string;
-  note?: string;
-  text?: string;
-  notes?: string;
-  due?: string;
-  list?: string;
-}
+export type RenderedEffect = ActionEffect;
 
 /** The note writes the effects use: the workspace client's. */
 export type NotesService = Pick<WorkspaceApi, "createNote" | "readNote" | "saveNote">;

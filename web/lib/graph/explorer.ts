@@ -1,6 +1,6 @@
 // The ontology explorer's model: the type list's filter and automatic choice, a link's line with
 // its role facts, the distinct sources of a type's instances, and the instances table's columns.
-import { isRecord } from "./clean";
+import { readInstance } from "./actionValues";
 import type { ObjectLink, ObjectType } from "./objectTypes";
 import { parseSourceList, type OntologySource } from "./sources";
 
@@ -41,15 +41,8 @@ export interface ObjectRow {
 
 /** An instance as the explorer reads it (props an object, sources parsed). */
 export function objectRow(raw: Record<string, unknown>): ObjectRow {
-  const t = (v: unknown) => (typeof v === "string" ? v : "");
-  return {
-    id: t(raw.id),
-    objectType: t(raw.objectType),
-    title: t(raw.title),
-    primaryKey: t(raw.primaryKey),
-    props: isRecord(raw.props) ? raw.props : {},
-    sources: parseSourceList(raw.sources),
-  };
+  const { id, objectType, title, primaryKey, props } = readInstance(raw);
+  return { id, objectType, title, primaryKey, props, sources: parseSourceList(raw.sources) };
 }
 
 /** The distinct sources (by kind and ref) of the instances, in order. */

@@ -4,7 +4,7 @@
 import { graphClient } from "./client";
 import { isRecord } from "./clean";
 import { objectEditHistory } from "./editLog";
-import { asNumber } from "./actionValues";
+import { asNumber, readInstance } from "./actionValues";
 import { defaultActionDeps, executeObjectAction, type ObjectActionDeps } from "./objectActionRun";
 import type { ActionParameter } from "./objectActions";
 import type { ObjectType } from "./objectTypes";
@@ -62,15 +62,8 @@ interface Row {
 }
 
 function toRow(raw: Record<string, unknown>): Row {
-  const t = (v: unknown) => (typeof v === "string" ? v : "");
-  return {
-    id: t(raw.id),
-    objectType: t(raw.objectType),
-    title: t(raw.title),
-    primaryKey: t(raw.primaryKey),
-    properties: isRecord(raw.props) ? raw.props : {},
-    summary: t(raw.summary),
-  };
+  const { id, objectType, title, primaryKey, props, summary } = readInstance(raw);
+  return { id, objectType, title, primaryKey, properties: props, summary };
 }
 
 const shown = (r: Row) => ({ id: r.id, objectType: r.objectType, title: r.title, primaryKey: r.primaryKey, properties: r.properties });

@@ -28,6 +28,9 @@ packages=(
   fonts-dejavu-core
   # the code editor's monospace face
   fonts-jetbrains-mono
+  # Hangul typed into the terminal through a real input method: the IBus daemon, its Hangul
+  # engine and its GTK 3 module (the desktop case starts its own daemon on the test's bus)
+  ibus ibus-hangul ibus-gtk3
 )
 
 missing=()

@@ -118,9 +118,12 @@ class WindowChannel : public std::enable_shared_from_this<WindowChannel> {
     return TRUE;
   }
 
-  // Any thread: an event for this window. Events are queued and go to the page as one script
-  // per main-loop iteration; the receipts are kept until the page has run that script and its
-  // listeners' promises have settled.
+  // Any thread: an event for this window. Events are queued and go to the page as one script;
+  // the receipts are kept until the page has run that script and its listeners' promises have
+  // settled. While the page has no batch still to run, the queue goes at the next main-loop
+  // iteration (a keystroke's echo is not held back); while it has one, the queue waits until
+  // that batch is done or a frame's time has passed, so a stream of output goes as a few large
+  // batches rather than one per read.
   void deliver(const std::string& name, const std::string& payload, WindowEventRouter::Receipt receipt) {
     bool schedule = false;
     {
@@ -130,14 +133,14 @@ class WindowChannel : public std::enable_shared_from_this<WindowChannel> {
       flush_scheduled_ = true;
     }
     if (!schedule) return;
-    auto* self = new std::shared_ptr<WindowChannel>(shared_from_this());
     g_idle_add_full(
         G_PRIORITY_DEFAULT,
         +[](gpointer p) -> gboolean {
-          (*static_cast<std::shared_ptr<WindowChannel>*>(p))->flush();
+          (*static_cast<std::shared_ptr<WindowChannel>*>(p))->flush_when_due();
           return G_SOURCE_REMOVE;
         },
-        self, +[](gpointer p) { delete static_cast<std::shared_ptr<WindowChannel>*>(p); });
+        new std::shared_ptr<WindowChannel>(shared_from_this()),
+        +[](gpointer p) { delete static_cast<std::shared_ptr<WindowChannel>*>(p); });
   }
 
   const std::string& label() const { return label_; }
@@ -229,6 +232,48 @@ class WindowChannel : public std::enable_shared_from_this<WindowChannel> {
     WindowEventRouter::Receipt receipt;
   };
 
+  // How long queued events wait for the page's batch in hand before they go anyway.
+  static constexpr gint64 kHoldUs = 16'000;
+
+  // Main thread: sends the queue now, or, while the page is running a batch that went less than
+  // kHoldUs ago, once that batch is done or the time is up.
+  void flush_when_due() {
+    if (in_page_ > 0) {
+      const gint64 waited = g_get_monotonic_time() - sent_us_;
+      if (waited < kHoldUs) {
+        if (!hold_timer_) {
+          hold_timer_ = g_timeout_add_full(
+              G_PRIORITY_DEFAULT, static_cast<guint>((kHoldUs - waited + 999) / 1000),
+              +[](gpointer p) -> gboolean {
+                auto& self = *static_cast<std::shared_ptr<WindowChannel>*>(p);
+                self->hold_timer_ = 0;
+                self->flush_when_due();
+                return G_SOURCE_REMOVE;
+              },
+              new std::shared_ptr<WindowChannel>(shared_from_this()),
+              +[](gpointer p) { delete static_cast<std::shared_ptr<WindowChannel>*>(p); });
+        }
+        return;
+      }
+    }
+    if (hold_timer_) {
+      g_source_remove(hold_timer_);
+      hold_timer_ = 0;
+    }
+    flush();
+  }
+
+  // Main thread: the page has run a batch; what waited for it goes now.
+  void batch_done() {
+    if (in_page_ > 0) --in_page_;
+    bool waiting;
+    {
+      std::lock_guard lock(queue_mutex_);
+      waiting = flush_scheduled_;
+    }
+    if (waiting && in_page_ == 0) flush_when_due();
+  }
+
   // Main thread: runs the queued events in the page as one script. A session's consecutive
   // output chunks go as one event.
   void flush() {
@@ -238,7 +283,7 @@ class WindowChannel : public std::enable_shared_from_this<WindowChannel> {
       batch.swap(queue_);
       flush_scheduled_ = false;
     }
-    if (closed_) return;
+    if (closed_ || batch.empty()) return;
     WebKitWebView* view = static_cast<WebKitWebView*>(g_weak_ref_get(&view_));
     if (!view) return;
     auto receipts = std::make_unique<std::vector<WindowEventRouter::Receipt>>();
@@ -295,19 +340,26 @@ class WindowChannel : public std::enable_shared_from_this<WindowChannel> {
                                                +[](gpointer p) { delete static_cast<std::string*>(p); }, text);
     g_variant_dict_insert_value(&args, "batch", g_variant_new_from_bytes(G_VARIANT_TYPE_STRING, bytes, TRUE));
     g_bytes_unref(bytes);
+    struct InPage {
+      std::shared_ptr<WindowChannel> channel;
+      std::vector<WindowEventRouter::Receipt> receipts;
+    };
+    ++in_page_;
+    sent_us_ = g_get_monotonic_time();
     webkit_web_view_call_async_javascript_function(
         view, kBody.data(), static_cast<gssize>(kBody.size()), g_variant_dict_end(&args), nullptr, nullptr, nullptr,
         +[](GObject* source, GAsyncResult* result, gpointer p) {
           // The page has run the batch and its listeners' promises have settled: the receipts go.
-          std::unique_ptr<std::vector<WindowEventRouter::Receipt>> done(
-              static_cast<std::vector<WindowEventRouter::Receipt>*>(p));
+          std::unique_ptr<InPage> done(static_cast<InPage*>(p));
           GError* error = nullptr;
           JSCValue* value =
               webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
           if (value) g_object_unref(value);
           if (error) g_error_free(error);
+          done->receipts.clear();
+          done->channel->batch_done();
         },
-        receipts.release());
+        new InPage{shared_from_this(), std::move(*receipts)});
     g_object_unref(view);
   }
 
@@ -319,6 +371,9 @@ class WindowChannel : public std::enable_shared_from_this<WindowChannel> {
   std::mutex queue_mutex_;                            // guards queue_ and flush_scheduled_
   std::vector<Queued> queue_;
   bool flush_scheduled_ = false;
+  int in_page_ = 0;         // batches sent that the page has not finished; main thread only
+  gint64 sent_us_ = 0;      // when the last batch went; main thread only
+  guint hold_timer_ = 0;    // the timer of a held queue; main thread only
   bool ready_sent_ = false;
   bool closed_ = false;
 };

@@ -121,6 +121,9 @@ describe("the terminal pane", () => {
     shell.emit("terminal://exit", { id: "s1", code: 0 });
     expect(fake.written.at(-1)).toBe("\r\n[process exited (0)]\r\n");
     expect(registry.isKnown("s1")).toBe(false);
+    // the pane may close on exit: it is told once the exit line has been parsed
+    expect(onExit).not.toHaveBeenCalled();
+    await flush();
     expect(onExit).toHaveBeenCalledWith(0);
   });
 

@@ -6,6 +6,7 @@ import { agentTerminals } from "./agents";
 import { terminalClient, type TerminalClient } from "./client";
 import { attachInputBridge, createInputBridge, isShiftEnter, SHIFT_ENTER_DATA } from "./inputBridge";
 import { exitLine, planLaunch, type SshProfileInfo } from "./launch";
+import { createOutputPacer } from "./outputPacer";
 import { parseSessionPath } from "./paths";
 import { sessionRegistry, type SessionRegistry } from "./registry";
 import { terminalColors, type TerminalTheme } from "./theme";
@@ -121,9 +122,12 @@ export function openPane(opts: PaneOptions, deps: PaneDeps = DEFAULT_DEPS): Pane
     const onData = term.onData((d) => bridge.data(d));
     cleanups.push(() => onData.dispose());
 
-    // Output that arrives before the session answers waits for its replay.
+    // Output that arrives before the session answers waits for its replay. Everything goes to the
+    // screen through the pacer, in order.
     let held: string[] | null = [];
-    const paint = (data: string) => new Promise<void>((resolve) => term.write(data, resolve));
+    const pacer = createOutputPacer((data, parsed) => term.write(data, parsed));
+    const paint = (data: string) => pacer.write(data);
+    cleanups.push(() => pacer.dispose());
     try {
       const offOutput = await client.onOutput(id, (data) => {
         if (held) {
@@ -136,8 +140,10 @@ export function openPane(opts: PaneOptions, deps: PaneDeps = DEFAULT_DEPS): Pane
       const offExit = await client.onExit(id, (code) => {
         registry.remove(id);
         if (path.kind === "agent") deps.agents.markExited(id, code);
-        term.write(exitLine(code));
-        opts.onExit?.(code);
+        // The exit callback follows the output on screen: the pane may be closed on it.
+        void paint(exitLine(code)).then(() => {
+          if (!disposed) opts.onExit?.(code);
+        });
       });
       cleanups.push(offExit);
     } catch {
@@ -152,7 +158,7 @@ export function openPane(opts: PaneOptions, deps: PaneDeps = DEFAULT_DEPS): Pane
       if (disposed) return;
       const pending = held;
       held = null;
-      pending.forEach((d) => term.write(d));
+      pending.forEach((d) => void paint(d));
       sendSize();
       return;
     }
@@ -183,8 +189,8 @@ export function openPane(opts: PaneOptions, deps: PaneDeps = DEFAULT_DEPS): Pane
     }
     const pending = held;
     held = null;
-    if (replay) term.write(replay);
-    (replay ? afterReplay(replay, pending) : pending).forEach((d) => term.write(d));
+    if (replay) void paint(replay);
+    (replay ? afterReplay(replay, pending) : pending).forEach((d) => void paint(d));
     registry.markLive(id);
     registry.upsert(launch.record);
     sendSize();

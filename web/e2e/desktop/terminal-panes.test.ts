@@ -12,6 +12,7 @@ import { join } from "node:path";
 import { afterAll, describe, expect, it } from "vitest";
 
 import { startSshd, sshdUnavailable } from "./sshd";
+import { newTerminal, openFolderAt, screen, typeInto } from "./terminalSteps";
 import { inPage, type Session, until, useDriver } from "./webdriver";
 
 const home = mkdtempSync(join(tmpdir(), "orvane-term-home-"));
@@ -29,26 +30,8 @@ chmodSync(join(bin, "ssh"), 0o755);
 // A desktop session's private runtime folder, where a session's password is handed to ssh.
 const runtime = mkdtempSync(join(tmpdir(), "orvane-term-run-"));
 
-const SCREEN = "return [...document.querySelectorAll('.orv-terminal .xterm-rows')].map((e) => e.textContent).join('\\n')";
-
 async function openFolder(s: Session): Promise<void> {
   await openFolderAt(s, folder);
-}
-
-async function openFolderAt(s: Session, at: string): Promise<void> {
-  await s.execute(
-    `localStorage.setItem("orvane:workspace-root", arguments[0]);
-     localStorage.setItem("orvane:workspace-tabs", JSON.stringify([arguments[0]]));
-     location.reload(); return true;`,
-    [at],
-  );
-  await new Promise((r) => setTimeout(r, 300));
-  await s.waitForPage();
-  await until(
-    () => s.execute<boolean>("return !!document.querySelector('.orv-activitybar')"),
-    (v) => v,
-    20_000,
-  );
 }
 
 async function reload(s: Session): Promise<void> {
@@ -67,38 +50,8 @@ async function clickTab(s: Session, title: string): Promise<void> {
   expect(clicked).toBe(true);
 }
 
-// The rail's terminal button opens a terminal while none is open, else the sessions popover, whose
-// last button opens one.
-async function newTerminal(s: Session): Promise<void> {
-  const views = () => s.execute<number>("return document.querySelectorAll('.orv-tsplit').length");
-  const before = await views();
-  await s.execute(`document.querySelector('.orv-activitybar button[data-rail="terminal"]').click(); return true;`);
-  const popover = await until(
-    () => s.execute<boolean | null>("return document.querySelector('.orv-agpop__new') ? true : document.querySelector('.orv-termwt') ? false : null"),
-    (v) => v !== null,
-    3_000,
-  );
-  if (popover) await s.execute("document.querySelector('.orv-agpop__new').click(); return true;");
-  else if (popover === null) await until(views, (n) => n > before, 3_000);
-}
-
-const screen = (s: Session, has: string, ms = 15_000) =>
-  until(
-    () => s.execute<string>(SCREEN),
-    (t) => t.includes(has),
-    ms,
-  );
-
 async function type(s: Session, text: string): Promise<void> {
   await typeInto(s, ".orv-terminal .xterm-helper-textarea", text);
-}
-
-async function typeInto(s: Session, css: string, text: string): Promise<void> {
-  await until(
-    () => s.execute<boolean>("return !!document.querySelector(arguments[0])", [css]),
-    (v) => v,
-  );
-  await s.sendKeys(await s.find(css), text);
 }
 
 describe("terminal panes", () => {

@@ -75,6 +75,7 @@ struct Outcome {
   int kept = 0;       // quarantined copies that held committed rows
   int crashed = 0;    // reopens on which the engine crashed (in the helper): moved aside
   int unreadable = 0;  // quarantined copies on which the engine crashed
+  int padded = 0;      // logs that crashed the engine and were replayed padded (reopens and copies)
 };
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -128,6 +129,7 @@ Outcome run_kind(const Kind& kind, int kills, std::uint32_t seed, const std::str
     last_recovered = status.recovered;
     const bool crashed = quarantined && contains(warned, "panic: the engine crashed replaying the log");
     outcome.crashed += crashed;
+    outcome.padded += contains(warned, "replayed it padded to a whole page");
     if (fs::exists(marker)) fail(round, "the marker survived the reopen");
     if (quarantines(db) > 3) fail(round, "more than three quarantines kept");
     const std::string m = kind.mode;
@@ -148,9 +150,12 @@ Outcome run_kind(const Kind& kind, int kills, std::uint32_t seed, const std::str
         state.close();
         // The copy is opened as the application opens a file: its log replayed by the helper first
         // (which drops a torn tail). A copy the engine crashes on holds nothing this test can read.
-        if (crashed ||
-            (has_pending_log(*status.recovered) &&
-             replay_log_in_child(GRAPH_DB_LOG_CHECK, *status.recovered).outcome == LogCheck::Outcome::crashed)) {
+        LogCheck check;
+        if (!crashed && has_pending_log(*status.recovered)) {
+          check = replay_log_in_child(GRAPH_DB_LOG_CHECK, *status.recovered);
+          outcome.padded += check.padded && check.outcome == LogCheck::Outcome::replayed;
+        }
+        if (crashed || check.outcome == LogCheck::Outcome::crashed) {
           outcome.unreadable += !crashed;
           committed = 0;
           continue;
@@ -205,9 +210,10 @@ TEST(GraphCrashRecovery, KilledWritersLoseNoCommittedRow) {
   for (std::size_t i = 0; i < std::size(kinds); ++i) {
     std::printf(
         "  %-5s %d kills: %d with the marker left, %d after an unreported commit, %d quarantined copies "
-        "holding committed rows, %d engine crashes on reopen, %d on a quarantined copy\n",
-        kinds[i].mode, kills, results[i].marked, results[i].in_flight, results[i].kept, results[i].crashed,
-        results[i].unreadable);
+        "holding committed rows; engine crashes: %d logs replayed padded, %d reopens and %d quarantined copies "
+        "unreadable\n",
+        kinds[i].mode, kills, results[i].marked, results[i].in_flight, results[i].kept, results[i].padded,
+        results[i].crashed, results[i].unreadable);
     for (const auto& f : results[i].failures) ADD_FAILURE() << f;
   }
 }

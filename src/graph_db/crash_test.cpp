@@ -3,9 +3,10 @@
 // there (after an interrupted reference write, in the quarantined copy). The mirror writers go
 // through the commands' bodies.
 //
-// Kills per kind: ORVANE_GRAPH_CRASH_KILLS (default 10; each kill costs two full opens, and a
-// full open with the engine's default buffer pool is a few hundred milliseconds). The kind, round
-// and seed are printed before each check; ORVANE_GRAPH_CRASH_SEED repeats a run.
+// Kills per kind: ORVANE_GRAPH_CRASH_KILLS (default 10; each kill costs two full opens and a
+// run of the helper, and a full open with the engine's default buffer pool is a few hundred
+// milliseconds). The kind, round and seed are printed before each check; ORVANE_GRAPH_CRASH_SEED
+// repeats a run.
 //
 // The reopen replays a killed writer's log in the helper program first (log_check.hpp), as the
 // application does: an engine crash there is an outcome this test accepts (the database moved

@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
   if (argc != 3) return 64;
   const std::string mode = argv[1], root = argv[2];
   orvane::GraphDbState state;
+  state.log_check_program = GRAPH_DB_LOG_CHECK;
   auto status = orvane::graph::ensure_open(state, root);
   if (!status.connected) {
     say("error " + status.error.value_or("not connected"));

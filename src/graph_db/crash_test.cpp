@@ -3,9 +3,14 @@
 // there (after an interrupted reference write, in the quarantined copy). The mirror writers go
 // through the commands' bodies.
 //
-// Kills per kind: ORVANE_GRAPH_CRASH_KILLS (default 10; each kill costs two full opens, and a
-// full open with the engine's default buffer pool is a few hundred milliseconds). The seed is
-// printed; ORVANE_GRAPH_CRASH_SEED repeats a run.
+// Kills per kind: ORVANE_GRAPH_CRASH_KILLS (default 10; each kill costs two full opens and a
+// run of the helper, and a full open with the engine's default buffer pool is a few hundred
+// milliseconds). The kind, round and seed are printed before each check; ORVANE_GRAPH_CRASH_SEED
+// repeats a run.
+//
+// The reopen replays a killed writer's log in the helper program first (log_check.hpp), as the
+// application does: an engine crash there is an outcome this test accepts (the database moved
+// aside, the rebuilt one empty) and counts; it must never end this process.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,9 +19,11 @@
 #include <thread>
 
 #include "graph_db/files.hpp"
+#include "graph_db/log_check.hpp"
 #include "graph_db/open.hpp"
 #include "graph_db/state.hpp"
 #include "graph_db/test_child.hpp"
+#include "lib/process.hpp"
 #include "testing/files.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -24,7 +31,9 @@ namespace fs = std::filesystem;
 using namespace orvane::graph;
 using namespace orvane::graph::testing;
 using orvane::GraphDbState;
+using orvane::testing_support::read_file;
 using orvane::testing_support::TempDir;
+using orvane::testing_support::write_file;
 
 namespace {
 
@@ -65,7 +74,12 @@ struct Outcome {
   int marked = 0;     // kills that left the write marker
   int in_flight = 0;  // kills after a commit that the child had not yet reported
   int kept = 0;       // quarantined copies that held committed rows
+  int crashed = 0;    // reopens on which the engine crashed (in the helper): moved aside
+  int unreadable = 0;  // quarantined copies on which the engine crashed
+  int padded = 0;      // logs that crashed the engine and were replayed padded (reopens and copies)
 };
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::mutex checking;
 
@@ -80,8 +94,9 @@ Outcome run_kind(const Kind& kind, int kills, std::uint32_t seed, const std::str
   const fs::path db = resolve_db_path(root);
   const fs::path marker = write_marker_path(db);
   GraphDbState state;
-  std::string warned;  // what the last reopen warned, for the failure text
-  state.warn = [&](const std::string& w) { warned = w; };
+  state.log_check_program = GRAPH_DB_LOG_CHECK;
+  std::string warned;  // what the last reopen warned
+  state.warn = [&](const std::string& w) { warned += (warned.empty() ? "" : "; ") + w; };
   long committed = 0;  // rows acknowledged in the live database
   std::optional<std::string> last_recovered;
   for (int round = 0; round < kills; ++round) {
@@ -104,6 +119,8 @@ Outcome run_kind(const Kind& kind, int kills, std::uint32_t seed, const std::str
     // The application holds one database at a time; so does this process while it checks (the
     // children write in parallel).
     std::lock_guard one_database(checking);
+    std::printf("checking %s round %d (seed %u)\n", kind.mode, round, seed);
+    std::fflush(stdout);
     auto status = ensure_open(state, root);
     if (!status.connected) {
       fail(round, "reopen failed: " + status.error.value_or("?"));
@@ -111,11 +128,14 @@ Outcome run_kind(const Kind& kind, int kills, std::uint32_t seed, const std::str
     }
     const bool quarantined = status.recovered != last_recovered;
     last_recovered = status.recovered;
+    const bool crashed = quarantined && contains(warned, "panic: the engine crashed replaying the log");
+    outcome.crashed += crashed;
+    outcome.padded += contains(warned, "replayed it padded to a whole page");
     if (fs::exists(marker)) fail(round, "the marker survived the reopen");
     if (quarantines(db) > 3) fail(round, "more than three quarantines kept");
     const std::string m = kind.mode;
     const bool quarantine_expected = m == "ref" && marked;
-    if (quarantined != quarantine_expected) {
+    if (quarantined != (quarantine_expected || crashed)) {
       fail(round, std::string(quarantined ? "quarantined" : "not quarantined") + (marked ? " after" : " without") +
                       " a marker" +
                       (warned.empty() ? std::string() : " (" + warned + ")"));
@@ -129,7 +149,19 @@ Outcome run_kind(const Kind& kind, int kills, std::uint32_t seed, const std::str
       if (quarantined) {
         if (count_open(state, "(n:" + table + ")") != 0) fail(round, "rebuilt database not empty");
         state.close();
-        Database copy(*status.recovered);  // opened as every open is: the torn tail is dropped
+        // The copy is opened as the application opens a file: its log replayed by the helper first
+        // (which drops a torn tail). A copy the engine crashes on holds nothing this test can read.
+        LogCheck check;
+        if (!crashed && has_pending_log(*status.recovered)) {
+          check = replay_log_in_child(GRAPH_DB_LOG_CHECK, *status.recovered);
+          outcome.padded += check.padded && check.outcome == LogCheck::Outcome::replayed;
+        }
+        if (crashed || check.outcome == LogCheck::Outcome::crashed) {
+          outcome.unreadable += !crashed;
+          committed = 0;
+          continue;
+        }
+        Database copy(*status.recovered);
         Connection conn(copy);
         rows = count(conn, "(n:" + table + ")");
         outcome.kept += rows > 0;
@@ -147,7 +179,7 @@ Outcome run_kind(const Kind& kind, int kills, std::uint32_t seed, const std::str
     } else {  // agent: the ontology stays, the agent tables are whole or, after a marker, empty
       auto entities = count_open(state, "(e:Entity)");
       auto agents = count_open(state, "(a:AgentNode)");
-      if (entities != kEntities) fail(round, "entities " + std::to_string(entities));
+      if (entities != (crashed ? 0 : kEntities)) fail(round, "entities " + std::to_string(entities));
       if (marked ? agents != 0 : agents != 0 && agents != kAgents) fail(round, "agents " + std::to_string(agents));
     }
     state.close();
@@ -161,6 +193,7 @@ TEST(GraphCrashRecovery, KilledWritersLoseNoCommittedRow) {
   const int kills = env_int("ORVANE_GRAPH_CRASH_KILLS", 10);
   const auto seed = static_cast<std::uint32_t>(env_int("ORVANE_GRAPH_CRASH_SEED", static_cast<int>(std::random_device{}())));
   std::printf("crash recovery: %d kills per kind, seed %u\n", kills, seed);
+  std::fflush(stdout);
   const Kind kinds[] = {{"auto", 60}, {"batch", 400}, {"agent", 300}, {"ref", 2500}};
   TempDir tmp;
   // One data folder for the children and this process (each kind has its own root).
@@ -176,11 +209,41 @@ TEST(GraphCrashRecovery, KilledWritersLoseNoCommittedRow) {
   for (auto& t : threads) t.join();
   ::unsetenv("XDG_DATA_HOME");
   for (std::size_t i = 0; i < std::size(kinds); ++i) {
-    std::printf("  %-5s %d kills: %d with the marker left, %d after an unreported commit, %d quarantined copies "
-                "holding committed rows\n",
-                kinds[i].mode, kills, results[i].marked, results[i].in_flight, results[i].kept);
+    std::printf(
+        "  %-5s %d kills: %d with the marker left, %d after an unreported commit, %d quarantined copies "
+        "holding committed rows; engine crashes: %d logs replayed padded, %d reopens and %d quarantined copies "
+        "unreadable\n",
+        kinds[i].mode, kills, results[i].marked, results[i].in_flight, results[i].kept, results[i].padded,
+        results[i].crashed, results[i].unreadable);
     for (const auto& f : results[i].failures) ADD_FAILURE() << f;
   }
+}
+
+// A "batch" writer of `root` killed after at least three commits; the number it acknowledged.
+// The database files stay as the kill left them.
+long kill_batch_writer_after_three_commits(const std::string& root, const std::string& data_home) {
+  long acked = 0;
+  Child child("batch", root, data_home);
+  if (child.line(std::chrono::seconds(60)) != "ready") return -1;
+  while (acked < 3L * kBatch) {
+    auto line = child.line(std::chrono::seconds(60));
+    if (!line) return -1;
+    if (line->rfind("ok ", 0) == 0) acked = std::stol(line->substr(3));
+  }
+  child.kill();
+  return acked;
+}
+
+fs::path db_in(const std::string& data_home, const std::string& root) {
+  return fs::path(data_home) / ORVANE_BUNDLE_ID / "graph-db" / fnv1a64_hex(root);
+}
+
+// ensure_open with XDG_DATA_HOME set to `data_home` for the call.
+GraphDbStatus open_in(GraphDbState& state, const std::string& data_home, const std::string& root) {
+  ::setenv("XDG_DATA_HOME", data_home.c_str(), 1);
+  auto status = ensure_open(state, root);
+  ::unsetenv("XDG_DATA_HOME");
+  return status;
 }
 
 // A log cut inside its last transaction (what a kill during a large commit leaves): the open keeps
@@ -188,18 +251,9 @@ TEST(GraphCrashRecovery, KilledWritersLoseNoCommittedRow) {
 TEST(GraphCrashRecovery, TornLastTransactionKeepsEarlierCommits) {
   TempDir tmp;
   const std::string data_home = tmp.path() + "/data";
-  const fs::path db = fs::path(data_home) / ORVANE_BUNDLE_ID / "graph-db" / fnv1a64_hex("/torn");
-  long acked = 0;
-  {
-    Child child("batch", "/torn", data_home);
-    ASSERT_EQ(child.line(std::chrono::seconds(60)), "ready");
-    while (acked < 3L * kBatch) {
-      auto line = child.line(std::chrono::seconds(60));
-      ASSERT_TRUE(line);
-      if (line->rfind("ok ", 0) == 0) acked = std::stol(line->substr(3));
-    }
-    child.kill();
-  }
+  const fs::path db = db_in(data_home, "/torn");
+  const long acked = kill_batch_writer_after_three_commits("/torn", data_home);
+  ASSERT_GT(acked, 0);
   const fs::path wal = db.string() + ".wal";
   ASSERT_TRUE(fs::exists(wal));
   const auto size = fs::file_size(wal);
@@ -208,13 +262,131 @@ TEST(GraphCrashRecovery, TornLastTransactionKeepsEarlierCommits) {
 
   GraphDbState state;
   state.warn = [](const std::string&) {};
-  ::setenv("XDG_DATA_HOME", data_home.c_str(), 1);
-  auto status = ensure_open(state, "/torn");
-  ::unsetenv("XDG_DATA_HOME");
+  state.log_check_program = GRAPH_DB_LOG_CHECK;
+  auto status = open_in(state, data_home, "/torn");
   ASSERT_TRUE(status.connected) << status.error.value_or("");
   EXPECT_EQ(status.recovered, std::nullopt);
   EXPECT_EQ(status.path, db.string());
   auto rows = count_open(state, "(n:Note)");
   EXPECT_GE(rows, acked - kBatch);
   EXPECT_EQ(rows % kBatch, 0);
+}
+
+// The engine's log reader copies past the end of a last page shorter than the read in progress:
+// a log cut a byte after a page boundary inside a record makes the process that replays it crash.
+// The open meets that crash in the helper, replays the log padded to a whole page and keeps every
+// earlier commit, without moving anything aside.
+TEST(GraphCrashRecovery, LogCutThatCrashesTheEngineIsReplayedPadded) {
+  TempDir tmp;
+  const std::string data_home = tmp.path() + "/data";
+  const fs::path db = db_in(data_home, "/padded");
+  const fs::path wal = db.string() + ".wal";
+  const long acked = kill_batch_writer_after_three_commits("/padded", data_home);
+  ASSERT_GT(acked, 0);
+  const fs::path saved = tmp.path() + "/saved";
+  fs::create_directories(saved);
+  fs::copy_file(db, saved / "db");
+  fs::copy_file(wal, saved / "db.wal");
+  const auto size = fs::file_size(wal);
+  auto cut_at = [&](std::uintmax_t cut) {
+    fs::copy_file(saved / "db", db, fs::copy_options::overwrite_existing);
+    fs::copy_file(saved / "db.wal", wal, fs::copy_options::overwrite_existing);
+    fs::remove(db.string() + ".shadow");
+    fs::resize_file(wal, cut);
+  };
+  // Cuts 32 KiB apart in the last commit (1.7 MB), until the engine alone crashes on one.
+  std::optional<std::uintmax_t> crashing;
+  for (std::uintmax_t back = 1; back <= 16 && !crashing; ++back) {
+    const auto cut = (size / 4096 - back * 8) * 4096 + 1;
+    cut_at(cut);
+    auto raw = orvane::run_process({GRAPH_DB_LOG_CHECK, db.string()});  // no padding: the engine as it is
+    if (WIFSIGNALED(raw.wait_status)) crashing = cut;
+  }
+  ASSERT_TRUE(crashing) << "no cut crashed the engine: the log padding of log_check.cpp may have become unneeded";
+  cut_at(*crashing);
+
+  GraphDbState state;
+  std::vector<std::string> warnings;
+  state.warn = [&](const std::string& w) { warnings.push_back(w); };
+  state.log_check_program = GRAPH_DB_LOG_CHECK;
+  auto status = open_in(state, data_home, "/padded");
+  ASSERT_TRUE(status.connected) << status.error.value_or("");
+  EXPECT_EQ(status.recovered, std::nullopt);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0],
+            "graph db at " + db.string() +
+                " has a log whose torn last record crashed the engine; replayed it padded to a whole page");
+  auto rows = count_open(state, "(n:Note)");
+  EXPECT_GE(rows, acked - kBatch);
+  EXPECT_EQ(rows % kBatch, 0);
+}
+
+// What the open makes of the helper's outcome on a database whose writer was killed (its log left
+// behind): a crash moves the database aside with its log as the writer left it; a refusal or a
+// helper that cannot be started leaves the open to this process. A database closed cleanly has no
+// log and is opened without the helper.
+TEST(GraphCrashRecovery, LogLeftBehindIsReplayedByTheHelperFirst) {
+  struct Case {
+    const char* name;
+    const char* script;  // the fake helper; none: a program that does not exist
+    bool moved_aside;
+    const char* warning;  // part of the one warning expected; none: no warning
+  };
+  const Case cases[] = {
+      {"crash", "#!/bin/sh\nkill -SEGV $$\n", true, "is unreadable (panic: the engine crashed replaying the log of "},
+      {"refusal", "#!/bin/sh\necho \"$1\" >> \"$0.calls\"\necho refused >&2\nexit 1\n", false, nullptr},
+      {"missing", nullptr, false,
+       "could not be started (No such file or directory (os error 2)); replaying it in this process"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir tmp;
+    const std::string data_home = tmp.path() + "/data", root = "/helper";
+    const fs::path db = db_in(data_home, root);
+    long acked = 0;
+    {
+      Child child("auto", root, data_home);
+      ASSERT_EQ(child.line(std::chrono::seconds(60)), "ready");
+      while (acked < 20) {
+        auto line = child.line(std::chrono::seconds(60));
+        ASSERT_TRUE(line);
+        if (line->rfind("ok ", 0) == 0) acked = std::stol(line->substr(3));
+      }
+      child.kill();
+    }
+    ASSERT_TRUE(has_pending_log(db));
+    const auto log_size = fs::file_size(db.string() + ".wal");
+    const std::string helper = tmp.path() + "/fake-check";
+    if (c.script) {
+      write_file(helper, c.script);
+      fs::permissions(helper, fs::perms(0755));
+    }
+
+    GraphDbState state;
+    std::vector<std::string> warnings;
+    state.warn = [&](const std::string& w) { warnings.push_back(w); };
+    state.log_check_program = helper;
+    auto status = open_in(state, data_home, root);
+    ASSERT_TRUE(status.connected) << status.error.value_or("");
+    EXPECT_EQ(status.recovered.has_value(), c.moved_aside);
+    if (c.warning) {
+      ASSERT_EQ(warnings.size(), 1u);
+      EXPECT_TRUE(contains(warnings[0], c.warning)) << warnings[0];
+    } else {
+      EXPECT_EQ(warnings, std::vector<std::string>());
+    }
+    if (c.moved_aside) {
+      EXPECT_EQ(count_open(state, "(n:Note)"), 0);
+      EXPECT_EQ(fs::file_size(*status.recovered + ".wal"), log_size);
+      continue;
+    }
+    EXPECT_GE(count_open(state, "(n:Note)"), acked);
+    if (c.script) {
+      EXPECT_EQ(read_file(helper + ".calls"), db.string() + "\n");
+      state.close();  // a clean close folds the log in
+      EXPECT_FALSE(has_pending_log(db));
+      ASSERT_TRUE(open_in(state, data_home, root).connected);
+      EXPECT_EQ(read_file(helper + ".calls"), db.string() + "\n");
+    }
+  }
 }

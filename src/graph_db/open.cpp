@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "graph_db/files.hpp"
+#include "graph_db/log_check.hpp"
 #include "graph_db/schema.hpp"
 
 namespace orvane::graph {
@@ -33,8 +34,39 @@ struct Attempt {
   std::optional<std::string> panic;  // the engine failed unexpectedly (an exception of its own)
 };
 
-Attempt open_attempt(const fs::path& path, bool rebuild_agent_tables) {
+// A log left behind by a writer that did not close is replayed by the helper first: when the
+// engine crashes on it, that ends the helper and this attempt reports a panic (the file is then
+// moved aside like any unreadable one). When the helper opened it, the log is folded in and the
+// open below has nothing to replay; when the engine refused it, the open below says why.
+std::optional<std::string> replay_left_log(GraphDbState& state, const fs::path& path) {
+  if (state.log_check_program.empty() || !has_pending_log(path)) return std::nullopt;
+  auto check = replay_log_in_child(state.log_check_program, path);
+  const std::string text = path_text(path);
+  switch (check.outcome) {
+    case LogCheck::Outcome::crashed:
+      return "the engine crashed replaying the log of " + text + " (" + check.detail + ")";
+    case LogCheck::Outcome::unavailable:
+      state.warn("graph db at " + text + " has a log left by an unclean exit and " + state.log_check_program +
+                 " could not be started (" + check.detail + "); replaying it in this process");
+      break;
+    case LogCheck::Outcome::replayed:
+      if (check.padded) {
+        state.warn("graph db at " + text +
+                   " has a log whose torn last record crashed the engine; replayed it padded to a whole page");
+      }
+      break;
+    case LogCheck::Outcome::refused:
+      break;
+  }
+  return std::nullopt;
+}
+
+Attempt open_attempt(GraphDbState& state, const fs::path& path, bool rebuild_agent_tables) {
   Attempt out;
+  if (auto crash = replay_left_log(state, path)) {
+    out.panic = std::move(crash);
+    return out;
+  }
   try {
     try {
       out.db = std::make_unique<Database>(path.string());
@@ -138,10 +170,10 @@ GraphDbStatus ensure_open(GraphDbState& state, std::string_view root) {
                " had an interrupted agent-mirror write; rebuilding only AgentNode/AGENT_EDGE and preserving the ontology");
   }
 
-  Attempt attempt = open_attempt(path, agent_write);
+  Attempt attempt = open_attempt(state, path, agent_write);
   for (int retry = 0; retry < kRetries && attempt.error && is_transient_open_error(*attempt.error, path); ++retry) {
     state.retry_sleep(kRetryPause);
-    attempt = open_attempt(path, agent_write);
+    attempt = open_attempt(state, path, agent_write);
   }
 
   // Nothing is stored; a failure after files were moved aside says so.
@@ -156,7 +188,7 @@ GraphDbStatus ensure_open(GraphDbState& state, std::string_view root) {
     if (!moved) moved = quarantined;
     state.warn("graph db at " + text + " is unreadable (" + failure + "); moved to " + or_nothing(moved) +
                " and rebuilt empty — its ontology must be re-analyzed");
-    attempt = open_attempt(path, agent_write);
+    attempt = open_attempt(state, path, agent_write);
     if (attempt.panic) return failed("graph db open panicked: " + *attempt.panic, false);
     if (attempt.error) return failed(*attempt.error);
   }

@@ -31,8 +31,10 @@ std::pair<bool, std::optional<std::uint64_t>> probe(Connection& conn);
 // Opens the database of `root`, or confirms that it is open. Never fails: problems are in the
 // status. An interrupted reference write or an unreadable database is moved aside and the
 // database rebuilt empty; an interrupted agent-mirror write empties the agent tables only; a
-// database locked elsewhere is tried four times, 120 ms apart, and left untouched. Full opens of
-// all states of the process run one at a time.
+// database locked elsewhere is tried four times, 120 ms apart, and left untouched. A log left
+// behind by a writer that did not close is replayed by the state's helper program in a child
+// process first (log_check.hpp): an engine crash on it ends the child, and the database is moved
+// aside like an unreadable one. Full opens of all states of the process run one at a time.
 GraphDbStatus ensure_open(GraphDbState& state, std::string_view root);
 
 // ensure_open, then the status's error (or "graph db not open") as std::runtime_error unless it

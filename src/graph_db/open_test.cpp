@@ -53,6 +53,7 @@ class GraphDbOpen : public ::testing::Test {
     setenv("XDG_DATA_HOME", home.c_str(), 1);
     commands.emplace(std::initializer_list<std::function<void(orvane::Dispatcher&)>>{orvane::register_graph_db_commands});
     auto& s = state();
+    s.log_check_program = GRAPH_DB_LOG_CHECK;
     s.warn = [this](const std::string& w) {
       std::lock_guard lock(mutex);
       warnings.push_back(w);

@@ -3,11 +3,14 @@
 #include <cstdio>
 #include <thread>
 
+#include "graph_db/log_check.hpp"
+
 namespace orvane {
 
 GraphDbState::GraphDbState()
     : warn([](const std::string& message) { std::fprintf(stderr, "orvane graph db: %s\n", message.c_str()); }),
-      retry_sleep([](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }) {}
+      retry_sleep([](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }),
+      log_check_program(graph::default_log_check_program()) {}
 
 void GraphDbState::close() noexcept {
   // Closed under the lock, so that whoever takes it next finds the file free.

@@ -43,6 +43,10 @@ class GraphDbState {
   std::function<void(const std::string&)> warn;
   // The pause between two open attempts that met a transient failure.
   std::function<void(std::chrono::milliseconds)> retry_sleep;
+  // The helper that replays a log left behind by a killed writer in a child process before this
+  // process opens the database (see log_check.hpp); orvane-graph-check beside the executable
+  // unless replaced. Empty: the log is replayed in this process.
+  std::string log_check_program;
 
   GraphDbState();
 

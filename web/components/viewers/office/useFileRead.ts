@@ -2,6 +2,7 @@
 // viewer shows its own failure text). A reader may show a first value before its last (a workbook's
 // first rows before the whole of it).
 import { useEffect, useState } from "react";
+import { flushSync } from "react-dom";
 
 import { base64ToBytes } from "@/lib/workspace";
 
@@ -18,11 +19,13 @@ export function useFileRead<T>(base64: string, read: FileReader<T>): FileRead<T>
     let live = true;
     let started = false;
     const ready = (value: T) => live && setState({ base64, read: { status: "ready", value } });
+    // an early value is on the page when the reader goes on, so it is painted before the rest is read
+    const early = (value: T) => flushSync(() => ready(value));
     const start = () => {
       if (started || !live) return;
       started = true;
       Promise.resolve()
-        .then(() => read(base64ToBytes(base64), ready))
+        .then(() => read(base64ToBytes(base64), early))
         .then(ready, () => live && setState({ base64, read: { status: "error" } }));
     };
     // after the next frame, so the loading text is painted before the reading takes the thread

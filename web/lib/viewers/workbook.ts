@@ -290,8 +290,13 @@ interface SheetCut {
   size: { rows: number; cols: number; merges: CellRange[] };
 }
 
+interface Readers {
+  Excel: ExcelModule;
+  formatNumber: NumberFormatter;
+}
+
 /** The workbook reader and the number-format engine, loaded with the first workbook. */
-async function readers(): Promise<{ Excel: ExcelModule; formatNumber: NumberFormatter }> {
+async function loadReaders(): Promise<Readers> {
   const [mod, formatNumber] = await Promise.all([import("exceljs") as Promise<ExcelModule & { default?: ExcelModule }>, loadNumberFormatter()]);
   return { Excel: mod.default ?? mod, formatNumber };
 }
@@ -300,7 +305,13 @@ async function readers(): Promise<{ Excel: ExcelModule; formatNumber: NumberForm
  * The workbook `files` with its worksheet parts replaced by their cuts, read by ExcelJS: the shared
  * strings are cut to those the cut rows use first.
  */
-async function readCuts(files: Map<string, Uint8Array>, cuts: Map<string, SheetCut>, partial: boolean, decoder: TextDecoder): Promise<WorkbookView> {
+async function readCuts(
+  files: Map<string, Uint8Array>,
+  cuts: Map<string, SheetCut>,
+  partial: boolean,
+  decoder: TextDecoder,
+  readers: Promise<Readers>,
+): Promise<WorkbookView> {
   const encoder = new TextEncoder();
   const parts = sheetParts(files, decoder);
   const names = [...cuts.keys()];
@@ -314,7 +325,7 @@ async function readCuts(files: Map<string, Uint8Array>, cuts: Map<string, SheetC
     );
   names.forEach((name, i) => given.set(name, encoder.encode(kept ? kept.sheets[i] : cuts.get(name)!.xml)));
   if (kept) given.set(STRINGS_PART, encoder.encode(kept.table));
-  const { Excel, formatNumber } = await readers();
+  const { Excel, formatNumber } = await readers;
   const wb: Workbook = new Excel.Workbook();
   await wb.xlsx.load(await storedZip(given));
   const date1904 = Boolean(wb.properties?.date1904);
@@ -352,6 +363,9 @@ export interface ReadWorkbookOptions {
 /** Reads a workbook's contents; throws when they are not a zip workbook ExcelJS can read. */
 export async function readWorkbook(bytes: Uint8Array, options: ReadWorkbookOptions = {}): Promise<WorkbookView> {
   if (!isZip(bytes)) throw new ZipReadError("not a zip workbook");
+  // (the readers' code loads while the archive inflates)
+  const readers = loadReaders();
+  readers.catch(() => {});
   const files = await openZip(bytes);
   const decoder = new TextDecoder("utf-8");
   const sheetNames = [...files.keys()].filter((name) => SHEET_PART.test(name));
@@ -368,9 +382,9 @@ export async function readWorkbook(bytes: Uint8Array, options: ReadWorkbookOptio
         const rows = head.complete ? head.rows : firstRows;
         cuts.set(name, { xml: head.xml, size: { rows, cols: head.cols, merges: head.merges } });
       }
-      if (complete) return await readCuts(files, cuts, false, decoder);
+      if (complete) return await readCuts(files, cuts, false, decoder, readers);
       if (onFirstRows) {
-        onFirstRows(await readCuts(files, cuts, true, decoder));
+        onFirstRows(await readCuts(files, cuts, true, decoder, readers));
         shown = true;
       }
     } catch {
@@ -385,5 +399,5 @@ export async function readWorkbook(bytes: Uint8Array, options: ReadWorkbookOptio
     cuts.set(name, { xml: scan.cut(sheetCaps(scan.rows, scan.cols).shownRows), size: scan });
   }
   await breather();
-  return readCuts(files, cuts, false, decoder);
+  return readCuts(files, cuts, false, decoder, readers);
 }

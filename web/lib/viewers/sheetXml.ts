@@ -1,6 +1,7 @@
 // A worksheet's XML read only as far as the viewer needs: its size (last row, widest row), its merged
 // ranges, and the XML cut to the rows that can be shown, so that the workbook reader builds cells for
-// those rows only (a 100,000-row sheet shows at most 20,000) and never expands a merged range.
+// those rows only (a 100,000-row sheet shows at most 20,000) and never expands a merged range. The
+// first rows alone can be read from a sheet's bytes, decoding only the start and what follows the rows.
 
 export interface CellRange {
   top: number;

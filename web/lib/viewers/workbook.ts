@@ -1,7 +1,9 @@
 // Workbooks (.xlsx) read into what the workbook viewer shows: per worksheet its size, the part of
 // it that is shown (at most 256 columns and 100,000 cells, at most 20,000 rows), and the shown cells
 // with their text, style and merged spans. The archive is opened within the zip budget; each sheet's
-// XML is cut to its shown rows before ExcelJS reads the workbook, so a large sheet costs what is shown.
+// XML is cut to its shown rows, and the shared strings to those the rows use, before ExcelJS reads
+// the workbook, so a large sheet costs what is shown. A large workbook's first rows can be read on
+// their own first (from the start and the end of each sheet's XML), to be shown while the rest is read.
 import type { Cell, Workbook, Worksheet } from "exceljs";
 
 import type { TFunction } from "@/lib/i18n";
@@ -396,7 +398,8 @@ export async function readWorkbook(bytes: Uint8Array, options: ReadWorkbookOptio
   for (const name of sheetNames) {
     await breather();
     const scan = scanSheet(decoder.decode(files.get(name)!));
-    cuts.set(name, { xml: scan.cut(sheetCaps(scan.rows, scan.cols).shownRows), size: scan });
+    const { rows, cols, merges } = scan;
+    cuts.set(name, { xml: scan.cut(sheetCaps(rows, cols).shownRows), size: { rows, cols, merges } });
   }
   await breather();
   return readCuts(files, cuts, false, decoder, readers);

@@ -8,10 +8,11 @@
 //
 // The bridge program is ORVANE_BRIDGE_EXE when set, else build/src/orvane-bridge of this checkout.
 // Figures per run:
-//   first   open → the first frame painted with the table's rows (the viewer shows the first rows
-//           at once and adds the rest slice by slice, a slice after each paint);
+//   first   open → the first frame painted with the table's rows (the viewer reads the first rows
+//           of each sheet and shows them before it reads the rest of the workbook);
 //   read    open → the file's contents in the page (the bridge's share of first);
-//   all     open → every shown row painted (10,000 rows of a 10-column sheet);
+//   all     open → every shown row painted, the whole sheet read (10,000 rows of a 10-column sheet,
+//           added slice by slice, a slice after each paint);
 //   peer    xlsx2csv's wall-clock time for the same file.
 // One uncounted opening first loads the viewer's code (as the file viewer's bundle is loaded once
 // per window). Results: bench/results/xlsx.txt.

@@ -46,7 +46,7 @@ export interface Timing {
   readMs: number;
   /** Open called → the first frame painted with the table's rows. */
   firstTableMs: number;
-  /** Open called → every shown row painted. */
+  /** Open called → every shown row painted (the whole sheet read). */
   allRowsMs: number;
   rowsOut: number;
 }
@@ -74,7 +74,8 @@ export async function timeWorkbook(workspace: string, relPath: string): Promise<
   const firstTableMs = (await frame()) - t0;
   for (;;) {
     const t = el.querySelector(".orv-fv__sheetrows")!;
-    if (Number(t.getAttribute("data-rows-out")) >= Number(t.getAttribute("aria-rowcount"))) break;
+    const out = Number(t.getAttribute("data-rows-out")) >= Number(t.getAttribute("aria-rowcount"));
+    if (out && t.getAttribute("aria-busy") !== "true") break;
     await frame();
   }
   const allRowsMs = (await frame()) - t0;

@@ -44,12 +44,22 @@ async function workbook(): Promise<Buffer> {
   return Buffer.from(await wb.xlsx.writeBuffer());
 }
 
+/** A sheet longer than the first rows shown, with a merge below them. */
+async function longWorkbook(): Promise<Buffer> {
+  const wb = new ExcelJS.Workbook();
+  const ws = wb.addWorksheet("Long");
+  for (let r = 1; r <= 1500; r++) ws.addRow([`row ${r}`, r * 2, `text ${r % 7}`]);
+  ws.mergeCells("A1200:B1201");
+  return Buffer.from(await wb.xlsx.writeBuffer());
+}
+
 test.beforeAll(async ({}, info) => {
   test.setTimeout(90_000);
   // the viewers' harness is bundled once per worker, before any case's own time starts
   script = bundle("e2e/harness/office-viewers.ts", "Office", { styles: true });
   folder = mkdtempSync(join(tmpdir(), "orvane-office-"));
   writeFileSync(join(folder, "book.xlsx"), await workbook());
+  writeFileSync(join(folder, "long.xlsx"), await longWorkbook());
   // a legacy workbook: the compound-file signature, then anything
   writeFileSync(join(folder, "old.xls"), Buffer.concat([Buffer.from([0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1]), Buffer.alloc(2048, 7)]));
   writeFileSync(
@@ -137,6 +147,18 @@ test("a workbook shows its sheets as tabs, merged and formatted cells in colour,
   await expect(rows).toHaveCount(40);
   await expect(rows.first().locator("td")).toHaveCount(256);
   await expect(rows.first().locator("td").last()).toHaveText("1:256");
+  expect(errors).toEqual([]);
+});
+
+test("a long sheet shows its first rows, then every row once the whole workbook is read", async ({ page }) => {
+  const errors = await open(page, "long.xlsx");
+  const sheet = page.locator(".orv-fv__sheetrows");
+  await expect(sheet.locator("tr").first().locator("th, td")).toHaveText(["1", "row 1", "2", "text 1"]);
+  await expect(sheet).not.toHaveAttribute("aria-busy", "true");
+  await expect(sheet.locator("tr")).toHaveCount(1500);
+  await expect(sheet.locator("tr").nth(1199).locator("td").first()).toHaveAttribute("colspan", "2");
+  await expect(sheet.locator("tr").last().locator("th, td")).toHaveText(["1500", "row 1500", "3000", "text 2"]);
+  await expect(page.locator(".orv-fv__note")).toHaveCount(0);
   expect(errors).toEqual([]);
 });
 

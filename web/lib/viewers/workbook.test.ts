@@ -5,8 +5,8 @@ import { describe, expect, it } from "vitest";
 import { translator } from "@/lib/i18n";
 
 import { applyTint, sheetColor } from "./colors";
-import { scanSheet } from "./sheetXml";
-import { largeSheetNote, readWorkbook, rowGroups, sheetCaps, type SheetCell } from "./workbook";
+import { scanSheet, sheetHead } from "./sheetXml";
+import { largeSheetNote, readWorkbook, rowGroups, sheetCaps, type SheetCell, type WorkbookView } from "./workbook";
 
 const t = translator("en");
 
@@ -234,9 +234,118 @@ describe("reading a worksheet's XML", () => {
     expect(scanSheet("<worksheet><sheetData/></worksheet>")).toMatchObject({ rows: 0, cols: 0, merges: [] });
   });
 
+  const rowsXml = (rows: number[], cell = (r: number) => `<c r="A${r}"><v>${r}</v></c>`) =>
+    rows.map((r) => `<row r="${r}">${cell(r)}</row>`).join("");
+  const sheet = (rows: string, after = "") =>
+    `<worksheet xmlns="main"><cols><col min="1" max="3" width="20"/></cols><sheetData>${rows}</sheetData>${after}<pageMargins left="0.7"/></worksheet>`;
+  const merges = '<mergeCells count="2"><mergeCell ref="A1:B2"/><mergeCell ref="C4000:D4001"/></mergeCells>';
+  // (long enough that only the start is decoded at first, with text of two to four bytes a character)
+  const long = sheet(
+    rowsXml(
+      Array.from({ length: 4000 }, (_, i) => i + 1),
+      (r) => `<c r="A${r}" t="inlineStr"><is><t>é漢😀 ${r}</t></is></c><c r="${r % 7 ? "B" : "E"}${r}"><v>1</v></c>`,
+    ),
+    merges,
+  );
+  it.each([
+    ["rows past the count", sheet(rowsXml([1, 2, 3, 4, 5])), 3, 3, 1, false],
+    ["no rows past it", sheet(rowsXml([1, 2, 3])), 3, 3, 1, true],
+    ["a sparse sheet", sheet(rowsXml([1, 2, 50_000]), merges), 100, 2, 1, false],
+    ["no rows", "<worksheet><sheetData/></worksheet>", 100, 0, 0, true],
+    [
+      "prefixed names, rows without numbers",
+      '<x:worksheet xmlns:x="main"><x:sheetData><x:row><x:c><x:v>1</x:v></x:c><x:c/><x:c/></x:row><x:row/><x:row><x:c r="B3"/></x:row></x:sheetData>' +
+        '<x:mergeCells><x:mergeCell ref="A1:A2"/></x:mergeCells></x:worksheet>',
+      2,
+      2,
+      3,
+      false,
+    ],
+    ["the first rows of a long sheet", long, 100, 100, 5, false],
+    ["more rows than fit in the first bytes read", long, 2500, 2500, 5, false],
+    ["all rows of a long sheet", long, 5000, 4000, 5, true],
+  ])("a sheet's first rows: %s", (_, xml, count, rows, cols, complete) => {
+    const head = sheetHead(new TextEncoder().encode(xml), count);
+    const scan = scanSheet(xml);
+    expect(head).toEqual({ xml: scan.cut(count), rows, cols, merges: scan.merges, complete });
+  });
+
   it("contents that are no zip workbook are refused", async () => {
     await expect(readWorkbook(new TextEncoder().encode("a,b\n1,2\n"))).rejects.toThrow();
     // a legacy .xls starts with the compound-file signature
     await expect(readWorkbook(new Uint8Array([0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1]))).rejects.toThrow();
+  });
+});
+
+describe("the first rows, shown before the whole workbook is read", () => {
+  async function firstAndWhole(bytes: Uint8Array): Promise<{ first: WorkbookView | null; whole: WorkbookView }> {
+    let first: WorkbookView | null = null;
+    const whole = await readWorkbook(bytes, { firstRows: 100, onFirstRows: (view) => (first = view) });
+    return { first, whole };
+  }
+
+  it("are the whole model's first rows: text, styles, merged spans, in every sheet", async () => {
+    const bytes = await book((wb) => {
+      const ws = wb.addWorksheet("Orders");
+      ws.getColumn(2).width = 30;
+      ws.getCell("A1").value = "Orders";
+      ws.getCell("A1").font = { bold: true, color: { argb: "FF1F4E78" } };
+      ws.mergeCells("A1:C1");
+      for (let r = 2; r <= 250; r++) {
+        ws.getCell(r, 1).value = r % 3 ? `name ${r % 40}` : { richText: [{ text: "ri" }, { text: `ch ${r}`, font: { italic: true } }] };
+        ws.getCell(r, 2).value = new Date(Date.UTC(2024, 0, r));
+        ws.getCell(r, 2).numFmt = "yyyy-mm-dd";
+        ws.getCell(r, 3).value = r * 1.5;
+        ws.getCell(r, 3).numFmt = "#,##0.00";
+        ws.getCell(r, 3).fill = { type: "pattern", pattern: "solid", fgColor: { theme: 4, tint: 0.4 } as unknown as ExcelJS.Color };
+        ws.getCell(r, 4).value = `only in row ${r}`;
+      }
+      ws.mergeCells("D99:D102");
+      ws.getCell(240, 6).value = "wider later";
+      // a second sheet whose strings come late in the shared table
+      wb.addWorksheet("Late").addRows([
+        ["only in row 249", "only in row 250"],
+        ["name 7", 3],
+      ]);
+    });
+    const { first, whole } = await firstAndWhole(bytes);
+    expect(first).not.toBeNull();
+    const [orders, late] = first!.sheets;
+    expect(orders).toMatchObject({ name: "Orders", partial: true, cut: false, shownRows: 100, shownCols: 4 });
+    expect(whole.sheets[0]).toMatchObject({ rows: 250, cols: 6, shownRows: 250, shownCols: 6 });
+    expect(whole.sheets[0].partial).toBeUndefined();
+    // the whole sheet has columns the first rows don't reach (those cells are empty), and a merge
+    // reaching past the first rows ends with them
+    const shown = whole.sheets[0]
+      .rowsAt(0, 100)
+      .map((row, i) =>
+        row
+          .filter((c) => c.col <= 4)
+          .map(({ rowSpan, ...c }) => (rowSpan && Math.min(rowSpan, 100 - i) > 1 ? { ...c, rowSpan: Math.min(rowSpan, 100 - i) } : c)),
+      );
+    expect(orders.rowsAt(0, 100)).toEqual(shown);
+    expect(orders.rowsAt(0, 1)[0][0]).toMatchObject({ text: "Orders", colSpan: 3, style: { fontWeight: 600, color: "#1F4E78" } });
+    expect(orders.rowsAt(98, 99)[0][3]).toMatchObject({ text: "only in row 99", rowSpan: 2 });
+    expect(whole.sheets[0].rowsAt(98, 99)[0][3]).toMatchObject({ text: "only in row 99", rowSpan: 4 });
+    expect(orders.widths).toEqual(whole.sheets[0].widths.slice(0, 4));
+    expect(late.rowsAt(0, 2)).toEqual(whole.sheets[1].rowsAt(0, 2));
+    expect(late.rowsAt(0, 2).map(texts)).toEqual([
+      ["only in row 249", "only in row 250"],
+      ["name 7", "3"],
+    ]);
+  });
+
+  it("a workbook with no more rows is read once, as a whole", async () => {
+    const bytes = await book((wb) => {
+      const ws = wb.addWorksheet("Small");
+      for (let r = 1; r <= 100; r++) ws.addRow([`row ${r}`, r]);
+      ws.mergeCells("A1:B1");
+    });
+    const { first, whole } = await firstAndWhole(bytes);
+    expect(first).toBeNull();
+    const plain = await readWorkbook(bytes);
+    expect(whole.sheets[0].partial).toBeUndefined();
+    expect(whole.sheets[0].rowsAt(0, 100)).toEqual(plain.sheets[0].rowsAt(0, 100));
+    expect([whole.sheets[0].rows, whole.sheets[0].cols, whole.sheets[0].cut]).toEqual([100, 2, false]);
   });
 });

@@ -1,13 +1,16 @@
 // Workbooks (.xlsx) read into what the workbook viewer shows: per worksheet its size, the part of
 // it that is shown (at most 256 columns and 100,000 cells, at most 20,000 rows), and the shown cells
 // with their text, style and merged spans. The archive is opened within the zip budget; each sheet's
-// XML is cut to its shown rows before ExcelJS reads the workbook, so a large sheet costs what is shown.
+// XML is cut to its shown rows, and the shared strings to those the rows use, before ExcelJS reads
+// the workbook, so a large sheet costs what is shown. A large workbook's first rows can be read on
+// their own first (from the start and the end of each sheet's XML), to be shown while the rest is read.
 import type { Cell, Workbook, Worksheet } from "exceljs";
 
 import type { TFunction } from "@/lib/i18n";
 
 import { sheetColor, type SheetColor } from "./colors";
-import { scanSheet, type CellRange } from "./sheetXml";
+import { keepUsedStrings } from "./sharedStrings";
+import { scanSheet, sheetHead, type CellRange } from "./sheetXml";
 import { isZip, openZip, storedZip, ZipReadError } from "./zip";
 
 export const MAX_SHOWN_COLUMNS = 256;
@@ -50,6 +53,8 @@ export interface SheetView {
   shownCols: number;
   /** Rows or columns are left out. */
   cut: boolean;
+  /** Only the first rows are read yet (the size is theirs, `cut` is unknown and false): the whole sheet follows. */
+  partial?: boolean;
   /** The shown columns' widths in CSS pixels, as the sheet sets them. */
   widths: number[];
   /** The shown cells of rows `from` to `to` (0-based, end excluded); cells covered by a merge are left out. */
@@ -277,31 +282,125 @@ function sheetParts(files: Map<string, Uint8Array>, decoder: TextDecoder): Map<s
 
 type ExcelModule = typeof import("exceljs");
 
-/** Reads a workbook's contents; throws when they are not a zip workbook ExcelJS can read. */
-export async function readWorkbook(bytes: Uint8Array): Promise<WorkbookView> {
-  if (!isZip(bytes)) throw new ZipReadError("not a zip workbook");
-  const files = await openZip(bytes);
-  const decoder = new TextDecoder("utf-8");
+/** A worksheet part's name. */
+const SHEET_PART = /^xl\/worksheets\/sheet\d+\.xml$/;
+const STRINGS_PART = "xl/sharedStrings.xml";
+
+/** A worksheet part cut to the rows that are read, with the sheet's size as far as it is known. */
+interface SheetCut {
+  xml: string;
+  size: { rows: number; cols: number; merges: CellRange[] };
+}
+
+interface Readers {
+  Excel: ExcelModule;
+  formatNumber: NumberFormatter;
+}
+
+/** The workbook reader and the number-format engine, loaded with the first workbook. */
+async function loadReaders(): Promise<Readers> {
+  const [mod, formatNumber] = await Promise.all([import("exceljs") as Promise<ExcelModule & { default?: ExcelModule }>, loadNumberFormatter()]);
+  return { Excel: mod.default ?? mod, formatNumber };
+}
+
+/**
+ * The workbook `files` with its worksheet parts replaced by their cuts, read by ExcelJS: the shared
+ * strings are cut to those the cut rows use first.
+ */
+async function readCuts(
+  files: Map<string, Uint8Array>,
+  cuts: Map<string, SheetCut>,
+  partial: boolean,
+  decoder: TextDecoder,
+  readers: Promise<Readers>,
+): Promise<WorkbookView> {
   const encoder = new TextEncoder();
-  const sizes = new Map<string, { rows: number; cols: number; merges: CellRange[] }>();
-  for (const [name, content] of files) {
-    if (!/^xl\/worksheets\/sheet\d+\.xml$/.test(name)) continue;
-    const scan = scanSheet(decoder.decode(content));
-    sizes.set(name, scan);
-    files.set(name, encoder.encode(scan.cut(sheetCaps(scan.rows, scan.cols).shownRows)));
-  }
   const parts = sheetParts(files, decoder);
-  const mod = (await import("exceljs")) as ExcelModule & { default?: ExcelModule };
-  const Excel = mod.default ?? mod;
-  const formatNumber = await loadNumberFormatter();
+  const names = [...cuts.keys()];
+  const given = new Map(files);
+  const table = files.get(STRINGS_PART);
+  const kept =
+    table &&
+    keepUsedStrings(
+      names.map((n) => cuts.get(n)!.xml),
+      decoder.decode(table),
+    );
+  names.forEach((name, i) => given.set(name, encoder.encode(kept ? kept.sheets[i] : cuts.get(name)!.xml)));
+  if (kept) given.set(STRINGS_PART, encoder.encode(kept.table));
+  const { Excel, formatNumber } = await readers;
   const wb: Workbook = new Excel.Workbook();
-  await wb.xlsx.load(await storedZip(files));
+  await wb.xlsx.load(await storedZip(given));
   const date1904 = Boolean(wb.properties?.date1904);
   return {
     sheets: wb.worksheets.map((ws, i) => {
       const part = parts.get(ws.name) ?? [...parts.values()][i];
-      const size = (part && sizes.get(part)) || { rows: ws.rowCount, cols: ws.columnCount, merges: [] };
-      return sheetView(ws, size, formatNumber, date1904);
+      const size = (part && cuts.get(part)?.size) || { rows: ws.rowCount, cols: ws.columnCount, merges: [] };
+      const view = sheetView(ws, size, formatNumber, date1904);
+      return partial ? { ...view, partial: true, cut: false } : view;
     }),
   };
+}
+
+/** Resolves once the next frame is painted, or soon where no frames come (a page out of view, no page). */
+function afterPaint(): Promise<void> {
+  return new Promise((resolve) => {
+    if (typeof requestAnimationFrame === "function") requestAnimationFrame(() => setTimeout(resolve, 0));
+    setTimeout(resolve, 100);
+  });
+}
+
+/** Lets the page paint and handle input between long steps. */
+const breather = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
+export interface ReadWorkbookOptions {
+  /**
+   * Rows to show first: every sheet's rows numbered up to this many are read (with the sheets'
+   * merged ranges) and given to `onFirstRows` as sheets marked `partial`, before the rest of the
+   * workbook is read. A workbook that has no more rows is only read once.
+   */
+  firstRows?: number;
+  onFirstRows?: (view: WorkbookView) => void;
+}
+
+/** Reads a workbook's contents; throws when they are not a zip workbook ExcelJS can read. */
+export async function readWorkbook(bytes: Uint8Array, options: ReadWorkbookOptions = {}): Promise<WorkbookView> {
+  if (!isZip(bytes)) throw new ZipReadError("not a zip workbook");
+  // (the readers' code loads while the archive inflates)
+  const readers = loadReaders();
+  readers.catch(() => {});
+  const files = await openZip(bytes);
+  const decoder = new TextDecoder("utf-8");
+  const sheetNames = [...files.keys()].filter((name) => SHEET_PART.test(name));
+  const { firstRows, onFirstRows } = options;
+  if (firstRows !== undefined && firstRows > 0) {
+    let shown = false;
+    try {
+      const cuts = new Map<string, SheetCut>();
+      let complete = true;
+      for (const name of sheetNames) {
+        const head = sheetHead(files.get(name)!, firstRows);
+        complete &&= head.complete;
+        // a sheet with more rows shows at least as many as are read here
+        const rows = head.complete ? head.rows : firstRows;
+        cuts.set(name, { xml: head.xml, size: { rows, cols: head.cols, merges: head.merges } });
+      }
+      if (complete) return await readCuts(files, cuts, false, decoder, readers);
+      if (onFirstRows) {
+        onFirstRows(await readCuts(files, cuts, true, decoder, readers));
+        shown = true;
+      }
+    } catch {
+      // the whole workbook's reading below decides
+    }
+    if (shown) await afterPaint();
+  }
+  const cuts = new Map<string, SheetCut>();
+  for (const name of sheetNames) {
+    await breather();
+    const scan = scanSheet(decoder.decode(files.get(name)!));
+    const { rows, cols, merges } = scan;
+    cuts.set(name, { xml: scan.cut(sheetCaps(rows, cols).shownRows), size: { rows, cols, merges } });
+  }
+  await breather();
+  return readCuts(files, cuts, false, decoder, readers);
 }

@@ -2,7 +2,8 @@
 // One worksheet's shown cells with a row-number column. The rows are built and added in slices, a
 // slice after each paint, so the first rows show at once however large the sheet is. Each slice is a
 // table of its own with the sheet's column widths and a fixed layout, so the slices line up as one
-// table; a slice added lays out alone, and slices out of view are not laid out or painted.
+// table; a slice added lays out alone, and slices out of view are not laid out or painted. A sheet of
+// which only the first rows are read yet shows those and is marked busy until the whole sheet comes.
 import { memo, useEffect, useMemo, useState } from "react";
 
 import { rowGroups, type SheetCell, type SheetView } from "@/lib/viewers";
@@ -92,7 +93,7 @@ export function SheetTable({ sheet }: { sheet: SheetView }) {
     return { widths: sheet.widths, numberWidth, width: sheet.widths.reduce((sum, w) => sum + w, numberWidth) };
   }, [sheet]);
   return (
-    <div className="orv-fv__sheetrows" aria-rowcount={sheet.shownRows} data-rows-out={count}>
+    <div className="orv-fv__sheetrows" aria-rowcount={sheet.shownRows} aria-busy={sheet.partial || undefined} data-rows-out={count}>
       {groups.map(([from, to]) => (
         <RowGroup key={from} from={from} rows={rows.slice(from, to)} layout={layout} />
       ))}

@@ -24,6 +24,17 @@ const text = (t: string) => [{ type: "text" as const, text: t, styles: {} }];
 
 const NOTE: Blocks = [
   { id: "a", type: "paragraph", content: text("plain") },
+  {
+    id: "m",
+    type: "paragraph",
+    content: [
+      { type: "text", text: "bold", styles: { bold: true } },
+      { type: "link", href: "https://example.com/", content: [{ type: "text", text: "a link", styles: { italic: true } }] },
+      { type: "text", text: "code", styles: { code: true } },
+      { type: "text", text: "bold again", styles: { bold: true } },
+      { type: "text", text: "red", styles: { textColor: "red" } },
+    ],
+  },
   { id: "b", type: "paragraph", props: { textAlignment: "center", textColor: "red", backgroundColor: "blue" }, content: text("coloured") },
   { id: "c", type: "paragraph" },
   { id: "d", type: "bulletListItem", content: text("item"), children: [{ id: "e", type: "bulletListItem", content: text("nested") }] },
@@ -50,6 +61,7 @@ describe("quick block views", () => {
     const library = open(false);
     const quick = open(true);
     expect(quick.html()).toContain('data-text-alignment="center"');
+    expect(quick.html()).toMatch(/<strong>bold<\/strong>.*<a [^>]*href="https:\/\/example.com\/".*<strong>bold again<\/strong>/);
     expect(quick.html()).toBe(library.html());
   });
 

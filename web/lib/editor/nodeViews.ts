@@ -8,6 +8,8 @@
 // The block wrapper around every block is drawn the same way, with its rendered attributes read
 // from the wrapper's own few attributes instead of a search of all of them for each block. The
 // framework's attribute list, which it works out anew for each node type's view, is kept once.
+// A mark's drawing, when it is a description (not DOM), is worked out once per mark: marks never
+// change, and a long note's runs share a few of them.
 import type { BlockNoteEditor } from "@blocknote/core";
 
 type AnyEditor = BlockNoteEditor<any, any, any>;
@@ -108,6 +110,23 @@ export function blockWrapperDOM(items: readonly AttributeItem[], fallback: ToDOM
   };
 }
 
+type MarkToDOM = (mark: object, inline: boolean) => unknown;
+
+/** `toDOM` answering again what it answered for the same mark, where that was a description (an array). */
+export function keptMarkDOM(toDOM: MarkToDOM): MarkToDOM {
+  const kept = [new WeakMap<object, unknown>(), new WeakMap<object, unknown>()];
+  return (mark, inline) => {
+    const cache = kept[inline ? 1 : 0];
+    let spec = cache.get(mark);
+    if (spec === undefined) {
+      spec = toDOM(mark, inline);
+      if (!Array.isArray(spec)) return spec;
+      cache.set(mark, spec);
+    }
+    return spec;
+  };
+}
+
 /** Installs the views on `editor` before its view is made (they are read when it mounts). */
 export function installFastNodeViews(editor: AnyEditor): void {
   const manager = (editor as unknown as { _tiptapEditor?: { extensionManager?: ExtensionManagerLike } })._tiptapEditor?.extensionManager;
@@ -125,6 +144,9 @@ export function installFastNodeViews(editor: AnyEditor): void {
   if (wrapper?.toDOM) {
     const items = (manager.attributes as AttributeItem[]).filter((a) => a.type === "blockContainer" && !!a.attribute.rendered);
     wrapper.toDOM = blockWrapperDOM(items, wrapper.toDOM);
+  }
+  for (const type of Object.values(editor.pmSchema.marks) as Array<{ spec: { toDOM?: MarkToDOM } }>) {
+    if (type.spec.toDOM) type.spec.toDOM = keptMarkDOM(type.spec.toDOM);
   }
   const blockSchema = editor.schema.blockSchema as Record<string, { propSchema: Record<string, PropSpec> } | undefined>;
   Object.defineProperty(manager, "nodeViews", {

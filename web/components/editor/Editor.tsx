@@ -17,6 +17,7 @@ import { useI18n, useLang } from "@/lib/i18n";
 
 import { installFastBlockLookup } from "../../lib/editor/blockLookup";
 import { installFastFragmentIndex } from "../../lib/editor/fragmentIndex";
+import { installFastNodeViews } from "../../lib/editor/nodeViews";
 import { calloutText } from "./callout";
 import { insertMarkdownAfter } from "./documentBlocks";
 import { EditorMenus } from "./EditorMenus";
@@ -71,12 +72,15 @@ export const Editor = forwardRef<EditorHandle, EditorProps>(function Editor(prop
       resolveFileUrl,
       pasteHandler,
       extensions,
+      // Code blocks are not highlighted (no highlighter is given), so the pass that would is left out.
+      disableExtensions: ["code-block-highlighter"],
     },
     [],
   ) as EditorInstance;
   if (editorRef.current !== editor || !fastLookup.has(editor)) {
     fastLookup.add(editor);
     installFastBlockLookup(editor);
+    installFastNodeViews(editor);
     installFastFragmentIndex(editor.prosemirrorState.doc.content);
   }
   editorRef.current = editor;

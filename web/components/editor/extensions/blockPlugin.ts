@@ -7,7 +7,7 @@
 // paint does not wait for its decorations.
 import type { Node as PMNode } from "@tiptap/pm/model";
 import { type EditorState, Plugin, type PluginKey, type PluginSpec, type Transaction } from "@tiptap/pm/state";
-import { type Decoration, DecorationSet } from "@tiptap/pm/view";
+import { type Decoration, DecorationSet, type EditorView } from "@tiptap/pm/view";
 
 /** The part of the document whose blocks depend on the selection, with a key telling when it changed. */
 export interface Focus {
@@ -85,6 +85,57 @@ function changedRanges(tr: Transaction): { before: Array<[number, number]>; afte
     });
   });
   return { before, after };
+}
+
+interface DrawQueue {
+  keys: Set<PluginKey>;
+  frame?: number;
+  timer?: ReturnType<typeof setTimeout>;
+}
+
+// The passes waiting to draw a long note, per view: all of them draw in one transaction, so the
+// note is redrawn once, not once per pass.
+const queues = new WeakMap<EditorView, DrawQueue>();
+
+function drawQueued(view: EditorView, queue: DrawQueue): void {
+  queue.timer = undefined;
+  queues.delete(view);
+  if (view.isDestroyed) return;
+  const tr = view.state.tr.setMeta("addToHistory", false);
+  let any = false;
+  for (const key of queue.keys) {
+    if (!(key.getState(view.state) as PassState | undefined)?.pending) continue;
+    tr.setMeta(key, DRAW);
+    any = true;
+  }
+  if (any) view.dispatch(tr);
+}
+
+/** Draws the pass of `key` in `view` after the next paint: a frame's callback runs before it, a task queued from there after it. */
+function drawSoon(view: EditorView, key: PluginKey): void {
+  let queue = queues.get(view);
+  if (!queue) {
+    const q: DrawQueue = { keys: new Set() };
+    queue = q;
+    queues.set(view, q);
+    if (typeof requestAnimationFrame === "function")
+      q.frame = requestAnimationFrame(() => {
+        q.frame = undefined;
+        q.timer = setTimeout(() => drawQueued(view, q), 0);
+      });
+    else q.timer = setTimeout(() => drawQueued(view, q), 0);
+  }
+  queue.keys.add(key);
+}
+
+function cancelDraw(view: EditorView, key: PluginKey): void {
+  const queue = queues.get(view);
+  if (!queue) return;
+  queue.keys.delete(key);
+  if (queue.keys.size > 0) return;
+  if (queue.frame !== undefined) cancelAnimationFrame(queue.frame);
+  if (queue.timer !== undefined) clearTimeout(queue.timer);
+  queues.delete(view);
 }
 
 export function blockPlugin<Item>(pass: BlockPass<Item>): Plugin<PassState> {
@@ -210,31 +261,13 @@ export function blockPlugin<Item>(pass: BlockPass<Item>): Plugin<PassState> {
       },
     },
     view(view) {
-      let frame: number | undefined;
-      let timer: ReturnType<typeof setTimeout> | undefined;
-      let live = true;
-      const draw = () => {
-        timer = undefined;
-        if (live && pass.key.getState(view.state)?.pending) view.dispatch(view.state.tr.setMeta(pass.key, DRAW).setMeta("addToHistory", false));
-      };
-      // After the next paint: a frame's callback runs before it, a task queued from there after it.
       const schedule = (state: EditorState) => {
-        if (!pass.key.getState(state)?.pending || frame !== undefined || timer !== undefined) return;
-        if (typeof requestAnimationFrame === "function")
-          frame = requestAnimationFrame(() => {
-            frame = undefined;
-            timer = setTimeout(draw, 0);
-          });
-        else timer = setTimeout(draw, 0);
+        if (pass.key.getState(state)?.pending) drawSoon(view, pass.key);
       };
       schedule(view.state);
       return {
         update: (v) => schedule(v.state),
-        destroy: () => {
-          live = false;
-          if (frame !== undefined) cancelAnimationFrame(frame);
-          if (timer !== undefined) clearTimeout(timer);
-        },
+        destroy: () => cancelDraw(view, pass.key),
       };
     },
     props: {

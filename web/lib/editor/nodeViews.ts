@@ -1,0 +1,163 @@
+// Block views made at the cost of the DOM they build. The editing library makes the view of each
+// block through three layers: its editor framework works out the node's rendered attributes (which
+// the block views never read), the block library looks the whole block up by its position to read
+// its props, and wraps the view it renders in a structure whose class names are merged through a
+// set of words. For a long note that is most of the time it takes to show it. For the blocks whose
+// view is one element inside the block's wrapper (paragraphs, list items, quotes), the views below
+// build the very same DOM straight from the node; every other block keeps the library's view.
+// The block wrapper around every block is drawn the same way, with its rendered attributes read
+// from the wrapper's own few attributes instead of a search of all of them for each block. The
+// framework's attribute list, which it works out anew for each node type's view, is kept once.
+// A mark's drawing, when it is a description (not DOM), is worked out once per mark: marks never
+// change, and a long note's runs share a few of them.
+import type { BlockNoteEditor } from "@blocknote/core";
+
+type AnyEditor = BlockNoteEditor<any, any, any>;
+
+interface PropSpec {
+  default?: unknown;
+}
+
+interface NodeLike {
+  attrs: Record<string, unknown>;
+}
+
+type NodeViewMaker = (node: NodeLike, ...rest: unknown[]) => { dom: HTMLElement; contentDOM?: HTMLElement | null };
+
+interface AttributeItem {
+  type: string;
+  name: string;
+  attribute: { rendered?: boolean; renderHTML?: ((attrs: Record<string, unknown>) => Record<string, unknown> | null) | null };
+}
+
+interface ExtensionManagerLike {
+  readonly nodeViews: Record<string, NodeViewMaker>;
+  readonly attributes: unknown[];
+}
+
+/** Block types whose view is one element of this tag inside the block's wrapper, holding the text. */
+export const SIMPLE_VIEWS: Readonly<Record<string, string>> = {
+  paragraph: "p",
+  bulletListItem: "p",
+  numberedListItem: "p",
+  quote: "blockquote",
+};
+
+/** A prop's name as a data attribute: textAlignment → data-text-alignment. */
+function dataName(prop: string): string {
+  return "data-" + prop.replace(/([a-z])([A-Z])/g, "$1-$2").toLowerCase();
+}
+
+/**
+ * The view of a block of `type` (one of SIMPLE_VIEWS): the wrapper names the type and every prop
+ * that differs from its default, as the library writes them.
+ */
+export function simpleView(type: string, tag: string, propSchema: Readonly<Record<string, PropSpec>>): NodeViewMaker {
+  const props = Object.keys(propSchema).map((name) => ({ name, attr: dataName(name), fallback: propSchema[name].default }));
+  return (node) => {
+    const dom = document.createElement("div");
+    dom.className = "bn-block-content";
+    dom.setAttribute("data-content-type", type);
+    const attrs = node.attrs;
+    for (const p of props) {
+      if (!(p.name in attrs)) continue;
+      const value = attrs[p.name];
+      if (p.fallback === undefined && value === undefined) continue;
+      if (value !== p.fallback) dom.setAttribute(p.attr, value as string);
+    }
+    const content = document.createElement(tag);
+    content.className = "bn-inline-content";
+    dom.appendChild(content);
+    return { dom, contentDOM: content };
+  };
+}
+
+function getterOf(proto: object, name: string): (() => unknown) | undefined {
+  for (let p: object | null = proto; p; p = Object.getPrototypeOf(p)) {
+    const d = Object.getOwnPropertyDescriptor(p, name);
+    if (d?.get) return d.get;
+  }
+  return undefined;
+}
+
+type ToDOM = (node: NodeLike) => unknown;
+
+/**
+ * The wrapper of a block (an outer element and the block element holding its content and nested
+ * blocks), its rendered attributes on both, as the library's wrapper draws it; `fallback` draws
+ * the rare wrapper that renders a class or a style.
+ */
+export function blockWrapperDOM(items: readonly AttributeItem[], fallback: ToDOM): ToDOM {
+  return (node) => {
+    const attrs: Record<string, unknown> = {};
+    for (const item of items) {
+      const rendered = item.attribute.renderHTML ? (item.attribute.renderHTML(node.attrs) ?? {}) : { [item.name]: node.attrs[item.name] };
+      for (const key of Object.keys(rendered)) {
+        if (key === "class" || key === "style" || key === "__proto__") return fallback(node);
+        attrs[key] = rendered[key];
+      }
+    }
+    const outer = document.createElement("div");
+    outer.className = "bn-block-outer";
+    outer.setAttribute("data-node-type", "blockOuter");
+    for (const key in attrs) outer.setAttribute(key, attrs[key] as string);
+    const block = document.createElement("div");
+    block.className = "bn-block";
+    block.setAttribute("data-node-type", "blockContainer");
+    for (const key in attrs) block.setAttribute(key, attrs[key] as string);
+    outer.appendChild(block);
+    return { dom: outer, contentDOM: block };
+  };
+}
+
+type MarkToDOM = (mark: object, inline: boolean) => unknown;
+
+/** `toDOM` answering again what it answered for the same mark, where that was a description (an array). */
+export function keptMarkDOM(toDOM: MarkToDOM): MarkToDOM {
+  const kept = [new WeakMap<object, unknown>(), new WeakMap<object, unknown>()];
+  return (mark, inline) => {
+    const cache = kept[inline ? 1 : 0];
+    let spec = cache.get(mark);
+    if (spec === undefined) {
+      spec = toDOM(mark, inline);
+      if (!Array.isArray(spec)) return spec;
+      cache.set(mark, spec);
+    }
+    return spec;
+  };
+}
+
+/** Installs the views on `editor` before its view is made (they are read when it mounts). */
+export function installFastNodeViews(editor: AnyEditor): void {
+  const manager = (editor as unknown as { _tiptapEditor?: { extensionManager?: ExtensionManagerLike } })._tiptapEditor?.extensionManager;
+  if (!manager) return;
+  const proto = Object.getPrototypeOf(manager) as object;
+  const attributes = getterOf(proto, "attributes");
+  const nodeViews = getterOf(proto, "nodeViews");
+  if (!attributes || !nodeViews) return;
+  let kept: unknown[] | undefined;
+  // The extensions and the schema are fixed once the editor exists, and so are their attributes.
+  Object.defineProperty(manager, "attributes", { configurable: true, get: () => (kept ??= attributes.call(manager) as unknown[]) });
+  // Editors given extra DOM attributes for their blocks keep the library's drawing throughout.
+  if ((editor as unknown as { options?: { domAttributes?: unknown } }).options?.domAttributes) return;
+  const wrapper = (editor.pmSchema.nodes.blockContainer as { spec: { toDOM?: ToDOM } } | undefined)?.spec;
+  if (wrapper?.toDOM) {
+    const items = (manager.attributes as AttributeItem[]).filter((a) => a.type === "blockContainer" && !!a.attribute.rendered);
+    wrapper.toDOM = blockWrapperDOM(items, wrapper.toDOM);
+  }
+  for (const type of Object.values(editor.pmSchema.marks) as Array<{ spec: { toDOM?: MarkToDOM } }>) {
+    if (type.spec.toDOM) type.spec.toDOM = keptMarkDOM(type.spec.toDOM);
+  }
+  const blockSchema = editor.schema.blockSchema as Record<string, { propSchema: Record<string, PropSpec> } | undefined>;
+  Object.defineProperty(manager, "nodeViews", {
+    configurable: true,
+    get: () => {
+      const views = { ...(nodeViews.call(manager) as Record<string, NodeViewMaker>) };
+      for (const [type, tag] of Object.entries(SIMPLE_VIEWS)) {
+        const spec = blockSchema[type];
+        if (views[type] && spec) views[type] = simpleView(type, tag, spec.propSchema);
+      }
+      return views;
+    },
+  });
+}

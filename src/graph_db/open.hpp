@@ -25,18 +25,20 @@ struct GraphDbStatus {
 
 nlohmann::json to_json(const GraphDbStatus& status);
 
-// Runs "RETURN 1" (failure: not ok) and counts the Note nodes (nothing when that fails).
-std::pair<bool, std::optional<std::uint64_t>> probe(Connection& conn);
+// Runs "RETURN 1" (failure: not ok) and, with `count`, counts the Note nodes (nothing when that
+// fails or is not asked for).
+std::pair<bool, std::optional<std::uint64_t>> probe(Connection& conn, bool count = true);
 
 // Opens the database of `root`, or confirms that it is open. Never fails: problems are in the
 // status. An interrupted reference write or an unreadable database is moved aside and the
 // database rebuilt empty; an interrupted agent-mirror write empties the agent tables only; a
 // database locked elsewhere is tried four times, 120 ms apart, and left untouched. Full opens of
-// all states of the process run one at a time.
-GraphDbStatus ensure_open(GraphDbState& state, std::string_view root);
+// all states of the process run one at a time. Without `count`, a database already open answers
+// without its node count (the commands that only need it open skip that read).
+GraphDbStatus ensure_open(GraphDbState& state, std::string_view root, bool count = true);
 
-// ensure_open, then the status's error (or "graph db not open") as std::runtime_error unless it
-// is connected.
+// ensure_open without the count, then the status's error (or "graph db not open") as
+// std::runtime_error unless it is connected.
 void ensure_open_or_err(GraphDbState& state, std::string_view root);
 
 // The status of whatever is open, opening nothing. Throws "connection failed: ..." when no

@@ -316,7 +316,11 @@ export async function executeObjectAction(
 
   // the references are read in one call; their answers are judged in parameter order
   const refParams = (action.parameters ?? []).filter((p) => p.type === "objectReference" && values[p.name] !== "");
-  const read = await readObjects(deps, root, refParams.map((p) => values[p.name] as string));
+  const read = await readObjects(
+    deps,
+    root,
+    refParams.map((p) => values[p.name] as string),
+  );
   const refs = new Map<string, ReadInstance>();
   for (const [i, p] of refParams.entries()) {
     const id = values[p.name] as string;

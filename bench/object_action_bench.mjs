@@ -3,8 +3,9 @@
 // (18,000 pumps each feeding one of 2,000 tanks). The action "service" compiles to five edits
 // (a new pump, a change of the referenced pump pinned at its version, two new relations with
 // their cardinality checks, the deletion of an old relation). Timed in the same run, alternating:
-// - the action's own work without the reasoning refresh: schema read, argument checks, two
-//   references read, the link checks and the database checks, the batch and its log;
+// - the action's own work without the reasoning refresh: schema read, argument checks, the two
+//   references read (one call), the link checks and the three database checks (one call), the
+//   batch and its log;
 // - the bare apply and log of the same five edits through the same client (the peer).
 //   Target: the action at most 1.5 × the bare apply and log.
 // - the action end to end, with the reasoning refresh over the whole graph (reported).

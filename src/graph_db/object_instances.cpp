@@ -62,17 +62,38 @@ json list_objects(const Args& args, Connection& conn) {
   return out;
 }
 
-json get_object(const Args& args, Connection& conn) {
-  auto statement =
-      step("prepare get object", [&] { return conn.prepare(std::string("MATCH (e:Entity {id: $id})") + kColumns); });
-  return step("get object", [&] {
-    auto result = conn.execute(statement, {{"id", args.get<std::string>("id")}});
-    Row raw;
-    if (!result.next(raw)) return json(nullptr);
-    std::vector<json> values;
-    for (std::size_t i = 0; i < raw.size(); ++i) values.push_back(value_to_json(raw, i));
-    return instance(values, raw);
-  });
+// Reads instances by id through one prepared statement: each as ObjectInstanceOut, or null.
+class InstanceReader {
+ public:
+  explicit InstanceReader(Connection& conn)
+      : conn_(conn),
+        statement_(step("prepare get object", [&] { return conn.prepare(std::string("MATCH (e:Entity {id: $id})") + kColumns); })) {}
+
+  json read(const std::string& id) {
+    return step("get object", [&] {
+      auto result = conn_.execute(statement_, {{"id", id}});
+      Row raw;
+      if (!result.next(raw)) return json(nullptr);
+      std::vector<json> values;
+      for (std::size_t i = 0; i < raw.size(); ++i) values.push_back(value_to_json(raw, i));
+      return instance(values, raw);
+    });
+  }
+
+ private:
+  Connection& conn_;
+  Statement statement_;
+};
+
+json get_object(const Args& args, Connection& conn) { return InstanceReader(conn).read(args.get<std::string>("id")); }
+
+json get_objects(const Args& args, Connection& conn) {
+  json out = json::array();
+  const auto ids = args.get<std::vector<std::string>>("ids");
+  if (ids.empty()) return out;
+  InstanceReader reader(conn);
+  for (const auto& id : ids) out.push_back(reader.read(id));
+  return out;
 }
 
 json bind_instances(const Args& args, Connection& conn, const EntityRefresh& refresh) {
@@ -106,22 +127,49 @@ json bind_instances(const Args& args, Connection& conn, const EntityRefresh& ref
   return {{"bound", bound}};
 }
 
+// Counts, per check, the asserted relations of a predicate from (or, incoming, to) an id whose
+// other end is another id; each direction's statement is prepared once.
+class RelationCounter {
+ public:
+  explicit RelationCounter(Connection& conn) : conn_(conn) {}
+
+  std::int64_t count(const std::string& id, const std::string& predicate, const std::string& other, bool incoming) {
+    auto& statement = incoming ? incoming_ : outgoing_;
+    if (!statement) {
+      // The known end is matched by its key first, so only its own relations are walked.
+      const char* cypher = incoming ? "MATCH (n:Entity {id: $id})<-[r:REL]-(x:Entity) WHERE r.predicate = $p AND x.id <> $other "
+                                      "RETURN count(r)"
+                                    : "MATCH (n:Entity {id: $id})-[r:REL]->(x:Entity) WHERE r.predicate = $p AND x.id <> $other "
+                                      "RETURN count(r)";
+      statement.emplace(step("prepare count relations", [&] { return conn_.prepare(cypher); }));
+    }
+    return step("count relations", [&] {
+      auto result = conn_.execute(*statement, {{"id", id}, {"p", predicate}, {"other", other}});
+      std::vector<json> row;
+      if (!result.next(row) || row.empty() || !row[0].is_number_integer()) return std::int64_t{0};
+      const auto n = row[0].get<std::int64_t>();
+      return n < 0 ? std::int64_t{0} : n;
+    });
+  }
+
+ private:
+  Connection& conn_;
+  std::optional<Statement> outgoing_, incoming_;
+};
+
 json count_relations(const Args& args, Connection& conn) {
-  const char* cypher = args.get<bool>("incoming")
-                           ? "MATCH (x:Entity)-[r:REL {predicate: $p}]->(n:Entity {id: $id}) WHERE x.id <> $other "
-                             "RETURN count(r)"
-                           : "MATCH (n:Entity {id: $id})-[r:REL {predicate: $p}]->(x:Entity) WHERE x.id <> $other "
-                             "RETURN count(r)";
-  auto statement = step("prepare count relations", [&] { return conn.prepare(cypher); });
-  return step("count relations", [&] {
-    auto result = conn.execute(statement, {{"id", args.get<std::string>("id")},
-                                           {"p", args.get<std::string>("predicate")},
-                                           {"other", args.get<std::string>("otherId")}});
-    std::vector<json> row;
-    if (!result.next(row) || row.empty() || !row[0].is_number_integer()) return json(0);
-    const auto n = row[0].get<std::int64_t>();
-    return json(n < 0 ? 0 : n);
-  });
+  return RelationCounter(conn).count(args.get<std::string>("id"), args.get<std::string>("predicate"),
+                                     args.get<std::string>("otherId"), args.get<bool>("incoming"));
+}
+
+json count_relation_checks(const Args& args, Connection& conn) {
+  json out = json::array();
+  RelationCounter counter(conn);
+  for (const json& check : args.value("checks")) {
+    out.push_back(counter.count(check["id"].get<std::string>(), check["predicate"].get<std::string>(),
+                                check["otherId"].get<std::string>(), check["incoming"].get<bool>()));
+  }
+  return out;
 }
 
 }  // namespace
@@ -131,7 +179,9 @@ void register_object_instance_commands(Dispatcher& dispatcher, const EntityRefre
   register_framed(dispatcher, "graphdb_get_object", Frame::S, get_object);
   register_framed(dispatcher, "graphdb_bind_instances", Frame::R,
                   [refresh](const Args& args, Connection& conn) { return bind_instances(args, conn, refresh); });
+  register_framed(dispatcher, "graphdb_get_objects", Frame::S, get_objects);
   register_framed(dispatcher, "graphdb_count_relations", Frame::S, count_relations);
+  register_framed(dispatcher, "graphdb_count_relation_checks", Frame::S, count_relation_checks);
 }
 
 }  // namespace orvane::graph

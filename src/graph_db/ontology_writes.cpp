@@ -55,6 +55,10 @@ void register_records(Dispatcher& dispatcher) {
   for (const char* key : {"source", "target", "predicate"}) edit.push_back({key, text, false});
   edit.push_back({"expectedVersion", ArgType::parse("i64"), false});
   record("ObjectEditDto", field_record("ObjectEditDto", std::move(edit)));
+  record("RelationCheckDto", field_record("RelationCheckDto", {{"id", text},
+                                                               {"predicate", text},
+                                                               {"otherId", text},
+                                                               {"incoming", ArgType::parse("boolean")}}));
   std::vector<RecordField> log = {{"id", text}};
   for (const char* key : {"at", "invocation", "action", "objectType", "op", "targetId"}) log.push_back({key, text, false});
   record("EditLogEntryDto", field_record("EditLogEntryDto", std::move(log)));

@@ -20,11 +20,14 @@
 //     object whose objectType or type is the trimmed objectType (any, when it is blank), as
 //     ObjectInstanceOut; a failing read answers what was read.
 //   graphdb_get_object {id} (frame S): that entity as ObjectInstanceOut, or null.
+//   graphdb_get_objects {ids} (frame S): the same for each id, in order, in one call.
 //   graphdb_bind_instances {root, bindings: EntityBindingDto[]} (frame R): gives each entity
 //     without an objectType the binding's type, key and props, and refreshes its embedding;
 //     an entity already bound is never bound again. Answers {bound}.
 //   graphdb_count_relations {id, predicate, otherId, incoming} (frame S): the asserted relations
 //     of that predicate from (or, incoming, to) `id` whose other end is not `otherId`.
+//   graphdb_count_relation_checks {checks: RelationCheckDto[]} (frame S): the same count for each
+//     check {id, predicate, otherId, incoming}, in order, in one call.
 //
 // Object edits and their log
 //   graphdb_apply_object_edits {root, edits: ObjectEditDto[]} (frame R): the batch in one

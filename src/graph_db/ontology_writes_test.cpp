@@ -293,6 +293,24 @@ TEST_F(OntologyWrites, InstancesListGetAndCount) {
   EXPECT_EQ(relations("obj:p1", "obj:v", false), 0);
   EXPECT_EQ(relations("obj:v", "", true), 2);
   EXPECT_EQ(relations("obj:v", "obj:p2", true), 1);
+
+  // the batch forms answer what the single calls answer, in order
+  const json checks = {{{"id", "obj:p1"}, {"predicate", "feeds"}, {"otherId", ""}, {"incoming", false}},
+                       {{"id", "obj:v"}, {"predicate", "feeds"}, {"otherId", "obj:p2"}, {"incoming", true}},
+                       json::array({"obj:v", "feeds", "", true}),
+                       {{"id", "obj:v"}, {"predicate", "owns"}, {"otherId", ""}, {"incoming", true}},
+                       {{"id", "obj:gone"}, {"predicate", "feeds"}, {"otherId", ""}, {"incoming", false}}};
+  EXPECT_EQ(ok("graphdb_count_relation_checks", {{"checks", checks}}), json::parse("[1, 1, 2, 0, 0]"));
+  EXPECT_EQ(ok("graphdb_count_relation_checks", {{"checks", json::array()}}), json::array());
+  EXPECT_NE(error("graphdb_count_relation_checks", {{"checks", {{{"id", "obj:v"}, {"predicate", "feeds"}, {"otherId", ""}}}}})
+                .find("missing field `incoming`"),
+            std::string::npos);
+  const json got = ok("graphdb_get_objects", {{"ids", {"obj:p2", "obj:none", "obj:p1"}}});
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0], ok("graphdb_get_object", {{"id", "obj:p2"}}));
+  EXPECT_EQ(got[1], nullptr);
+  EXPECT_EQ(got[2]["version"], 3);
+  EXPECT_EQ(ok("graphdb_get_objects", {{"ids", json::array()}}), json::array());
 }
 
 TEST_F(OntologyWrites, BindingNeverRebinds) {

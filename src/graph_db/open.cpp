@@ -92,15 +92,16 @@ Attempt open_attempt(GraphDbState& state, const fs::path& path, bool rebuild_age
 }
 
 // The fast path: the open database is the one asked for and answers.
-std::optional<GraphDbStatus> already_open(GraphDbState& state, const std::string& text, const fs::path& marker) {
+std::optional<GraphDbStatus> already_open(GraphDbState& state, const std::string& text, const fs::path& marker,
+                                          bool count) {
   std::lock_guard path_lock(state.db_path_mutex);
   std::lock_guard db_lock(state.db_mutex);
   if (state.db_path != text || regular_file(marker) || !state.db) return std::nullopt;
   try {
     Connection conn(*state.db);
-    auto [ok, count] = probe(conn);
+    auto [ok, notes] = probe(conn, count);
     if (!ok) return std::nullopt;
-    return GraphDbStatus{true, text, count, std::nullopt, state.recovered_for(text)};
+    return GraphDbStatus{true, text, notes, std::nullopt, state.recovered_for(text)};
   } catch (...) {
     return std::nullopt;
   }
@@ -119,13 +120,14 @@ nlohmann::json to_json(const GraphDbStatus& status) {
           {"recovered", opt(status.recovered)}};
 }
 
-std::pair<bool, std::optional<std::uint64_t>> probe(Connection& conn) {
+std::pair<bool, std::optional<std::uint64_t>> probe(Connection& conn, bool with_count) {
   try {
     conn.query("RETURN 1");
   } catch (const Error&) {
     return {false, std::nullopt};
   }
   std::optional<std::uint64_t> count;
+  if (!with_count) return {true, count};
   try {
     auto result = conn.query("MATCH (n:Note) RETURN count(n) AS c");
     std::vector<nlohmann::json> row;
@@ -138,15 +140,15 @@ std::pair<bool, std::optional<std::uint64_t>> probe(Connection& conn) {
   return {true, count};
 }
 
-GraphDbStatus ensure_open(GraphDbState& state, std::string_view root) {
+GraphDbStatus ensure_open(GraphDbState& state, std::string_view root, bool count) {
   const fs::path path = resolve_db_path(root);
   const std::string text = path_text(path);
   const fs::path marker = write_marker_path(path);
-  if (auto open = already_open(state, text, marker)) return *open;
+  if (auto open = already_open(state, text, marker, count)) return *open;
 
   std::lock_guard full_open(full_open_mutex);
   // Another caller may have opened this very database while this one waited.
-  if (auto open = already_open(state, text, marker)) return *open;
+  if (auto open = already_open(state, text, marker, count)) return *open;
 
   const bool marked = regular_file(marker);
   const bool agent_write = marked && interrupted_write_operation(path) == kAgentMirrorWrite;
@@ -216,7 +218,7 @@ GraphDbStatus ensure_open(GraphDbState& state, std::string_view root) {
 }
 
 void ensure_open_or_err(GraphDbState& state, std::string_view root) {
-  auto status = ensure_open(state, root);
+  auto status = ensure_open(state, root, false);
   if (!status.connected) throw std::runtime_error(status.error.value_or("graph db not open"));
 }
 

@@ -25,8 +25,9 @@ struct GraphDbStatus {
 
 nlohmann::json to_json(const GraphDbStatus& status);
 
-// Runs "RETURN 1" (failure: not ok) and counts the Note nodes (nothing when that fails).
-std::pair<bool, std::optional<std::uint64_t>> probe(Connection& conn);
+// Runs "RETURN 1" (failure: not ok) and, with `count`, counts the Note nodes (nothing when that
+// fails or is not asked for).
+std::pair<bool, std::optional<std::uint64_t>> probe(Connection& conn, bool count = true);
 
 // Opens the database of `root`, or confirms that it is open. Never fails: problems are in the
 // status. An interrupted reference write or an unreadable database is moved aside and the
@@ -35,10 +36,12 @@ std::pair<bool, std::optional<std::uint64_t>> probe(Connection& conn);
 // behind by a writer that did not close is replayed by the state's helper program in a child
 // process first (log_check.hpp): an engine crash on it ends the child, and the database is moved
 // aside like an unreadable one. Full opens of all states of the process run one at a time.
-GraphDbStatus ensure_open(GraphDbState& state, std::string_view root);
+// Without `count`, a database already open answers without its node count (the commands that
+// only need it open skip that read).
+GraphDbStatus ensure_open(GraphDbState& state, std::string_view root, bool count = true);
 
-// ensure_open, then the status's error (or "graph db not open") as std::runtime_error unless it
-// is connected.
+// ensure_open without the count, then the status's error (or "graph db not open") as
+// std::runtime_error unless it is connected.
 void ensure_open_or_err(GraphDbState& state, std::string_view root);
 
 // The status of whatever is open, opening nothing. Throws "connection failed: ..." when no

@@ -24,7 +24,8 @@ export type CommandRecordName =
   | "OntologySourceDto"
   | "OntologyViolationDto"
   | "ReferenceOccurrenceDto"
-  | "ReferenceResourceDto";
+  | "ReferenceResourceDto"
+  | "RelationCheckDto";
 
 /** A record argument: a JSON object that the back end decodes by field name into the record `Name`. */
 export type CommandRecord<Name extends CommandRecordName> = object;
@@ -69,9 +70,11 @@ export type CommandName =
   | "graphdb_clear_analyzed_docs"
   | "graphdb_clear_ontology"
   | "graphdb_close"
+  | "graphdb_count_relation_checks"
   | "graphdb_count_relations"
   | "graphdb_delete_object_type"
   | "graphdb_get_object"
+  | "graphdb_get_objects"
   | "graphdb_ingest_agent_graph"
   | "graphdb_ingest_ontology"
   | "graphdb_ingest_reference_graph"
@@ -351,6 +354,10 @@ export interface CommandArgs {
     root: string;
   };
   graphdb_close: Record<string, never>;
+  graphdb_count_relation_checks: {
+    root?: string | null;
+    checks: CommandRecord<"RelationCheckDto">[];
+  };
   graphdb_count_relations: {
     root?: string | null;
     id: string;
@@ -365,6 +372,10 @@ export interface CommandArgs {
   graphdb_get_object: {
     root?: string | null;
     id: string;
+  };
+  graphdb_get_objects: {
+    root?: string | null;
+    ids: string[];
   };
   graphdb_ingest_agent_graph: {
     root: string;
@@ -887,9 +898,11 @@ export const COMMANDS = {
   graphdb_clear_analyzed_docs: "async",
   graphdb_clear_ontology: "async",
   graphdb_close: "async",
+  graphdb_count_relation_checks: "async",
   graphdb_count_relations: "async",
   graphdb_delete_object_type: "async",
   graphdb_get_object: "async",
+  graphdb_get_objects: "async",
   graphdb_ingest_agent_graph: "async",
   graphdb_ingest_ontology: "async",
   graphdb_ingest_reference_graph: "async",
@@ -1068,9 +1081,11 @@ export const BUILT_COMMANDS: readonly CommandName[] = [
   "graphdb_clear_analyzed_docs",
   "graphdb_clear_ontology",
   "graphdb_close",
+  "graphdb_count_relation_checks",
   "graphdb_count_relations",
   "graphdb_delete_object_type",
   "graphdb_get_object",
+  "graphdb_get_objects",
   "graphdb_ingest_agent_graph",
   "graphdb_ingest_ontology",
   "graphdb_ingest_reference_graph",

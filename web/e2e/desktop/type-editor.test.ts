@@ -8,6 +8,8 @@ import { join } from "node:path";
 
 import { afterAll, describe, expect, it } from "vitest";
 
+import { translate } from "@/lib/i18n/testing";
+
 import { inPage, until, useApp } from "./webdriver";
 
 describe("the type editor and action forms on the desktop", () => {
@@ -66,7 +68,7 @@ describe("the type editor and action forms on the desktop", () => {
     expect(await press("탐색기", ".orv-graph")).toBe(true);
     await until(
       () => text(".orv-oexp__list .orv-oexp__none"),
-      (t) => t === "분석된 타입이 없습니다.",
+      (t) => t === translate("ko", "graph.oexp.noTypes"),
       15_000,
     );
 

@@ -61,6 +61,8 @@ describe("the graph client on the desktop", () => {
       graphdb_apply_object_edits: { created: 1, affected: [{ id: "obj:a", op: "createObject" }, { id: "obj:b" }, { op: "x" }] },
       graphdb_ontology_schema: { objectTypes: [{ apiName: "Pump" }, { apiName: "" }, { apiName: "Pump", display: "again" }, "x"] },
       graphdb_count_relations: "3",
+      graphdb_get_objects: [{ id: "obj:a" }, { title: "no id" }],
+      graphdb_count_relation_checks: [2, "1"],
     };
     desktop((cmd) => answers[cmd] ?? null);
     expect(await graphClient.status()).toEqual({ connected: false, path: null, nodeCount: 3, error: null, recovered: "/x.corrupt-1" });
@@ -94,6 +96,10 @@ describe("the graph client on the desktop", () => {
     expect(await graphClient.countRelations("/w", "a", "p", "b", false)).toBe(0);
     expect(await graphClient.listEditLog("/w", "a", 5)).toEqual([]);
     expect(await graphClient.getObject("/w", "a")).toBeNull();
+    // the batch reads answer one value per asked item, in order, whatever came back
+    expect(await graphClient.getObjects("/w", ["obj:a", "b", "c"])).toEqual([{ id: "obj:a" }, null, null]);
+    const check = { id: "a", predicate: "p", otherId: "b", incoming: false };
+    expect(await graphClient.countRelationChecks("/w", [check, check, check])).toEqual([2, 0, 0]);
   });
 
   it("passes a command's error text on as the rejection", async () => {
@@ -166,6 +172,8 @@ describe("the graph client outside the desktop", () => {
     expect(await graphClient.ingestAgentGraph("/w", { nodes: [], edges: [] }, true)).toEqual({ nodes: 0, edges: 0 });
     expect(await graphClient.getObject("/w", "a")).toBeNull();
     expect(await graphClient.countRelations("/w", "a", "p", "b", true)).toBe(0);
+    expect(await graphClient.getObjects("/w", ["a", "b"])).toEqual([null, null]);
+    expect(await graphClient.countRelationChecks("/w", [{ id: "a", predicate: "p", otherId: "b", incoming: true }])).toEqual([0]);
     for (const rejected of [
       () => graphClient.clearOntology("/w"),
       () => graphClient.query("/w", "RETURN 1"),

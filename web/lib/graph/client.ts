@@ -114,6 +114,15 @@ function cleanOntologyGraph(answer: unknown): OntologyGraph {
 
 /** Records with a text `id` (the fuller readings belong to the records' own modules). */
 const withId = (v: unknown): Json[] => records(v).filter((r) => typeof r.id === "string");
+const instanceOrNull = (v: unknown) => (isRecord(v) && typeof v.id === "string" ? v : null);
+
+/** One relation count asked of the database: relations of `predicate` from (or, `incoming`, to) `id` whose other end is not `otherId`. */
+export interface RelationCheck {
+  id: string;
+  predicate: string;
+  otherId: string;
+  incoming: boolean;
+}
 
 // The table's types check each argument object; the call itself goes out as any command's does.
 const call = <N extends CommandName>(cmd: N, args: CommandArgs[N]) => (invoke as (cmd: string, args: object) => Promise<unknown>)(cmd, args);
@@ -218,8 +227,10 @@ export const graphClient = {
     ),
   listObjects: (root: string, objectType: string, limit: number) =>
     read("graphdb_list_objects", { root: r(root), objectType, limit }, withId, () => []),
-  getObject: (root: string, id: string) =>
-    read("graphdb_get_object", { root: r(root), id }, (a) => (isRecord(a) && typeof a.id === "string" ? a : null), () => null),
+  getObject: (root: string, id: string) => read("graphdb_get_object", { root: r(root), id }, instanceOrNull, () => null),
+  /** The instances of `ids` in one call, in order: each a record, or null when absent. */
+  getObjects: (root: string, ids: string[]) =>
+    read("graphdb_get_objects", { root: r(root), ids }, (a) => ids.map((_id, i) => instanceOrNull(list(a)[i])), () => ids.map(() => null)),
   applyObjectEdits: (root: string, edits: object[]) =>
     write("graphdb_apply_object_edits", { root: r(root), edits }, (a) => ({
       ...counts(a, ["created", "modified", "deleted", "relationsCreated", "relationsDeleted"]),
@@ -229,6 +240,14 @@ export const graphClient = {
     read("graphdb_bind_instances", { root: r(root), bindings }, (a) => counts(a, ["bound"]), () => ({ bound: 0 })),
   countRelations: (root: string, id: string, predicate: string, otherId: string, incoming: boolean) =>
     read("graphdb_count_relations", { root: r(root), id, predicate, otherId, incoming }, num, () => 0),
+  /** The counts of several relation checks in one call, in order. */
+  countRelationChecks: (root: string, checks: RelationCheck[]) =>
+    read(
+      "graphdb_count_relation_checks",
+      { root: r(root), checks: checks.map(({ id, predicate, otherId, incoming }) => ({ id, predicate, otherId, incoming })) },
+      (a) => checks.map((_c, i) => num(list(a)[i])),
+      () => checks.map(() => 0),
+    ),
   appendEditLog: (root: string, entries: object[]) =>
     read("graphdb_append_edit_log", { root: r(root), entries }, (a) => counts(a, ["appended"]), () => ({ appended: 0 })),
   listEditLog: (root: string, targetId: string, limit: number) =>

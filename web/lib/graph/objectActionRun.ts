@@ -3,7 +3,7 @@
 // operations create and the links they make (in the batch, then in the database). Only then do
 // the edits go out as one batch, get logged and reasoned over, and the effects run in the
 // workspace. A refusal is a result with `ok` false; errors of the commands propagate.
-import { graphClient } from "./client";
+import { graphClient, type RelationCheck as CountedCheck } from "./client";
 import { CREATE_INSTANCE_ACTION, writeEditLog, type AffectedObject } from "./editLog";
 import { runEffects, defaultEffectServices, type EffectServices, type RenderedEffect } from "./actionEffects";
 import {
@@ -40,9 +40,11 @@ export interface ObjectActionResult {
   error?: string;
 }
 
+// Every read here names its root, and the back end opens that root's database for it: the
+// schema read is the open.
 export type ActionGraphClient = Pick<
   typeof graphClient,
-  "open" | "ontologySchema" | "getObject" | "applyObjectEdits" | "appendEditLog" | "countRelations"
+  "ontologySchema" | "getObjects" | "applyObjectEdits" | "appendEditLog" | "countRelationChecks"
 >;
 
 export interface ObjectActionDeps extends EffectServices {
@@ -205,11 +207,7 @@ function createdObjectErrors(edits: readonly ObjectEdit[], types: ReadonlyMap<st
   return errors;
 }
 
-export interface RelationCheck {
-  id: string;
-  predicate: string;
-  otherId: string;
-  incoming: boolean;
+export interface RelationCheck extends CountedCheck {
   message: string;
 }
 
@@ -306,7 +304,6 @@ export async function executeObjectAction(
   deps: ObjectActionDeps = defaultActionDeps(),
 ): Promise<ObjectActionResult> {
   if (!objectType || !actionName) return refusal("objectType and action are required");
-  await deps.graph.open(root);
   const { objectTypes } = await deps.graph.ontologySchema(root);
   const types = typeMap(objectTypes);
   const type = types.get(objectType);
@@ -317,9 +314,13 @@ export async function executeObjectAction(
   const { errors, values } = validateArguments(action, args ?? {});
   if (errors.length > 0) return refusal(`Invalid arguments for "${actionName}": ${errors.join("; ")}`);
 
-  // the reads go out together; their answers are judged in parameter order
+  // the references are read in one call; their answers are judged in parameter order
   const refParams = (action.parameters ?? []).filter((p) => p.type === "objectReference" && values[p.name] !== "");
-  const read = await Promise.all(refParams.map((p) => deps.graph.getObject(root, values[p.name] as string)));
+  const read = await readObjects(
+    deps,
+    root,
+    refParams.map((p) => values[p.name] as string),
+  );
   const refs = new Map<string, ReadInstance>();
   for (const [i, p] of refParams.entries()) {
     const id = values[p.name] as string;
@@ -340,8 +341,8 @@ export async function executeObjectAction(
   const typeOf = await typesInPlay(deps, root, edits, refs);
   const links = linkChecks(edits, types, typeOf);
   if (links.errors.length > 0) return refusal(`링크 스키마 위반으로 실행할 수 없습니다: ${links.errors.join("; ")}`);
-  // the checks are reads: asked together, the first in order that finds a relation refuses
-  const found = await Promise.all(links.checks.map((c) => deps.graph.countRelations(root, c.id, c.predicate, c.otherId, c.incoming)));
+  // the checks are reads: asked in one call, the first in order that finds a relation refuses
+  const found = links.checks.length > 0 ? await deps.graph.countRelationChecks(root, links.checks) : [];
   const failed = links.checks.find((_c, i) => found[i] > 0);
   if (failed) return refusal(failed.message);
 
@@ -364,13 +365,17 @@ async function typesInPlay(deps: ObjectActionDeps, root: string, edits: readonly
     for (const id of [e.source ?? "", e.target ?? ""]) if (!typeOf.has(id)) unknown.add(id);
   }
   const ids = [...unknown];
-  const read = await Promise.all(ids.map((id) => deps.graph.getObject(root, id)));
+  const read = await readObjects(deps, root, ids);
   ids.forEach((id, i) => {
     const t = read[i] ? readInstance(read[i]).objectType : "";
     if (t) typeOf.set(id, t);
   });
   return typeOf;
 }
+
+/** The instances of `ids` in one call (none for no ids). */
+const readObjects = (deps: ObjectActionDeps, root: string, ids: string[]) =>
+  ids.length > 0 ? deps.graph.getObjects(root, ids) : Promise.resolve([]);
 
 /** Modify and delete edits of a referenced instance carry the version it was read at. */
 function pinVersions(edits: ObjectEdit[], refs: ReadonlyMap<string, ReadInstance>) {
@@ -396,7 +401,6 @@ export async function createObjectInstance(
 ): Promise<ObjectActionResult> {
   const objectType = textOf(instance?.objectType);
   if (!root || !objectType) return refusal("root and objectType are required");
-  await deps.graph.open(root);
   const { objectTypes } = await deps.graph.ontologySchema(root);
   const type = typeMap(objectTypes).get(objectType);
   const primaryKey = textOf(instance.primaryKey);

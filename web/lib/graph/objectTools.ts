@@ -20,7 +20,7 @@ export interface ObjectToolAnswer {
 }
 
 export type ObjectToolsDeps = ObjectActionDeps & {
-  graph: ObjectActionDeps["graph"] & Pick<typeof graphClient, "listObjects" | "listEditLog" | "semanticSearch">;
+  graph: ObjectActionDeps["graph"] & Pick<typeof graphClient, "open" | "getObject" | "listObjects" | "listEditLog" | "semanticSearch">;
 };
 
 export const OBJECT_TOOL_NAMES = [

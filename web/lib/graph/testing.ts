@@ -7,6 +7,7 @@ import type { NoteDocument } from "@/lib/workspace";
 import type { ChatRequest, CliRunOptions, ModelServices } from "./modelCalls";
 import type { ObjectType } from "./objectTypes";
 import type { NotesService } from "./actionEffects";
+import type { GraphClient } from "./client";
 import { bindExtractedInstances } from "./binding";
 import type { ObjectActionDeps, ObjectEdit } from "./objectActionRun";
 import { type RunDeps, type RunGraphClient } from "./runSupport";
@@ -160,13 +161,16 @@ export function fakeActionGraph(types: ObjectType[], objects: StoredInstance[] =
   const batches: ObjectEdit[][] = [];
   const logged: Array<{ action: string; objectType: string; op: string; targetId: string }> = [];
   const counts: unknown[][] = [];
-  const graph: ObjectActionDeps["graph"] = {
+  const read = (id: string) => {
+    const o = byId.get(id);
+    return o ? { title: "", primaryKey: "", summary: "", props: {}, version: 1, ...o } : null;
+  };
+  // the object tools open the database and read single instances too
+  const graph: ObjectActionDeps["graph"] & Pick<GraphClient, "open" | "getObject"> = {
     open: async () => ({ connected: true, path: "/fake", nodeCount: byId.size, error: null, recovered: null }),
     ontologySchema: async () => ({ objectTypes: types }),
-    getObject: async (_root, id) => {
-      const o = byId.get(id);
-      return o ? { title: "", primaryKey: "", summary: "", props: {}, version: 1, ...o } : null;
-    },
+    getObject: async (_root, id) => read(id),
+    getObjects: async (_root, ids) => ids.map(read),
     applyObjectEdits: async (_root, edits) => {
       batches.push(edits as ObjectEdit[]);
       const affected = (edits as ObjectEdit[]).filter((e) => e.op.endsWith("Object")).map((e) => ({ id: e.id!, op: e.op }));
@@ -184,10 +188,11 @@ export function fakeActionGraph(types: ObjectType[], objects: StoredInstance[] =
       logged.push(...(entries as typeof logged));
       return { appended: entries.length };
     },
-    countRelations: async (_root, id, predicate, otherId, incoming) => {
-      counts.push([id, predicate, otherId, incoming]);
-      return relations.filter(([s, p, t]) => p === predicate && (incoming ? t === id && s !== otherId : s === id && t !== otherId)).length;
-    },
+    countRelationChecks: async (_root, checks) =>
+      checks.map(({ id, predicate, otherId, incoming }) => {
+        counts.push([id, predicate, otherId, incoming]);
+        return relations.filter(([s, p, t]) => p === predicate && (incoming ? t === id && s !== otherId : s === id && t !== otherId)).length;
+      }),
   };
   return { graph, batches, logged, counts };
 }

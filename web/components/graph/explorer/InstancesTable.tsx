@@ -4,8 +4,10 @@
 import { Fragment, useState } from "react";
 
 import { instanceColumns, objectRow, useOntologyObjects, valueText, type ObjectType } from "@/lib/graph";
+import { useI18n } from "@/lib/i18n";
 
 export function InstancesTable({ root, type }: { root: string; type: ObjectType }) {
+  const { t } = useI18n();
   const objects = useOntologyObjects(root, type.apiName);
   const [open, setOpen] = useState<string | null>(null);
   const columns = instanceColumns(type);
@@ -13,11 +15,11 @@ export function InstancesTable({ root, type }: { root: string; type: ObjectType 
   const toggle = (id: string) => setOpen((o) => (o === id ? null : id));
   return (
     <section className="orv-oexp__instances">
-      <h4>인스턴스 Instances</h4>
+      <h4>{t("graph.oexp.instances")}</h4>
       {objects.isPending ? (
-        <p className="orv-oexp__none">불러오는 중…</p>
+        <p className="orv-oexp__none">{t("common.loading")}</p>
       ) : rows.length === 0 ? (
-        <p className="orv-oexp__none">인스턴스가 없습니다.</p>
+        <p className="orv-oexp__none">{t("graph.oexp.noInstances")}</p>
       ) : (
         <table className="orv-oexp__table">
           <thead>

@@ -194,6 +194,30 @@ describe("the type editor", () => {
   });
 });
 
+describe("the type view", () => {
+  it("shows its headings and empty lists in the language's texts", async () => {
+    await show();
+    await click(button("▢ 현장 1"));
+    expect(title()).toBe("현장 (Site)");
+    expect([...document.querySelectorAll(".orv-oexp__type h4")].map((h) => h.textContent).slice(0, 5)).toEqual([
+      "Properties",
+      "Links",
+      "Actions",
+      "참조 경로 Sources",
+      "인스턴스 Instances",
+    ]);
+    expect([...document.querySelectorAll(".orv-oexp__type .orv-oexp__none")].map((p) => p.textContent)).toEqual([
+      "링크가 없습니다.",
+      "액션이 없습니다.",
+      "참조된 경로가 없습니다.",
+    ]);
+    expect($(".orv-oexp__pk")?.textContent).toBe("Primary key: name");
+    const confirm = vi.spyOn(window, "confirm").mockReturnValue(false);
+    await click(button("삭제"));
+    expect(confirm).toHaveBeenCalledWith("'현장' 타입을 삭제할까요?");
+  });
+});
+
 describe("the action forms", () => {
   const form = () => document.querySelector<HTMLElement>('[data-action="register"]')!;
   const field = (name: string) => $<HTMLInputElement>(`[name="${name}"]`, form())!;

@@ -40,6 +40,7 @@ export interface OntologyExplorerProps {
 }
 
 function Toolbar({ root, schema, onAnalyzeSchema, onCancelSchema }: Omit<OntologyExplorerProps, "connected">) {
+  const { t } = useI18n();
   const rebuild = useRebuildLocalIndex();
   const violations = useOntologyViolations(root).data ?? [];
   const running = schema.phase === "running";
@@ -47,33 +48,40 @@ function Toolbar({ root, schema, onAnalyzeSchema, onCancelSchema }: Omit<Ontolog
   return (
     <div className="orv-oexp__toolbar">
       {running ? (
-        <button type="button" onClick={onCancelSchema}>{`분석 중단 (${schema.done}/${schema.total})`}</button>
+        <button type="button" onClick={onCancelSchema}>
+          {t("graph.oexp.stopAnalysis", { done: schema.done, total: schema.total })}
+        </button>
       ) : (
-        <button type="button" disabled={!onAnalyzeSchema} title="워크스페이스 문서에서 Object Type · Properties · Links · Actions 를 분석해 저장" onClick={onAnalyzeSchema}>
-          스키마 분석
+        <button type="button" disabled={!onAnalyzeSchema} title={t("graph.oexp.analyzeTip")} onClick={onAnalyzeSchema}>
+          {t("graph.schema.analyze")}
         </button>
       )}
-      <button type="button" disabled={rebuild.isPending} title="모든 개체의 로컬 임베딩과 TBox/RBox 추론 결과를 앱 내부에서 다시 계산" onClick={() => rebuild.mutate(root)}>
-        로컬 인덱스 재구축
+      <button type="button" disabled={rebuild.isPending} title={t("graph.oexp.rebuildTip")} onClick={() => rebuild.mutate(root)}>
+        {t("graph.oexp.rebuild")}
       </button>
       {report ? (
         <span className="orv-oexp__result">
-          {`벡터 ${report.embeddings.indexed} (${report.embeddings.provider}) · 추론 관계 ${report.reasoning.inferredRelations} · 위반 ${report.reasoning.violations}`}
-          {report.reasoning.truncated ? " · 안전 상한 도달" : ""}
+          {t("graph.oexp.rebuilt", {
+            indexed: report.embeddings.indexed,
+            provider: report.embeddings.provider,
+            relations: report.reasoning.inferredRelations,
+            violations: report.reasoning.violations,
+          })}
+          {report.reasoning.truncated ? ` · ${t("graph.oexp.truncated")}` : ""}
         </span>
       ) : rebuild.error ? (
         <span className="orv-oexp__error">{errorText(rebuild.error)}</span>
       ) : null}
       {schema.phase !== "idle" ? (
         <span className="orv-oexp__counts">
-          {`타입 ${schema.objectTypes} · 속성 ${schema.properties} · 링크 ${schema.links} · 액션 ${schema.actions}`}
-          {schema.failed > 0 ? ` · 실패 ${schema.failed}` : ""}
+          {t("graph.schema.counts", { objectTypes: schema.objectTypes, properties: schema.properties, links: schema.links, actions: schema.actions })}
+          {schema.failed > 0 ? ` · ${t("graph.oexp.failed", { failed: schema.failed })}` : ""}
           {running && schema.currentDoc ? ` · ${schema.currentDoc}` : ""}
         </span>
       ) : null}
       {schema.errorMsg ? <span className="orv-oexp__error">{schema.errorMsg}</span> : null}
       {violations.length > 0 ? (
-        <span className="orv-oexp__violations" title={violations.map((v) => v.message).join("\n")}>{`공리 위반 ${violations.length}`}</span>
+        <span className="orv-oexp__violations" title={violations.map((v) => v.message).join("\n")}>{t("graph.oexp.violations", { count: violations.length })}</span>
       ) : null}
       {schema.phase !== "idle" ? (
         <div className="orv-oexp__bar">
@@ -128,11 +136,11 @@ function TypeView({ root, type, typeNames, onAnalyzeType, onEdit, onDeleted }: T
           type="button"
           disabled={remove.isPending}
           onClick={() => {
-            if (!window.confirm(`'${name}' 타입을 삭제할까요?`)) return;
+            if (!window.confirm(t("graph.oexp.deleteAsk", { name }))) return;
             remove.mutate({ root, apiName: type.apiName }, { onSuccess: onDeleted });
           }}
         >
-          삭제
+          {t("common.delete")}
         </button>
       </div>
       {aiError ? <p className="orv-oexp__error">{aiError}</p> : null}
@@ -156,7 +164,7 @@ export function OntologyExplorer(props: OntologyExplorerProps) {
   useEffect(() => {
     if (chosen !== selected) setSelected(chosen);
   }, [chosen, selected]);
-  if (!connected) return <div className="orv-oexp orv-oexp--off">그래프 DB가 연결되지 않았습니다 (데스크톱 전용).</div>;
+  if (!connected) return <div className="orv-oexp orv-oexp--off">{t("graph.oexp.offline")}</div>;
   const shown = filterTypes(types, filter);
   const type = types.find((t) => t.apiName === chosen) ?? null;
   return (
@@ -164,11 +172,11 @@ export function OntologyExplorer(props: OntologyExplorerProps) {
       <Toolbar root={root} schema={props.schema} onAnalyzeSchema={props.onAnalyzeSchema} onCancelSchema={props.onCancelSchema} />
       <div className="orv-oexp__panes">
         <aside className="orv-oexp__list">
-          <input type="search" value={filter} placeholder="타입 필터…" onChange={(e) => setFilter(e.target.value)} />
+          <input type="search" value={filter} placeholder={t("graph.oexp.filter")} onChange={(e) => setFilter(e.target.value)} />
           <button type="button" className="orv-oexp__add" onClick={() => setEditor({ initial: emptyObjectType(), isNew: true, key: rowKey() })}>
             {t("graph.oexp.addType")}
           </button>
-          {shown.length === 0 ? <p className="orv-oexp__none">{types.length === 0 ? "분석된 타입이 없습니다." : "일치하는 타입이 없습니다."}</p> : null}
+          {shown.length === 0 ? <p className="orv-oexp__none">{t(types.length === 0 ? "graph.oexp.noTypes" : "graph.oexp.noMatch")}</p> : null}
           <ul>
             {shown.map((t) => (
               <li key={t.apiName}>

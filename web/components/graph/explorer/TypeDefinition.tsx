@@ -3,8 +3,10 @@
 // facts, actions and the sources of its instances. Shown by the explorer and by the graph's
 // detail panel.
 import { instanceSources, linkLine, objectRow, useOntologyObjects, type ObjectType } from "@/lib/graph";
+import { useI18n } from "@/lib/i18n";
 
 export function TypeDefinition({ root, type }: { root: string; type: ObjectType }) {
+  const { t } = useI18n();
   const objects = useOntologyObjects(root, type.apiName);
   const sources = instanceSources((objects.data ?? []).map(objectRow));
   const axioms: [string, string[]][] = [
@@ -16,10 +18,10 @@ export function TypeDefinition({ root, type }: { root: string; type: ObjectType 
   return (
     <div className="orv-oexp__def">
       {type.summary ? <p className="orv-oexp__summary">{type.summary}</p> : null}
-      <p className="orv-oexp__pk">Primary key: {type.primaryKey || "—"}</p>
+      <p className="orv-oexp__pk">{t("graph.oexp.primaryKey", { key: type.primaryKey || "—" })}</p>
       {shownAxioms.length > 0 ? (
         <section>
-          <h4>T-Box axioms</h4>
+          <h4>{t("graph.oexp.axioms")}</h4>
           {shownAxioms.map(([name, v]) => (
             <div key={name}>
               {name} {v.join(", ")}
@@ -28,9 +30,9 @@ export function TypeDefinition({ root, type }: { root: string; type: ObjectType 
         </section>
       ) : null}
       <section>
-        <h4>Properties</h4>
+        <h4>{t("graph.oexp.properties")}</h4>
         {type.properties.length === 0 ? (
-          <p className="orv-oexp__none">속성이 없습니다.</p>
+          <p className="orv-oexp__none">{t("graph.oexp.noProperties")}</p>
         ) : (
           <table className="orv-oexp__table">
             <tbody>
@@ -50,9 +52,9 @@ export function TypeDefinition({ root, type }: { root: string; type: ObjectType 
         )}
       </section>
       <section>
-        <h4>Links</h4>
+        <h4>{t("graph.oexp.links")}</h4>
         {type.links.length === 0 ? (
-          <p className="orv-oexp__none">링크가 없습니다.</p>
+          <p className="orv-oexp__none">{t("graph.oexp.noLinks")}</p>
         ) : (
           <ul>
             {type.links.map((l) => (
@@ -62,9 +64,9 @@ export function TypeDefinition({ root, type }: { root: string; type: ObjectType 
         )}
       </section>
       <section>
-        <h4>Actions</h4>
+        <h4>{t("graph.oexp.actions")}</h4>
         {type.actions.length === 0 ? (
-          <p className="orv-oexp__none">액션이 없습니다.</p>
+          <p className="orv-oexp__none">{t("graph.oexp.noActions")}</p>
         ) : (
           <ul>
             {type.actions.map((a) => (
@@ -76,11 +78,11 @@ export function TypeDefinition({ root, type }: { root: string; type: ObjectType 
         )}
       </section>
       <section>
-        <h4>참조 경로 Sources</h4>
+        <h4>{t("graph.oexp.sources")}</h4>
         {objects.isPending ? (
-          <p className="orv-oexp__none">불러오는 중…</p>
+          <p className="orv-oexp__none">{t("common.loading")}</p>
         ) : sources.length === 0 ? (
-          <p className="orv-oexp__none">참조된 경로가 없습니다.</p>
+          <p className="orv-oexp__none">{t("graph.oexp.noSources")}</p>
         ) : (
           <ul className="orv-oexp__sources">
             {sources.map((s) => (

@@ -4,6 +4,10 @@ import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { installFakeShell } from "@/lib/client/testing";
+import { translator } from "@/lib/i18n";
+
+// Rendered without a language provider: the views' dictionary texts are the English ones.
+const t = translator("en");
 
 // A stand-in renderer: every setting is recorded, chained calls answer the renderer itself.
 const renderer = vi.hoisted(() => {
@@ -339,7 +343,7 @@ describe("the ontology explorer", () => {
     await type($<HTMLInputElement>(".orv-oexp__list input")!, "COMP");
     expect([...document.querySelectorAll(".orv-oexp__list li")].map((li) => li.textContent)).toEqual(["▢ Company 0"]);
     await type($<HTMLInputElement>(".orv-oexp__list input")!, "zz");
-    expect($(".orv-oexp__list .orv-oexp__none")?.textContent).toBe("일치하는 타입이 없습니다.");
+    expect($(".orv-oexp__list .orv-oexp__none")?.textContent).toBe(t("graph.oexp.noMatch"));
 
     // one source, read from the JSON list and the plain path alike
     expect([...document.querySelectorAll(".orv-oexp__sources li")].map((li) => li.textContent)).toEqual(["note Team.md Team"]);
@@ -353,8 +357,8 @@ describe("the ontology explorer", () => {
     expect($(".orv-oexp__detail")?.textContent).toContain("idobj:bob");
 
     const confirm = vi.spyOn(window, "confirm").mockReturnValue(true);
-    await click(button("삭제"));
-    expect(confirm).toHaveBeenCalledWith("'Person' 타입을 삭제할까요?");
+    await click(button(t("common.delete")));
+    expect(confirm).toHaveBeenCalledWith(t("graph.oexp.deleteAsk", { name: "Person" }));
     expect(shell.calls.find((c) => c.cmd === "graphdb_delete_object_type")?.args).toEqual({ root: ROOT, apiName: "Person" });
     await settle();
     expect($(".orv-oexp__type h3")?.textContent).toBe("Company (Company)");

@@ -1,7 +1,49 @@
 import type { Texts } from "./types";
 
-// The ontology explorer's type editor, its AI refinement and its action forms.
+// The ontology explorer: its toolbar, type list and type view, the type editor, its AI refinement
+// and its action forms.
 export const EXPLORER: Texts = {
+  "graph.oexp.offline": [
+    "The graph database is not connected (desktop app only).",
+    "그래프 DB가 연결되지 않았습니다 (데스크톱 전용).",
+    "グラフ DB が接続されていません（デスクトップアプリのみ）。",
+  ],
+  "graph.oexp.analyzeTip": [
+    "Analyzes the Object Types · Properties · Links · Actions of the workspace's documents and saves them",
+    "워크스페이스 문서에서 Object Type · Properties · Links · Actions 를 분석해 저장",
+    "ワークスペースのドキュメントから Object Type · Properties · Links · Actions を分析して保存",
+  ],
+  "graph.oexp.stopAnalysis": ["Stop analysis ({done}/{total})", "분석 중단 ({done}/{total})", "分析を中止 ({done}/{total})"],
+  "graph.oexp.rebuild": ["Rebuild local index", "로컬 인덱스 재구축", "ローカルインデックスを再構築"],
+  "graph.oexp.rebuildTip": [
+    "Recomputes every entity's local embedding and the TBox/RBox reasoning inside the app",
+    "모든 개체의 로컬 임베딩과 TBox/RBox 추론 결과를 앱 내부에서 다시 계산",
+    "すべての個体のローカル埋め込みと TBox/RBox 推論結果をアプリ内で再計算",
+  ],
+  "graph.oexp.rebuilt": [
+    "Vectors {indexed} ({provider}) · Inferred relations {relations} · Violations {violations}",
+    "벡터 {indexed} ({provider}) · 추론 관계 {relations} · 위반 {violations}",
+    "ベクトル {indexed} ({provider}) · 推論関係 {relations} · 違反 {violations}",
+  ],
+  "graph.oexp.truncated": ["safety limit reached", "안전 상한 도달", "安全上限に到達"],
+  "graph.oexp.failed": ["Failed {failed}", "실패 {failed}", "失敗 {failed}"],
+  "graph.oexp.violations": ["Axiom violations {count}", "공리 위반 {count}", "公理違反 {count}"],
+  "graph.oexp.filter": ["Filter types…", "타입 필터…", "タイプを絞り込み…"],
+  "graph.oexp.noTypes": ["No types analyzed yet.", "분석된 타입이 없습니다.", "分析されたタイプはありません。"],
+  "graph.oexp.noMatch": ["No matching types.", "일치하는 타입이 없습니다.", "一致するタイプはありません。"],
+  "graph.oexp.deleteAsk": ["Delete the type '{name}'?", "'{name}' 타입을 삭제할까요?", "タイプ「{name}」を削除しますか？"],
+  "graph.oexp.primaryKey": ["Primary key: {key}", "Primary key: {key}", "主キー: {key}"],
+  "graph.oexp.axioms": ["T-Box axioms", "T-Box axioms", "T-Box 公理"],
+  "graph.oexp.properties": ["Properties", "Properties", "プロパティ"],
+  "graph.oexp.noProperties": ["No properties.", "속성이 없습니다.", "プロパティはありません。"],
+  "graph.oexp.links": ["Links", "Links", "リンク"],
+  "graph.oexp.noLinks": ["No links.", "링크가 없습니다.", "リンクはありません。"],
+  "graph.oexp.actions": ["Actions", "Actions", "アクション"],
+  "graph.oexp.noActions": ["No actions.", "액션이 없습니다.", "アクションはありません。"],
+  "graph.oexp.sources": ["Sources", "참조 경로 Sources", "参照パス Sources"],
+  "graph.oexp.noSources": ["No referenced paths.", "참조된 경로가 없습니다.", "参照されたパスはありません。"],
+  "graph.oexp.instances": ["Instances", "인스턴스 Instances", "インスタンス Instances"],
+  "graph.oexp.noInstances": ["No instances.", "인스턴스가 없습니다.", "インスタンスはありません。"],
   "graph.oexp.addType": ["Add type", "타입 추가", "タイプを追加"],
   "graph.oexp.edit": ["Edit", "편집", "編集"],
   "graph.oexp.refine": ["AI analysis", "AI 분석", "AI 分析"],

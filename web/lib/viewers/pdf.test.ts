@@ -2,7 +2,19 @@ import { describe, expect, it } from "vitest";
 
 import { bytesToBase64 } from "@/lib/workspace";
 
-import { base64Range, canvasSize, MAX_CANVAS_PIXELS, MAX_SCALE, MIN_SCALE, pageScale, pdfAssets, pdfBytes, readableByParts, readSpan } from "./pdf";
+import {
+  base64Range,
+  bitmapsInWorker,
+  canvasSize,
+  MAX_CANVAS_PIXELS,
+  MAX_SCALE,
+  MIN_SCALE,
+  pageScale,
+  pdfAssets,
+  pdfBytes,
+  readableByParts,
+  readSpan,
+} from "./pdf";
 
 describe("the scale pages are shown at", () => {
   it.each([
@@ -46,6 +58,23 @@ describe("pdf.js's files", () => {
       iccUrl: "orvane://localhost/pdfjs/iccs/",
     });
     expect(pdfAssets("http://127.0.0.1:4310/some/page").workerSrc).toBe("http://127.0.0.1:4310/pdfjs/pdf.worker.min.mjs");
+  });
+});
+
+describe("where pictures are made into bitmaps", () => {
+  it.each([
+    [
+      "WebKitGTK, the desktop's web view",
+      "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/26.0 Safari/605.1.15",
+      false,
+    ],
+    ["Safari", "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/18.2 Safari/605.1.15", false],
+    ["Chromium", "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/140.0.0.0 Safari/537.36", true],
+    ["headless Chromium", "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) HeadlessChrome/140.0.0.0 Safari/537.36", true],
+    ["Edge", "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/140.0.0.0 Safari/537.36 Edg/140.0.0.0", true],
+    ["Firefox", "Mozilla/5.0 (X11; Linux x86_64; rv:140.0) Gecko/20100101 Firefox/140.0", true],
+  ])("%s", (_, userAgent, inWorker) => {
+    expect(bitmapsInWorker(userAgent)).toBe(inWorker);
   });
 });
 

@@ -31,6 +31,17 @@ export function pdfAssets(base: string): PdfAssets {
   };
 }
 
+/**
+ * Whether pdf.js's worker should hand pictures over as drawn bitmaps (its OffscreenCanvas) rather
+ * than as pixels for the page to draw: not in WebKit (the desktop's web view), where making the
+ * bitmap of a 3000 × 2000 picture in the worker takes more than a second, twice the time of
+ * drawing its pixels in the page; Chromium and Firefox make it as fast either way.
+ */
+export function bitmapsInWorker(userAgent: string): boolean {
+  const webkit = /AppleWebKit\//.test(userAgent) && !/(Chrome|Chromium|CriOS|Edg|OPR)\//.test(userAgent);
+  return !webkit;
+}
+
 /** The bytes of Base64 contents. */
 export const pdfBytes = base64ToBytes;
 

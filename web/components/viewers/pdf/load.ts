@@ -7,7 +7,7 @@
 // decoding only the parts asked for.
 import { getDocument, PDFDataRangeTransport, type PDFDocumentLoadingTask, type PDFDocumentProxy } from "pdfjs-dist";
 
-import { base64Range, pdfAssets, pdfBytes, readableByParts, readSpan } from "@/lib/viewers/pdf";
+import { base64Range, bitmapsInWorker, pdfAssets, pdfBytes, readableByParts, readSpan } from "@/lib/viewers/pdf";
 import { startPdfWorker } from "@/lib/viewers/pdfjs";
 import type { FileParts } from "@/lib/viewers";
 import { base64Size } from "@/lib/workspace";
@@ -79,6 +79,7 @@ function load(source: { range: PDFDataRangeTransport } | { data: Uint8Array }): 
     worker: startPdfWorker(),
     // a file's fonts are never compiled into script
     isEvalSupported: false,
+    isOffscreenCanvasSupported: bitmapsInWorker(navigator.userAgent),
   });
 }
 

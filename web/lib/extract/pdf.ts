@@ -2,14 +2,17 @@
 // order, stopping once MAX_PDF_CHARS characters are collected, or sooner once the pages read fix
 // all of the finished text the caller keeps. In a page pdf.js runs in a worker of the
 // extraction's own (pdf.text-worker.mjs: pages' small content streams inflated in one step), kept
-// between extractions. (Sharing a long document's pages out among several such workers was
-// measured no faster on a busy machine, and slower to start.)
+// between extractions; a long document's pages are shared with a second such worker where the
+// machine has the cores (it opens the document once the first has found it long: a short one
+// never waits for it). More workers than two were measured slower on a busy machine.
 import { loadPdfjs, pdfAssets } from "@/lib/viewers";
 
 export const MAX_PDF_PAGES = 500;
 export const MAX_PDF_CHARS = 500_000;
 /** Pages asked of one document ahead of the ones being read, so its worker never waits. */
 const LOOKAHEAD = 8;
+/** A document of more pages than this is shared with a second worker, on four cores or more. */
+const SHARED_FROM = 32;
 
 interface TextItemLike {
   str?: string;
@@ -61,17 +64,24 @@ export async function pdfText(bytes: Uint8Array, wanted = Infinity): Promise<str
   const { pdfjs, takeTextWorkers, releaseTextWorkers } = await loadPdfjs();
   const inPage = typeof document !== "undefined" && typeof Worker !== "undefined";
   const assets = inPage ? pdfAssets(document.baseURI) : null;
-  const task = pdfjs.getDocument({
-    // pdf.js hands its data to the worker: a copy keeps the caller's bytes
-    data: bytes.slice(),
-    ...(assets ? { cMapUrl: assets.cMapUrl, standardFontDataUrl: assets.standardFontDataUrl, wasmUrl: assets.wasmUrl, iccUrl: assets.iccUrl } : {}),
-    ...(inPage ? { worker: takeTextWorkers(1)[0] } : {}),
-    isEvalSupported: false,
-    // the one warning of a failed extraction is ours
-    verbosity: pdfjs.VerbosityLevel.ERRORS,
-  });
+  const open = (worker?: ReturnType<typeof takeTextWorkers>[number]) =>
+    pdfjs.getDocument({
+      // pdf.js hands its data to the worker: a copy keeps the caller's bytes
+      data: bytes.slice(),
+      ...(assets ? { cMapUrl: assets.cMapUrl, standardFontDataUrl: assets.standardFontDataUrl, wasmUrl: assets.wasmUrl, iccUrl: assets.iccUrl } : {}),
+      ...(worker ? { worker } : {}),
+      isEvalSupported: false,
+      // the one warning of a failed extraction is ours
+      verbosity: pdfjs.VerbosityLevel.ERRORS,
+    });
+  let taken = 0;
+  const take = (count: number) => {
+    taken++;
+    return takeTextWorkers(count)[count - 1];
+  };
+  const tasks = [open(inPage ? take(1) : undefined)];
   try {
-    const doc = await task.promise;
+    const doc = await tasks[0].promise;
     const last = Math.min(doc.numPages, MAX_PDF_PAGES);
     // LOOKAHEAD readers take the next page not yet taken, so the worker always has pages asked
     // of it; pages stop being taken once the pages read in order from the first hold
@@ -82,10 +92,10 @@ export async function pdfText(bytes: Uint8Array, wanted = Infinity): Promise<str
     let collected = 0;
     let finished = -2;
     const enough = () => collected >= MAX_PDF_CHARS || finished >= wanted;
-    const reader = async () => {
+    const reader = async (from: PdfDoc) => {
       while (next <= last && !enough()) {
         const n = next++;
-        texts[n] = await pageText(doc, n);
+        texts[n] = await pageText(from, n);
         for (; texts[inOrder] !== undefined; inOrder++) {
           const text = texts[inOrder]!;
           collected += text.length;
@@ -93,7 +103,23 @@ export async function pdfText(bytes: Uint8Array, wanted = Infinity): Promise<str
         }
       }
     };
-    await Promise.all(Array.from({ length: LOOKAHEAD }, reader));
+    const readers = Array.from({ length: LOOKAHEAD }, () => reader(doc));
+    let shared: Promise<unknown> | null = null;
+    if (inPage && last > SHARED_FROM && (navigator.hardwareConcurrency ?? 1) >= 4) {
+      const task = open(take(2));
+      tasks.push(task);
+      task.promise.then(
+        (second) => {
+          if (next <= last && !enough()) shared = Promise.all(Array.from({ length: LOOKAHEAD }, () => reader(second)));
+        },
+        // a second worker that can't open the document leaves its pages to the first
+        () => {},
+      );
+    }
+    await Promise.all(readers);
+    // the pages the second worker took are waited for; once the first has taken the last page,
+    // the second takes none, so one still opening the document is not
+    if (shared) await shared;
 
     const pages: string[] = [];
     let kept = 0;
@@ -105,7 +131,7 @@ export async function pdfText(bytes: Uint8Array, wanted = Infinity): Promise<str
     }
     return pages.join("\n\n");
   } finally {
-    await task.destroy().catch(() => {});
-    if (inPage) releaseTextWorkers();
+    await Promise.allSettled(tasks.map((t) => t.destroy()));
+    for (; taken > 0; taken--) releaseTextWorkers();
   }
 }

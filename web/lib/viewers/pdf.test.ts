@@ -13,6 +13,7 @@ import {
   pdfAssets,
   pdfBytes,
   readableByParts,
+  readPieces,
   readSpan,
 } from "./pdf";
 
@@ -132,5 +133,24 @@ describe("a part of a file read by parts", () => {
     ["the file ends before the part", storage(1000, 120), 120, 90, 120, "the file ended before the part asked for"],
   ])("fails when %s", async (_, parts, size, begin, end, message) => {
     await expect(readSpan(parts, size, begin, end)).rejects.toThrow(message);
+  });
+
+  it("reads a long span in pieces, two asked at a time, each from where it starts", async () => {
+    const asked: Array<[number, number]> = [];
+    const parts = { ...storage(7), read: async (b: number, e: number) => (asked.push([b, e]), storage(7).read(b, e)) };
+    expect(await readPieces(parts, 100, 5, 95, { piece: 20 })).toEqual(file.slice(5, 95));
+    expect(asked.slice(0, 2)).toEqual([
+      [5, 25],
+      [25, 45],
+    ]);
+    expect(await readPieces(parts, 100, 5, 20, { piece: 20 })).toEqual(file.slice(5, 20));
+  });
+
+  it("asks for no more pieces once the document is let go", async () => {
+    let reads = 0;
+    let stop = false;
+    const parts = { ...storage(1000), read: async (b: number, e: number) => (++reads === 2 && (stop = true), storage(1000).read(b, e)) };
+    await expect(readPieces(parts, 100, 0, 100, { piece: 10, stopped: () => stop })).rejects.toThrow("let go");
+    expect(reads).toBe(2);
   });
 });

@@ -83,6 +83,34 @@ export async function readSpan(parts: FileParts, size: number, begin: number, en
   return out;
 }
 
+/**
+ * Bytes [begin, end) of a file read by parts as readSpan reads them, a long span in pieces of
+ * `piece` bytes, `ahead` of them asked at a time (the storage prepares one while the page takes
+ * the one before); no further piece is asked once `stopped()` (the document was let go), so a
+ * large picture of a closed file is not read on.
+ */
+export async function readPieces(
+  parts: FileParts,
+  size: number,
+  begin: number,
+  end: number,
+  { piece, ahead = 2, stopped = () => false }: { piece: number; ahead?: number; stopped?: () => boolean },
+): Promise<Uint8Array> {
+  if (end - begin <= piece) return readSpan(parts, size, begin, end);
+  const out = new Uint8Array(end - begin);
+  let next = begin;
+  const reader = async () => {
+    while (next < end) {
+      if (stopped()) throw new Error("the document was let go while it was read");
+      const at = next;
+      next = Math.min(end, at + piece);
+      out.set(await readSpan(parts, size, at, next), at - begin);
+    }
+  };
+  await Promise.all(Array.from({ length: ahead }, reader));
+  return out;
+}
+
 /** Space around and between pages, in CSS pixels. */
 export const PAGE_GAP = 12;
 /** CSS pixels per PDF unit at "100 %" (96 ÷ 72). */

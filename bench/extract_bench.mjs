@@ -1,7 +1,9 @@
 // Text extraction of a 500-page PDF in headless Chromium over the static export (pdf.js in its
 // worker, as the application runs it) against poppler's pdftotext on the same file, in the same
 // run and in turns: target 3× pdftotext or less (warm: pdf.js already loaded; the first, cold
-// extraction reported beside it). Then a 5,000-topic mind map packed and read back in the page.
+// extraction reported beside it). The extraction returns 200,000 characters and reads pages
+// until those are fixed; the PDF route reading all 500 pages is reported beside it. Then a
+// 5,000-topic mind map packed and read back in the page.
 // Results: bench/results/extract.txt.
 //   node bench/extract_bench.mjs [runs]   (default 5; needs web/out and pdftotext, poppler-utils)
 import { spawnSync } from "node:child_process";
@@ -123,6 +125,24 @@ try {
       `  pdftotext:              median ${fmt(t)} ms (runs ${theirs.map(fmt).join(", ")}), ${chars} characters`,
     );
     say(`  ratio ${(m / t).toFixed(2)}× (target 3× or less)`);
+    // the extraction stops reading pages once the 200,000 characters it returns are fixed: the
+    // PDF route alone over all 500 pages, for comparison
+    const all = [];
+    const peer = [];
+    let allChars = 0;
+    for (let i = 0; i < RUNS; i++) {
+      const r = await page.evaluate(async (b64) => {
+        const t = performance.now();
+        const chars = await window.ExtractHarness.pdfTextAllPages(b64);
+        return { ms: performance.now() - t, chars };
+      }, base64);
+      all.push(r.ms);
+      allChars = r.chars;
+      peer.push(pdftotext(file).ms);
+    }
+    say(
+      `  for comparison, every page read (the PDF route alone, ${allChars} characters): median ${fmt(median(all))} ms (runs ${all.map(fmt).join(", ")}), pdftotext ${fmt(median(peer))} ms: ${(median(all) / median(peer)).toFixed(2)}×`,
+    );
 
     const packs = [];
     const unpacks = [];

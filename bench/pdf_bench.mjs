@@ -231,7 +231,10 @@ async function main() {
   const out = join(folder, "poppler");
   const { lines, say } = report();
   const sizes = writeFiles(folder);
-  const harness = await bundleForPage("e2e/harness/pdf-viewer.ts", "PdfHarness");
+  const harness = await bundleForPage(
+    "e2e/harness/pdf-viewer.ts",
+    "PdfHarness",
+  );
   const css = readFileSync(
     join(web, "components", "viewers", "pdf", "pdf.css"),
     "utf8",
@@ -321,14 +324,19 @@ async function main() {
       "desktop application: not measured (set ORVANE_EXE and DISPLAY, as bench/pdf_bench.sh does)",
     );
 
-  rmSync(folder, {
-    recursive: true,
-    force: true,
-    maxRetries: 20,
-    retryDelay: 100,
-  });
   mkdirSync(join(here, "results"), { recursive: true });
   writeFileSync(join(here, "results", "pdf.txt"), lines.join("\n") + "\n");
+  // (the application may still be writing its files under the folder as it quits)
+  try {
+    rmSync(folder, {
+      recursive: true,
+      force: true,
+      maxRetries: 20,
+      retryDelay: 100,
+    });
+  } catch (e) {
+    console.error(`left ${folder}: ${e.message}`);
+  }
 }
 
 main().catch((e) => {

@@ -1,4 +1,4 @@
-// The documents the page and desktop extraction cases read: a PDF, an HWP document with
+// The documents the page and desktop extraction cases read: two PDFs, an HWP document with
 // compressed sections, an encrypted one, a presentation, a workbook and a mind map, each with
 // the text it must give.
 import { buildPdf } from "./pdf-fixture.mjs";
@@ -19,6 +19,14 @@ export async function extractCases(): Promise<ExtractCase[]> {
       name: "Report.pdf",
       base64: b64(buildPdf({ pages: [{ lines: ["Quarterly report", "Revenue grew"] }, { lines: [] }, { lines: ["Page three"] }] })),
       expected: "Quarterly report Revenue grew\n\nPage three",
+    },
+    // long enough to be shared between two of pdf.js's workers: every page once, in order
+    {
+      name: "Long.pdf",
+      base64: b64(buildPdf({ pages: Array.from({ length: 120 }, (_, i) => ({ lines: i % 7 === 3 ? [] : [`Page ${i + 1}`] })) })),
+      expected: Array.from({ length: 120 }, (_, i) => (i % 7 === 3 ? "" : `Page ${i + 1}`))
+        .filter(Boolean)
+        .join("\n\n"),
     },
     {
       name: "보고서.hwp",

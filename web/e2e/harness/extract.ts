@@ -2,9 +2,15 @@
 // as Base64, or over a workspace file read through the page's own back end. Reports whether the
 // page has what the routes lean on (pdf.js in a worker of its own, raw DEFLATE decompression).
 import { extractText } from "@/lib/extract";
-import { getWorkspaceApi } from "@/lib/workspace";
+import { pdfText } from "@/lib/extract/pdf";
+import { base64ToBytes, getWorkspaceApi } from "@/lib/workspace";
 
 export { extractText };
+
+/** The PDF route alone over every page (to 500), not stopping where the finished text is cut: its length. */
+export async function pdfTextAllPages(base64: string): Promise<number> {
+  return (await pdfText(base64ToBytes(base64))).length;
+}
 
 /** The text of `relPath` of `root`, read through the workspace API as any caller would. */
 export async function extractFile(root: string, relPath: string): Promise<string> {

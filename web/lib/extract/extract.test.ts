@@ -6,8 +6,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { buildPdf } from "@/e2e/pdf-fixture.mjs";
 import { packXmind } from "@/lib/mindmap";
 
-import { extractText, extractTextFromBytes } from ".";
+import { extractText, extractTextFromBytes, finishText } from ".";
 import { readCompoundFile } from "./hwp";
+import { pdfText } from "./pdf";
 import { compoundFile, hwpFile, zipFile } from "./testing";
 
 // pdf.js in Node: the legacy build with its worker run in this thread
@@ -146,6 +147,20 @@ describe("PDF and mind maps", () => {
     expect(pages).toHaveLength(500);
     expect(pages[0]).toBe("Page 1 of text");
     expect(pages[499]).toBe("Page 500 of text");
+  }, 60_000);
+
+  it("stops reading pages once the text kept is fixed, keeping the same text", async () => {
+    const pages = Array.from({ length: 40 }, (_, i) => ({ lines: i === 2 ? [] : [`Page ${i + 1}`, "x".repeat(30 + i)] }));
+    const pdf = new Uint8Array(buildPdf({ pages }));
+    const all = finishText(await pdfText(pdf));
+    // where each page's text ends in the finished text (page 3 is empty and has none)
+    const ends: number[] = [];
+    for (const page of all.split("\n\n")) ends.push((ends.length ? ends[ends.length - 1] + 2 : 0) + page.length);
+    for (const wanted of [1, ...[0, 19].flatMap((p) => [0, 1, 2, 3].map((k) => ends[p] + k))]) {
+      const part = await pdfText(pdf, wanted);
+      expect(finishText(part).slice(0, wanted)).toBe(all.slice(0, wanted));
+      expect(part.split("\n\n").length).toBeLessThan(39);
+    }
   }, 60_000);
 
   it("gives a file pdf.js can't open as empty text", async () => {

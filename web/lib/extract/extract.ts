@@ -3,7 +3,7 @@
 // contents and name. It never fails: a file that cannot be read gives "" and a console warning.
 import { base64ToBytes } from "@/lib/workspace";
 
-import { finishText } from "./finish";
+import { finishText, MAX_TEXT } from "./finish";
 import { hwpText } from "./hwp";
 import { mindmapText } from "./mindmap";
 import { docxText, hwpxText, pptxText, xlsxText } from "./office";
@@ -19,7 +19,8 @@ function routeOf(name: string): Route {
   const ext = dot < 0 ? "" : name.slice(dot + 1).toLowerCase();
   switch (ext) {
     case "pdf":
-      return pdfText;
+      // no more pages than the finished text keeps
+      return (bytes) => pdfText(bytes, MAX_TEXT);
     case "docx":
       return docxText;
     case "pptx":

@@ -2,7 +2,20 @@ import { describe, expect, it } from "vitest";
 
 import { bytesToBase64 } from "@/lib/workspace";
 
-import { base64Range, canvasSize, MAX_CANVAS_PIXELS, MAX_SCALE, MIN_SCALE, pageScale, pdfAssets, pdfBytes, readableByParts, readSpan } from "./pdf";
+import {
+  base64Range,
+  bitmapsInWorker,
+  canvasSize,
+  MAX_CANVAS_PIXELS,
+  MAX_SCALE,
+  MIN_SCALE,
+  pageScale,
+  pdfAssets,
+  pdfBytes,
+  readableByParts,
+  readPieces,
+  readSpan,
+} from "./pdf";
 
 describe("the scale pages are shown at", () => {
   it.each([
@@ -46,6 +59,23 @@ describe("pdf.js's files", () => {
       iccUrl: "orvane://localhost/pdfjs/iccs/",
     });
     expect(pdfAssets("http://127.0.0.1:4310/some/page").workerSrc).toBe("http://127.0.0.1:4310/pdfjs/pdf.worker.min.mjs");
+  });
+});
+
+describe("where pictures are made into bitmaps", () => {
+  it.each([
+    [
+      "WebKitGTK, the desktop's web view",
+      "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/26.0 Safari/605.1.15",
+      false,
+    ],
+    ["Safari", "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/18.2 Safari/605.1.15", false],
+    ["Chromium", "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/140.0.0.0 Safari/537.36", true],
+    ["headless Chromium", "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) HeadlessChrome/140.0.0.0 Safari/537.36", true],
+    ["Edge", "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/140.0.0.0 Safari/537.36 Edg/140.0.0.0", true],
+    ["Firefox", "Mozilla/5.0 (X11; Linux x86_64; rv:140.0) Gecko/20100101 Firefox/140.0", true],
+  ])("%s", (_, userAgent, inWorker) => {
+    expect(bitmapsInWorker(userAgent)).toBe(inWorker);
   });
 });
 
@@ -103,5 +133,24 @@ describe("a part of a file read by parts", () => {
     ["the file ends before the part", storage(1000, 120), 120, 90, 120, "the file ended before the part asked for"],
   ])("fails when %s", async (_, parts, size, begin, end, message) => {
     await expect(readSpan(parts, size, begin, end)).rejects.toThrow(message);
+  });
+
+  it("reads a long span in pieces, two asked at a time, each from where it starts", async () => {
+    const asked: Array<[number, number]> = [];
+    const parts = { ...storage(7), read: async (b: number, e: number) => (asked.push([b, e]), storage(7).read(b, e)) };
+    expect(await readPieces(parts, 100, 5, 95, { piece: 20 })).toEqual(file.slice(5, 95));
+    expect(asked.slice(0, 2)).toEqual([
+      [5, 25],
+      [25, 45],
+    ]);
+    expect(await readPieces(parts, 100, 5, 20, { piece: 20 })).toEqual(file.slice(5, 20));
+  });
+
+  it("asks for no more pieces once the document is let go", async () => {
+    let reads = 0;
+    let stop = false;
+    const parts = { ...storage(1000), read: async (b: number, e: number) => (++reads === 2 && (stop = true), storage(1000).read(b, e)) };
+    await expect(readPieces(parts, 100, 0, 100, { piece: 10, stopped: () => stop })).rejects.toThrow("let go");
+    expect(reads).toBe(2);
   });
 });

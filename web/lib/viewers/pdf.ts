@@ -31,6 +31,17 @@ export function pdfAssets(base: string): PdfAssets {
   };
 }
 
+/**
+ * Whether pdf.js's worker should hand pictures over as drawn bitmaps (its OffscreenCanvas) rather
+ * than as pixels for the page to draw: not in WebKit (the desktop's web view), where making the
+ * bitmap of a 3000 × 2000 picture in the worker takes more than a second, twice the time of
+ * drawing its pixels in the page; Chromium and Firefox make it as fast either way.
+ */
+export function bitmapsInWorker(userAgent: string): boolean {
+  const webkit = /AppleWebKit\//.test(userAgent) && !/(Chrome|Chromium|CriOS|Edg|OPR)\//.test(userAgent);
+  return !webkit;
+}
+
 /** The bytes of Base64 contents. */
 export const pdfBytes = base64ToBytes;
 
@@ -69,6 +80,34 @@ export async function readSpan(parts: FileParts, size: number, begin: number, en
     out.set(got.bytes.subarray(0, end - at), at - begin);
     at += got.bytes.length;
   }
+  return out;
+}
+
+/**
+ * Bytes [begin, end) of a file read by parts as readSpan reads them, a long span in pieces of
+ * `piece` bytes, `ahead` of them asked at a time (the storage prepares one while the page takes
+ * the one before); no further piece is asked once `stopped()` (the document was let go), so a
+ * large picture of a closed file is not read on.
+ */
+export async function readPieces(
+  parts: FileParts,
+  size: number,
+  begin: number,
+  end: number,
+  { piece, ahead = 2, stopped = () => false }: { piece: number; ahead?: number; stopped?: () => boolean },
+): Promise<Uint8Array> {
+  if (end - begin <= piece) return readSpan(parts, size, begin, end);
+  const out = new Uint8Array(end - begin);
+  let next = begin;
+  const reader = async () => {
+    while (next < end) {
+      if (stopped()) throw new Error("the document was let go while it was read");
+      const at = next;
+      next = Math.min(end, at + piece);
+      out.set(await readSpan(parts, size, at, next), at - begin);
+    }
+  };
+  await Promise.all(Array.from({ length: ahead }, reader));
   return out;
 }
 

@@ -3,7 +3,7 @@
 // pages drawn as they come into view, with their text laid over them for selecting and finding.
 // A file pdf.js can't open is offered for download. Where the storage reads files by parts, the
 // viewer reads only the parts pdf.js asks for, and the whole file only for that download.
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
 
 import { useI18n } from "@/lib/i18n";
 import type { FileParts, ViewerData } from "@/lib/viewers";
@@ -39,7 +39,8 @@ export function PdfViewer({ entry, data, parts }: KindViewerProps) {
   const box = useRef<HTMLDivElement>(null);
   const ready = state.status === "ready" ? state : null;
 
-  useEffect(() => {
+  // as the box is placed, before it is first painted: page 1's drawing begins without waiting a frame
+  useLayoutEffect(() => {
     if (!ready || !box.current) return;
     return showPages(box.current, ready.doc, ready.first);
   }, [ready]);

@@ -7,13 +7,15 @@
 // decoding only the parts asked for.
 import { getDocument, PDFDataRangeTransport, type PDFDocumentLoadingTask, type PDFDocumentProxy } from "pdfjs-dist";
 
-import { base64Range, pdfAssets, pdfBytes, readableByParts, readSpan } from "@/lib/viewers/pdf";
+import { base64Range, bitmapsInWorker, pdfAssets, pdfBytes, readableByParts, readPieces, readSpan } from "@/lib/viewers/pdf";
 import { startPdfWorker } from "@/lib/viewers/pdfjs";
 import type { FileParts } from "@/lib/viewers";
 import { base64Size } from "@/lib/workspace";
 
 /** The size of the parts pdf.js asks for, and of the first part handed to it unasked. */
 const PART = 65_536;
+/** A long span pdf.js asks for (a large picture) is read in pieces of this size, two at a time. */
+const PIECE = 2 * 1024 * 1024;
 
 export { startPdfWorker, stopPdfWorker } from "@/lib/viewers/pdfjs";
 
@@ -35,21 +37,22 @@ class Parts extends PDFDataRangeTransport {
   constructor(
     size: number,
     first: Uint8Array,
-    private readonly read: (begin: number, end: number) => Uint8Array | Promise<Uint8Array>,
+    private readonly read: (begin: number, end: number, stopped: () => boolean) => Uint8Array | Promise<Uint8Array>,
     private readonly onFailure: () => void,
   ) {
     super(size, first);
   }
 
-  /** pdf.js has let the document go: parts still coming are dropped. */
+  /** pdf.js has let the document go: parts still coming are dropped, and no more are asked for. */
   private aborted = false;
+  private readonly stopped = () => this.aborted;
 
   override requestDataRange(begin: number, end: number): void {
     // answered after pdf.js has noted the request
     queueMicrotask(async () => {
       let part: Uint8Array;
       try {
-        part = await this.read(begin, end);
+        part = await this.read(begin, end, this.stopped);
       } catch {
         if (!this.aborted) this.onFailure();
         return;
@@ -79,6 +82,7 @@ function load(source: { range: PDFDataRangeTransport } | { data: Uint8Array }): 
     worker: startPdfWorker(),
     // a file's fonts are never compiled into script
     isEvalSupported: false,
+    isOffscreenCanvasSupported: bitmapsInWorker(navigator.userAgent),
   });
 }
 
@@ -114,7 +118,7 @@ function fromParts(parts: FileParts): PdfOpening {
       const first = head.bytes.length === Math.min(PART, size) ? head.bytes : await readSpan(parts, size, 0, Math.min(PART, size));
       if (ended) throw new Error("the PDF was closed while it was opened");
       const fail = () => void task?.destroy().catch(() => {});
-      task = load({ range: new Parts(size, first, (b, e) => readSpan(parts, size, b, e), fail) });
+      task = load({ range: new Parts(size, first, (b, e, stopped) => readPieces(parts, size, b, e, { piece: PIECE, stopped }), fail) });
       task.onPassword = (...args: unknown[]) => open.onPassword?.(...args);
       return task.promise;
     })(),

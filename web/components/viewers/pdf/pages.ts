@@ -90,7 +90,6 @@ export function showPages(box: HTMLElement, doc: PDFDocumentProxy, first: PDFPag
     slots.push(slot);
     list.append(el);
   }
-  box.append(list);
 
   /** The page behind a slot; learning its size resizes the placeholder, keeping the view still. */
   const pageOf = (slot: Slot): Promise<PDFPageProxy> => {
@@ -148,14 +147,18 @@ export function showPages(box: HTMLElement, doc: PDFDocumentProxy, first: PDFPag
   /** Draws a near page at the current scale; the drawing replaces the page's old one once complete. */
   const draw = async (slot: Slot): Promise<void> => {
     const gen = ++slot.gen;
+    // a page already known is drawn without waiting a turn (page 1's drawing begins at once)
     let page: PDFPageProxy;
-    try {
-      page = await pageOf(slot);
-    } catch {
-      slot.el.dataset.failed = "true";
-      return;
+    if (slot.loaded) page = slot.loaded;
+    else {
+      try {
+        page = await pageOf(slot);
+      } catch {
+        slot.el.dataset.failed = "true";
+        return;
+      }
+      if (destroyed || gen !== slot.gen) return;
     }
-    if (destroyed || gen !== slot.gen) return;
     const target = scale;
     const viewport = page.getViewport({ scale: target });
     const size = canvasSize(viewport.width, viewport.height, window.devicePixelRatio || 1);
@@ -204,18 +207,24 @@ export function showPages(box: HTMLElement, doc: PDFDocumentProxy, first: PDFPag
   let drawing: Slot | null = null;
   const drawNext = () => {
     if (drawing || destroyed) return;
-    const middle = box.scrollTop + box.clientHeight / 2;
-    const distance = (s: Slot) => Math.abs(s.el.offsetTop + s.el.offsetHeight / 2 - middle);
-    let next: Slot | null = null;
-    for (const slot of slots) {
-      if (slot.near && slot.drawn !== scale && !slot.el.dataset.failed && (!next || distance(slot) < distance(next))) next = slot;
-    }
+    drawFrom(nearest());
+  };
+  const drawFrom = (next: Slot | null) => {
     if (!next) return;
     drawing = next;
     void draw(next).finally(() => {
       drawing = null;
       drawNext();
     });
+  };
+  const nearest = (): Slot | null => {
+    const middle = box.scrollTop + box.clientHeight / 2;
+    const distance = (s: Slot) => Math.abs(s.el.offsetTop + s.el.offsetHeight / 2 - middle);
+    let next: Slot | null = null;
+    for (const slot of slots) {
+      if (slot.near && slot.drawn !== scale && !slot.el.dataset.failed && (!next || distance(slot) < distance(next))) next = slot;
+    }
+    return next;
   };
 
   /** Every page's text, in order, one at a time, giving the page a turn between pages. */
@@ -226,6 +235,12 @@ export function showPages(box: HTMLElement, doc: PDFDocumentProxy, first: PDFPag
       await new Promise((resolve) => setTimeout(resolve, 0));
     }
   };
+
+  // Page 1, at the top of the view, is asked of pdf.js's worker before the placeholders are laid
+  // out: the worker reads and prepares its drawing meanwhile.
+  slots[0].near = true;
+  drawFrom(slots[0]);
+  box.append(list);
 
   const observer = new IntersectionObserver(
     (entries) => {

@@ -2,7 +2,9 @@
 
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "graph_db/frame.hpp"
 
@@ -24,6 +26,13 @@ constexpr const char* kLinkUpsert = "MATCH (a:Note {path: $source}), (b:Note {pa
 // and creates none.
 constexpr const char* kLinkBatch =
     "UNWIND $rows AS r MERGE (a:Note {path: r.source}) MERGE (b:Note {path: r.target}) MERGE (a)-[:LINKS_TO]->(b)";
+// After a reset no link exists and each pair comes once, so the links are created, their ends
+// matched on keys bound to plain variables, one end a query part: the engine joins the chunk with
+// the notes by hashing instead of looking each row up on its own (the engine cannot MERGE in this
+// form).
+constexpr const char* kLinkCreate =
+    "UNWIND $rows AS r WITH r.source AS a, r.target AS b MATCH (x:Note {path: a}) WITH x, b "
+    "MATCH (y:Note {path: b}) CREATE (x)-[:LINKS_TO]->(y)";
 
 // Upserts `rows` in order, a chunk a statement, outside any transaction. A chunk that fails has
 // been rolled back whole by the engine; its rows then go one by one, so that a failing row leaves
@@ -65,7 +74,8 @@ std::optional<std::unordered_set<std::string>> live_notes(Connection& conn) {
 json sync_graph(const Args& args, Connection& conn) {
   const json& nodes = args.value("nodes");
   const json& edges = args.value("edges");
-  if (args.get<bool>("reset")) {
+  const bool reset = args.get<bool>("reset");
+  if (reset) {
     // The engine can fault scanning the links of notes whose links were deleted while those were
     // still held in memory since the last checkpoint (it did so deleting the notes after the
     // links); written out first, they are scanned from the file. Without it the reset still runs.
@@ -88,12 +98,17 @@ json sync_graph(const Args& args, Connection& conn) {
     const auto live = live_notes(conn);
     auto is_live = [&](const json& path) { return live->contains(path.get_ref<const std::string&>()); };
     json rows = json::array();
+    std::unordered_set<std::string> pairs;
     for (const json& edge : edges) {
       if (live && !(is_live(edge["source"]) && is_live(edge["target"]))) continue;
+      const auto& source = edge["source"].get_ref<const std::string&>();
+      const auto& target = edge["target"].get_ref<const std::string&>();
+      if (!pairs.insert(source + '\0' + target).second) continue;
       rows.push_back({{"source", edge["source"]}, {"target", edge["target"]}});
     }
-    upsert_in_chunks(conn, std::move(rows), {"source", "target"}, live ? kLinkBatch : nullptr, kLinkUpsert,
-                     "prepare edge upsert", "edge upsert");
+    const char* batch = !live ? nullptr : reset ? kLinkCreate : kLinkBatch;
+    upsert_in_chunks(conn, std::move(rows), {"source", "target"}, batch, kLinkUpsert, "prepare edge upsert",
+                     "edge upsert");
   }
   return {{"nodes", nodes.size()}, {"edges", edges.size()}};
 }
@@ -123,18 +138,27 @@ json related(const Args& args, Connection& conn) {
   auto around_rows = step("neighbours query", [&] { return conn.execute(around, id_param); });
   add_rows(around_rows);
 
+  // The outgoing links of every returned note in one statement (hops 4 and 5 return nearly every
+  // note: one statement a note took minutes), the links of each note kept in the engine's order
+  // and the notes in `nodes` order.
   json edges = json::array();
   if (!nodes.empty()) {
-    auto out = step("prepare edges", [&] { return conn.prepare("MATCH (a:Note {path: $p})-[:LINKS_TO]->(b:Note) RETURN b.path"); });
-    json params = json::object();
+    auto out = step("prepare edges", [&] {
+      return conn.prepare("UNWIND $paths AS p MATCH (a:Note {path: p})-[:LINKS_TO]->(b:Note) RETURN a.path, b.path");
+    });
+    json paths = json::array();
+    for (const json& node : nodes) paths.push_back(node["id"]);
+    auto targets = step("edge query", [&] { return conn.execute(out, {{"paths", std::move(paths)}}); });
+    std::unordered_map<std::string, std::vector<std::string>> links;
+    Row row;
+    while (targets.next(row)) {
+      std::string target = val_str(row, 1);
+      if (!target.empty() && seen.contains(target)) links[val_str(row, 0)].push_back(std::move(target));
+    }
     for (const json& node : nodes) {
-      params["p"] = node["id"];
-      auto targets = step("edge query", [&] { return conn.execute(out, params); });
-      Row row;
-      while (targets.next(row)) {
-        std::string target = val_str(row, 0);
-        if (!target.empty() && seen.contains(target)) edges.push_back({{"source", node["id"]}, {"target", std::move(target)}});
-      }
+      auto found = links.find(node["id"].get_ref<const std::string&>());
+      if (found == links.end()) continue;
+      for (auto& target : found->second) edges.push_back({{"source", node["id"]}, {"target", std::move(target)}});
     }
   }
   return {{"nodes", std::move(nodes)}, {"edges", std::move(edges)}};

@@ -34,10 +34,12 @@ constexpr const char* kLinkCreate =
     "UNWIND $rows AS r WITH r.source AS a, r.target AS b MATCH (x:Note {path: a}) WITH x, b "
     "MATCH (y:Note {path: b}) CREATE (x)-[:LINKS_TO]->(y)";
 
-// Upserts `rows` in order, a chunk a statement, outside any transaction. A chunk that fails has
-// been rolled back whole by the engine; its rows then go one by one, so that a failing row leaves
-// the rows before it applied and fails with its own message, as single upserts would (so do all
-// rows when the batched statement cannot be prepared, or when `batch` is null).
+// Upserts `rows` in order, a chunk a statement, outside any transaction; the rows that agree at
+// `keys` are collapsed first into the last of them (at the place of the first), which stores what
+// upserting them one by one would, and lets `batch` create rows after a reset. A chunk that fails
+// has been rolled back whole by the engine; its rows then go one by one, so that a failing row
+// leaves the rows before it applied and fails with its own message, as single upserts would (so
+// do all rows when the batched statement cannot be prepared, or when `batch` is null).
 void upsert_in_chunks(Connection& conn, json rows, std::initializer_list<const char*> keys, const char* batch,
                       const char* single, std::string_view prepare_name, std::string_view name) {
   std::optional<Statement> many, one;
@@ -45,16 +47,17 @@ void upsert_in_chunks(Connection& conn, json rows, std::initializer_list<const c
     if (batch) many = conn.prepare(batch);
   } catch (const Error&) {
   }
-  for (auto& chunk : chunked(std::move(rows))) {
+  for (auto& chunk : chunked(last_per_key(std::move(rows), keys))) {
+    const json params = rows_param(std::move(chunk));
     if (many) {
       try {
-        conn.execute(*many, rows_param(last_per_key(chunk, keys)));
+        conn.execute(*many, params);
         continue;
       } catch (const Error&) {
       }
     }
     if (!one) one = step(prepare_name, [&] { return conn.prepare(single); });
-    for (const json& row : chunk) step(name, [&] { conn.execute(*one, row); });
+    for (const json& row : params["rows"]) step(name, [&] { conn.execute(*one, row); });
   }
 }
 
@@ -98,12 +101,8 @@ json sync_graph(const Args& args, Connection& conn) {
     const auto live = live_notes(conn);
     auto is_live = [&](const json& path) { return live->contains(path.get_ref<const std::string&>()); };
     json rows = json::array();
-    std::unordered_set<std::string> pairs;
     for (const json& edge : edges) {
       if (live && !(is_live(edge["source"]) && is_live(edge["target"]))) continue;
-      const auto& source = edge["source"].get_ref<const std::string&>();
-      const auto& target = edge["target"].get_ref<const std::string&>();
-      if (!pairs.insert(source + '\0' + target).second) continue;
       rows.push_back({{"source", edge["source"]}, {"target", edge["target"]}});
     }
     const char* batch = !live ? nullptr : reset ? kLinkCreate : kLinkBatch;

@@ -112,6 +112,16 @@ json sync_graph(const Args& args, Connection& conn) {
   return {{"nodes", nodes.size()}, {"edges", edges.size()}};
 }
 
+// The object {first: a, second: b}, built in place (an answer of `graphdb_related` can hold
+// 100,000 of them).
+json pair(const char* first, std::string a, const char* second, std::string b) {
+  json out(json::value_t::object);
+  auto& fields = out.get_ref<json::object_t&>();
+  fields.emplace(first, std::move(a));
+  fields.emplace(second, std::move(b));
+  return out;
+}
+
 json related(const Args& args, Connection& conn) {
   const auto hops = clamp_limit(args.get<std::uint32_t>("hops"), kMaxHops);
   const json id_param = {{"id", args.get<std::string>("id")}};
@@ -122,7 +132,7 @@ json related(const Args& args, Connection& conn) {
     while (result.next(row)) {
       std::string path = val_str(row, 0);
       if (path.empty() || !seen.insert(path).second) continue;
-      nodes.push_back({{"id", std::move(path)}, {"title", val_str(row, 1)}});
+      nodes.push_back(pair("id", std::move(path), "title", val_str(row, 1)));
     }
   };
 
@@ -155,9 +165,10 @@ json related(const Args& args, Connection& conn) {
       if (!target.empty() && seen.contains(target)) links[val_str(row, 0)].push_back(std::move(target));
     }
     for (const json& node : nodes) {
-      auto found = links.find(node["id"].get_ref<const std::string&>());
+      const auto& source = node["id"].get_ref<const std::string&>();
+      auto found = links.find(source);
       if (found == links.end()) continue;
-      for (auto& target : found->second) edges.push_back({{"source", node["id"]}, {"target", std::move(target)}});
+      for (auto& target : found->second) edges.push_back(pair("source", source, "target", std::move(target)));
     }
   }
   return {{"nodes", std::move(nodes)}, {"edges", std::move(edges)}};

@@ -1,5 +1,5 @@
-#include <unordered_set>
 #include <string>
+#include <unordered_set>
 
 #include "graph_db/files.hpp"
 #include "graph_db/frame.hpp"
@@ -42,8 +42,8 @@ constexpr const char* kOccurrenceUpsert =
 // engine cannot MERGE in this form; without the reset the links are merged row by row.
 std::string link_create(const char* from_key, const char* from_label, const char* to_key, const char* to_label,
                         const char* rel) {
-  return std::string("UNWIND $rows AS r WITH r.") + from_key + " AS a, r." + to_key + " AS b MATCH (x:" +
-         from_label + " {id: a}) WITH x, b MATCH (y:" + to_label + " {id: b}) CREATE (x)-[:" + rel + "]->(y)";
+  return std::string("UNWIND $rows AS r WITH r.") + from_key + " AS a, r." + to_key + " AS b MATCH (x:" + from_label +
+         " {id: a}) WITH x, b MATCH (y:" + to_label + " {id: b}) CREATE (x)-[:" + rel + "]->(y)";
 }
 constexpr const char* kOwnershipUpsert =
     "UNWIND $rows AS r MERGE (s:RefResource {id: r.source}) MERGE (o:RefOccurrence {id: r.occurrence}) "

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <future>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -52,7 +53,8 @@ struct Graph {
 };
 
 // The same statements as graphdb_sync_graph with reset: the rows in chunks through UNWIND; the
-// links whose two ends are notes (read back once), each pair once, found through the key index.
+// links whose two ends are notes (read back once), each pair once, created with their ends joined
+// by key.
 void sync_directly(lbug::main::Connection& conn, const Graph& g) {
   check(*conn.query("CHECKPOINT"));
   check(*conn.query("MATCH ()-[r:LINKS_TO]->() DELETE r"));
@@ -76,7 +78,8 @@ void sync_directly(lbug::main::Connection& conn, const Graph& g) {
     }
   }
   auto link = conn.prepare(
-      "UNWIND $rows AS r MERGE (a:Note {path: r.source}) MERGE (b:Note {path: r.target}) MERGE (a)-[:LINKS_TO]->(b)");
+      "UNWIND $rows AS r WITH r.source AS a, r.target AS b MATCH (x:Note {path: a}) WITH x, b "
+      "MATCH (y:Note {path: b}) CREATE (x)-[:LINKS_TO]->(y)");
   orvane_bench::unwind_rows(conn, link.get(), {"source", "target"}, links.size(), [&](std::size_t r, std::size_t i) {
     return i ? links[r]->second : links[r]->first;
   }, check);
@@ -87,7 +90,8 @@ std::string text(lb::Value* v) {
   return v->getDataType().getLogicalTypeID() == lb::LogicalTypeID::STRING ? v->getValue<std::string>() : v->toString();
 }
 
-// The same statements as graphdb_related; answers the numbers of nodes and edges.
+// The same statements as graphdb_related (the returned notes' links in one statement); answers the
+// numbers of nodes and edges.
 std::pair<std::size_t, std::size_t> related_directly(lbug::main::Connection& conn, const std::string& id, int hops) {
   std::unordered_set<std::string> seen;
   std::vector<std::pair<std::string, std::string>> nodes, edges;
@@ -106,14 +110,23 @@ std::pair<std::size_t, std::size_t> related_directly(lbug::main::Connection& con
                              "]-(m:Note) RETURN DISTINCT m.path, m.title");
   add(*conn.executeWithParams(around.get(), params({{"id", &id}})));
   if (!nodes.empty()) {
-    auto out = conn.prepare("MATCH (a:Note {path: $p})-[:LINKS_TO]->(b:Note) RETURN b.path");
-    for (const auto& [path, title] : nodes) {
-      auto result = conn.executeWithParams(out.get(), params({{"p", &path}}));
-      check(*result);
-      while (result->hasNext()) {
-        std::string target = text(result->getNext()->getValue(0));
-        if (!target.empty() && seen.contains(target)) edges.emplace_back(path, std::move(target));
-      }
+    auto out = conn.prepare("UNWIND $paths AS p MATCH (a:Note {path: p})-[:LINKS_TO]->(b:Note) RETURN a.path, b.path");
+    std::vector<std::unique_ptr<lb::Value>> paths;
+    for (const auto& node : nodes) paths.push_back(std::make_unique<lb::Value>(node.first));
+    Params list;
+    list.emplace("paths", std::make_unique<lb::Value>(lb::LogicalType::LIST(lb::LogicalType::STRING()), std::move(paths)));
+    auto result = conn.executeWithParams(out.get(), std::move(list));
+    check(*result);
+    std::unordered_map<std::string, std::vector<std::string>> links;
+    while (result->hasNext()) {
+      auto row = result->getNext();
+      std::string target = text(row->getValue(1));
+      if (!target.empty() && seen.contains(target)) links[text(row->getValue(0))].push_back(std::move(target));
+    }
+    for (const auto& node : nodes) {
+      auto found = links.find(node.first);
+      if (found == links.end()) continue;
+      for (auto& target : found->second) edges.emplace_back(node.first, std::move(target));
     }
   }
   return {nodes.size(), edges.size()};

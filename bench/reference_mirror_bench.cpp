@@ -37,7 +37,7 @@ constexpr const char* kResourceFields[] = {"id", "kind", "locator", "title", "st
 constexpr const char* kOccurrenceFields[] = {"id", "targetLocator", "kind", "location", "policy", "state"};
 
 // The same statements as graphdb_ingest_reference_graph with reset and a signature: the rows in
-// chunks through UNWIND.
+// chunks through UNWIND, created into the emptied tables, the links' ends joined by their keys.
 void ingest_directly(lbug::main::Connection& conn, const json& resources, const json& references, const std::string& signature) {
   check(*conn.query("MATCH (n:MirrorState {kind: 'reference'}) RETURN n.signature"));
   check(*conn.query("BEGIN TRANSACTION"));
@@ -46,24 +46,20 @@ void ingest_directly(lbug::main::Connection& conn, const json& resources, const 
   check(*conn.query("MATCH (n:RefOccurrence) DELETE n"));
   check(*conn.query("MATCH (n:RefResource) DELETE n"));
   auto resource = conn.prepare(
-      "UNWIND $rows AS r MERGE (n:RefResource {id: r.id}) ON CREATE SET n.kind=r.kind, n.locator=r.locator, "
-      "n.title=r.title, n.state=r.state, n.version=r.version, n.lastSeenAt=r.lastSeenAt, n.deletedAt=r.deletedAt "
-      "ON MATCH SET n.kind=r.kind, n.locator=r.locator, n.title=r.title, n.state=r.state, n.version=r.version, "
-      "n.lastSeenAt=r.lastSeenAt, n.deletedAt=r.deletedAt");
+      "UNWIND $rows AS r CREATE (n:RefResource {id: r.id, kind: r.kind, locator: r.locator, title: r.title, "
+      "state: r.state, version: r.version, lastSeenAt: r.lastSeenAt, deletedAt: r.deletedAt})");
   const std::vector<std::string> resource_fields(std::begin(kResourceFields), std::end(kResourceFields));
   unwind_rows(conn, resource.get(), resource_fields, resources.size(),
               [&](std::size_t r, std::size_t i) { return resources[r][kResourceFields[i]].get<std::string>(); }, check);
   auto occurrence = conn.prepare(
-      "UNWIND $rows AS r MERGE (n:RefOccurrence {id: r.id}) ON CREATE SET n.targetLocator=r.targetLocator, "
-      "n.kind=r.kind, n.location=r.location, n.policy=r.policy, n.state=r.state, n.metadata=r.metadata ON MATCH SET "
-      "n.targetLocator=r.targetLocator, n.kind=r.kind, n.location=r.location, n.policy=r.policy, n.state=r.state, "
-      "n.metadata=r.metadata");
+      "UNWIND $rows AS r CREATE (n:RefOccurrence {id: r.id, targetLocator: r.targetLocator, kind: r.kind, "
+      "location: r.location, policy: r.policy, state: r.state, metadata: r.metadata})");
   auto ownership = conn.prepare(
-      "UNWIND $rows AS r MERGE (s:RefResource {id: r.source}) MERGE (o:RefOccurrence {id: r.occurrence}) "
-      "MERGE (s)-[:HAS_REFERENCE]->(o)");
+      "UNWIND $rows AS r WITH r.source AS a, r.occurrence AS b MATCH (x:RefResource {id: a}) WITH x, b "
+      "MATCH (y:RefOccurrence {id: b}) CREATE (x)-[:HAS_REFERENCE]->(y)");
   auto target = conn.prepare(
-      "UNWIND $rows AS r MERGE (o:RefOccurrence {id: r.occurrence}) MERGE (t:RefResource {id: r.target}) "
-      "MERGE (o)-[:TARGETS]->(t)");
+      "UNWIND $rows AS r WITH r.occurrence AS a, r.target AS b MATCH (x:RefOccurrence {id: a}) WITH x, b "
+      "MATCH (y:RefResource {id: b}) CREATE (x)-[:TARGETS]->(y)");
   std::vector<std::string> occurrence_fields(std::begin(kOccurrenceFields), std::end(kOccurrenceFields));
   occurrence_fields.push_back("metadata");
   unwind_rows(conn, occurrence.get(), occurrence_fields, references.size(), [&](std::size_t r, std::size_t i) {

@@ -427,10 +427,28 @@ nlohmann::json rows_param(nlohmann::json rows) {
 nlohmann::json last_per_key(nlohmann::json rows, std::initializer_list<const char*> keys) {
   auto out = nlohmann::json::array();
   std::unordered_map<std::string, std::size_t> at;
+  std::string key;
   for (auto& row : rows) {
-    auto key = nlohmann::json::array();
-    for (const char* k : keys) key.push_back(row.value(k, nlohmann::json()));
-    auto [it, fresh] = at.emplace(key.dump(), out.size());
+    // Each value as a tag (string, other JSON, absent), its length, ":" and its text, so that no
+    // two different lists of values give the same key.
+    key.clear();
+    for (const char* k : keys) {
+      auto cell = row.find(k);
+      std::string dumped;
+      const std::string* text = &dumped;
+      char tag = '-';
+      if (cell != row.end() && cell->is_string()) {
+        tag = 's';
+        text = &cell->get_ref<const std::string&>();
+      } else if (cell != row.end()) {
+        tag = 'j';
+        dumped = cell->dump();
+      }
+      key.push_back(tag);
+      key.append(std::to_string(text->size())).push_back(':');
+      key.append(*text);
+    }
+    auto [it, fresh] = at.emplace(key, out.size());
     if (fresh) {
       out.push_back(std::move(row));
     } else {

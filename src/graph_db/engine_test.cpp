@@ -5,6 +5,7 @@
 
 #include "testing/temp_dir.hpp"
 
+using nlohmann::json;
 using orvane::graph::Connection;
 using orvane::graph::Database;
 using orvane::testing_support::TempDir;
@@ -74,4 +75,14 @@ TEST(GraphEngine, MultiStatementQueryAnswersTheLastAndStopsAtTheFirstFailure) {
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0], (nlohmann::json{{"b", 2}}));
   EXPECT_THROW(conn.query("RETURN 1 AS a; MATCH (n:Missing) RETURN n"), orvane::graph::Error);
+}
+
+TEST(GraphEngine, LastPerKeyCollapsesOnlyRowsThatAgreeAtEveryKey) {
+  using orvane::graph::last_per_key;
+  // Values that would run together as plain text, a number against its text, an absent key:
+  // all different; a repeated pair keeps the last row at the place of the first.
+  const json rows = json::parse(R"([{"a":"ab","b":"c","n":1},{"a":"a","b":"bc","n":2},{"a":"1","b":"","n":3},
+                                    {"a":1,"b":"","n":4},{"b":"","n":5},{"a":"ab","b":"c","n":6}])");
+  EXPECT_EQ(last_per_key(rows, {"a", "b"}), json::parse(R"([{"a":"ab","b":"c","n":6},{"a":"a","b":"bc","n":2},
+      {"a":"1","b":"","n":3},{"a":1,"b":"","n":4},{"b":"","n":5}])"));
 }

@@ -186,9 +186,15 @@ TEST_F(Mirrors, ReferenceSignatureSkipsAnUnchangedProjection) {
   project({resource("x")}, json::array(), "");
   EXPECT_EQ(rows("MATCH (n:RefResource) RETURN n.id"), json::parse(R"([["x"]])"));
   EXPECT_EQ(signature(), json::parse(R"([["sig"]])"));
-  // Without reset, resources are upserted beside the others.
+  // Without reset, resources, occurrences and their links are upserted beside the others: a link
+  // sent again is not doubled, an occurrence sent again takes its new values.
   project({resource("y")}, json::array(), "", false);
   EXPECT_EQ(rows("MATCH (n:RefResource) RETURN count(n)"), json::parse("[[2]]"));
+  project({resource("x"), resource("y")}, {occurrence("r1", "y", "x")}, "", false);
+  project({resource("x"), resource("y")}, {occurrence("r1", "y", "x", "live"), occurrence("r2", "x", "y")}, "", false);
+  EXPECT_EQ(rows("MATCH (s:RefResource)-[:HAS_REFERENCE]->(o:RefOccurrence)-[:TARGETS]->(t:RefResource) "
+                 "RETURN s.id, o.id, o.state, t.id ORDER BY o.id"),
+            json::parse(R"([["y","r1","live","x"],["x","r2","dangling","y"]])"));
   // Nothing at all with reset: every reference table empties and the new signature is stored.
   EXPECT_EQ(project(json::array(), json::array(), "empty"), (json{{"resources", 0}, {"references", 0}}));
   EXPECT_EQ(counts(), json::parse("[0,0,0,0]"));

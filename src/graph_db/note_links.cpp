@@ -2,7 +2,9 @@
 
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "graph_db/frame.hpp"
 
@@ -24,11 +26,20 @@ constexpr const char* kLinkUpsert = "MATCH (a:Note {path: $source}), (b:Note {pa
 // and creates none.
 constexpr const char* kLinkBatch =
     "UNWIND $rows AS r MERGE (a:Note {path: r.source}) MERGE (b:Note {path: r.target}) MERGE (a)-[:LINKS_TO]->(b)";
+// After a reset no link exists and each pair comes once, so the links are created, their ends
+// matched on keys bound to plain variables, one end a query part: the engine joins the chunk with
+// the notes by hashing instead of looking each row up on its own (the engine cannot MERGE in this
+// form).
+constexpr const char* kLinkCreate =
+    "UNWIND $rows AS r WITH r.source AS a, r.target AS b MATCH (x:Note {path: a}) WITH x, b "
+    "MATCH (y:Note {path: b}) CREATE (x)-[:LINKS_TO]->(y)";
 
-// Upserts `rows` in order, a chunk a statement, outside any transaction. A chunk that fails has
-// been rolled back whole by the engine; its rows then go one by one, so that a failing row leaves
-// the rows before it applied and fails with its own message, as single upserts would (so do all
-// rows when the batched statement cannot be prepared, or when `batch` is null).
+// Upserts `rows` in order, a chunk a statement, outside any transaction; the rows that agree at
+// `keys` are collapsed first into the last of them (at the place of the first), which stores what
+// upserting them one by one would, and lets `batch` create rows after a reset. A chunk that fails
+// has been rolled back whole by the engine; its rows then go one by one, so that a failing row
+// leaves the rows before it applied and fails with its own message, as single upserts would (so
+// do all rows when the batched statement cannot be prepared, or when `batch` is null).
 void upsert_in_chunks(Connection& conn, json rows, std::initializer_list<const char*> keys, const char* batch,
                       const char* single, std::string_view prepare_name, std::string_view name) {
   std::optional<Statement> many, one;
@@ -36,16 +47,17 @@ void upsert_in_chunks(Connection& conn, json rows, std::initializer_list<const c
     if (batch) many = conn.prepare(batch);
   } catch (const Error&) {
   }
-  for (auto& chunk : chunked(std::move(rows))) {
+  for (auto& chunk : chunked(last_per_key(std::move(rows), keys))) {
+    const json params = rows_param(std::move(chunk));
     if (many) {
       try {
-        conn.execute(*many, rows_param(last_per_key(chunk, keys)));
+        conn.execute(*many, params);
         continue;
       } catch (const Error&) {
       }
     }
     if (!one) one = step(prepare_name, [&] { return conn.prepare(single); });
-    for (const json& row : chunk) step(name, [&] { conn.execute(*one, row); });
+    for (const json& row : params["rows"]) step(name, [&] { conn.execute(*one, row); });
   }
 }
 
@@ -65,7 +77,8 @@ std::optional<std::unordered_set<std::string>> live_notes(Connection& conn) {
 json sync_graph(const Args& args, Connection& conn) {
   const json& nodes = args.value("nodes");
   const json& edges = args.value("edges");
-  if (args.get<bool>("reset")) {
+  const bool reset = args.get<bool>("reset");
+  if (reset) {
     // The engine can fault scanning the links of notes whose links were deleted while those were
     // still held in memory since the last checkpoint (it did so deleting the notes after the
     // links); written out first, they are scanned from the file. Without it the reset still runs.
@@ -92,10 +105,21 @@ json sync_graph(const Args& args, Connection& conn) {
       if (live && !(is_live(edge["source"]) && is_live(edge["target"]))) continue;
       rows.push_back({{"source", edge["source"]}, {"target", edge["target"]}});
     }
-    upsert_in_chunks(conn, std::move(rows), {"source", "target"}, live ? kLinkBatch : nullptr, kLinkUpsert,
-                     "prepare edge upsert", "edge upsert");
+    const char* batch = !live ? nullptr : reset ? kLinkCreate : kLinkBatch;
+    upsert_in_chunks(conn, std::move(rows), {"source", "target"}, batch, kLinkUpsert, "prepare edge upsert",
+                     "edge upsert");
   }
   return {{"nodes", nodes.size()}, {"edges", edges.size()}};
+}
+
+// The object {first: a, second: b}, built in place (an answer of `graphdb_related` can hold
+// 100,000 of them).
+json pair(const char* first, std::string a, const char* second, std::string b) {
+  json out(json::value_t::object);
+  auto& fields = out.get_ref<json::object_t&>();
+  fields.emplace(first, std::move(a));
+  fields.emplace(second, std::move(b));
+  return out;
 }
 
 json related(const Args& args, Connection& conn) {
@@ -108,7 +132,7 @@ json related(const Args& args, Connection& conn) {
     while (result.next(row)) {
       std::string path = val_str(row, 0);
       if (path.empty() || !seen.insert(path).second) continue;
-      nodes.push_back({{"id", std::move(path)}, {"title", val_str(row, 1)}});
+      nodes.push_back(pair("id", std::move(path), "title", val_str(row, 1)));
     }
   };
 
@@ -123,18 +147,28 @@ json related(const Args& args, Connection& conn) {
   auto around_rows = step("neighbours query", [&] { return conn.execute(around, id_param); });
   add_rows(around_rows);
 
+  // The outgoing links of every returned note in one statement (hops 4 and 5 return nearly every
+  // note: one statement a note took minutes), the links of each note kept in the engine's order
+  // and the notes in `nodes` order.
   json edges = json::array();
   if (!nodes.empty()) {
-    auto out = step("prepare edges", [&] { return conn.prepare("MATCH (a:Note {path: $p})-[:LINKS_TO]->(b:Note) RETURN b.path"); });
-    json params = json::object();
+    auto out = step("prepare edges", [&] {
+      return conn.prepare("UNWIND $paths AS p MATCH (a:Note {path: p})-[:LINKS_TO]->(b:Note) RETURN a.path, b.path");
+    });
+    json paths = json::array();
+    for (const json& node : nodes) paths.push_back(node["id"]);
+    auto targets = step("edge query", [&] { return conn.execute(out, {{"paths", std::move(paths)}}); });
+    std::unordered_map<std::string, std::vector<std::string>> links;
+    Row row;
+    while (targets.next(row)) {
+      std::string target = val_str(row, 1);
+      if (!target.empty() && seen.contains(target)) links[val_str(row, 0)].push_back(std::move(target));
+    }
     for (const json& node : nodes) {
-      params["p"] = node["id"];
-      auto targets = step("edge query", [&] { return conn.execute(out, params); });
-      Row row;
-      while (targets.next(row)) {
-        std::string target = val_str(row, 0);
-        if (!target.empty() && seen.contains(target)) edges.push_back({{"source", node["id"]}, {"target", std::move(target)}});
-      }
+      const auto& source = node["id"].get_ref<const std::string&>();
+      auto found = links.find(source);
+      if (found == links.end()) continue;
+      for (auto& target : found->second) edges.push_back(pair("source", source, "target", std::move(target)));
     }
   }
   return {{"nodes", std::move(nodes)}, {"edges", std::move(edges)}};

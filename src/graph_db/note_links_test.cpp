@@ -47,15 +47,19 @@ TEST_F(NoteLinks, SyncUpsertsNotesAndLinksOnceAndCountsWhatWasGiven) {
 
 TEST_F(NoteLinks, SyncWritesEveryChunk) {
   orvane::graph::set_batch_rows(2);
-  // A path given twice in different chunks keeps the later title; a link given twice, once.
-  auto answer = sync({node("a"), node("b"), node("c"), {{"id", "a"}, {"title", "again"}}, node("d")},
-                     {link("a", "b"), link("b", "c"), link("c", "d"), link("a", "b"), link("d", "nowhere")});
+  // A path given twice in different chunks keeps the later title; a link given twice, once; the
+  // same with reset, where the links are created into the emptied table.
+  for (bool reset : {false, true, true}) {
+    auto answer = sync({node("a"), node("b"), node("c"), {{"id", "a"}, {"title", "again"}}, node("d")},
+                       {link("a", "b"), link("b", "c"), link("c", "d"), link("a", "b"), link("d", "nowhere")}, reset);
+    EXPECT_EQ(answer, (json{{"nodes", 5}, {"edges", 5}}));
+    EXPECT_EQ(rows("MATCH (n:Note) RETURN n.path, n.title ORDER BY n.path"),
+              json::parse(R"([["a","again"],["b","T b"],["c","T c"],["d","T d"]])"));
+    EXPECT_EQ(rows("MATCH (a:Note)-[:LINKS_TO]->(b:Note) RETURN a.path, b.path ORDER BY a.path"),
+              json::parse(R"([["a","b"],["b","c"],["c","d"]])"))
+        << "reset " << reset;
+  }
   orvane::graph::set_batch_rows(0);
-  EXPECT_EQ(answer, (json{{"nodes", 5}, {"edges", 5}}));
-  EXPECT_EQ(rows("MATCH (n:Note) RETURN n.path, n.title ORDER BY n.path"),
-            json::parse(R"([["a","again"],["b","T b"],["c","T c"],["d","T d"]])"));
-  EXPECT_EQ(rows("MATCH (a:Note)-[:LINKS_TO]->(b:Note) RETURN a.path, b.path ORDER BY a.path"),
-            json::parse(R"([["a","b"],["b","c"],["c","d"]])"));
 }
 
 TEST_F(NoteLinks, RelatedFollowsLinksBothWaysUpToTheClampedHops) {

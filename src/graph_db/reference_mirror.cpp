@@ -1,3 +1,4 @@
+#include <string>
 #include <unordered_set>
 
 #include "graph_db/files.hpp"
@@ -13,19 +14,37 @@ using nlohmann::json;
 
 constexpr std::uint32_t kMaxDangling = 50000;
 
+// Rows go as `UNWIND $rows` lists. After the reset has emptied the tables in this transaction the
+// rows are created: the keys are distinct (resource ids are checked, occurrence rows collapsed per
+// id), so CREATE stores what MERGE would, without a key lookup per row inside a transaction that
+// grows with every chunk. Without the reset they are merged beside what is stored.
+constexpr const char* kResourceCreate =
+    "UNWIND $rows AS r CREATE (n:RefResource {id: r.id, kind: r.kind, locator: r.locator, title: r.title, "
+    "state: r.state, version: r.version, lastSeenAt: r.lastSeenAt, deletedAt: r.deletedAt})";
 constexpr const char* kResourceUpsert =
     "UNWIND $rows AS r MERGE (n:RefResource {id: r.id}) ON CREATE SET n.kind=r.kind, n.locator=r.locator, "
     "n.title=r.title, n.state=r.state, n.version=r.version, n.lastSeenAt=r.lastSeenAt, n.deletedAt=r.deletedAt "
     "ON MATCH SET n.kind=r.kind, n.locator=r.locator, n.title=r.title, n.state=r.state, n.version=r.version, "
     "n.lastSeenAt=r.lastSeenAt, n.deletedAt=r.deletedAt";
+constexpr const char* kOccurrenceCreate =
+    "UNWIND $rows AS r CREATE (n:RefOccurrence {id: r.id, targetLocator: r.targetLocator, kind: r.kind, "
+    "location: r.location, policy: r.policy, state: r.state, metadata: r.metadata})";
 constexpr const char* kOccurrenceUpsert =
     "UNWIND $rows AS r MERGE (n:RefOccurrence {id: r.id}) ON CREATE SET n.targetLocator=r.targetLocator, "
     "n.kind=r.kind, n.location=r.location, n.policy=r.policy, n.state=r.state, n.metadata=r.metadata ON MATCH SET "
     "n.targetLocator=r.targetLocator, n.kind=r.kind, n.location=r.location, n.policy=r.policy, n.state=r.state, "
     "n.metadata=r.metadata";
-// The ends of every link are nodes written earlier in the same transaction (the ids are checked
-// first), so MERGE finds them: through the key index, where a MATCH on a property of the unwound
-// row would compare each row with every node of the table.
+// The links after the reset: each end is matched on its key bound to a plain variable, one end a
+// query part, so that the engine joins the chunk with the table by hashing (a key taken from a
+// field of the row inside the pattern makes it look each row up on its own, slower the larger the
+// open transaction: a 20,000-note projection took minutes). The ends exist (the ids are checked,
+// the nodes written before) and each pair comes once, so CREATE stores what MERGE would. The
+// engine cannot MERGE in this form; without the reset the links are merged row by row.
+std::string link_create(const char* from_key, const char* from_label, const char* to_key, const char* to_label,
+                        const char* rel) {
+  return std::string("UNWIND $rows AS r WITH r.") + from_key + " AS a, r." + to_key + " AS b MATCH (x:" + from_label +
+         " {id: a}) WITH x, b MATCH (y:" + to_label + " {id: b}) CREATE (x)-[:" + rel + "]->(y)";
+}
 constexpr const char* kOwnershipUpsert =
     "UNWIND $rows AS r MERGE (s:RefResource {id: r.source}) MERGE (o:RefOccurrence {id: r.occurrence}) "
     "MERGE (s)-[:HAS_REFERENCE]->(o)";
@@ -87,7 +106,8 @@ void ingest_reference_graph_txn(Connection& conn, const json& resources, const j
           }
         };
         if (!resources.empty()) {
-          auto upsert = step("prepare reference resource upsert", [&] { return conn.prepare(kResourceUpsert); });
+          auto upsert = step("prepare reference resource upsert",
+                             [&] { return conn.prepare(reset ? kResourceCreate : kResourceUpsert); });
           json rows = json::array();
           for (const json& resource : resources) {
             json row = json::object();
@@ -97,9 +117,16 @@ void ingest_reference_graph_txn(Connection& conn, const json& resources, const j
           run_chunks(upsert, std::move(rows), "reference resource upsert");
         }
         if (!references.empty()) {
-          auto occurrence = step("prepare reference occurrence upsert", [&] { return conn.prepare(kOccurrenceUpsert); });
-          auto ownership = step("prepare reference ownership upsert", [&] { return conn.prepare(kOwnershipUpsert); });
-          auto target = step("prepare reference target upsert", [&] { return conn.prepare(kTargetUpsert); });
+          auto occurrence = step("prepare reference occurrence upsert",
+                                 [&] { return conn.prepare(reset ? kOccurrenceCreate : kOccurrenceUpsert); });
+          auto ownership = step("prepare reference ownership upsert", [&] {
+            return conn.prepare(reset ? link_create("source", "RefResource", "occurrence", "RefOccurrence", "HAS_REFERENCE")
+                                      : kOwnershipUpsert);
+          });
+          auto target = step("prepare reference target upsert", [&] {
+            return conn.prepare(reset ? link_create("occurrence", "RefOccurrence", "target", "RefResource", "TARGETS")
+                                      : kTargetUpsert);
+          });
           json occurrences = json::array(), owners = json::array(), aims = json::array();
           for (const json& ref : references) {
             json row = json::object();

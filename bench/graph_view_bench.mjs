@@ -4,19 +4,20 @@
 // loaded page each run. Target: under 1 s (no peer shows this view). Driven by WebDriver.
 // Results: bench/results/graph-view.txt.
 //   bench/graph_view_bench.sh [runs]   (default 7; needs the build's application)
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { mkdirSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 
-import { median, report, requireWeb, web } from "./lib/pages.mjs";
+import { startDesktop } from "./lib/desktop.mjs";
+import { loadLine, median, report } from "./lib/pages.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
-const { runnerImport } = requireWeb("vite");
 const RUNS = Number(process.argv[2] ?? 7);
 const ENTITIES = 20_000;
 const RELATIONS = 30_000;
-const BATCH = 2_000;
+// entities a call: each is merged and its embedding refreshed, and one call has to finish inside
+// the driver's 30 s script limit on a loaded machine
+const BATCH = 500;
 
 const invoke = (session, cmd, args) =>
   session.executeAsync(
@@ -29,14 +30,18 @@ async function load(session, root) {
   await invoke(session, "graphdb_open", { root });
   for (let at = 0; at < ENTITIES; at += BATCH) {
     const entities = Array.from({ length: BATCH }, (_, i) => ({ id: `obj:e${at + i}`, kind: (at + i) % 5 ? "object" : "activity", name: `Entity ${at + i}`, type: "Thing", summary: "", attrs: "" }));
+    // a relation needs both ends stored: each batch links its own entities to any stored so far
     const relations = Array.from({ length: (RELATIONS * BATCH) / ENTITIES }, (_, i) => ({
       source: `obj:e${at + ((i * 7) % BATCH)}`,
-      target: `obj:e${(at + i * 13 + 1) % ENTITIES}`,
+      target: `obj:e${(at + i * 13 + 1) % (at + BATCH)}`,
       predicate: "rel",
     }));
     const got = await invoke(session, "graphdb_ingest_ontology", { root, entities, relations, source: { kind: "note", ref: `Doc${at}.md`, title: `Doc${at}` }, reset: at === 0 });
     if (got?.thrown) throw new Error(got.thrown);
   }
+  const stats = await invoke(session, "graphdb_ontology_stats", { root });
+  if (stats?.thrown) throw new Error(stats.thrown);
+  return stats;
 }
 
 async function once(session) {
@@ -51,6 +56,15 @@ async function once(session) {
     `const done = arguments[arguments.length - 1];
      const probe = document.createElement("canvas"); probe.width = 64; probe.height = 48;
      const ctx = probe.getContext("2d", { willReadFrequently: true });
+     // the commands the page sends from the click on, each with its start and its time to answer
+     const calls = [];
+     const shell = window.__ORVANE__;
+     const send = shell.invoke.bind(shell);
+     shell.invoke = (cmd, args) => {
+       const call = { cmd, at: performance.now() - t0 };
+       calls.push(call);
+       return send(cmd, args).finally(() => (call.ms = performance.now() - t0 - call.at));
+     };
      const t0 = performance.now();
      document.querySelector('[data-rail="graph"]').click();
      let switched = false;
@@ -65,7 +79,7 @@ async function once(session) {
          ctx.clearRect(0, 0, 64, 48);
          ctx.drawImage(c, 0, 0, 64, 48);
          const d = ctx.getImageData(0, 0, 64, 48).data;
-         for (let i = 3; i < d.length; i += 4) if (d[i] > 0) return done({ ms: performance.now() - t0, nodes: document.querySelector(".orv-graph__legend")?.textContent ?? "" });
+         for (let i = 3; i < d.length; i += 4) if (d[i] > 0) return done({ ms: performance.now() - t0, nodes: document.querySelector(".orv-graph__legend")?.textContent ?? "", calls });
        }
        requestAnimationFrame(look);
      };
@@ -76,33 +90,29 @@ async function once(session) {
 }
 
 async function main() {
-  if (!process.env.ORVANE_EXE || !process.env.DISPLAY) throw new Error("set ORVANE_EXE and DISPLAY (bench/graph_view_bench.sh does)");
   const { lines, say } = report();
-  const { Driver, tempHome } = (await runnerImport(join(web, "e2e", "desktop", "webdriver.ts"))).module;
-  const home = tempHome();
-  const folder = mkdtempSync(join(tmpdir(), "orvane-bench-graphview-"));
-  writeFileSync(join(folder, "Readme.md"), "# Graph\n");
-  const driver = await Driver.start(home.env);
+  const { session, folder, close } = await startDesktop("graphview", "# Graph\n");
   try {
-    const session = await driver.newSession();
-    await session.waitForPage();
     await session.execute(
       `localStorage.setItem("orvane:workspace-root", arguments[0]);
        localStorage.setItem("orvane:workspace-tabs", JSON.stringify([arguments[0]])); return true;`,
       [folder],
     );
-    await load(session, folder);
+    const t0 = Date.now();
+    const stats = await load(session, folder);
+    const loadS = (Date.now() - t0) / 1000;
     await once(session); // warm-up
     const runs = [];
     for (let i = 0; i < RUNS; i++) runs.push(await once(session));
     const ms = median(runs.map((r) => r.ms));
-    say(`graph view, instance mode over ${ENTITIES.toLocaleString("en")} entities and ${RELATIONS.toLocaleString("en")} relations (legend: ${runs[0].nodes}):`);
+    say(`graph view, instance mode over ${stats.objects + stats.activities} entities and ${stats.relations} relations (loaded in ${loadS.toFixed(1)} s; legend: ${runs[0].nodes}):`);
     say(`  rail click to first inked frame, median of ${RUNS}: ${ms.toFixed(0)} ms (min ${Math.min(...runs.map((r) => r.ms)).toFixed(0)}, max ${Math.max(...runs.map((r) => r.ms)).toFixed(0)}); target under 1000 ms: ${ms < 1000 ? "yes" : "NO"}`);
-    await session.end();
+    say(`  runs: ${runs.map((r) => r.ms.toFixed(0)).join(" ")}`);
+    const calls = runs[runs.length - 1].calls.map((c) => `${c.cmd} at ${c.at.toFixed(0)} ms, ${c.ms == null ? "unanswered" : `${c.ms.toFixed(0)} ms`}`);
+    say(`  commands sent in the last run: ${calls.join("; ") || "none seen"}`);
+    say(`  ${loadLine()}`);
   } finally {
-    driver.stop();
-    home.dispose();
-    rmSync(folder, { recursive: true, force: true });
+    await close();
   }
   mkdirSync(join(here, "results"), { recursive: true });
   writeFileSync(join(here, "results", "graph-view.txt"), lines.join("\n") + "\n");

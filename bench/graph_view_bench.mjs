@@ -15,9 +15,10 @@ const here = dirname(fileURLToPath(import.meta.url));
 const RUNS = Number(process.argv[2] ?? 7);
 const ENTITIES = 20_000;
 const RELATIONS = 30_000;
-// entities a call: each is merged and its embedding refreshed, and one call has to finish inside
-// the driver's 30 s script limit on a loaded machine
-const BATCH = 500;
+// rows a statement: the fixture is written through the Cypher command, one statement a batch (the
+// ingest command merges row by row, each its own commit, some 15 ms a row on a loaded machine, a
+// quarter of an hour for this fixture); each statement stays well inside the driver's 30 s script limit
+const BATCH = 2_000;
 
 const invoke = (session, cmd, args) =>
   session.executeAsync(
@@ -26,18 +27,29 @@ const invoke = (session, cmd, args) =>
     [cmd, args],
   );
 
+/** A Cypher string literal. */
+const lit = (text) => `'${text.replace(/\\/g, "\\\\").replace(/'/g, "\\'")}'`;
+const sources = (at) => lit(JSON.stringify([{ kind: "note", ref: `Doc${at}.md`, title: `Doc${at}` }]));
+
+/**
+ * The fixture, with the columns the ingest command writes (the embeddings left empty: the view
+ * does not read them): entities in batches, each batch's relations between entities stored so far.
+ */
 async function load(session, root) {
-  await invoke(session, "graphdb_open", { root });
-  for (let at = 0; at < ENTITIES; at += BATCH) {
-    const entities = Array.from({ length: BATCH }, (_, i) => ({ id: `obj:e${at + i}`, kind: (at + i) % 5 ? "object" : "activity", name: `Entity ${at + i}`, type: "Thing", summary: "", attrs: "" }));
-    // a relation needs both ends stored: each batch links its own entities to any stored so far
-    const relations = Array.from({ length: (RELATIONS * BATCH) / ENTITIES }, (_, i) => ({
-      source: `obj:e${at + ((i * 7) % BATCH)}`,
-      target: `obj:e${(at + i * 13 + 1) % (at + BATCH)}`,
-      predicate: "rel",
-    }));
-    const got = await invoke(session, "graphdb_ingest_ontology", { root, entities, relations, source: { kind: "note", ref: `Doc${at}.md`, title: `Doc${at}` }, reset: at === 0 });
+  const query = async (cypher) => {
+    const got = await invoke(session, "graphdb_query", { root, cypher });
     if (got?.thrown) throw new Error(got.thrown);
+  };
+  const opened = await invoke(session, "graphdb_open", { root });
+  if (!opened?.connected) throw new Error(`open: ${JSON.stringify(opened)}`);
+  for (let at = 0; at < ENTITIES; at += BATCH) {
+    const rows = Array.from({ length: BATCH }, (_, i) => `{id: ${lit(`obj:e${at + i}`)}, kind: ${lit((at + i) % 5 ? "object" : "activity")}, name: ${lit(`Entity ${at + i}`)}}`);
+    await query(
+      `UNWIND [${rows.join(", ")}] AS r CREATE (:Entity {id: r.id, kind: r.kind, name: r.name, type: 'Thing', summary: '', attrs: '', docs: ${sources(at)}, ` +
+        `objectType: '', primaryKey: '', props: '', version: 0, embedding: '', inferredTypes: '[]'})`,
+    );
+    const links = Array.from({ length: (RELATIONS * BATCH) / ENTITIES }, (_, i) => `{s: ${lit(`obj:e${at + ((i * 7) % BATCH)}`)}, t: ${lit(`obj:e${(at + i * 13 + 1) % (at + BATCH)}`)}}`);
+    await query(`UNWIND [${links.join(", ")}] AS r MATCH (a:Entity {id: r.s}), (b:Entity {id: r.t}) CREATE (a)-[:REL {predicate: 'rel', doc: ${sources(at)}}]->(b)`);
   }
   const stats = await invoke(session, "graphdb_ontology_stats", { root });
   if (stats?.thrown) throw new Error(stats.thrown);
@@ -56,15 +68,11 @@ async function once(session) {
     `const done = arguments[arguments.length - 1];
      const probe = document.createElement("canvas"); probe.width = 64; probe.height = 48;
      const ctx = probe.getContext("2d", { willReadFrequently: true });
-     // the commands the page sends from the click on, each with its start and its time to answer
+     // the commands the page sends from the click on, each with the time it was sent (the shell's
+     // interface is frozen; its calls go out as window events)
      const calls = [];
-     const shell = window.__ORVANE__;
-     const send = shell.invoke.bind(shell);
-     shell.invoke = (cmd, args) => {
-       const call = { cmd, at: performance.now() - t0 };
-       calls.push(call);
-       return send(cmd, args).finally(() => (call.ms = performance.now() - t0 - call.at));
-     };
+     const sent = (e) => calls.push({ cmd: String(e.detail).split("\\n")[1], at: performance.now() - t0 });
+     window.addEventListener("orvane:call", sent);
      const t0 = performance.now();
      document.querySelector('[data-rail="graph"]').click();
      let switched = false;
@@ -79,7 +87,7 @@ async function once(session) {
          ctx.clearRect(0, 0, 64, 48);
          ctx.drawImage(c, 0, 0, 64, 48);
          const d = ctx.getImageData(0, 0, 64, 48).data;
-         for (let i = 3; i < d.length; i += 4) if (d[i] > 0) return done({ ms: performance.now() - t0, nodes: document.querySelector(".orv-graph__legend")?.textContent ?? "", calls });
+         for (let i = 3; i < d.length; i += 4) if (d[i] > 0) { window.removeEventListener("orvane:call", sent); return done({ ms: performance.now() - t0, nodes: [...document.querySelectorAll(".orv-graph__legend span")].map((x) => x.textContent).join(", "), calls }); }
        }
        requestAnimationFrame(look);
      };
@@ -108,8 +116,7 @@ async function main() {
     say(`graph view, instance mode over ${stats.objects + stats.activities} entities and ${stats.relations} relations (loaded in ${loadS.toFixed(1)} s; legend: ${runs[0].nodes}):`);
     say(`  rail click to first inked frame, median of ${RUNS}: ${ms.toFixed(0)} ms (min ${Math.min(...runs.map((r) => r.ms)).toFixed(0)}, max ${Math.max(...runs.map((r) => r.ms)).toFixed(0)}); target under 1000 ms: ${ms < 1000 ? "yes" : "NO"}`);
     say(`  runs: ${runs.map((r) => r.ms.toFixed(0)).join(" ")}`);
-    const calls = runs[runs.length - 1].calls.map((c) => `${c.cmd} at ${c.at.toFixed(0)} ms, ${c.ms == null ? "unanswered" : `${c.ms.toFixed(0)} ms`}`);
-    say(`  commands sent in the last run: ${calls.join("; ") || "none seen"}`);
+    say(`  commands sent in the last run (ms after the click): ${runs[runs.length - 1].calls.map((c) => `${c.cmd} ${c.at.toFixed(0)}`).join(", ") || "none seen"}`);
     say(`  ${loadLine()}`);
   } finally {
     await close();

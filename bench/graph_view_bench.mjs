@@ -76,18 +76,21 @@ async function once(session) {
      const t0 = performance.now();
      document.querySelector('[data-rail="graph"]').click();
      let switched = false;
+     const at = {};
      const look = () => {
        if (performance.now() - t0 > 20000) return done({ thrown: "no frame in 20 s" });
        if (!switched) {
          const b = [...document.querySelectorAll(".orv-graph__header button")].find((x) => x.textContent === "인스턴스");
          if (b) { b.click(); switched = true; }
        }
+       if (switched && at.legend == null && document.querySelector(".orv-graph__legend")) at.legend = performance.now() - t0;
        const c = switched && document.querySelector(".orv-graph__host canvas");
+       if (c && at.canvas == null) at.canvas = performance.now() - t0;
        if (c && c.width > 0) {
          ctx.clearRect(0, 0, 64, 48);
          ctx.drawImage(c, 0, 0, 64, 48);
          const d = ctx.getImageData(0, 0, 64, 48).data;
-         for (let i = 3; i < d.length; i += 4) if (d[i] > 0) { window.removeEventListener("orvane:call", sent); return done({ ms: performance.now() - t0, nodes: [...document.querySelectorAll(".orv-graph__legend span")].map((x) => x.textContent).join(", "), calls }); }
+         for (let i = 3; i < d.length; i += 4) if (d[i] > 0) { window.removeEventListener("orvane:call", sent); return done({ ms: performance.now() - t0, nodes: [...document.querySelectorAll(".orv-graph__legend span")].map((x) => x.textContent).join(", "), calls, at }); }
        }
        requestAnimationFrame(look);
      };
@@ -116,7 +119,29 @@ async function main() {
     say(`graph view, instance mode over ${stats.objects + stats.activities} entities and ${stats.relations} relations (loaded in ${loadS.toFixed(1)} s; legend: ${runs[0].nodes}):`);
     say(`  rail click to first inked frame, median of ${RUNS}: ${ms.toFixed(0)} ms (min ${Math.min(...runs.map((r) => r.ms)).toFixed(0)}, max ${Math.max(...runs.map((r) => r.ms)).toFixed(0)}); target under 1000 ms: ${ms < 1000 ? "yes" : "NO"}`);
     say(`  runs: ${runs.map((r) => r.ms.toFixed(0)).join(" ")}`);
+    const stage = (k) => median(runs.map((r) => r.at[k] ?? NaN)).toFixed(0);
+    say(`  medians: the graph's data drawn as legend at ${stage("legend")} ms, the renderer's canvas there at ${stage("canvas")} ms, first ink at ${ms.toFixed(0)} ms`);
     say(`  commands sent in the last run (ms after the click): ${runs[runs.length - 1].calls.map((c) => `${c.cmd} ${c.at.toFixed(0)}`).join(", ") || "none seen"}`);
+    // the view's reads alone, as the page sees them (median of 5 each)
+    const timed = async (cmd, args) => {
+      const ms = [];
+      for (let i = 0; i < 5; i++) {
+        const got = await session.executeAsync(
+          `const done = arguments[arguments.length - 1]; const t = performance.now();
+           window.__ORVANE__.invoke(arguments[0], arguments[1]).then(() => done(performance.now() - t), (e) => done(String(e)));`,
+          [cmd, args],
+        );
+        if (typeof got !== "number") throw new Error(`${cmd}: ${got}`);
+        ms.push(got);
+      }
+      return `${cmd} ${median(ms).toFixed(0)} ms`;
+    };
+    const reads = [
+      await timed("graphdb_open", { root: folder }),
+      await timed("graphdb_ontology_schema", { root: folder }),
+      await timed("graphdb_ontology_graph", { root: folder, limit: 600 }),
+    ];
+    say(`  the reads alone: ${reads.join(", ")}`);
     say(`  ${loadLine()}`);
   } finally {
     await close();

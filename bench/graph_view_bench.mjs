@@ -85,7 +85,8 @@ async function once(session) {
        }
        if (switched && at.legend == null && document.querySelector(".orv-graph__legend")) at.legend = performance.now() - t0;
        const c = switched && document.querySelector(".orv-graph__host canvas");
-       if (c && at.canvas == null) at.canvas = performance.now() - t0;
+       if (c && at.canvas == null) (at.canvas = performance.now() - t0), (at.frames = 0);
+       if (c) at.frames++;
        if (c && c.width > 0) {
          ctx.clearRect(0, 0, 64, 48);
          ctx.drawImage(c, 0, 0, 64, 48);
@@ -120,9 +121,13 @@ async function main() {
     say(`  rail click to first inked frame, median of ${RUNS}: ${ms.toFixed(0)} ms (min ${Math.min(...runs.map((r) => r.ms)).toFixed(0)}, max ${Math.max(...runs.map((r) => r.ms)).toFixed(0)}); target under 1000 ms: ${ms < 1000 ? "yes" : "NO"}`);
     say(`  runs: ${runs.map((r) => r.ms.toFixed(0)).join(" ")}`);
     const stage = (k) => median(runs.map((r) => r.at[k] ?? NaN)).toFixed(0);
-    say(`  medians: the graph's data drawn as legend at ${stage("legend")} ms, the renderer's canvas there at ${stage("canvas")} ms, first ink at ${ms.toFixed(0)} ms`);
+    say(`  medians: the graph's data drawn as legend at ${stage("legend")} ms, the renderer's canvas there at ${stage("canvas")} ms, first ink at ${ms.toFixed(0)} ms, ${stage("frames")} frames after the canvas`);
     say(`  commands sent in the last run (ms after the click): ${runs[runs.length - 1].calls.map((c) => `${c.cmd} ${c.at.toFixed(0)}`).join(", ") || "none seen"}`);
-    // the view's reads alone, as the page sees them (median of 5 each)
+    // the view's reads alone, as the page sees them (median of 5 each), in a fresh page: with the
+    // view open its renderer still animates and the answers wait for its frames
+    await session.execute("location.reload(); return true;");
+    await new Promise((r) => setTimeout(r, 300));
+    await session.waitForPage();
     const timed = async (cmd, args) => {
       const ms = [];
       for (let i = 0; i < 5; i++) {

@@ -44,10 +44,7 @@ export interface ViewNode {
 }
 
 export interface ViewLink {
-  /**
-   * The ends' ids; `source` and `target` name the node objects once the renderer has the links
-   * (instance links name them from the start, so the renderer need not look the ends up).
-   */
+  /** The ends' ids (the renderer replaces `source` and `target` with the node objects). */
   from: string;
   to: string;
   source: string | ViewNode;
@@ -110,15 +107,7 @@ export function schemaGraph(types: readonly ObjectType[]): ViewGraph {
     for (const l of t.links) {
       const b = known.get(l.targetType);
       if (b === undefined) continue;
-      links.push({
-        from: t.apiName,
-        to: l.targetType,
-        source: t.apiName,
-        target: l.targetType,
-        text: l.display || l.apiName,
-        inferred: false,
-        cardinality: l.cardinality,
-      });
+      links.push({ from: t.apiName, to: l.targetType, source: t.apiName, target: l.targetType, text: l.display || l.apiName, inferred: false, cardinality: l.cardinality });
       const pair = pairOf(known.get(t.apiName)!, b, nodes.length);
       if (pair >= 0) ends.push(pair);
     }
@@ -141,16 +130,9 @@ export function instanceGraph(graph: OntologyGraph): ViewGraph {
     const a = known.get(e.source);
     const b = known.get(e.target);
     if (a === undefined || b === undefined) continue;
-    // every link with the same fields, so that the renderer's accessors meet one shape
-    links.push({
-      from: e.source,
-      to: e.target,
-      source: nodes[a],
-      target: nodes[b],
-      text: e.predicate,
-      inferred: e.inferred,
-      rule: e.rule || undefined,
-    });
+    const l: ViewLink = { from: e.source, to: e.target, source: e.source, target: e.target, text: e.predicate, inferred: e.inferred };
+    if (e.rule) l.rule = e.rule;
+    links.push(l);
     const pair = pairOf(a, b, nodes.length);
     if (pair >= 0) ends[count++] = pair;
   }
@@ -228,8 +210,7 @@ export function labelColour(n: ViewNode, selected: string | null, highlight: Set
 
 export const nodeLabelText = (n: ViewNode, mode: GraphMode): string => (mode === "schema" && n.icon ? `${n.icon} ${n.name}` : n.name);
 
-export const touches = (l: ViewLink, selected: string | null): boolean =>
-  selected != null && (endId(l.source) === selected || endId(l.target) === selected);
+export const touches = (l: ViewLink, selected: string | null): boolean => selected != null && (endId(l.source) === selected || endId(l.target) === selected);
 
 export function linkColour(l: ViewLink, selected: string | null): string {
   if (selected == null) return GRAPH_STYLE.link;

@@ -1,8 +1,8 @@
-// What the canvas hands the renderer and draws over its frame. The renderer gets the view's own
-// nodes and links carrying their drawing values (value, radius, colour, width), set once per data
-// or selection change, so its per-frame accessors only read fields. The dashed (inferred) links,
-// the arrows and the texts are drawn here in batched passes culled to the visible part of the
-// canvas.
+// What the canvas hands the renderer and draws over its frame. The renderer gets its own copies of
+// the nodes and links carrying their drawing values (value, radius, colour, width), worked out
+// once per data or selection change, so its per-frame accessors only read fields. The dashed
+// (inferred) links, the arrows and the texts are drawn here in batched passes culled to the
+// visible part of the canvas.
 import {
   GRAPH_STYLE as S,
   highlightSet,
@@ -64,28 +64,48 @@ export interface Paint {
 }
 
 /**
- * The view's nodes and links with their drawing values, for the renderer, which places the nodes
- * and links the links to them in place (no copies: at tens of thousands of records copying was
- * much of the time before the first frame). Given the same graph again, the values are set anew
- * and the nodes keep their places.
+ * The renderer's copies of the view's nodes and links (it places and links them itself), every
+ * field named so that all copies share one shape.
  */
 export function rendererData(graph: ViewGraph): RendererData {
   const { mode } = graph;
-  const nodes = graph.nodes as PlacedNode[];
-  for (const n of nodes) {
+  const nodes: PlacedNode[] = new Array(graph.nodes.length);
+  for (let i = 0; i < nodes.length; i++) {
+    const n = graph.nodes[i];
     const val = nodeValue(n, mode);
-    n.val = val;
-    n.r = Math.sqrt(val) * S.nodeRelSize;
-    n.colour = "";
+    nodes[i] = {
+      id: n.id,
+      name: n.name,
+      degree: n.degree,
+      entity: n.entity,
+      objectType: n.objectType,
+      propCount: n.propCount,
+      icon: n.icon,
+      val,
+      r: Math.sqrt(val) * S.nodeRelSize,
+      colour: "",
+    };
   }
-  const links = graph.links as PlacedLink[];
+  const links: PlacedLink[] = new Array(graph.links.length);
   const inferred: PlacedLink[] = [];
-  for (const l of links) {
-    l.colour = S.link;
-    l.width = 1;
-    l.arrow = 3;
-    l.paint = l.inferred ? "replace" : undefined;
-    if (l.inferred) inferred.push(l);
+  for (let i = 0; i < links.length; i++) {
+    const l = graph.links[i];
+    const placed: PlacedLink = {
+      from: l.from,
+      to: l.to,
+      source: l.from,
+      target: l.to,
+      text: l.text,
+      inferred: l.inferred,
+      rule: l.rule,
+      cardinality: l.cardinality,
+      colour: S.link,
+      width: 1,
+      arrow: 3,
+      paint: l.inferred ? "replace" : undefined,
+    };
+    links[i] = placed;
+    if (l.inferred) inferred.push(placed);
   }
   return { mode, nodes, links, inferred };
 }

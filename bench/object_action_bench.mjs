@@ -11,21 +11,15 @@
 // - the action end to end, with the reasoning refresh over the whole graph (reported).
 // Driven by WebDriver. Results: bench/results/object-action.txt.
 //   bench/object_action_bench.sh [runs]   (default 9; needs the build's application)
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { cpus, loadavg, tmpdir } from "node:os";
+import { mkdirSync, writeFileSync } from "node:fs";
+import { cpus, loadavg } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
-import {
-  bundleForPage,
-  median,
-  report,
-  requireWeb,
-  web,
-} from "./lib/pages.mjs";
+import { startDesktop } from "./lib/desktop.mjs";
+import { bundleForPage, median, report } from "./lib/pages.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
-const { runnerImport } = requireWeb("vite");
 const RUNS = Number(process.argv[2] ?? 9);
 const PUMPS = 18_000;
 const TANKS = 2_000;
@@ -234,25 +228,16 @@ const timedBare = (session, root, a) =>
   );
 
 async function main() {
-  if (!process.env.ORVANE_EXE || !process.env.DISPLAY)
-    throw new Error(
-      "set ORVANE_EXE and DISPLAY (bench/object_action_bench.sh does)",
-    );
   const { lines, say } = report();
-  const { Driver, tempHome } = (
-    await runnerImport(join(web, "e2e", "desktop", "webdriver.ts"))
-  ).module;
   const code = await bundleForPage(
     resolve(here, "lib/object_action_page.ts"),
     "ObjectActionBench",
   );
-  const home = tempHome();
-  const folder = mkdtempSync(join(tmpdir(), "orvane-bench-objaction-"));
-  writeFileSync(join(folder, "Readme.md"), "# Plant\n");
-  const driver = await Driver.start(home.env);
+  const { session, folder, close } = await startDesktop(
+    "objaction",
+    "# Plant\n",
+  );
   try {
-    const session = await driver.newSession();
-    await session.waitForPage();
     await session.execute(
       `const s = document.createElement("script"); s.textContent = arguments[0]; document.head.appendChild(s); return true;`,
       [code],
@@ -290,11 +275,8 @@ async function main() {
       `  the action's own work (no refresh)          ${ms(median(action))}   ${ratio.toFixed(2)} × the bare apply and log (target at most 1.5 ×: ${ratio <= 1.5 ? "yes" : "NO"})`,
     );
     say(`  the action end to end, with the refresh     ${ms(median(full))}`);
-    await session.end();
   } finally {
-    driver.stop();
-    home.dispose();
-    rmSync(folder, { recursive: true, force: true });
+    await close();
   }
   mkdirSync(join(here, "results"), { recursive: true });
   writeFileSync(

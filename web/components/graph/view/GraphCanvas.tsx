@@ -29,6 +29,20 @@ export interface GraphCanvasProps {
 
 const colourOf = (n: PlacedNode) => n.colour;
 
+let rendererModule: Promise<typeof import("force-graph")> | null = null;
+
+/**
+ * The renderer's module, fetched on first use and kept; a failed fetch is tried again by the next
+ * caller. The view asks for it as it opens, so the fetch runs while the database is read.
+ */
+export function loadRenderer(): Promise<typeof import("force-graph")> {
+  rendererModule ??= import("force-graph").catch((error: unknown) => {
+    rendererModule = null;
+    throw error;
+  });
+  return rendererModule;
+}
+
 /** What the renderer was last given. */
 interface Shown {
   graph: ViewGraph;
@@ -37,7 +51,14 @@ interface Shown {
 }
 
 /** Gives the renderer `graph` (when it is new) and the drawing values for `selected`. */
-function show(fg: Renderer, shown: MutableRefObject<Shown | null>, paint: MutableRefObject<Paint | null>, graph: ViewGraph, selected: string | null, fitPending: MutableRefObject<boolean>): void {
+function show(
+  fg: Renderer,
+  shown: MutableRefObject<Shown | null>,
+  paint: MutableRefObject<Paint | null>,
+  graph: ViewGraph,
+  selected: string | null,
+  fitPending: MutableRefObject<boolean>,
+): void {
   const last = shown.current;
   if (last && last.graph === graph && last.selected === selected) return;
   const fresh = !last || last.graph !== graph;
@@ -68,7 +89,7 @@ export function GraphCanvas({ graph, selected, onSelect, controls }: GraphCanvas
   useEffect(() => {
     let live = true;
     let observer: ResizeObserver | null = null;
-    void import("force-graph").then(({ default: ForceGraph }) => {
+    void loadRenderer().then(({ default: ForceGraph }) => {
       const el = box.current;
       if (!live || !el) return;
       const g: Renderer = new ForceGraph(el);

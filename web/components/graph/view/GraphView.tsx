@@ -22,6 +22,7 @@ import type { AiProfile } from "@/lib/settings";
 
 import { OntologyExplorer, type AnalyzeType } from "../explorer/OntologyExplorer";
 import { CypherConsole } from "./CypherConsole";
+import { loadRenderer } from "./GraphCanvas";
 import { GraphDetail } from "./GraphDetail";
 import { GraphHeader } from "./GraphHeader";
 import { RecoveredBanner, RunProgress } from "./GraphPanels";
@@ -119,6 +120,11 @@ export function GraphView(props: GraphViewProps) {
   };
   const showCanvas = mode === "instance" || view === "graph";
   const run = mode === "instance" ? props.ontology : props.schema;
+  // the renderer is fetched beside the database reads rather than after them; a failed fetch is
+  // tried again when the canvas mounts
+  useEffect(() => {
+    if (showCanvas) loadRenderer().catch(() => {});
+  }, [showCanvas]);
 
   return (
     <div className="orv-graph__overlay" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>

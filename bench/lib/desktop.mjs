@@ -1,0 +1,54 @@
+// What the desktop benchmarks share: the application started by WebKitWebDriver (the tests' own
+// client, loaded from its TypeScript source) with a private home, a fresh workspace folder holding
+// one note, and a session whose page has mounted. Run under bench/lib/desktop_node.sh, which sets
+// ORVANE_EXE and DISPLAY.
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+import { requireWeb, web } from "./pages.mjs";
+
+/**
+ * Starts the application on a workspace folder "orvane-bench-<name>-*" whose "Readme.md" holds
+ * `readme`; answers { session, folder, close }. `close` ends the session, stops the driver (and
+ * with it the application) and removes the home and the folder.
+ */
+export async function startDesktop(name, readme) {
+  if (!process.env.ORVANE_EXE || !process.env.DISPLAY)
+    throw new Error(
+      `set ORVANE_EXE and DISPLAY (bench/lib/desktop_node.sh does)`,
+    );
+  const { runnerImport } = requireWeb("vite");
+  const { Driver, tempHome } = (
+    await runnerImport(join(web, "e2e", "desktop", "webdriver.ts"))
+  ).module;
+  const home = tempHome();
+  const folder = mkdtempSync(join(tmpdir(), `orvane-bench-${name}-`));
+  writeFileSync(join(folder, "Readme.md"), readme);
+  const dispose = () => {
+    home.dispose();
+    rmSync(folder, { recursive: true, force: true });
+  };
+  let driver;
+  try {
+    driver = await Driver.start(home.env);
+    const session = await driver.newSession();
+    await session.waitForPage();
+    return {
+      session,
+      folder,
+      close: async () => {
+        try {
+          await session.end();
+        } finally {
+          driver.stop();
+          dispose();
+        }
+      },
+    };
+  } catch (error) {
+    driver?.stop();
+    dispose();
+    throw error;
+  }
+}

@@ -4,12 +4,13 @@
 import { BlockNoteEditor } from "@blocknote/core";
 import { EditorState, TextSelection, type Transaction } from "@tiptap/pm/state";
 import type { Decoration, DecorationSet } from "@tiptap/pm/view";
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 
 import { translator } from "@/lib/i18n";
 
 import { mermaidWidgetKey } from "../../lib/editor/embeds";
 
+import { openedEditors } from "./openedEditors";
 import { editorSchema } from "./schema";
 import { createLinkContext, linkExtensions } from "./extensions";
 import { audioEmbedKey } from "./extensions/audioEmbed";
@@ -31,16 +32,7 @@ const KEYS = Object.entries({
   orvLinkPreview: linkPreviewKey,
 });
 
-// Every editor is taken down after its case, so none of its deferred DOM reads runs after the
-// test environment is gone.
-const opened: BlockNoteEditor<never, never, never>[] = [];
-afterEach(() => {
-  for (const editor of opened.splice(0)) {
-    editor.unmount();
-    editor._tiptapEditor.destroy();
-  }
-  document.body.replaceChildren();
-});
+const opened = openedEditors();
 
 /** An editor over `markdown`, its blocks placed after it is shown, or before (as a note opens). */
 async function open(markdown: string, placedFirst = false) {

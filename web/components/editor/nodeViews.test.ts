@@ -1,22 +1,16 @@
 // The quick block views draw exactly the DOM the library's own views draw, as a note opens and
 // after its blocks change.
 import { BlockNoteEditor, type PartialBlock } from "@blocknote/core";
-import { afterEach, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 
 import { installFastNodeViews } from "../../lib/editor/nodeViews";
+import { openedEditors } from "./openedEditors";
 import { editorSchema } from "./schema";
 
 window.matchMedia ??= (q: string) =>
   ({ matches: false, media: q, addEventListener() {}, removeEventListener() {}, addListener() {}, removeListener() {} }) as unknown as MediaQueryList;
 
-const opened: BlockNoteEditor<never, never, never>[] = [];
-afterEach(() => {
-  for (const editor of opened.splice(0)) {
-    editor.unmount();
-    editor._tiptapEditor.destroy();
-  }
-  document.body.replaceChildren();
-});
+const opened = openedEditors();
 
 type Blocks = PartialBlock<typeof editorSchema.blockSchema, typeof editorSchema.inlineContentSchema, typeof editorSchema.styleSchema>[];
 

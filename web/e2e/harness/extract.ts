@@ -1,8 +1,7 @@
 // Text extraction in a real page (headless Chromium, the desktop's web view): over contents given
 // as Base64, or over a workspace file read through the page's own back end. Reports whether the
 // page has what the routes lean on (pdf.js in a worker of its own, raw DEFLATE decompression).
-import { extractText } from "@/lib/extract";
-import { pdfText } from "@/lib/extract/pdf";
+import { extractText, pdfText } from "@/lib/extract";
 import { base64ToBytes, getWorkspaceApi } from "@/lib/workspace";
 
 export { extractText };

@@ -1,7 +1,7 @@
 // Plain text from PDF, Office, Hangul and mind-map files (and any text file).
 export { extractText, extractTextFromBytes } from "./extract";
 export { finishText, MAX_TEXT } from "./finish";
-export { MAX_PDF_CHARS, MAX_PDF_PAGES } from "./pdf";
+export { MAX_PDF_CHARS, MAX_PDF_PAGES, pdfText } from "./pdf";
 export { PART_LIMIT } from "./office";
 export { SECTION_LIMIT, readCompoundFile } from "./hwp";
 export { decodeEntities, elements, elementTexts, splitAt, numberedParts, partNumber } from "./xml";

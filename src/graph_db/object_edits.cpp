@@ -163,9 +163,9 @@ class EditBatch {
   json affected_ = json::array();
 };
 
-json append_edit_log(const Args& args, Connection& conn) {
-  const json& entries = args.value("entries");
-  if (entries.empty()) return {{"appended", 0}};
+// Appends decoded EditLogEntryDto records; an id already logged keeps its first content.
+std::size_t append_entries(Connection& conn, const json& entries) {
+  if (entries.empty()) return 0;
   auto statement = step("prepare edit-log append", [&] {
     return conn.prepare(
         "MERGE (l:EditLog {id: $id}) ON CREATE SET l.at=$at, l.invocation=$inv, l.action=$action, l.objectType=$ot, "
@@ -185,7 +185,51 @@ json append_edit_log(const Args& args, Connection& conn) {
     });
     ++appended;
   }
-  return {{"appended", appended}};
+  return appended;
+}
+
+json append_edit_log(const Args& args, Connection& conn) { return {{"appended", append_entries(conn, args.value("entries"))}}; }
+
+// The log entries of a committed batch's `affected` list, all under the run's invocation.
+json run_entries(const json& affected, const json& run) {
+  json entries = json::array();
+  const auto& invocation = run["invocation"].get_ref<const std::string&>();
+  for (std::size_t i = 0; i < affected.size(); ++i) {
+    entries.push_back({{"id", invocation + ":" + std::to_string(i)},
+                       {"at", run["at"]},
+                       {"invocation", invocation},
+                       {"action", run["action"]},
+                       {"objectType", run["objectType"]},
+                       {"op", affected[i]["op"]},
+                       {"targetId", affected[i]["id"]}});
+  }
+  return entries;
+}
+
+json apply_checked_edits(const Args& args, Connection& conn, const EntityRefresh& refresh) {
+  if (args.has("checks")) {
+    // The command holds the database lock throughout: nothing can write between the counts and the batch.
+    if (auto refused = first_found_relation(conn, args.value("checks"))) {
+      json answer = EditBatch(conn, refresh).result();
+      answer["refusedCheck"] = *refused;
+      return answer;
+    }
+  }
+  json answer = apply_object_edits(conn, args.value("edits"), refresh);
+  if (args.has("log")) {
+    std::size_t logged = 0;
+    if (!answer["affected"].empty() && !args.value("log")["invocation"].get_ref<const std::string&>().empty()) {
+      try {
+        // one transaction: the entries are all logged or none is
+        in_transaction(conn, [&] { logged = append_entries(conn, run_entries(answer["affected"], args.value("log"))); },
+                       "edit log");
+      } catch (const std::exception&) {
+        logged = 0;  // the batch is committed; only its log entries are lost
+      }
+    }
+    answer["logged"] = logged;
+  }
+  return answer;
 }
 
 json list_edit_log(const Args& args, Connection& conn) {
@@ -232,7 +276,7 @@ json apply_object_edits(Connection& conn, const json& edits, const EntityRefresh
 
 void register_object_edit_commands(Dispatcher& dispatcher, const EntityRefresh& refresh) {
   register_framed(dispatcher, "graphdb_apply_object_edits", Frame::R, [refresh](const Args& args, Connection& conn) {
-    return apply_object_edits(conn, args.value("edits"), refresh);
+    return apply_checked_edits(args, conn, refresh);
   });
   register_framed(dispatcher, "graphdb_append_edit_log", Frame::R, append_edit_log);
   register_framed(dispatcher, "graphdb_list_edit_log", Frame::S, list_edit_log);

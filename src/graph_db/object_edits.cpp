@@ -206,7 +206,11 @@ json run_entries(const json& affected, const json& run) {
   return entries;
 }
 
+// A log write that failed inside the batch's transaction.
+struct LogWriteFailed {};
+
 json apply_checked_edits(const Args& args, Connection& conn, const EntityRefresh& refresh) {
+  const json& edits = args.value("edits");
   if (args.has("checks")) {
     // The command holds the database lock throughout: nothing can write between the counts and the batch.
     if (auto refused = first_found_relation(conn, args.value("checks"))) {
@@ -215,21 +219,36 @@ json apply_checked_edits(const Args& args, Connection& conn, const EntityRefresh
       return answer;
     }
   }
-  json answer = apply_object_edits(conn, args.value("edits"), refresh);
-  if (args.has("log")) {
-    std::size_t logged = 0;
-    if (!answer["affected"].empty() && !args.value("log")["invocation"].get_ref<const std::string&>().empty()) {
-      try {
-        // one transaction: the entries are all logged or none is
-        in_transaction(conn, [&] { logged = append_entries(conn, run_entries(answer["affected"], args.value("log"))); },
-                       "edit log");
-      } catch (const std::exception&) {
-        logged = 0;  // the batch is committed; only its log entries are lost
-      }
-    }
-    answer["logged"] = logged;
+  if (!args.has("log")) return apply_object_edits(conn, edits, refresh);
+  const json& run = args.value("log");
+  if (run["invocation"].get_ref<const std::string&>().empty()) {
+    json answer = apply_object_edits(conn, edits, refresh);
+    answer["logged"] = 0;
+    return answer;
   }
-  return answer;
+  // The log entries go in the batch's own transaction (one commit). When they fail, that
+  // transaction is gone: the batch is applied again without them, since a lost log entry never
+  // fails the batch. A failing edit fails the call as without a log.
+  try {
+    EditBatch batch(conn, refresh);
+    std::size_t logged = 0;
+    in_transaction(conn, [&] {
+      for (const json& edit : edits) batch.apply(edit);
+      const json affected = batch.result()["affected"];
+      try {
+        logged = append_entries(conn, run_entries(affected, run));
+      } catch (const std::exception&) {
+        throw LogWriteFailed{};
+      }
+    });
+    json answer = batch.result();
+    answer["logged"] = logged;
+    return answer;
+  } catch (const LogWriteFailed&) {
+    json answer = apply_object_edits(conn, edits, refresh);
+    answer["logged"] = 0;
+    return answer;
+  }
 }
 
 json list_edit_log(const Args& args, Connection& conn) {

@@ -37,10 +37,10 @@
 //     with zero counts and `refusedCheck`, that check's index. Otherwise the batch in one
 //     transaction; the first failing edit (a statement, a version conflict, an embedding) rolls
 //     all of it back and is the answer. Answers ObjectEditResultOut. With `log` {invocation, at,
-//     action, objectType}, the committed batch's affected objects are then logged as
+//     action, objectType}, the batch's affected objects are logged in its transaction as
 //     graphdb_append_edit_log logs them, entry i with id "<invocation>:<i>", op and targetId from
-//     `affected`; the answer's `logged` is the number appended, 0 when the log write failed (a
-//     lost log entry never fails the applied batch).
+//     `affected`; the answer's `logged` is the number appended. When the log write fails, the
+//     batch is applied again without it and `logged` is 0 (a lost log entry never fails the batch).
 //   graphdb_append_edit_log {root, entries: EditLogEntryDto[]} (frame R): an id already logged
 //     keeps its first content; answers {appended}, the entries with an id.
 //   graphdb_list_edit_log {targetId, limit} (frame S): newest first, at most 1..2000 entries.

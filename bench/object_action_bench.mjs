@@ -4,8 +4,8 @@
 // (a new pump, a change of the referenced pump pinned at its version, two new relations with
 // their cardinality checks, the deletion of an old relation). Timed in the same run, alternating:
 // - the action's own work without the reasoning refresh: schema read, argument checks, the two
-//   references read (one call), the link checks and the three database checks (one call), the
-//   batch and its log;
+//   references read (one call), the link checks, then the three database checks, the batch and
+//   its log (one call);
 // - the bare apply and log of the same five edits through the same client (the peer).
 //   Target: the action at most 1.5 × the bare apply and log.
 // - the action end to end, with the reasoning refresh over the whole graph (reported).
@@ -23,7 +23,9 @@ const here = dirname(fileURLToPath(import.meta.url));
 const RUNS = Number(process.argv[2] ?? 9);
 const PUMPS = 18_000;
 const TANKS = 2_000;
-const BATCH = 500;
+// rows a Cypher statement of the load; entities that share one source note
+const BATCH = 2_000;
+const SOURCE_EVERY = 500;
 
 const inPage = async (session, body, args = []) => {
   const got = await session.executeAsync(
@@ -110,60 +112,84 @@ const SCHEMA = [
   },
 ];
 
+/** A Cypher string literal. */
+const lit = (text) => `'${text.replace(/\\/g, "\\\\").replace(/'/g, "\\'")}'`;
+
+/**
+ * The fixture, as the ingest and binding commands store it (their sources list, bound type, key
+ * and props, version 0), written through the Cypher command in statements of BATCH rows (the
+ * ingest command merges row by row, each its own commit: a quarter of an hour for this fixture);
+ * then every entity's embedding through the reindex command, and the schema. The sources are
+ * those of the former load, one note per 500 entities.
+ */
 async function load(session, root) {
-  await inPage(
-    session,
-    `await window.__ORVANE__.invoke("graphdb_open", { root: input[0] });`,
-    [root],
-  );
+  const invoke = async (cmd, args) => {
+    const got = await inPage(session, `return await window.__ORVANE__.invoke(input[0], input[1]);`, [cmd, args]);
+    return got;
+  };
+  const query = (cypher) => invoke("graphdb_query", { root, cypher });
+  const opened = await invoke("graphdb_open", { root });
+  if (!opened?.connected) throw new Error(`open: ${JSON.stringify(opened)}`);
+  for (const cypher of [
+    "MATCH ()-[r:INFERRED_REL]->() DELETE r",
+    "MATCH (v:OntologyViolation) DELETE v",
+    "MATCH ()-[r:REL]->() DELETE r",
+    "MATCH (e:Entity) DELETE e",
+  ])
+    await query(cypher);
   const all = [
     ...Array.from({ length: PUMPS }, (_, i) => ({
       id: `obj:pump:p-${i}`,
       type: "Pump",
       key: `p-${i}`,
+      props: { flow: 1, tag: `p-${i}` },
     })),
     ...Array.from({ length: TANKS }, (_, i) => ({
       id: `obj:tank:t-${i}`,
       type: "Tank",
       key: `t-${i}`,
+      props: { name: `t-${i}` },
     })),
-  ];
+  ].map((e, i) => ({
+    ...e,
+    docs: JSON.stringify([{ kind: "note", ref: `Plant${i - (i % SOURCE_EVERY)}.md`, title: "Plant" }]),
+  }));
   for (let at = 0; at < all.length; at += BATCH) {
-    const slice = all.slice(at, at + BATCH);
-    const entities = slice.map((e) => ({
-      id: e.id,
-      kind: "object",
-      name: e.key,
-      type: e.type,
-      summary: "",
-      attrs: "",
-    }));
-    const relations = slice
-      .filter((e) => e.type === "Pump")
-      .map((e) => ({
-        source: e.id,
-        target: `obj:tank:t-${Number(e.key.slice(2)) % TANKS}`,
-        predicate: "feeds",
-      }));
-    const bindings = slice.map((e) => ({
-      id: e.id,
-      objectType: e.type,
-      primaryKey: e.key,
-      props: e.type === "Pump" ? { tag: e.key, flow: 1 } : { name: e.key },
-    }));
-    // two calls per batch, each well inside the driver's 30 s script limit
-    await inPage(
-      session,
-      `const [root, entities, relations, at] = input;
-       await window.__ORVANE__.invoke("graphdb_ingest_ontology", { root, entities, relations, source: { kind: "note", ref: "Plant" + at + ".md", title: "Plant" }, reset: at === 0 });`,
-      [root, entities, relations, at],
-    );
-    await inPage(
-      session,
-      `await window.__ORVANE__.invoke("graphdb_bind_instances", { root: input[0], bindings: input[1] });`,
-      [root, bindings],
+    const rows = all
+      .slice(at, at + BATCH)
+      .map((e) => `{id: ${lit(e.id)}, name: ${lit(e.key)}, type: ${lit(e.type)}, docs: ${lit(e.docs)}, props: ${lit(JSON.stringify(e.props))}}`);
+    await query(
+      `UNWIND [${rows.join(", ")}] AS r CREATE (:Entity {id: r.id, kind: 'object', name: r.name, type: r.type, summary: '', attrs: '', docs: r.docs, ` +
+        `objectType: r.type, primaryKey: r.name, props: r.props, version: 0, embedding: '', inferredTypes: '[]'})`,
     );
   }
+  // each pump feeds one tank, the relation listing the pump's source
+  const pumps = all.filter((e) => e.type === "Pump");
+  for (let at = 0; at < pumps.length; at += BATCH) {
+    const rows = pumps
+      .slice(at, at + BATCH)
+      .map((e) => `{s: ${lit(e.id)}, t: ${lit(`obj:tank:t-${Number(e.key.slice(2)) % TANKS}`)}, doc: ${lit(e.docs)}}`);
+    await query(
+      `UNWIND [${rows.join(", ")}] AS r MATCH (a:Entity {id: r.s}), (b:Entity {id: r.t}) CREATE (a)-[:REL {predicate: 'feeds', doc: r.doc}]->(b)`,
+    );
+  }
+  // the reindex may outlast the driver's 30 s script limit: started in the page, then polled
+  await inPage(
+    session,
+    `window.__reindexed = null;
+     window.__ORVANE__.invoke("graphdb_reindex_embeddings", { root: input[0] }).then((v) => (window.__reindexed = { v }), (e) => (window.__reindexed = { e: String(e) }));`,
+    [root],
+  );
+  for (;;) {
+    const done = await inPage(session, `return window.__reindexed;`);
+    if (done?.e) throw new Error(`reindex: ${done.e}`);
+    if (done) break;
+    await new Promise((r) => setTimeout(r, 500));
+  }
+  const stats = await invoke("graphdb_ontology_stats", { root });
+  const relations = await query("MATCH ()-[r:REL]->() RETURN count(r)");
+  if (stats.objects !== PUMPS + TANKS || relations.rows[0][0] !== PUMPS)
+    throw new Error(`fixture: ${JSON.stringify(stats)}, ${JSON.stringify(relations.rows)}`);
   await inPage(
     session,
     `const { graphClient, normalizeObjectType } = window.ObjectActionBench;

@@ -163,9 +163,9 @@ class EditBatch {
   json affected_ = json::array();
 };
 
-json append_edit_log(const Args& args, Connection& conn) {
-  const json& entries = args.value("entries");
-  if (entries.empty()) return {{"appended", 0}};
+// Appends decoded EditLogEntryDto records; an id already logged keeps its first content.
+std::size_t append_entries(Connection& conn, const json& entries) {
+  if (entries.empty()) return 0;
   auto statement = step("prepare edit-log append", [&] {
     return conn.prepare(
         "MERGE (l:EditLog {id: $id}) ON CREATE SET l.at=$at, l.invocation=$inv, l.action=$action, l.objectType=$ot, "
@@ -185,7 +185,70 @@ json append_edit_log(const Args& args, Connection& conn) {
     });
     ++appended;
   }
-  return {{"appended", appended}};
+  return appended;
+}
+
+json append_edit_log(const Args& args, Connection& conn) { return {{"appended", append_entries(conn, args.value("entries"))}}; }
+
+// The log entries of a committed batch's `affected` list, all under the run's invocation.
+json run_entries(const json& affected, const json& run) {
+  json entries = json::array();
+  const auto& invocation = run["invocation"].get_ref<const std::string&>();
+  for (std::size_t i = 0; i < affected.size(); ++i) {
+    entries.push_back({{"id", invocation + ":" + std::to_string(i)},
+                       {"at", run["at"]},
+                       {"invocation", invocation},
+                       {"action", run["action"]},
+                       {"objectType", run["objectType"]},
+                       {"op", affected[i]["op"]},
+                       {"targetId", affected[i]["id"]}});
+  }
+  return entries;
+}
+
+// A log write that failed inside the batch's transaction.
+struct LogWriteFailed {};
+
+json apply_checked_edits(const Args& args, Connection& conn, const EntityRefresh& refresh) {
+  const json& edits = args.value("edits");
+  if (args.has("checks")) {
+    // The command holds the database lock throughout: nothing can write between the counts and the batch.
+    if (auto refused = first_found_relation(conn, args.value("checks"))) {
+      json answer = EditBatch(conn, refresh).result();
+      answer["refusedCheck"] = *refused;
+      return answer;
+    }
+  }
+  if (!args.has("log")) return apply_object_edits(conn, edits, refresh);
+  const json& run = args.value("log");
+  if (run["invocation"].get_ref<const std::string&>().empty()) {
+    json answer = apply_object_edits(conn, edits, refresh);
+    answer["logged"] = 0;
+    return answer;
+  }
+  // The log entries go in the batch's own transaction (one commit). When they fail, that
+  // transaction is gone: the batch is applied again without them, since a lost log entry never
+  // fails the batch. A failing edit fails the call as without a log.
+  try {
+    EditBatch batch(conn, refresh);
+    std::size_t logged = 0;
+    in_transaction(conn, [&] {
+      for (const json& edit : edits) batch.apply(edit);
+      const json affected = batch.result()["affected"];
+      try {
+        logged = append_entries(conn, run_entries(affected, run));
+      } catch (const std::exception&) {
+        throw LogWriteFailed{};
+      }
+    });
+    json answer = batch.result();
+    answer["logged"] = logged;
+    return answer;
+  } catch (const LogWriteFailed&) {
+    json answer = apply_object_edits(conn, edits, refresh);
+    answer["logged"] = 0;
+    return answer;
+  }
 }
 
 json list_edit_log(const Args& args, Connection& conn) {
@@ -232,7 +295,7 @@ json apply_object_edits(Connection& conn, const json& edits, const EntityRefresh
 
 void register_object_edit_commands(Dispatcher& dispatcher, const EntityRefresh& refresh) {
   register_framed(dispatcher, "graphdb_apply_object_edits", Frame::R, [refresh](const Args& args, Connection& conn) {
-    return apply_object_edits(conn, args.value("edits"), refresh);
+    return apply_checked_edits(args, conn, refresh);
   });
   register_framed(dispatcher, "graphdb_append_edit_log", Frame::R, append_edit_log);
   register_framed(dispatcher, "graphdb_list_edit_log", Frame::S, list_edit_log);

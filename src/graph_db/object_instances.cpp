@@ -174,6 +174,18 @@ json count_relation_checks(const Args& args, Connection& conn) {
 
 }  // namespace
 
+std::optional<std::size_t> first_found_relation(Connection& conn, const json& checks) {
+  RelationCounter counter(conn);
+  for (std::size_t i = 0; i < checks.size(); ++i) {
+    const json& check = checks[i];
+    if (counter.count(check["id"].get<std::string>(), check["predicate"].get<std::string>(),
+                      check["otherId"].get<std::string>(), check["incoming"].get<bool>()) > 0) {
+      return i;
+    }
+  }
+  return std::nullopt;
+}
+
 void register_object_instance_commands(Dispatcher& dispatcher, const EntityRefresh& refresh) {
   register_framed(dispatcher, "graphdb_list_objects", Frame::S, list_objects);
   register_framed(dispatcher, "graphdb_get_object", Frame::S, get_object);

@@ -62,6 +62,9 @@ void register_records(Dispatcher& dispatcher) {
   std::vector<RecordField> log = {{"id", text}};
   for (const char* key : {"at", "invocation", "action", "objectType", "op", "targetId"}) log.push_back({key, text, false});
   record("EditLogEntryDto", field_record("EditLogEntryDto", std::move(log)));
+  std::vector<RecordField> run;
+  for (const char* key : {"invocation", "at", "action", "objectType"}) run.push_back({key, text});
+  record("EditLogRunDto", field_record("EditLogRunDto", std::move(run)));
   record("InferredTypeDto",
          field_record("InferredTypeDto", {{"entityId", text}, {"types", ArgType::parse("string[]"), false}}));
   record("InferredRelationDto", field_record("InferredRelationDto", {{"source", text},

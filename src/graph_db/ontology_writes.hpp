@@ -30,9 +30,17 @@
 //     check {id, predicate, otherId, incoming}, in order, in one call.
 //
 // Object edits and their log
-//   graphdb_apply_object_edits {root, edits: ObjectEditDto[]} (frame R): the batch in one
+//   graphdb_apply_object_edits {root, edits: ObjectEditDto[], checks?: RelationCheckDto[],
+//       log?: EditLogRunDto} (frame R): first the relation checks, counted as
+//     graphdb_count_relation_checks counts them, in order, under the same locks: the first that
+//     finds a relation refuses the batch, nothing written, and the answer is ObjectEditResultOut
+//     with zero counts and `refusedCheck`, that check's index. Otherwise the batch in one
 //     transaction; the first failing edit (a statement, a version conflict, an embedding) rolls
-//     all of it back and is the answer. Answers ObjectEditResultOut.
+//     all of it back and is the answer. Answers ObjectEditResultOut. With `log` {invocation, at,
+//     action, objectType}, the batch's affected objects are logged in its transaction as
+//     graphdb_append_edit_log logs them, entry i with id "<invocation>:<i>", op and targetId from
+//     `affected`; the answer's `logged` is the number appended. When the log write fails, the
+//     batch is applied again without it and `logged` is 0 (a lost log entry never fails the batch).
 //   graphdb_append_edit_log {root, entries: EditLogEntryDto[]} (frame R): an id already logged
 //     keeps its first content; answers {appended}, the entries with an id.
 //   graphdb_list_edit_log {targetId, limit} (frame S): newest first, at most 1..2000 entries.
@@ -67,6 +75,8 @@ void remove_ontology_source(Connection& conn, const std::string& kind, const std
 void rename_ontology_source(Connection& conn, const std::string& kind, const std::string& from,
                             const std::string& to);
 nlohmann::json apply_object_edits(Connection& conn, const nlohmann::json& edits, const EntityRefresh& refresh);
+// The index of the first of `checks` (decoded RelationCheckDto records) that counts a relation, or none.
+std::optional<std::size_t> first_found_relation(Connection& conn, const nlohmann::json& checks);
 nlohmann::json replace_ontology_inferences(Connection& conn, const nlohmann::json& types,
                                            const nlohmann::json& relations, const nlohmann::json& violations);
 

@@ -398,6 +398,82 @@ TEST_F(OntologyWrites, AConflictOrAFailedStatementLeavesNothing) {
   EXPECT_EQ(rows("MATCH (e:Entity) RETURN e.id, e.version ORDER BY e.id"), json::parse(R"([["obj:a",5],["obj:c",1]])"));
 }
 
+TEST_F(OntologyWrites, ChecksInTheBatchRefuseItWholeAndTheLogFollowsIt) {
+  edits({{{"op", "createObject"}, {"id", "obj:p"}, {"objectType", "Pump"}},
+         {{"op", "createObject"}, {"id", "obj:t1"}, {"objectType", "Tank"}},
+         {{"op", "createObject"}, {"id", "obj:t2"}, {"objectType", "Tank"}},
+         {{"op", "createRelation"}, {"source", "obj:p"}, {"target", "obj:t1"}, {"predicate", "feeds"}}});
+  auto check = [](const char* id, const char* predicate, const char* other, bool incoming) {
+    return json{{"id", id}, {"predicate", predicate}, {"otherId", other}, {"incoming", incoming}};
+  };
+  const json batch = {{{"op", "createObject"}, {"id", "obj:q"}, {"objectType", "Pump"}},
+                      {{"op", "modifyObject"}, {"id", "obj:p"}, {"props", {{"flow", 7}}}},
+                      {{"op", "createRelation"}, {"source", "obj:p"}, {"target", "obj:t2"}, {"predicate", "feeds"}},
+                      {{"op", "deleteRelation"}, {"source", "obj:p"}, {"target", "obj:t1"}, {"predicate", "feeds"}}};
+  const json log = {{"invocation", "inv-1"}, {"at", "2026-03-01T00:00:00.000Z"}, {"action", "service"}, {"objectType", "Pump"}};
+  auto apply = [&](json checks) {
+    return ok("graphdb_apply_object_edits", {{"root", "/w"}, {"edits", batch}, {"checks", checks}, {"log", log}});
+  };
+
+  // The first check that finds a relation refuses: nothing is written, the log included, even
+  // when the batch itself deletes that relation (the checks see the graph before the batch).
+  const json before = snapshot();
+  const json passing = check("obj:p", "feeds", "obj:t1", false);
+  for (const auto& [checks, index] : std::vector<std::pair<json, int>>{
+           {json::array({passing, check("obj:p", "feeds", "obj:t2", false), check("obj:t1", "feeds", "obj:x", true)}), 1},
+           {json::array({check("obj:t1", "feeds", "", true)}), 0},
+           {json::array({passing, passing, json::array({"obj:t1", "feeds", "obj:q", true})}), 2}}) {
+    EXPECT_EQ(apply(checks), json::parse(R"({"created":0,"modified":0,"deleted":0,"relationsCreated":0,
+                                             "relationsDeleted":0,"affected":[],"refusedCheck":)" +
+                                         std::to_string(index) + "}"))
+        << checks;
+    EXPECT_EQ(snapshot(), before);
+  }
+  EXPECT_NE(error("graphdb_apply_object_edits", {{"root", "/w"}, {"edits", batch}, {"checks", {{{"id", "obj:p"}}}}})
+                .find("missing field `predicate`"),
+            std::string::npos);
+
+  // Checks that find nothing: the batch applies and its affected objects are logged in order.
+  EXPECT_EQ(apply({passing, check("obj:t2", "feeds", "", true), check("obj:none", "feeds", "", false)}),
+            json::parse(R"({"created":1,"modified":1,"deleted":0,"relationsCreated":1,"relationsDeleted":1,"logged":2,
+                            "affected":[{"id":"obj:q","op":"createObject"},{"id":"obj:p","op":"modifyObject"}]})"));
+  EXPECT_EQ(rows("MATCH (a)-[r:REL]->(b) RETURN a.id, b.id"), json::parse(R"([["obj:p","obj:t2"]])"));
+  EXPECT_EQ(ok("graphdb_list_edit_log", {{"targetId", ""}, {"limit", 10}}),
+            json::parse(R"([{"id":"inv-1:1","at":"2026-03-01T00:00:00.000Z","invocation":"inv-1","action":"service","objectType":"Pump","op":"modifyObject","targetId":"obj:p"},
+                            {"id":"inv-1:0","at":"2026-03-01T00:00:00.000Z","invocation":"inv-1","action":"service","objectType":"Pump","op":"createObject","targetId":"obj:q"}])"));
+
+  // Relation edits alone log nothing; a log write that fails loses the entries, never the batch.
+  const json relation_only = {{{"op", "createRelation"}, {"source", "obj:q"}, {"target", "obj:t1"}, {"predicate", "backup"}}};
+  EXPECT_EQ(ok("graphdb_apply_object_edits", {{"root", "/w"}, {"edits", relation_only}, {"log", log}})["logged"], 0);
+  // Failing the n-th statement for n = 1, 2, ...: a failure in the batch fails the call with
+  // nothing written; one in the log write answers the applied batch with none of its entries.
+  json modify = {{"root", "/w"}, {"edits", json::array({{{"op", "modifyObject"}, {"id", "obj:q"}, {"props", {{"flow", 1}}}},
+                                                       {{"op", "modifyObject"}, {"id", "obj:p"}, {"props", {{"flow", 1}}}}})}};
+  modify["log"] = log;
+  bool lost_log = false;
+  for (std::size_t n = 1; n < 200 && !lost_log; ++n) {
+    const std::string invocation = "run-" + std::to_string(n);
+    modify["log"]["invocation"] = invocation;
+    const json unchanged = snapshot();
+    fail_nth_statement(n);
+    const Answer answer = commands.call("graphdb_apply_object_edits", modify);
+    const bool fired = injected_failure_fired();
+    fail_nth_statement(0);
+    ASSERT_TRUE(fired) << "the log write never failed";
+    if (!answer.ok) {
+      ASSERT_EQ(snapshot(), unchanged) << n << ": " << answer.value;
+    } else if (answer.value["logged"] == 0) {
+      lost_log = true;
+      EXPECT_EQ(answer.value["modified"], 2);
+      EXPECT_EQ(count("MATCH (l:EditLog {invocation: '" + invocation + "'}) RETURN count(l)"), 0u);
+    } else {
+      EXPECT_EQ(answer.value["logged"], 2) << "a failure the frame tolerates";
+    }
+  }
+  EXPECT_TRUE(lost_log);
+  EXPECT_EQ(one("MATCH (e:Entity {id: 'obj:q'}) RETURN e.props"), "{\"flow\":1}");
+}
+
 TEST_F(OntologyWrites, EditLogKeepsFirstContentAndListsNewestFirst) {
   auto entry = [](const std::string& id, const std::string& at, const std::string& target) {
     return json{{"id", id}, {"at", at}, {"invocation", "inv"}, {"action", "act"}, {"objectType", "Pump"}, {"op", "modifyObject"}, {"targetId", target}};

@@ -12,6 +12,7 @@ export type CommandRecordName =
   | "DesiredChannel"
   | "EdgeDto"
   | "EditLogEntryDto"
+  | "EditLogRunDto"
   | "EntityBindingDto"
   | "InferredRelationDto"
   | "InferredTypeDto"
@@ -341,6 +342,8 @@ export interface CommandArgs {
   graphdb_apply_object_edits: {
     root: string;
     edits: CommandRecord<"ObjectEditDto">[];
+    checks?: CommandRecord<"RelationCheckDto">[] | null;
+    log?: CommandRecord<"EditLogRunDto"> | null;
   };
   graphdb_bind_instances: {
     root: string;

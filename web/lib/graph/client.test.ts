@@ -102,6 +102,26 @@ describe("the graph client on the desktop", () => {
     expect(await graphClient.countRelationChecks("/w", [check, check, check])).toEqual([2, 0, 0]);
   });
 
+  it("sends a batch's checks as bare check records with its log, and reads which check refused", async () => {
+    const fake = desktop(() => ({ created: 0, affected: [], refusedCheck: 1, logged: "2" }));
+    const checks = [
+      { id: "a", predicate: "p", otherId: "b", incoming: false, message: "first" },
+      { id: "b", predicate: "p", otherId: "a", incoming: true, message: "second" },
+    ];
+    const log = { invocation: "inv", at: "2026-01-01T00:00:00.000Z", action: "act", objectType: "Pump" };
+    expect(await graphClient.applyObjectEdits("/w/", [{ op: "deleteObject", id: "a" }], { checks, log })).toEqual({
+      created: 0, modified: 0, deleted: 0, relationsCreated: 0, relationsDeleted: 0, affected: [], refusedCheck: 1,
+    });
+    expect(fake.calls).toEqual([
+      {
+        cmd: "graphdb_apply_object_edits",
+        args: { root: "/w", edits: [{ op: "deleteObject", id: "a" }], checks: checks.map(({ message: _m, ...c }) => c), log },
+      },
+    ]);
+    await graphClient.applyObjectEdits("/w", []);
+    expect(fake.calls.at(-1)?.args).toEqual({ root: "/w", edits: [] });
+  });
+
   it("passes a command's error text on as the rejection", async () => {
     desktop(() => {
       throw new Error("query failed: extensions cannot be installed or loaded here");

@@ -124,6 +124,14 @@ export interface RelationCheck {
   incoming: boolean;
 }
 
+/** What an applied batch is logged under: entry i gets the id "<invocation>:<i>". */
+export interface EditLogRun {
+  invocation: string;
+  at: string;
+  action: string;
+  objectType: string;
+}
+
 // The table's types check each argument object; the call itself goes out as any command's does.
 const call = <N extends CommandName>(cmd: N, args: CommandArgs[N]) => (invoke as (cmd: string, args: object) => Promise<unknown>)(cmd, args);
 
@@ -231,11 +239,32 @@ export const graphClient = {
   /** The instances of `ids` in one call, in order: each a record, or null when absent. */
   getObjects: (root: string, ids: string[]) =>
     read("graphdb_get_objects", { root: r(root), ids }, (a) => ids.map((_id, i) => instanceOrNull(list(a)[i])), () => ids.map(() => null)),
-  applyObjectEdits: (root: string, edits: object[]) =>
-    write("graphdb_apply_object_edits", { root: r(root), edits }, (a) => ({
-      ...counts(a, ["created", "modified", "deleted", "relationsCreated", "relationsDeleted"]),
-      affected: withId(field(a, "affected")).map((e) => ({ id: e.id as string, op: typeof e.op === "string" ? e.op : "modifyObject" })),
-    })),
+  /**
+   * Applies a batch in one transaction. With `checks`, the back end counts them first: the first
+   * that finds a relation refuses the batch, nothing written, and its index is `refusedCheck`.
+   * With `log`, the applied batch's affected objects are logged in the same call (`logged`
+   * entries; a lost log entry never fails the batch).
+   */
+  applyObjectEdits: (root: string, edits: object[], also: { checks?: RelationCheck[]; log?: EditLogRun } = {}) =>
+    write(
+      "graphdb_apply_object_edits",
+      {
+        root: r(root),
+        edits,
+        ...(also.checks ? { checks: also.checks.map(({ id, predicate, otherId, incoming }) => ({ id, predicate, otherId, incoming })) } : {}),
+        ...(also.log ? { log: also.log } : {}),
+      },
+      (a) => {
+        const refused = field(a, "refusedCheck");
+        const logged = field(a, "logged");
+        return {
+          ...counts(a, ["created", "modified", "deleted", "relationsCreated", "relationsDeleted"]),
+          affected: withId(field(a, "affected")).map((e) => ({ id: e.id as string, op: typeof e.op === "string" ? e.op : "modifyObject" })),
+          ...(typeof refused === "number" ? { refusedCheck: refused } : {}),
+          ...(typeof logged === "number" ? { logged } : {}),
+        };
+      },
+    ),
   bindInstances: (root: string, bindings: object[]) =>
     read("graphdb_bind_instances", { root: r(root), bindings }, (a) => counts(a, ["bound"]), () => ({ bound: 0 })),
   countRelations: (root: string, id: string, predicate: string, otherId: string, incoming: boolean) =>

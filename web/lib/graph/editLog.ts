@@ -1,7 +1,7 @@
 // The edit log as the front end writes and reads it: after every applied batch one entry per
 // affected object, all under one invocation id, written without ever failing the edit; and the
 // text of the assistant's edit-history tool.
-import type { GraphClient } from "./client";
+import type { EditLogRun, GraphClient } from "./client";
 
 export type EditLogClient = Pick<GraphClient, "appendEditLog" | "listEditLog">;
 export type EditClient = EditLogClient & Pick<GraphClient, "applyObjectEdits">;
@@ -31,7 +31,12 @@ export function newInvocationId(now = Date.now(), random = Math.random): string 
   return `inv-${now.toString(36)}-${random().toString(36).slice(2, 10)}`;
 }
 
-/** The entries of one batch, in the order of its `affected` list. */
+/** What a batch applied and logged in one call is logged under: a new invocation id and the time now. */
+export function editLogRun(from: { action: string; objectType: string }, at = new Date()): EditLogRun {
+  return { invocation: newInvocationId(), at: at.toISOString(), action: from.action, objectType: from.objectType };
+}
+
+/** The entries of one batch, in the order of its `affected` list (the back end makes the same from an `EditLogRun`). */
 export function editLogEntries(
   affected: readonly AffectedObject[],
   from: { action: string; objectType: string },
@@ -73,7 +78,7 @@ export async function applyLoggedEdits(client: EditClient, root: string, edits: 
 }
 
 /** The assistant's `object_edit_history`: "<n> edit(s)" [for "<id>"], a line break, the entries as JSON. */
-export async function objectEditHistory(client: EditLogClient, root: string, args: { objectId?: unknown; limit?: unknown }): Promise<string> {
+export async function objectEditHistory(client: Pick<EditLogClient, "listEditLog">, root: string, args: { objectId?: unknown; limit?: unknown }): Promise<string> {
   const id = typeof args.objectId === "string" ? args.objectId : "";
   const limit = typeof args.limit === "number" && args.limit > 0 ? Math.min(Math.floor(args.limit), 500) : 50;
   const entries = await client.listEditLog(root, id, limit);

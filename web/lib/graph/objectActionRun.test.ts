@@ -222,6 +222,44 @@ describe("executing an object action", () => {
     expect(drains.counts).toEqual([["obj:tank:t1", "drains", "obj:pump:b", true]]);
   });
 
+  it("sends the database checks with the batch and its log: the first in order that finds a relation refuses, nothing else happens", async () => {
+    const action = {
+      parameters: [ref("pump"), ref("tank", "Tank")],
+      operations: [
+        { op: "modifyObject", target: "{{pump}}", properties: { flow: "9" } },
+        relate("{{pump}}", "{{tank}}", "drains"),
+        relate("{{pump}}", "{{tank}}", "feeds"),
+      ],
+      effects: [{ kind: "createNote", title: "After" }],
+    };
+    const both = fakeActionGraph([pump([{ apiName: "act", ...action }]), tank], OBJECTS, [
+      ["obj:pump:a", "feeds", "obj:tank:t1"],
+      ["obj:pump:b", "drains", "obj:tank:t2"],
+    ]);
+    const s = setup(action);
+    const args = { pump: "obj:pump:a", tank: "obj:tank:t2" };
+    const refused = await executeObjectAction("/w", "Pump", "act", args, { ...s.deps, graph: both.graph });
+    expect(refused).toEqual({
+      ok: false,
+      error: "Tank.drains: ONE_TO_MANY — 대상이 이미 다른 소스에 연결되어 있습니다.",
+      ...{ created: 0, modified: 0, deleted: 0, relationsCreated: 0, relationsDeleted: 0 },
+      ...{ affected: [], effects: [], wrote: [], remindersChanged: false },
+    });
+    expect(both.counts).toEqual([["obj:tank:t2", "drains", "obj:pump:a", true]]);
+    expect([both.batches, both.logged, s.refreshed(), [...s.notes.keys()]]).toEqual([[], [], 0, []]);
+
+    // with only the feeds relation stored, the drains check passes and the feeds check refuses
+    expect(await executeObjectAction("/w", "Pump", "act", args, s.deps)).toMatchObject({
+      ok: false,
+      error: "Pump.feeds: MANY_TO_ONE — 소스가 이미 다른 대상에 연결되어 있습니다.",
+    });
+    expect(s.counts).toEqual([
+      ["obj:tank:t2", "drains", "obj:pump:a", true],
+      ["obj:pump:a", "feeds", "obj:tank:t2", false],
+    ]);
+    expect([s.batches, s.logged]).toEqual([[], []]);
+  });
+
   it.each([
     ["", "act", "objectType and action are required"],
     ["Valve", "act", 'No object type "Valve".'],

@@ -4,7 +4,7 @@
 // the edits go out as one batch, get logged and reasoned over, and the effects run in the
 // workspace. A refusal is a result with `ok` false; errors of the commands propagate.
 import { graphClient, type RelationCheck as CountedCheck } from "./client";
-import { CREATE_INSTANCE_ACTION, writeEditLog, type AffectedObject } from "./editLog";
+import { CREATE_INSTANCE_ACTION, editLogRun, type AffectedObject } from "./editLog";
 import { runEffects, defaultEffectServices, type EffectServices, type RenderedEffect } from "./actionEffects";
 import {
   coerceValue,
@@ -41,11 +41,9 @@ export interface ObjectActionResult {
 }
 
 // Every read here names its root, and the back end opens that root's database for it: the
-// schema read is the open.
-export type ActionGraphClient = Pick<
-  typeof graphClient,
-  "ontologySchema" | "getObjects" | "applyObjectEdits" | "appendEditLog" | "countRelationChecks"
->;
+// schema read is the open. An action costs three calls: the schema, the references, and the
+// batch with its database checks and its log.
+export type ActionGraphClient = Pick<typeof graphClient, "ontologySchema" | "getObjects" | "applyObjectEdits">;
 
 export interface ObjectActionDeps extends EffectServices {
   graph: ActionGraphClient;
@@ -270,15 +268,23 @@ export function linkChecks(edits: readonly ObjectEdit[], types: ReadonlyMap<stri
 
 const typeMap = (types: readonly ObjectType[]) => new Map(types.map((t) => [t.apiName, t]));
 
-/** Applies a non-empty batch, copies its counts, logs it and refreshes the reasoning. */
+/**
+ * Applies a non-empty batch after its database checks, in one call that also logs it; copies its
+ * counts and refreshes the reasoning. Answers the check that refused the batch, if one did.
+ */
 async function applyBatch(
   deps: ObjectActionDeps,
   root: string,
   edits: ObjectEdit[],
+  checks: readonly RelationCheck[],
   from: { action: string; objectType: string },
   result: ObjectActionResult,
-) {
-  const applied = await deps.graph.applyObjectEdits(root, edits);
+): Promise<RelationCheck | undefined> {
+  const applied = await deps.graph.applyObjectEdits(root, edits, {
+    ...(checks.length > 0 ? { checks: [...checks] } : {}),
+    log: editLogRun(from),
+  });
+  if (applied.refusedCheck !== undefined) return checks[applied.refusedCheck] ?? checks[0];
   Object.assign(result, {
     created: applied.created,
     modified: applied.modified,
@@ -287,12 +293,12 @@ async function applyBatch(
     relationsDeleted: applied.relationsDeleted,
     affected: applied.affected,
   });
-  await writeEditLog(deps.graph, root, applied.affected, from);
   try {
     await deps.refresh(root);
   } catch {
     // the reasoning catches up at the next change
   }
+  return undefined;
 }
 
 /** Runs the action `actionName` of the type `objectType` with `args` on the workspace `root`. */
@@ -341,15 +347,16 @@ export async function executeObjectAction(
   const typeOf = await typesInPlay(deps, root, edits, refs);
   const links = linkChecks(edits, types, typeOf);
   if (links.errors.length > 0) return refusal(`링크 스키마 위반으로 실행할 수 없습니다: ${links.errors.join("; ")}`);
-  // the checks are reads: asked in one call, the first in order that finds a relation refuses
-  const found = links.checks.length > 0 ? await deps.graph.countRelationChecks(root, links.checks) : [];
-  const failed = links.checks.find((_c, i) => found[i] > 0);
-  if (failed) return refusal(failed.message);
-
   pinVersions(edits, refs);
 
+  // The database checks go with the batch: the back end counts them in order before writing
+  // anything, and the first that finds a relation refuses it whole. (Checks come only from
+  // relation edits, so there is a batch whenever there are checks.)
   const result = emptyResult();
-  if (edits.length > 0) await applyBatch(deps, root, edits, { action: action.apiName, objectType: type.apiName }, result);
+  if (edits.length > 0) {
+    const refused = await applyBatch(deps, root, edits, links.checks, { action: action.apiName, objectType: type.apiName }, result);
+    if (refused) return refusal(refused.message);
+  }
   await runEffects(deps, root, effects, result);
   return result;
 }
@@ -423,6 +430,6 @@ export async function createObjectInstance(
     props,
   };
   const result = emptyResult();
-  await applyBatch(deps, root, [edit], { action: CREATE_INSTANCE_ACTION, objectType }, result);
+  await applyBatch(deps, root, [edit], [], { action: CREATE_INSTANCE_ACTION, objectType }, result);
   return result;
 }

@@ -9,6 +9,7 @@ import type { ObjectType } from "./objectTypes";
 import type { NotesService } from "./actionEffects";
 import type { GraphClient } from "./client";
 import { bindExtractedInstances } from "./binding";
+import { editLogEntries } from "./editLog";
 import type { ObjectActionDeps, ObjectEdit } from "./objectActionRun";
 import { type RunDeps, type RunGraphClient } from "./runSupport";
 
@@ -171,10 +172,20 @@ export function fakeActionGraph(types: ObjectType[], objects: StoredInstance[] =
     ontologySchema: async () => ({ objectTypes: types }),
     getObject: async (_root, id) => read(id),
     getObjects: async (_root, ids) => ids.map(read),
-    applyObjectEdits: async (_root, edits) => {
+    // as the back end does: the checks first, the first that finds a relation refusing the batch; then the log
+    applyObjectEdits: async (_root, edits, also = {}) => {
+      const refused = (also.checks ?? []).findIndex(({ id, predicate, otherId, incoming }) => {
+        counts.push([id, predicate, otherId, incoming]);
+        return relations.some(([s, p, t]) => p === predicate && (incoming ? t === id && s !== otherId : s === id && t !== otherId));
+      });
+      if (refused >= 0) {
+        return { created: 0, modified: 0, deleted: 0, relationsCreated: 0, relationsDeleted: 0, affected: [], refusedCheck: refused };
+      }
       batches.push(edits as ObjectEdit[]);
       const affected = (edits as ObjectEdit[]).filter((e) => e.op.endsWith("Object")).map((e) => ({ id: e.id!, op: e.op }));
       const n = (op: string) => (edits as ObjectEdit[]).filter((e) => e.op === op).length;
+      const { log } = also;
+      if (log) logged.push(...editLogEntries(affected, log, log.invocation, new Date(log.at)));
       return {
         created: n("createObject"),
         modified: n("modifyObject"),
@@ -182,17 +193,9 @@ export function fakeActionGraph(types: ObjectType[], objects: StoredInstance[] =
         relationsCreated: n("createRelation"),
         relationsDeleted: n("deleteRelation"),
         affected,
+        ...(log ? { logged: affected.length } : {}),
       };
     },
-    appendEditLog: async (_root, entries) => {
-      logged.push(...(entries as typeof logged));
-      return { appended: entries.length };
-    },
-    countRelationChecks: async (_root, checks) =>
-      checks.map(({ id, predicate, otherId, incoming }) => {
-        counts.push([id, predicate, otherId, incoming]);
-        return relations.filter(([s, p, t]) => p === predicate && (incoming ? t === id && s !== otherId : s === id && t !== otherId)).length;
-      }),
   };
   return { graph, batches, logged, counts };
 }

@@ -6,13 +6,17 @@
 // Two files of the same size: one whose page 1 holds text and a 3000 × 2000 picture, one whose
 // page 1 holds text only (the picture is on page 2); 172 further pages of text with a picture each.
 // The viewer reads the file by parts, as the file view does (the bridge's ranged read, the
-// desktop's ranged read command): only the parts pdf.js asks for. Each run opens the file in a
-// fresh page four times: with pdf.js's worker started only as the viewer opens the file, with the
-// worker started as the first read begins (as when the viewer's bundle is loaded meanwhile), again
-// with the worker running, and, for comparison, read whole first (as where the storage can't read
-// parts) with the worker cold. The figure set against the target is the whole time, from asking
-// for the file to page 1 painted, reads included, as pdftoppm's own includes reading the file:
-// target 2× pdftoppm or less. The bytes read and the reads' share are reported beside it.
+// desktop's ranged read command): only the parts pdf.js asks for. The window starts pdf.js's
+// worker once it is first idle, so the first PDF opened in a window finds the worker running but
+// nothing of pdf.js run yet. Each run opens the file in a fresh page six times: with the worker
+// started anew and running before the file is asked for (as the window has it: the first PDF of a
+// window), with the worker not yet started (a PDF opened before the window was first idle: the
+// viewer starts it), with the worker started as the first read begins, again with the worker
+// running, and read whole first (as where the storage can't read parts) with the worker as the
+// window has it, and for comparison not yet started. By parts, the figure set against the target
+// is the whole time, from asking for the file to page 1 painted, reads included, as pdftoppm's own
+// includes reading the file; read whole, the time from the contents in the page to page 1
+// painted: target 2× pdftoppm or less. The bytes read and the reads' share are reported beside it.
 // Results: bench/results/pdf.txt.
 //   bench/pdf_bench.sh [runs]   (default 5; needs web/out and the build's two programs)
 import { spawnSync } from "node:child_process";
@@ -30,6 +34,7 @@ import {
   bundleForPage,
   freePort,
   launchChromium,
+  loadLine,
   median,
   report,
   requireWeb,
@@ -124,11 +129,15 @@ async function chromiumRun(browser, base, bridge, script, css, name) {
         headers: { Authorization: `Bearer ${token}` },
       });
       const root = (await res.json()).roots[0].path;
+      const idle = await window.PdfHarness.open(root, name, {
+        box,
+        worker: "idle",
+      });
+      const canvas = window.PdfHarness.inked(1);
       const cold = await window.PdfHarness.open(root, name, {
         box,
         worker: "cold",
       });
-      const canvas = window.PdfHarness.inked(1);
       const early = await window.PdfHarness.open(root, name, {
         box,
         worker: "with-read",
@@ -136,15 +145,22 @@ async function chromiumRun(browser, base, bridge, script, css, name) {
       const again = await window.PdfHarness.open(root, name, { box });
       const whole = await window.PdfHarness.open(root, name, {
         box,
+        worker: "idle",
+        whole: true,
+      });
+      const wholeCold = await window.PdfHarness.open(root, name, {
+        box,
         worker: "cold",
         whole: true,
       });
       window.PdfHarness.unmount();
       return {
+        idle,
         cold,
         early,
         again,
         whole,
+        wholeCold,
         canvas,
         worker: window.PdfHarness.workerThread(),
       };
@@ -179,13 +195,15 @@ async function desktopRun(session, script, css, folder, name) {
     `const done = arguments[arguments.length - 1];
      (async () => {
        const box = arguments[2];
-       const cold = await window.PdfHarness.open(arguments[0], arguments[1], { box, worker: "cold" });
+       const idle = await window.PdfHarness.open(arguments[0], arguments[1], { box, worker: "idle" });
        const canvas = window.PdfHarness.inked(1);
+       const cold = await window.PdfHarness.open(arguments[0], arguments[1], { box, worker: "cold" });
        const early = await window.PdfHarness.open(arguments[0], arguments[1], { box, worker: "with-read" });
        const again = await window.PdfHarness.open(arguments[0], arguments[1], { box });
-       const whole = await window.PdfHarness.open(arguments[0], arguments[1], { box, worker: "cold", whole: true });
+       const whole = await window.PdfHarness.open(arguments[0], arguments[1], { box, worker: "idle", whole: true });
+       const wholeCold = await window.PdfHarness.open(arguments[0], arguments[1], { box, worker: "cold", whole: true });
        window.PdfHarness.unmount();
-       return { cold, early, again, whole, canvas, worker: window.PdfHarness.workerThread() };
+       return { idle, cold, early, again, whole, wholeCold, canvas, worker: window.PdfHarness.workerThread() };
      })().then(done, (e) => done({ thrown: String(e) }));`,
     [folder, name, BOX],
   );
@@ -200,7 +218,14 @@ function summarise(say, where, name, size, runs, poppler) {
     `${where}, ${name}, ${(size / 1e6).toFixed(1)} MB, page 1 drawn ${width} × ${height}; pdftoppm -f 1 -l 1 at that size: ${fmt(p)} ms`,
   );
   for (const [key, what] of [
-    ["cold", "by parts, pdf.js's worker started as the viewer opens the file"],
+    [
+      "idle",
+      "by parts, pdf.js's worker running, started at the window's first idle moment as the application does (the first PDF of a window)",
+    ],
+    [
+      "cold",
+      "by parts, pdf.js's worker not yet started (a PDF opened before the window was first idle): started as the viewer opens the file",
+    ],
     ["early", "by parts, pdf.js's worker started as the first read began"],
     ["again", "by parts, opened again in the same window"],
   ]) {
@@ -213,17 +238,30 @@ function summarise(say, where, name, size, runs, poppler) {
         `${(bytes / 1e6).toFixed(2)} MB read in ${fmt(reads)} reads taking ${fmt(read)} ms together (${fmt((100 * read) / whole)} % of the time)`,
     );
   }
-  {
-    const paint = median(runs.map((r) => r.whole.paintMs));
-    const read = median(runs.map((r) => r.whole.readMs));
-    const whole = median(runs.map((r) => r.whole.wholeMs));
+  for (const [key, what] of [
+    [
+      "whole",
+      "read whole first, pdf.js's worker running, started at the window's first idle moment as the application does",
+    ],
+    [
+      "wholeCold",
+      "for comparison, read whole first, pdf.js's worker not yet started",
+    ],
+  ]) {
+    const paint = median(runs.map((r) => r[key].paintMs));
+    const read = median(runs.map((r) => r[key].readMs));
+    const whole = median(runs.map((r) => r[key].wholeMs));
     say(
-      `  for comparison, read whole first, worker cold: whole time ${fmt(whole)} ms (${(whole / p).toFixed(2)}× pdftoppm), of which the read ${fmt(read)} ms (${fmt((100 * read) / whole)} %); ` +
-        `contents in the page to page 1 painted ${fmt(paint)} ms, ${(paint / p).toFixed(2)}× pdftoppm`,
+      `  ${what}: whole time ${fmt(whole)} ms (${(whole / p).toFixed(2)}× pdftoppm), of which the read ${fmt(read)} ms (${fmt((100 * read) / whole)} %); ` +
+        `contents in the page to page 1 painted ${fmt(paint)} ms, ${(paint / p).toFixed(2)}× pdftoppm` +
+        (key === "whole"
+          ? ` (target 2× or less: ${paint <= 2 * p ? "yes" : "NO"})`
+          : ""),
     );
   }
   if (!runs.every((r) => r.worker))
     say("  pdf.js fell back to the page's thread");
+  say(`  ${loadLine()}`);
 }
 
 async function main() {

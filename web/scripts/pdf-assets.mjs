@@ -1,8 +1,9 @@
 // Places what pdf.js loads at run time into public/pdfjs/, so the static export serves it from the
 // application's own origin: the worker module, the character maps of CJK fonts, the standard fonts
 // (Symbol and ZapfDingbats, drawn from data), the image decoders' WebAssembly and the CMYK colour
-// profile; beside them the worker that text extraction runs pdf.js in (pdf.text-worker.mjs). Run
-// by next.config.ts before every build; copies only what changed.
+// profile; beside them the workers the viewer (pdf.viewer-worker.mjs) and text extraction
+// (pdf.text-worker.mjs) run pdf.js in. Run by next.config.ts before every build; copies only what
+// changed.
 //
 //   node scripts/pdf-assets.mjs
 import { copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
@@ -32,6 +33,30 @@ const TEXT_WORKER = `// pdf.js's worker for text extraction (see scripts/pdf-ass
 import "./pdf.worker.min.mjs";
 
 globalThis.DecompressionStream = undefined;
+`;
+
+/**
+ * The viewer's worker: pdf.js's own, able to read streams with for await where the engine can't
+ * (WebKit, the desktop's web view): pdf.js inflates large streams (pictures) with the engine's
+ * decompression stream read that way, and without it fell back to its own, slower inflater.
+ */
+const VIEWER_WORKER = `// pdf.js's worker for the PDF viewer (see scripts/pdf-assets.mjs).
+import "./pdf.worker.min.mjs";
+
+if (typeof ReadableStream === "function" && !ReadableStream.prototype[Symbol.asyncIterator]) {
+  ReadableStream.prototype[Symbol.asyncIterator] = async function* () {
+    const reader = this.getReader();
+    try {
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) return;
+        yield value;
+      }
+    } finally {
+      reader.releaseLock();
+    }
+  };
+}
 `;
 
 function writeIfChanged(dst, text) {
@@ -65,6 +90,7 @@ export function copyPdfAssets() {
       if (!skip.includes(name)) written += copyIfChanged(join(source, name), join(to, dst, name));
     }
   }
+  written += writeIfChanged(join(to, "pdf.viewer-worker.mjs"), VIEWER_WORKER);
   written += writeIfChanged(join(to, "pdf.text-worker.mjs"), TEXT_WORKER);
   return written;
 }

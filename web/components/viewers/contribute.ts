@@ -1,8 +1,10 @@
 // What the file viewers contribute to the frame: the view of every workspace file that is not a
 // note (notes stay with the editor), and of web pages, and the renderer of Markdown snippets. Each kind's viewer loads with the first
-// file of its kind.
+// file of its kind; pdf.js's worker alone starts once the window is first idle, so that the first
+// PDF opened does not wait for it.
 import { lazy } from "react";
 
+import { loadPdfjs, startPdfWorkerWhenIdle } from "@/lib/viewers";
 import { FILE_KINDS, registerDocumentView, registerSnippetRenderer } from "@/lib/workspace";
 
 const FileView = lazy(() => import("./FileView").then((m) => ({ default: m.FileView })));
@@ -16,6 +18,7 @@ export function contributeViewers(): () => void {
     registerDocumentView({ id: "web", kinds: ["web"], component: WebPageView }),
     // memos and comments shown by other views (mind maps) render as the snippets here do
     registerSnippetRenderer({ id: "markdown", Snippet: MarkdownSnippet }),
+    startPdfWorkerWhenIdle(() => loadPdfjs().then((pdf) => pdf.startPdfWorker())),
   ];
   return () => undo.forEach((u) => u());
 }

@@ -45,11 +45,12 @@ function firstPaint(host: HTMLElement): Promise<void> {
 export interface Options {
   box?: { width: number; height: number };
   /**
-   * pdf.js's worker: left as it is (started when the viewer's bundle loaded), "cold" (ended, so
-   * the viewer starts it once the contents are there) or "with-read" (started anew as the read
-   * begins, as when the viewer's bundle loads while the file is read).
+   * pdf.js's worker: left as it is (running since an earlier open), "idle" (started anew and
+   * running before the file is asked for, as the window starts it once first idle: the first PDF
+   * opened in a window), "cold" (ended, so the viewer starts it once the contents are there: a PDF
+   * opened before the window was first idle) or "with-read" (started anew as the read begins).
    */
-  worker?: "cold" | "with-read";
+  worker?: "idle" | "cold" | "with-read";
   /** Read the file whole first, as the viewer does where the storage can't read parts. */
   whole?: boolean;
 }
@@ -64,6 +65,7 @@ export async function mount(
 ): Promise<{ readMs: number; readAt: number; t0: number }> {
   unmount();
   if (worker) stopPdfWorker();
+  if (worker === "idle") await startPdfWorker().promise;
   const host = document.createElement("div");
   host.style.cssText = `position:fixed;left:0;top:0;width:${box.width}px;height:${box.height}px;display:flex;flex-direction:column`;
   document.body.append(host);

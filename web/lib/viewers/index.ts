@@ -40,3 +40,4 @@ export { DOC_ID_PREFIX, docxToHtml, sanitizeDocumentHtml } from "./docx";
 export { pdfAssets, type PdfAssets } from "./pdf";
 /** pdf.js with the window's shared worker, loaded on first use. */
 export const loadPdfjs = () => import("./pdfjs");
+export { PDF_WORKER_IDLE_TIMEOUT_MS, PDF_WORKER_START_DELAY_MS, startPdfWorkerWhenIdle } from "./pdfWorkerStart";

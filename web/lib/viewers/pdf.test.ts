@@ -51,14 +51,14 @@ describe("the canvas a page is drawn into", () => {
 describe("pdf.js's files", () => {
   it("come from the application's own origin, on the desktop's scheme as in a browser", () => {
     expect(pdfAssets("orvane://localhost/index.html")).toEqual({
-      workerSrc: "orvane://localhost/pdfjs/pdf.worker.min.mjs",
+      workerSrc: "orvane://localhost/pdfjs/pdf.viewer-worker.mjs",
       textWorkerSrc: "orvane://localhost/pdfjs/pdf.text-worker.mjs",
       cMapUrl: "orvane://localhost/pdfjs/cmaps/",
       standardFontDataUrl: "orvane://localhost/pdfjs/standard_fonts/",
       wasmUrl: "orvane://localhost/pdfjs/wasm/",
       iccUrl: "orvane://localhost/pdfjs/iccs/",
     });
-    expect(pdfAssets("http://127.0.0.1:4310/some/page").workerSrc).toBe("http://127.0.0.1:4310/pdfjs/pdf.worker.min.mjs");
+    expect(pdfAssets("http://127.0.0.1:4310/some/page").workerSrc).toBe("http://127.0.0.1:4310/pdfjs/pdf.viewer-worker.mjs");
   });
 });
 

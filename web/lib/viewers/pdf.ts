@@ -9,6 +9,7 @@ import type { FileParts } from "./types";
 export const PDF_ASSET_DIR = "/pdfjs/";
 
 export interface PdfAssets {
+  /** The worker the viewer runs pdf.js in. */
   workerSrc: string;
   /** The worker text extraction runs pdf.js in. */
   textWorkerSrc: string;
@@ -22,7 +23,7 @@ export interface PdfAssets {
 export function pdfAssets(base: string): PdfAssets {
   const at = (path: string) => new URL(PDF_ASSET_DIR + path, base).href;
   return {
-    workerSrc: at("pdf.worker.min.mjs"),
+    workerSrc: at("pdf.viewer-worker.mjs"),
     textWorkerSrc: at("pdf.text-worker.mjs"),
     cMapUrl: at("cmaps/"),
     standardFontDataUrl: at("standard_fonts/"),

@@ -4,9 +4,14 @@
 // xterm has parsed everything before it; chunks that arrive meanwhile wait and go as one write
 // when it is done, at most MAX_WRITE characters at a time (a larger chunk goes in slices of that
 // size), so a flood of output is parsed in large writes with a frame painted between them.
+//
+// Each of those frames costs the page about a quarter of a write's parsing time at 1 MiB (the
+// web view restyles, lays out and paints every row), so the writes are allowed to be larger: a
+// flood then shows a few frames a second and spends nearly all its time in xterm's parser. A key
+// pressed meanwhile waits for the write in hand, a fifth of a second at most.
 
-/** The most text given to xterm in one write: about a tenth of a second of its parsing. */
-export const MAX_WRITE = 1 << 20;
+/** The most text given to xterm in one write: about a fifth of a second of its parsing. */
+export const MAX_WRITE = 2 << 20;
 
 export interface OutputPacer {
   /** Queues `data` behind everything given before; resolves once xterm has parsed it. */

@@ -12,6 +12,7 @@ import { join } from "node:path";
 
 import { afterAll, describe, expect, it } from "vitest";
 
+import { openFolder, shows } from "./steps";
 import { until, useApp } from "./webdriver";
 
 describe("a note's road on the desktop", () => {
@@ -29,21 +30,10 @@ describe("a note's road on the desktop", () => {
        const r = document.createRange(); r.selectNodeContents(p); r.collapse(false);
        const s = getSelection(); s.removeAllRanges(); s.addRange(r); return true;`,
     );
-  const visible = (css: string) =>
-    until(
-      () => js<boolean>(`return !!document.querySelector(arguments[0])`, [css]),
-      (v) => v,
-    );
+  const visible = (css: string) => shows(app.session, css);
 
   it("opens the folder, creates a note from the tree and writes what is typed", async () => {
-    await js(
-      `localStorage.setItem("orvane:workspace-root", arguments[0]);
-       localStorage.setItem("orvane:workspace-tabs", JSON.stringify([arguments[0]]));
-       location.reload(); return true;`,
-      [folder],
-    );
-    await new Promise((r) => setTimeout(r, 300));
-    await app.session.waitForPage();
+    await openFolder(app.session, folder);
     expect(await visible('.orv-page[data-path="Welcome.md"]')).toBe(true);
 
     await js(

@@ -8,7 +8,7 @@ import { join } from "node:path";
 
 import { afterAll, describe, expect, it } from "vitest";
 
-import { openFolder } from "./steps";
+import { caretToEnd, openFolder } from "./steps";
 import { until, useApp } from "./webdriver";
 
 describe("tabs and panes on the desktop", () => {
@@ -24,14 +24,7 @@ describe("tabs and panes on the desktop", () => {
   const openWorkspace = (tabs: string[], panes?: unknown) =>
     openFolder(app.session, folder, { tabs, storage: { [`orvane:panes:${folder}`]: panes ? JSON.stringify(panes) : null } });
 
-  /** Puts the caret at the end of the last paragraph of the editor in `scope`. */
-  const caretAtEnd = (scope: string) =>
-    js(
-      `const p = [...document.querySelectorAll(arguments[0] + " .orv-editor .bn-inline-content")].pop();
-       const r = document.createRange(); r.selectNodeContents(p); r.collapse(false);
-       const s = getSelection(); s.removeAllRanges(); s.addRange(r); return true;`,
-      [scope],
-    );
+  const caretAtEnd = (scope: string) => caretToEnd(app.session, scope);
 
   it("the tab bar's + creates a note that opens in a tab and is written once it has a body", async () => {
     await openWorkspace(["Shared.md"]);

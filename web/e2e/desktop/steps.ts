@@ -1,5 +1,6 @@
 // Steps the desktop cases share: opening a workspace folder the way a start with stored local
-// storage does, reloading the page, waiting for an element to show and calling a command from the page.
+// storage does, reloading the page, waiting for an element to show, placing the caret in the note
+// editor and calling a command from the page.
 import { inPage, type Session, until } from "./webdriver";
 
 /** Local-storage entries to write before a reload; a null value removes the entry. */
@@ -53,6 +54,15 @@ export async function openFolder(s: Session, root: string, start: FolderStart = 
   });
   if (start.shows) await shows(s, start.shows, start.ms);
 }
+
+/** Puts the caret at the end of the last paragraph of the note editor (the one inside `scope`, when given). */
+export const caretToEnd = (s: Session, scope = "") =>
+  s.execute(
+    `const p = [...document.querySelectorAll(arguments[0])].pop();
+     const r = document.createRange(); r.selectNodeContents(p); r.collapse(false);
+     const s = getSelection(); s.removeAllRanges(); s.addRange(r); return true;`,
+    [`${scope} .orv-editor .bn-inline-content`.trim()],
+  );
 
 /** Calls a back-end command from the page; its value, or `{ thrown }` with the error's text. */
 export const invoke = <T>(s: Session, cmd: string, args: object) =>

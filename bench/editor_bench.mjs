@@ -6,22 +6,24 @@
 // each beside a plain contenteditable holding the same text, measured in the same run.
 // Results: bench/results/editor.txt.
 //   cd web && npm run build && node ../bench/editor_bench.mjs [keystrokes]   (default 60)
-import { mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
-import { dirname, join } from "node:path";
-import { fileURLToPath } from "node:url";
+import { readdirSync, readFileSync } from "node:fs";
+import { join } from "node:path";
 import {
-  freePort,
-  launchChromium,
   median,
+  pageWithErrors,
   pct,
   report,
-  serveExport,
-  waitForServer,
+  runMain,
+  seedBrowserWorkspace,
+  startExport,
   web,
+  writeResults,
 } from "./lib/pages.mjs";
-import { installLatencyProbe, typeMeasured } from "./lib/typing.mjs";
-
-const here = dirname(fileURLToPath(import.meta.url));
+import {
+  installLatencyProbe,
+  placeCaretMid,
+  typeMeasured,
+} from "./lib/typing.mjs";
 
 const KEYS = Number(process.argv[2] ?? 60);
 const ROOT = "browser";
@@ -73,26 +75,6 @@ async function peerPage(browser, text) {
   return { page, ms };
 }
 
-async function placeCaretMid(page, rootSel, blockSel) {
-  await page.evaluate(
-    ([r, b]) => {
-      const root = document.querySelector(r);
-      const blocks = root.querySelectorAll(b);
-      const target = blocks[Math.floor(blocks.length / 2)];
-      target.scrollIntoView({ block: "center" });
-      const range = document.createRange();
-      range.selectNodeContents(target);
-      range.collapse(false);
-      root.focus();
-      const sel = window.getSelection();
-      sel.removeAllRanges();
-      sel.addRange(range);
-    },
-    [rootSel, blockSel],
-  );
-  await page.waitForTimeout(300);
-}
-
 async function openTab(page, name, sentinel) {
   return page.evaluate(
     async ([tabName, mark]) => {
@@ -121,46 +103,17 @@ async function openTab(page, name, sentinel) {
 async function main() {
   const big = realNote(1_000_000, "BIG-END");
   const long = realNote(100_000, "LONG-END");
-  const port = await freePort();
-  const server = serveExport(port);
-  const base = `http://127.0.0.1:${port}`;
-  await waitForServer(base);
-  const browser = await launchChromium();
+  const { origin: base, browser, stop } = await startExport();
   const { lines, say } = report();
   try {
-    const page = await browser.newPage({
+    const { page, errors } = await pageWithErrors(browser, {
       viewport: { width: 1280, height: 900 },
     });
-    const errors = [];
-    page.on("pageerror", (e) => errors.push(e.message));
-    await page.addInitScript(
-      ([root, notes]) => {
-        if (sessionStorage.getItem("seeded")) return;
-        sessionStorage.setItem("seeded", "1");
-        const now = Date.now();
-        const map = {};
-        for (const [name, markdown] of notes)
-          map[name] = { markdown, sidecar: "", modifiedMs: now };
-        localStorage.setItem(
-          `orvane:webworkspace:${root}`,
-          JSON.stringify(map),
-        );
-        localStorage.setItem("orvane:workspace-root", root);
-        localStorage.setItem("orvane:workspace-tabs", JSON.stringify([root]));
-        localStorage.setItem(
-          `orvane:opendocs:${root}`,
-          JSON.stringify({ tabs: notes.map((n) => n[0]), active: notes[0][0] }),
-        );
-      },
-      [
-        ROOT,
-        [
-          ["Small.md", "A small note SMALL-END.\n"],
-          ["Long.md", long],
-          ["Big.md", big],
-        ],
-      ],
-    );
+    await seedBrowserWorkspace(page, ROOT, [
+      ["Small.md", "A small note SMALL-END.\n"],
+      ["Long.md", long],
+      ["Big.md", big],
+    ]);
     await page.goto(base + "/");
     await page.waitForSelector(".orv-tab", { timeout: 30000 });
     // The small note first, so that the editor's code is loaded before the measured opens.
@@ -207,14 +160,9 @@ async function main() {
     }
     if (errors.length) say(`page errors: ${errors.join(" | ")}`);
   } finally {
-    await browser.close();
-    server.kill();
+    await stop();
   }
-  mkdirSync(join(here, "results"), { recursive: true });
-  writeFileSync(join(here, "results", "editor.txt"), lines.join("\n") + "\n");
+  writeResults("editor.txt", lines);
 }
 
-main().catch((e) => {
-  console.error(e);
-  process.exit(1);
-});
+runMain(main);

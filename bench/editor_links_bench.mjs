@@ -6,21 +6,21 @@
 // with them on at most 1.2 × the median without.
 // Results: bench/results/editor-links.txt.
 //   cd web && npx next build --webpack && node ../bench/editor_links_bench.mjs [keys per round] [rounds]
-import { mkdirSync, writeFileSync } from "node:fs";
-import { dirname, join } from "node:path";
-import { fileURLToPath } from "node:url";
 import {
-  freePort,
-  launchChromium,
   median,
+  pageWithErrors,
   pct,
   report,
-  serveExport,
-  waitForServer,
+  runMain,
+  seedBrowserWorkspace,
+  startExport,
+  writeResults,
 } from "./lib/pages.mjs";
-import { installLatencyProbe, typeMeasured } from "./lib/typing.mjs";
-
-const here = dirname(fileURLToPath(import.meta.url));
+import {
+  installLatencyProbe,
+  placeCaretMid,
+  typeMeasured,
+} from "./lib/typing.mjs";
 
 const KEYS = Number(process.argv[2] ?? 40);
 const ROUNDS = Number(process.argv[3] ?? 3);
@@ -51,24 +51,13 @@ function linkedNote(bytes, sentinel) {
 const fmt = (n) => n.toFixed(1);
 
 /** The caret at the end of the plain-words paragraph in the middle of the note (it holds two embeds). */
-async function placeCaretMid(page) {
-  await page.evaluate(() => {
-    const root = document.querySelector(".orv-editor .bn-editor");
-    const blocks = [...root.querySelectorAll(".bn-inline-content")].filter(
-      (b) => b.textContent.includes("plain words"),
-    );
-    const target = blocks[Math.floor(blocks.length / 2)];
-    target.scrollIntoView({ block: "center" });
-    const range = document.createRange();
-    range.selectNodeContents(target);
-    range.collapse(false);
-    root.focus();
-    const sel = window.getSelection();
-    sel.removeAllRanges();
-    sel.addRange(range);
-  });
-  await page.waitForTimeout(300);
-}
+const caretMid = (page) =>
+  placeCaretMid(
+    page,
+    ".orv-editor .bn-editor",
+    ".bn-inline-content",
+    "plain words",
+  );
 
 /** Takes the link extensions' plugins out of the editor (`on` false) or puts them back. */
 async function setExtensions(page, on) {
@@ -111,37 +100,13 @@ function printProfile(profile) {
 
 async function main() {
   const note = linkedNote(100_000, "LINKS-END");
-  const port = await freePort();
-  const server = serveExport(port);
-  const base = `http://127.0.0.1:${port}`;
-  await waitForServer(base);
-  const browser = await launchChromium();
+  const { origin: base, browser, stop } = await startExport();
   const { lines, say } = report();
   try {
-    const page = await browser.newPage({
+    const { page, errors } = await pageWithErrors(browser, {
       viewport: { width: 1280, height: 900 },
     });
-    const errors = [];
-    page.on("pageerror", (e) => errors.push(e.message));
-    await page.addInitScript(
-      ([root, name, markdown]) => {
-        if (sessionStorage.getItem("seeded")) return;
-        sessionStorage.setItem("seeded", "1");
-        localStorage.setItem(
-          `orvane:webworkspace:${root}`,
-          JSON.stringify({
-            [name]: { markdown, sidecar: "", modifiedMs: Date.now() },
-          }),
-        );
-        localStorage.setItem("orvane:workspace-root", root);
-        localStorage.setItem("orvane:workspace-tabs", JSON.stringify([root]));
-        localStorage.setItem(
-          `orvane:opendocs:${root}`,
-          JSON.stringify({ tabs: [name], active: name }),
-        );
-      },
-      [ROOT, "Linked.md", note],
-    );
+    await seedBrowserWorkspace(page, ROOT, [["Linked.md", note]]);
     await page.goto(base + "/");
     await page.waitForFunction(
       () =>
@@ -166,7 +131,7 @@ async function main() {
     const on = [];
     const off = [];
     for (let round = 0; round < ROUNDS; round++) {
-      await placeCaretMid(page);
+      await caretMid(page);
       const cdp =
         process.env.PROFILE && round === 0
           ? await page.context().newCDPSession(page)
@@ -179,7 +144,7 @@ async function main() {
       on.push(...(await typeMeasured(page, KEYS)));
       if (cdp) printProfile((await cdp.send("Profiler.stop")).profile);
       await setExtensions(page, false);
-      await placeCaretMid(page);
+      await caretMid(page);
       off.push(...(await typeMeasured(page, KEYS)));
       await setExtensions(page, true);
     }
@@ -191,17 +156,9 @@ async function main() {
     );
     if (errors.length) say(`page errors: ${errors.join(" | ")}`);
   } finally {
-    await browser.close();
-    server.kill();
+    await stop();
   }
-  mkdirSync(join(here, "results"), { recursive: true });
-  writeFileSync(
-    join(here, "results", "editor-links.txt"),
-    lines.join("\n") + "\n",
-  );
+  writeResults("editor-links.txt", lines);
 }
 
-main().catch((e) => {
-  console.error(e);
-  process.exit(1);
-});
+runMain(main);

@@ -7,29 +7,19 @@
 // Results: bench/results/extract.txt.
 //   node bench/extract_bench.mjs [runs]   (default 5; needs web/out and pdftotext, poppler-utils)
 import { spawnSync } from "node:child_process";
-import {
-  mkdirSync,
-  mkdtempSync,
-  readFileSync,
-  rmSync,
-  writeFileSync,
-} from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { dirname, join } from "node:path";
-import { fileURLToPath } from "node:url";
+import { join } from "node:path";
 
 import {
   bundleForPage,
-  freePort,
-  launchChromium,
   median,
   report,
-  serveExport,
-  waitForServer,
+  startExport,
   web,
+  writeResults,
 } from "./lib/pages.mjs";
 
-const here = dirname(fileURLToPath(import.meta.url));
 const { buildPdf } = await import(join(web, "e2e", "pdf-fixture.mjs"));
 const RUNS = Number(process.argv[2] ?? 5);
 const PAGES = 500;
@@ -80,11 +70,7 @@ try {
     "e2e/harness/mindmap.ts",
     "MindmapHarness",
   );
-  const port = await freePort();
-  const origin = `http://127.0.0.1:${port}`;
-  const server = serveExport(port);
-  await waitForServer(origin);
-  const browser = await launchChromium();
+  const { origin, browser, stop } = await startExport();
   try {
     const page = await browser.newPage();
     await page.goto(origin);
@@ -166,11 +152,9 @@ try {
       `  unpack: median ${fmt(median(unpacks))} ms (runs ${unpacks.map(fmt).join(", ")})`,
     );
   } finally {
-    await browser.close();
-    server.kill();
+    await stop();
   }
-  mkdirSync(join(here, "results"), { recursive: true });
-  writeFileSync(join(here, "results", "extract.txt"), `${lines.join("\n")}\n`);
+  writeResults("extract.txt", lines);
 } finally {
   rmSync(scratch, { recursive: true, force: true });
 }

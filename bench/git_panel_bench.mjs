@@ -13,20 +13,16 @@
 // The bridge program is ORVANE_BRIDGE_EXE when set, else build/src/orvane-bridge of this checkout.
 // Results: bench/results/git_panel.txt.
 import { execFileSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 
 import {
-  bundleHarness,
   checkPageErrors,
   firstRootPath,
   loadLine,
   median,
-  openScriptPage,
-  report,
-  startBridgedPages,
-  writeResults,
+  runBridgedBench,
 } from "./lib/pages.mjs";
 
 const RUNS = Number(process.argv[2] ?? 7);
@@ -57,18 +53,14 @@ function makeRepo() {
   return repo;
 }
 
-async function main() {
-  const { say, lines } = report();
-  const repo = makeRepo();
-  const pages = await startBridgedPages([repo]);
-  const script = await bundleHarness("e2e/harness/git-panel.ts", "GitPanel");
-  const runs = { tree: [], list: [], plain: [] };
-  try {
-    const { page, errors } = await openScriptPage(
-      pages.context,
-      pages.origin,
-      script,
-    );
+const repo = makeRepo();
+runBridgedBench({
+  results: "git_panel.txt",
+  serve: [repo],
+  harness: ["e2e/harness/git-panel.ts", "GitPanel"],
+  body: async ({ pages, openPage, say }) => {
+    const runs = { tree: [], list: [], plain: [] };
+    const { page, errors } = await openPage();
     const rootPath = await firstRootPath(page, pages.bridge);
     const kinds = ["tree", "list", "plain"];
     for (let run = -1; run < RUNS; run++) {
@@ -106,14 +98,5 @@ async function main() {
         `bare rows ${fmt(plain)} ms (tree / bare ${(tree / plain).toFixed(2)}×)`,
     );
     say(loadLine());
-  } finally {
-    await pages.stop();
-    rmSync(repo, { recursive: true, force: true });
-  }
-  writeResults("git_panel.txt", lines);
-}
-
-main().catch((e) => {
-  console.error(e);
-  process.exit(1);
+  },
 });

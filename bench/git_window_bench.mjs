@@ -11,21 +11,17 @@
 // the repository's driver is BUILD/bench/orvane_git_bench (BUILD default build).
 // Results: bench/results/git_window.txt.
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
 import {
-  bundleHarness,
   checkPageErrors,
   firstRootPath,
   loadLine,
   median,
-  openScriptPage,
-  report,
-  startBridgedPages,
-  writeResults,
+  runBridgedBench,
 } from "./lib/pages.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -63,18 +59,15 @@ function makeRepo() {
   return { work, repo };
 }
 
-async function main() {
-  const { say, lines } = report();
-  const { work, repo } = makeRepo();
-  const pages = await startBridgedPages([repo]);
-  const script = await bundleHarness("e2e/harness/git-window.ts", "GitWindow");
-  const runs = { window: [], plain: [] };
-  try {
-    const { page, errors } = await openScriptPage(
-      pages.context,
-      pages.origin,
-      script,
-    );
+const { work, repo } = makeRepo();
+runBridgedBench({
+  results: "git_window.txt",
+  serve: [repo],
+  remove: [work],
+  harness: ["e2e/harness/git-window.ts", "GitWindow"],
+  body: async ({ pages, openPage, say }) => {
+    const runs = { window: [], plain: [] };
+    const { page, errors } = await openPage();
     const rootPath = await firstRootPath(page, pages.bridge);
     const kinds = ["window", "plain"];
     for (let run = -1; run < RUNS; run++) {
@@ -108,14 +101,5 @@ async function main() {
       `median of ${RUNS}: window ${fmt(win)} ms, plain ${fmt(plain)} ms → window / plain ${ratio.toFixed(2)}× (target ≤ 1.5×: ${ratio <= 1.5 ? "met" : "NOT met"})`,
     );
     say(loadLine());
-  } finally {
-    await pages.stop();
-    rmSync(work, { recursive: true, force: true });
-  }
-  writeResults("git_window.txt", lines);
-}
-
-main().catch((e) => {
-  console.error(e);
-  process.exit(1);
+  },
 });

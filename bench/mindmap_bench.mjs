@@ -13,39 +13,41 @@
 //
 // The bridge program is ORVANE_BRIDGE_EXE when set, else build/src/orvane-bridge of this checkout.
 // Results: bench/results/mindmap.txt.
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
 import {
-  bundleHarness,
   checkPageErrors,
   loadLine,
   median,
-  openScriptPage,
-  report,
-  startBridgedPages,
-  writeResults,
+  runBridgedBench,
 } from "./lib/pages.mjs";
 
 const RUNS = Number(process.argv[2] ?? 5);
 const TOPICS = Number(process.argv[3] ?? 5000);
 const fmt = (n) => n.toFixed(1);
 
-async function main() {
-  const folder = mkdtempSync(join(tmpdir(), "orvane-mindmap-bench-"));
-  const { lines, say } = report();
-  const pages = await startBridgedPages([folder]);
-  const script = await bundleHarness("e2e/harness/mindmap-editor.ts", "Mindmap");
-  const runs = { open: [], read: [], edit: [], hand: [], warmEdit: [], warmHand: [] };
-  try {
+const folder = mkdtempSync(join(tmpdir(), "orvane-mindmap-bench-"));
+runBridgedBench({
+  results: "mindmap.txt",
+  serve: [folder],
+  harness: ["e2e/harness/mindmap-editor.ts", "Mindmap"],
+  body: async ({ openPage, say }) => {
+    const runs = {
+      open: [],
+      read: [],
+      edit: [],
+      hand: [],
+      warmEdit: [],
+      warmHand: [],
+    };
     for (let run = -1; run < RUNS; run++) {
-      const { page, errors } = await openScriptPage(
-        pages.context,
-        pages.origin,
-        script,
+      const { page, errors } = await openPage();
+      const t = await page.evaluate(
+        ([root, rel, n]) => window.Mindmap.timeMindmap(root, rel, n),
+        [folder, `map-${run + 1}.xmind`, TOPICS],
       );
-      const t = await page.evaluate(([root, rel, n]) => window.Mindmap.timeMindmap(root, rel, n), [folder, `map-${run + 1}.xmind`, TOPICS]);
       await page.close();
       checkPageErrors(errors);
       if (run < 0) {
@@ -73,14 +75,5 @@ async function main() {
         `the first edit in a fresh page (code not yet compiled): ${fmt(median(runs.edit))} ms, ${fmt(median(runs.hand))} ms`,
     );
     say(loadLine());
-  } finally {
-    await pages.stop();
-    rmSync(folder, { recursive: true, force: true });
-  }
-  writeResults("mindmap.txt", lines);
-}
-
-main().catch((e) => {
-  console.error(e);
-  process.exit(1);
+  },
 });

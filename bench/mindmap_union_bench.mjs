@@ -10,19 +10,15 @@
 //
 // The bridge program is ORVANE_BRIDGE_EXE when set, else build/src/orvane-bridge of this checkout.
 // Results: bench/results/mindmap_union.txt.
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
 import {
-  bundleHarness,
   checkPageErrors,
   loadLine,
   median,
-  openScriptPage,
-  report,
-  startBridgedPages,
-  writeResults,
+  runBridgedBench,
 } from "./lib/pages.mjs";
 
 const RUNS = Number(process.argv[2] ?? 5);
@@ -30,19 +26,15 @@ const MAPS = Number(process.argv[3] ?? 100);
 const TOPICS = Number(process.argv[4] ?? 50);
 const fmt = (n) => n.toFixed(1);
 
-async function main() {
-  const folder = mkdtempSync(join(tmpdir(), "orvane-mindmap-union-bench-"));
-  const { lines, say } = report();
-  const pages = await startBridgedPages([folder]);
-  const script = await bundleHarness("e2e/harness/mindmap-union.ts", "MindmapUnion");
-  const runs = { open: [], write: [] };
-  try {
+const folder = mkdtempSync(join(tmpdir(), "orvane-mindmap-union-bench-"));
+runBridgedBench({
+  results: "mindmap_union.txt",
+  serve: [folder],
+  harness: ["e2e/harness/mindmap-union.ts", "MindmapUnion"],
+  body: async ({ openPage, say }) => {
+    const runs = { open: [], write: [] };
     for (let run = -1; run < RUNS; run++) {
-      const { page, errors } = await openScriptPage(
-        pages.context,
-        pages.origin,
-        script,
-      );
+      const { page, errors } = await openPage();
       // every run opens the maps as written afresh (the last run's edit undone)
       await page.evaluate(
         ([root, maps, topics]) =>
@@ -76,14 +68,5 @@ async function main() {
       `median of ${RUNS}: open ${fmt(open)} ms (target < 1500: ${met(open, 1500)}), write ${fmt(write)} ms after the 400 ms wait (target < 300: ${met(write, 300)})`,
     );
     say(loadLine());
-  } finally {
-    await pages.stop();
-    rmSync(folder, { recursive: true, force: true });
-  }
-  writeResults("mindmap_union.txt", lines);
-}
-
-main().catch((e) => {
-  console.error(e);
-  process.exit(1);
+  },
 });

@@ -17,24 +17,14 @@
 // One uncounted opening first loads the viewer's code (as the file viewer's bundle is loaded once
 // per window). Results: bench/results/xlsx.txt.
 import { spawnSync } from "node:child_process";
-import {
-  mkdirSync,
-  mkdtempSync,
-  readFileSync,
-  rmSync,
-  statSync,
-} from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import {
-  bundleHarness,
   checkPageErrors,
   median,
-  openScriptPage,
-  report,
   requireWeb,
-  startBridgedPages,
-  writeResults,
+  runBridgedBench,
 } from "./lib/pages.mjs";
 
 const ExcelJS = requireWeb("exceljs");
@@ -96,28 +86,24 @@ function xlsx2csv(file, out) {
   return ms;
 }
 
-async function main() {
-  const scratch = mkdtempSync(join(tmpdir(), "orvane-xlsx-bench-"));
-  const folder = join(scratch, "ws");
-  mkdirSync(folder);
-  const file = join(folder, "orders.xlsx");
-  const made = Date.now();
-  await generate(file);
-  const { lines, say } = report();
-  say(
-    `sheet: ${ROWS} rows × 10 columns, ${(statSync(file).size / 1e6).toFixed(1)} MB (generated in ${((Date.now() - made) / 1000).toFixed(1)} s)`,
-  );
-
-  const pages = await startBridgedPages([folder]);
-  const script = await bundleHarness("e2e/harness/office-viewers.ts", "Office");
-  const results = { first: [], read: [], all: [], peer: [] };
-  try {
+const scratch = mkdtempSync(join(tmpdir(), "orvane-xlsx-bench-"));
+const folder = join(scratch, "ws");
+mkdirSync(folder);
+const file = join(folder, "orders.xlsx");
+const made = Date.now();
+await generate(file);
+runBridgedBench({
+  results: "xlsx.txt",
+  serve: [folder],
+  remove: [scratch],
+  harness: ["e2e/harness/office-viewers.ts", "Office"],
+  body: async ({ openPage, say }) => {
+    say(
+      `sheet: ${ROWS} rows × 10 columns, ${(statSync(file).size / 1e6).toFixed(1)} MB (generated in ${((Date.now() - made) / 1000).toFixed(1)} s)`,
+    );
+    const results = { first: [], read: [], all: [], peer: [] };
     for (let run = -1; run < RUNS; run++) {
-      const { page, errors } = await openScriptPage(
-        pages.context,
-        pages.origin,
-        script,
-      );
+      const { page, errors } = await openPage();
       const t = await page.evaluate(
         ([root, rel]) => window.Office.timeWorkbook(root, rel),
         [folder, "orders.xlsx"],
@@ -154,14 +140,5 @@ async function main() {
       `median of ${RUNS}: first table ${fmt(first)} ms (read ${fmt(median(results.read))} ms), all rows ${fmt(median(results.all))} ms; ` +
         `xlsx2csv ${fmt(peer)} ms (${csvLines} CSV lines); ratio ${(first / peer).toFixed(2)} (target ≤ 1.0: ${first <= peer ? "met" : "NOT met"})`,
     );
-  } finally {
-    await pages.stop();
-    rmSync(scratch, { recursive: true, force: true });
-  }
-  writeResults("xlsx.txt", lines);
-}
-
-main().catch((e) => {
-  console.error(e);
-  process.exit(1);
+  },
 });

@@ -90,6 +90,48 @@ export function launchChromium(args) {
 }
 
 /**
+ * The static export served on a free port (answering) and Chromium (with `chromiumArgs`), for pages
+ * on browser storage; stop() closes both.
+ */
+export async function startExport(chromiumArgs) {
+  const port = await freePort();
+  const origin = `http://127.0.0.1:${port}`;
+  const server = serveExport(port);
+  await waitForServer(origin);
+  const browser = await launchChromium(chromiumArgs);
+  const stop = async () => {
+    await browser.close();
+    server.kill();
+  };
+  return { origin, browser, stop };
+}
+
+/**
+ * Seeds `page`'s browser storage, once a tab session, with the workspace `root` holding `notes`
+ * ([name, Markdown] pairs), all open in tabs with the first active, as a start with it stored.
+ */
+export function seedBrowserWorkspace(page, root, notes) {
+  return page.addInitScript(
+    ([root, notes]) => {
+      if (sessionStorage.getItem("seeded")) return;
+      sessionStorage.setItem("seeded", "1");
+      const now = Date.now();
+      const map = {};
+      for (const [name, markdown] of notes)
+        map[name] = { markdown, sidecar: "", modifiedMs: now };
+      localStorage.setItem(`orvane:webworkspace:${root}`, JSON.stringify(map));
+      localStorage.setItem("orvane:workspace-root", root);
+      localStorage.setItem("orvane:workspace-tabs", JSON.stringify([root]));
+      localStorage.setItem(
+        `orvane:opendocs:${root}`,
+        JSON.stringify({ tabs: notes.map((n) => n[0]), active: notes[0][0] }),
+      );
+    },
+    [root, notes],
+  );
+}
+
+/**
  * The static export served on a free port, the real bridge on `folders` letting that page in, and
  * Chromium (with `chromiumArgs`); stop() closes all three.
  */
@@ -189,11 +231,17 @@ export async function startBridgedPages(folders) {
   return { origin: blank.origin, bridge, browser, context, stop };
 }
 
-/** A new page of `context` at `origin` with `script` loaded; `errors` gathers its page errors. */
-export async function openScriptPage(context, origin, script) {
-  const page = await context.newPage();
+/** A new page of `target` (a browser or a context) with `options`; `errors` gathers its page errors. */
+export async function pageWithErrors(target, options) {
+  const page = await target.newPage(options);
   const errors = [];
   page.on("pageerror", (e) => errors.push(e.message));
+  return { page, errors };
+}
+
+/** A new page of `context` at `origin` with `script` loaded; `errors` gathers its page errors. */
+export async function openScriptPage(context, origin, script) {
+  const { page, errors } = await pageWithErrors(context);
   await page.goto(origin);
   await page.addScriptTag({ content: script });
   return { page, errors };
@@ -247,4 +295,45 @@ export function writeResults(file, lines) {
   const dir = resolve(dirname(fileURLToPath(import.meta.url)), "../results");
   mkdirSync(dir, { recursive: true });
   writeFileSync(join(dir, file), lines.join("\n") + "\n");
+}
+
+/** Runs a benchmark's `main`; a failure is printed and ends the process with status 1. */
+export function runMain(main) {
+  main().catch((e) => {
+    console.error(e);
+    process.exit(1);
+  });
+}
+
+/**
+ * Runs a page benchmark on the bridged pages (startBridgedPages) of the folders `serve`, with the
+ * harness `[entry, name]` bundled: `body({ pages, openPage, say })`, where openPage() answers a new
+ * page with the harness loaded and its errors (openScriptPage). However it ends, the pages are
+ * stopped and the folders `remove` (default `serve`) removed; the report then goes to
+ * bench/results/<results>, or the failure ends the process with status 1.
+ */
+export function runBridgedBench({
+  results,
+  serve,
+  remove = serve,
+  harness,
+  body,
+}) {
+  runMain(async () => {
+    const { lines, say } = report();
+    try {
+      const pages = await startBridgedPages(serve);
+      try {
+        const script = await bundleHarness(...harness);
+        const openPage = () =>
+          openScriptPage(pages.context, pages.origin, script);
+        await body({ pages, openPage, say });
+      } finally {
+        await pages.stop();
+      }
+    } finally {
+      for (const dir of remove) rmSync(dir, { recursive: true, force: true });
+    }
+    writeResults(results, lines);
+  });
 }

@@ -35,3 +35,29 @@ export async function typeMeasured(page, keys) {
   }
   return page.evaluate(() => window.__lat.slice());
 }
+
+/**
+ * Puts the caret at the end of the middle one of the `blockSel` elements under `rootSel` (of those
+ * holding the text `holding`, when given), scrolled into view, and lets the page settle 300 ms.
+ */
+export async function placeCaretMid(page, rootSel, blockSel, holding = null) {
+  await page.evaluate(
+    ([r, b, h]) => {
+      const root = document.querySelector(r);
+      const blocks = [...root.querySelectorAll(b)].filter(
+        (x) => h === null || x.textContent.includes(h),
+      );
+      const target = blocks[Math.floor(blocks.length / 2)];
+      target.scrollIntoView({ block: "center" });
+      const range = document.createRange();
+      range.selectNodeContents(target);
+      range.collapse(false);
+      root.focus();
+      const sel = window.getSelection();
+      sel.removeAllRanges();
+      sel.addRange(range);
+    },
+    [rootSel, blockSel, holding],
+  );
+  await page.waitForTimeout(300);
+}

@@ -1,25 +1,14 @@
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 
+import { reactRoot } from "@/components/testing";
 import { type MindmapDocument, packXmind, TOPIC_ICON_IDS, unpackXmind } from "@/lib/mindmap";
 
 import { TOPIC_ICONS } from "./icons";
 import { MindmapEditor } from "./MindmapEditor";
 import type { MindmapEditorProps } from "./types";
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-let host: HTMLElement;
-let root: Root;
-beforeEach(() => {
-  host = document.createElement("div");
-  document.body.append(host);
-  root = createRoot(host);
-});
-afterEach(() => {
-  act(() => root.unmount());
-  host.remove();
-});
+const view = reactRoot();
 
 const sheet = (id: string, title: string, rootTitle: string, children: string[] = []) => ({
   id,
@@ -38,7 +27,8 @@ const pause = () => act(async () => new Promise((r) => setTimeout(r, 50)));
 
 /** Waits until the file has been read (unpacking takes a few turns of the event loop). */
 async function opened() {
-  for (let i = 0; i < 100 && !host.querySelector(".orv-mm__stage, [role=alert]"); i++) await act(async () => new Promise((r) => setTimeout(r, 10)));
+  for (let i = 0; i < 100 && !view.host.querySelector(".orv-mm__stage, [role=alert]"); i++)
+    await act(async () => new Promise((r) => setTimeout(r, 10)));
 }
 
 async function render(doc: MindmapDocument, extra: Partial<MindmapEditorProps> = {}) {
@@ -47,7 +37,7 @@ async function render(doc: MindmapDocument, extra: Partial<MindmapEditorProps> =
   const onSaveBinary = vi.fn(async (b: string, s: { id: string; title: string }) => void saves.push({ base64: b, sheet: s }));
   const onActiveSheetChange = vi.fn();
   const props: MindmapEditorProps = { base64, editable: true, onSaveBinary, onActiveSheetChange, ...extra };
-  const show = (p: Partial<MindmapEditorProps> = {}) => act(async () => root.render(<MindmapEditor {...props} {...p} />));
+  const show = (p: Partial<MindmapEditorProps> = {}) => view.render(<MindmapEditor {...props} {...p} />);
   await show();
   await opened();
   const saved = async () => (await unpackXmind(saves[saves.length - 1].base64)).doc;
@@ -60,7 +50,7 @@ async function render(doc: MindmapDocument, extra: Partial<MindmapEditorProps> =
   return { saves, saved, settle, show, onActiveSheetChange, base64 };
 }
 
-const $ = (s: string) => host.querySelector<HTMLElement>(s)!;
+const $ = (s: string) => view.host.querySelector<HTMLElement>(s)!;
 const stage = () => $(".orv-mm__stage");
 const key = (k: string, init: KeyboardEventInit = {}) =>
   act(async () => void stage().dispatchEvent(new KeyboardEvent("keydown", { key: k, bubbles: true, cancelable: true, ...init })));
@@ -69,7 +59,7 @@ const fieldKey = (k: string) =>
 const press = (id: string) =>
   act(async () => void $(`[data-topic-id="${id}"]`).dispatchEvent(new MouseEvent("pointerdown", { bubbles: true, button: 0 })));
 const click = (el: Element) => act(async () => void (el as HTMLElement).click());
-const byText = (sel: string, text: string) => [...host.querySelectorAll(sel)].find((b) => b.textContent?.includes(text))!;
+const byText = (sel: string, text: string) => [...view.host.querySelectorAll(sel)].find((b) => b.textContent?.includes(text))!;
 
 describe("mind-map editor", () => {
   it("draws every one of the topic icons", () => {
@@ -128,7 +118,7 @@ describe("mind-map editor", () => {
     const own = r.saves[r.saves.length - 1].base64;
     await r.show({ base64: own });
     await pause();
-    expect(host.querySelector<HTMLButtonElement>('[aria-label="Undo"]')!.disabled).toBe(false);
+    expect(view.host.querySelector<HTMLButtonElement>('[aria-label="Undo"]')!.disabled).toBe(false);
     await key("z", { ctrlKey: true });
     await r.settle();
     expect((await r.saved()).sheets[0].root.children).toHaveLength(2);
@@ -145,7 +135,7 @@ describe("mind-map editor", () => {
     await r.show({ base64: outside });
     await opened();
     expect(byText(".orv-mm__node", "Changed elsewhere")).toBeTruthy();
-    expect(host.querySelector<HTMLButtonElement>('[aria-label="Undo"]')!.disabled).toBe(true);
+    expect(view.host.querySelector<HTMLButtonElement>('[aria-label="Undo"]')!.disabled).toBe(true);
   });
 
   it("switches, adds and deletes sheets; deleting the active one activates the sheet moved into its place", async () => {
@@ -174,7 +164,7 @@ describe("mind-map editor", () => {
   it("makes the sheet the host asks for active, and shows a file that is no mind map as such", async () => {
     const r = await render(DOC);
     await r.show({ focusSheetId: "s3" });
-    expect(host.querySelector(".orv-mm__sheet--active")!.textContent).toBe("Later");
+    expect(view.host.querySelector(".orv-mm__sheet--active")!.textContent).toBe("Later");
     expect(r.onActiveSheetChange).toHaveBeenLastCalledWith({ id: "s3", title: "Later" });
     // asked for the sheet already shown, the host still hears it (and so can let the request go)
     r.onActiveSheetChange.mockClear();
@@ -189,13 +179,13 @@ describe("mind-map editor", () => {
 
   it("shows a read-only file without editing it", async () => {
     const r = await render({ ...DOC, sheets: [DOC.sheets[0]] }, { editable: false });
-    expect(host.querySelector(".orv-mm__sheets")).toBeNull();
+    expect(view.host.querySelector(".orv-mm__sheets")).toBeNull();
     await key("Tab");
     await press("a");
     await key("Delete");
     await pause();
     expect(r.saves).toHaveLength(0);
-    expect(host.querySelectorAll(".orv-mm__node")).toHaveLength(3);
+    expect(view.host.querySelectorAll(".orv-mm__node")).toHaveLength(3);
   });
 });
 
@@ -206,14 +196,13 @@ describe("related items", () => {
         void $(`[data-topic-id="${id}"]`).dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, cancelable: true, clientX: 10, clientY: 10 })),
     );
   const click = (el: Element) => act(async () => void (el as HTMLElement).click());
-  const byText = (sel: string, text: string) => [...host.ownerDocument.querySelectorAll(sel)].find((e) => e.textContent?.includes(text))!;
+  const byText = (sel: string, text: string) => [...view.host.ownerDocument.querySelectorAll(sel)].find((e) => e.textContent?.includes(text))!;
 
   it("are not offered without a search; the dialog drops linked refs and applies the checked ones with the enrichment", async () => {
     await render(DOC);
     await menuOf("a");
     expect(byText(".orv-mm__menu-item", "Find related items")).toBeUndefined();
-    await act(async () => root.unmount());
-    root = createRoot(host);
+    view.unmount();
     const linked = { kind: "note" as const, root: "/w", relPath: "old.md" };
     const doc = {
       ...DOC,
@@ -232,7 +221,7 @@ describe("related items", () => {
     await click(byText(".orv-mm__menu-item", "Find related items"));
     await pause();
     expect(onSuggestRefs).toHaveBeenCalledWith(expect.objectContaining({ title: "Launch", parentTitle: "Centre" }));
-    const boxes = [...host.ownerDocument.querySelectorAll<HTMLInputElement>(".orv-mm__suggest-dialog input[type=checkbox]")];
+    const boxes = [...view.host.ownerDocument.querySelectorAll<HTMLInputElement>(".orv-mm__suggest-dialog input[type=checkbox]")];
     expect(boxes.map((b) => b.parentElement!.textContent!.trim())).toEqual(["Plan", "X", "Enrich this node"]);
     await click(boxes[1]);
     await click(byText(".orv-mm__suggest-dialog button", "Apply"));

@@ -1,26 +1,15 @@
 import { act, type ReactNode } from "react";
-import { createRoot, type Root } from "react-dom/client";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
+
+import { reactRoot } from "@/components/testing";
 
 import { IconButton } from "./IconButton";
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-let host: HTMLElement;
-let root: Root;
-
-beforeEach(() => {
-  host = document.createElement("div");
-  document.body.append(host);
-  root = createRoot(host);
-});
-afterEach(() => {
-  act(() => root.unmount());
-  host.remove();
-});
+const view = reactRoot();
 
 async function render(node: ReactNode) {
-  await act(async () => root.render(node));
-  return host.querySelector("button")!;
+  await view.render(node);
+  return view.host.querySelector("button")!;
 }
 const click = (el: Element) => act(() => void el.dispatchEvent(new MouseEvent("click", { bubbles: true, cancelable: true })));
 
@@ -38,7 +27,7 @@ describe("icon button", () => {
 
   it("does not submit the form it stands in", async () => {
     const submit = vi.fn((e: Event) => e.preventDefault());
-    host.addEventListener("submit", submit);
+    view.host.addEventListener("submit", submit);
     const onClick = vi.fn();
     const button = await render(
       <form>
@@ -61,7 +50,7 @@ describe("icon button", () => {
         <IconButton label="Remove" className="x" stopPropagation={stopPropagation} onClick={onClick} />
       </div>,
     );
-    await click(host.querySelector("button")!);
+    await click(view.host.querySelector("button")!);
     expect(onClick).toHaveBeenCalledOnce();
     expect(onItem).toHaveBeenCalledTimes(itemClicks);
   });

@@ -1,23 +1,14 @@
-import { act, type ReactNode } from "react";
-import { createRoot, type Root } from "react-dom/client";
-import { afterEach, describe, expect, it } from "vitest";
+import { act } from "react";
+import { describe, expect, it } from "vitest";
+
+import { reactRoot } from "@/components/testing";
 
 import { frameSandbox, LinkThumb, thumbCandidates } from "./LinkThumb";
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-let root: Root | null = null;
-let host: HTMLElement;
-
-async function render(node: ReactNode) {
-  if (!root) {
-    host = document.createElement("div");
-    document.body.append(host);
-    root = createRoot(host);
-  }
-  await act(async () => root!.render(node));
-}
-const thumb = () => host.firstElementChild as HTMLElement;
-const img = () => host.querySelector("img");
+const view = reactRoot();
+const render = view.render;
+const thumb = () => view.host.firstElementChild as HTMLElement;
+const img = () => view.host.querySelector("img");
 async function failImage() {
   const el = img();
   expect(el).not.toBeNull();
@@ -26,19 +17,13 @@ async function failImage() {
   });
 }
 
-afterEach(() => {
-  act(() => root?.unmount());
-  root = null;
-  document.body.innerHTML = "";
-});
-
 describe("link thumbnail", () => {
   it("tries the page image, the favicon, the origin's favicon, then falls back to an icon", async () => {
     await render(
       <LinkThumb url="https://example.com/a/b?q=1" image="https://cdn.example.com/og.png" favicon="https://example.com/f.png" kind="youtube" />,
     );
     const seen: Array<[string, string | undefined, boolean]> = [];
-    const note = () => seen.push([img()!.className, img()!.getAttribute("src") ?? undefined, !!host.querySelector(".orv-linkthumb__play")]);
+    const note = () => seen.push([img()!.className, img()!.getAttribute("src") ?? undefined, !!view.host.querySelector(".orv-linkthumb__play")]);
     note();
     expect(img()!.getAttribute("loading")).toBe("lazy");
     expect(img()!.getAttribute("referrerpolicy")).toBe("no-referrer");
@@ -53,7 +38,7 @@ describe("link thumbnail", () => {
     ]);
     await failImage();
     expect(img()).toBeNull();
-    expect(host.querySelector("iframe")).toBeNull();
+    expect(view.host.querySelector("iframe")).toBeNull();
     expect(thumb().className).toBe("orv-linkthumb orv-linkthumb--icon");
   });
 
@@ -81,7 +66,7 @@ describe("link thumbnail", () => {
   it("frames another site with its own origin, but never grants the app's origin to a frame", async () => {
     await render(<LinkThumb url="https://other.example/page" allowIframe />);
     await failImage();
-    const frame = host.querySelector("iframe")!;
+    const frame = view.host.querySelector("iframe")!;
     expect(frame.className).toBe("orv-linkthumb__frame");
     expect(frame.getAttribute("src")).toBe("https://other.example/page");
     expect(frame.getAttribute("sandbox")).toBe("allow-scripts allow-same-origin");
@@ -89,7 +74,7 @@ describe("link thumbnail", () => {
 
     await render(<LinkThumb url={`${location.origin}/notes/a`} allowIframe />);
     await failImage();
-    expect(host.querySelector("iframe")!.getAttribute("sandbox")).toBe("allow-scripts");
+    expect(view.host.querySelector("iframe")!.getAttribute("sandbox")).toBe("allow-scripts");
   });
 
   it.each([

@@ -1,15 +1,12 @@
-import { act, type ReactNode } from "react";
-import { createRoot, type Root } from "react-dom/client";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { act } from "react";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 
+import { reactRoot } from "@/components/testing";
 import type { ViewerData, ViewerEntry } from "@/lib/viewers";
 import { bytesToBase64, fileKindOf, mimeOf } from "@/lib/workspace";
 
 import { FileViewer, type FileViewerProps } from "./FileViewer";
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-let root: Root | null = null;
-let host: HTMLElement;
 const made: Array<{ url: string; type: string }> = [];
 const revoked: string[] = [];
 
@@ -25,21 +22,9 @@ beforeEach(() => {
   URL.revokeObjectURL = (url: string) => void revoked.push(url);
 });
 
-afterEach(() => {
-  act(() => root?.unmount());
-  root = null;
-  document.body.innerHTML = "";
-});
-
-async function render(node: ReactNode) {
-  if (!root) {
-    host = document.createElement("div");
-    document.body.append(host);
-    root = createRoot(host);
-  }
-  await act(async () => root!.render(node));
-}
-const $ = <T extends Element = HTMLElement>(sel: string) => host.querySelector<T>(sel);
+const view = reactRoot();
+const render = view.render;
+const $ = <T extends Element = HTMLElement>(sel: string) => view.host.querySelector<T>(sel);
 
 const entryOf = (relPath: string): ViewerEntry => {
   const name = relPath.slice(relPath.lastIndexOf("/") + 1);
@@ -70,8 +55,7 @@ describe("the file viewer", () => {
     if (kind === "image") expect(el.getAttribute("alt")).toBe(name);
     if (kind === "audio") expect($(".orv-fv__medianame")?.textContent).toBe(name);
     if (kind !== "image") expect(el.hasAttribute("controls")).toBe(true);
-    act(() => root!.unmount());
-    root = null;
+    view.unmount();
     expect(revoked).toEqual([made[0].url]);
   });
 
@@ -80,7 +64,7 @@ describe("the file viewer", () => {
     expect($(".orv-fv__body")?.textContent).toBe("No in-app preview for this file type.\u2913 Download");
     const link = $<HTMLAnchorElement>("a.orv-fv__download")!;
     expect([link.getAttribute("href"), link.getAttribute("download")]).toEqual([made[0].url, name]);
-    expect(host.querySelectorAll("img, audio, video, iframe, table")).toHaveLength(0);
+    expect(view.host.querySelectorAll("img, audio, video, iframe, table")).toHaveLength(0);
   });
 
   it("says the preview loads while there is no data, and while a kind's bundle loads", async () => {

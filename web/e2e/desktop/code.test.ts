@@ -12,6 +12,7 @@ import { afterAll, describe, expect, it } from "vitest";
 
 import { packXmind, seedDocument } from "@/lib/mindmap";
 
+import { openDocs, openFolder, reload } from "./steps";
 import { until, useApp } from "./webdriver";
 
 const CTRL_END = "\uE009\uE010"; // Control down and End; the modifier is let go when the call ends
@@ -33,16 +34,7 @@ describe("a code file on the desktop", () => {
   const shown = () => js<string>(`return document.querySelector(".orv-fv .cm-content")?.textContent ?? ""`);
 
   it("opens in the focused pane's editor, and what is typed reaches the disk", async () => {
-    await js(
-      `const root = arguments[0];
-       localStorage.setItem("orvane:workspace-root", root);
-       localStorage.setItem("orvane:workspace-tabs", JSON.stringify([root]));
-       localStorage.setItem("orvane:opendocs:" + root, JSON.stringify({ tabs: ["src/main.ts"], active: "src/main.ts" }));
-       location.reload(); return true;`,
-      [folder],
-    );
-    await new Promise((r) => setTimeout(r, 300));
-    await app.session.waitForPage();
+    await openFolder(app.session, folder, { tabs: ["src/main.ts"] });
     expect(await until(shown, (t) => t.includes("export const start = 1;"))).toBe("export const start = 1;");
 
     const content = await app.session.find(".orv-fv .cm-content");
@@ -76,14 +68,7 @@ describe("a code file on the desktop", () => {
       const [sheet] = JSON.parse(await zip.file("content.json")!.async("string"));
       return (sheet.rootTopic.children?.attached ?? []).map((t: { title: string }) => t.title).join("|");
     };
-    await js(
-      `const root = arguments[0];
-       localStorage.setItem("orvane:opendocs:" + root, JSON.stringify({ tabs: ["plan.xmind"], active: "plan.xmind" }));
-       location.reload(); return true;`,
-      [folder],
-    );
-    await new Promise((r) => setTimeout(r, 300));
-    await app.session.waitForPage();
+    await reload(app.session, openDocs(folder, ["plan.xmind"]));
     const nodes = () => js<string[]>(`return [...document.querySelectorAll(".orv-fv .orv-mm__node .orv-mm__label")].map((n) => n.textContent)`);
     expect(await until(nodes, (n) => n.length === 3, 15_000)).toEqual(["Desk plan", "Topic 1", "Topic 2"]);
     const stage = await app.session.find(".orv-fv .orv-mm__stage");

@@ -9,6 +9,7 @@ import { basename, dirname, join } from "node:path";
 
 import { afterAll, describe, expect, it } from "vitest";
 
+import { invoke, openFolder } from "./steps";
 import { exe, inPage, useApp, until } from "./webdriver";
 
 const xkey = join(dirname(exe), "orvane_xkey");
@@ -39,15 +40,7 @@ describe("the workspace frame on the desktop", () => {
   const tabNames = "return [...document.querySelectorAll('.orv-tab .orv-tab__name')].map((e) => e.textContent)";
 
   it("shows the frame for a workspace folder with its tabs, read from disk", async () => {
-    await app.session.execute(
-      `localStorage.setItem("orvane:workspace-root", arguments[0]);
-       localStorage.setItem("orvane:workspace-tabs", JSON.stringify([arguments[0]]));
-       localStorage.setItem("orvane:opendocs:" + arguments[0], JSON.stringify({ tabs: ["Welcome.md", "Ideas/Later.md"], active: "Ideas/Later.md" }));
-       location.reload(); return true;`,
-      [folder],
-    );
-    await new Promise((r) => setTimeout(r, 300));
-    await app.session.waitForPage();
+    await openFolder(app.session, folder, { tabs: ["Welcome.md", "Ideas/Later.md"] });
     expect(await waitFor<string[]>(tabNames, (n) => n.length === 2)).toEqual(["Welcome", "Later"]);
     const wstab = await waitFor<string>("return document.querySelector('.orv-wstab')?.textContent ?? ''", (t) => t !== "");
     expect(wstab).toContain(basename(folder));
@@ -69,7 +62,7 @@ describe("the workspace frame on the desktop", () => {
   });
 
   it("keeps the ontology's object types and analysed-document markers in that database", async () => {
-    const call = (cmd: string, args: object) => inPage<unknown>(app.session, `return await window.__ORVANE__.invoke(${JSON.stringify(cmd)}, ${JSON.stringify(args)});`);
+    const call = (cmd: string, args: object) => invoke<unknown>(app.session, cmd, args);
     const pump = { apiName: "Pump", display: "펌프", properties: [{ apiName: "tag", type: "string" }] };
     expect(await call("graphdb_upsert_object_type", { root: folder, objectType: pump })).toEqual({ objectTypes: 1 });
     const schema = (await call("graphdb_ontology_schema", { root: folder })) as { objectTypes: Array<Record<string, unknown>> };
@@ -82,7 +75,7 @@ describe("the workspace frame on the desktop", () => {
   });
 
   it("moves the ontology's sources with a note renamed in the tree, and a deleted folder takes its entities", async () => {
-    const call = (cmd: string, args: object) => inPage<unknown>(app.session, `return await window.__ORVANE__.invoke(${JSON.stringify(cmd)}, ${JSON.stringify(args)});`);
+    const call = (cmd: string, args: object) => invoke<unknown>(app.session, cmd, args);
     const js = <T>(script: string) => app.session.execute<T>(script);
     const entity = (id: string, name: string) => ({ id, kind: "object", name, type: "Equipment" });
     const note = (ref: string) => ({ kind: "note", ref, title: "" });

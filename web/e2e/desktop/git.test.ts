@@ -9,6 +9,7 @@ import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { bundle } from "../bundle";
+import { openFolder } from "./steps";
 import { inPage, until, useApp } from "./webdriver";
 
 describe("the git client on the desktop", () => {
@@ -65,14 +66,7 @@ describe("the git client on the desktop", () => {
   }, 60_000);
 
   it("opens the git window from the rail and the commit graph from the status bar", async () => {
-    await app.session.execute(
-      `localStorage.setItem("orvane:workspace-root", arguments[0]);
-       localStorage.setItem("orvane:workspace-tabs", JSON.stringify([arguments[0]]));
-       location.reload(); return true;`,
-      [repo],
-    );
-    await new Promise((r) => setTimeout(r, 300));
-    await app.session.waitForPage();
+    await openFolder(app.session, repo);
     const waitFor = <T>(script: string, ok: (v: T) => boolean) => until(() => app.session.execute<T>(script), ok, 20_000);
     expect(await waitFor<boolean>(`const b = document.querySelector('[data-rail="git"]'); if (b) b.click(); return b != null;`, (v) => v)).toBe(true);
     const head = await waitFor<string>(

@@ -9,7 +9,8 @@ import { join } from "node:path";
 
 import { afterAll, describe, expect, it } from "vitest";
 
-import { inPage, until, useApp } from "./webdriver";
+import { invoke, openFolder } from "./steps";
+import { until, useApp } from "./webdriver";
 
 const ENTER = "\uE007";
 
@@ -25,7 +26,7 @@ describe("the graph view on the desktop", () => {
   afterAll(() => [folder, broken].forEach((f) => rmSync(f, { recursive: true, force: true })));
 
   const js = <T>(script: string, args: unknown[] = []) => app.session.execute<T>(script, args);
-  const invoke = <T>(cmd: string, args: object) => inPage<T>(app.session, `return await window.__ORVANE__.invoke(${JSON.stringify(cmd)}, ${JSON.stringify(args)});`);
+  const call = <T>(cmd: string, args: object) => invoke<T>(app.session, cmd, args);
   const text = (css: string) => js<string | null>(`return document.querySelector(arguments[0])?.textContent ?? null;`, [css]);
   const press = (label: string) =>
     js<boolean>(
@@ -33,18 +34,7 @@ describe("the graph view on the desktop", () => {
        if (!b) return false; b.click(); return true;`,
       [label],
     );
-  const openWorkspace = async (root: string) => {
-    await js(
-      `localStorage.setItem("orvane:workspace-root", arguments[0]);
-       localStorage.setItem("orvane:workspace-tabs", JSON.stringify([arguments[0]]));
-       localStorage.setItem("orvane:dev-mode", "1");
-       location.reload(); return true;`,
-      [root],
-    );
-    await new Promise((r) => setTimeout(r, 300));
-    await app.session.waitForPage();
-    await until(() => js<boolean>(`return !!document.querySelector('[data-rail="graph"]');`), (v) => v);
-  };
+  const openWorkspace = (root: string) => openFolder(app.session, root, { storage: { "orvane:dev-mode": "1" }, shows: '[data-rail="graph"]' });
   const openView = async () => {
     await app.session.click(await app.session.find('[data-rail="graph"]'));
     return until(() => text(".orv-graph__status"), (s) => s === "Ontology · Connected", 15_000);
@@ -53,8 +43,8 @@ describe("the graph view on the desktop", () => {
   it("opens from the rail, reads connected and paints the schema", async () => {
     await openWorkspace(folder);
     const root = folder;
-    await invoke("graphdb_open", { root });
-    const typed = await invoke<{ objectTypes?: number; thrown?: string }>("graphdb_ingest_schema", {
+    await call("graphdb_open", { root });
+    const typed = await call<{ objectTypes?: number; thrown?: string }>("graphdb_ingest_schema", {
       root,
       reset: true,
       objectTypes: [
@@ -63,7 +53,7 @@ describe("the graph view on the desktop", () => {
       ],
     });
     expect(typed).toEqual({ objectTypes: 2 });
-    const ingested = await invoke<{ entities?: number; thrown?: string }>("graphdb_ingest_ontology", {
+    const ingested = await call<{ entities?: number; thrown?: string }>("graphdb_ingest_ontology", {
       root,
       reset: true,
       source: { kind: "note", ref: "Team.md", title: "Team" },
@@ -127,15 +117,15 @@ describe("the graph view on the desktop", () => {
     expect(await press("전체 삭제")).toBe(true);
     expect(await until(() => text(".orv-graph__empty strong"), (t) => t === "아직 추출된 엔티티가 없어요", 15_000)).toBe("아직 추출된 엔티티가 없어요");
     expect((await js<string[]>(`return window.__asked;`))[0]).toContain("이 워크스페이스의 온톨로지를 전체 삭제할까요?");
-    const g = await invoke<{ nodes: unknown[] }>("graphdb_ontology_graph", { root: folder, limit: 100 });
+    const g = await call<{ nodes: unknown[] }>("graphdb_ontology_graph", { root: folder, limit: 100 });
     expect(g.nodes).toEqual([]);
-    const schema = await invoke<{ objectTypes: unknown[] }>("graphdb_ontology_schema", { root: folder });
+    const schema = await call<{ objectTypes: unknown[] }>("graphdb_ontology_schema", { root: folder });
     expect(schema.objectTypes).toEqual([]);
   });
 
   it("sets an unreadable database aside and names the kept copy in the banner", async () => {
-    const status = await invoke<{ path: string }>("graphdb_open", { root: broken });
-    await invoke("graphdb_close", {});
+    const status = await call<{ path: string }>("graphdb_open", { root: broken });
+    await call("graphdb_close", {});
     writeFileSync(status.path, Buffer.alloc(64 * 1024, 0x5a));
     await openWorkspace(broken);
     await openView();

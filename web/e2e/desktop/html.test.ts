@@ -7,6 +7,7 @@ import { join } from "node:path";
 
 import { afterAll, describe, expect, it } from "vitest";
 
+import { openFolder } from "./steps";
 import { until, useApp } from "./webdriver";
 
 const CTRL_END = "\uE009\uE010\uE000"; // Control down, End, all keys up
@@ -51,16 +52,7 @@ describe("an HTML file on the desktop", () => {
     );
 
   it("renders from its preview address, with what lies beside it and its script", async () => {
-    await js(
-      `const root = arguments[0];
-       localStorage.setItem("orvane:workspace-root", root);
-       localStorage.setItem("orvane:workspace-tabs", JSON.stringify([root]));
-       localStorage.setItem("orvane:opendocs:" + root, JSON.stringify({ tabs: ["site/index.html"], active: "site/index.html" }));
-       location.reload(); return true;`,
-      [folder],
-    );
-    await new Promise((r) => setTimeout(r, 300));
-    await app.session.waitForPage();
+    await openFolder(app.session, folder, { tabs: ["site/index.html"] });
     const address = await until(src, (s) => s !== "");
     expect(address).toMatch(/^orvpreview:\/\/localhost\/.*\/site\/index\.html\?v=0$/);
     expect(decodeURIComponent(address.slice("orvpreview://localhost".length, -"?v=0".length))).toMatch(/\/site\/index\.html$/);

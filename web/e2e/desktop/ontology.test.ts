@@ -9,7 +9,8 @@ import { join } from "node:path";
 
 import { afterAll, describe, expect, it } from "vitest";
 
-import { inPage, until, useApp } from "./webdriver";
+import { invoke, openFolder } from "./steps";
+import { until, useApp } from "./webdriver";
 
 describe("the ontology runs on the desktop", () => {
   const folder = mkdtempSync(join(tmpdir(), "orvane-desktop-onto-"));
@@ -20,7 +21,7 @@ describe("the ontology runs on the desktop", () => {
   afterAll(() => rmSync(folder, { recursive: true, force: true }));
 
   const js = <T>(script: string, args: unknown[] = []) => app.session.execute<T>(script, args);
-  const graph = <T>(cmd: string, args: object) => inPage<T>(app.session, `return await window.__ORVANE__.invoke(${JSON.stringify(cmd)}, ${JSON.stringify({ root, ...args })});`);
+  const graph = <T>(cmd: string, args: object) => invoke<T>(app.session, cmd, { root, ...args });
   const calls = (kind: "ontology" | "schema") => js<number>(`return window.__ontoCalls.filter((c) => c.kind === arguments[0]).length;`, [kind]);
   const phase = (run: string) => js<string | null>(`return document.querySelector('.orv-ontology-runs__section[data-run="' + arguments[0] + '"]')?.dataset.phase ?? null;`, [run]);
   /** Opens the runs' popover (when closed) and presses the button with `label` in the run's section. */
@@ -40,18 +41,7 @@ describe("the ontology runs on the desktop", () => {
   };
 
   it("extracts the workspace's notes into the graph with their markers", async () => {
-    await js(
-      `localStorage.setItem("orvane:workspace-root", arguments[0]);
-       localStorage.setItem("orvane:workspace-tabs", JSON.stringify([arguments[0]]));
-       location.reload(); return true;`,
-      [folder],
-    );
-    await new Promise((r) => setTimeout(r, 300));
-    await app.session.waitForPage();
-    await until(
-      () => js<boolean>(`return !!document.querySelector('.orv-page[data-path="Alpha.md"]');`),
-      (v) => v,
-    );
+    await openFolder(app.session, folder, { shows: '.orv-page[data-path="Alpha.md"]' });
     expect(await js<boolean>(`return !!document.querySelector(".orv-ontology-runs__chip");`)).toBe(false);
     await js(
       `window.__ontoCalls = [];

@@ -8,6 +8,7 @@ import { join } from "node:path";
 
 import { afterAll, describe, expect, it } from "vitest";
 
+import { caretToEnd, openFolder } from "./steps";
 import { until, useApp } from "./webdriver";
 
 describe("tabs and panes on the desktop", () => {
@@ -20,29 +21,10 @@ describe("tabs and panes on the desktop", () => {
   const tabNames = () => js<string[]>(`return [...document.querySelectorAll(".orv-tab .orv-tab__name")].map((e) => e.textContent)`);
 
   /** Opens the folder with these stored tabs and panes, and waits for the page. */
-  async function openWorkspace(tabs: string[], panes?: unknown) {
-    await js(
-      `const [root, tabs, panes] = arguments;
-       localStorage.setItem("orvane:workspace-root", root);
-       localStorage.setItem("orvane:workspace-tabs", JSON.stringify([root]));
-       localStorage.setItem("orvane:opendocs:" + root, JSON.stringify({ tabs, active: tabs[tabs.length - 1] }));
-       if (panes) localStorage.setItem("orvane:panes:" + root, JSON.stringify(panes));
-       else localStorage.removeItem("orvane:panes:" + root);
-       location.reload(); return true;`,
-      [folder, tabs, panes ?? null],
-    );
-    await new Promise((r) => setTimeout(r, 300));
-    await app.session.waitForPage();
-  }
+  const openWorkspace = (tabs: string[], panes?: unknown) =>
+    openFolder(app.session, folder, { tabs, storage: { [`orvane:panes:${folder}`]: panes ? JSON.stringify(panes) : null } });
 
-  /** Puts the caret at the end of the last paragraph of the editor in `scope`. */
-  const caretAtEnd = (scope: string) =>
-    js(
-      `const p = [...document.querySelectorAll(arguments[0] + " .orv-editor .bn-inline-content")].pop();
-       const r = document.createRange(); r.selectNodeContents(p); r.collapse(false);
-       const s = getSelection(); s.removeAllRanges(); s.addRange(r); return true;`,
-      [scope],
-    );
+  const caretAtEnd = (scope: string) => caretToEnd(app.session, scope);
 
   it("the tab bar's + creates a note that opens in a tab and is written once it has a body", async () => {
     await openWorkspace(["Shared.md"]);

@@ -12,6 +12,7 @@ import { join } from "node:path";
 
 import { afterAll, describe, expect, it } from "vitest";
 
+import { caretToEnd, openFolder, shows } from "./steps";
 import { until, useApp } from "./webdriver";
 
 describe("a note's road on the desktop", () => {
@@ -22,28 +23,11 @@ describe("a note's road on the desktop", () => {
   const onDisk = (name: string) => (existsSync(join(folder, name)) ? readFileSync(join(folder, name), "utf8") : "");
 
   const js = <T>(script: string, args: unknown[] = []) => app.session.execute<T>(script, args);
-  /** Puts the caret at the end of the note's last paragraph. */
-  const caretToEnd = () =>
-    js(
-      `const p = [...document.querySelectorAll(".orv-editor .bn-inline-content")].pop();
-       const r = document.createRange(); r.selectNodeContents(p); r.collapse(false);
-       const s = getSelection(); s.removeAllRanges(); s.addRange(r); return true;`,
-    );
-  const visible = (css: string) =>
-    until(
-      () => js<boolean>(`return !!document.querySelector(arguments[0])`, [css]),
-      (v) => v,
-    );
+  const caretAtEnd = () => caretToEnd(app.session);
+  const visible = (css: string) => shows(app.session, css);
 
   it("opens the folder, creates a note from the tree and writes what is typed", async () => {
-    await js(
-      `localStorage.setItem("orvane:workspace-root", arguments[0]);
-       localStorage.setItem("orvane:workspace-tabs", JSON.stringify([arguments[0]]));
-       location.reload(); return true;`,
-      [folder],
-    );
-    await new Promise((r) => setTimeout(r, 300));
-    await app.session.waitForPage();
+    await openFolder(app.session, folder);
     expect(await visible('.orv-page[data-path="Welcome.md"]')).toBe(true);
 
     await js(
@@ -107,7 +91,7 @@ describe("a note's road on the desktop", () => {
 
   it("keeps unsaved typing when another program changes the file, until Reload takes the disk's text", async () => {
     const body = await app.session.find(".orv-editor .bn-editor[contenteditable=true]");
-    await caretToEnd();
+    await caretAtEnd();
     await app.session.sendKeys(body, " typed");
     // within the autosave's pause: the typing is not on disk yet
     const outside = onDisk("Renamed on desk.md").replace("Changed elsewhere.", "Changed twice.");
@@ -136,7 +120,7 @@ describe("a note's road on the desktop", () => {
 
   it("saves what was typed right before the tab was closed", async () => {
     const body = await app.session.find(".orv-editor .bn-editor[contenteditable=true]");
-    await caretToEnd();
+    await caretAtEnd();
     await app.session.sendKeys(body, " Closing now");
     await js(`document.querySelector(".orv-tab--active .orv-tab__close, .orv-tab[aria-selected=true] .orv-tab__close").click(); return true;`);
     expect(

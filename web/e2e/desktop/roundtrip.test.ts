@@ -13,6 +13,7 @@ import { afterAll, describe, expect, it } from "vitest";
 import { layoutOf } from "../../lib/editor/testing";
 import { splitFrontMatter } from "../../lib/workspace/testing";
 import { outsideConstruct } from "../line-changes";
+import { openFolder } from "./steps";
 import { until, useApp } from "./webdriver";
 
 const fixtures = fileURLToPath(new URL("../fixtures/markdown", import.meta.url));
@@ -60,15 +61,7 @@ describe("notes keep their Markdown on the desktop", () => {
   }
 
   it("opens every note in a tab and, left without an edit, writes nothing", async () => {
-    await js(
-      `localStorage.setItem("orvane:workspace-root", arguments[0]);
-       localStorage.setItem("orvane:workspace-tabs", JSON.stringify([arguments[0]]));
-       localStorage.setItem("orvane:opendocs:" + arguments[0], JSON.stringify({ tabs: arguments[1], active: arguments[1][0] }));
-       location.reload(); return true;`,
-      [folder, NOTES],
-    );
-    await new Promise((r) => setTimeout(r, 300));
-    await app.session.waitForPage();
+    await openFolder(app.session, folder, { tabs: NOTES, active: NOTES[0] });
     for (const name of NOTES) await show(name, firstParagraph(name).text);
     await show(NOTES[0], firstParagraph(NOTES[0]).text);
     // Longer than the autosave's delay.

@@ -8,6 +8,7 @@ import { join } from "node:path";
 
 import { afterAll, describe, expect, it } from "vitest";
 
+import { openFolder, shows } from "./steps";
 import { until, useApp } from "./webdriver";
 
 describe("a secret note on the desktop", () => {
@@ -18,25 +19,12 @@ describe("a secret note on the desktop", () => {
   afterAll(() => rmSync(folder, { recursive: true, force: true }));
   const onDisk = () => readFileSync(join(folder, "Vault.md"), "utf8");
   const js = <T>(script: string, args: unknown[] = []) => app.session.execute<T>(script, args);
-  const present = (css: string) =>
-    until(
-      () => js<boolean>(`return !!document.querySelector(arguments[0])`, [css]),
-      (v) => v,
-    );
+  const present = (css: string) => shows(app.session, css);
   const text = (css: string) => js<string>(`return document.querySelector(arguments[0])?.textContent ?? ""`, [css]);
   const buttons = () => js<string[]>(`return [...document.querySelectorAll(".orv-main button")].map((b) => b.textContent)`);
 
   it("converts a note from the tree's menu: on disk the notice and the envelope, no plaintext", async () => {
-    await js(
-      `const root = arguments[0];
-       localStorage.setItem("orvane:workspace-root", root);
-       localStorage.setItem("orvane:workspace-tabs", JSON.stringify([root]));
-       localStorage.setItem("orvane:opendocs:" + root, JSON.stringify({ tabs: ["Index.md", "Vault.md"], active: "Vault.md" }));
-       location.reload(); return true;`,
-      [folder],
-    );
-    await new Promise((r) => setTimeout(r, 300));
-    await app.session.waitForPage();
+    await openFolder(app.session, folder, { tabs: ["Index.md", "Vault.md"] });
     expect(
       await until(
         () => text(".orv-editor .bn-editor"),

@@ -10,6 +10,7 @@ import { join } from "node:path";
 
 import { afterAll, describe, expect, it } from "vitest";
 
+import { openFolder } from "./steps";
 import { Driver, type Session, tempHome, until } from "./webdriver";
 
 const KEY = "sk-or-v1-desktop-keyring-test";
@@ -23,21 +24,7 @@ function workspaceFolder(prefix: string): string {
 const js = <T>(session: Session, script: string, args: unknown[] = []) => session.execute<T>(script, args);
 
 /** Opens `folder` as the workspace (once per home: local storage keeps it for later starts). */
-async function openFolder(session: Session, folder: string): Promise<void> {
-  await js(
-    session,
-    `localStorage.setItem("orvane:workspace-root", arguments[0]);
-     localStorage.setItem("orvane:workspace-tabs", JSON.stringify([arguments[0]]));
-     location.reload(); return true;`,
-    [folder],
-  );
-  await new Promise((r) => setTimeout(r, 300));
-  await session.waitForPage();
-  await until(
-    () => js<boolean>(session, `return !!document.querySelector('.orv-page[data-path="Welcome.md"]')`),
-    (v) => v,
-  );
-}
+const openWelcome = (session: Session, folder: string) => openFolder(session, folder, { shows: '.orv-page[data-path="Welcome.md"]' });
 
 /** Opens the settings dialog from the activity bar and answers whether it showed. */
 async function openSettings(session: Session): Promise<boolean> {
@@ -81,7 +68,7 @@ describe("a provider key on the desktop", () => {
       const first = await driver.newSession();
       try {
         await first.waitForPage();
-        await openFolder(first, folder);
+        await openWelcome(first, folder);
         expect(await openSettings(first)).toBe(true);
         await typeKey(first, KEY);
         const profile = await until(
@@ -145,7 +132,7 @@ describe("the desktop with no session bus", () => {
       const session = await driver.newSession();
       try {
         await session.waitForPage();
-        await openFolder(session, folder);
+        await openWelcome(session, folder);
         expect(await openSettings(session)).toBe(true);
         await typeKey(session, KEY);
         const warning = await until(

@@ -12,6 +12,7 @@ import { join } from "node:path";
 import { afterAll, describe, expect, it } from "vitest";
 
 import { startSshd, sshdUnavailable } from "./sshd";
+import { reload } from "./steps";
 import { newTerminal, openFolderAt, screen, typeInto } from "./terminalSteps";
 import { inPage, type Session, until, useDriver } from "./webdriver";
 
@@ -32,12 +33,6 @@ const runtime = mkdtempSync(join(tmpdir(), "orvane-term-run-"));
 
 async function openFolder(s: Session): Promise<void> {
   await openFolderAt(s, folder);
-}
-
-async function reload(s: Session): Promise<void> {
-  await s.execute("location.reload(); return true;");
-  await new Promise((r) => setTimeout(r, 300));
-  await s.waitForPage();
 }
 
 // Clicks a tab once the restored tab bar shows it; a reload renders the tabs a moment after the page answers.

@@ -1,24 +1,11 @@
 // Steps of the desktop terminal cases: opening a folder, a new terminal tab from the rail, reading
 // the panes' screens and typing into a pane.
+import { openFolder, shows } from "./steps";
 import { type Session, until } from "./webdriver";
 
 export const SCREEN = "return [...document.querySelectorAll('.orv-terminal .xterm-rows')].map((e) => e.textContent).join('\\n')";
 
-export async function openFolderAt(s: Session, at: string): Promise<void> {
-  await s.execute(
-    `localStorage.setItem("orvane:workspace-root", arguments[0]);
-     localStorage.setItem("orvane:workspace-tabs", JSON.stringify([arguments[0]]));
-     location.reload(); return true;`,
-    [at],
-  );
-  await new Promise((r) => setTimeout(r, 300));
-  await s.waitForPage();
-  await until(
-    () => s.execute<boolean>("return !!document.querySelector('.orv-activitybar')"),
-    (v) => v,
-    20_000,
-  );
-}
+export const openFolderAt = (s: Session, at: string) => openFolder(s, at, { shows: ".orv-activitybar", ms: 20_000 });
 
 // The rail's terminal button opens a terminal while none is open, else the sessions popover, whose
 // last button opens one.
@@ -43,9 +30,6 @@ export const screen = (s: Session, has: string, ms = 15_000) =>
   );
 
 export async function typeInto(s: Session, css: string, text: string): Promise<void> {
-  await until(
-    () => s.execute<boolean>("return !!document.querySelector(arguments[0])", [css]),
-    (v) => v,
-  );
+  await shows(s, css);
   await s.sendKeys(await s.find(css), text);
 }

@@ -10,7 +10,8 @@ import { afterAll, describe, expect, it } from "vitest";
 
 import { translate } from "@/lib/i18n/testing";
 
-import { inPage, until, useApp } from "./webdriver";
+import { invoke, openFolder } from "./steps";
+import { until, useApp } from "./webdriver";
 
 describe("the type editor and action forms on the desktop", () => {
   const folder = mkdtempSync(join(tmpdir(), "orvane-desktop-objects-"));
@@ -21,8 +22,7 @@ describe("the type editor and action forms on the desktop", () => {
   afterAll(() => rmSync(folder, { recursive: true, force: true }));
 
   const js = <T>(script: string, args: unknown[] = []) => app.session.execute<T>(script, args);
-  const graph = <T>(cmd: string, args: object) =>
-    inPage<T>(app.session, `return await window.__ORVANE__.invoke(${JSON.stringify(cmd)}, ${JSON.stringify({ root, ...args })});`);
+  const graph = <T>(cmd: string, args: object) => invoke<T>(app.session, cmd, { root, ...args });
   const text = (css: string) => js<string | null>(`return document.querySelector(arguments[0])?.textContent ?? null;`, [css]);
   /** Clicks the button reading `label`, inside `within` (the explorer when not given). */
   const press = (label: string, within = ".orv-oexp") =>
@@ -46,19 +46,7 @@ describe("the type editor and action forms on the desktop", () => {
   const row = (kind: string, n: number) => `.orv-oexp__editor [data-row="${kind}"]:nth-of-type(${n})`;
 
   it("makes a type in the editor and stores it", async () => {
-    await js(
-      `localStorage.setItem("orvane:workspace-root", arguments[0]);
-       localStorage.setItem("orvane:workspace-tabs", JSON.stringify([arguments[0]]));
-       localStorage.setItem("orvane:lang", "ko");
-       location.reload(); return true;`,
-      [folder],
-    );
-    await new Promise((r) => setTimeout(r, 300));
-    await app.session.waitForPage();
-    await until(
-      () => js<boolean>(`return !!document.querySelector('[data-rail="graph"]');`),
-      (v) => v,
-    );
+    await openFolder(app.session, folder, { storage: { "orvane:lang": "ko" }, shows: '[data-rail="graph"]' });
     await app.session.click(await app.session.find('[data-rail="graph"]'));
     await until(
       () => js<boolean>(`return [...document.querySelectorAll(".orv-graph button")].some((b) => b.textContent === "탐색기");`),

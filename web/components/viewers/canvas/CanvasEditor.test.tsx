@@ -1,22 +1,11 @@
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
+
+import { reactRoot } from "@/components/testing";
 
 import { CanvasEditor } from "./CanvasEditor";
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-let host: HTMLElement;
-let root: Root;
-
-beforeEach(() => {
-  host = document.createElement("div");
-  document.body.append(host);
-  root = createRoot(host);
-});
-afterEach(() => {
-  act(() => root.unmount());
-  host.remove();
-});
+const view = reactRoot();
 
 const BOARD = JSON.stringify({
   extra: true,
@@ -34,15 +23,15 @@ const BOARD = JSON.stringify({
 async function render(text: string, editable = true) {
   const onSave = vi.fn<(text: string) => Promise<void>>(async () => {});
   const onDirtyChange = vi.fn();
-  await act(async () => root.render(<CanvasEditor text={text} editable={editable} onSave={onSave} onDirtyChange={onDirtyChange} />));
+  await view.render(<CanvasEditor text={text} editable={editable} onSave={onSave} onDirtyChange={onDirtyChange} />);
   const saved = () => onSave.mock.calls.map(([t]) => JSON.parse(t));
   return { onSave, onDirtyChange, saved };
 }
 
-const $ = <T extends Element = HTMLElement>(selector: string) => host.querySelector<T>(selector)!;
+const $ = <T extends Element = HTMLElement>(selector: string) => view.host.querySelector<T>(selector)!;
 const nodeEl = (id: string) => $(`[data-node-id="${id}"]`);
 const field = () => $<HTMLTextAreaElement>("textarea");
-const button = (label: string) => [...host.querySelectorAll("button")].find((b) => b.textContent === label)!;
+const button = (label: string) => [...view.host.querySelectorAll("button")].find((b) => b.textContent === label)!;
 const fire = (el: Element, event: Event) => act(async () => void el.dispatchEvent(event));
 const key = (el: Element, k: string, init: KeyboardEventInit = {}) =>
   fire(el, new KeyboardEvent("keydown", { key: k, bubbles: true, cancelable: true, ...init }));
@@ -73,8 +62,8 @@ describe("canvas editor", () => {
     await act(async () => field().blur());
     expect(saved()).toHaveLength(2);
     expect(saved()[1].nodes[0].text).toBe("Hello");
-    expect(host.querySelector("textarea")).toBeNull();
-    expect(host.querySelector(".orv-cnode__text")!.textContent).toBe("Hello");
+    expect(view.host.querySelector("textarea")).toBeNull();
+    expect(view.host.querySelector(".orv-cnode__text")!.textContent).toBe("Hello");
     expect(onDirtyChange.mock.calls).toEqual([[false], [false]]);
   });
 
@@ -87,7 +76,7 @@ describe("canvas editor", () => {
     expect(field().value).toBe("Alpha");
     await typeInto(field(), "Alpha!");
     await key(field(), k, init);
-    expect(host.querySelector("textarea")).toBeNull();
+    expect(view.host.querySelector("textarea")).toBeNull();
     expect(saved().map((f) => f.nodes[0].text)).toEqual(written ? [written] : []);
     expect(nodeEl("a").textContent).toBe(written ?? "Alpha");
     expect(document.activeElement).toBe($(".orv-canvas__stage"));
@@ -110,7 +99,7 @@ describe("canvas editor", () => {
     expect(saved()[0].nodes.map((n: { id: string }) => n.id)).toEqual(["a", "b"]);
     expect(saved()[0].edges.map((e: { id: string }) => e.id)).toEqual(["ab"]);
     expect(saved()[0].extra).toBe(true);
-    expect(host.querySelector('[data-node-id="c"]')).toBeNull();
+    expect(view.host.querySelector('[data-node-id="c"]')).toBeNull();
   });
 
   it.each([
@@ -138,10 +127,10 @@ describe("canvas editor", () => {
     const [[first], [second]] = onSave.mock.calls;
     // the host refreshes after each write, the first after the second change was made
     for (const text of [first, second]) {
-      await act(async () => root.render(<CanvasEditor text={text} editable onSave={onSave} />));
+      await view.render(<CanvasEditor text={text} editable onSave={onSave} />);
       expect([nodeEl("a").style.left, nodeEl("b").textContent]).toEqual(["10px", "Beta 2"]);
     }
-    await act(async () => root.render(<CanvasEditor text={BOARD.replace("Alpha", "Outside")} editable onSave={onSave} />));
+    await view.render(<CanvasEditor text={BOARD.replace("Alpha", "Outside")} editable onSave={onSave} />);
     expect([nodeEl("a").textContent, nodeEl("a").style.left, nodeEl("b").textContent]).toEqual(["Outside", "0px", "Beta"]);
   });
 
@@ -150,8 +139,8 @@ describe("canvas editor", () => {
     await doubleClick(nodeEl("a"));
     await typeInto(field(), "Alpha, edited");
     const without = JSON.stringify({ ...JSON.parse(BOARD), nodes: JSON.parse(BOARD).nodes.slice(1) });
-    await act(async () => root.render(<CanvasEditor text={without} editable onSave={onSave} />));
-    expect(host.querySelector("textarea")).toBeNull();
+    await view.render(<CanvasEditor text={without} editable onSave={onSave} />);
+    expect(view.host.querySelector("textarea")).toBeNull();
     await pointer($(".orv-canvas__stage"), "pointerdown", 0, 0);
     await pointer($(".orv-canvas__stage"), "pointermove", 30, 0);
     expect($(".orv-canvas__world").style.transform).toBe("translate(30px, 0px) scale(1)");
@@ -167,21 +156,21 @@ describe("canvas editor", () => {
 
   it("shows a read-only board without editing", async () => {
     const { saved } = await render(BOARD, false);
-    expect(host.querySelector(".orv-canvas__hint")!.textContent).toBe("drag empty space to pan · scroll to zoom");
+    expect(view.host.querySelector(".orv-canvas__hint")!.textContent).toBe("drag empty space to pan · scroll to zoom");
     expect(button("Text")).toBeUndefined();
     await doubleClick(nodeEl("a"));
     await pointer(nodeEl("b"), "pointerdown", 0, 0);
     await pointer($(".orv-canvas__stage"), "pointermove", 50, 50);
     await pointer($(".orv-canvas__stage"), "pointerup", 50, 50);
     await key($(".orv-canvas__stage"), "Backspace");
-    expect(host.querySelector("textarea")).toBeNull();
+    expect(view.host.querySelector("textarea")).toBeNull();
     expect(saved()).toEqual([]);
     expect($(".orv-canvas__world").style.transform).toBe("translate(50px, 50px) scale(1)");
   });
 
   it.each([["null"], ["[1,"]])("shows only why %s can't be opened", async (text) => {
     await render(text);
-    expect(host.textContent).toBe("This file isn’t valid JSON Canvas, so it can’t be opened as a canvas.");
+    expect(view.host.textContent).toBe("This file isn’t valid JSON Canvas, so it can’t be opened as a canvas.");
   });
 
   it("draws groups first, edges with heads, coloured nodes with a bar, and links that open apart", async () => {
@@ -221,7 +210,7 @@ describe("canvas editor", () => {
     const link = nodeEl("h").querySelector("a")!;
     expect([link.href, link.target, link.rel]).toEqual(["https://example.com/a", "_blank", "noopener noreferrer"]);
     expect(nodeEl("w").textContent).toBe("whiteboard");
-    const edges = host.querySelectorAll(".orv-cedge");
+    const edges = view.host.querySelectorAll(".orv-cedge");
     expect([...edges].map((e) => e.getAttribute("data-edge-id"))).toEqual(["tf"]);
     expect(edges[0].querySelector("path")!.getAttribute("stroke")).toBe("#44cf6e");
     expect(edges[0].querySelector("text")!.textContent).toBe("to file");

@@ -1,34 +1,18 @@
-import { act, type ReactNode } from "react";
-import { createRoot, type Root } from "react-dom/client";
+import { act } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
+import { reactRoot } from "@/components/testing";
 import { bytesToBase64 } from "@/lib/workspace";
 
 import type { KindViewerProps } from "../types";
 import { TableViewer } from "./TableViewer";
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-let root: Root | null = null;
-let host: HTMLElement;
+afterEach(() => vi.useRealTimers());
+const view = reactRoot();
+const render = view.render;
 
-async function render(node: ReactNode) {
-  if (!root) {
-    host = document.createElement("div");
-    document.body.append(host);
-    root = createRoot(host);
-  }
-  await act(async () => root!.render(node));
-}
-
-afterEach(() => {
-  act(() => root?.unmount());
-  root = null;
-  document.body.innerHTML = "";
-  vi.useRealTimers();
-});
-
-const $ = <T extends Element = HTMLElement>(sel: string) => host.querySelector<T>(sel);
-const cells = () => [...host.querySelectorAll("tr")].map((tr) => [...tr.children].map((c) => c.textContent));
+const $ = <T extends Element = HTMLElement>(sel: string) => view.host.querySelector<T>(sel);
+const cells = () => [...view.host.querySelectorAll("tr")].map((tr) => [...tr.children].map((c) => c.textContent));
 
 function viewer(name: string, text: string, props: Partial<KindViewerProps> = {}) {
   const data = { base64: bytesToBase64(new TextEncoder().encode(text)), mime: "text/csv" };
@@ -58,7 +42,7 @@ describe("the table viewer", () => {
     await render(viewer("a.csv", "a\n1", { editable: false, onSaveText: () => {} }));
     expect($('[role="tablist"]')).toBeNull();
     await render(viewer("a.csv", "a\n1", { editable: true, onSaveText: () => {} }));
-    expect([...host.querySelectorAll('[role="tab"]')].map((b) => [b.textContent, b.getAttribute("aria-selected")])).toEqual([
+    expect([...view.host.querySelectorAll('[role="tab"]')].map((b) => [b.textContent, b.getAttribute("aria-selected")])).toEqual([
       ["Table", "true"],
       ["Edit", "false"],
     ]);
@@ -67,7 +51,7 @@ describe("the table viewer", () => {
 
 describe("editing a table's text", () => {
   const area = () => $<HTMLTextAreaElement>("textarea.orv-fv__csvedit")!;
-  const tab = (label: string) => [...host.querySelectorAll<HTMLElement>('[role="tab"]')].find((b) => b.textContent === label)!;
+  const tab = (label: string) => [...view.host.querySelectorAll<HTMLElement>('[role="tab"]')].find((b) => b.textContent === label)!;
   async function type(text: string) {
     await act(async () => {
       Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value")!.set!.call(area(), text);
@@ -123,8 +107,7 @@ describe("editing a table's text", () => {
   it("saves pending changes when it closes", async () => {
     const { saves } = await edit("a\n");
     await type("a\nlast");
-    act(() => root!.unmount());
-    root = null;
+    view.unmount();
     expect(saves).toEqual(["a\nlast"]);
   });
 });

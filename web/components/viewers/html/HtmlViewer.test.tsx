@@ -1,35 +1,22 @@
 import { act, type ReactNode } from "react";
-import { createRoot, type Root } from "react-dom/client";
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 
+import { reactRoot } from "@/components/testing";
 import type { ViewerData } from "@/lib/viewers";
 import { bytesToBase64 } from "@/lib/workspace";
 
 import { FileViewer, type FileViewerProps } from "../FileViewer";
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-let root: Root | null = null;
-let host: HTMLElement;
-
-afterEach(() => {
-  act(() => root?.unmount());
-  root = null;
-  document.body.innerHTML = "";
-});
+const view = reactRoot();
 
 const dataOf = (text: string): ViewerData => ({ base64: bytesToBase64(new TextEncoder().encode(text)), mime: "text/html" });
 const PREVIEW = "orvpreview://localhost/home/me/ws/site/page.html";
 
 async function show(text: string, props: Partial<FileViewerProps> = {}) {
-  if (!root) {
-    host = document.createElement("div");
-    document.body.append(host);
-    root = createRoot(host);
-  }
   const node: ReactNode = (
     <FileViewer entry={{ relPath: "site/page.html", name: "page.html", kind: "html" }} root="/ws" data={dataOf(text)} {...props} />
   );
-  await act(async () => root!.render(node));
+  await view.render(node);
   await act(async () => {
     await vi.dynamicImportSettled();
   });
@@ -66,8 +53,7 @@ describe("an HTML file rendered", () => {
   it("shows the source in the code editor when it may be edited, else as text", async () => {
     await show("<p>a</p>", { htmlMode: "source", editable: true, onSaveText: () => {} });
     expect($(".cm-editor .cm-content")?.textContent).toBe("<p>a</p>");
-    act(() => root!.unmount());
-    root = null;
+    view.unmount();
     await show("<p>a</p>", { htmlMode: "source", editable: false, onSaveText: () => {} });
     expect([$(".cm-editor"), $("pre.orv-fv__code")?.textContent]).toEqual([null, "<p>a</p>"]);
   });

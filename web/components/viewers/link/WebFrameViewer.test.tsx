@@ -1,28 +1,15 @@
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
 import { afterEach, describe, expect, it, vi } from "vitest";
+
+import { reactRoot } from "@/components/testing";
 
 import { webFrameSandbox } from "./sandbox";
 import { WebFrameViewer } from "./WebFrameViewer";
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-let root: Root | null = null;
-let host: HTMLElement;
-
-afterEach(() => {
-  act(() => root?.unmount());
-  root = null;
-  document.body.innerHTML = "";
-  vi.restoreAllMocks();
-});
-
-async function render(url: string, title?: string) {
-  host = document.createElement("div");
-  document.body.append(host);
-  root = createRoot(host);
-  await act(async () => root!.render(<WebFrameViewer url={url} title={title} />));
-}
-const $ = <T extends Element = HTMLElement>(sel: string) => host.querySelector<T>(sel);
+afterEach(() => vi.restoreAllMocks());
+const view = reactRoot();
+const render = (url: string, title?: string) => view.render(<WebFrameViewer url={url} title={title} />);
+const $ = <T extends Element = HTMLElement>(sel: string) => view.host.querySelector<T>(sel);
 const FULL = "allow-scripts allow-same-origin allow-forms allow-popups allow-popups-to-escape-sandbox";
 const WITHOUT_ORIGIN = "allow-scripts allow-forms allow-popups allow-popups-to-escape-sandbox";
 
@@ -41,7 +28,7 @@ describe("the web frame", () => {
       "strict-origin-when-cross-origin",
       "Example",
     ]);
-    const [app, browser] = [...host.querySelectorAll<HTMLButtonElement>("button")];
+    const [app, browser] = [...view.host.querySelectorAll<HTMLButtonElement>("button")];
     expect([app.textContent, app.title, browser.textContent]).toEqual([
       "Open in app window (sign-in / edit)",
       "Open in app window — sign-in and editing work here (not possible inside the preview)",
@@ -59,7 +46,7 @@ describe("the web frame", () => {
     await render(`${location.origin}/index.html`);
     expect($("iframe")!.getAttribute("sandbox")).toBe(WITHOUT_ORIGIN);
     expect($("iframe")!.title).toBe(`${location.origin}/index.html`);
-    act(() => root!.unmount());
+    view.unmount();
     await render("javascript:alert(1)");
     expect($("iframe")).toBeNull();
   });

@@ -1,27 +1,13 @@
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
+
+import { reactRoot } from "@/components/testing";
 
 import type { MarkdownRewriteArgs } from "./MarkdownAnnotate";
 import { MarkdownViewer, type MarkdownViewerProps } from "./MarkdownViewer";
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-let root: Root | null = null;
-
-afterEach(() => {
-  act(() => root?.unmount());
-  root = null;
-  document.body.innerHTML = "";
-});
-
-async function render(props: MarkdownViewerProps) {
-  if (!root) {
-    const host = document.createElement("div");
-    document.body.append(host);
-    root = createRoot(host);
-  }
-  await act(async () => root!.render(<MarkdownViewer {...props} />));
-}
+const view = reactRoot();
+const render = (props: MarkdownViewerProps) => view.render(<MarkdownViewer {...props} />);
 const $ = <E extends Element = HTMLElement>(s: string) => document.querySelector<E>(s);
 const $$ = <E extends Element = HTMLElement>(s: string) => [...document.querySelectorAll<E>(s)];
 

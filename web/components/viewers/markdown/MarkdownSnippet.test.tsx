@@ -1,6 +1,5 @@
 import { act, type ReactNode } from "react";
-import { createRoot, type Root } from "react-dom/client";
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 
 const mermaid = vi.hoisted(() => ({
   initialize: vi.fn(),
@@ -12,36 +11,25 @@ const mermaid = vi.hoisted(() => ({
 }));
 vi.mock("mermaid", () => ({ default: mermaid }));
 
+import { reactRoot } from "@/components/testing";
+
 import { MarkdownSnippet } from "./MarkdownSnippet";
 import { MermaidBlock } from "./MermaidBlock";
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-let root: Root | null = null;
-let host: HTMLElement;
+const view = reactRoot();
 
 async function render(node: ReactNode) {
-  if (!root) {
-    host = document.createElement("div");
-    document.body.append(host);
-    root = createRoot(host);
-  }
-  await act(async () => root!.render(node));
+  await view.render(node);
   for (let i = 0; i < 5; i++) await act(() => new Promise((r) => setTimeout(r, 0)));
 }
-const $ = <E extends Element = HTMLElement>(s: string) => host.querySelector<E>(s);
-const $$ = <E extends Element = HTMLElement>(s: string) => [...host.querySelectorAll<E>(s)];
-
-afterEach(() => {
-  act(() => root?.unmount());
-  root = null;
-  document.body.innerHTML = "";
-});
+const $ = <E extends Element = HTMLElement>(s: string) => view.host.querySelector<E>(s);
+const $$ = <E extends Element = HTMLElement>(s: string) => [...view.host.querySelectorAll<E>(s)];
 
 describe("a block snippet", () => {
   it("keeps every line break, opens web links in a window of their own, and shows code plainly", async () => {
     const text = "First line\nsecond **line**\n\n[site](https://x.test) [note](Other.md)\n\n```\na\nb\n```\n\nsay `hi`";
     await render(<MarkdownSnippet text={text} className="orv-comment__body" />);
-    const box = host.firstElementChild as HTMLElement;
+    const box = view.host.firstElementChild as HTMLElement;
     expect([box.tagName, box.className]).toEqual(["DIV", "orv-md orv-md--block orv-comment__body"]);
     expect($$("p")[0].innerHTML).toBe("First line<br>\nsecond <strong>line</strong>");
     const site = $<HTMLAnchorElement>("a.orv-md__link")!;
@@ -75,7 +63,7 @@ describe("an inline snippet", () => {
   it("runs blocks together with blanks, drops pictures, rules and check boxes, and follows no link", async () => {
     const text = "# Head\n\nLine one\nline two ![pic](a.png) [site](https://x.test)\n\n- [x] done\n- `code`\n\n---\n\n> quoted";
     await render(<MarkdownSnippet text={text} variant="inline" />);
-    const box = host.firstElementChild as HTMLElement;
+    const box = view.host.firstElementChild as HTMLElement;
     expect([box.tagName, box.className]).toEqual(["SPAN", "orv-md orv-md--inline"]);
     expect(box.textContent?.replace(/\s+/g, " ").trim()).toBe("Head Line one line two site done code quoted");
     expect(box.querySelectorAll("p, h1, ul, li, blockquote, img, hr, input, br, a, div")).toHaveLength(0);

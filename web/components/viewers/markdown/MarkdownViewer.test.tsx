@@ -1,7 +1,6 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
-import { act, type ReactNode } from "react";
-import { createRoot, type Root } from "react-dom/client";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { act } from "react";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 
 const mermaid = vi.hoisted(() => ({
   initialize: vi.fn(),
@@ -13,27 +12,19 @@ const mermaid = vi.hoisted(() => ({
 }));
 vi.mock("mermaid", () => ({ default: mermaid }));
 
+import { reactRoot } from "@/components/testing";
+
 import { MarkdownFile } from "./MarkdownFile";
 import { MarkdownViewer } from "./MarkdownViewer";
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-let root: Root | null = null;
-let host: HTMLElement;
-
-async function render(node: ReactNode) {
-  if (!root) {
-    host = document.createElement("div");
-    document.body.append(host);
-    root = createRoot(host);
-  }
-  await act(async () => root!.render(node));
-}
+const view = reactRoot();
+const render = view.render;
 // lets lazily loaded libraries and resolvers answer
 async function settle() {
   for (let i = 0; i < 5; i++) await act(() => new Promise((r) => setTimeout(r, 0)));
 }
-const $ = <E extends Element = HTMLElement>(s: string) => host.querySelector<E>(s);
-const $$ = <E extends Element = HTMLElement>(s: string) => [...host.querySelectorAll<E>(s)];
+const $ = <E extends Element = HTMLElement>(s: string) => view.host.querySelector<E>(s);
+const $$ = <E extends Element = HTMLElement>(s: string) => [...view.host.querySelectorAll<E>(s)];
 
 let made = 0;
 let revoked: string[] = [];
@@ -42,11 +33,6 @@ beforeEach(() => {
   revoked = [];
   URL.createObjectURL = () => `blob:http://app/${++made}`;
   URL.revokeObjectURL = (url: string) => void revoked.push(url);
-});
-afterEach(() => {
-  act(() => root?.unmount());
-  root = null;
-  document.body.innerHTML = "";
 });
 
 describe("a Markdown file", () => {
@@ -134,8 +120,7 @@ describe("the Markdown viewer", () => {
     await settle();
     expect(revoked.sort()).toEqual(["blob:http://app/1", "blob:http://app/2"]);
     expect($("img")?.getAttribute("src")).toBe("blob:http://app/3");
-    act(() => root?.unmount());
-    root = null;
+    view.unmount();
     expect(revoked).toContain("blob:http://app/3");
   });
 
@@ -143,8 +128,7 @@ describe("the Markdown viewer", () => {
     let answer!: (url: string) => void;
     const resolveImage = () => new Promise<string | null>((r) => (answer = r));
     await render(<MarkdownViewer text="![A](a.png)" resolveImage={resolveImage} />);
-    act(() => root?.unmount());
-    root = null;
+    view.unmount();
     await act(async () => answer("blob:http://app/late"));
     expect(revoked).toEqual(["blob:http://app/late"]);
   });

@@ -1,0 +1,2 @@
+// Helpers for the component tests (test code only).
+export { reactRoot, type ReactRoot } from "./reactRoot";

@@ -1,9 +1,16 @@
 // The note editor in headless Chromium over the static export (browser storage seeded through
 // local storage): opening a 100 kB and a 1 MB real-world note until the editor is editable and
-// shows its last line, and
-// keystroke-to-paint latency (keydown to the next animation frame after the DOM changed) while
-// typing in the middle of a long note (100 kB; target: median under 16 ms) and of the 1 MB note,
-// each beside a plain contenteditable holding the same text, measured in the same run.
+// shows its last line, and keystroke-to-paint latency (keydown to the next animation frame after
+// the DOM changed) while typing in the middle of a long note (100 kB; target: median under 16 ms)
+// and of the 1 MB note, each beside a plain contenteditable holding the same text, measured in the
+// same run.
+// The two sides of an open stop at the same point, the animation frame after the first frame that
+// holds the text, so both times include that frame's layout and paint: the editor looks for its last
+// line in each frame until it is there, then waits one frame more; the plain contenteditable is
+// built, then waits for its first frame and one frame more.
+// The stored tabs are Small, Long and Big with no stored panes, so the window opens with the last
+// tab, Big, in its empty pane; Small is shown next, then Long and Big are measured. Long is shown
+// for the first time when it is measured; Big was shown at the start (its note is already read).
 // Results: bench/results/editor.txt.
 //   cd web && npm run build && node ../bench/editor_bench.mjs [keystrokes]   (default 60)
 import { readdirSync, readFileSync } from "node:fs";
@@ -47,7 +54,7 @@ function realNote(bytes, sentinel) {
 
 const fmt = (n) => n.toFixed(1);
 
-/** A page holding `text` as paragraphs in a plain contenteditable; answers the ms to build it and paint. */
+/** A page holding `text` as paragraphs in a plain contenteditable; answers the ms to build it, lay it out and paint it. */
 async function peerPage(browser, text) {
   const page = await browser.newPage({
     viewport: { width: 1280, height: 900 },
@@ -69,7 +76,10 @@ async function peerPage(browser, text) {
     }
     document.body.append(div);
     div.getBoundingClientRect();
-    await new Promise((r) => requestAnimationFrame(() => r()));
+    const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
+    // the first frame that holds the text, then the next one: its paint is counted, as the editor's is
+    await frame();
+    await frame();
     return performance.now() - t0;
   }, text);
   return { page, ms };

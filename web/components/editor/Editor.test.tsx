@@ -190,6 +190,14 @@ describe("raw source blocks", () => {
     expect(raw.querySelector(".orv-raw__source")!.textContent).toBe(html.replace("hi", "hello"));
     expect(raw.querySelector(".orv-raw__input")).toBeNull();
   });
+  it("show a long source in parts of its lines, with the same text", async () => {
+    const html = `<table>\n${Array.from({ length: 90 }, (_, i) => `  <tr><td>${i}</td></tr>`).join("\n")}\n</table>`;
+    const { ref } = await mount({ initialMarkdown: `${html}\n` });
+    const shown = host.querySelector<HTMLElement>(".orv-raw__source")!;
+    expect(shown.querySelectorAll(".orv-raw__part")).toHaveLength(3);
+    expect(shown.textContent).toBe(html);
+    expect(ref.current!.getMarkdown()).toBe(`${html}\n`);
+  });
 });
 
 describe("image blocks", () => {

@@ -36,7 +36,17 @@ const NOTE: Blocks = [
   { id: "g", type: "numberedListItem", content: text("five") },
   { id: "h", type: "quote", content: text("quoted") },
   { id: "i", type: "heading", props: { level: 2 }, content: text("heading") },
+  { id: "i1", type: "heading", content: text("first level") },
+  { id: "i3", type: "heading", props: { level: 3, textAlignment: "right" }, content: [{ type: "text", text: "styled", styles: { italic: true } }] },
+  {
+    id: "i6",
+    type: "heading",
+    props: { level: 6, isToggleable: true },
+    content: text("folds"),
+    children: [{ id: "i7", type: "paragraph", content: text("folded") }],
+  },
   { id: "j", type: "codeBlock", props: { language: "ts" }, content: text("let x = 1;") },
+  { id: "j2", type: "codeBlock", content: text("line one\n  line two\n\nline four") },
   { id: "k", type: "checkListItem", props: { checked: true }, content: text("done") },
 ];
 
@@ -47,7 +57,8 @@ function open(fast: boolean) {
   document.body.append(host);
   editor.mount(host);
   opened.push(editor as never);
-  return { editor, html: () => host.innerHTML };
+  // The wrappers' height guesses are the quick views' own.
+  return { editor, html: () => host.innerHTML.replace(/ style="contain-intrinsic-size: auto [\d.]+em;"/g, "") };
 }
 
 describe("quick block views", () => {
@@ -60,6 +71,11 @@ describe("quick block views", () => {
   });
 
   it.each([
+    ["a heading's level changed", (e: BlockNoteEditor<any, any, any>) => e.updateBlock("i", { props: { level: 4 } })],
+    ["a heading made to fold", (e: BlockNoteEditor<any, any, any>) => e.updateBlock("i1", { props: { isToggleable: true } })],
+    ["a folding heading made plain", (e: BlockNoteEditor<any, any, any>) => e.updateBlock("i6", { props: { isToggleable: false } })],
+    ["a code block's language set", (e: BlockNoteEditor<any, any, any>) => e.updateBlock("j2", { props: { language: "python" } })],
+    ["a paragraph turned into a code block", (e: BlockNoteEditor<any, any, any>) => e.updateBlock("a", { type: "codeBlock" })],
     ["a prop set on a paragraph", (e: BlockNoteEditor<any, any, any>) => e.updateBlock("a", { props: { textAlignment: "right" } })],
     ["a paragraph turned into a quote", (e: BlockNoteEditor<any, any, any>) => e.updateBlock("a", { type: "quote" })],
     ["a list item's start removed", (e: BlockNoteEditor<any, any, any>) => e.updateBlock("f", { props: { start: undefined } })],
@@ -73,5 +89,16 @@ describe("quick block views", () => {
     change(library.editor);
     change(quick.editor);
     expect(quick.html()).toBe(library.html());
+  });
+
+  it("guess each block's height from its text, lines and nested blocks", () => {
+    open(true);
+    const guess = (id: string) => {
+      const outer = document.querySelector(`.bn-block-outer[data-id="${id}"]`) as HTMLElement;
+      return Number(/auto ([\d.]+)em/.exec(outer.style.containIntrinsicSize)?.[1]);
+    };
+    expect(guess("a")).toBe(1.9);
+    expect(guess("j2")).toBeGreaterThan(guess("j") + 4);
+    expect(guess("d")).toBe(guess("a") * 2);
   });
 });

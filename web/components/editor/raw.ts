@@ -2,7 +2,9 @@
 // comments, reference and footnote definitions, tables with merged cells, component tags) kept as
 // its Markdown source, shown as such and editable as text. It is written back exactly as it reads.
 // Its view is plain DOM: a long changelog holds hundreds of them, and a React view for each would
-// cost more than the rest of the note's blocks together.
+// cost more than the rest of the note's blocks together. A long source is shown in parts of some
+// lines each, so that the parts out of view are not laid out (a README's HTML head can run to
+// hundreds of lines).
 import { createBlockSpec } from "@blocknote/core";
 
 /** The block's texts; the editor sets them from the dictionary. */
@@ -12,6 +14,27 @@ function element<K extends keyof HTMLElementTagNameMap>(tag: K, className: strin
   const el = document.createElement(tag);
   el.className = className;
   return el;
+}
+
+const PART_LINES = 40;
+
+/** Shows `source` in `pre`: as it is, or in parts of PART_LINES lines, with the same text. */
+function showSource(pre: HTMLElement, source: string): void {
+  const lines = source.split("\n");
+  if (lines.length <= PART_LINES) {
+    pre.textContent = source;
+    return;
+  }
+  const parts = document.createDocumentFragment();
+  for (let i = 0; i < lines.length; i += PART_LINES) {
+    const part = element("div", "orv-raw__part");
+    const end = Math.min(lines.length, i + PART_LINES);
+    // A line end closing a part draws no line of its own.
+    part.textContent = lines.slice(i, end).join("\n") + (end < lines.length ? "\n" : "");
+    part.style.containIntrinsicSize = `auto ${((end - i) * 1.45).toFixed(2)}em`;
+    parts.append(part);
+  }
+  pre.replaceChildren(parts);
 }
 
 export const createRaw = createBlockSpec(
@@ -45,7 +68,7 @@ export const createRaw = createBlockSpec(
 
       const show = () => {
         toggle.textContent = input ? rawText.done : rawText.edit;
-        if (!input) shown.textContent = source;
+        if (!input) showSource(shown, source);
       };
       const stopEditing = () => {
         if (!input) return;

@@ -3,10 +3,13 @@
 // the block views never read), the block library looks the whole block up by its position to read
 // its props, and wraps the view it renders in a structure whose class names are merged through a
 // set of words. For a long note that is most of the time it takes to show it. For the blocks whose
-// view is one element inside the block's wrapper (paragraphs, list items, quotes), the views below
-// build the very same DOM straight from the node; every other block keeps the library's view.
+// view is a fixed nesting of elements inside the block's wrapper (paragraphs, list items, quotes,
+// headings that do not fold, code blocks), the views below build the very same DOM straight from
+// the node; every other block keeps the library's view.
 // The block wrapper around every block is drawn the same way, with its rendered attributes read
-// from the wrapper's own few attributes instead of a search of all of them for each block. The
+// from the wrapper's own few attributes instead of a search of all of them for each block, and
+// with a guess at the block's height: a block out of view is not drawn, and the height it is
+// guessed at decides how many blocks count as in view when a note is first shown. The
 // framework's attribute list, which it works out anew for each node type's view, is kept once.
 // A mark's drawing, when it is a description (not DOM), is worked out once per mark: marks never
 // change, and a long note's runs share a few of them.
@@ -22,6 +25,14 @@ interface NodeLike {
   attrs: Record<string, unknown>;
 }
 
+/** As much of a block's node as its height is guessed from. */
+interface BlockNodeLike extends NodeLike {
+  readonly type: { readonly name: string };
+  readonly textContent: string;
+  readonly childCount: number;
+  child(index: number): BlockNodeLike;
+}
+
 type NodeViewMaker = (node: NodeLike, ...rest: unknown[]) => { dom: HTMLElement; contentDOM?: HTMLElement | null };
 
 interface AttributeItem {
@@ -35,12 +46,21 @@ interface ExtensionManagerLike {
   readonly attributes: unknown[];
 }
 
-/** Block types whose view is one element of this tag inside the block's wrapper, holding the text. */
-export const SIMPLE_VIEWS: Readonly<Record<string, string>> = {
-  paragraph: "p",
-  bulletListItem: "p",
-  numberedListItem: "p",
-  quote: "blockquote",
+/**
+ * Block types whose view is a fixed nesting of elements inside the block's wrapper, the innermost
+ * holding the text: the tags for a node's attributes, or null where the library draws more (a
+ * heading that folds its nested blocks).
+ */
+export const SIMPLE_VIEWS: Readonly<Record<string, (attrs: Record<string, unknown>) => readonly string[] | null>> = {
+  paragraph: () => ["p"],
+  bulletListItem: () => ["p"],
+  numberedListItem: () => ["p"],
+  quote: () => ["blockquote"],
+  heading: (attrs) => {
+    const level = attrs.level;
+    return attrs.isToggleable === true || typeof level !== "number" || !(level >= 1 && level <= 6) ? null : [`h${level}`];
+  },
+  codeBlock: () => ["pre", "code"],
 };
 
 /** A prop's name as a data attribute: textAlignment → data-text-alignment. */
@@ -50,26 +70,74 @@ function dataName(prop: string): string {
 
 /**
  * The view of a block of `type` (one of SIMPLE_VIEWS): the wrapper names the type and every prop
- * that differs from its default, as the library writes them.
+ * that differs from its default, as the library writes them; `fallback` makes the views the
+ * library draws itself.
  */
-export function simpleView(type: string, tag: string, propSchema: Readonly<Record<string, PropSpec>>): NodeViewMaker {
+export function simpleView(type: string, propSchema: Readonly<Record<string, PropSpec>>, fallback?: NodeViewMaker): NodeViewMaker {
   const props = Object.keys(propSchema).map((name) => ({ name, attr: dataName(name), fallback: propSchema[name].default }));
-  return (node) => {
+  const tagsOf = SIMPLE_VIEWS[type];
+  return (node, ...rest) => {
+    const attrs = node.attrs;
+    const tags = tagsOf(attrs);
+    if (!tags) {
+      if (fallback) return fallback(node, ...rest);
+      throw new Error(`no view for this ${type} block`);
+    }
     const dom = document.createElement("div");
     dom.className = "bn-block-content";
     dom.setAttribute("data-content-type", type);
-    const attrs = node.attrs;
     for (const p of props) {
       if (!(p.name in attrs)) continue;
       const value = attrs[p.name];
       if (p.fallback === undefined && value === undefined) continue;
       if (value !== p.fallback) dom.setAttribute(p.attr, value as string);
     }
-    const content = document.createElement(tag);
-    content.className = "bn-inline-content";
-    dom.appendChild(content);
-    return { dom, contentDOM: content };
+    let parent: HTMLElement = dom;
+    for (const tag of tags) {
+      const el = document.createElement(tag);
+      parent.appendChild(el);
+      parent = el;
+    }
+    parent.className = "bn-inline-content";
+    return { dom, contentDOM: parent };
   };
+}
+
+// Guessed heights, in em of the editor's text: the wrapper's spacing, a line of text (wrapped at
+// about LINE_CHARS characters), and what each kind of block adds.
+const LINE_CHARS = 60;
+const LINE_EM = 1.5;
+const BLOCK_EM = 0.4;
+const EXTRA_EM: Readonly<Record<string, number>> = { heading: 1.5, codeBlock: 2, raw: 1.5, table: 1, callout: 1, image: 0.5 };
+
+/** The lines `text` takes when wrapped at LINE_CHARS, each line break starting a line. */
+function wrappedLines(text: string, breaks: boolean): number {
+  if (!breaks) return Math.max(1, Math.ceil(text.length / LINE_CHARS));
+  let lines = 0;
+  let at = 0;
+  for (;;) {
+    const end = text.indexOf("\n", at);
+    const len = (end < 0 ? text.length : end) - at;
+    lines += Math.max(1, Math.ceil(len / LINE_CHARS));
+    if (end < 0) return lines;
+    at = end + 1;
+  }
+}
+
+/** A guess at the height of a block (its wrapper node) and its nested blocks, in em. */
+export function guessedHeight(node: BlockNodeLike): number {
+  if (node.childCount === 0) return 0;
+  const content = node.child(0);
+  const type = content.type.name;
+  const source = content.attrs.source;
+  const text = type === "raw" && typeof source === "string" ? source : content.textContent;
+  const lines = wrappedLines(text, type === "codeBlock" || type === "raw");
+  let em = BLOCK_EM + (EXTRA_EM[type] ?? 0) + lines * (type === "raw" ? 1.25 : LINE_EM);
+  if (node.childCount > 1) {
+    const group = node.child(1);
+    for (let i = 0; i < group.childCount; i++) em += guessedHeight(group.child(i));
+  }
+  return Math.round(em * 10) / 10;
 }
 
 function getterOf(proto: object, name: string): (() => unknown) | undefined {
@@ -100,6 +168,7 @@ export function blockWrapperDOM(items: readonly AttributeItem[], fallback: ToDOM
     const outer = document.createElement("div");
     outer.className = "bn-block-outer";
     outer.setAttribute("data-node-type", "blockOuter");
+    outer.style.containIntrinsicSize = `auto ${guessedHeight(node as BlockNodeLike)}em`;
     for (const key in attrs) outer.setAttribute(key, attrs[key] as string);
     const block = document.createElement("div");
     block.className = "bn-block";
@@ -153,9 +222,9 @@ export function installFastNodeViews(editor: AnyEditor): void {
     configurable: true,
     get: () => {
       const views = { ...(nodeViews.call(manager) as Record<string, NodeViewMaker>) };
-      for (const [type, tag] of Object.entries(SIMPLE_VIEWS)) {
+      for (const type of Object.keys(SIMPLE_VIEWS)) {
         const spec = blockSchema[type];
-        if (views[type] && spec) views[type] = simpleView(type, tag, spec.propSchema);
+        if (views[type] && spec) views[type] = simpleView(type, spec.propSchema, views[type]);
       }
       return views;
     },

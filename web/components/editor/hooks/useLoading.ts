@@ -3,7 +3,15 @@
 // background. Changes are reported from then on; the load itself marks nothing dirty.
 import { useCallback, useEffect, useRef, useState, type MutableRefObject } from "react";
 
-import { LoadAborted, loadForBlocks, loadFromMarkdown, replaceDocument, type MarkdownParser, type ParsedBlock } from "../../../lib/editor/source";
+import {
+  LoadAborted,
+  loadForBlocks,
+  loadFromMarkdown,
+  replaceDocument,
+  type MarkdownParser,
+  type ParsedBlock,
+  type SourceDocument,
+} from "../../../lib/editor/source";
 import { stripLeadingTitleHeading } from "../../../lib/editor/title";
 import { leadingBlocks, titleInBody } from "../documentBlocks";
 import type { EditorBlock, EditorInstance } from "../schema";
@@ -17,6 +25,16 @@ export interface Loading {
   inBody: boolean;
   /** For the editor's change event. */
   onChange: () => void;
+}
+
+/** Runs `work` once the page is idle (a little later where it cannot tell); answers a cancel. */
+function whenIdle(work: () => void): () => void {
+  if (typeof requestIdleCallback === "function") {
+    const handle = requestIdleCallback(work, { timeout: 2000 });
+    return () => cancelIdleCallback(handle);
+  }
+  const timer = setTimeout(work, 200);
+  return () => clearTimeout(timer);
 }
 
 /** The saved blocks to open from, if any. */
@@ -50,6 +68,9 @@ export function useLoading(
     let live = true;
     const signal = { aborted: false };
     let timer: ReturnType<typeof setTimeout> | undefined;
+    let cancelSettle: (() => void) | undefined;
+    // What only a save needs is worked out once the note is shown (or by the first save, if sooner).
+    const settleLater = (doc: SourceDocument) => (cancelSettle = whenIdle(() => doc.settle()));
     const { source, sourceReady, sourceSettled } = saving;
     const markdown = latest.current.initialMarkdown ?? "";
     const parser = editor as unknown as MarkdownParser;
@@ -58,7 +79,9 @@ export function useLoading(
       sourceReady.current = loadForBlocks(parser, markdown, initialBlocks as unknown as ParsedBlock[], 40, signal)
         .then((doc) => {
           doc.attach(shown);
-          if (live) source.current = doc;
+          if (!live) return;
+          source.current = doc;
+          settleLater(doc);
         })
         .catch(() => undefined);
     } else if (markdown.trim() !== "") {
@@ -71,6 +94,7 @@ export function useLoading(
           doc.attach(editor.prosemirrorState.doc);
           seenDoc.current = editor.prosemirrorState.doc;
           source.current = doc;
+          settleLater(doc);
           setInBody(titleInBody(blocks as unknown as EditorBlock[], metaRef.current.title));
           setReady(true);
           timer = setTimeout(() => (suppressChange.current = false), 0);
@@ -90,6 +114,7 @@ export function useLoading(
       live = false;
       signal.aborted = true;
       if (timer) clearTimeout(timer);
+      cancelSettle?.();
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [editor]);

@@ -91,12 +91,30 @@ export class SourceDocument {
   private readonly member = new Map<string, [number, number]>();
 
   constructor(layout: Pick<Layout, "body" | "conventions">, groups: Group[]) {
-    this.layout = { body: layout.body, conventions: layout.conventions };
+    // The ways of writing are read from the layout when first needed (a save, or `settle`), and
+    // the layout is let go then.
+    let from: Pick<Layout, "conventions"> | null = layout;
+    let conventions: Conventions | null = null;
+    this.layout = {
+      body: layout.body,
+      get conventions() {
+        if (!conventions) {
+          conventions = from!.conventions;
+          from = null;
+        }
+        return conventions;
+      },
+    };
     this.groups = groups;
     groups.forEach((g, i) => {
       if (g.ids.length > 0) this.first.set(g.ids[0], i);
       g.ids.forEach((id, j) => this.member.set(id, [i, j]));
     });
+  }
+
+  /** Works out now what writing needs later, so that the first save does not. */
+  settle(): void {
+    void this.layout.conventions;
   }
 
   /** Remembers the nodes the groups' blocks are shown as in `doc`. */

@@ -46,7 +46,8 @@ export interface Conventions {
 export interface Layout {
   body: string;
   segments: Segment[];
-  conventions: Conventions;
+  /** Worked out when first read. */
+  readonly conventions: Conventions;
 }
 
 // CommonMark with tables and strike-through; HTML recognised as HTML.
@@ -313,5 +314,14 @@ export function layoutOf(body: string): Layout {
       ...(raw ? {} : { tokens: d.tokens }),
     };
   });
-  return { body, segments: disjoint(segments), conventions: detectConventions(body, text, drafts, slice) };
+  // The ways of writing are only needed to save an edited block: they are worked out when first
+  // asked for, not while the note is being shown.
+  let conventions: Conventions | undefined;
+  return {
+    body,
+    segments: disjoint(segments),
+    get conventions() {
+      return (conventions ??= detectConventions(body, text, drafts, slice));
+    },
+  };
 }

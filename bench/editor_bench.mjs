@@ -11,11 +11,14 @@
 // The stored tabs are Small, Long and Big with no stored panes, so the window opens with the last
 // tab, Big, in its empty pane; Small is shown next, then Long and Big are measured. Long is shown
 // for the first time when it is measured; Big was shown at the start (its note is already read).
+// The opens are measured in ROUNDS fresh windows (default 5), each beside its own plain
+// contenteditable; the figure is the median of the rounds' ratios, each round's ratio listed.
 // Results: bench/results/editor.txt.
-//   cd web && npm run build && node ../bench/editor_bench.mjs [keystrokes]   (default 60)
+//   cd web && npm run build && ROUNDS=5 node ../bench/editor_bench.mjs [keystrokes]   (default 60)
 import { readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import {
+  loadLine,
   median,
   pageWithErrors,
   pct,
@@ -33,6 +36,7 @@ import {
 } from "./lib/typing.mjs";
 
 const KEYS = Number(process.argv[2] ?? 60);
+const ROUNDS = Number(process.env.ROUNDS ?? 5);
 const ROOT = "browser";
 
 /**
@@ -110,50 +114,68 @@ async function openTab(page, name, sentinel) {
   );
 }
 
+/** A fresh window over the three notes, the small one shown so that the editor's code is loaded. */
+async function freshWindow(browser, base, long, big) {
+  const { page, errors } = await pageWithErrors(browser, {
+    viewport: { width: 1280, height: 900 },
+  });
+  await seedBrowserWorkspace(page, ROOT, [
+    ["Small.md", "A small note SMALL-END.\n"],
+    ["Long.md", long],
+    ["Big.md", big],
+  ]);
+  await page.goto(base + "/");
+  await page.waitForSelector(".orv-tab", { timeout: 30000 });
+  await openTab(page, "Small", "SMALL-END");
+  return { page, errors };
+}
+
 async function main() {
   const big = realNote(1_000_000, "BIG-END");
   const long = realNote(100_000, "LONG-END");
   const { origin: base, browser, stop } = await startExport();
   const { lines, say } = report();
   try {
-    const { page, errors } = await pageWithErrors(browser, {
-      viewport: { width: 1280, height: 900 },
-    });
-    await seedBrowserWorkspace(page, ROOT, [
-      ["Small.md", "A small note SMALL-END.\n"],
-      ["Long.md", long],
-      ["Big.md", big],
-    ]);
-    await page.goto(base + "/");
-    await page.waitForSelector(".orv-tab", { timeout: 30000 });
-    // The small note first, so that the editor's code is loaded before the measured opens.
-    await openTab(page, "Small", "SMALL-END");
-
-    const openLong = await openTab(page, "Long", "LONG-END");
-    const peerLong = await peerPage(browser, long);
-    await peerLong.page.close();
-    const openBig = await openTab(page, "Big", "BIG-END");
-    const peerBig = await peerPage(browser, big);
     say(
-      `note sizes: big ${Buffer.byteLength(big)} bytes, long ${Buffer.byteLength(long)} bytes (real-world Markdown)`,
+      `note sizes: big ${Buffer.byteLength(big)} bytes, long ${Buffer.byteLength(long)} bytes (real-world Markdown); ${loadLine()}`,
     );
-    say(
-      `open 100 kB note to editable: editor ${fmt(openLong)} ms, plain contenteditable ${fmt(peerLong.ms)} ms, ratio ${fmt(openLong / peerLong.ms)}`,
-    );
-    say(
-      `open 1 MB note to editable: editor ${fmt(openBig)} ms, plain contenteditable ${fmt(peerBig.ms)} ms, ratio ${fmt(openBig / peerBig.ms)}`,
-    );
+    // Each round opens both notes for the first time in a fresh window, each followed by the
+    // plain contenteditable with the same text; the figure is the median of the rounds' ratios.
+    const opens = { long: [], big: [] };
+    let page;
+    let errors = [];
+    for (let round = 0; round < ROUNDS; round++) {
+      if (page) await page.close();
+      ({ page, errors } = await freshWindow(browser, base, long, big));
+      const openLong = await openTab(page, "Long", "LONG-END");
+      const peerLong = await peerPage(browser, long);
+      await peerLong.page.close();
+      const openBig = await openTab(page, "Big", "BIG-END");
+      const peerBig = await peerPage(browser, big);
+      await peerBig.page.close();
+      opens.long.push([openLong, peerLong.ms]);
+      opens.big.push([openBig, peerBig.ms]);
+    }
+    for (const [key, label] of [
+      ["long", "100 kB"],
+      ["big", "1 MB"],
+    ]) {
+      const rows = opens[key];
+      say(
+        `open ${label} note to editable, median of ${rows.length} rounds: editor ${fmt(median(rows.map((r) => r[0])))} ms, plain contenteditable ${fmt(median(rows.map((r) => r[1])))} ms, ratio ${fmt(median(rows.map((r) => r[0] / r[1])))} (rounds: ${rows.map((r) => fmt(r[0] / r[1])).join(", ")})`,
+      );
+    }
 
     const rows = [];
-    for (const [name, sentinel, peer, text] of [
-      ["Long", "LONG-END", null, long],
-      ["Big", "BIG-END", peerBig, big],
+    for (const [name, sentinel, text] of [
+      ["Long", "LONG-END", long],
+      ["Big", "BIG-END", big],
     ]) {
       await openTab(page, name, sentinel);
       await page.evaluate(installLatencyProbe, ".orv-editor .bn-editor");
       await placeCaretMid(page, ".orv-editor .bn-editor", ".bn-inline-content");
       const editorLat = await typeMeasured(page, KEYS);
-      const p = peer ?? (await peerPage(browser, text));
+      const p = await peerPage(browser, text);
       await p.page.evaluate(installLatencyProbe, "#peer");
       await placeCaretMid(p.page, "#peer", "p");
       const peerLat = await typeMeasured(p.page, KEYS);

@@ -135,14 +135,37 @@ describe("the link extensions", () => {
     );
   });
 
-  it("draw a long note just after it is first shown, as they draw it block by block", async () => {
-    const long = `${NOTE}\n\n${"A long paragraph. ".repeat(1500)}`;
-    const shown = await open(long, true);
+  // many blocks, each address and embed repeated across the parts of the first drawing
+  const LONG = `${Array(24).fill(NOTE).join("\n\n")}\n\n${"A long paragraph. ".repeat(1500)}`;
+
+  it("draw a long note just after it is first shown, a part at a time, as they draw it block by block", async () => {
+    const shown = await open(LONG, true);
     expect(shown.state().doc.content.size).toBeGreaterThan(LONG_NOTE);
     const all = () => Object.values(drawn(shown.state())).flat();
     expect(all()).toEqual([]);
-    await vi.waitFor(() => expect(all()).not.toEqual([]));
-    expect(drawn(shown.state())).toEqual(drawn((await open(long)).state()));
+    const whole = drawn((await open(LONG)).state());
+    await vi.waitFor(() => expect(drawn(shown.state())).toEqual(whole));
+  }, 30_000);
+
+  it.each<[string, (ed: Awaited<ReturnType<typeof open>>) => void]>([
+    ["typing in a part already drawn", (ed) => ed.dispatch((tr) => tr.insertText("x", ed.after("![[pic")))],
+    ["moving the cursor into a link", (ed) => ed.dispatch((tr) => tr.setSelection(TextSelection.create(tr.doc, ed.after("[[Pl"))))],
+  ])("after %s while a long note is drawn a part at a time, draw what a fresh drawing draws", async (_name, edit) => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "requestAnimationFrame", "cancelAnimationFrame"] });
+    try {
+      const shown = await open(LONG, true);
+      const partial = () => (wikilinkKey.getState(shown.state()) as { partial?: unknown } | undefined)?.partial;
+      for (let i = 0; i < 10 && !partial(); i++) vi.advanceTimersToNextTimer();
+      expect(partial()).toBeDefined();
+      const reference = await open(LONG);
+      edit(shown);
+      edit(reference);
+      vi.runAllTimers();
+      expect(partial()).toBeUndefined();
+      expect(drawn(shown.state())).toEqual(drawn(reference.state()));
+    } finally {
+      vi.useRealTimers();
+    }
   }, 30_000);
 
   it("show a link raw while the selection touches it, an embed while the cursor is inside it, a diagram's code while the selection is in it", async () => {

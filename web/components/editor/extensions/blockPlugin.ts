@@ -4,7 +4,8 @@
 // did not change are the same objects), and the whole document is drawn again only when a change
 // alters what other blocks' decorations depend on (a name counted across the note, the first of
 // two identical addresses). A long note is first drawn just after it is shown, so that its first
-// paint does not wait for its decorations.
+// paint does not wait for its decorations, and then a part at a time from the top, one task per
+// part, so that no single task holds the page while the whole note is drawn.
 import type { Node as PMNode } from "@tiptap/pm/model";
 import { type EditorState, Plugin, type PluginKey, type PluginSpec, type Transaction } from "@tiptap/pm/state";
 import { type Decoration, DecorationSet, type EditorView } from "@tiptap/pm/view";
@@ -40,8 +41,10 @@ export interface BlockPass<Item> {
 export interface PassState {
   set: DecorationSet;
   focus: Focus | null;
-  /** A long note's first drawing waits until the note is shown: nothing is drawn until then. */
+  /** A long note's first drawing waits until the note is shown, then goes a part at a time. */
   pending?: boolean;
+  /** While a long note is drawn a part at a time: where the next part starts, and the identities counted before it. */
+  partial?: { next: number; seen: Map<string, number> };
 }
 
 /** Beyond this many changed blocks, the document is simply drawn again. */
@@ -50,8 +53,11 @@ const MANY = 300;
 /** A document longer than this (in positions) is first drawn once it has been shown. */
 export const LONG_NOTE = 20_000;
 
-/** The transaction's meta value that draws a waiting document. */
+/** The transaction's meta value that draws the next part of a waiting document. */
 const DRAW = "draw";
+
+/** How many text blocks a part of a long note's first drawing holds. */
+export const PART_BLOCKS = 60;
 
 interface Block {
   node: PMNode;
@@ -109,6 +115,18 @@ function drawQueued(view: EditorView, queue: DrawQueue): void {
     any = true;
   }
   if (any) view.dispatch(tr);
+}
+
+/** Draws the next part of the passes still drawing `view` in the next task. */
+function drawNextPart(view: EditorView, key: PluginKey): void {
+  let queue = queues.get(view);
+  if (!queue) {
+    const q: DrawQueue = { keys: new Set() };
+    queue = q;
+    queues.set(view, q);
+    q.timer = setTimeout(() => drawQueued(view, q), 0);
+  }
+  queue.keys.add(key);
 }
 
 /** Draws the pass of `key` in `view` after the next paint: a frame's callback runs before it, a task queued from there after it. */
@@ -174,6 +192,30 @@ export function blockPlugin<Item>(pass: BlockPass<Item>): Plugin<PassState> {
     return pass.decorate({ node: block.node, pos: block.pos, items, ordinals, state });
   };
 
+  /** The next part of a long note's first drawing: up to PART_BLOCKS text blocks from where the last part ended. */
+  const drawPart = (state: EditorState, prev: PassState, focus: Focus | null): PassState => {
+    const start = prev.partial?.next ?? 0;
+    const seen = new Map<string, number>(prev.partial?.seen ?? []);
+    const decorations: Decoration[] = [];
+    const size = state.doc.content.size;
+    let count = 0;
+    let next = size;
+    state.doc.nodesBetween(start, size, (node, pos) => {
+      if (count >= PART_BLOCKS) {
+        if (next === size) next = pos;
+        return false;
+      }
+      if (pos < start) return true;
+      if (!node.isTextblock) return true;
+      decorations.push(...draw(state, { node, pos }, seen));
+      count++;
+      return false;
+    });
+    const set = decorations.length ? (prev.partial ? prev.set.add(state.doc, decorations) : DecorationSet.create(state.doc, decorations)) : prev.set;
+    if (next >= size) return { set, focus };
+    return { set, focus, pending: true, partial: { next, seen } };
+  };
+
   const drawAll = (state: EditorState): DecorationSet => {
     const decorations: Decoration[] = [];
     const seen = new Map<string, number>();
@@ -214,7 +256,12 @@ export function blockPlugin<Item>(pass: BlockPass<Item>): Plugin<PassState> {
       },
       apply(tr, prev, oldState, state) {
         const focus = pass.focus?.(state, itemsOf) ?? null;
-        if (prev.pending) return tr.getMeta(pass.key) === DRAW ? { set: drawAll(state), focus } : { ...prev, focus };
+        if (prev.pending) {
+          if (tr.getMeta(pass.key) === DRAW && !tr.docChanged) return drawPart(state, prev, focus);
+          // an edit or a moved selection while the first drawing is under way draws the rest at once
+          if (prev.partial && (tr.docChanged || (focus?.key ?? null) !== (prev.focus?.key ?? null))) return { set: drawAll(state), focus };
+          return { ...prev, focus };
+        }
         const focusMoved = (focus?.key ?? null) !== (prev.focus?.key ?? null);
         if (!tr.docChanged && !focusMoved) return prev;
         const dirty = new Map<number, PMNode>();
@@ -262,7 +309,10 @@ export function blockPlugin<Item>(pass: BlockPass<Item>): Plugin<PassState> {
     },
     view(view) {
       const schedule = (state: EditorState) => {
-        if (pass.key.getState(state)?.pending) drawSoon(view, pass.key);
+        const st = pass.key.getState(state) as PassState | undefined;
+        if (!st?.pending) return;
+        if (st.partial) drawNextPart(view, pass.key);
+        else drawSoon(view, pass.key);
       };
       schedule(view.state);
       return {

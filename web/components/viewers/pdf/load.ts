@@ -7,8 +7,8 @@
 // decoding only the parts asked for.
 import { getDocument, PDFDataRangeTransport, type PDFDocumentLoadingTask, type PDFDocumentProxy } from "pdfjs-dist";
 
-import { base64Pieces, base64Range, bitmapsInWorker, pdfAssets, pdfBytes, readableByParts, readPieces, readSpan } from "@/lib/viewers/pdf";
-import { startPdfWorker } from "@/lib/viewers/pdfjs";
+import { base64Pieces, base64Range, pdfBytes, readableByParts, readPieces, readSpan } from "@/lib/viewers/pdf";
+import { startPdfWorker, viewerDocumentOptions } from "@/lib/viewers/pdfjs";
 import type { FileParts } from "@/lib/viewers";
 import { base64Size } from "@/lib/workspace";
 
@@ -20,7 +20,7 @@ const PART = 65_536;
  */
 const PIECE = 2 * 1024 * 1024;
 
-export { startPdfWorker, stopPdfWorker } from "@/lib/viewers/pdfjs";
+export { startPdfWorker, stopPdfWorker, warmPdfWorker } from "@/lib/viewers/pdfjs";
 
 if (typeof window !== "undefined" && typeof Worker !== "undefined") startPdfWorker();
 
@@ -75,17 +75,9 @@ class Parts extends PDFDataRangeTransport {
 }
 
 function load(source: { range: PDFDataRangeTransport } | { data: Uint8Array }): PDFDocumentLoadingTask {
-  const { cMapUrl, standardFontDataUrl, wasmUrl, iccUrl } = pdfAssets(document.baseURI);
   return getDocument({
-    cMapUrl,
-    standardFontDataUrl,
-    wasmUrl,
-    iccUrl,
+    ...viewerDocumentOptions(),
     ...("range" in source ? { range: source.range, rangeChunkSize: PART, disableStream: true, disableAutoFetch: true } : source),
-    worker: startPdfWorker(),
-    // a file's fonts are never compiled into script
-    isEvalSupported: false,
-    isOffscreenCanvasSupported: bitmapsInWorker(navigator.userAgent),
   });
 }
 

@@ -7,16 +7,19 @@
 // page 1 holds text only (the picture is on page 2); 172 further pages of text with a picture each.
 // The viewer reads the file by parts, as the file view does (the bridge's ranged read, the
 // desktop's ranged read command): only the parts pdf.js asks for. The window starts pdf.js's
-// worker once it is first idle, so the first PDF opened in a window finds the worker running but
-// nothing of pdf.js run yet. Each run opens the file in a fresh page six times: with the worker
-// started anew and running before the file is asked for (as the window has it: the first PDF of a
-// window), with the worker not yet started (a PDF opened before the window was first idle: the
-// viewer starts it), with the worker started as the first read begins, again with the worker
-// running, and read whole first (as where the storage can't read parts) with the worker as the
-// window has it, and for comparison not yet started. By parts, the figure set against the target
+// worker once it is first idle and has it draw a small page of its own, so the first PDF opened
+// in a window finds the worker running and pdf.js's code compiled, nothing of the file read. Each
+// run opens the file in a fresh page six times: with the worker started anew, warmed and running
+// before the file is asked for (as the window has it: the first PDF of a window), with the worker
+// not yet started (a PDF opened before the window was first idle: the viewer starts it), with
+// the worker started as the first read begins, again with the worker running, and read whole
+// first (as where the storage can't read parts) with the worker as the window has it, and for
+// comparison not yet started. By parts, the figure set against the target
 // is the whole time, from asking for the file to page 1 painted, reads included, as pdftoppm's own
 // includes reading the file; read whole, the time from the contents in the page to page 1
 // painted: target 2× pdftoppm or less. The bytes read and the reads' share are reported beside it.
+// Every fresh page is first left until the window's own start of its worker is over (the harness
+// runs pdf.js of its own, with a worker of its own), so that start is not measured with a file.
 // Results: bench/results/pdf.txt.
 //   bench/pdf_bench.sh [runs]   (default 5; needs web/out and the build's two programs)
 import { spawnSync } from "node:child_process";
@@ -59,6 +62,13 @@ const FILES = [
 ];
 
 const fmt = (n) => n.toFixed(0);
+/**
+ * How long after loading a page the window's own start of pdf.js's worker is over: it begins
+ * once the window is first idle, at the latest 1.5 s after loading where the page has no idle
+ * callback (WebKit); loading and compiling the worker's module and drawing its small warm-up
+ * page take under a second, two under load.
+ */
+const WINDOW_WORKER_SETTLED_MS = 3500;
 
 /** The two files in `folder`: 173 pages of text, every page with a picture of its own. */
 function writeFiles(folder) {
@@ -123,6 +133,7 @@ async function chromiumRun(browser, base, bridge, script, css, name) {
   await page.goto(base + "/");
   await page.addScriptTag({ content: script });
   await page.addStyleTag({ content: css });
+  await page.waitForFunction((ms) => performance.now() >= ms, WINDOW_WORKER_SETTLED_MS);
   const result = await page.evaluate(
     async ({ url, token, name, box }) => {
       const res = await fetch(`${url}/api/fs/roots`, {
@@ -190,6 +201,10 @@ async function desktopRun(session, script, css, folder, name) {
     `const s = document.createElement("script"); s.textContent = arguments[0]; document.head.appendChild(s);
      const st = document.createElement("style"); st.textContent = arguments[1]; document.head.appendChild(st); return true;`,
     [script, css],
+  );
+  await session.executeAsync(
+    `const done = arguments[arguments.length - 1]; setTimeout(done, Math.max(0, arguments[0] - performance.now()));`,
+    [WINDOW_WORKER_SETTLED_MS],
   );
   const result = await session.executeAsync(
     `const done = arguments[arguments.length - 1];

@@ -1,7 +1,7 @@
 // What the file viewers contribute to the frame: the view of every workspace file that is not a
 // note (notes stay with the editor), and of web pages, and the renderer of Markdown snippets. Each kind's viewer loads with the first
-// file of its kind; pdf.js's worker alone starts once the window is first idle, so that the first
-// PDF opened does not wait for it.
+// file of its kind; pdf.js's worker alone starts once the window is first idle, and draws a small
+// page of its own, so that the first PDF opened waits neither for it nor for pdf.js's first run.
 import { lazy } from "react";
 
 import { loadPdfjs, startPdfWorkerWhenIdle } from "@/lib/viewers";
@@ -18,7 +18,7 @@ export function contributeViewers(): () => void {
     registerDocumentView({ id: "web", kinds: ["web"], component: WebPageView }),
     // memos and comments shown by other views (mind maps) render as the snippets here do
     registerSnippetRenderer({ id: "markdown", Snippet: MarkdownSnippet }),
-    startPdfWorkerWhenIdle(() => loadPdfjs().then((pdf) => pdf.startPdfWorker())),
+    startPdfWorkerWhenIdle(() => loadPdfjs().then((pdf) => pdf.warmPdfWorker())),
   ];
   return () => undo.forEach((u) => u());
 }

@@ -6,7 +6,7 @@ import { createElement } from "react";
 import { createRoot, type Root } from "react-dom/client";
 
 import { I18nProvider } from "@/components/i18n";
-import { PdfViewer, startPdfWorker, stopPdfWorker } from "@/components/viewers/pdf/testing";
+import { PdfViewer, startPdfWorker, stopPdfWorker, warmPdfWorker } from "@/components/viewers/pdf/testing";
 import type { FileParts } from "@/lib/viewers";
 import { fileKindOf, getWorkspaceApi } from "@/lib/workspace";
 
@@ -46,8 +46,8 @@ export interface Options {
   box?: { width: number; height: number };
   /**
    * pdf.js's worker: left as it is (running since an earlier open), "idle" (started anew and
-   * running before the file is asked for, as the window starts it once first idle: the first PDF
-   * opened in a window), "cold" (ended, so the viewer starts it once the contents are there: a PDF
+   * warmed with its small page before the file is asked for, as the window starts it once first
+   * idle: the first PDF opened in a window), "cold" (ended, so the viewer starts it once the contents are there: a PDF
    * opened before the window was first idle) or "with-read" (started anew as the read begins).
    */
   worker?: "idle" | "cold" | "with-read";
@@ -65,7 +65,7 @@ export async function mount(
 ): Promise<{ readMs: number; readAt: number; t0: number }> {
   unmount();
   if (worker) stopPdfWorker();
-  if (worker === "idle") await startPdfWorker().promise;
+  if (worker === "idle") await warmPdfWorker();
   const host = document.createElement("div");
   host.style.cssText = `position:fixed;left:0;top:0;width:${box.width}px;height:${box.height}px;display:flex;flex-direction:column`;
   document.body.append(host);

@@ -2,9 +2,13 @@
 // shared by the PDF viewer and the text extraction. This module is loaded on first use only: see
 // `loadPdfjs` in index.ts.
 import * as pdfjs from "pdfjs-dist";
-import { GlobalWorkerOptions, PDFWorker } from "pdfjs-dist";
+import { getDocument, GlobalWorkerOptions, PDFWorker } from "pdfjs-dist";
+import type { DocumentInitParameters } from "pdfjs-dist/types/src/display/api";
 
-import { pdfAssets } from "./pdf";
+import { base64ToBytes } from "@/lib/workspace";
+
+import { bitmapsInWorker, pdfAssets } from "./pdf";
+import { WARM_UP_PDF } from "./pdfWarmUp";
 
 export { pdfjs };
 
@@ -19,6 +23,53 @@ export function startPdfWorker(): PDFWorker {
     worker.promise.catch(() => {});
   }
   return worker;
+}
+
+/** What the viewer opens every document with, in the window's worker. */
+export function viewerDocumentOptions(): DocumentInitParameters {
+  const { cMapUrl, standardFontDataUrl, wasmUrl, iccUrl } = pdfAssets(document.baseURI);
+  return {
+    cMapUrl,
+    standardFontDataUrl,
+    wasmUrl,
+    iccUrl,
+    worker: startPdfWorker(),
+    // a file's fonts are never compiled into script
+    isEvalSupported: false,
+    isOffscreenCanvasSupported: bitmapsInWorker(navigator.userAgent),
+  };
+}
+
+let warmed: { worker: PDFWorker; done: Promise<void> } | null = null;
+
+/**
+ * Starts the window's pdf.js worker unless it runs and has pdf.js open and draw a small page
+ * (pdfWarmUp.ts) in it, once per worker; answers when that page is drawn. Never fails: a page
+ * that can't be drawn leaves the worker as it is.
+ */
+export function warmPdfWorker(): Promise<void> {
+  const worker = startPdfWorker();
+  if (warmed?.worker === worker) return warmed.done;
+  const done = (async () => {
+    const task = getDocument({ ...viewerDocumentOptions(), data: base64ToBytes(WARM_UP_PDF) });
+    try {
+      const doc = await task.promise;
+      const page = await doc.getPage(1);
+      const canvas = document.createElement("canvas");
+      const viewport = page.getViewport({ scale: 1 });
+      canvas.width = Math.ceil(viewport.width);
+      canvas.height = Math.ceil(viewport.height);
+      await page.render({ canvas, viewport }).promise;
+      await page.getTextContent();
+      canvas.width = canvas.height = 0;
+    } catch {
+      // (a worker ended meanwhile, or a page without canvas)
+    } finally {
+      await task.destroy().catch(() => {});
+    }
+  })();
+  warmed = { worker, done };
+  return done;
 }
 
 /** Ends the window's pdf.js worker (documents open in it stop working). */

@@ -7,17 +7,20 @@
 // decoding only the parts asked for.
 import { getDocument, PDFDataRangeTransport, type PDFDocumentLoadingTask, type PDFDocumentProxy } from "pdfjs-dist";
 
-import { base64Range, bitmapsInWorker, pdfAssets, pdfBytes, readableByParts, readPieces, readSpan } from "@/lib/viewers/pdf";
-import { startPdfWorker } from "@/lib/viewers/pdfjs";
+import { base64Pieces, base64Range, pdfBytes, readableByParts, readPieces, readSpan } from "@/lib/viewers/pdf";
+import { startPdfWorker, viewerDocumentOptions } from "@/lib/viewers/pdfjs";
 import type { FileParts } from "@/lib/viewers";
 import { base64Size } from "@/lib/workspace";
 
 /** The size of the parts pdf.js asks for, and of the first part handed to it unasked. */
 const PART = 65_536;
-/** A long span pdf.js asks for (a large picture) is read in pieces of this size, two at a time. */
+/**
+ * A long span pdf.js asks for (a large picture) is read in pieces of this size, two at a time, or
+ * decoded from Base64 contents a piece at a time, the page given a turn between pieces.
+ */
 const PIECE = 2 * 1024 * 1024;
 
-export { startPdfWorker, stopPdfWorker } from "@/lib/viewers/pdfjs";
+export { startPdfWorker, stopPdfWorker, warmPdfWorker } from "@/lib/viewers/pdfjs";
 
 if (typeof window !== "undefined" && typeof Worker !== "undefined") startPdfWorker();
 
@@ -72,17 +75,9 @@ class Parts extends PDFDataRangeTransport {
 }
 
 function load(source: { range: PDFDataRangeTransport } | { data: Uint8Array }): PDFDocumentLoadingTask {
-  const { cMapUrl, standardFontDataUrl, wasmUrl, iccUrl } = pdfAssets(document.baseURI);
   return getDocument({
-    cMapUrl,
-    standardFontDataUrl,
-    wasmUrl,
-    iccUrl,
+    ...viewerDocumentOptions(),
     ...("range" in source ? { range: source.range, rangeChunkSize: PART, disableStream: true, disableAutoFetch: true } : source),
-    worker: startPdfWorker(),
-    // a file's fonts are never compiled into script
-    isEvalSupported: false,
-    isOffscreenCanvasSupported: bitmapsInWorker(navigator.userAgent),
   });
 }
 
@@ -96,7 +91,8 @@ function opening(task: PDFDocumentLoadingTask): PdfOpening {
 function fromBase64(base64: string): PdfOpening {
   if (!readableByParts(base64)) return opening(load({ data: pdfBytes(base64) }));
   const fail = () => void task.destroy().catch(() => {});
-  const task = load({ range: new Parts(base64Size(base64), base64Range(base64, 0, PART), (b, e) => base64Range(base64, b, e), fail) });
+  const read = (b: number, e: number, stopped: () => boolean) => base64Pieces(base64, b, e, { piece: PIECE, stopped });
+  const task = load({ range: new Parts(base64Size(base64), base64Range(base64, 0, PART), read, fail) });
   return opening(task);
 }
 

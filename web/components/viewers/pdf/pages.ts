@@ -212,9 +212,15 @@ export function showPages(box: HTMLElement, doc: PDFDocumentProxy, first: PDFPag
   const drawFrom = (next: Slot | null) => {
     if (!next) return;
     drawing = next;
+    const before = painted;
     void draw(next).finally(() => {
-      drawing = null;
-      drawNext();
+      const after = () => {
+        drawing = null;
+        drawNext();
+      };
+      // the frame that shows the first page drawn comes before the next page is read and drawn
+      if (!before && painted) afterPaint(after);
+      else after();
     });
   };
   const nearest = (): Slot | null => {

@@ -1,7 +1,7 @@
 // A file's contents opened as a PDF document with its first page, for as long as the viewer shows
 // those contents: new contents open anew, and the document is let go when they change or the
 // viewer closes.
-import { useEffect, useState } from "react";
+import { useLayoutEffect, useState } from "react";
 import type { PDFDocumentProxy, PDFPageProxy } from "pdfjs-dist";
 
 import type { FileParts } from "@/lib/viewers";
@@ -19,7 +19,8 @@ export function usePdfDocument(base64: string, parts?: FileParts): PdfDocumentSt
   const key = parts ?? base64;
   const [state, setState] = useState<{ key: FileParts | string; value: PdfDocumentState } | null>(null);
 
-  useEffect(() => {
+  // as the viewer is placed, not after the frame that shows it "loading": pdf.js starts a frame sooner
+  useLayoutEffect(() => {
     let live = true;
     const task = openPdf(typeof key === "string" ? { base64: key } : { parts: key });
     // letting a document go never fails the page, even when its worker has already ended

@@ -44,8 +44,11 @@ class WindowEventRouter final : public EventSink {
   using Receipt = std::shared_ptr<const void>;
   using TrackedDeliver =
       std::function<void(const std::string& name, const std::string& payload_json, Receipt receipt)>;
-  // The undelivered bytes past which `wait_for_room` blocks.
-  static constexpr std::size_t kDefaultRoom = 4u << 20;
+  // The undelivered bytes past which `wait_for_room` blocks. A terminal pane takes a session's
+  // output in writes of up to 2 MiB and lets go of a batch once all of it is parsed: this room
+  // keeps a full write queued behind the one xterm is parsing while the next batches are on
+  // their way (at 4 MiB a flood went to xterm in writes of about 1.2 MB).
+  static constexpr std::size_t kDefaultRoom = 8u << 20;
 
   // Hands one event to a window's front end. Called on the emitting thread, outside the router's
   // lock; it should only queue the event for the window (and must cope with a window that has

@@ -18,16 +18,33 @@ namespace {
 constexpr std::string_view kOutputPrefix = R"({"data":")";
 constexpr std::string_view kOutputMiddle = R"(","id":)";
 
-// The escaped data and the id (as JSON) of a terminal output payload; false for any other shape.
-// Inside the escaped data every quote follows a backslash, so the middle occurs only where the
-// data ends.
-bool split_output(std::string_view payload, std::string_view& data, std::string_view& id) {
+// The text and the id (as JSON) of a terminal output payload; false for any other shape. Inside
+// the escaped data every quote follows a backslash, so the middle occurs only where the data ends.
+bool split_output(std::string_view payload, std::string& text, std::string& id) {
   if (!payload.starts_with(kOutputPrefix) || !payload.ends_with("\"}")) return false;
   auto middle = payload.find(kOutputMiddle, kOutputPrefix.size());
   if (middle == std::string_view::npos) return false;
-  data = payload.substr(kOutputPrefix.size(), middle - kOutputPrefix.size());
-  id = payload.substr(middle + kOutputMiddle.size(), payload.size() - 1 - middle - kOutputMiddle.size());
-  return id.size() >= 2 && id.front() == '"';
+  std::string_view quoted = payload.substr(kOutputPrefix.size() - 1, middle + 2 - kOutputPrefix.size());
+  std::string_view id_part =
+      payload.substr(middle + kOutputMiddle.size(), payload.size() - 1 - middle - kOutputMiddle.size());
+  if (id_part.size() < 2 || id_part.front() != '"') return false;
+  try {
+    text = nlohmann::json::parse(quoted).get<std::string>();
+  } catch (const nlohmann::json::exception&) {
+    return false;
+  }
+  id = id_part;
+  return true;
+}
+
+// A string variant of `text`'s bytes, without a copy: the variant owns the string.
+GVariant* string_variant(std::string text) {
+  auto* owned = new std::string(std::move(text));
+  GBytes* bytes = g_bytes_new_with_free_func(owned->c_str(), owned->size() + 1,
+                                             +[](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+  GVariant* v = g_variant_new_from_bytes(G_VARIANT_TYPE_STRING, bytes, TRUE);
+  g_bytes_unref(bytes);
+  return v;
 }
 
 }  // namespace
@@ -123,12 +140,18 @@ class WindowChannel : public std::enable_shared_from_this<WindowChannel> {
   // settled. While the page has no batch still to run, the queue goes at the next main-loop
   // iteration (a keystroke's echo is not held back); while it has one, the queue waits until
   // that batch is done or a frame's time has passed, so a stream of output goes as a few large
-  // batches rather than one per read.
+  // batches rather than one per read. A session's output is taken out of its JSON here, on the
+  // emitting thread: the page gets the text itself and its main thread does not parse it.
   void deliver(const std::string& name, const std::string& payload, WindowEventRouter::Receipt receipt) {
+    Queued q{name, {}, {}, std::move(receipt), false};
+    if (name == "terminal://output" && split_output(payload, q.text, q.output_id))
+      q.output = true;
+    else
+      q.payload = payload;
     bool schedule = false;
     {
       std::lock_guard lock(queue_mutex_);
-      queue_.push_back({name, payload, std::move(receipt)});
+      queue_.push_back(std::move(q));
       schedule = !flush_scheduled_;
       flush_scheduled_ = true;
     }
@@ -228,8 +251,11 @@ class WindowChannel : public std::enable_shared_from_this<WindowChannel> {
 
   struct Queued {
     std::string name;
-    std::string payload;
+    std::string payload;    // the JSON payload of any event but a session's output
+    std::string text;       // a session's output: its text
     WindowEventRouter::Receipt receipt;
+    bool output;
+    std::string output_id;  // and its id, as JSON
   };
 
   // How long queued events wait for the page's batch in hand before they go anyway.
@@ -275,7 +301,8 @@ class WindowChannel : public std::enable_shared_from_this<WindowChannel> {
   }
 
   // Main thread: runs the queued events in the page as one script. A session's consecutive
-  // output chunks go as one event.
+  // output chunks go as one event, whose text goes beside the JSON list as a string argument of
+  // its own ("0", "1", … of `texts`), and the list holds [name, {"id": …}, its text's key].
   void flush() {
     std::vector<Queued> batch;
     {
@@ -288,34 +315,34 @@ class WindowChannel : public std::enable_shared_from_this<WindowChannel> {
     if (!view) return;
     auto receipts = std::make_unique<std::vector<WindowEventRouter::Receipt>>();
     std::string list = "[";
-    std::size_t size = 2;
-    for (const auto& q : batch) size += q.name.size() + q.payload.size() + 8;
-    list.reserve(size);
-    std::string_view joined_id;  // the id part of the output being joined, if any
+    GVariantDict texts;
+    g_variant_dict_init(&texts, nullptr);
+    int text_count = 0;
+    std::string joined;                      // the text of the output being joined
+    const std::string* joined_id = nullptr;  // and its id
     auto comma = [&] {
       if (list.size() > 1) list += ',';
     };
     auto close_joined = [&] {
-      if (joined_id.empty()) return;
-      list += kOutputMiddle;
-      list += joined_id;
-      list += "}]";
-      joined_id = {};
+      if (!joined_id) return;
+      const std::string key = std::to_string(text_count++);
+      comma();
+      list += "[\"terminal://output\",{\"id\":" + *joined_id + "}," + key + "]";
+      g_variant_dict_insert_value(&texts, key.c_str(), string_variant(std::move(joined)));
+      joined.clear();
+      joined_id = nullptr;
     };
     for (auto& q : batch) {
       if (!listened_.contains(q.name)) continue;
       receipts->push_back(std::move(q.receipt));
-      std::string_view data, id;
-      if (q.name == "terminal://output" && split_output(q.payload, data, id)) {
-        // Joined as text: escaped JSON string contents stay valid when concatenated.
-        if (id != joined_id) {
-          close_joined();
-          comma();
-          list += "[\"terminal://output\",";
-          list += kOutputPrefix;
-          joined_id = id;
+      if (q.output) {
+        if (joined_id && *joined_id != q.output_id) close_joined();
+        if (!joined_id) {
+          joined_id = &q.output_id;
+          joined = std::move(q.text);
+        } else {
+          joined += q.text;
         }
-        list += data;
         continue;
       }
       close_joined();
@@ -325,21 +352,21 @@ class WindowChannel : public std::enable_shared_from_this<WindowChannel> {
     close_joined();
     list += ']';
     if (receipts->empty()) {
+      g_variant_dict_clear(&texts);
       g_object_unref(view);
       return;
     }
-    // The batch goes as a text argument that the page parses as JSON: one function body for every
+    // The list goes as a text argument that the page parses as JSON: one function body for every
     // batch, and JSON is read faster than script source.
     static constexpr std::string_view kBody =
-        "const o = window.__ORVANE__; return o && o.__emitAll ? o.__emitAll(JSON.parse(batch)) : null;";
+        "const o = window.__ORVANE__; if (!o || !o.__emitAll) return null;"
+        "const events = JSON.parse(batch);"
+        "for (const e of events) if (e.length > 2) e[1].data = texts[e[2]];"
+        "return o.__emitAll(events);";
     GVariantDict args;
     g_variant_dict_init(&args, nullptr);
-    // The text is handed over without a copy: a string variant is its bytes and a final NUL.
-    auto* text = new std::string(std::move(list));
-    GBytes* bytes = g_bytes_new_with_free_func(text->c_str(), text->size() + 1,
-                                               +[](gpointer p) { delete static_cast<std::string*>(p); }, text);
-    g_variant_dict_insert_value(&args, "batch", g_variant_new_from_bytes(G_VARIANT_TYPE_STRING, bytes, TRUE));
-    g_bytes_unref(bytes);
+    g_variant_dict_insert_value(&args, "batch", string_variant(std::move(list)));
+    g_variant_dict_insert_value(&args, "texts", g_variant_dict_end(&texts));
     struct InPage {
       std::shared_ptr<WindowChannel> channel;
       std::vector<WindowEventRouter::Receipt> receipts;

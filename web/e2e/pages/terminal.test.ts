@@ -62,3 +62,35 @@ test("Shift+Enter sends ESC CR alone; with Ctrl, Alt or Meta it goes to xterm", 
     expect(sent, chord).toEqual(plain);
   }
 });
+
+test("a flood of output ends with the scroll bar at its last line, and a user scrolled up stays where they are", async ({ page }) => {
+  await open(page);
+  const lines = (from: number, to: number) => Array.from({ length: to - from + 1 }, (_, i) => `line ${from + i}\r\n`).join("");
+  const emit = (data: string) => page.evaluate((d) => window.termLog.emit("terminal://output", { id: "ime", data: d }), data);
+  const rows = () => page.locator(".xterm-rows > div").allInnerTexts();
+  // the slider's bottom against the track's, in pixels
+  const sliderGap = () =>
+    page.evaluate(() => {
+      const track = document.querySelector(".xterm-scrollable-element > .scrollbar.vertical")!.getBoundingClientRect();
+      const slider = document.querySelector(".xterm-scrollable-element > .scrollbar.vertical > .slider")!.getBoundingClientRect();
+      return track.bottom - slider.bottom;
+    });
+  for (let k = 0; k < 3; k++) await emit(lines(k * 1000 + 1, k * 1000 + 1000));
+  await expect.poll(async () => (await rows()).some((r) => r.trim() === "line 3000")).toBe(true);
+  await expect.poll(sliderGap).toBeLessThan(1);
+
+  for (let k = 0; k < 5; k++) await page.keyboard.press("Shift+PageUp");
+  await expect.poll(async () => (await rows()).some((r) => r.trim() === "line 3000")).toBe(false);
+  const shown = await rows();
+  const gap = await sliderGap();
+  expect(gap).toBeGreaterThan(5);
+  await emit(lines(3001, 3500));
+  await page.waitForTimeout(300);
+  expect(await rows()).toEqual(shown);
+  // the buffer is full: the rows shown move up as the oldest go, the view keeps them
+  expect(await sliderGap()).toBeGreaterThanOrEqual(gap);
+
+  for (let k = 0; k < 40; k++) await page.keyboard.press("Shift+PageDown");
+  await expect.poll(async () => (await rows()).some((r) => r.trim() === "line 3500")).toBe(true);
+  await expect.poll(sliderGap).toBeLessThan(1);
+});

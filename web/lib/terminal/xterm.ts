@@ -28,6 +28,42 @@ export interface LoadedTerminal {
 
 export type TerminalFactory = (theme: TerminalTheme) => Promise<LoadedTerminal>;
 
+interface ViewportInternals {
+  _core?: {
+    _viewport?: { _sync?: (ydisp?: number) => void };
+    _renderService?: { addRefreshCallback?: (callback: () => void) => number };
+  };
+}
+
+/**
+ * xterm 6.0.0's viewport answers every line that scrolls (the buffer's scroll event) by sizing and
+ * positioning its scrollable element at once, a layout of the scroll bar per line: most of a
+ * second of a 100 MB flood. This moves that call to the next frame, once per frame, where it reads
+ * the position then (a user scrolled up stays there; after a flood the scroll bar ends at the
+ * last line). Calls with a position, and the viewport's own queued ones, run as before. Reaches
+ * into xterm's private shape, pinned at 6.0.0: answers false, changing nothing, when that shape is
+ * not there. Call after `open`.
+ */
+export function deferViewportSync(term: unknown): boolean {
+  const core = (term as ViewportInternals)._core;
+  const viewport = core?._viewport;
+  const render = core?._renderService;
+  const sync = viewport?._sync;
+  const addRefreshCallback = render?.addRefreshCallback;
+  if (!viewport || !render || typeof sync !== "function" || typeof addRefreshCallback !== "function") return false;
+  let queued = false;
+  viewport._sync = function (this: unknown, ...args: [number?]) {
+    if (args.length > 0) return sync.apply(viewport, args);
+    if (queued) return;
+    queued = true;
+    addRefreshCallback.call(render, () => {
+      queued = false;
+      sync.call(viewport);
+    });
+  };
+  return true;
+}
+
 /** xterm with the fit, web-links (through the link opener) and Unicode 11 add-ons. */
 export const loadXterm: TerminalFactory = async (theme) => {
   const [{ Terminal }, { FitAddon }, { WebLinksAddon }, { Unicode11Addon }] = await Promise.all([
@@ -48,5 +84,10 @@ export const loadXterm: TerminalFactory = async (theme) => {
   term.loadAddon(new WebLinksAddon((_event, uri) => void openOutsideLink(uri)));
   term.loadAddon(new Unicode11Addon());
   term.unicode.activeVersion = "11";
+  const open = term.open.bind(term);
+  term.open = (host) => {
+    open(host);
+    deferViewportSync(term);
+  };
   return { term: term as unknown as PaneTerminal, fit: () => fit.fit() };
 };

@@ -102,7 +102,8 @@ test("a link is raw while the cursor is in it; Ctrl+click opens its note, or a d
   page.on("pageerror", (e) => errors.push(e.message));
   await seedWorkspace(page, bridge, folder, { tabs: ["Links.md"], active: "Links.md" });
   await page.goto("/");
-  await expect(body(page)).toContainText("Second line");
+  // the window's first editor loads the editor's code: the slow allowance the other cases give it
+  await expect(body(page)).toContainText("Second line", { timeout: 20_000 });
 
   const label = body(page).locator(".orv-wikilink", { hasText: "the target" });
   await expect(label).toHaveAttribute("data-wikilink", "Target");
@@ -149,7 +150,7 @@ test("one card for two identical addresses, two pictures for one picture embedde
   await seedWorkspace(page, bridge, folder, { tabs: ["Embeds.md"], active: "Embeds.md" });
   await page.goto("/");
   const editor = page.locator(".orv-editor");
-  await expect(editor.locator(".orv-img-embed")).toHaveCount(5);
+  await expect(editor.locator(".orv-img-embed")).toHaveCount(5, { timeout: 20_000 });
 
   await expect(editor.locator(".orv-linkpreview")).toHaveCount(1);
   const pictures = editor.locator(".orv-img-embed__img");
@@ -183,7 +184,7 @@ test("Mermaid blocks: a diagram, the empty message, the render error with the co
   await page.goto("/");
   const editor = page.locator(".orv-editor");
   const figures = editor.locator(".orv-mermaid-embed");
-  await expect(figures).toHaveCount(3);
+  await expect(figures).toHaveCount(3, { timeout: 20_000 });
   await expect(figures.first()).toHaveAttribute("role", "figure");
   await expect(figures.first()).toHaveAttribute("aria-label", "Mermaid diagram");
   await expect(figures.nth(0).locator(".orv-mermaid-embed__surface svg")).toBeVisible({ timeout: 15000 });

@@ -3,7 +3,6 @@ import { describe, expect, it } from "vitest";
 import { bytesToBase64 } from "@/lib/workspace";
 
 import {
-  base64Pieces,
   base64Range,
   bitmapsInWorker,
   canvasSize,
@@ -107,24 +106,6 @@ describe("a part of a file's contents", () => {
   it("is empty when nothing is asked for, or only what lies past the end", () => {
     expect(base64Range(base64, 40, 40)).toEqual(new Uint8Array(0));
     expect(base64Range(base64, 120, 130)).toEqual(new Uint8Array(0));
-  });
-
-  it.each([
-    ["a short span, decoded at once", 10, 25, 0],
-    ["a long span, in pieces", 5, 95, 5],
-    ["a long span asked past the end", 60, 200, 3],
-  ])("is decoded in pieces with a turn of the page before each: %s", async (_, begin, end, turns) => {
-    let taken = 0;
-    const turn = async () => void taken++;
-    expect(await base64Pieces(base64, begin, end, { piece: 18, turn })).toEqual(bytes.slice(begin, end));
-    expect(taken).toBe(turns);
-  });
-
-  it("is decoded no further once the document is let go", async () => {
-    let taken = 0;
-    const turn = async () => void taken++;
-    await expect(base64Pieces(base64, 0, 100, { piece: 10, turn, stopped: () => taken === 2 })).rejects.toThrow("let go");
-    expect(taken).toBe(2);
   });
 
   it("is read a part at a time only from strict Base64", () => {

@@ -67,40 +67,6 @@ export function base64Range(base64: string, begin: number, end: number): Uint8Ar
   return start === 0 && stop === bytes.length ? bytes : bytes.slice(start, stop);
 }
 
-/** A turn of the page's event loop: what waits (a frame, a message) runs before the caller goes on. */
-const nextTurn = () =>
-  new Promise<void>((resolve) => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => {
-      channel.port1.close();
-      resolve();
-    };
-    channel.port2.postMessage(null);
-  });
-
-/**
- * Bytes [begin, end) of strict Base64 contents as base64Range decodes them, a long span (a large
- * picture) in pieces of `piece` bytes with a turn of the page between pieces, so that decoding
- * it never holds up a frame (page 1 drawn waits for its frame while page 2's picture is decoded);
- * no further piece is decoded once `stopped()`.
- */
-export async function base64Pieces(
-  base64: string,
-  begin: number,
-  end: number,
-  { piece, stopped = () => false, turn = nextTurn }: { piece: number; stopped?: () => boolean; turn?: () => Promise<void> },
-): Promise<Uint8Array> {
-  const stop = Math.min(end, base64Size(base64));
-  if (stop - begin <= piece) return base64Range(base64, begin, end);
-  const out = new Uint8Array(stop - begin);
-  for (let at = begin; at < stop; at += piece) {
-    await turn();
-    if (stopped()) throw new Error("the document was let go while it was read");
-    out.set(base64Range(base64, at, Math.min(stop, at + piece)), at - begin);
-  }
-  return out;
-}
-
 /**
  * Bytes [begin, end) of a file read by parts, asked again from where a shorter answer stopped;
  * fails when the file ends before `end` or its size is no longer `size` (it changed meanwhile).

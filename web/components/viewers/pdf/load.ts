@@ -7,17 +7,14 @@
 // decoding only the parts asked for.
 import { getDocument, PDFDataRangeTransport, type PDFDocumentLoadingTask, type PDFDocumentProxy } from "pdfjs-dist";
 
-import { base64Pieces, base64Range, pdfBytes, readableByParts, readPieces, readSpan } from "@/lib/viewers/pdf";
+import { base64Range, pdfBytes, readableByParts, readPieces, readSpan } from "@/lib/viewers/pdf";
 import { startPdfWorker, viewerDocumentOptions } from "@/lib/viewers/pdfjs";
 import type { FileParts } from "@/lib/viewers";
 import { base64Size } from "@/lib/workspace";
 
 /** The size of the parts pdf.js asks for, and of the first part handed to it unasked. */
 const PART = 65_536;
-/**
- * A long span pdf.js asks for (a large picture) is read in pieces of this size, two at a time, or
- * decoded from Base64 contents a piece at a time, the page given a turn between pieces.
- */
+/** A long span pdf.js asks for (a large picture) is read in pieces of this size, two at a time. */
 const PIECE = 2 * 1024 * 1024;
 
 export { startPdfWorker, stopPdfWorker, warmPdfWorker } from "@/lib/viewers/pdfjs";
@@ -91,8 +88,7 @@ function opening(task: PDFDocumentLoadingTask): PdfOpening {
 function fromBase64(base64: string): PdfOpening {
   if (!readableByParts(base64)) return opening(load({ data: pdfBytes(base64) }));
   const fail = () => void task.destroy().catch(() => {});
-  const read = (b: number, e: number, stopped: () => boolean) => base64Pieces(base64, b, e, { piece: PIECE, stopped });
-  const task = load({ range: new Parts(base64Size(base64), base64Range(base64, 0, PART), read, fail) });
+  const task = load({ range: new Parts(base64Size(base64), base64Range(base64, 0, PART), (b, e) => base64Range(base64, b, e), fail) });
   return opening(task);
 }
 

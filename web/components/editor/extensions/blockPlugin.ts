@@ -117,33 +117,32 @@ function drawQueued(view: EditorView, queue: DrawQueue): void {
   if (any) view.dispatch(tr);
 }
 
-/** Draws the next part of the passes still drawing `view` in the next task. */
-function drawNextPart(view: EditorView, key: PluginKey): void {
+/** Queues the pass of `key` to draw in `view`; a new queue is started by `start`, which sets its frame or timer. */
+function queueDraw(view: EditorView, key: PluginKey, start: (queue: DrawQueue) => void): void {
   let queue = queues.get(view);
   if (!queue) {
-    const q: DrawQueue = { keys: new Set() };
-    queue = q;
-    queues.set(view, q);
-    q.timer = setTimeout(() => drawQueued(view, q), 0);
+    queue = { keys: new Set() };
+    queues.set(view, queue);
+    start(queue);
   }
   queue.keys.add(key);
 }
 
+/** Draws the next part of the passes still drawing `view` in the next task. */
+function drawNextPart(view: EditorView, key: PluginKey): void {
+  queueDraw(view, key, (q) => (q.timer = setTimeout(() => drawQueued(view, q), 0)));
+}
+
 /** Draws the pass of `key` in `view` after the next paint: a frame's callback runs before it, a task queued from there after it. */
 function drawSoon(view: EditorView, key: PluginKey): void {
-  let queue = queues.get(view);
-  if (!queue) {
-    const q: DrawQueue = { keys: new Set() };
-    queue = q;
-    queues.set(view, q);
+  queueDraw(view, key, (q) => {
     if (typeof requestAnimationFrame === "function")
       q.frame = requestAnimationFrame(() => {
         q.frame = undefined;
         q.timer = setTimeout(() => drawQueued(view, q), 0);
       });
     else q.timer = setTimeout(() => drawQueued(view, q), 0);
-  }
-  queue.keys.add(key);
+  });
 }
 
 function cancelDraw(view: EditorView, key: PluginKey): void {

@@ -16,7 +16,6 @@ const to = join(web, "public", "pdfjs");
 
 /** What is copied: [source under pdfjs-dist, target under public/pdfjs, files to leave out]. */
 const PARTS = [
-  ["build/pdf.worker.min.mjs", "pdf.worker.min.mjs"],
   ["cmaps", "cmaps"],
   ["standard_fonts", "standard_fonts"],
   // Without WebAssembly pdf.js shows JPEG 2000 pictures blank rather than run the 450 kB fallback.
@@ -59,6 +58,35 @@ if (typeof ReadableStream === "function" && !ReadableStream.prototype[Symbol.asy
 }
 `;
 
+/**
+ * A ranged file's bytes in the worker: pdf.js keeps a zero-filled buffer of the file's whole
+ * length and writes each part in as it arrives. WebKit fills a large typed array at once (150 to
+ * 210 ms for a 50 MB file, before page 1 can start); the memory of a WebAssembly.Memory is mapped
+ * from the system and its pages are only touched as parts land, and it is an ordinary ArrayBuffer
+ * to everything that reads it (a resizable buffer is not: decompression streams and text
+ * decoders refuse views of one). Where it can't be had, the plain array as before.
+ */
+const FILE_BYTES = `function __orvaneFileBytes(length) {
+  try {
+    const memory = new WebAssembly.Memory({ initial: Math.max(1, Math.ceil(length / 65536)) });
+    return new Uint8Array(memory.buffer, 0, length);
+  } catch {
+    return new Uint8Array(length);
+  }
+}
+`;
+
+const CHUNKED_ALLOCATION = /(class ChunkedStream extends Stream\{[^{}]*constructor\((\w+),\w+,\w+\)\{super\()new Uint8Array\(\2\)/g;
+
+/** pdf.js's worker with the ranged file's buffer taken from `__orvaneFileBytes`. */
+export function patchWorker(source) {
+  const found = source.match(CHUNKED_ALLOCATION)?.length ?? 0;
+  if (found !== 1) {
+    throw new Error(`pdf.js worker: expected one ChunkedStream buffer allocation, found ${found} (pdfjs-dist changed?)`);
+  }
+  return `${source.replace(CHUNKED_ALLOCATION, "$1__orvaneFileBytes($2)")}\n${FILE_BYTES}`;
+}
+
 function writeIfChanged(dst, text) {
   if (existsSync(dst) && readFileSync(dst, "utf8") === text) return 0;
   mkdirSync(dirname(dst), { recursive: true });
@@ -90,6 +118,8 @@ export function copyPdfAssets() {
       if (!skip.includes(name)) written += copyIfChanged(join(source, name), join(to, dst, name));
     }
   }
+  const worker = patchWorker(readFileSync(join(from, "build", "pdf.worker.min.mjs"), "utf8"));
+  written += writeIfChanged(join(to, "pdf.worker.min.mjs"), worker);
   written += writeIfChanged(join(to, "pdf.viewer-worker.mjs"), VIEWER_WORKER);
   written += writeIfChanged(join(to, "pdf.text-worker.mjs"), TEXT_WORKER);
   return written;

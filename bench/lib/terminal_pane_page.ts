@@ -112,7 +112,10 @@ export async function paint(
   return { ms, bytes };
 }
 
-/** Keys given to a pane over `cat` (the line discipline echoes them): milliseconds to the painted echo, each. */
+/**
+ * Keys given to a pane over `cat` (the line discipline echoes them): milliseconds from the key to
+ * the render of the frame that paints its echo, each.
+ */
 export async function keys(count: number, id: string): Promise<number[]> {
   const m = await mount(id, "/bin/cat", []);
   // the session is up once create answered
@@ -130,7 +133,10 @@ export async function keys(count: number, id: string): Promise<number[]> {
     await rendered(m.term);
     times.push(performance.now() - t0);
     if (i % 60 === 59) m.term.input("\r", true);
-    await new Promise((r) => setTimeout(r, 5));
+    // A typist's keys fall anywhere in a frame: the pauses step through 2 to 34 ms (two frames)
+    // evenly, so the wait for the frame that paints an echo is not the same part of a frame for
+    // every key (a fixed pause after the painted echo lands every key at one phase).
+    await new Promise((r) => setTimeout(r, 2 + ((i * 37) % 33)));
   }
   m.dispose();
   return times;

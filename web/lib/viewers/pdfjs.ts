@@ -7,7 +7,7 @@ import type { DocumentInitParameters } from "pdfjs-dist/types/src/display/api";
 
 import { base64ToBytes } from "@/lib/workspace";
 
-import { bitmapsInWorker, pdfAssets } from "./pdf";
+import { bitmapsInWorker, MAX_CANVAS_PIXELS, pdfAssets } from "./pdf";
 import { WARM_UP_PDF } from "./pdfWarmUp";
 
 export { pdfjs };
@@ -37,6 +37,10 @@ export function viewerDocumentOptions(): DocumentInitParameters {
     // a file's fonts are never compiled into script
     isEvalSupported: false,
     isOffscreenCanvasSupported: bitmapsInWorker(navigator.userAgent),
+    // No picture needs more pixels than the largest page canvas drawn. Without a bound pdf.js
+    // finds the engine's own by making canvases of a large picture's size in the worker and
+    // reading them back (150 ms for a 3000 × 2000 picture before it can be decoded).
+    canvasMaxAreaInBytes: MAX_CANVAS_PIXELS * 4,
   };
 }
 

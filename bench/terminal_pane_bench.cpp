@@ -22,6 +22,9 @@
 
 namespace {
 
+const orvane_bench::Clock::time_point started = orvane_bench::Clock::now();
+double now_ms() { return orvane_bench::ms_since(started); }
+
 std::string read_all(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
@@ -100,17 +103,59 @@ int main(int argc, char** argv) {
         plain_bytes = plain(file);
         plain_ms.push_back(orvane_bench::ms_since(t0));
       });
-  auto keys = in_page(window->view, "return JSON.stringify(await window.terminalPaneBench.keys(200, id));", args_of(file, "pane-keys"));
-  std::vector<double> key_ms = keys.get<std::vector<double>>();
+  // Keystroke to painted echo: from before the key is given to the page to the window's first
+  // paint of the web view after the page has rendered the echo into the pane's rows. The page's
+  // answer and its paint come over the same connection in that order, so that paint is the one
+  // that shows the echo. Keys come at pauses stepping evenly through 2 to 34 ms (two frames), as a
+  // typist's keys fall anywhere in a frame.
+  static std::vector<double> paints;
+  g_signal_connect_after(window->view, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer) -> gboolean {
+                           paints.push_back(now_ms());
+                           return FALSE;
+                         }),
+                         nullptr);
+  in_page(window->view, "return JSON.stringify(await window.terminalPaneBench.keysOpen(id));",
+          args_of(file, "pane-keys"));
+  std::vector<double> key_ms;
+  for (int i = 0; i < 200; ++i) {
+    g_timeout_add(
+        2 + (i * 37) % 33,
+        +[](gpointer) -> gboolean {
+          gtk_main_quit();
+          return G_SOURCE_REMOVE;
+        },
+        nullptr);
+    gtk_main();
+    GVariantDict dict;
+    g_variant_dict_init(&dict, nullptr);
+    g_variant_dict_insert(&dict, "i", "i", i);
+    const double t0 = now_ms();
+    in_page(window->view, "return JSON.stringify(await window.terminalPaneBench.key(i));", g_variant_dict_end(&dict));
+    const std::size_t answered = paints.size();
+    // a paint that never comes counts as half a second
+    static bool late;
+    late = false;
+    const guint limit = g_timeout_add(
+        500,
+        +[](gpointer) -> gboolean {
+          late = true;
+          return G_SOURCE_REMOVE;
+        },
+        nullptr);
+    while (paints.size() == answered && !late) g_main_context_iteration(nullptr, TRUE);
+    if (!late) g_source_remove(limit);
+    key_ms.push_back(late ? now_ms() - t0 : paints[answered] - t0);
+  }
+  in_page(window->view, "return JSON.stringify(window.terminalPaneBench.keysClose());", nullptr);
 
   const double p = orvane_bench::median(pane_ms), q = orvane_bench::median(plain_ms), k = orvane_bench::median(key_ms);
   char line[640];
   std::snprintf(line, sizeof line,
                 "cat of %.0f MB painted in the pane's xterm: %.0f ms (%.1f MB/s, %zu bytes parsed of %zu) vs plain pty "
                 "reader %.0f ms (%.0f MB/s, %zu bytes), ratio %.2f (target 4 or less); keystroke to painted echo: "
-                "median %.1f ms of %zu keys (target 10 or less)",
-                file_bytes / 1e6, p, pane_bytes / 1e3 / p, pane_bytes, file_bytes, q, plain_bytes / 1e3 / q, plain_bytes,
-                p / q, k, key_ms.size());
+                "median %.1f ms of %zu keys, to the window's paint (target 10 or less)",
+                file_bytes / 1e6, p, pane_bytes / 1e3 / p, pane_bytes, file_bytes, q, plain_bytes / 1e3 / q,
+                plain_bytes, p / q, k, key_ms.size());
   std::printf("%s\n", line);
   if (const char* out = std::getenv("ORVANE_BENCH_OUT")) std::ofstream(out, std::ios::app) << line << "\n";
   std::fflush(stdout);

@@ -1,6 +1,6 @@
 // The terminal pane's own road inside the application's page, for the pane benchmark: a pane whose
 // session runs a given command (in place of the user's shell), with a count of the bytes xterm has
-// parsed, and the time from a key given to the pane to the frame that paints its echo.
+// parsed, and keys given to a pane over `cat`, whose echoes the driver times to the window's paint.
 import type { Terminal } from "@xterm/xterm";
 
 import {
@@ -88,11 +88,6 @@ function mount(id: string, shell: string, args: string[]): Promise<Mounted> {
   });
 }
 
-const rendered = (term: Terminal) =>
-  new Promise<void>((r) => {
-    const off = term.onRender(() => (off.dispose(), r()));
-  });
-
 /** `cat` of the file into a pane: milliseconds from create to the painted last frame, and bytes parsed. */
 export async function paint(
   file: string,
@@ -112,32 +107,45 @@ export async function paint(
   return { ms, bytes };
 }
 
-/**
- * Keys given to a pane over `cat` (the line discipline echoes them): milliseconds from the key to
- * the render of the frame that paints its echo, each.
- */
-export async function keys(count: number, id: string): Promise<number[]> {
+let typing: Mounted | null = null;
+
+/** A pane over `cat` (the line discipline echoes what it is given), for `key`. */
+export async function keysOpen(id: string): Promise<null> {
   const m = await mount(id, "/bin/cat", []);
   // the session is up once create answered
   while (m.started() === 0) await new Promise((r) => setTimeout(r, 10));
   await new Promise((r) => setTimeout(r, 300));
-  const times: number[] = [];
-  for (let i = 0; i < count; i++) {
-    const key = String.fromCharCode(97 + (i % 26));
-    const echoed = new Promise<void>((r) =>
-      m.outputs((d) => d.includes(key) && r()),
-    );
-    const t0 = performance.now();
-    m.term.input(key, true);
-    await echoed;
-    await rendered(m.term);
-    times.push(performance.now() - t0);
-    if (i % 60 === 59) m.term.input("\r", true);
-    // A typist's keys fall anywhere in a frame: the pauses step through 2 to 34 ms (two frames)
-    // evenly, so the wait for the frame that paints an echo is not the same part of a frame for
-    // every key (a fixed pause after the painted echo lands every key at one phase).
-    await new Promise((r) => setTimeout(r, 2 + ((i * 37) % 33)));
-  }
-  m.dispose();
-  return times;
+  typing = m;
+  return null;
+}
+
+/**
+ * Key `i` given to the pane: resolves once xterm has rendered its echo into the pane's rows
+ * (at once or in the next frame, as the pane does it). The driver times from before this call to
+ * the window's next paint of the web view after the answer, which is the paint that shows it.
+ */
+export async function key(i: number): Promise<null> {
+  const m = typing!;
+  const key = String.fromCharCode(97 + (i % 26));
+  let seen = false;
+  const rendered = new Promise<void>((r) => {
+    const off = m.term.onRender(() => {
+      if (!seen) return;
+      off.dispose();
+      r();
+    });
+  });
+  m.outputs((d) => {
+    if (d.includes(key)) seen = true;
+  });
+  m.term.input(key, true);
+  await rendered;
+  if (i % 60 === 59) m.term.input("\r", true);
+  return null;
+}
+
+export function keysClose(): null {
+  typing?.dispose();
+  typing = null;
+  return null;
 }

@@ -94,3 +94,16 @@ test("a flood of output ends with the scroll bar at its last line, and a user sc
   await expect.poll(async () => (await rows()).some((r) => r.trim() === "line 3500")).toBe(true);
   await expect.poll(sliderGap).toBeLessThan(1);
 });
+
+test("the echo of a key is on the pane's rows before the next frame", async ({ page }) => {
+  await open(page);
+  await page.keyboard.type("z");
+  await expect.poll(() => writes(page)).toEqual(["z"]);
+  // within one task: microtasks run, no frame comes between
+  const rowsThen = await page.evaluate(async () => {
+    window.termLog.emit("terminal://output", { id: "ime", data: "$ z" });
+    for (let k = 0; k < 5; k++) await new Promise<void>((r) => queueMicrotask(r));
+    return document.querySelector(".xterm-rows")!.textContent;
+  });
+  expect(rowsThen).toContain("$ z");
+});

@@ -80,7 +80,13 @@ export function openPane(opts: PaneOptions, deps: PaneDeps = DEFAULT_DEPS): Pane
     if (cols > 0 && rows > 0) client.resize(id, cols, rows).catch(() => {});
   };
 
-  const write = (data: string) => client.write(id, data).catch(() => {});
+  // The first output parsed after the user's input (its echo, as a rule) is painted at once rather
+  // than in the next frame.
+  let echoDue = false;
+  const write = (data: string) => {
+    echoDue = true;
+    return client.write(id, data).catch(() => {});
+  };
 
   async function start() {
     let made: LoadedTerminal;
@@ -125,7 +131,18 @@ export function openPane(opts: PaneOptions, deps: PaneDeps = DEFAULT_DEPS): Pane
     // Output that arrives before the session answers waits for its replay. Everything goes to the
     // screen through the pacer, in order.
     let held: string[] | null = [];
-    const pacer = createOutputPacer((data, parsed) => term.write(data, parsed));
+    const paintEcho = () => {
+      if (!disposed) made.paintNow?.();
+    };
+    const pacer = createOutputPacer((data, parsed) =>
+      term.write(data, () => {
+        parsed();
+        if (!echoDue) return;
+        echoDue = false;
+        // after xterm has finished the write it is in (its own work on a parsed write included)
+        queueMicrotask(paintEcho);
+      }),
+    );
     const paint = (data: string) => pacer.write(data);
     cleanups.push(() => pacer.dispose());
     try {

@@ -24,6 +24,8 @@ export interface PaneTerminal {
 export interface LoadedTerminal {
   term: PaneTerminal;
   fit(): void;
+  /** Renders now the rows xterm would render in the next frame (see `paintPendingRows`). */
+  paintNow?(): void;
 }
 
 export type TerminalFactory = (theme: TerminalTheme) => Promise<LoadedTerminal>;
@@ -31,7 +33,10 @@ export type TerminalFactory = (theme: TerminalTheme) => Promise<LoadedTerminal>;
 interface ViewportInternals {
   _core?: {
     _viewport?: { _sync?: (ydisp?: number) => void };
-    _renderService?: { addRefreshCallback?: (callback: () => void) => number };
+    _renderService?: {
+      addRefreshCallback?: (callback: () => void) => number;
+      _renderDebouncer?: { _animationFrame?: number; _innerRefresh?: () => void };
+    };
   };
 }
 
@@ -64,6 +69,25 @@ export function deferViewportSync(term: unknown): boolean {
   return true;
 }
 
+/**
+ * xterm renders changed rows in an animation frame, and the web view runs those at its display's
+ * beat: an echo that arrives just after a frame waits for the next one, and on this web view a
+ * change made outside a frame is painted sooner than one made in the next (about 5 ms from the
+ * change against about 13 at the median). This renders the rows xterm has waiting for the next
+ * frame at once, in place of that frame (it is cancelled); nothing when none are waiting (a
+ * hidden terminal, synchronized output). Reaches into xterm's private shape, pinned at 6.0.0:
+ * answers false, changing nothing, when that shape is not there.
+ */
+export function paintPendingRows(term: unknown): boolean {
+  const debouncer = (term as ViewportInternals)._core?._renderService?._renderDebouncer;
+  const frame = debouncer?._animationFrame;
+  const refresh = debouncer?._innerRefresh;
+  if (!debouncer || frame === undefined || typeof refresh !== "function") return false;
+  cancelAnimationFrame(frame);
+  refresh.call(debouncer);
+  return true;
+}
+
 /** xterm with the fit, web-links (through the link opener) and Unicode 11 add-ons. */
 export const loadXterm: TerminalFactory = async (theme) => {
   const [{ Terminal }, { FitAddon }, { WebLinksAddon }, { Unicode11Addon }] = await Promise.all([
@@ -89,5 +113,9 @@ export const loadXterm: TerminalFactory = async (theme) => {
     open(host);
     deferViewportSync(term);
   };
-  return { term: term as unknown as PaneTerminal, fit: () => fit.fit() };
+  return {
+    term: term as unknown as PaneTerminal,
+    fit: () => fit.fit(),
+    paintNow: () => void paintPendingRows(term),
+  };
 };

@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from "vitest";
 
 import { afterReplay, openPane, type PaneDeps } from "./pane";
 import { createSessionRegistry } from "./registry";
-import { paintPendingRows } from "./xterm";
+import { coalesceParseScrolls, paintPendingRows } from "./xterm";
 
 describe("output held while a session re-attaches", () => {
   it.each<[string, string, string[], string[]]>([
@@ -129,5 +129,55 @@ describe("rendering xterm's waiting rows at once", () => {
     expect(frames).toEqual(cancelled);
     expect(refreshed).toEqual(answer ? [term._core._renderService!._renderDebouncer] : []);
     cancel.mockRestore();
+  });
+});
+
+describe("scroll events of a parse", () => {
+  // xterm's shape around its buffer's scroll event: a parse that scrolls `lines` lines
+  function fakeXterm() {
+    const fired: number[] = [];
+    const refreshed: Array<[number, number]> = [];
+    const buffers = { _onScroll: { fire: (y: number) => void fired.push(y) }, buffer: { ydisp: 0 }, rows: 24 };
+    const core = {
+      _bufferService: buffers,
+      _inputHandler: {
+        parse(lines: number) {
+          for (let k = 0; k < lines; k++) buffers._onScroll.fire(++buffers.buffer.ydisp);
+          return lines;
+        },
+      },
+      refresh: (start: number, end: number) => void refreshed.push([start, end]),
+    };
+    return { term: { _core: core }, core, buffers, fired, refreshed };
+  }
+
+  it("go on as one event after the parse, with the rows in view to render", () => {
+    const x = fakeXterm();
+    expect(coalesceParseScrolls(x.term)).toBe(true);
+    expect(x.core._inputHandler.parse(500)).toBe(500);
+    expect(x.fired).toEqual([500]);
+    expect(x.refreshed).toEqual([[0, 23]]);
+    // a parse that does not scroll, and the user's own scrolling
+    x.core._inputHandler.parse(0);
+    x.buffers._onScroll.fire(120);
+    expect(x.fired).toEqual([500, 120]);
+    expect(x.refreshed).toEqual([[0, 23]]);
+  });
+
+  it("are passed on even when the parse throws", () => {
+    const x = fakeXterm();
+    x.core._inputHandler.parse = (lines: number) => {
+      for (let k = 0; k < lines; k++) x.buffers._onScroll.fire(++x.buffers.buffer.ydisp);
+      throw new Error("bad sequence");
+    };
+    coalesceParseScrolls(x.term);
+    expect(() => x.core._inputHandler.parse(3)).toThrow("bad sequence");
+    expect(x.fired).toEqual([3]);
+    x.buffers._onScroll.fire(1);
+    expect(x.fired).toEqual([3, 1]);
+  });
+
+  it("are left alone in another shape of xterm", () => {
+    expect(coalesceParseScrolls({ _core: { _bufferService: {} } })).toBe(false);
   });
 });

@@ -32,6 +32,9 @@ export type TerminalFactory = (theme: TerminalTheme) => Promise<LoadedTerminal>;
 
 interface ViewportInternals {
   _core?: {
+    _bufferService?: { _onScroll?: { fire?: (ydisp: number) => void }; buffer?: { ydisp: number }; rows?: number };
+    _inputHandler?: { parse?: (...args: unknown[]) => unknown };
+    refresh?: (start: number, end: number) => void;
     _viewport?: { _sync?: (ydisp?: number) => void };
     _renderService?: {
       addRefreshCallback?: (callback: () => void) => number;
@@ -65,6 +68,50 @@ export function deferViewportSync(term: unknown): boolean {
       queued = false;
       sync.call(viewport);
     });
+  };
+  return true;
+}
+
+/**
+ * xterm 6.0.0 answers every line that scrolls while it parses with its buffer's scroll event, and
+ * passing that event on costs a third or more of its parsing in a flood (a 20 MB flood of
+ * 100-character lines: about 600 ms against 370 without it). This passes on one scroll event
+ * after each parse in which lines scrolled, with the position then, and asks for the rows in
+ * view to be rendered (the scroll events would have marked them all). Scrolling outside a parse
+ * (the user's) is as before. Reaches into xterm's private shape, pinned at 6.0.0: answers false,
+ * changing nothing, when that shape is not there.
+ */
+export function coalesceParseScrolls(term: unknown): boolean {
+  const core = (term as ViewportInternals)._core;
+  const buffers = core?._bufferService;
+  const emitter = buffers?._onScroll;
+  const input = core?._inputHandler;
+  const fire = emitter?.fire;
+  const parse = input?.parse;
+  const refresh = core?.refresh;
+  if (!core || !buffers || !emitter || !input || typeof fire !== "function" || typeof parse !== "function" || typeof refresh !== "function")
+    return false;
+  let parsing = false;
+  let scrolled = false;
+  emitter.fire = function (this: unknown, ydisp: number) {
+    if (parsing) {
+      scrolled = true;
+      return;
+    }
+    fire.call(emitter, ydisp);
+  };
+  input.parse = function (this: unknown, ...args: unknown[]) {
+    parsing = true;
+    try {
+      return parse.apply(input, args);
+    } finally {
+      parsing = false;
+      if (scrolled) {
+        scrolled = false;
+        fire.call(emitter, buffers.buffer?.ydisp ?? 0);
+        refresh.call(core, 0, (buffers.rows ?? 1) - 1);
+      }
+    }
   };
   return true;
 }
@@ -112,6 +159,7 @@ export const loadXterm: TerminalFactory = async (theme) => {
   term.open = (host) => {
     open(host);
     deferViewportSync(term);
+    coalesceParseScrolls(term);
   };
   return {
     term: term as unknown as PaneTerminal,

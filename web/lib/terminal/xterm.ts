@@ -135,6 +135,126 @@ export function paintPendingRows(term: unknown): boolean {
   return true;
 }
 
+interface PrintInternals {
+  _core?: {
+    _inputHandler?: {
+      print?: (data: Uint32Array, start: number, end: number) => void;
+      _activeBuffer?: { x: number; y: number; ybase: number; lines: { get(i: number): PrintRow | undefined } };
+      _bufferService?: { cols: number };
+      _charsetService?: { charset?: unknown };
+      _coreService?: { decPrivateModes: { wraparound: boolean }; modes: { insertMode: boolean } };
+      _optionsService?: { rawOptions: { screenReaderMode?: boolean } };
+      _unicodeService?: { activeVersion: string; charProperties(code: number, preceding: number): number; wcwidth(code: number): number };
+      _parser?: { precedingJoinState: number };
+      _dirtyRowTracker?: { markDirty(y: number): void };
+      _curAttrData?: { extended?: { urlId?: number } };
+    };
+  };
+}
+
+interface PrintRow {
+  getWidth(x: number): number;
+  hasContent(x: number): number;
+  setCellFromCodepoint(x: number, code: number, width: number, attrs: unknown): void;
+}
+
+/**
+ * xterm 6.0.0 prints a character at a time through its general path (character sets, width and
+ * joining, links, wrapping, insert mode, wide characters): half of its parsing time in a flood of
+ * plain text. This writes runs of printable ASCII that fit on the cursor's line straight into the
+ * line's cells, as that path would with a width of one and nothing to join; everything else, and
+ * the character that wraps, goes through xterm's own print. Only while no character set, insert
+ * mode, screen reader mode or hyperlink is in force, and with xterm's own Unicode 6 or 11 widths.
+ * Reaches into xterm's private shape, pinned at 6.0.0: answers false, changing nothing, when that
+ * shape is not there.
+ */
+export function printAsciiRuns(term: unknown): boolean {
+  const input = (term as PrintInternals)._core?._inputHandler;
+  const print = input?.print;
+  if (
+    !input ||
+    typeof print !== "function" ||
+    !input._activeBuffer ||
+    !input._bufferService ||
+    !input._charsetService ||
+    !input._coreService ||
+    !input._optionsService ||
+    !input._unicodeService ||
+    !input._parser ||
+    !input._dirtyRowTracker ||
+    !input._curAttrData?.extended
+  )
+    return false;
+  const buffers = input._bufferService;
+  const unicode = input._unicodeService;
+  const parser = input._parser;
+  const dirty = input._dirtyRowTracker;
+  // what xterm's print leaves as the joining state after a printable ASCII character, per version
+  const asciiStates = new Map<string, number | null>();
+  const asciiState = (): number | null => {
+    const version = unicode.activeVersion;
+    let state = asciiStates.get(version);
+    if (state === undefined) {
+      state = null;
+      if (version === "6" || version === "11") {
+        const first = unicode.charProperties(0x20, 0);
+        let same = true;
+        for (let c = 0x20; c < 0x7f && same; c++) same = unicode.wcwidth(c) === 1 && unicode.charProperties(c, 0) === first;
+        if (same) state = first;
+      }
+      asciiStates.set(version, state);
+    }
+    return state;
+  };
+  const plain = (code: number) => code >= 0x20 && code < 0x7f;
+  input.print = function (data: Uint32Array, start: number, end: number) {
+    const state = asciiState();
+    const core = input._coreService!;
+    if (
+      state === null ||
+      input._charsetService!.charset ||
+      core.modes.insertMode ||
+      input._optionsService!.rawOptions.screenReaderMode ||
+      input._curAttrData!.extended!.urlId
+    ) {
+      print.call(input, data, start, end);
+      return;
+    }
+    const attrs = input._curAttrData;
+    const cols = buffers.cols;
+    let pos = start;
+    while (pos < end) {
+      let run = pos;
+      while (run < end && plain(data[run])) run++;
+      if (run === pos) {
+        while (run < end && !plain(data[run])) run++;
+        print.call(input, data, pos, run);
+        pos = run;
+        continue;
+      }
+      const buffer = input._activeBuffer!;
+      const fit = Math.min(run - pos, cols - buffer.x);
+      const row = fit > 0 ? buffer.lines.get(buffer.ybase + buffer.y) : undefined;
+      if (!row) {
+        // at the right margin: xterm's print wraps (or stays, without autowrap)
+        print.call(input, data, pos, pos + 1);
+        pos++;
+        continue;
+      }
+      dirty.markDirty(buffer.y);
+      let x = buffer.x;
+      // as xterm's print begins: the second half of a wide character is overwritten, so it goes
+      if (pos === start && x && row.getWidth(x - 1) === 2) row.setCellFromCodepoint(x - 1, 0, 1, attrs);
+      for (const stop = pos + fit; pos < stop; pos++) row.setCellFromCodepoint(x++, data[pos], 1, attrs);
+      buffer.x = x;
+      // the first half of a wide character was overwritten: its second half goes
+      if (x < cols && row.getWidth(x) === 0 && !row.hasContent(x)) row.setCellFromCodepoint(x, 0, 1, attrs);
+      parser.precedingJoinState = state;
+    }
+  };
+  return true;
+}
+
 /** xterm with the fit, web-links (through the link opener) and Unicode 11 add-ons. */
 export const loadXterm: TerminalFactory = async (theme) => {
   const [{ Terminal }, { FitAddon }, { WebLinksAddon }, { Unicode11Addon }] = await Promise.all([
@@ -160,6 +280,7 @@ export const loadXterm: TerminalFactory = async (theme) => {
     open(host);
     deferViewportSync(term);
     coalesceParseScrolls(term);
+    printAsciiRuns(term);
   };
   return {
     term: term as unknown as PaneTerminal,

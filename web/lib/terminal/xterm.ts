@@ -147,16 +147,22 @@ interface PrintInternals {
       _unicodeService?: { activeVersion: string; charProperties(code: number, preceding: number): number; wcwidth(code: number): number };
       _parser?: { precedingJoinState: number };
       _dirtyRowTracker?: { markDirty(y: number): void };
-      _curAttrData?: { extended?: { urlId?: number } };
+      _curAttrData?: { fg: number; bg: number; extended?: { urlId?: number } };
     };
   };
 }
 
 interface PrintRow {
+  _data?: unknown;
   getWidth(x: number): number;
   hasContent(x: number): number;
   setCellFromCodepoint(x: number, code: number, width: number, attrs: unknown): void;
 }
+
+// xterm 6.0.0's cell layout: a cell's first number holds the width from this bit on; a background
+// with this flag has attributes kept beside the cells.
+const WIDTH_ONE = 1 << 22;
+const BG_HAS_EXTENDED = 0x10000000;
 
 /**
  * xterm 6.0.0 prints a character at a time through its general path (character sets, width and
@@ -220,21 +226,20 @@ export function printAsciiRuns(term: unknown): boolean {
       print.call(input, data, start, end);
       return;
     }
-    const attrs = input._curAttrData;
+    const attrs = input._curAttrData!;
     const cols = buffers.cols;
     let pos = start;
     while (pos < end) {
-      let run = pos;
-      while (run < end && plain(data[run])) run++;
-      if (run === pos) {
+      if (!plain(data[pos])) {
+        let run = pos + 1;
         while (run < end && !plain(data[run])) run++;
         print.call(input, data, pos, run);
         pos = run;
         continue;
       }
       const buffer = input._activeBuffer!;
-      const fit = Math.min(run - pos, cols - buffer.x);
-      const row = fit > 0 ? buffer.lines.get(buffer.ybase + buffer.y) : undefined;
+      let x = buffer.x;
+      const row = x < cols ? buffer.lines.get(buffer.ybase + buffer.y) : undefined;
       if (!row) {
         // at the right margin: xterm's print wraps (or stays, without autowrap)
         print.call(input, data, pos, pos + 1);
@@ -242,10 +247,22 @@ export function printAsciiRuns(term: unknown): boolean {
         continue;
       }
       dirty.markDirty(buffer.y);
-      let x = buffer.x;
       // as xterm's print begins: the second half of a wide character is overwritten, so it goes
       if (pos === start && x && row.getWidth(x - 1) === 2) row.setCellFromCodepoint(x - 1, 0, 1, attrs);
-      for (const stop = pos + fit; pos < stop; pos++) row.setCellFromCodepoint(x++, data[pos], 1, attrs);
+      const cells = row._data;
+      if (cells instanceof Uint32Array && !(attrs.bg & BG_HAS_EXTENDED)) {
+        // a cell is three numbers: the character with its width above bit 22, and the colours
+        const { fg, bg } = attrs;
+        let code = 0;
+        for (let at = x * 3; pos < end && x < cols && (code = data[pos]) >= 0x20 && code < 0x7f; pos++, x++, at += 3) {
+          cells[at] = code | WIDTH_ONE;
+          cells[at + 1] = fg;
+          cells[at + 2] = bg;
+        }
+      } else {
+        let code = 0;
+        for (; pos < end && x < cols && (code = data[pos]) >= 0x20 && code < 0x7f; pos++) row.setCellFromCodepoint(x++, code, 1, attrs);
+      }
       buffer.x = x;
       // the first half of a wide character was overwritten: its second half goes
       if (x < cols && row.getWidth(x) === 0 && !row.hasContent(x)) row.setCellFromCodepoint(x, 0, 1, attrs);

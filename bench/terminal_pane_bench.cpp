@@ -156,8 +156,14 @@ int main(int argc, char** argv) {
                 "median %.1f ms of %zu keys, to the window's paint (target 10 or less)",
                 file_bytes / 1e6, p, pane_bytes / 1e3 / p, pane_bytes, file_bytes, q, plain_bytes / 1e3 / q,
                 plain_bytes, p / q, k, key_ms.size());
-  std::printf("%s\n", line);
-  if (const char* out = std::getenv("ORVANE_BENCH_OUT")) std::ofstream(out, std::ios::app) << line << "\n";
+  // each round's figures, for the spread between rounds of one run
+  std::string spread = "rounds: pane";
+  for (double ms : pane_ms) spread += " " + std::to_string(static_cast<long>(ms + 0.5));
+  spread += " ms; plain";
+  for (double ms : plain_ms) spread += " " + std::to_string(static_cast<long>(ms + 0.5));
+  spread += " ms";
+  std::printf("%s\n%s\n", line, spread.c_str());
+  if (const char* out = std::getenv("ORVANE_BENCH_OUT")) std::ofstream(out, std::ios::app) << line << "\n" << spread << "\n";
   std::fflush(stdout);
   _exit(pane_bytes == file_bytes && p / q <= 4 && k <= 10 ? 0 : 1);
 }

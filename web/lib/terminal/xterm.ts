@@ -272,6 +272,65 @@ export function printAsciiRuns(term: unknown): boolean {
   return true;
 }
 
+interface LineInternals {
+  length: number;
+  isWrapped: boolean;
+  _data: Uint32Array;
+  _combined: object;
+  _extendedAttrs: object;
+  copyFrom(line: LineInternals): void;
+}
+
+const isEmpty = (o: object) => {
+  for (const _ in o) return false;
+  return true;
+};
+
+const patchedLines = new WeakSet<object>();
+
+/**
+ * A line that scrolls out of a full buffer is reused for the new line at the bottom, and xterm
+ * 6.0.0 copies the blank line into it with two new objects for the line's combined characters and
+ * extended attributes: two objects for the collector per line, a million per 100 MB of output.
+ * Where the blank line has neither (as it always has) and the reused line's own are empty, the
+ * cells are copied and the line keeps its objects. Patches xterm's line class (shared by every
+ * terminal of the page), pinned at 6.0.0: answers false, changing nothing, when its shape is not
+ * there.
+ */
+export function reuseScrolledLines(term: unknown): boolean {
+  const buffer = (term as { _core?: { _bufferService?: { buffer?: { lines?: { get(i: number): unknown } } } } })._core
+    ?._bufferService?.buffer;
+  const line = buffer?.lines?.get(0) as LineInternals | undefined;
+  if (
+    !line ||
+    !(line._data instanceof Uint32Array) ||
+    typeof line._combined !== "object" ||
+    typeof line._extendedAttrs !== "object" ||
+    typeof line.copyFrom !== "function"
+  )
+    return false;
+  const proto = Object.getPrototypeOf(line) as LineInternals;
+  if (patchedLines.has(proto)) return true;
+  patchedLines.add(proto);
+  const copyFrom = proto.copyFrom;
+  proto.copyFrom = function (this: LineInternals, from: LineInternals) {
+    if (
+      this.length !== from.length ||
+      !(from._data instanceof Uint32Array) ||
+      !isEmpty(from._combined) ||
+      !isEmpty(from._extendedAttrs) ||
+      !isEmpty(this._combined) ||
+      !isEmpty(this._extendedAttrs)
+    ) {
+      copyFrom.call(this, from);
+      return;
+    }
+    this._data.set(from._data);
+    this.isWrapped = from.isWrapped;
+  };
+  return true;
+}
+
 /** xterm with the fit, web-links (through the link opener) and Unicode 11 add-ons. */
 export const loadXterm: TerminalFactory = async (theme) => {
   const [{ Terminal }, { FitAddon }, { WebLinksAddon }, { Unicode11Addon }] = await Promise.all([
@@ -298,6 +357,7 @@ export const loadXterm: TerminalFactory = async (theme) => {
     deferViewportSync(term);
     coalesceParseScrolls(term);
     printAsciiRuns(term);
+    reuseScrolledLines(term);
   };
   return {
     term: term as unknown as PaneTerminal,

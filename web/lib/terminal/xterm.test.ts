@@ -2,7 +2,7 @@ import { Terminal } from "@xterm/xterm";
 import { Unicode11Addon } from "@xterm/addon-unicode11";
 import { describe, expect, it } from "vitest";
 
-import { printAsciiRuns } from "./xterm";
+import { printAsciiRuns, reuseScrolledLines } from "./xterm";
 
 // Two terminals of the pane's options, one printing through the ASCII runs: the same text must
 // leave the same cells, cursor and joining state in both.
@@ -65,8 +65,30 @@ describe("printing runs of ASCII", () => {
   });
 
   it("matches xterm's own print on random text of every kind", async () => {
-    const pieces = ["abc", "xyz ", "0123456789", "한", "日本", "\u0301", "😀", "\r\n", "\t", "\x1b[3D", "\x1b[2;5H", "\x1b[K",
-      "\x1b[32m", "\x1b[0m", "\x1b[4h", "\x1b[4l", "\x1b[?7l", "\x1b[?7h", "\x1b(0", "\x1b(B", "~", " "];
+    const pieces = [
+      "abc",
+      "xyz ",
+      "0123456789",
+      "한",
+      "日本",
+      "\u0301",
+      "😀",
+      "\r\n",
+      "\t",
+      "\x1b[3D",
+      "\x1b[2;5H",
+      "\x1b[K",
+      "\x1b[32m",
+      "\x1b[0m",
+      "\x1b[4h",
+      "\x1b[4l",
+      "\x1b[?7l",
+      "\x1b[?7h",
+      "\x1b(0",
+      "\x1b(B",
+      "~",
+      " ",
+    ];
     let seed = 7;
     const next = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
     for (let round = 0; round < 20; round++) {
@@ -83,5 +105,42 @@ describe("printing runs of ASCII", () => {
 
   it("is left alone in another shape of xterm", () => {
     expect(printAsciiRuns({ _core: { _inputHandler: { print() {} } } })).toBe(false);
+  });
+});
+
+function lineTerminal(cols: number) {
+  const term = new Terminal({ cols, rows: 4, scrollback: 5, allowProposedApi: true, logLevel: "off" });
+  term.loadAddon(new Unicode11Addon());
+  term.unicode.activeVersion = "11";
+  return term;
+}
+
+describe("reusing scrolled-out lines", () => {
+  // The patch changes xterm's line class for the whole page, so this comes last: the text goes
+  // through a terminal before it, then through one after it, and both must show the same.
+  it("a scrolled-out line reused at the bottom holds what xterm's own copy leaves", async () => {
+    const lines = [
+      "plain line",
+      "e\u0301 combined, then \x1b[58:5:3;4munderline colour\x1b[0m",
+      "\x1b[41mred background\x1b[0m",
+      "한글 wide",
+      "\x1b]8;;https://example.com\x07a link\x1b]8;;\x07",
+      "\x1b[44m\x1b[Kerased in blue\x1b[0m",
+      "a line long enough to wrap at the bottom of the screen, twice over",
+    ];
+    let text = "";
+    for (let k = 0; k < 40; k++) text += lines[(k * 5) % lines.length] + ` ${k}` + (k % 5 === 4 ? "" : "\r\n");
+    text += "\x1b[44m\r\n\r\nblue blank lines\x1b[0m\r\n\r\n";
+    const before = lineTerminal(30);
+    await write(before, text);
+    const expected = screen(before);
+    before.dispose();
+
+    const after = lineTerminal(30);
+    expect(reuseScrolledLines(after)).toBe(true);
+    await write(after, text);
+    expect(screen(after)).toEqual(expected);
+    after.dispose();
+    expect(reuseScrolledLines({ _core: {} })).toBe(false);
   });
 });

@@ -298,8 +298,7 @@ const patchedLines = new WeakSet<object>();
  * there.
  */
 export function reuseScrolledLines(term: unknown): boolean {
-  const buffer = (term as { _core?: { _bufferService?: { buffer?: { lines?: { get(i: number): unknown } } } } })._core
-    ?._bufferService?.buffer;
+  const buffer = (term as { _core?: { _bufferService?: { buffer?: { lines?: { get(i: number): unknown } } } } })._core?._bufferService?.buffer;
   const line = buffer?.lines?.get(0) as LineInternals | undefined;
   if (
     !line ||

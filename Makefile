@@ -23,7 +23,7 @@ $(BUILD)/.deps: setup/deps.sh
 deps: $(BUILD)/.deps
 
 # The graph engine, built once into a cache outside the work tree.
-$(BUILD)/lbug-prefix: $(BUILD)/.deps setup/lbug.sh setup/lbug/package-lock.json
+$(BUILD)/lbug-prefix: $(BUILD)/.deps setup/lbug.sh setup/lbug/package-lock.json $(wildcard setup/lbug/*.patch)
 	@bash setup/lbug.sh > $@.tmp && mv $@.tmp $@
 
 web/node_modules/.package-lock.json: $(BUILD)/.deps web/package.json web/package-lock.json

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  g++ cmake ninja-build pkg-config make git openssl ca-certificates
+  g++ cmake ninja-build pkg-config make git openssl ca-certificates patch
   # back-end libraries
   libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libcurl4-openssl-dev libboost-dev
   libboost-system-dev libsecret-1-dev libbrotli-dev libgtest-dev libgmock-dev libicu-dev

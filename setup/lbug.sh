@@ -5,6 +5,8 @@
 # include/ holds the C header and, in include/cpp/, the engine's C++ headers (its src/include),
 # taken from the same package; a cache made before the C++ headers were kept gains them here
 # without rebuilding the engine.
+# Our patches to the engine's source (setup/lbug/*.patch) are applied before the build, with no
+# fuzz, so a patch whose lines have moved fails the build; they are part of the cache's key.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 lock="$here/lbug/package-lock.json"
@@ -16,7 +18,9 @@ flags=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_SHELL=FALSE -DBUILD_TESTS=FAL
        -DBUILD_BENCHMARK=FALSE -DBUILD_EXAMPLES=FALSE -DBUILD_JAVA=FALSE -DBUILD_NODEJS=FALSE
        -DBUILD_PYTHON=FALSE -DAUTO_UPDATE_GRAMMAR=FALSE -DENABLE_BACKTRACES=FALSE
        -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++)
-key=$(printf '%s\n' "$version" "$integrity" "$(g++ -dumpfullversion)" "${flags[@]}" | sha256sum | cut -c1-16)
+patches=("$here"/lbug/*.patch)
+key=$(printf '%s\n' "$version" "$integrity" "$(g++ -dumpfullversion)" "${flags[@]}" "$(cat "${patches[@]}")" |
+      sha256sum | cut -c1-16)
 cache_root=${ORVANE_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/orvane}
 prefix="$cache_root/lbug-$version-$key"
 
@@ -79,6 +83,13 @@ src="$work/src"
 if [ ! -f "$src/.unpacked" ]; then
   rm -rf "$src" && mkdir -p "$src"
   tar -xzf "$tarball" -C "$src" --strip-components=2 package/lbug-source
+  for p in "${patches[@]}"; do
+    if ! patch -d "$src" -p1 --fuzz=0 --forward --quiet <"$p" >>"$log" 2>&1; then
+      rm -rf "$src"
+      echo "graph engine: the patch $(basename "$p") no longer applies to lbug $version (log: $log)" >&2
+      exit 1
+    fi
+  done
   touch "$src/.unpacked"
 fi
 cmake -S "$src" -B "$work/build" "${flags[@]}" >"$log" 2>&1 || { tail -40 "$log" >&2; exit 1; }

@@ -193,6 +193,77 @@ describe("comment operations", () => {
   });
 });
 
+describe("threads of a large list", () => {
+  const N = 40_000;
+  const comment = (id: string, updatedAt: number, parentId?: string): Comment => ({
+    id,
+    target: note,
+    author: "user",
+    body: id,
+    createdAt: "",
+    updatedAt,
+    ...(parentId === undefined ? {} : { parentId }),
+  });
+  /** The same comments, each counting the reads of its `parentId` into `reads.n`. */
+  function counting(list: readonly Comment[], reads: { n: number }): Comment[] {
+    return list.map(({ parentId, ...rest }) => {
+      const c = { ...rest } as Comment;
+      Object.defineProperty(c, "parentId", { enumerable: parentId !== undefined, get: () => (reads.n++, parentId) });
+      return c;
+    });
+  }
+  const range = (n: number) => Array.from({ length: n }, (_, i) => i);
+
+  // a scan of the whole list per thread read `parentId` N times per thread, and took 13.6 s on
+  // the first case; one pass reads it once per comment
+  it.each([
+    ["top-level comments only", () => range(N).map((i) => comment(`c${i}`, i % 997)), N, 0],
+    ["one thread of 39,999 replies", () => [comment("p", 5), ...range(N - 1).map((i) => comment(`r${i}`, N - i, "p"))], 1, N - 1],
+    ["20,000 threads of one reply", () => range(N / 2).flatMap((i) => [comment(`p${i}`, i), comment(`r${i}`, i, `p${i}`)]), N / 2, N / 2],
+    [
+      "10,000 threads with a reply, a reply to it and an orphan",
+      () => range(N / 4).flatMap((i) => [comment(`p${i}`, i), comment(`r${i}`, i, `p${i}`), comment(`rr${i}`, i, `r${i}`), comment(`o${i}`, i, `gone${i}`)]),
+      N / 2,
+      N / 4,
+    ],
+  ])("%s (40,000 comments)", (_, make, threadCount, replyCount) => {
+    const list = make();
+    expect(list).toHaveLength(N);
+    const started = performance.now();
+    const threads = threadsOf(list);
+    const took = performance.now() - started;
+    expect(threads).toHaveLength(threadCount);
+    expect(threads.reduce((n, t) => n + t.replies.length, 0)).toBe(replyCount);
+    const newestFirst = threads.every((t, i) => i === 0 || threads[i - 1].comment.updatedAt >= t.comment.updatedAt);
+    const oldestFirst = threads.every((t) => t.replies.every((r, i) => i === 0 || t.replies[i - 1].updatedAt <= r.updatedAt));
+    expect([newestFirst, oldestFirst]).toEqual([true, true]);
+    // a few milliseconds here; generous for a loaded machine
+    expect(took).toBeLessThan(1_000);
+    const reads = { n: 0 };
+    expect(threadsOf(counting(list, reads))).toHaveLength(threadCount);
+    expect(reads.n).toBeLessThanOrEqual(N);
+  });
+
+  it("gives the threads and the order of a scan per thread, duplicates and ties included", () => {
+    let seed = 7;
+    const next = (n: number) => ((seed = (seed * 1_103_515_245 + 12_345) % 2_147_483_648), seed % n);
+    const list = range(2_000).map((i) => {
+      const id = next(10) === 0 ? `c${next(i + 1)}` : `c${i}`;
+      const parent = next(3) === 0 ? undefined : next(8) === 0 ? `missing${i}` : next(9) === 0 ? id : `c${next(2_000)}`;
+      return comment(id, next(40), parent);
+    });
+    const ids = new Set(list.map((c) => c.id));
+    const scanned = list
+      .filter((c) => !c.parentId || !ids.has(c.parentId))
+      .sort((a, b) => b.updatedAt - a.updatedAt)
+      .map((c) => ({ comment: c, replies: list.filter((r) => r.parentId === c.id && r.id !== c.id).sort((a, b) => a.updatedAt - b.updatedAt) }));
+    const threads = threadsOf(list);
+    expect(threads.length).toBeGreaterThan(400);
+    expect(threads.map((t) => t.replies.length)).toEqual(scanned.map((t) => t.replies.length));
+    expect(threads.every((t, i) => t.comment === scanned[i].comment && t.replies.every((r, j) => r === scanned[i].replies[j]))).toBe(true);
+  });
+});
+
 describe("the sheet a comment asks for", () => {
   it("is held per file until it is done with, the file compared as every path is", () => {
     requestSheetFocus(`${ROOT}/`, "Maps/Plan.xmind", "s2");

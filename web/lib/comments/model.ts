@@ -347,12 +347,26 @@ export interface CommentThread {
 
 /** Top-level comments (no parent, or a parent not in the list) newest first, each with its replies oldest first. */
 export function threadsOf(comments: readonly Comment[]): CommentThread[] {
-  const ids = new Set(comments.map((c) => c.id));
-  const top = comments.filter((c) => !c.parentId || !ids.has(c.parentId)).sort((a, b) => b.updatedAt - a.updatedAt);
-  return top.map((comment) => ({
-    comment,
-    replies: comments.filter((c) => c.parentId === comment.id && c.id !== comment.id).sort((a, b) => a.updatedAt - b.updatedAt),
-  }));
+  const ids = new Set<string>();
+  for (const c of comments) ids.add(c.id);
+  // one pass groups the comments by the comment they answer, in list order, so that each thread
+  // takes its replies from its group instead of scanning the whole list
+  const top: Comment[] = [];
+  const byParent = new Map<string, Comment[]>();
+  for (const c of comments) {
+    const parentId = c.parentId;
+    if (!parentId || !ids.has(parentId)) {
+      top.push(c);
+      continue;
+    }
+    const group = byParent.get(parentId);
+    if (group) group.push(c);
+    else byParent.set(parentId, [c]);
+  }
+  top.sort((a, b) => b.updatedAt - a.updatedAt);
+  for (const group of byParent.values()) group.sort((a, b) => a.updatedAt - b.updatedAt);
+  // a comment is never its own reply (nor one that shares its id)
+  return top.map((comment) => ({ comment, replies: byParent.get(comment.id)?.filter((c) => c.id !== comment.id) ?? [] }));
 }
 
 /** The unresolved comments on a file that carry a sheet: their count per sheet and the total. */

@@ -6,7 +6,7 @@ import { contributeEditor } from "@/components/editor";
 import { contributeGit } from "@/components/git";
 import { contributeMindmap } from "@/components/mindmap";
 import { contributeMirrors } from "@/components/mirrors";
-import { contributeBookmarks } from "@/components/workspace";
+import { contributeBookmarks, contributeWorkspaceSync } from "@/components/workspace";
 import { contributeGraph } from "@/components/graph";
 import { contributeOnboarding } from "@/components/onboarding";
 import { contributePalettes } from "@/components/palette";
@@ -29,6 +29,7 @@ export function contributeAll(): void {
   contributeGraph();
   contributeMirrors();
   contributeBookmarks();
+  contributeWorkspaceSync();
   contributeOnboarding();
   contributePalettes();
   contributeSearch();

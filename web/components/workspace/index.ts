@@ -7,5 +7,6 @@ export { ResizeHandle } from "./ResizeHandle";
 export { useWorkspaceFrame, type WorkspaceFrameActions } from "./frameContext";
 export * from "./statusbar";
 export { contributeBookmarks, BookmarksPopover, type BookmarksPopoverProps } from "./bookmarks";
+export { contributeWorkspaceSync } from "./syncNotice";
 export { copyText } from "./tabs/clipboard";
 export { clampMenu } from "./menus";

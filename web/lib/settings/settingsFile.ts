@@ -15,6 +15,7 @@ import {
   isSyncedRoot,
   markSelfWrite,
   readEnvelope,
+  readStoredStamp,
   readWorkspaceText,
 } from "@/lib/workspace";
 
@@ -39,20 +40,10 @@ export const SETTINGS_FOCUS_PULL_MS = 30_000;
 
 export const settingsStampKey = (root: string) => `orvane:settings-sync:${root}`;
 
-function readStamp(root: string): number | null {
-  let text: string | null = null;
-  try {
-    text = localStorage.getItem(settingsStampKey(root));
-  } catch {
-    return null;
-  }
-  if (text == null || text.trim() === "") return null;
-  const n = Number(text);
-  return Number.isFinite(n) ? n : null;
-}
-
 interface FileSettings {
   updatedAt: number;
+  /** The stamp as written, when it lay more than a day ahead and `updatedAt` reads as now. */
+  clampedFrom?: number;
   workspace: WorkspaceSettings;
   ai: AiSettings | null;
 }
@@ -62,7 +53,9 @@ export function readSettingsFile(text: string, root: string): FileSettings | nul
   const ws = readEnvelope(text, (p) => normalizeWorkspaceSettings(p), root, "workspace");
   if (!ws) return null;
   const ai = readEnvelope(text, (p) => decodeAiSettings(p), root, "ai");
-  return { updatedAt: ws.updatedAt, workspace: ws.payload, ai: ai?.payload ?? null };
+  const file: FileSettings = { updatedAt: ws.updatedAt, workspace: ws.payload, ai: ai?.payload ?? null };
+  if (ws.clampedFrom !== undefined) file.clampedFrom = ws.clampedFrom;
+  return file;
 }
 
 /** The file text this device writes: no credential in either member. */
@@ -131,7 +124,7 @@ export function startSettingsSync(root: string): SettingsSync {
     if (text == null || stopped) return;
     const file = readSettingsFile(text, root);
     if (!file) return;
-    const newer = isNewer(file, readStamp(root));
+    const newer = isNewer(file, readStoredStamp(settingsStampKey(root)));
     const moved = await moveFileCredentials(root, file, newer);
     if (stopped) return;
     if (newer) {
@@ -140,8 +133,9 @@ export function startSettingsSync(root: string): SettingsSync {
       writeTolerant(settingsStampKey(root), String(file.updatedAt));
       dispatchStoreChange(SETTINGS_APPLIED, root);
     }
-    // the file loses its credentials only once every one is in its store
-    if (moved.carried && moved.allMoved) await push();
+    // the file loses its credentials only once every one is in its store; a file stamped in the
+    // far future (read as written now) is written back with this device's stamp
+    if ((moved.carried && moved.allMoved) || (newer && file.clampedFrom !== undefined)) await push();
   };
   const pull = () => pullOnce().catch(() => {});
 

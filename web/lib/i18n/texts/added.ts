@@ -28,6 +28,12 @@ export const ADDED: Texts = {
     "이 폴더에는 시스템이 ORVANE에 감시를 허용하는 것보다 많은 하위 폴더가 있습니다. 일부 폴더에서 ORVANE 밖에서 한 변경은 30초 안에 반영됩니다.",
     "このフォルダーには、システムが ORVANE に監視を許可する数より多くのサブフォルダーがあります。一部のフォルダーで ORVANE の外で行った変更は 30 秒以内に反映されます。",
   ],
+  "workspace.orvaneSync.failed": ["Not saved to the workspace folder", "워크스페이스 폴더에 저장되지 않음", "ワークスペースフォルダーに保存されていません"],
+  "workspace.orvaneSync.failed.title": [
+    "Could not write {files}. Your changes stay on this device, and saving is retried.",
+    "{files} 파일을 쓰지 못했습니다. 변경 내용은 이 기기에 남아 있으며 저장을 다시 시도합니다.",
+    "{files} を書き込めませんでした。変更はこのデバイスに残り、保存を再試行します。",
+  ],
   "references.dangling.chip": ["{count} broken links", "끊어진 링크 {count}개", "切れたリンク {count} 件"],
   "references.dangling.title": ["Broken links", "끊어진 링크", "切れたリンク"],
   "graph.runs.title": ["Ontology analysis", "온톨로지 분석", "オントロジー分析"],

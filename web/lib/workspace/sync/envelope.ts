@@ -15,6 +15,19 @@ export interface Envelope<T = unknown> {
   updatedAt: number;
   device?: string;
   payload: T;
+  /** The stamp as written, when it lay more than a day ahead and `updatedAt` reads as now instead. */
+  clampedFrom?: number;
+}
+
+/** How far ahead of this device's clock a stamp may lie; beyond it the writer's clock was wrong. */
+export const STAMP_FUTURE_LIMIT_MS = 24 * 60 * 60 * 1000;
+
+/**
+ * A stamp later than now plus one day reads as now: a file stamped in the far future (a device
+ * clock ahead, or a damaged file) would otherwise outrank every later write of every device.
+ */
+export function clampStamp(stamp: number, now: number = Date.now()): number {
+  return stamp > now + STAMP_FUTURE_LIMIT_MS ? now : stamp;
 }
 
 function isObject(v: unknown): v is Record<string, unknown> {
@@ -34,6 +47,7 @@ export function decodeBase64Text(base64: string): string {
 /**
  * Reads an envelope: JSON object, `version` exactly 1 and a finite `updatedAt`; anything else
  * answers null (the file counts as absent). The payload under `member` goes through `coerce`.
+ * An `updatedAt` more than a day ahead of now reads as now (`clampedFrom` keeps the written one).
  */
 export function readEnvelope<T>(text: string, coerce: Coerce<T>, root: string, member = "data"): Envelope<T> | null {
   let parsed: unknown;
@@ -46,8 +60,9 @@ export function readEnvelope<T>(text: string, coerce: Coerce<T>, root: string, m
   if (parsed.version !== ENVELOPE_VERSION) return null;
   const updatedAt = parsed.updatedAt;
   if (typeof updatedAt !== "number" || !Number.isFinite(updatedAt)) return null;
-  const envelope: Envelope<T> = { updatedAt, payload: coerce(parsed[member], root) };
+  const envelope: Envelope<T> = { updatedAt: clampStamp(updatedAt), payload: coerce(parsed[member], root) };
   if (typeof parsed.device === "string") envelope.device = parsed.device;
+  if (envelope.updatedAt !== updatedAt) envelope.clampedFrom = updatedAt;
   return envelope;
 }
 

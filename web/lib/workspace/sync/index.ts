@@ -1,5 +1,6 @@
 export * from "./envelope";
 export * from "./stamps";
+export * from "./pushFailures";
 export * from "./files";
 export * from "./storeSync";
 export * from "./workspaceSync";

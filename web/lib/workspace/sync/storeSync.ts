@@ -1,14 +1,25 @@
 // Generic synchronisation of one store with its `.orvane` file: pull at start and on focus
-// (at most every 30 s), push 800 ms after the last local change, apply only what is newer.
+// (at most every 30 s), push 800 ms after the last local change, apply only what is newer. A push
+// whose write fails is retried after a growing delay; after the third failure in a row the file
+// is reported to the status bar until a push of it succeeds.
 import { BROWSER_ROOT, dispatchStoreChange, jsonStorage, subscribeStoreChange, writeTolerant } from "@/lib/client";
 import { getWorkspaceApi } from "@/lib/workspace/api";
 import { markSelfWrite } from "@/lib/workspace/data/selfWrite";
 import { decodeBase64Text, encodeEnvelope, isNewer, isOtherVersion, readEnvelope } from "./envelope";
 import type { StoreSyncSpec } from "./files";
+import { clearFailingPush, PUSH_FAILURES_BEFORE_NOTICE, reportFailingPush } from "./pushFailures";
 import { readSyncStamp, writeSyncStamp } from "./stamps";
 
 export const PUSH_DELAY_MS = 800;
 export const FOCUS_PULL_INTERVAL_MS = 30_000;
+/** The wait before retrying a failed push: 2 s, doubled after each further failure, at most 60 s. */
+export const PUSH_RETRY_FIRST_MS = 2_000;
+export const PUSH_RETRY_MAX_MS = 60_000;
+
+/** The wait before the retry that follows the given number of failed pushes in a row. */
+export function pushRetryDelay(failures: number): number {
+  return Math.min(PUSH_RETRY_MAX_MS, PUSH_RETRY_FIRST_MS * 2 ** Math.max(0, failures - 1));
+}
 
 /** Whether `.orvane` files are synchronised for a root: never for none or the browser workspace. */
 export function isSyncedRoot(root: string): boolean {
@@ -40,6 +51,8 @@ export function startStoreSync(root: string, spec: StoreSyncSpec): StoreSync {
   let stopped = false;
   let lastPull = 0;
   let timer: ReturnType<typeof setTimeout> | null = null;
+  let retry: ReturnType<typeof setTimeout> | null = null;
+  let failures = 0;
   let pushing: Promise<void> = Promise.resolve();
 
   const pullOnce = async () => {
@@ -52,30 +65,60 @@ export function startStoreSync(root: string, spec: StoreSyncSpec): StoreSync {
     if (!writeTolerant(spec.localKey(root), JSON.stringify(envelope.payload ?? null))) return;
     writeSyncStamp(relPath, root, envelope.updatedAt);
     dispatchStoreChange(spec.appliedEvent, root);
+    // A file stamped in the far future reads as written now, and so would be applied again at
+    // every pull: it is written back at once with this device's stamp.
+    if (envelope.clampedFrom !== undefined) void push();
   };
 
-  const pushOnce = async () => {
-    if (stopped) return;
+  /** Answers whether the file was written, or needs no write (false: the write failed). */
+  const pushOnce = async (): Promise<boolean> => {
+    if (stopped) return true;
     // A file of another format version belongs to a newer writer: leave it alone.
     const current = await readWorkspaceText(root, relPath);
-    if (stopped || (current != null && isOtherVersion(current))) return;
+    if (stopped || (current != null && isOtherVersion(current))) return true;
     const payload = spec.coerce(jsonStorage.get(spec.localKey(root)), root);
     const at = Date.now();
     markSelfWrite();
     try {
       await getWorkspaceApi(root).writeTextFile(relPath, encodeEnvelope(at, payload));
     } catch {
-      return;
+      return false;
     }
     writeSyncStamp(relPath, root, at);
+    return true;
   };
 
-  // Every failure is silent: the store keeps its local copy and the next focus or change retries.
-  const pull = () => pullOnce().catch(() => {});
-  const pushQuietly = () => pushOnce().catch(() => {});
+  const cancelRetry = () => {
+    if (retry != null) clearTimeout(retry);
+    retry = null;
+  };
 
-  // Pushes run one after another so that the file always ends with the latest local copy.
-  const push = () => (pushing = pushing.then(pushQuietly));
+  // A failed write keeps the local copy and is retried; the status bar hears of a run of three.
+  const settle = (written: boolean) => {
+    if (stopped) return;
+    if (written) {
+      failures = 0;
+      clearFailingPush(root, relPath);
+      return;
+    }
+    failures++;
+    if (failures >= PUSH_FAILURES_BEFORE_NOTICE) reportFailingPush(root, relPath);
+    retry = setTimeout(() => {
+      retry = null;
+      if (!stopped) void push();
+    }, pushRetryDelay(failures));
+  };
+
+  // Failed reads are silent: the store keeps its local copy and the next focus or change retries.
+  const pull = () => pullOnce().catch(() => {});
+
+  // Pushes run one after another so that the file always ends with the latest local copy; a push
+  // that starts takes the place of a pending retry.
+  const push = (): Promise<void> =>
+    (pushing = pushing.then(async () => {
+      cancelRetry();
+      settle(await pushOnce().catch(() => false));
+    }));
 
   const onChanged = () => {
     if (timer != null) clearTimeout(timer);
@@ -100,6 +143,8 @@ export function startStoreSync(root: string, spec: StoreSyncSpec): StoreSync {
       stopped = true;
       if (timer != null) clearTimeout(timer);
       timer = null;
+      cancelRetry();
+      clearFailingPush(root, relPath);
       unsubscribe();
       window.removeEventListener("focus", onFocus);
     },

@@ -10,8 +10,9 @@ vi.mock("@/lib/workspace/data/selfWrite", () => selfWrite);
 
 import { encodeEnvelope, isNewer, isOtherVersion, readEnvelope } from "./envelope";
 import { GENERIC_SYNC_FILES, type StoreSyncSpec, passThrough } from "./files";
+import { failingPushes, subscribeFailingPushes } from "./pushFailures";
 import { readSyncStamp, syncStampKey } from "./stamps";
-import { startStoreSync } from "./storeSync";
+import { pushRetryDelay, startStoreSync } from "./storeSync";
 import { startWorkspaceSync } from "./workspaceSync";
 
 const ROOT = "/home/u/Notes";
@@ -32,6 +33,8 @@ function appliedSpy(name = "orvane:favorites-applied") {
 }
 
 const flush = () => vi.advanceTimersByTimeAsync(0);
+const NOW = 1_700_000_000_000;
+const DAY = 24 * 60 * 60 * 1000;
 
 /** Every synchronisation a test starts is stopped after it, even when the test fails. */
 const running: Array<() => void> = [];
@@ -45,7 +48,7 @@ beforeEach(() => {
   fake.ws = createFakeWorkspace();
   localStorage.clear();
   selfWrite.markSelfWrite.mockClear();
-  vi.useFakeTimers({ now: 1_700_000_000_000 });
+  vi.useFakeTimers({ now: NOW });
 });
 afterEach(() => {
   running.splice(0).forEach((stop) => stop());
@@ -63,6 +66,13 @@ describe("envelope", () => {
     ["updatedAt missing", JSON.stringify({ version: 1, data: 1 }), null],
     ["an array", "[1]", null],
     ["not JSON", "<<<<<<< HEAD", null],
+    ["a stamp one day ahead", envelopeText(NOW + DAY, 1), { updatedAt: NOW + DAY, device: "web", payload: 1 }],
+    [
+      "a stamp more than a day ahead, as now",
+      envelopeText(NOW + DAY + 1, 1),
+      { updatedAt: NOW, device: "web", payload: 1, clampedFrom: NOW + DAY + 1 },
+    ],
+    ["a stamp of 1e300, as now", envelopeText(1e300, 1), { updatedAt: NOW, device: "web", payload: 1, clampedFrom: 1e300 }],
   ])("reads %s", (_, text, expected) => {
     expect(readEnvelope(text, id, ROOT)).toEqual(expected);
   });
@@ -116,6 +126,9 @@ describe("sync stamps", () => {
     ["  ", null],
     ["abc", null],
     ["Infinity", null],
+    [String(NOW + DAY), NOW + DAY],
+    ["1e300", null],
+    [String(NOW + DAY + 1), null],
     [null, null],
   ])("reads %j as %s", (text, expected) => {
     if (text != null) localStorage.setItem(favStamp, text);
@@ -286,6 +299,127 @@ describe("push", () => {
     change();
     await vi.advanceTimersByTimeAsync(2_000);
     expect(fake.ws.writes).toHaveLength(0);
+  });
+});
+
+describe("a file stamped in the far future", () => {
+  const change = () => dispatchStoreChange("orvane:favorites-changed", ROOT);
+  const fileData = () => JSON.parse(fake.ws.text(ROOT, FAV)!) as { updatedAt: number; data: unknown };
+  /** Another device's write of the file, at its own (correct) clock. */
+  const otherDeviceWrites = (data: string[]) => fake.ws.put(ROOT, FAV, envelopeText(Date.now(), data));
+  const focusPull = async () => {
+    await vi.advanceTimersByTimeAsync(30_000);
+    window.dispatchEvent(new Event("focus"));
+    await flush();
+  };
+
+  it("is applied once, stops no later pull, and the other device's entry survives", async () => {
+    fake.ws.put(ROOT, FAV, envelopeText(1e300, ["x.md"]));
+    const applied = appliedSpy();
+    start(ROOT, favSpec);
+    await flush();
+    expect(JSON.parse(localStorage.getItem(favKey)!)).toEqual(["x.md"]);
+    expect(readSyncStamp(FAV, ROOT)).toBe(NOW);
+    // written back at once with this device's stamp, so that it is not applied at every pull
+    expect(fileData()).toMatchObject({ updatedAt: NOW, data: ["x.md"] });
+    await focusPull();
+    expect(applied.seen).toEqual([ROOT]);
+
+    otherDeviceWrites(["x.md", "b.md"]);
+    await focusPull();
+    expect(applied.seen).toEqual([ROOT, ROOT]);
+    localStorage.setItem(favKey, JSON.stringify([...JSON.parse(localStorage.getItem(favKey)!), "a.md"]));
+    change();
+    await vi.advanceTimersByTimeAsync(800);
+    expect(fileData()).toMatchObject({ updatedAt: Date.now(), data: ["x.md", "b.md", "a.md"] });
+    applied.off();
+  });
+
+  it("no longer holds back a device that took its stamp before", async () => {
+    localStorage.setItem(favStamp, "1e300");
+    localStorage.setItem(favKey, JSON.stringify(["x.md"]));
+    otherDeviceWrites(["x.md", "b.md"]);
+    start(ROOT, favSpec);
+    await flush();
+    expect(JSON.parse(localStorage.getItem(favKey)!)).toEqual(["x.md", "b.md"]);
+    expect(readSyncStamp(FAV, ROOT)).toBe(NOW);
+    expect(fake.ws.writes).toHaveLength(0);
+  });
+});
+
+describe("failed pushes", () => {
+  const change = () => dispatchStoreChange("orvane:favorites-changed", ROOT);
+  /** The pushes tried so far: each reads the file before it writes, after the one pull at start. */
+  const tries = () => fake.ws.reads.filter((r) => r.relPath === FAV).length - 1;
+  function noticeSpy() {
+    let shown = 0;
+    const off = subscribeFailingPushes(() => shown++);
+    return { shown: () => shown, off };
+  }
+
+  it("are retried after 2, 4, 8 … s up to 60 s", () => {
+    expect([1, 2, 3, 4, 5, 6, 7, 20].map(pushRetryDelay)).toEqual([2_000, 4_000, 8_000, 16_000, 32_000, 60_000, 60_000, 60_000]);
+  });
+
+  it("show the notice once, at the third failure in a row, until a push succeeds", async () => {
+    fake.ws.readOnly.add(ROOT);
+    const notice = noticeSpy();
+    start(ROOT, favSpec);
+    await flush();
+    localStorage.setItem(favKey, JSON.stringify(["mine.md"]));
+    change();
+    await vi.advanceTimersByTimeAsync(800);
+    expect(tries()).toBe(1);
+    await vi.advanceTimersByTimeAsync(1_999);
+    expect(tries()).toBe(1);
+    await vi.advanceTimersByTimeAsync(1);
+    expect([tries(), failingPushes().length]).toEqual([2, 0]);
+    await vi.advanceTimersByTimeAsync(4_000);
+    expect(tries()).toBe(3);
+    expect(failingPushes()).toEqual([{ root: ROOT, relPath: FAV }]);
+    expect(notice.shown()).toBe(1);
+    // later failures, of retries and of new changes, do not show it again
+    await vi.advanceTimersByTimeAsync(8_000 + 16_000);
+    change();
+    await vi.advanceTimersByTimeAsync(800);
+    expect(tries()).toBe(6);
+    expect(notice.shown()).toBe(1);
+    expect(fake.ws.writes).toHaveLength(0);
+    expect(readSyncStamp(FAV, ROOT)).toBeNull();
+
+    fake.ws.readOnly.delete(ROOT);
+    await vi.advanceTimersByTimeAsync(pushRetryDelay(6));
+    expect(tries()).toBe(7);
+    expect(JSON.parse(fake.ws.text(ROOT, FAV)!).data).toEqual(["mine.md"]);
+    expect(readSyncStamp(FAV, ROOT)).toBe(Date.now());
+    expect(failingPushes()).toEqual([]);
+    expect(notice.shown()).toBe(2);
+    // nothing more is retried once a push succeeded
+    await vi.advanceTimersByTimeAsync(300_000);
+    expect(tries()).toBe(7);
+    notice.off();
+  });
+
+  it("count again from one after a success, and end with the synchronisation", async () => {
+    fake.ws.readOnly.add(ROOT);
+    const sync = start(ROOT, favSpec);
+    await flush();
+    change();
+    await vi.advanceTimersByTimeAsync(800 + 2_000);
+    fake.ws.readOnly.delete(ROOT);
+    await vi.advanceTimersByTimeAsync(4_000);
+    expect(fake.ws.writes).toHaveLength(1);
+    fake.ws.readOnly.add(ROOT);
+    change();
+    await vi.advanceTimersByTimeAsync(800 + 2_000);
+    expect(tries()).toBe(5);
+    expect(failingPushes()).toEqual([]);
+    await vi.advanceTimersByTimeAsync(4_000);
+    expect(failingPushes()).toHaveLength(1);
+    sync.stop();
+    expect(failingPushes()).toEqual([]);
+    await vi.advanceTimersByTimeAsync(300_000);
+    expect(tries()).toBe(6);
   });
 });
 

@@ -1,0 +1,37 @@
+// The settings file follows the rule of the other `.orvane` files about stamps from the far future.
+import { afterEach, beforeEach, expect, it, vi } from "vitest";
+
+import { createFakeWorkspace } from "@/lib/workspace/sync/testing";
+
+const fake = vi.hoisted(() => ({ ws: null as unknown as ReturnType<typeof createFakeWorkspace> }));
+vi.mock("@/lib/workspace/api", () => ({ getWorkspaceApi: (root: string) => fake.ws.api(root) }));
+vi.mock("@/lib/workspace/data/selfWrite", () => ({ markSelfWrite: () => {} }));
+
+import { SETTINGS_FILE, settingsStampKey, startSettingsSync } from "./settingsFile";
+import { readWorkspaceSettings } from "./stores";
+
+const ROOT = "/home/u/Notes";
+const NOW = 1_700_000_000_000;
+const fileText = (updatedAt: number, todoListName: string) =>
+  `${JSON.stringify({ version: 1, updatedAt, device: "web", workspace: { todoListName }, ai: null }, null, 2)}\n`;
+
+beforeEach(() => {
+  fake.ws = createFakeWorkspace();
+  localStorage.clear();
+  vi.useFakeTimers({ now: NOW });
+});
+afterEach(() => vi.useRealTimers());
+
+it.each([
+  ["a file stamped in the far future is applied, then written back with this device's stamp", null, 1e300, NOW],
+  ["a stamp taken from such a file holds back no later file", "1e300", NOW - 60_000, NOW - 60_000],
+])("%s", async (_, stamp, fileStamp, fileStampAfter) => {
+  if (stamp != null) localStorage.setItem(settingsStampKey(ROOT), stamp);
+  fake.ws.put(ROOT, SETTINGS_FILE, fileText(fileStamp, "Inbox"));
+  const sync = startSettingsSync(ROOT);
+  await vi.advanceTimersByTimeAsync(0);
+  sync.stop();
+  expect(readWorkspaceSettings(ROOT).todoListName).toBe("Inbox");
+  expect(JSON.parse(fake.ws.text(ROOT, SETTINGS_FILE)!)).toMatchObject({ updatedAt: fileStampAfter, workspace: { todoListName: "Inbox" } });
+  expect(localStorage.getItem(settingsStampKey(ROOT))).toBe(String(fileStampAfter));
+});

@@ -1,9 +1,9 @@
 // The synchroniser of `.orvane/settings.json`: the workspace settings under `workspace` and the
 // AI settings under `ai`, in the shared envelope. It follows the rule of the other `.orvane`
-// files (pull at start and on focus at most every 30 s, push 800 ms after the last change, apply
-// only what is newer than this device's stamp) with a stamp of its own, and it keeps credentials
-// out of the file: a file that carries some (an older writer's) has them moved to their store
-// and is rewritten without them once every one was taken.
+// files (pull at start and on focus at most every 30 s, push 800 ms after the last change and
+// retry a failed one, apply only what is newer than this device's stamp) with a stamp of its
+// own, and it keeps credentials out of the file: a file that carries some (an older writer's)
+// has them moved to their store and is rewritten without them once every one was taken.
 import { useEffect } from "react";
 
 import { dispatchStoreChange, jsonStorage, subscribeStoreChange, writeTolerant } from "@/lib/client";
@@ -14,6 +14,7 @@ import {
   isOtherVersion,
   isSyncedRoot,
   markSelfWrite,
+  pushRetry,
   readEnvelope,
   readStoredStamp,
   readWorkspaceText,
@@ -98,10 +99,11 @@ export function startSettingsSync(root: string): SettingsSync {
   let timer: ReturnType<typeof setTimeout> | null = null;
   let pushing: Promise<void> = Promise.resolve();
 
-  const pushOnce = async () => {
-    if (stopped) return;
+  /** Answers whether the file was written, or needs no write (false: the write failed). */
+  const pushOnce = async (): Promise<boolean> => {
+    if (stopped) return true;
     const current = await readWorkspaceText(root, SETTINGS_FILE);
-    if (stopped || (current != null && isOtherVersion(current))) return;
+    if (stopped || (current != null && isOtherVersion(current))) return true;
     const workspace = normalizeWorkspaceSettings(jsonStorage.get(workspaceSettingsKey(root)));
     const ai = readAiSettingsValue(jsonStorage.get(aiSettingsKey(root)));
     const at = Date.now();
@@ -109,11 +111,18 @@ export function startSettingsSync(root: string): SettingsSync {
     try {
       await getWorkspaceApi(root).writeTextFile(SETTINGS_FILE, encodeSettingsFile(at, workspace, ai));
     } catch {
-      return;
+      return false;
     }
     writeTolerant(settingsStampKey(root), String(at));
+    return true;
   };
-  const push = () => (pushing = pushing.then(() => pushOnce().catch(() => {})));
+  // a failed write is retried, and the status bar hears of three in a row
+  const retry = pushRetry(root, SETTINGS_FILE, () => void push());
+  const push = (): Promise<void> =>
+    (pushing = pushing.then(async () => {
+      retry.starting();
+      retry.settle(await pushOnce().catch(() => false));
+    }));
 
   const pullOnce = async () => {
     lastPull = Date.now();
@@ -160,6 +169,7 @@ export function startSettingsSync(root: string): SettingsSync {
       stopped = true;
       if (timer != null) clearTimeout(timer);
       timer = null;
+      retry.stop();
       unsubscribe();
       window.removeEventListener("focus", onFocus);
     },

@@ -1,6 +1,8 @@
-// The settings file follows the rule of the other `.orvane` files about stamps from the far future.
+// The settings file follows the rule of the other `.orvane` files about stamps from the far
+// future and failed pushes.
 import { afterEach, beforeEach, expect, it, vi } from "vitest";
 
+import { failingPushes } from "@/lib/workspace/sync";
 import { createFakeWorkspace } from "@/lib/workspace/sync/testing";
 
 const fake = vi.hoisted(() => ({ ws: null as unknown as ReturnType<typeof createFakeWorkspace> }));
@@ -8,7 +10,7 @@ vi.mock("@/lib/workspace/api", () => ({ getWorkspaceApi: (root: string) => fake.
 vi.mock("@/lib/workspace/data/selfWrite", () => ({ markSelfWrite: () => {} }));
 
 import { SETTINGS_FILE, settingsStampKey, startSettingsSync } from "./settingsFile";
-import { readWorkspaceSettings } from "./stores";
+import { readWorkspaceSettings, setWorkspaceSettings } from "./stores";
 
 const ROOT = "/home/u/Notes";
 const NOW = 1_700_000_000_000;
@@ -34,4 +36,20 @@ it.each([
   expect(readWorkspaceSettings(ROOT).todoListName).toBe("Inbox");
   expect(JSON.parse(fake.ws.text(ROOT, SETTINGS_FILE)!)).toMatchObject({ updatedAt: fileStampAfter, workspace: { todoListName: "Inbox" } });
   expect(localStorage.getItem(settingsStampKey(ROOT))).toBe(String(fileStampAfter));
+});
+
+it("retries a failed write and lists the file after the third failure in a row, until a write succeeds", async () => {
+  fake.ws.readOnly.add(ROOT);
+  const sync = startSettingsSync(ROOT);
+  await vi.advanceTimersByTimeAsync(0);
+  setWorkspaceSettings(ROOT, { todoListName: "Later" });
+  await vi.advanceTimersByTimeAsync(800 + 2_000);
+  expect(failingPushes()).toEqual([]);
+  await vi.advanceTimersByTimeAsync(4_000);
+  expect(failingPushes()).toEqual([{ root: ROOT, relPath: SETTINGS_FILE }]);
+  fake.ws.readOnly.delete(ROOT);
+  await vi.advanceTimersByTimeAsync(8_000);
+  expect(failingPushes()).toEqual([]);
+  expect(JSON.parse(fake.ws.text(ROOT, SETTINGS_FILE)!).workspace).toMatchObject({ todoListName: "Later" });
+  sync.stop();
 });

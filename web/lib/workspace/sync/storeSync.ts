@@ -7,19 +7,11 @@ import { getWorkspaceApi } from "@/lib/workspace/api";
 import { markSelfWrite } from "@/lib/workspace/data/selfWrite";
 import { decodeBase64Text, encodeEnvelope, isNewer, isOtherVersion, readEnvelope } from "./envelope";
 import type { StoreSyncSpec } from "./files";
-import { clearFailingPush, PUSH_FAILURES_BEFORE_NOTICE, reportFailingPush } from "./pushFailures";
+import { pushRetry } from "./pushFailures";
 import { readSyncStamp, writeSyncStamp } from "./stamps";
 
 export const PUSH_DELAY_MS = 800;
 export const FOCUS_PULL_INTERVAL_MS = 30_000;
-/** The wait before retrying a failed push: 2 s, doubled after each further failure, at most 60 s. */
-export const PUSH_RETRY_FIRST_MS = 2_000;
-export const PUSH_RETRY_MAX_MS = 60_000;
-
-/** The wait before the retry that follows the given number of failed pushes in a row. */
-export function pushRetryDelay(failures: number): number {
-  return Math.min(PUSH_RETRY_MAX_MS, PUSH_RETRY_FIRST_MS * 2 ** Math.max(0, failures - 1));
-}
 
 /** Whether `.orvane` files are synchronised for a root: never for none or the browser workspace. */
 export function isSyncedRoot(root: string): boolean {
@@ -51,8 +43,6 @@ export function startStoreSync(root: string, spec: StoreSyncSpec): StoreSync {
   let stopped = false;
   let lastPull = 0;
   let timer: ReturnType<typeof setTimeout> | null = null;
-  let retry: ReturnType<typeof setTimeout> | null = null;
-  let failures = 0;
   let pushing: Promise<void> = Promise.resolve();
 
   const pullOnce = async () => {
@@ -88,26 +78,8 @@ export function startStoreSync(root: string, spec: StoreSyncSpec): StoreSync {
     return true;
   };
 
-  const cancelRetry = () => {
-    if (retry != null) clearTimeout(retry);
-    retry = null;
-  };
-
   // A failed write keeps the local copy and is retried; the status bar hears of a run of three.
-  const settle = (written: boolean) => {
-    if (stopped) return;
-    if (written) {
-      failures = 0;
-      clearFailingPush(root, relPath);
-      return;
-    }
-    failures++;
-    if (failures >= PUSH_FAILURES_BEFORE_NOTICE) reportFailingPush(root, relPath);
-    retry = setTimeout(() => {
-      retry = null;
-      if (!stopped) void push();
-    }, pushRetryDelay(failures));
-  };
+  const retry = pushRetry(root, relPath, () => void push());
 
   // Failed reads are silent: the store keeps its local copy and the next focus or change retries.
   const pull = () => pullOnce().catch(() => {});
@@ -116,8 +88,8 @@ export function startStoreSync(root: string, spec: StoreSyncSpec): StoreSync {
   // that starts takes the place of a pending retry.
   const push = (): Promise<void> =>
     (pushing = pushing.then(async () => {
-      cancelRetry();
-      settle(await pushOnce().catch(() => false));
+      retry.starting();
+      retry.settle(await pushOnce().catch(() => false));
     }));
 
   const onChanged = () => {
@@ -143,8 +115,7 @@ export function startStoreSync(root: string, spec: StoreSyncSpec): StoreSync {
       stopped = true;
       if (timer != null) clearTimeout(timer);
       timer = null;
-      cancelRetry();
-      clearFailingPush(root, relPath);
+      retry.stop();
       unsubscribe();
       window.removeEventListener("focus", onFocus);
     },

@@ -10,9 +10,9 @@ vi.mock("@/lib/workspace/data/selfWrite", () => selfWrite);
 
 import { encodeEnvelope, isNewer, isOtherVersion, readEnvelope } from "./envelope";
 import { GENERIC_SYNC_FILES, type StoreSyncSpec, passThrough } from "./files";
-import { failingPushes, subscribeFailingPushes } from "./pushFailures";
+import { failingPushes, pushRetryDelay, subscribeFailingPushes } from "./pushFailures";
 import { readSyncStamp, syncStampKey } from "./stamps";
-import { pushRetryDelay, startStoreSync } from "./storeSync";
+import { startStoreSync } from "./storeSync";
 import { startWorkspaceSync } from "./workspaceSync";
 
 const ROOT = "/home/u/Notes";

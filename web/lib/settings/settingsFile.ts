@@ -98,6 +98,9 @@ export function startSettingsSync(root: string): SettingsSync {
   let lastPull = 0;
   let timer: ReturnType<typeof setTimeout> | null = null;
   let pushing: Promise<void> = Promise.resolve();
+  // the written stamp of the far-future file applied last (read as now, it would be newer at
+  // every pull while it stays in place)
+  let appliedFuture: number | undefined;
 
   /** Answers whether the file was written, or needs no write (false: the write failed). */
   const pushOnce = async (): Promise<boolean> => {
@@ -133,18 +136,19 @@ export function startSettingsSync(root: string): SettingsSync {
     if (text == null || stopped) return;
     const file = readSettingsFile(text, root);
     if (!file) return;
-    const newer = isNewer(file, readStoredStamp(settingsStampKey(root)));
+    const sameFuture = file.clampedFrom !== undefined && file.clampedFrom === appliedFuture;
+    const newer = !sameFuture && isNewer(file, readStoredStamp(settingsStampKey(root)));
     const moved = await moveFileCredentials(root, file, newer);
     if (stopped) return;
     if (newer) {
       if (!writeTolerant(workspaceSettingsKey(root), JSON.stringify(withoutWebhook(file.workspace)))) return;
       if (file.ai && !writeTolerant(aiSettingsKey(root), JSON.stringify(withoutCredentials(file.ai)))) return;
       writeTolerant(settingsStampKey(root), String(file.updatedAt));
+      appliedFuture = file.clampedFrom;
       dispatchStoreChange(SETTINGS_APPLIED, root);
     }
-    // the file loses its credentials only once every one is in its store; a file stamped in the
-    // far future (read as written now) is written back with this device's stamp
-    if ((moved.carried && moved.allMoved) || (newer && file.clampedFrom !== undefined)) await push();
+    // the file loses its credentials only once every one is in its store
+    if (moved.carried && moved.allMoved) await push();
   };
   const pull = () => pullOnce().catch(() => {});
 

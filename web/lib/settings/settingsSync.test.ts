@@ -2,6 +2,7 @@
 // future and failed pushes.
 import { afterEach, beforeEach, expect, it, vi } from "vitest";
 
+import { subscribeStoreChange } from "@/lib/client";
 import { failingPushes } from "@/lib/workspace/sync";
 import { createFakeWorkspace } from "@/lib/workspace/sync/testing";
 
@@ -10,7 +11,7 @@ vi.mock("@/lib/workspace/api", () => ({ getWorkspaceApi: (root: string) => fake.
 vi.mock("@/lib/workspace/data/selfWrite", () => ({ markSelfWrite: () => {} }));
 
 import { SETTINGS_FILE, settingsStampKey, startSettingsSync } from "./settingsFile";
-import { readWorkspaceSettings, setWorkspaceSettings } from "./stores";
+import { readWorkspaceSettings, SETTINGS_APPLIED, setWorkspaceSettings } from "./stores";
 
 const ROOT = "/home/u/Notes";
 const NOW = 1_700_000_000_000;
@@ -25,17 +26,23 @@ beforeEach(() => {
 afterEach(() => vi.useRealTimers());
 
 it.each([
-  ["a file stamped in the far future is applied, then written back with this device's stamp", null, 1e300, NOW],
+  ["a file stamped in the far future is applied once, as written now", null, 1e300, NOW],
   ["a stamp taken from such a file holds back no later file", "1e300", NOW - 60_000, NOW - 60_000],
-])("%s", async (_, stamp, fileStamp, fileStampAfter) => {
+])("%s", async (_, stamp, fileStamp, stampAfter) => {
   if (stamp != null) localStorage.setItem(settingsStampKey(ROOT), stamp);
   fake.ws.put(ROOT, SETTINGS_FILE, fileText(fileStamp, "Inbox"));
+  let applied = 0;
+  const off = subscribeStoreChange(SETTINGS_APPLIED, ROOT, () => applied++);
   const sync = startSettingsSync(ROOT);
   await vi.advanceTimersByTimeAsync(0);
-  sync.stop();
   expect(readWorkspaceSettings(ROOT).todoListName).toBe("Inbox");
-  expect(JSON.parse(fake.ws.text(ROOT, SETTINGS_FILE)!)).toMatchObject({ updatedAt: fileStampAfter, workspace: { todoListName: "Inbox" } });
-  expect(localStorage.getItem(settingsStampKey(ROOT))).toBe(String(fileStampAfter));
+  expect(localStorage.getItem(settingsStampKey(ROOT))).toBe(String(stampAfter));
+  await vi.advanceTimersByTimeAsync(30_000);
+  window.dispatchEvent(new Event("focus"));
+  await vi.advanceTimersByTimeAsync(0);
+  expect([applied, fake.ws.reads.length, fake.ws.writes.length]).toEqual([1, 2, 0]);
+  sync.stop();
+  off();
 });
 
 it("retries a failed write and lists the file after the third failure in a row, until a write succeeds", async () => {

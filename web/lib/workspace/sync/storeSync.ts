@@ -44,6 +44,9 @@ export function startStoreSync(root: string, spec: StoreSyncSpec): StoreSync {
   let lastPull = 0;
   let timer: ReturnType<typeof setTimeout> | null = null;
   let pushing: Promise<void> = Promise.resolve();
+  // The written stamp of the far-future file applied last: such a file reads as written now, and
+  // so would be newer at every pull while it stays in place.
+  let appliedFuture: number | undefined;
 
   const pullOnce = async () => {
     lastPull = Date.now();
@@ -51,13 +54,12 @@ export function startStoreSync(root: string, spec: StoreSyncSpec): StoreSync {
     if (text == null) return;
     const envelope = readEnvelope(text, spec.coerce, root);
     if (!envelope || stopped) return;
+    if (envelope.clampedFrom !== undefined && envelope.clampedFrom === appliedFuture) return;
     if (!isNewer(envelope, readSyncStamp(relPath, root))) return;
     if (!writeTolerant(spec.localKey(root), JSON.stringify(envelope.payload ?? null))) return;
     writeSyncStamp(relPath, root, envelope.updatedAt);
+    appliedFuture = envelope.clampedFrom;
     dispatchStoreChange(spec.appliedEvent, root);
-    // A file stamped in the far future reads as written now, and so would be applied again at
-    // every pull: it is written back at once with this device's stamp.
-    if (envelope.clampedFrom !== undefined) void push();
   };
 
   /** Answers whether the file was written, or needs no write (false: the write failed). */

@@ -314,16 +314,18 @@ describe("a file stamped in the far future", () => {
   };
 
   it("is applied once, stops no later pull, and the other device's entry survives", async () => {
-    fake.ws.put(ROOT, FAV, envelopeText(1e300, ["x.md"]));
+    const far = envelopeText(1e300, ["x.md"]);
+    fake.ws.put(ROOT, FAV, far);
     const applied = appliedSpy();
     start(ROOT, favSpec);
     await flush();
     expect(JSON.parse(localStorage.getItem(favKey)!)).toEqual(["x.md"]);
     expect(readSyncStamp(FAV, ROOT)).toBe(NOW);
-    // written back at once with this device's stamp, so that it is not applied at every pull
-    expect(fileData()).toMatchObject({ updatedAt: NOW, data: ["x.md"] });
+    // read as written now, it is not applied again at the next pulls, nor written
+    await focusPull();
     await focusPull();
     expect(applied.seen).toEqual([ROOT]);
+    expect(fake.ws.text(ROOT, FAV)).toBe(far);
 
     otherDeviceWrites(["x.md", "b.md"]);
     await focusPull();

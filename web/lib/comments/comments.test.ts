@@ -222,7 +222,13 @@ describe("threads of a large list", () => {
     ["20,000 threads of one reply", () => range(N / 2).flatMap((i) => [comment(`p${i}`, i), comment(`r${i}`, i, `p${i}`)]), N / 2, N / 2],
     [
       "10,000 threads with a reply, a reply to it and an orphan",
-      () => range(N / 4).flatMap((i) => [comment(`p${i}`, i), comment(`r${i}`, i, `p${i}`), comment(`rr${i}`, i, `r${i}`), comment(`o${i}`, i, `gone${i}`)]),
+      () =>
+        range(N / 4).flatMap((i) => [
+          comment(`p${i}`, i),
+          comment(`r${i}`, i, `p${i}`),
+          comment(`rr${i}`, i, `r${i}`),
+          comment(`o${i}`, i, `gone${i}`),
+        ]),
       N / 2,
       N / 4,
     ],

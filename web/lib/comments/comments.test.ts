@@ -215,7 +215,7 @@ describe("threads of a large list", () => {
   const range = (n: number) => Array.from({ length: n }, (_, i) => i);
 
   // a scan of the whole list per thread read `parentId` N times per thread, and took 13.6 s on
-  // the first case; one pass reads it once per comment
+  // the first case (6.2 s on the third here); one pass reads it once per comment
   it.each([
     ["top-level comments only", () => range(N).map((i) => comment(`c${i}`, i % 997)), N, 0],
     ["one thread of 39,999 replies", () => [comment("p", 5), ...range(N - 1).map((i) => comment(`r${i}`, N - i, "p"))], 1, N - 1],
@@ -235,25 +235,21 @@ describe("threads of a large list", () => {
   ])("%s (40,000 comments)", (_, make, threadCount, replyCount) => {
     const list = make();
     expect(list).toHaveLength(N);
-    // the best of three runs, so that a busy machine's pauses do not count
-    let took = Infinity;
-    let threads: ReturnType<typeof threadsOf> = [];
-    for (let run = 0; run < 3; run++) {
-      const started = performance.now();
-      threads = threadsOf(list);
-      took = Math.min(took, performance.now() - started);
-    }
+    const started = performance.now();
+    const threads = threadsOf(list);
+    const took = performance.now() - started;
     expect(threads).toHaveLength(threadCount);
     expect(threads.reduce((n, t) => n + t.replies.length, 0)).toBe(replyCount);
     const newestFirst = threads.every((t, i) => i === 0 || threads[i - 1].comment.updatedAt >= t.comment.updatedAt);
     const oldestFirst = threads.every((t) => t.replies.every((r, i) => i === 0 || t.replies[i - 1].updatedAt <= r.updatedAt));
     expect([newestFirst, oldestFirst]).toEqual([true, true]);
-    // 30 to 260 ms here, on 8 cores with a load average of 13 to 40
-    expect(took).toBeLessThan(1_000);
+    // the count of reads is the measure; the time only backs it up, with room for a busy machine
+    // (35 to 260 ms here with a load average of 13 to 40 on 8 cores, 1.6 s amid the whole suite)
     const reads = { n: 0 };
     expect(threadsOf(counting(list, reads))).toHaveLength(threadCount);
     expect(reads.n).toBeLessThanOrEqual(N);
-  });
+    expect(took).toBeLessThan(5_000);
+  }, 60_000);
 
   it("gives the threads and the order of a scan per thread, duplicates and ties included", () => {
     let seed = 7;

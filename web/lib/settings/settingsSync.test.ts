@@ -3,7 +3,7 @@
 import { afterEach, beforeEach, expect, it, vi } from "vitest";
 
 import { subscribeStoreChange } from "@/lib/client";
-import { failingPushes } from "@/lib/workspace/sync";
+import { failingPushes } from "@/lib/workspace";
 import { createFakeWorkspace } from "@/lib/workspace/sync/testing";
 
 const fake = vi.hoisted(() => ({ ws: null as unknown as ReturnType<typeof createFakeWorkspace> }));

@@ -193,7 +193,7 @@ describe("comment operations", () => {
   });
 });
 
-describe("threads of a large list", () => {
+describe("threads of a large list", { timeout: 60_000 }, () => {
   const N = 40_000;
   const comment = (id: string, updatedAt: number, parentId?: string): Comment => ({
     id,
@@ -249,7 +249,7 @@ describe("threads of a large list", () => {
     expect(threadsOf(counting(list, reads))).toHaveLength(threadCount);
     expect(reads.n).toBeLessThanOrEqual(N);
     expect(took).toBeLessThan(5_000);
-  }, 60_000);
+  });
 
   it("gives the threads and the order of a scan per thread, duplicates and ties included", () => {
     let seed = 7;

@@ -147,9 +147,8 @@ void remove_orphans(int dir, bool own_too) {
     struct stat st;
     if (::fstatat(dir, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
       continue;
-    const bool gone = static_cast<pid_t>(pid) == ::getpid()
-                          ? own_too
-                          : ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+    const bool gone =
+        static_cast<pid_t>(pid) == ::getpid() ? own_too : ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
     if (gone) ::unlinkat(dir, e->d_name, 0);
   }
   ::closedir(d);

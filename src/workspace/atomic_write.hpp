@@ -21,10 +21,11 @@ void atomic_write(const std::string& path, std::string_view bytes);
 // through a link), then renames it onto `path`. An existing regular target is first opened for
 // writing (nothing truncated, closed at once): where that is refused, so is the write, with the
 // same OsError ("Permission denied (os error 13)" for a file this user may not write), although
-// the folder would allow the rename. A link is not followed for this: the write replaces the link. Its permission bits are carried over. On
-// failure the temporary file is removed and OsError thrown; the target is untouched. Temporary
-// files of the same target left by a write that never finished (the process was killed) are
-// removed first once they are more than a minute old.
+// the folder would allow the rename (a link is not followed for this: the write replaces the
+// link). The target's permission bits are carried over. On failure the temporary file is
+// removed and OsError thrown; the target is untouched. Temporary files of the same target left
+// by a write that never finished (the process was killed) are removed first once they are more
+// than a minute old.
 void replace_file(const std::string& path, std::string_view bytes);
 // The same at a place of a tree.
 void replace_at(const Place& target, std::string_view bytes);

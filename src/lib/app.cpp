@@ -195,6 +195,8 @@ void run(int argc, char** argv) {
     orvane::register_graph_db_commands(*shell.dispatcher);
     orvane::register_ontology_embedding_commands(*shell.dispatcher);
     orvane::register_terminal_commands(*shell.dispatcher);
+    // No session runs yet: secret files of a killed earlier run go now.
+    orvane::remove_terminal_leftovers();
     // Destroying any window ends the terminal sessions it owns; closing `main` only hides it.
     orvane::shell::set_window_destroyed_hook(
         [](const std::string& label) { orvane::close_window_sessions(shell.states, label); });

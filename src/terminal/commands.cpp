@@ -4,6 +4,7 @@
 
 #include "lib/context.hpp"
 #include "terminal/sessions.hpp"
+#include "terminal/ssh_handoff.hpp"
 
 namespace orvane {
 
@@ -42,6 +43,10 @@ json create(const Args& args, const CallContext& ctx) {
 }
 
 }  // namespace
+
+void remove_terminal_leftovers() {
+  if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run) terminal::remove_orphan_secrets(run);
+}
 
 void register_terminal_commands(Dispatcher& d) {
   d.register_command("terminal_create", create);

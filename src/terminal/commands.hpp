@@ -6,6 +6,9 @@
 namespace orvane {
 
 void register_terminal_commands(Dispatcher& dispatcher);
+// What terminals of a killed run of the application left behind: its ssh secret files in
+// $XDG_RUNTIME_DIR/orvane. Once, at start-up, before any session starts.
+void remove_terminal_leftovers();
 // terminal_close, terminal_adopt, terminal_prune and terminal_list; called by the above.
 void register_terminal_session_commands(Dispatcher& dispatcher);
 

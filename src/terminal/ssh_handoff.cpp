@@ -126,8 +126,9 @@ int open_if_holds(int dir, const char* name, std::string_view want) {
 }
 
 // Secret files that a process of ours which no longer runs left behind (it was killed before
-// its sessions ended).
-void remove_orphans(int dir) {
+// its sessions ended). With `own_too` (at start-up, before this process has made any), those
+// bearing this process's pid as well: they are a killed predecessor's whose pid came round again.
+void remove_orphans(int dir, bool own_too) {
   int scan = ::dup(dir);
   if (scan < 0) return;
   DIR* d = ::fdopendir(scan);
@@ -142,8 +143,13 @@ void remove_orphans(int dir) {
     const std::string rest(name.substr(prefix.size()));
     char* end = nullptr;
     const long pid = std::strtol(rest.c_str(), &end, 10);
-    if (pid <= 0 || *end != '-') continue;
-    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) ::unlinkat(dir, e->d_name, 0);
+    if (rest.empty() || rest[0] < '0' || rest[0] > '9' || pid <= 0 || *end != '-') continue;
+    struct stat st;
+    if (::fstatat(dir, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+      continue;
+    const bool gone =
+        static_cast<pid_t>(pid) == ::getpid() ? own_too : ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+    if (gone) ::unlinkat(dir, e->d_name, 0);
   }
   ::closedir(d);
 }
@@ -214,6 +220,16 @@ bool ensure_askpass(const fs::path& dir_path) {
   return true;
 }
 
+void remove_orphan_secrets(const fs::path& runtime_dir) {
+  if (!runtime_dir.is_absolute()) return;
+  Fd base(::open(runtime_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  struct stat st;
+  if (!base.ok() || ::fstat(base.get(), &st) != 0 || !ours_and_closed(st)) return;
+  Fd dir(::openat(base.get(), "orvane", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!dir.ok() || ::fstat(dir.get(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return;
+  remove_orphans(dir.get(), true);
+}
+
 std::shared_ptr<SshSecretFile> hand_off_password(PtySpawn& spec, const CreateRequest& request, const Host& host) {
   // A secret file is a session's own: one named by the application's environment (an
   // application started inside such a session) is never passed on.
@@ -228,7 +244,7 @@ std::shared_ptr<SshSecretFile> hand_off_password(PtySpawn& spec, const CreateReq
   if (!dir_path || !ensure_askpass(*dir_path)) return nullptr;
   Fd dir(::open(dir_path->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!dir.ok()) return nullptr;
-  remove_orphans(dir.get());
+  remove_orphans(dir.get(), false);
   const auto secret = write_secret(dir.get(), *dir_path, *password);
   std::fill(password->begin(), password->end(), '\0');
   if (!secret) return nullptr;

@@ -66,6 +66,12 @@ std::optional<std::filesystem::path> private_dir(const std::filesystem::path& ru
 // through a rename, when it differs); false when that cannot be done.
 bool ensure_askpass(const std::filesystem::path& dir);
 
+// At start-up, before any session: removes the secret files that a killed application left in
+// the private folder under `runtime_dir` ("ssh-secret-<pid>-…" files of this user whose process
+// no longer runs, or is this very process, its pid having come round again). The folder is not
+// created, and nothing is touched unless it is the private folder described above. Never throws.
+void remove_orphan_secrets(const std::filesystem::path& runtime_dir);
+
 // Gives the child of `spec` the session's password, when it has one: `request.ssh_password`,
 // else (only when `spec.program` is ssh) the keyring's password for `request.ssh_keychain_id`.
 // Sets the three variables in `spec.env` and answers the secret file the session keeps until

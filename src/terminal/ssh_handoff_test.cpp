@@ -143,6 +143,49 @@ TEST(SshHelperFolder, TheHelperIsRewrittenWholeOnlyWhenItDiffers) {
     EXPECT_THAT(e.path().filename().string(), Not(HasSubstr(".tmp"))) << "no temporary file stays";
 }
 
+TEST(SshHelperFolder, AtStartUpTheSecretFilesOfKilledRunsGo) {
+  TempDir base;
+  const fs::path run = base.path();
+  remove_orphan_secrets(run);
+  EXPECT_FALSE(fs::exists(run / "orvane")) << "start-up makes no folder";
+
+  const fs::path dir = run / "orvane";
+  fs::create_directory(dir);
+  fs::permissions(dir, fs::perms(0700));
+  const std::string hex = "0123456789abcdef0123456789abcdef";
+  // Ours from a killed run (this pid too: no session has started yet, so it came round again).
+  const std::vector<std::string> orphans = {"ssh-secret-" + std::to_string(::getpid()) + "-" + hex,
+                                            "ssh-secret-2147483646-" + hex};
+  // A running process's, names of another form, the helper, a folder.
+  const std::vector<std::string> kept = {"ssh-secret-1-" + hex, "ssh-secret-+2147483646-" + hex,
+                                         "ssh-secret-2147483646", "ssh-secret-x-" + hex, kAskpassName};
+  for (const auto& name : orphans) write_file(dir / name, "pw\n", fs::perms(0600));
+  for (const auto& name : kept) write_file(dir / name, "pw\n", fs::perms(0600));
+  fs::create_directory(dir / ("ssh-secret-2147483645-" + hex));
+  // Another user's file is not ours to judge (shown when the tests run as root).
+  const std::string theirs = "ssh-secret-2147483644-" + hex;
+  if (::geteuid() == 0) {
+    write_file(dir / theirs, "pw\n", fs::perms(0600));
+    ASSERT_EQ(::chown((dir / theirs).c_str(), 65534, 65534), 0);
+  }
+  // The same files behind a link in place of the folder are left alone.
+  const fs::path linked = run / "linked";
+  fs::create_directories(run / "elsewhere");
+  write_file(run / "elsewhere" / orphans[1], "pw\n", fs::perms(0600));
+  fs::create_directory(linked);
+  fs::create_directory_symlink(run / "elsewhere", linked / "orvane");
+
+  remove_orphan_secrets(run);
+  remove_orphan_secrets(linked);
+  for (const auto& name : orphans) EXPECT_FALSE(fs::exists(dir / name)) << name;
+  for (const auto& name : kept) EXPECT_TRUE(fs::exists(dir / name)) << name;
+  EXPECT_TRUE(fs::is_directory(dir / ("ssh-secret-2147483645-" + hex)));
+  if (::geteuid() == 0) {
+    EXPECT_TRUE(fs::exists(dir / theirs));
+  }
+  EXPECT_TRUE(fs::exists(run / "elsewhere" / orphans[1]));
+}
+
 TEST(SshHelperFolder, ProgramsThatAreSsh) {
   for (const char* yes : {"ssh", "/usr/bin/ssh", "/opt/x/bin/ssh"}) EXPECT_TRUE(is_ssh_program(yes)) << yes;
   for (const char* no : {"sh", "/bin/sh", "sshd", "ssh-agent", "/usr/bin/ssh/", "myssh", ""})

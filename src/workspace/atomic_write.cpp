@@ -11,7 +11,9 @@
 #include <ctime>
 #include <mutex>
 #include <random>
+#include <vector>
 
+#include "workspace/listing.hpp"
 #include "workspace/os_error.hpp"
 #include "workspace/paths.hpp"
 
@@ -84,6 +86,54 @@ void remove_stale_temps(const Place& target, std::string_view name) {
   }
 }
 
+// A rename replaces a file whenever its folder may be written, whatever the file's own
+// permissions. The file is opened for writing first (nothing truncated, closed at once), so that
+// a file the caller may not write (read-only for this user, on a read-only mount, immutable, a
+// running program) is refused with the system's own error, as writing it in place would be. A
+// file that is gone by now, or has been swapped for a link, is no longer there to protect.
+void refuse_unwritable(const Place& target) {
+  int fd = ::openat(target.dir, target.name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::close(fd);
+    return;
+  }
+  if (errno != ENOENT && errno != ELOOP) throw OsError(errno);
+}
+
+// One folder's leftover temporary files, then its subfolders' (never through a link; ignored
+// folders left out but for the workspace's own ".orvane", which the front end writes through this
+// service too). Takes `folder` over.
+std::size_t sweep_folder(int folder, std::time_t cutoff, int depth) {
+  DIR* dir = ::fdopendir(folder);
+  if (!dir) {
+    ::close(folder);
+    return 0;
+  }
+  std::size_t removed = 0;
+  std::vector<std::string> subfolders;
+  const uid_t me = ::geteuid();
+  while (dirent* entry = ::readdir(dir)) {
+    const std::string_view n = entry->d_name;
+    if (n == "." || n == "..") continue;
+    const bool temp = is_write_temp_name(n);
+    if (!temp && entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN) continue;
+    struct stat st;
+    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      if (depth < 128 && (n == ".orvane" || !is_ignored_dir_name(n))) subfolders.emplace_back(n);
+    } else if (temp && S_ISREG(st.st_mode) && st.st_uid == me && st.st_mtim.tv_sec < cutoff &&
+               ::unlinkat(::dirfd(dir), entry->d_name, 0) == 0) {
+      ++removed;
+    }
+  }
+  for (const auto& name : subfolders) {
+    int sub = ::openat(::dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (sub >= 0) removed += sweep_folder(sub, cutoff, depth + 1);
+  }
+  ::closedir(dir);
+  return removed;
+}
+
 void write_all(int fd, std::string_view bytes) {
   const char* p = bytes.data();
   std::size_t left = bytes.size();
@@ -123,6 +173,7 @@ void replace_at(const Place& target, std::string_view bytes) {
   struct stat existing;
   const bool keep_mode =
       ::fstatat(target.dir, target.name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode);
+  if (keep_mode) refuse_unwritable(target);
   remove_stale_temps(target, name);
 
   Place temp;
@@ -146,6 +197,12 @@ void replace_at(const Place& target, std::string_view bytes) {
     ::unlinkat(temp.dir, temp.name.c_str(), 0);
     throw;
   }
+}
+
+std::size_t remove_leftover_temps(const std::string& root, std::chrono::seconds older_than) {
+  int folder = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return 0;
+  return sweep_folder(folder, ::time(nullptr) - static_cast<std::time_t>(older_than.count()), 0);
 }
 
 void atomic_write(const std::string& path, std::string_view bytes) {

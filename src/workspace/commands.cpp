@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lib/string_args.hpp"
+#include "workspace/atomic_write.hpp"
 #include "workspace/base64.hpp"
 #include "workspace/files.hpp"
 #include "workspace/handoff.hpp"
@@ -36,10 +37,15 @@ json workspace_watch(const Args& args, const CallContext& ctx, workspace::Links 
   EventSink* events = &ctx.events;
   auto& state = ctx.states.get<WatcherState>();
   FolderWatcher::Options options;
+  bool first_watch = false;
   {
     std::lock_guard lock(state.mutex);
     options.rescan_period = state.rescan_period;
+    first_watch = state.swept.insert(key).second;
   }
+  // What saves killed before their rename left beside the files goes at the root's first watch
+  // (later ones go with the next save of their file).
+  if (first_watch) workspace::remove_leftover_temps(root);
   // Some folder cannot be watched: the front end is told once, with the root marked partial.
   options.on_partial = [root, events](std::size_t, int) {
     events->emit(kWorkspaceChangedEvent, json{{"partial", true}, {"root", root}});

@@ -1,10 +1,16 @@
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
+#include "lib/os_error.hpp"
 #include "workspace/atomic_write.hpp"
 #include "workspace/base64.hpp"
 #include "workspace/paths.hpp"
@@ -16,6 +22,43 @@ using namespace orvane::testing_support;
 namespace {
 
 class FilesTest : public WorkspaceTest {};
+
+// Runs `body` as a user without privileges and answers what it answered: as "nobody", in a child
+// process, when the tests run as root (whom no permission bit stops); as ourselves otherwise.
+std::string as_unprivileged(const std::function<std::string()>& body) {
+  if (::geteuid() != 0) return body();
+  const passwd* nobody = ::getpwnam("nobody");
+  const uid_t uid = nobody ? nobody->pw_uid : 65534;
+  const gid_t gid = nobody ? nobody->pw_gid : 65534;
+  int out[2];
+  if (::pipe(out) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(out[0]);
+    std::string answer = "cannot drop privileges";
+    if (::setgroups(0, nullptr) == 0 && ::setresgid(gid, gid, gid) == 0 && ::setresuid(uid, uid, uid) == 0)
+      answer = body();
+    (void)!::write(out[1], answer.data(), answer.size());
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::string answer;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return answer;
+}
+
+// Makes `path` the unprivileged user's (see above), with `mode`.
+void hand_over(const std::string& path, mode_t mode) {
+  if (::geteuid() == 0) {
+    const passwd* nobody = ::getpwnam("nobody");
+    EXPECT_EQ(::chown(path.c_str(), nobody ? nobody->pw_uid : 65534, nobody ? nobody->pw_gid : 65534), 0) << path;
+  }
+  EXPECT_EQ(::chmod(path.c_str(), mode), 0) << path;
+}
 
 // ---- path rules ------------------------------------------------------------------------------
 
@@ -219,6 +262,56 @@ TEST_F(FilesTest, AWriteKeepsThePermissionsOfTheFileItReplaces) {
   struct stat st;
   ASSERT_EQ(::stat(at("secret.md").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(FilesTest, AWriteIsRefusedWhereOpeningTheFileForWritingWouldBe) {
+  // The writer may write the folder, so a rename could replace any file in it; only one of the
+  // two files may itself be written.
+  write_file(at("locked.md"), "kept");
+  write_file(at("open.md"), "old");
+  hand_over(tmp.path(), 0755);
+  hand_over(root, 0755);
+  hand_over(at("locked.md"), 0444);
+  hand_over(at("open.md"), 0644);
+  const std::string answers = as_unprivileged([&] {
+    std::string out;
+    for (const char* name : {"locked.md", "open.md"}) {
+      try {
+        workspace::replace_file(root + "/" + name, "new");
+        out += std::string(name) + ": written\n";
+      } catch (const std::exception& e) {
+        out += std::string(name) + ": " + e.what() + "\n";
+      }
+    }
+    return out;
+  });
+  EXPECT_EQ(answers, "locked.md: Permission denied (os error 13)\nopen.md: written\n");
+  EXPECT_EQ(read_file(at("locked.md")), "kept");
+  EXPECT_EQ(read_file(at("open.md")), "new");
+  EXPECT_EQ(names_in(root), (std::vector<std::string>{"locked.md", "open.md"}));  // no temporary file left
+
+  // Through the commands, the rule is the system's own: whoever may open the file for writing (root
+  // may, whatever its mode) writes it, and its mode stays; anyone else gets the system's refusal.
+  write_file(at("ro.md"), "before");
+  ::chmod(at("ro.md").c_str(), 0444);
+  const int probe = ::open(at("ro.md").c_str(), O_WRONLY | O_CLOEXEC);
+  const int refusal = probe < 0 ? errno : 0;
+  if (probe >= 0) ::close(probe);
+  const json note{{"root", root}, {"relPath", "ro.md"}, {"markdown", "after"}, {"sidecar", "{}"}};
+  const json file{{"root", root}, {"relPath", "ro.md"}, {"base64", workspace::base64_encode("bytes")}};
+  if (refusal == 0) {
+    ok("note_write", note);
+    EXPECT_EQ(read_file(at("ro.md")), "after");
+    ok("file_write", file);
+    EXPECT_EQ(read_file(at("ro.md")), "bytes");
+    struct stat st;
+    ASSERT_EQ(::stat(at("ro.md").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+  } else {
+    EXPECT_EQ(error("note_write", note), os_error_text(refusal));
+    EXPECT_EQ(error("file_write", file), os_error_text(refusal));
+    EXPECT_EQ(read_file(at("ro.md")), "before");
+  }
 }
 
 // ---- notes and sidecars ----------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 namespace orvane {
@@ -22,6 +23,8 @@ struct WatcherState {
   std::mutex mutex;
   std::map<std::string, std::shared_ptr<FolderWatcher>> watchers;
   std::map<std::string, std::shared_ptr<workspace::ListingCache>> caches;
+  // The roots whose leftover temporary files have been swept, once per process, at their first watch.
+  std::set<std::string> swept;
   // How often a watcher reads again the folders it cannot watch.
   std::chrono::milliseconds rescan_period = std::chrono::seconds(30);
 };

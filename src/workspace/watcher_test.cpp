@@ -122,6 +122,47 @@ TEST_F(WatcherTest, OneWatcherPerFolderAndUnwatchStopsIt) {
             "workspace root is not a directory: " + root + "/b.md");
 }
 
+TEST_F(WatcherTest, TheFirstWatchOfARootRemovesTheTemporaryFilesOfKilledWrites) {
+  const long hour_ago = ::time(nullptr) - 3600;
+  // What writes killed before their rename left, long ago: they go.
+  const std::vector<std::string> leftovers = {"plan.md.0123456789abcdef.tmp", "a/b/.n.md.orv.json.00000000000000aa.tmp",
+                                              ".orvane/comments.json.0000000000000001.tmp"};
+  // What only looks like it, or may still be a write in progress, or is not ours to judge: it stays.
+  const std::vector<std::string> kept = {"fresh.md.fedcba9876543210.tmp",  // five minutes old
+                                         "plan.md.backup.tmp", "plan.md.0123456789ABCDEF.tmp",
+                                         "node_modules/x.js.0123456789abcdef.tmp"};
+  for (const auto& rel : leftovers) write_file(at(rel), "half");
+  for (const auto& rel : kept) write_file(at(rel), "half");
+  for (const auto& rel : leftovers) set_mtime(at(rel), hour_ago);
+  for (const auto& rel : kept) set_mtime(at(rel), rel.starts_with("fresh") ? ::time(nullptr) - 300 : hour_ago);
+  // Links are neither removed nor followed: one at such a name, one to a folder holding such a name.
+  const std::string outside = tmp.path() + "/outside";
+  write_file(outside + "/o.md.0123456789abcdef.tmp", "not the workspace's");
+  set_mtime(outside + "/o.md.0123456789abcdef.tmp", hour_ago);
+  ASSERT_EQ(::symlink((outside + "/o.md.0123456789abcdef.tmp").c_str(), at("link.md.0123456789abcdef.tmp").c_str()), 0);
+  set_mtime(at("link.md.0123456789abcdef.tmp"), hour_ago);
+  ASSERT_EQ(::symlink(outside.c_str(), at("linked").c_str()), 0);
+  // A folder of that name is no temporary file.
+  std::filesystem::create_directories(at("d.0123456789abcdef.tmp"));
+  set_mtime(at("d.0123456789abcdef.tmp"), hour_ago);
+  // Another user's file is not ours to remove (shown when the tests run as root).
+  if (::geteuid() == 0) {
+    write_file(at("theirs.md.0123456789abcdef.tmp"), "half");
+    ASSERT_EQ(::chown(at("theirs.md.0123456789abcdef.tmp").c_str(), 65534, 65534), 0);
+    set_mtime(at("theirs.md.0123456789abcdef.tmp"), hour_ago);
+  }
+
+  watch(root);
+  for (const auto& rel : leftovers) EXPECT_FALSE(lexists(at(rel))) << rel;
+  for (const auto& rel : kept) EXPECT_EQ(read_file(at(rel)), "half") << rel;
+  EXPECT_TRUE(lexists(at("link.md.0123456789abcdef.tmp")));
+  EXPECT_EQ(read_file(outside + "/o.md.0123456789abcdef.tmp"), "not the workspace's");
+  EXPECT_TRUE(std::filesystem::is_directory(at("d.0123456789abcdef.tmp")));
+  if (::geteuid() == 0) {
+    EXPECT_TRUE(lexists(at("theirs.md.0123456789abcdef.tmp")));
+  }
+}
+
 TEST(FolderWatcherPaths, PathsAreBuiltFromTheRootAsPassed) {
   TempDir tmp;
   const std::string real = tmp.path() + "/real";

@@ -84,30 +84,30 @@ void base_state(const Repo& repo) {
 
 struct Hostile {
   const char* name;
-  // Arms the repository: what it writes names the program markers.program(name).
-  std::function<void(const Repo&, const Markers&, const std::string& program)> arm;
+  // Arms the repository with a setting that names `program`.
+  std::function<void(const Repo&, const std::string& program)> arm;
   // A plain git command that runs that program.
   std::vector<std::string> shown_by;
 };
 
 const Hostile kHostile[] = {
     {"diff.external",
-     [](const Repo& r, const Markers&, const std::string& p) { r.git({"config", "diff.external", p}); },
+     [](const Repo& r, const std::string& p) { r.git({"config", "diff.external", p}); },
      {"diff"}},
     {"diff driver command",
-     [](const Repo& r, const Markers&, const std::string& p) {
+     [](const Repo& r, const std::string& p) {
        r.write(".git/info/attributes", "* diff=evil\n");
        r.git({"config", "diff.evil.command", p});
      },
      {"diff", "--cached"}},
     {"textconv",
-     [](const Repo& r, const Markers&, const std::string& p) {
+     [](const Repo& r, const std::string& p) {
        r.write(".gitattributes", "*.md diff=evil\n");
        r.git({"config", "diff.evil.textconv", p});
      },
      {"show", "HEAD"}},
     {"clean filter",
-     [](const Repo& r, const Markers&, const std::string& p) {
+     [](const Repo& r, const std::string& p) {
        r.write(".gitattributes", "*.md filter=evil\n");
        r.git({"config", "filter.evil.clean", p});
        r.git({"config", "filter.evil.smudge", p});
@@ -117,18 +117,18 @@ const Hostile kHostile[] = {
     // A long-running filter, named in the attributes file of core.attributesFile, whose name
     // holds "=" (which "-c name=value" could not carry).
     {"process filter",
-     [](const Repo& r, const Markers&, const std::string& p) {
+     [](const Repo& r, const std::string& p) {
        r.write(".git/more-attributes", "* filter=x=y\n");
        r.git({"config", "core.attributesFile", r.path() + "/.git/more-attributes"});
        r.git({"config", "filter.x=y.process", p});
      },
      {"diff"}},
     {"core.fsmonitor",
-     [](const Repo& r, const Markers&, const std::string& p) { r.git({"config", "core.fsmonitor", p}); },
+     [](const Repo& r, const std::string& p) { r.git({"config", "core.fsmonitor", p}); },
      {"status"}},
     // A diff that finds a file touched but unchanged refreshes the index, which runs this hook.
     {"hooks path",
-     [](const Repo& r, const Markers&, const std::string& p) {
+     [](const Repo& r, const std::string& p) {
        fs::create_directories(r.path() + "/hooks");
        fs::copy_file(p, r.path() + "/hooks/post-index-change");
        r.git({"config", "core.hooksPath", "hooks"});
@@ -136,7 +136,7 @@ const Hostile kHostile[] = {
      {"diff", "--", "same.md"}},
     // A signed commit at HEAD and in the stash's list, with signature checks on in the history.
     {"signature check",
-     [](const Repo& r, const Markers&, const std::string& p) {
+     [](const Repo& r, const std::string& p) {
        std::string tree = r.git({"rev-parse", "HEAD^{tree}"});
        std::string parent = r.git({"rev-parse", "HEAD"});
        tree.pop_back();
@@ -156,7 +156,7 @@ const Hostile kHostile[] = {
      {"log", "-n", "1"}},
     // A partial clone lacking the first version of a.md: reading it would fetch it over ssh.
     {"lazy fetch",
-     [](const Repo& r, const Markers&, const std::string& p) {
+     [](const Repo& r, const std::string& p) {
        std::string blob = r.git({"rev-parse", "main:a.md"});
        blob.pop_back();
        fs::remove(r.path() + "/.git/objects/" + blob.substr(0, 2) + "/" + blob.substr(2));
@@ -171,7 +171,7 @@ const Hostile kHostile[] = {
     // A submodule whose own configuration has a filter and an external diff, and the
     // superproject asking for submodules' diffs in full.
     {"submodule",
-     [](const Repo& r, const Markers&, const std::string& p) {
+     [](const Repo& r, const std::string& p) {
        const std::string other = r.path() + "/../sub-origin";
        run_git(r.path() + "/..", {"init", "-q", "-b", "main", other});
        write_file(other + "/s.md", "sub\n");
@@ -230,7 +230,7 @@ TEST(GitUntrustedConfig, ReadsStartNoProgramTheRepositoryNames) {
     Markers markers;
     base_state(repo);
     const std::string program = markers.program(hostile.name);
-    hostile.arm(repo, markers, program);
+    hostile.arm(repo, program);
     std::string head = repo.git({"rev-parse", "HEAD"});
     head.pop_back();
 
@@ -250,7 +250,8 @@ TEST(GitUntrustedConfig, ReadsStartNoProgramTheRepositoryNames) {
       markers.clear();
     }
     // Nothing staged: the commit context reads the working tree's diff and the untracked files.
-    run_process({"git", "-C", repo.path(), "reset", "-q"});
+    // (read-tree, unlike reset, reads no file, so a required filter cannot stop it.)
+    run_git(repo.path(), {"read-tree", "HEAD"});
     stat_dirty(repo.path() + "/same.md");
     markers.clear();
     commands.call("git_commit_context", {{"root", repo.path()}});

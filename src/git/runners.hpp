@@ -4,10 +4,18 @@
 // arguments, each as one argument, without a shell; the runs have no time limit.
 //
 // Runs that are parsed read the same whatever the user's language, and never start a program
-// that a folder's git configuration names: LC_ALL=C without LANGUAGE, "-c core.quotepath=off -c
-// color.ui=never -c core.fsmonitor=false", GIT_PAGER=cat, and GIT_OPTIONAL_LOCKS=0 so that a
-// status poll never takes the index lock from the user's own git. Changing runs keep the user's
-// locale and switch git's prompts off. All of them may run on any thread.
+// that the configuration names (the repository's, and the user's own as well): LC_ALL=C without
+// LANGUAGE, no pager, "-c core.quotepath=off -c color.ui=never", and GIT_OPTIONAL_LOCKS=0 so
+// that a status poll never takes the index lock from the user's own git. What a configuration or
+// an attributes file could make such a run start is switched off: the file system monitor
+// (core.fsmonitor=false), hooks (core.hooksPath=/dev/null), signature checks of the history
+// (log.showSignature=false), external diff programs and text conversions (--no-ext-diff
+// --no-textconv after diff, show and log), every configured filter driver (its clean, smudge and
+// process commands emptied, for each command that may read a file of the working tree), any
+// transport (GIT_ALLOW_PROTOCOL empty, so that a partial clone never fetches what it lacks), and
+// submodules (never entered: --submodule=short, and --ignore-submodules=dirty for diff and
+// status, so their own configuration never runs). Changing runs keep the user's locale, hooks and
+// filters, and switch git's prompts off. All of them may run on any thread.
 #pragma once
 
 #include <optional>
@@ -34,9 +42,9 @@ void to_json(nlohmann::json& out, const GitOpResult& result);
 // The text of a GitOpResult made from the two raw streams.
 std::string join_output(std::string_view out, std::string_view err);
 
-// The command line and the environment changes of a parsed run.
+// The command line of a parsed run: "git -C <root>", the settings above, `args` with the
+// command's own options after its name.
 std::vector<std::string> read_command_line(const std::string& root, const GitArgs& args);
-const ProcessOptions& read_options();
 
 // Standard output decoded as UTF-8 (ill-formed bytes replaced) without its trailing white space;
 // nothing when git could not be started or did not exit with code 0.

@@ -121,6 +121,19 @@ TEST(GitRunners, OpPromptsOffAndReadsInEnglish) {
   EXPECT_EQ(read, "C|unset|cat|0");
 }
 
+TEST(GitRunners, ReadsEmptyFilterDriversAndKeepTheUserNumberedSettings) {
+  Repo repo;
+  repo.commit("one");
+  repo.git({"config", "filter.lfs.clean", "git-lfs clean -- %f"});
+  ScopedEnv env;
+  env.set("GIT_CONFIG_COUNT", "1");
+  env.set("GIT_CONFIG_KEY_0", "core.abbrev");
+  env.set("GIT_CONFIG_VALUE_0", "12");
+  EXPECT_EQ(git(repo.path(), {"log", "-n", "1", "--pretty=%h"}).value_or("").size(), 12u);
+  EXPECT_EQ(git(repo.path(), alias_run("echo \"[$(git config filter.lfs.clean)]\"; git config filter.lfs.required")),
+            "[]\nfalse");
+}
+
 TEST(GitRunners, CanonResolvesLinksAndKeepsWhatCannotBe) {
   TempDir dir;
   ASSERT_EQ(::mkdir((dir.path() + "/real").c_str(), 0755), 0);

@@ -142,7 +142,7 @@ TEST(BridgeGitScope, RefusesWhatLeadsOutOfTheGrantedFolders) {
   // A worktree of the repository in a granted folder, and one of the other repository.
   run_git(root, {"worktree", "add", "-q", "-b", "inside", trees + "/wt"});
   run_git(other.path(), {"worktree", "add", "-q", "-b", "away", trees + "/away"});
-  Bridge bridge({root, trees, linked, named, bare});
+  Bridge bridge({root, trees, trees + "/wt", trees + "/away", linked, named, bare});
 
   Reply leak = bridge.get(root, "/api/git/diff", "&path=" + encode("link/key.txt") + "&staged=0");
   EXPECT_EQ(leak.status, 404u) << leak.body;

@@ -271,9 +271,10 @@ TEST_F(BridgeServer, LinkPreviewsComeOnlyFromPublicPagesUnlessLoopbackIsAllowedF
 // Waits until `web` has been asked `count` times; false when that takes longer than 5 s.
 bool asked(const testing_support::FakeWeb& web, std::size_t count) {
   const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (web.requests().size() < count)
+  while (web.requests().size() < count) {
     if (std::chrono::steady_clock::now() > deadline) return false;
-    else std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(10ms);
+  }
   return true;
 }
 
@@ -327,8 +328,10 @@ TEST_F(BridgeServer, ALinkPreviewsTimeCountsFromItsArrivalAndAFullQueueAnswersAt
   };
   const auto start = std::chrono::steady_clock::now();
   std::vector<std::future<Reply>> pending;
-  for (const char* page : {"/p?1", "/p?2", "/p?3"}) pending.push_back(std::async(std::launch::async, ask, slow.url(page)));
+  for (const char* page : {"/p?1", "/p?2"}) pending.push_back(std::async(std::launch::async, ask, slow.url(page)));
   ASSERT_TRUE(asked(slow, 2));
+  pending.push_back(std::async(std::launch::async, ask, slow.url("/p?3")));
+  std::this_thread::sleep_for(200ms);  // in the queue by now, waiting for its host's turn
 
   // Two fetched and one waiting fill the queue: the next is refused without waiting.
   const auto refused_at = std::chrono::steady_clock::now();
@@ -342,7 +345,7 @@ TEST_F(BridgeServer, ALinkPreviewsTimeCountsFromItsArrivalAndAFullQueueAnswersAt
     Reply r = reply.get();
     EXPECT_EQ(r.status, 504u) << r.body;
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1800ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
   bridge->stop();
 }
 

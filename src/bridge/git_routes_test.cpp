@@ -37,7 +37,9 @@ class BridgeGit : public ::testing::Test {
     repo.git({"remote", "add", "origin", repo.beside("origin.git")});
     Options o;
     o.port = 0;
-    o.roots = {repo.path()};
+    // Worktrees go into a granted folder beside the repository.
+    std::filesystem::create_directories(repo.beside("trees"));
+    o.roots = {repo.path(), repo.beside("trees")};
     o.token = kToken;
     server = std::make_unique<Server>(std::move(o));
     server->start();
@@ -133,9 +135,9 @@ TEST_F(BridgeGit, ServesEveryOperationAsTheCommandAnswersIt) {
   change("/api/git/fetch", {}, true);
   change("/api/git/pull", {}, true);
   change("/api/git/init", {}, true);
-  change("/api/git/worktree-add", {{"path", repo.beside("wt")}, {"branch", "wt"}, {"createBranch", true}}, true);
+  change("/api/git/worktree-add", {{"path", repo.beside("trees/wt")}, {"branch", "wt"}, {"createBranch", true}}, true);
   EXPECT_EQ(ok(get("/api/git/worktrees")).size(), 2u);
-  change("/api/git/worktree-remove", {{"path", repo.beside("wt")}, {"force", false}}, true);
+  change("/api/git/worktree-remove", {{"path", repo.beside("trees/wt")}, {"force", false}}, true);
   EXPECT_EQ(ok(post("/api/git/pr", {{"title", "t"}, {"body", ""}})),
             op_result(false, "auto-PR needs a GitHub or GitLab `origin` remote"));
 }

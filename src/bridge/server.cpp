@@ -27,6 +27,9 @@
 #include <utility>
 #include <variant>
 
+#include "bridge/fetch_queue.hpp"
+#include "bridge/git_metadata.hpp"
+#include "bridge/git_scope.hpp"
 #include "bridge/routes.hpp"
 #include "bridge/token.hpp"
 #include "git/commands.hpp"
@@ -174,6 +177,7 @@ struct Server::Impl {
         waiting(waiting_capacity(options)),
         work(machine_threads()),
         fetches(std::max(1u, options.unfurl_threads)),
+        turns({options.unfurl_threads, options.unfurl_per_host, options.unfurl_queue}),
         ioc(static_cast<int>(io_threads())),
         acceptor(ioc),
         retry(ioc) {}
@@ -187,14 +191,16 @@ struct Server::Impl {
   WaitingRoom waiting;
   // Where the pieces of streamed answers are made, off the threads serving the sockets.
   net::thread_pool work;
-  // Where link previews fetch their pages: blocking, up to 20 seconds each.
+  // Where link previews fetch their pages: blocking, up to 20 seconds each, in the turns of
+  // `turns` (never more at once than the pool has threads).
   net::thread_pool fetches;
-  std::atomic<unsigned> unfurls{0};   // waiting or in progress
+  FetchQueue turns;
   std::atomic<bool> stopping{false};  // ends the fetches in progress
   net::io_context ioc;
   tcp::acceptor acceptor;
   net::steady_timer retry;  // a failed accept is tried again after a moment
   std::vector<Root> roots;
+  std::vector<std::string> granted_paths;  // the roots' canonical paths
   StateRegistry states;
   WatchHub hub;
   std::unique_ptr<Dispatcher> dispatcher;
@@ -233,9 +239,11 @@ struct Server::Impl {
     return options.fields_body_limit;
   }
 
-  unfurl::FetchPolicy unfurl_policy() const {
+  unfurl::FetchPolicy unfurl_policy(std::chrono::steady_clock::time_point deadline) const {
     unfurl::FetchPolicy policy;
     policy.allow_loopback = options.unfurl_allow_loopback;
+    policy.timeout = options.unfurl_timeout;
+    policy.deadline = deadline;
     policy.cancel = &stopping;
     return policy;
   }
@@ -515,6 +523,54 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     if (!root) return send(text_response(403, "root not granted: " + given, info_));
     call.args["root"] = *root;
 
+    // A path into a `.git` folder is refused by its name here, and through the links on its way
+    // (file-system calls) on the work pool; a git route finds its repository there first.
+    const bool git_call = call.command.starts_with("git_");
+    std::vector<std::string> paths = git_call ? std::vector<std::string>{} : entry_paths(call.args);
+    for (const auto& path : paths)
+      if (names_git_metadata(path)) return send(text_response(403, git_metadata_message(path), info_));
+    if (!git_call && paths.empty()) return run_command(std::move(call));
+    net::post(impl_.work, [self = shared_from_this(), call = std::move(call), paths = std::move(paths),
+                           root = *root, git_call, info = info_]() mutable {
+      std::optional<Response> answered;
+      try {
+        if (git_call) {
+          answered = self->git_precheck(root, call, info);
+        } else {
+          for (const auto& path : paths)
+            if (auto refused = git_metadata_refusal(root, path)) {
+              answered = text_response(403, *refused, info);
+              break;
+            }
+        }
+      } catch (const std::exception& e) {
+        answered = text_response(status_for_error(e.what()), e.what(), info);
+      }
+      if (!answered) return self->run_command(std::move(call));
+      auto res = std::make_shared<Response>(std::move(*answered));
+      net::post(self->executor_, [self, res]() mutable { self->send(std::move(*res)); });
+    });
+  }
+
+  // A git route's repository and arguments checked against its folder: the refusal, or the
+  // answer the bridge makes itself for a folder inside a larger repository; none when the
+  // command is to run as it is (its arguments adapted in `call`). Blocking.
+  std::optional<Response> git_precheck(const std::string& root, CommandCall& call, const RequestInfo& info) {
+    auto scope = git_scope(root, impl_.granted_paths);
+    if (auto* refused = std::get_if<GitRefusal>(&scope)) return text_response(refused->status, refused->message, info);
+    const auto& found = std::get<GitScope>(scope);
+    if (auto refused = check_git_call(found, call.command, call.args))
+      return text_response(refused->status, refused->message, info);
+    if (auto value = scoped_git_answer(found, call.command)) {
+      if (!call.wrap.empty()) *value = json{{call.wrap, std::move(*value)}};
+      return make_response(http::status::ok, dump(*value), "application/json", info);
+    }
+    return std::nullopt;
+  }
+
+  // Hands a checked call to the dispatcher; its answer is sent on the connection's strand. Any
+  // thread.
+  void run_command(CommandCall call) {
     impl_.dispatcher->dispatch(
         call.command, std::move(call.args), "bridge",
         [self = shared_from_this(), info = info_, wrap = call.wrap](Answer answer) {
@@ -551,6 +607,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   static Response bytes_response(const std::string& root, const std::string& rel, std::string_view range,
                                  const RequestInfo& info) {
     try {
+      if (auto refused = git_metadata_refusal(root, rel)) return text_response(403, *refused, info);
       const auto file = workspace::file_open(root, rel, workspace::Links::StayInside);
       const std::uint64_t size = file.size();
       const auto asked = byte_range(range, size);
@@ -580,30 +637,44 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     }
   }
 
-  // A link preview, made on the fetch pool: the page's preview record, or the failure's status
-  // and text.
+  // A link preview, made on the fetch pool in its host's turn: the page's preview record, or the
+  // failure's status and text. Its time counts from now: a request still waiting for its turn
+  // when the time is up is answered then, and one that is let in fetches only for what is left.
   void answer_unfurl(std::string_view method) {
     auto target = unfurl_target(method, query_);
     if (auto* refused = std::get_if<Refusal>(&target))
       return send(text_response(refused->status, refused->message, info_));
-    if (impl_.unfurls.fetch_add(1) >= impl_.options.unfurl_queue) {
-      impl_.unfurls.fetch_sub(1);
-      return send(text_response(503, "too many link previews at once", info_));
-    }
-    net::post(impl_.fetches, [self = shared_from_this(), url = std::get<std::string>(target), info = info_] {
-      std::shared_ptr<Response> res;
-      try {
-        auto result = unfurl::unfurl(url, self->impl_.unfurl_policy());
-        if (auto* record = std::get_if<json>(&result))
-          res = std::make_shared<Response>(make_response(http::status::ok, dump(*record), "application/json", info));
-        else
-          res = std::make_shared<Response>(text_response(std::get<unfurl::FetchFailure>(result).status,
-                                                         std::get<unfurl::FetchFailure>(result).message, info));
-      } catch (const std::exception& e) {
-        res = std::make_shared<Response>(text_response(500, std::string("the request failed: ") + e.what(), info));
-      }
-      self->impl_.unfurls.fetch_sub(1);
-      net::post(self->executor_, [self, res]() mutable { self->send(std::move(*res)); });
+    const auto deadline = std::chrono::steady_clock::now() + impl_.options.unfurl_timeout;
+    std::string url = std::move(std::get<std::string>(target));
+    std::string host = unfurl::fetch_host(url);
+    auto timer = std::make_shared<net::steady_timer>(executor_);
+    auto fetch = [self = shared_from_this(), url, host, info = info_, deadline, timer] {
+      net::post(self->executor_, [timer] { timer->cancel(); });
+      net::post(self->impl_.fetches, [self, url, host, info, deadline] {
+        std::shared_ptr<Response> res;
+        try {
+          auto result = unfurl::unfurl(url, self->impl_.unfurl_policy(deadline));
+          if (auto* record = std::get_if<json>(&result))
+            res = std::make_shared<Response>(make_response(http::status::ok, dump(*record), "application/json", info));
+          else
+            res = std::make_shared<Response>(text_response(std::get<unfurl::FetchFailure>(result).status,
+                                                           std::get<unfurl::FetchFailure>(result).message, info));
+        } catch (const std::exception& e) {
+          res = std::make_shared<Response>(text_response(500, std::string("the request failed: ") + e.what(), info));
+        }
+        net::post(self->executor_, [self, res]() mutable { self->send(std::move(*res)); });
+        if (!self->impl_.stopping) self->impl_.turns.finished(host);
+      });
+    };
+    auto id = impl_.turns.enter(host, std::move(fetch));
+    if (!id) return send(text_response(503, "too many link previews at once", info_));
+    timer->expires_at(deadline);
+    timer->async_wait([self = shared_from_this(), id = *id, info = info_](beast::error_code ec) {
+      if (ec || !self->impl_.turns.leave(id)) return;
+      const auto tenths = self->impl_.options.unfurl_timeout.count() / 100;
+      const std::string limit =
+          std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "") + " s";
+      self->send(text_response(504, "the page's turn to be fetched did not come within " + limit, info));
     });
   }
 
@@ -867,7 +938,10 @@ Server::Server(Options options) : impl_(std::make_shared<Impl>(std::move(options
       throw std::runtime_error("not a folder: " + given);
     bool seen = false;
     for (const auto& r : impl_->roots) seen = seen || r.path == *real;
-    if (!seen) impl_->roots.push_back({last_segment(*real), *real});
+    if (!seen) {
+      impl_->roots.push_back({last_segment(*real), *real});
+      impl_->granted_paths.push_back(*real);
+    }
   }
 
   manage_feature_states(impl_->states);
@@ -911,6 +985,7 @@ void Server::stop() {
     impl->acceptor.close(ignored);
   });
   impl_->stopping = true;
+  impl_->turns.clear();
   impl_->fetches.join();
   impl_->dispatcher->shutdown();
   impl_->work.join();

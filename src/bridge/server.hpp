@@ -1,13 +1,16 @@
 // The local bridge: the workspace and git commands over HTTP and a WebSocket of changes, on
 // loopback, for the front end running in a browser. It hands every request to the same
 // dispatcher and commands as the desktop shell; the workspace commands follow a link only while
-// it stays inside the root, and the git commands run on a granted root alone. The listings and the scan are answered in chunks as they are made, on a pool of one
-// thread per core, never as one whole text. Link previews (GET /api/unfurl?url=) fetch their
-// pages on a pool of their own, from public addresses only (unfurl/fetch.hpp). A request's Host,
+// it stays inside the root and never reaches a `.git` folder (git_metadata.hpp), and the git
+// commands run on a granted root alone, kept inside it (git_scope.hpp). The listings and the scan
+// are answered in chunks as they are made, on a pool of one thread per core, never as one whole
+// text. Link previews (GET /api/unfurl?url=) fetch their pages on a pool of their own, a few per
+// host at a time (fetch_queue.hpp), from public addresses only (unfurl/fetch.hpp). A request's Host,
 // Origin and token are checked on its header, before any of its body is read; no request, however
 // malformed, ends the process: each failure is that request's answer.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -36,8 +39,13 @@ struct Options {
   // fetch from loopback ones: a test-only setting, which the program takes from
   // ORVANE_BRIDGE_UNFURL_ALLOW_LOOPBACK=1 so that tests can serve pages on 127.0.0.1.
   bool unfurl_allow_loopback = false;
-  unsigned unfurl_threads = 4;  // pages fetched at once; more requests wait their turn
-  unsigned unfurl_queue = 64;   // link previews waiting or in progress; a request beyond is answered 503
+  // Pages fetched at once, in all and from one host (its name and port); more requests wait their
+  // turn, which slow pages of one host never take from the others.
+  unsigned unfurl_threads = 16;
+  unsigned unfurl_per_host = 2;
+  unsigned unfurl_queue = 64;  // link previews waiting or in progress; a request beyond is answered 503 at once
+  // A link preview's time, counted from the request's arrival (its wait for a turn included).
+  std::chrono::milliseconds unfurl_timeout = std::chrono::seconds(20);
 };
 
 struct Root {

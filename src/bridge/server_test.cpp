@@ -7,6 +7,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <future>
 #include <random>
 #include <thread>
 
@@ -267,6 +268,87 @@ TEST_F(BridgeServer, LinkPreviewsComeOnlyFromPublicPagesUnlessLoopbackIsAllowedF
   allowing->stop();
 }
 
+// Waits until `web` has been asked `count` times; false when that takes longer than 5 s.
+bool asked(const testing_support::FakeWeb& web, std::size_t count) {
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (web.requests().size() < count) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+testing_support::FakeWeb::Page slow_page(std::chrono::milliseconds delay) {
+  return {200, {{"Content-Type", "text/html"}}, "<title>Slow</title>", delay};
+}
+
+TEST_F(BridgeServer, SlowPagesHoldOnlyTheirOwnHostsPreviews) {
+  using testing_support::FakeWeb;
+  std::vector<std::unique_ptr<FakeWeb>> slow;
+  for (int i = 0; i < 4; ++i) {
+    slow.push_back(std::make_unique<FakeWeb>());
+    slow.back()->serve("/p", slow_page(3s));
+  }
+  FakeWeb fast;
+  fast.serve_html("/p", "<title>Fast</title>");
+  Options o = options();
+  o.unfurl_allow_loopback = true;
+  auto bridge = serve(o);
+  auto ask = [port = bridge->port()](std::string url) {
+    return send(port, http::verb::get, "/api/unfurl?url=" + encode(url));
+  };
+  // Four slow hosts, and two more pages of the first: at most two of one host are fetched at once.
+  std::vector<std::future<Reply>> pending;
+  for (const auto& web : slow) pending.push_back(std::async(std::launch::async, ask, web->url("/p")));
+  for (const char* page : {"/p?2", "/p?3"}) pending.push_back(std::async(std::launch::async, ask, slow[0]->url(page)));
+  for (const auto& web : slow) ASSERT_TRUE(asked(*web, web == slow[0] ? 2 : 1));
+
+  const auto start = std::chrono::steady_clock::now();
+  Reply answered = ask(fast.url("/p"));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  ASSERT_EQ(answered.status, 200u) << answered.body;
+  EXPECT_EQ(answered.json_body()["title"], "Fast");
+  EXPECT_EQ(slow[0]->requests().size(), 2u);  // the third still waits for its turn
+
+  for (auto& reply : pending) EXPECT_EQ(reply.get().status, 200u);
+  EXPECT_EQ(slow[0]->requests().size(), 3u);
+  bridge->stop();
+}
+
+TEST_F(BridgeServer, ALinkPreviewsTimeCountsFromItsArrivalAndAFullQueueAnswersAtOnce) {
+  testing_support::FakeWeb slow;
+  slow.serve("/p", slow_page(3s));
+  Options o = options();
+  o.unfurl_allow_loopback = true;
+  o.unfurl_timeout = 1s;
+  o.unfurl_queue = 3;
+  auto bridge = serve(o);
+  auto ask = [port = bridge->port()](std::string url) {
+    return send(port, http::verb::get, "/api/unfurl?url=" + encode(url));
+  };
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::future<Reply>> pending;
+  for (const char* page : {"/p?1", "/p?2"}) pending.push_back(std::async(std::launch::async, ask, slow.url(page)));
+  ASSERT_TRUE(asked(slow, 2));
+  pending.push_back(std::async(std::launch::async, ask, slow.url("/p?3")));
+  std::this_thread::sleep_for(200ms);  // in the queue by now, waiting for its host's turn
+
+  // Two fetched and one waiting fill the queue: the next is refused without waiting.
+  const auto refused_at = std::chrono::steady_clock::now();
+  Reply refused = ask(slow.url("/p?4"));
+  EXPECT_LT(std::chrono::steady_clock::now() - refused_at, 500ms);
+  EXPECT_EQ(refused.status, 503u);
+  EXPECT_EQ(refused.body, "too many link previews at once");
+
+  // The one that waited is answered when its own second is up, not a second after its turn came.
+  for (auto& reply : pending) {
+    Reply r = reply.get();
+    EXPECT_EQ(r.status, 504u) << r.body;
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  bridge->stop();
+}
+
 // The status that /api/watch answers a WebSocket handshake with (101 when it accepts).
 unsigned handshake_status(std::uint16_t port, const std::string& query) {
   net::io_context ioc;
@@ -413,6 +495,73 @@ TEST_F(BridgeServer, ALinkOutOfTheGrantedFolderReadsAsAbsent) {
   EXPECT_EQ(outside, (std::vector<std::string>{"photo.png", "secret.md"}));
   EXPECT_EQ(read_file(other + "/secret.md"), "secret");
   EXPECT_EQ(read_file(root + "/inside.md"), "inside");
+}
+
+// A token holder who could write `.git/config` or a hook would have the next git route run it.
+TEST_F(BridgeServer, NoFileRouteReachesAGitFolder) {
+  write_file(root + "/.git/config", "[core]\n");
+  write_file(root + "/.git/HEAD", "ref: refs/heads/main\n");
+  write_file(root + "/sub/.git", "gitdir: ../.git/modules/sub\n");
+  write_file(root + "/a.md", "a");
+  std::filesystem::create_directories(root + "/.git/hooks");
+  std::filesystem::create_directories(root + "/folder");
+  // Links that stay inside the folder, into its `.git`.
+  ASSERT_EQ(::symlink(".git/hooks", (root + "/hooks").c_str()), 0);
+  ASSERT_EQ(::symlink(".git/config", (root + "/config.md").c_str()), 0);
+  const std::string q = "?root=" + encode(root) + "&relPath=";
+  struct Case {
+    http::verb method;
+    std::string target;
+    json fields;  // the body's, besides the root
+  };
+  const json note = {{"markdown", "x"}, {"sidecar", "{}"}};
+  auto with = [](json fields, json more) {
+    fields.update(more);
+    return fields;
+  };
+  const Case cases[] = {
+      {http::verb::put, "/api/file", {{"relPath", ".git/config"}, {"base64", "AAEC"}}},
+      {http::verb::put, "/api/file", {{"relPath", ".git/hooks/pre-commit"}, {"base64", "AAEC"}}},
+      {http::verb::put, "/api/file", {{"relPath", ".GIT/hooks/pre-commit"}, {"base64", "AAEC"}}},
+      {http::verb::put, "/api/file", {{"relPath", "hooks/pre-commit"}, {"base64", "AAEC"}}},
+      {http::verb::put, "/api/file", {{"relPath", "sub/.git"}, {"base64", "AAEC"}}},
+      {http::verb::put, "/api/note", with(note, {{"relPath", ".git/hooks/post-checkout"}})},
+      {http::verb::post, "/api/note", with(note, {{"relPath", "hooks/new/x.md"}})},
+      {http::verb::post, "/api/notes/write", {{"notes", {with(note, {{"relPath", ".git/n.md"}})}}}},
+      {http::verb::post, "/api/folder", {{"relPath", ".git/hooks/made"}}},
+      {http::verb::get, "/api/file" + q + ".git%2Fconfig", {}},
+      {http::verb::get, "/api/file/bytes" + q + ".git%2Fconfig", {}},
+      {http::verb::get, "/api/note" + q + "config.md", {}},
+      {http::verb::get, "/api/note" + q + ".git%2FHEAD", {}},
+      {http::verb::post, "/api/notes/read", {{"relPaths", {"a.md", ".git/config"}}}},
+      {http::verb::delete_, "/api/file" + q + ".git%2Fconfig", {}},
+      {http::verb::delete_, "/api/note" + q + ".git%2FHEAD", {}},
+      {http::verb::delete_, "/api/folder" + q + ".git", {}},
+      {http::verb::delete_, "/api/file" + q + "sub%2F.git", {}},
+      {http::verb::post, "/api/note/rename", {{"from", ".git/config"}, {"to", "stolen.md"}}},
+      {http::verb::post, "/api/note/rename", {{"from", "a.md"}, {"to", ".git/hooks/pre-commit"}}},
+      {http::verb::post, "/api/note/rename", {{"from", "a.md"}, {"to", "hooks/pre-commit"}}},
+      {http::verb::post, "/api/folder/rename", {{"from", ".git"}, {"to", "moved"}}},
+      {http::verb::post, "/api/folder/rename", {{"from", "folder"}, {"to", "sub/.git"}}},
+  };
+  for (const auto& c : cases) {
+    Reply r = c.fields.is_null() ? send(port, c.method, c.target) : body(c.method, c.target, c.fields);
+    EXPECT_EQ(r.status, 403u) << c.target << " " << c.fields.dump() << ": " << r.body;
+    EXPECT_NE(r.body.find("is inside a .git folder"), std::string::npos) << r.body;
+  }
+  EXPECT_EQ(read_file(root + "/.git/config"), "[core]\n");
+  EXPECT_EQ(read_file(root + "/sub/.git"), "gitdir: ../.git/modules/sub\n");
+  EXPECT_EQ(read_file(root + "/a.md"), "a");
+  EXPECT_FALSE(testing_support::lexists(root + "/.git/hooks/pre-commit"));
+  EXPECT_FALSE(testing_support::lexists(root + "/.git/hooks/post-checkout"));
+  EXPECT_FALSE(testing_support::lexists(root + "/.git/hooks/new"));
+  EXPECT_FALSE(testing_support::lexists(root + "/.git/hooks/made"));
+  EXPECT_FALSE(testing_support::lexists(root + "/stolen.md"));
+  // Names that only begin like it are ordinary files.
+  EXPECT_EQ(body(http::verb::put, "/api/file", {{"relPath", ".github/ci.yml"}, {"base64", "AAEC"}}).status, 204u);
+  EXPECT_EQ(body(http::verb::put, "/api/file", {{"relPath", ".gitignore"}, {"base64", "AAEC"}}).status, 204u);
+  EXPECT_EQ(body(http::verb::put, "/api/file", {{"relPath", "x.git/a"}, {"base64", "AAEC"}}).status, 204u);
+  EXPECT_EQ(get("/api/note", "&relPath=a.md").status, 200u);
 }
 
 TEST_F(BridgeServer, ServesAFilesBytesWholeOrTheRangeAsked) {

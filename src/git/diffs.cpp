@@ -32,6 +32,15 @@ void check_path(const std::string& path) {
   if (!ok) throw std::runtime_error("invalid path: " + quoted_value(path));
 }
 
+// The pathspec that keeps a run below `root` ("--", "."), or none.
+GitArgs limit_to(bool below_root) { return below_root ? GitArgs{"--", "."} : GitArgs{}; }
+
+// `args` followed by `tail`.
+GitArgs with(const GitArgs& tail, GitArgs args) {
+  args.insert(args.end(), tail.begin(), tail.end());
+  return args;
+}
+
 // Whether a ref exists, asked without a message.
 bool has_ref(const std::string& root, const std::string& ref) {
   return git(root, {"rev-parse", "--verify", "--quiet", ref}).has_value();
@@ -82,18 +91,19 @@ GitDiff git_diff_file_impl(const std::string& root, const std::string& path, boo
   return answer;
 }
 
-GitCommitContext git_commit_context_impl(const std::string& root) {
+static GitCommitContext commit_context(const std::string& root, bool below_root) {
   GitCommitContext context;
   if (!git(root, kProbe)) return context;
+  const GitArgs here = limit_to(below_root);
   context.branch = read(root, {"rev-parse", "--abbrev-ref", "HEAD"});
-  std::string diff = read(root, {"diff", "--cached", "--no-color"});
+  std::string diff = read(root, with(here, {"diff", "--cached", "--no-color"}));
   context.staged = !trim(diff).empty();
   if (context.staged) {
-    context.files = lines_of(read(root, {"diff", "--cached", "--name-only"}));
+    context.files = lines_of(read(root, with(here, {"diff", "--cached", "--name-only"})));
   } else {
-    diff = read(root, {"diff", "--no-color"});
-    context.files = lines_of(read(root, {"diff", "--name-only"}));
-    for (std::string& name : lines_of(read(root, {"ls-files", "--others", "--exclude-standard"})))
+    diff = read(root, with(here, {"diff", "--no-color"}));
+    context.files = lines_of(read(root, with(here, {"diff", "--name-only"})));
+    for (std::string& name : lines_of(read(root, with(here, {"ls-files", "--others", "--exclude-standard"}))))
       context.files.push_back(std::move(name));
   }
   context.recentSubjects = lines_of(read(root, {"log", "-n", "20", "--pretty=%s"}));
@@ -101,7 +111,7 @@ GitCommitContext git_commit_context_impl(const std::string& root) {
   return context;
 }
 
-GitPrContext git_pr_context_impl(const std::string& root) {
+static GitPrContext pr_context(const std::string& root, bool below_root) {
   GitPrContext context;
   if (!git(root, kProbe)) return context;
   context.branch = read(root, {"rev-parse", "--abbrev-ref", "HEAD"});
@@ -126,9 +136,15 @@ GitPrContext git_pr_context_impl(const std::string& root) {
   const std::string remote_ref = "refs/remotes/origin/" + base;
   const std::string reference = has_ref(root, remote_ref) ? remote_ref : "refs/heads/" + base;
   context.commits = lines_of(read(root, {"log", "-n", "100", "--pretty=%s", reference + "..HEAD", "--"}));
-  context.diffStat = truncate_text(read(root, {"diff", "--stat", reference + "...HEAD", "--"}), kStatCap);
-  context.diff = truncate_text(read(root, {"diff", "--no-color", reference + "...HEAD", "--"}), kDiffCap);
+  const GitArgs here = below_root ? GitArgs{"."} : GitArgs{};
+  context.diffStat = truncate_text(read(root, with(here, {"diff", "--stat", reference + "...HEAD", "--"})), kStatCap);
+  context.diff = truncate_text(read(root, with(here, {"diff", "--no-color", reference + "...HEAD", "--"})), kDiffCap);
   return context;
 }
+
+GitCommitContext git_commit_context_impl(const std::string& root) { return commit_context(root, false); }
+GitCommitContext git_commit_context_below(const std::string& root) { return commit_context(root, true); }
+GitPrContext git_pr_context_impl(const std::string& root) { return pr_context(root, false); }
+GitPrContext git_pr_context_below(const std::string& root) { return pr_context(root, true); }
 
 }  // namespace orvane::git

@@ -52,5 +52,9 @@ std::string truncate_text(std::string text, std::size_t cap);
 GitDiff git_diff_file_impl(const std::string& root, const std::string& path, bool staged);
 GitCommitContext git_commit_context_impl(const std::string& root);
 GitPrContext git_pr_context_impl(const std::string& root);
+// The same with the diffs and the lists of files taking only what lies below the folder `root`
+// (a folder inside a larger repository); the branch and the commits stay the repository's.
+GitCommitContext git_commit_context_below(const std::string& root);
+GitPrContext git_pr_context_below(const std::string& root);
 
 }  // namespace orvane::git

@@ -183,9 +183,21 @@ std::string seconds_text(std::chrono::milliseconds ms) {
 
 }  // namespace
 
+std::string fetch_host(std::string_view url) {
+  init_curl();
+  auto parsed = parse_target(url);
+  const auto* target = std::get_if<Target>(&parsed);
+  if (!target) return {};
+  std::string host = target->host;
+  for (char& c : host)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return host + ":" + std::to_string(target->port);
+}
+
 std::variant<FetchedPage, FetchFailure> fetch_page(std::string_view url, const FetchPolicy& policy) {
   init_curl();
-  const auto deadline = Clock::now() + policy.timeout;
+  auto deadline = Clock::now() + policy.timeout;
+  if (policy.deadline && *policy.deadline < deadline) deadline = *policy.deadline;
   const FetchFailure timed_out{504, "the page did not answer within " + seconds_text(policy.timeout)};
   std::string next(url);
 

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -26,6 +27,9 @@ struct FetchPolicy {
   // stay refused.
   bool allow_loopback = false;
   std::chrono::milliseconds timeout = std::chrono::seconds(20);  // for all hops together
+  // When set, the fetch also ends by then: a request that waited for its turn keeps only the
+  // time it had left.
+  std::optional<std::chrono::steady_clock::time_point> deadline;
   std::size_t max_bytes = 2u << 20;                              // of the final page's body
   int max_redirects = 10;
   // The numeric addresses of a host name; empty when it has none. Unset: the system's resolver.
@@ -49,6 +53,10 @@ struct FetchFailure {
   unsigned status;
   std::string message;
 };
+
+// The host and port a fetch of `url` goes to first, as "host:port" (the host in lower case, in
+// its ASCII form); empty for an address that is not an http(s) one.
+std::string fetch_host(std::string_view url);
 
 // Fetches `url` by the rules above. Blocking, any thread; never throws but for memory exhaustion.
 std::variant<FetchedPage, FetchFailure> fetch_page(std::string_view url, const FetchPolicy& policy);

@@ -134,6 +134,17 @@ TEST(FetchPage, AnswersFailuresWithTheirStatus) {
   auto slow = fetch_page(web.url("/slow"), quick);
   EXPECT_EQ(status_of(slow), 504u);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
+
+  // A deadline set by the caller (a request that waited for its turn) ends the fetch first.
+  FetchPolicy late = policy;
+  late.deadline = std::chrono::steady_clock::now() + 200ms;
+  const auto begun = std::chrono::steady_clock::now();
+  EXPECT_EQ(status_of(fetch_page(web.url("/slow"), late)), 504u);
+  EXPECT_LT(std::chrono::steady_clock::now() - begun, 800ms);
+  const std::size_t asked = web.requests().size();
+  late.deadline = std::chrono::steady_clock::now();
+  EXPECT_EQ(status_of(fetch_page(web.url("/slow"), late)), 504u);
+  EXPECT_EQ(web.requests().size(), asked);  // its time was up: nothing sent
 }
 
 TEST(FetchPage, ReadsOnlyTheFirstTwoMegabytes) {
@@ -181,6 +192,14 @@ TEST(Unfurl, NamesTheHostWithoutItsWwwLabel) {
   EXPECT_EQ(host_label("https://www.example.com/a"), "example.com");
   EXPECT_EQ(host_label("https://wwwx.example.com/"), "wwwx.example.com");
   EXPECT_EQ(host_label("http://127.0.0.1:8080/"), "127.0.0.1");
+}
+
+TEST(FetchPage, NamesTheHostAndPortAFetchGoesTo) {
+  EXPECT_EQ(fetch_host("https://WWW.Example.com/a?b"), "www.example.com:443");
+  EXPECT_EQ(fetch_host("http://example.com/"), "example.com:80");
+  EXPECT_EQ(fetch_host("http://127.0.0.1:8080/x"), "127.0.0.1:8080");
+  EXPECT_EQ(fetch_host("ftp://example.com/"), "");
+  EXPECT_EQ(fetch_host("not an address"), "");
 }
 
 }  // namespace

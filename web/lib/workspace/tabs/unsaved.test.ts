@@ -54,7 +54,7 @@ describe("unsaved notes", () => {
   });
 
   it("closing asks only for changes no save took, once for several, in the UI language's words", () => {
-    const ask = vi.fn(() => false);
+    const ask = vi.fn((_question: string) => false);
     setUnsavedMark(plan, owner, "pending");
     expect(confirmCloseTabs([plan, other], ask)).toBe(true); // only waiting for its save: saved as the editor goes
     expect(ask).not.toHaveBeenCalled();

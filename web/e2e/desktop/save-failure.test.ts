@@ -42,10 +42,10 @@ describe.skipIf(!asRoot)("a save that fails on the desktop", () => {
   const remount = (mode: "ro" | "rw") => execFileSync("mount", ["-o", `remount,${mode}`, notes]);
 
   async function typeAtEnd(keys: string) {
-    const body = await session!.find(".orv-editor .bn-editor[contenteditable=true]");
-    await session!.click(body);
+    await session!.click(await session!.find(".orv-editor .bn-inline-content"));
     await caretToEnd(session!);
-    await session!.sendKeys(body, keys);
+    await new Promise((r) => setTimeout(r, 200)); // the editor takes the caret from the page's selection
+    await session!.sendKeys(await session!.find(".orv-editor .bn-editor[contenteditable=true]"), keys);
   }
 
   it("on a read-only folder the typing stays, with the back end's text and the tab's mark", async () => {

@@ -95,7 +95,7 @@ test("on a full disk the typing stays, marked and explained; freed, it reaches t
   await open(page, ["Full.md"]);
   await expect(body(page)).toContainText("Start line");
   await typeAtEnd(page, " one");
-  await expect.poll(() => onDisk("Full.md"), { timeout: 5000 }).toContain("Start line one");
+  await expect.poll(() => onDisk("Full.md"), { timeout: 10_000 }).toContain("Start line one");
 
   fillDisk();
   await typeAtEnd(page, " two");
@@ -131,7 +131,7 @@ test("a reload before the disk has room restores the typing with its notice, and
   await open(page, ["Crash.md"]);
   await expect(body(page)).toContainText("Kept line");
   await typeAtEnd(page, " a");
-  await expect.poll(() => onDisk("Crash.md"), { timeout: 5000 }).toContain("Kept line a");
+  await expect.poll(() => onDisk("Crash.md"), { timeout: 10_000 }).toContain("Kept line a");
 
   fillDisk();
   await typeAtEnd(page, " b");

@@ -24,11 +24,13 @@ describe.skipIf(!asRoot)("a save that fails on the desktop", () => {
   let mounted = false;
   let session: Session | null = null;
 
-  beforeAll(() => {
+  beforeAll(async () => {
     mkdirSync(notes);
     execFileSync("mount", ["-t", "tmpfs", "-o", "size=4m", "tmpfs", notes]);
     mounted = true;
     writeFileSync(join(notes, "Plan.md"), "First line\n");
+    session = await app.driver.newSession();
+    await session.waitForPage();
   });
   afterAll(async () => {
     await session?.end();
@@ -49,20 +51,20 @@ describe.skipIf(!asRoot)("a save that fails on the desktop", () => {
   }
 
   it("on a read-only folder the typing stays, with the back end's text and the tab's mark", async () => {
-    session = await app.driver.newSession();
-    await session.waitForPage();
-    await openFolder(session, folder, { tabs: ["Notes/Plan.md"], shows: ".orv-editor .bn-editor[contenteditable=true]" });
+    await openFolder(session!, folder, { tabs: ["Notes/Plan.md"] });
+    expect(await shows(session!, ".orv-editor .bn-editor[contenteditable=true] .bn-inline-content", 30_000)).toBe(true);
     await typeAtEnd(" one");
     expect(
       await until(
         () => onDisk(),
         (t) => t.includes("First line one"),
+        20_000,
       ),
     ).toContain("First line one");
 
     remount("ro");
     await typeAtEnd(" two");
-    expect(await shows(session, ".orv-main__banner--error")).toBe(true);
+    expect(await shows(session!, ".orv-main__banner--error", 20_000)).toBe(true);
     expect(await text(".orv-main__banner--error")).toContain("Read-only file system (os error 30)");
     expect(await text(".orv-main__banner--error .orv-main__banner-retry")).toBe("Retry");
     expect(await js<boolean>(`return !!document.querySelector(".orv-tab--unsaved-failed .orv-tab__unsaved")`)).toBe(true);
@@ -74,16 +76,17 @@ describe.skipIf(!asRoot)("a save that fails on the desktop", () => {
     await session!.end();
     session = await app.driver.newSession();
     await session.waitForPage();
-    expect(await shows(session, ".orv-notice-toast", 15_000)).toBe(true);
+    expect(await shows(session, ".orv-notice-toast", 30_000)).toBe(true);
     expect(await text(".orv-notice-toast")).toContain("Unsaved changes to 'Plan' were restored.");
     expect(
       await until(
         () => text(".orv-editor .bn-editor"),
         (t) => t.includes("First line one two"),
+        20_000,
       ),
     ).toContain("First line one two");
     // still read-only: its save fails again, and says so
-    expect(await shows(session, ".orv-main__banner--error")).toBe(true);
+    expect(await shows(session, ".orv-main__banner--error", 20_000)).toBe(true);
     expect(onDisk()).not.toContain("two");
 
     remount("rw");

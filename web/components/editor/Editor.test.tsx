@@ -4,6 +4,16 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { Editor, type EditorHandle, type EditorMeta } from "./Editor";
 
+// The bridge's "answers again" signal, fired by the tests.
+const reachable = vi.hoisted(() => new Set<() => void>());
+vi.mock("@/lib/client", async (importOriginal) => ({
+  ...(await importOriginal<typeof import("@/lib/client")>()),
+  onBridgeReachable: (listener: () => void) => {
+    reachable.add(listener);
+    return () => void reachable.delete(listener);
+  },
+}));
+
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 // What jsdom lacks of the page that the editor's UI library asks for.
 window.matchMedia ??= (query: string) =>
@@ -114,6 +124,105 @@ describe("autosave", () => {
     await act(async () => vi.advanceTimersByTime(2000));
     expect(onSave).toHaveBeenCalledTimes(1);
     expect(ref.current!.getMarkdown().trim()).toBe("AB");
+  });
+});
+
+describe("a save that fails", () => {
+  const ENOSPC = new Error("bridge 500: No space left on device (os error 28)");
+
+  it("keeps the change unsaved, reports the failure, keeps the text and tries again after 1 s", async () => {
+    const onSaveError = vi.fn();
+    const keepUnsaved = vi.fn();
+    const { onSave, onDirtyChange } = await mount({ initialMarkdown: "Hello", onSaveError, keepUnsaved });
+    onSave.mockRejectedValueOnce(ENOSPC);
+    await type(" typed");
+    await act(async () => vi.advanceTimersByTime(700));
+    expect(onSave).toHaveBeenCalledTimes(1);
+    expect(onSaveError).toHaveBeenLastCalledWith(ENOSPC);
+    expect(keepUnsaved.mock.calls.map((c) => c[0].trim())).toEqual(["Hello typed"]);
+    expect(onDirtyChange).not.toHaveBeenCalledWith(false);
+
+    await act(async () => vi.advanceTimersByTime(999));
+    expect(onSave).toHaveBeenCalledTimes(1);
+    await act(async () => vi.advanceTimersByTime(1));
+    expect(onSave).toHaveBeenCalledTimes(2);
+    expect(onSave.mock.calls[1][2].trim()).toBe("Hello typed");
+    expect(onSaveError).toHaveBeenLastCalledWith(null);
+    expect(onDirtyChange).toHaveBeenLastCalledWith(false);
+  });
+
+  it.each([
+    ["the window regains the focus", () => window.dispatchEvent(new Event("focus"))],
+    ["the network returns", () => window.dispatchEvent(new Event("online"))],
+    ["the page shows again", () => document.dispatchEvent(new Event("visibilitychange"))],
+    ["the bridge answers again", () => reachable.forEach((l) => l())],
+  ])("is tried again at once when %s", async (_when, trigger) => {
+    const { onSave } = await mount({ initialMarkdown: "Hello" });
+    onSave.mockRejectedValueOnce(ENOSPC);
+    await type("!");
+    await act(async () => vi.advanceTimersByTime(700));
+    expect(onSave).toHaveBeenCalledTimes(1);
+    await act(async () => void trigger());
+    expect(onSave).toHaveBeenCalledTimes(2);
+    // saved: the same signal saves nothing more
+    await act(async () => void trigger());
+    expect(onSave).toHaveBeenCalledTimes(2);
+  });
+
+  it("leaving the page asks only once a save failed; going away keeps the text for the host", async () => {
+    const keepUnsaved = vi.fn();
+    const { onSave } = await mount({ initialMarkdown: "Hello", keepUnsaved });
+    const leave = () => {
+      const e = new Event("beforeunload", { cancelable: true });
+      window.dispatchEvent(e);
+      return e.defaultPrevented;
+    };
+    await type("?");
+    let asked = true;
+    await act(async () => void (asked = leave())); // only waiting for its save: saved as the page goes, no question
+    expect(asked).toBe(false);
+    expect(onSave).toHaveBeenCalledTimes(1);
+
+    onSave.mockRejectedValue(ENOSPC);
+    await type("!");
+    await act(async () => vi.advanceTimersByTime(700));
+    keepUnsaved.mockClear();
+    await act(async () => void (asked = leave()));
+    expect(asked).toBe(true);
+    expect(keepUnsaved.mock.calls.at(-1)![0].trim()).toBe("Hello?!");
+    keepUnsaved.mockClear();
+    act(() => root!.unmount());
+    root = null;
+    await act(async () => vi.advanceTimersByTime(60_000));
+    expect(keepUnsaved.mock.calls.at(-1)![0].trim()).toBe("Hello?!");
+    // the editor is gone: no more attempts after the one made as it went
+    expect(onSave).toHaveBeenCalledTimes(4);
+  });
+
+  it("typing held back is not saved, but kept when the editor goes away; typing on saves it", async () => {
+    const keepUnsaved = vi.fn();
+    const { onSave, ref } = await mount({ initialMarkdown: "Hello", keepUnsaved });
+    await type(" mine");
+    act(() => ref.current!.holdPending());
+    await act(async () => vi.advanceTimersByTime(2000));
+    expect(onSave).not.toHaveBeenCalled();
+    await type("!");
+    await act(async () => vi.advanceTimersByTime(700));
+    expect(onSave.mock.calls.map((c) => c[2].trim())).toEqual(["Hello mine!"]);
+
+    await type("?");
+    act(() => ref.current!.holdPending());
+    act(() => root!.unmount());
+    root = null;
+    expect(onSave).toHaveBeenCalledTimes(1);
+    expect(keepUnsaved.mock.calls.at(-1)![0].trim()).toBe("Hello mine!?");
+  });
+
+  it("restored content that the file does not hold is saved as a change", async () => {
+    const { onSave, onDirtyChange } = await mount({ initialMarkdown: "Restored text", startChanged: true });
+    expect(onDirtyChange).toHaveBeenCalledWith(true);
+    await act(async () => vi.advanceTimersByTime(700));
+    expect(onSave.mock.calls.map((c) => c[2].trim())).toEqual(["Restored text"]);
   });
 });
 

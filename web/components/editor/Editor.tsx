@@ -105,19 +105,21 @@ export const Editor = forwardRef<EditorHandle, EditorProps>(function Editor(prop
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [editor, ready]);
 
-  const { changed, flush, discardPending, markdownNow } = saving;
+  const { changed, flush, discardPending, holdPending, retry, markdownNow } = saving;
   useImperativeHandle(
     ref,
     () => ({
       flush,
       discardPending,
+      holdPending,
+      retry,
       getMarkdown: () => markdownNow(),
       insertMarkdown: (markdown: string) => {
         insertMarkdownAfter(editor, markdown);
         changed();
       },
     }),
-    [editor, changed, flush, discardPending, markdownNow],
+    [editor, changed, flush, discardPending, holdPending, retry, markdownNow],
   );
 
   const focusBody = () => {

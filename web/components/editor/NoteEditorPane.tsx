@@ -1,9 +1,12 @@
 "use client";
 // A note pane with the editor: loads the note (or its pending draft), saves it 700 ms after the
 // last change, renames it from the title field, resolves image and file blocks, answers what its
-// links lead to and saves pasted files beside the note. Loaded lazily with the first note that opens.
+// links lead to and saves pasted files beside the note. A save that fails keeps the change: the
+// back end's text shows in a banner with "Retry", the tab is marked, and the typing is kept in the
+// page's storage until a save of it succeeds, restored (with a notice) when the note next opens.
+// Loaded lazily with the first note that opens.
 import { useQueryClient } from "@tanstack/react-query";
-import { useCallback, useMemo, useReducer, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from "react";
 
 import { SecretBar, UnlockView } from "@/components/secret";
 import { useI18n } from "@/lib/i18n";
@@ -13,17 +16,21 @@ import {
   bytesToBase64,
   commitDraft,
   fetchFileData,
+  forgetUnsavedNote,
   getDraft,
   invalidateNote,
   isSecretMeta,
+  keepUnsavedNote,
   openDocument,
   recordRecent,
   renameNoteByTitle,
   resolvedInside,
   saveNote,
   setDraft,
+  setUnsavedMark,
   showNotice,
   stemOf,
+  unsavedNoteOf,
   useLinkIndex,
   useNote,
   useOpenNoteEditor,
@@ -39,6 +46,7 @@ import {
 } from "@/lib/workspace";
 
 import { attachmentPath, pastedKind } from "../../lib/editor/attachments";
+import { saveErrorText } from "../../lib/editor/autosave";
 import { noteFileLink } from "../../lib/editor/links";
 import { fileSrcCandidates } from "../../lib/editor/resolve";
 import { Backlinks } from "./Backlinks";
@@ -58,6 +66,12 @@ interface Session {
   header?: string | null;
   /** An unlocked secret note: its saves are sealed in its envelope. */
   secret?: boolean;
+  /**
+   * Typing kept from an earlier editor that no save took: "save" when it was typed over what the
+   * file still holds (it is saved as a change), "held" when the file changed since (the
+   * changed-on-disk banner tells).
+   */
+  restored?: "save" | "held";
 }
 
 function nowIso(): string {
@@ -94,7 +108,13 @@ export function NoteEditorPane({ docRef, name }: { docRef: DocRef; name: string 
   // Unsaved changes, as the editor reports them; with them, an outside change to the note shows
   // the changed-on-disk banner instead of reloading over the typing.
   const dirty = useRef(false);
+  const [unsaved, setUnsaved] = useState(false);
   const [changedOnDisk, setChangedOnDisk] = useState(false);
+  // The rejection of the last save while its change is still unsaved.
+  const [saveError, setSaveError] = useState<unknown>(null);
+  // The body a save is writing: its own echo from the folder watch is no outside change.
+  const writing = useRef<string | null>(null);
+  const markOwner = useRef({});
   const [propsHost, setPropsHost] = useState<HTMLDivElement | null>(null);
   const linkIndex = useLinkIndex(docRef.root).data;
   // An unlocked secret note edits its plaintext, held in memory; its editor starts over with each unlock.
@@ -116,26 +136,63 @@ export function NoteEditorPane({ docRef, name }: { docRef: DocRef; name: string 
     const doc: NoteDocument | undefined = note.data;
     if (!doc || isSecretMeta(doc.meta)) return null;
     lastBody.current = doc.markdownBody;
+    // typing that no save took, kept by an earlier editor of this note (a closed tab, a crashed window)
+    const kept = unsavedNoteOf(docRef);
+    const restored = kept && kept.markdown !== doc.markdownBody ? (kept.base === doc.markdownBody ? "save" : "held") : undefined;
     return {
       key: `${referenceKey(docRef.root, docRef.relPath)}\u0000${loadedAt}`,
       path: docRef.relPath,
-      initialBlocks: doc.blocks,
-      initialMarkdown: doc.markdownBody,
+      initialBlocks: restored ? null : doc.blocks,
+      initialMarkdown: restored ? kept!.markdown : doc.markdownBody,
       meta: { ...doc.meta, title: stemOf(docRef.relPath) },
       storedTitle: doc.meta.title,
       header: doc.header ?? null,
+      restored,
     };
     // The editor is made again only when the note data was loaded again.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [fromDraft, loadedAt, docRef.root, docRef.relPath, note.data ? isSecretMeta(note.data.meta) : false, unlocked?.nonce]);
   // what is on disk of a secret note is its envelope: neither reloads nor link rewrites apply
   const watched = session?.secret ? "" : (session?.path ?? "");
+  // kept typing is stored for notes on disk only, never for a secret note's plaintext
+  const keepsTyping = !!session?.path && !session.secret;
+
+  useEffect(() => {
+    if (!session || session.secret || !session.path) return;
+    const ref = { root: docRef.root, relPath: session.path };
+    if (!session.restored) {
+      // kept text that the file already holds (its save landed as the window went away)
+      if (unsavedNoteOf(ref)?.markdown === lastBody.current) forgetUnsavedNote(ref);
+      return;
+    }
+    showNotice(t("editor.restored", { name: stemOf(session.path) }));
+    if (session.restored === "held") {
+      dirty.current = true;
+      setUnsaved(true);
+      setChangedOnDisk(true);
+    }
+    // once per editor
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [session?.key]);
+
+  // The tab's unsaved mark: a change waiting for its save, a failed save, or typing held back.
+  useEffect(() => {
+    const ref = { root: docRef.root, relPath: docRef.relPath };
+    const owner = markOwner.current;
+    setUnsavedMark(ref, owner, saveError != null ? "failed" : unsaved && changedOnDisk ? "held" : unsaved ? "pending" : null);
+  }, [docRef.root, docRef.relPath, unsaved, changedOnDisk, saveError]);
+  useEffect(() => {
+    const owner = markOwner.current;
+    return () => setUnsavedMark({ root: docRef.root, relPath: docRef.relPath }, owner, null);
+  }, [docRef.root, docRef.relPath]);
 
   useOpenNoteReload(
     fromDraft && !fromDraft.path ? "" : docRef.root,
     watched,
     () => lastBody.current,
-    () => {
+    (body) => {
+      // the echo of a save under way
+      if (body === writing.current) return;
       // A note born from a draft in this pane is read from disk from now on.
       if (draftSession.current) {
         draftSession.current = null;
@@ -143,8 +200,8 @@ export function NoteEditorPane({ docRef, name }: { docRef: DocRef; name: string 
       }
       if (dirty.current) {
         // What is pending was typed over the older text: it is not written over the newer one
-        // unless the user goes on typing (a choice to keep their version) or reloads.
-        editorRef.current?.discardPending();
+        // unless the user goes on typing (a choice to keep their version); Reload drops it.
+        editorRef.current?.holdPending();
         setChangedOnDisk(true);
         return;
       }
@@ -157,9 +214,12 @@ export function NoteEditorPane({ docRef, name }: { docRef: DocRef; name: string 
   useOpenNoteEditor(docRef.root, watched, {
     flush: () => editorRef.current?.flush() ?? Promise.resolve(),
     rewritten: () => {
-      editorRef.current?.discardPending();
-      if (dirty.current) setChangedOnDisk(true);
-      else if (draftSession.current) {
+      if (dirty.current) {
+        // what was typed since is held back, not dropped: the changed-on-disk banner tells
+        editorRef.current?.holdPending();
+        setChangedOnDisk(true);
+      } else if (draftSession.current) {
+        editorRef.current?.discardPending();
         // a note born from a draft here reads the cache from now on
         draftSession.current = null;
         rerender();
@@ -171,6 +231,9 @@ export function NoteEditorPane({ docRef, name }: { docRef: DocRef; name: string 
   const reload = () => {
     editorRef.current?.discardPending();
     dirty.current = false;
+    setUnsaved(false);
+    setSaveError(null);
+    if (session?.path && !session.secret) forgetUnsavedNote({ root: docRef.root, relPath: session.path });
     setChangedOnDisk(false);
     void invalidateNote(queryClient, docRef.root, docRef.relPath);
   };
@@ -179,8 +242,18 @@ export function NoteEditorPane({ docRef, name }: { docRef: DocRef; name: string 
       // the first unsaved change after a save puts the note at the front of the recents
       if (d && !dirty.current && session?.path) recordRecent(mainRoot, { root: docRef.root, relPath: session.path }, name || undefined);
       dirty.current = d;
+      setUnsaved(d);
     },
     [mainRoot, docRef.root, session?.path, name],
+  );
+  const onSaveError = useCallback((error: unknown) => setSaveError(error ?? null), []);
+  const keepUnsaved = useCallback(
+    (markdown: string) => {
+      const path = session?.path;
+      if (!path || session.secret) return;
+      keepUnsavedNote({ root: docRef.root, relPath: path }, { markdown, base: lastBody.current, at: Date.now() });
+    },
+    [docRef.root, session],
   );
 
   const savePath = () => session?.path ?? fromDraft?.path ?? null;
@@ -218,13 +291,21 @@ export function NoteEditorPane({ docRef, name }: { docRef: DocRef; name: string 
         updated: nowIso(),
       } as NoteMeta;
       if (!stored.extra) delete stored.extra;
-      lastBody.current = markdown;
       // a note converted while its editor was open: what it still saves is sealed too, never plain
       if (session?.secret || getUnlockEntry(root, path)) {
-        return saveUnlockedNote(queryClient, root, path, { meta: stored, markdownBody: markdown, blocks });
+        await saveUnlockedNote(queryClient, root, path, { meta: stored, markdownBody: markdown, blocks });
+        lastBody.current = markdown;
+        return;
       }
-      await saveNote(queryClient, root, { relPath: path, meta: stored, markdownBody: markdown, blocks, header: session?.header ?? null });
-      // the user's version is on disk now
+      writing.current = markdown;
+      try {
+        await saveNote(queryClient, root, { relPath: path, meta: stored, markdownBody: markdown, blocks, header: session?.header ?? null });
+      } finally {
+        writing.current = null;
+      }
+      lastBody.current = markdown;
+      // the user's version is on disk now: nothing of it needs keeping
+      forgetUnsavedNote({ root, relPath: path });
       setChangedOnDisk(false);
     },
     // eslint-disable-next-line react-hooks/exhaustive-deps
@@ -316,6 +397,14 @@ export function NoteEditorPane({ docRef, name }: { docRef: DocRef; name: string 
   const secret = isSecretMeta(session.meta as NoteMeta);
   return (
     <article className="orv-doc orv-doc--note orv-doc--editor">
+      {saveError != null && (
+        <div className="orv-main__banner orv-main__banner--error" role="alert">
+          <span>{t("editor.saveFailed", { error: saveErrorText(saveError) })}</span>
+          <button type="button" className="orv-main__banner-retry" onClick={() => void editorRef.current?.retry()}>
+            {t("common.retry")}
+          </button>
+        </div>
+      )}
       {changedOnDisk && (
         <div className="orv-main__banner" role="alert">
           <span>{t("editor.changedOnDisk")}</span>
@@ -335,6 +424,9 @@ export function NoteEditorPane({ docRef, name }: { docRef: DocRef; name: string 
         relPath={session.path ?? docRef.relPath}
         onSave={onSave}
         onDirtyChange={onDirtyChange}
+        onSaveError={onSaveError}
+        keepUnsaved={keepsTyping ? keepUnsaved : undefined}
+        startChanged={session.restored === "save"}
         onRenameTitle={onRenameTitle}
         resolveFileSrc={resolveFileSrc}
         onPasteFiles={secret ? undefined : onPasteFiles}

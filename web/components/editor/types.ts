@@ -19,6 +19,15 @@ export interface EditorProps {
   onSave: (meta: EditorMeta, blocks: unknown[], markdown: string) => void | Promise<void>;
   saveDebounceMs?: number;
   onDirtyChange?: (dirty: boolean) => void;
+  /** A save failed (its rejection), or saving works again (null). What failed stays unsaved and is tried again. */
+  onSaveError?: (error: unknown) => void;
+  /**
+   * Keeps the note's text as typed while it is not saved: called when a save fails, and when the
+   * editor goes away or the page is left with changes that no save took.
+   */
+  keepUnsaved?: (markdown: string) => void;
+  /** The content given is not what the file holds (restored typing): it is saved as a change. */
+  startChanged?: boolean;
   relPath?: string;
   onRenameTitle?: (title: string, meta: EditorMeta, blocks: unknown[], markdown: string) => boolean | void | Promise<boolean | void>;
   resolveFileSrc?: (noteRelPath: string, url: string) => Promise<{ base64: string; mime: string } | null>;
@@ -46,6 +55,10 @@ export interface EditorHandle {
   flush: () => Promise<void>;
   /** Forgets the unsaved changes: nothing is saved for them, not even when the editor goes away. */
   discardPending: () => void;
+  /** Stops saving the unsaved changes (the file changed under them) but keeps them: typing on saves them. */
+  holdPending: () => void;
+  /** After a failed save: tries again now. */
+  retry: () => Promise<void>;
   getMarkdown: () => string;
   insertMarkdown: (markdown: string) => void;
 }

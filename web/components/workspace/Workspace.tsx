@@ -34,6 +34,7 @@ import { useWorkspaceActions, useWorkspaceShortcuts } from "@/lib/workspace/shor
 import { useWorkspaceSync } from "@/lib/workspace/sync";
 import {
   closeDocument,
+  confirmCloseTabs,
   type DocRef,
   isNotePath,
   isTerminalPath,
@@ -168,7 +169,7 @@ function WorkspaceFrame({ store, bridge }: { store: WorkspaceStore & { root: str
   useWorkspaceShortcuts({ isDesktop, focusedPaneIsTerminal: focused != null && isTerminalPath(focused.relPath) });
   useWorkspaceActions({
     hasFocusedDocument: focused != null,
-    closeFocusedTab: () => focused && closeDocument(focused),
+    closeFocusedTab: () => focused && confirmCloseTabs([focused]) && closeDocument(focused),
     splitFocused: splitFocusedPane,
     printable,
     changeWorkspace: () => void store.selectWorkspace().catch(() => {}),

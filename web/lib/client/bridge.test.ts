@@ -1,6 +1,15 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { BRIDGE_KEY, BridgeError, bridgeRequest, hasBridgeConnection, listBridgeRoots, readBridgeConnection, saveBridgeConnection } from "./bridge";
+import {
+  BRIDGE_KEY,
+  BridgeError,
+  bridgeRequest,
+  hasBridgeConnection,
+  listBridgeRoots,
+  onBridgeReachable,
+  readBridgeConnection,
+  saveBridgeConnection,
+} from "./bridge";
 import { setSecretKeySource } from "./sealed";
 
 const key = crypto.subtle.generateKey({ name: "AES-GCM", length: 256 }, false, ["encrypt", "decrypt"]);
@@ -120,6 +129,24 @@ describe("bridge request", () => {
     expect(error).toBeInstanceOf(BridgeError);
     expect(error.message).toBe(message);
     expect(error.status).toBe(status);
+  });
+
+  it("tells its listeners once when a request reaches the bridge again after one that could not", async () => {
+    const heard = vi.fn();
+    const stop = onBridgeReachable(heard);
+    vi.stubGlobal("fetch", answer(200, { ok: true }));
+    await bridgeRequest("/api/x");
+    expect(heard).not.toHaveBeenCalled(); // it was never unreachable
+    vi.stubGlobal("fetch", vi.fn(async () => Promise.reject(new TypeError("Failed to fetch"))));
+    await expect(bridgeRequest("/api/x")).rejects.toThrow("Failed to fetch");
+    await expect(bridgeRequest("/api/x")).rejects.toThrow("Failed to fetch");
+    vi.stubGlobal("fetch", answer(500, undefined, "No space left on device (os error 28)"));
+    await expect(bridgeRequest("/api/x")).rejects.toThrow("No space left on device"); // reached, with an error of its own
+    expect(heard).toHaveBeenCalledTimes(1);
+    vi.stubGlobal("fetch", answer(200, { ok: true }));
+    await bridgeRequest("/api/x");
+    expect(heard).toHaveBeenCalledTimes(1);
+    stop();
   });
 
   it("reads an unreadable error body as empty text", async () => {

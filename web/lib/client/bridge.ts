@@ -181,6 +181,30 @@ function bridgeFetch(path: string, options: BridgeRequestOptions): Promise<Respo
   });
 }
 
+// Whether the last request failed to reach the bridge: the next one that reaches it tells the
+// listeners (a save that failed is tried again at once).
+let unreachable = false;
+const reachableListeners = new Set<() => void>();
+
+/** Calls `listener` whenever a request reaches the bridge again after one that could not; answers the unsubscribe. */
+export function onBridgeReachable(listener: () => void): () => void {
+  reachableListeners.add(listener);
+  return () => void reachableListeners.delete(listener);
+}
+
+function reached(res: Response): Response {
+  if (unreachable) {
+    unreachable = false;
+    for (const l of [...reachableListeners]) l();
+  }
+  return res;
+}
+
+function notReached(error: unknown): never {
+  if (!(error instanceof DOMException && error.name === "AbortError")) unreachable = true;
+  throw error;
+}
+
 function sendTo(conn: BridgeConnection | null, path: string, options: BridgeRequestOptions): Promise<Response> {
   if (!conn) return Promise.reject(new Error("bridge not connected"));
   const headers: Record<string, string> = { Authorization: `Bearer ${conn.token}` };
@@ -192,7 +216,7 @@ function sendTo(conn: BridgeConnection | null, path: string, options: BridgeRequ
     headers,
     body: hasBody ? JSON.stringify(options.body) : undefined,
     signal: options.signal,
-  });
+  }).then(reached, notReached);
 }
 
 /** A request to the connected bridge: JSON in and out, 204 answers undefined. */

@@ -1,7 +1,12 @@
 // Saving a note: its Markdown written through the source document (every construct the user did
 // not change as it stood), autosaved after a pause, flushed when the editor goes away or the page
-// is left. A note only opened is never written.
-import { useCallback, useLayoutEffect, useMemo, useRef, type MutableRefObject } from "react";
+// is left. A note only opened is never written. A change stays unsaved until a save of it
+// succeeds: a failed save is reported to the host, tried again with back-off (and at once when
+// the window regains the focus, the network returns or the bridge answers again), and its text
+// handed to the host to keep; leaving the page then asks first.
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, type MutableRefObject } from "react";
+
+import { onBridgeReachable } from "@/lib/client";
 
 import { createAutosave } from "../../../lib/editor/autosave";
 import { escapeBlock, type SourceDocument } from "../../../lib/editor/source";
@@ -26,6 +31,10 @@ export interface Saving {
   flush: () => Promise<void>;
   /** Forgets what is pending without saving it. */
   discardPending: () => void;
+  /** Stops saving what is pending (the file changed under it) but keeps it as unsaved. */
+  holdPending: () => void;
+  /** After a failed save: tries again now. */
+  retry: () => Promise<void>;
 }
 
 export function useSaving(editorRef: MutableRefObject<EditorInstance>, latest: LatestProps, metaRef: MutableRefObject<EditorMeta>): Saving {
@@ -33,9 +42,8 @@ export function useSaving(editorRef: MutableRefObject<EditorInstance>, latest: L
   const sourceReady = useRef<Promise<void>>(Promise.resolve());
   const sourceSettled = useRef(false);
   const markDirty = useCallback((dirty: boolean) => latest.current.onDirtyChange?.(dirty), [latest]);
-  // Whether anything changed since the note was read or last saved: flushing an unchanged note
-  // writes nothing, so a note only opened stays as it is on disk.
-  const changedSinceSave = useRef(false);
+  // Typing the host holds back from saving (the note changed on disk under it): still unsaved.
+  const held = useRef(false);
 
   /** The document as Markdown: unchanged constructs as they stood, changed blocks exported. */
   const markdownNow = useCallback((): string => {
@@ -54,44 +62,116 @@ export function useSaving(editorRef: MutableRefObject<EditorInstance>, latest: L
     return sourceReady.current.then(markdownNow);
   }, [markdownNow]);
 
+  /** Hands the text as it stands to the host to keep (the page's storage). */
+  const keepNow = useCallback(() => {
+    const keep = latest.current.keepUnsaved;
+    if (!keep) return;
+    try {
+      keep(markdownNow());
+    } catch {
+      // the document cannot be written out: nothing more to keep than before
+    }
+  }, [latest, markdownNow]);
+
   const autosave = useMemo(
     () =>
-      createAutosave(async () => {
-        changedSinceSave.current = false;
-        const pending = markdownOf();
-        const markdown = typeof pending === "string" ? pending : await pending;
-        const blocks = editorRef.current.document;
-        await latest.current.onSave(metaRef.current, blocks, markdown);
-        markDirty(false);
-      }, latest.current.saveDebounceMs ?? 700),
+      createAutosave(
+        async () => {
+          const pending = markdownOf();
+          const markdown = typeof pending === "string" ? pending : await pending;
+          const blocks = editorRef.current.document;
+          try {
+            await latest.current.onSave(metaRef.current, blocks, markdown);
+          } catch (e) {
+            latest.current.keepUnsaved?.(markdown);
+            throw e;
+          }
+        },
+        latest.current.saveDebounceMs ?? 700,
+        {
+          settled: (error, pending) => {
+            if (error == null && !pending) markDirty(false);
+            latest.current.onSaveError?.(error);
+          },
+        },
+      ),
     // The delay is fixed at creation.
     // eslint-disable-next-line react-hooks/exhaustive-deps
     [],
   );
 
   const changed = useCallback(() => {
-    changedSinceSave.current = true;
+    held.current = false;
     markDirty(true);
     autosave.touch();
   }, [autosave, markDirty]);
 
-  const flush = useCallback(() => (changedSinceSave.current || autosave.pending() ? autosave.flush() : Promise.resolve()), [autosave]);
+  const flush = useCallback(() => (autosave.pending() ? autosave.flush() : Promise.resolve()), [autosave]);
   const discardPending = useCallback(() => {
-    changedSinceSave.current = false;
+    held.current = false;
+    if (autosave.failure() != null) latest.current.onSaveError?.(null);
     autosave.cancel();
-  }, [autosave]);
+  }, [autosave, latest]);
+  const holdPending = useCallback(() => {
+    const wasPending = autosave.pending();
+    discardPending();
+    held.current = held.current || wasPending;
+  }, [autosave, discardPending]);
+  const retry = useCallback(() => autosave.retry(), [autosave]);
 
-  // Save what is pending when the editor goes away (tab closed, note switched) or the page is left.
-  useLayoutEffect(() => {
-    const leave = () => void autosave.flushPending();
-    window.addEventListener("pagehide", leave);
-    window.addEventListener("beforeunload", leave);
+  // Content the host gives that the file does not hold yet (restored typing) is saved as a change.
+  useEffect(() => {
+    if (latest.current.startChanged) changed();
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  // A failed save is tried again at once when the window comes back, the network returns or the
+  // bridge answers again, besides its back-off.
+  useEffect(() => {
+    const again = () => {
+      if (autosave.failure() != null) void autosave.retry();
+    };
+    const visible = () => {
+      if (document.visibilityState === "visible") again();
+    };
+    window.addEventListener("focus", again);
+    window.addEventListener("online", again);
+    document.addEventListener("visibilitychange", visible);
+    const stop = onBridgeReachable(again);
     return () => {
-      window.removeEventListener("pagehide", leave);
-      window.removeEventListener("beforeunload", leave);
-      void autosave.flushPending();
+      window.removeEventListener("focus", again);
+      window.removeEventListener("online", again);
+      document.removeEventListener("visibilitychange", visible);
+      stop();
     };
   }, [autosave]);
 
-  return { source, sourceReady, sourceSettled, markdownNow, markdownOf, autosave, markDirty, changed, flush, discardPending };
+  // Save what is pending when the editor goes away (tab closed, note switched) or the page is left;
+  // what a failed save or the host holds back is kept, and leaving the page with it asks first.
+  useLayoutEffect(() => {
+    const unsavedBeyondSave = () => held.current || autosave.failure() != null;
+    const hide = () => {
+      if (autosave.pending() || held.current) keepNow();
+      void autosave.flushPending();
+    };
+    const beforeUnload = (e: BeforeUnloadEvent) => {
+      if (unsavedBeyondSave()) {
+        keepNow();
+        e.preventDefault();
+        e.returnValue = "";
+      }
+      void autosave.flushPending();
+    };
+    window.addEventListener("pagehide", hide);
+    window.addEventListener("beforeunload", beforeUnload);
+    return () => {
+      window.removeEventListener("pagehide", hide);
+      window.removeEventListener("beforeunload", beforeUnload);
+      if (unsavedBeyondSave()) keepNow();
+      void autosave.flushPending();
+      autosave.dispose();
+    };
+  }, [autosave, keepNow]);
+
+  return { source, sourceReady, sourceSettled, markdownNow, markdownOf, autosave, markDirty, changed, flush, discardPending, holdPending, retry };
 }

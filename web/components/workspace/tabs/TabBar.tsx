@@ -11,6 +11,7 @@ import {
   closeDocument,
   closeOtherTabs,
   closeTabsToRight,
+  confirmCloseTabs,
   isPinned,
   isPseudoPath,
   openDocument,
@@ -22,6 +23,7 @@ import {
   terminalSessions,
   togglePin,
   useTabsState,
+  useUnsavedStates,
   type DisplayedTab,
   type DocRef,
 } from "@/lib/workspace/tabs";
@@ -74,6 +76,7 @@ export function TabBar({ tabs, isDesktop, onNewNote }: TabBarProps) {
   const activeRef = useRef<HTMLDivElement | null>(null);
   const active = state.docs.active;
   const items = useRegistry(tabBarItems);
+  const unsavedOf = useUnsavedStates();
 
   useEffect(() => {
     activeRef.current?.scrollIntoView?.({ behavior: "smooth", block: "nearest", inline: "nearest" });
@@ -85,7 +88,7 @@ export function TabBar({ tabs, isDesktop, onNewNote }: TabBarProps) {
   const onAuxClick = (e: MouseEvent, tab: DisplayedTab) => {
     if (e.button === 1) {
       e.preventDefault();
-      closeDocument(tab);
+      if (confirmCloseTabs([tab])) closeDocument(tab);
     }
   };
 
@@ -112,11 +115,14 @@ export function TabBar({ tabs, isDesktop, onNewNote }: TabBarProps) {
         const isActive = sameRef(active, tab);
         const session = tab.isTerminal ? terminalSessionId(tab.relPath) : null;
         const busy = session != null && (terminalSessions().isBusy?.(session) ?? false);
+        const unsaved = session == null ? unsavedOf(tab) : null;
         const classes = [
           "orv-tab",
           isActive && "orv-tab--active",
           pinned && "orv-tab--pinned",
           busy && "orv-tab--busy",
+          unsaved && "orv-tab--unsaved",
+          unsaved && unsaved !== "pending" && "orv-tab--unsaved-failed",
           anyPinned && i === firstUnpinned && "orv-tab--after-pins",
           sameRef(dragging, tab) && "orv-tab--dragging",
           drop && sameRef(drop.ref, tab) && `orv-tab--drop-${drop.side}`,
@@ -163,6 +169,7 @@ export function TabBar({ tabs, isDesktop, onNewNote }: TabBarProps) {
             <TabIcon tab={tab} />
             <span className="orv-tab__name">{tab.name}</span>
             {busy && <span className="orv-tab__busy" aria-hidden="true" />}
+            {unsaved && <span className="orv-tab__unsaved" role="img" aria-label={t("tabbar.unsaved")} title={t("tabbar.unsaved")} />}
             {pinned ? (
               <button
                 type="button"
@@ -184,7 +191,7 @@ export function TabBar({ tabs, isDesktop, onNewNote }: TabBarProps) {
                 title={t("tabbar.closeNamed", { name: tab.name })}
                 onClick={(e) => {
                   e.stopPropagation();
-                  closeDocument(tab);
+                  if (confirmCloseTabs([tab])) closeDocument(tab);
                 }}
               >
                 {"\u00D7"}
@@ -239,6 +246,9 @@ function TabMenu({ menu, tabs, isDesktop, onClose }: { menu: MenuState; tabs: Di
     onClose();
     fn();
   };
+  // the tabs each close action takes (pinned ones stay), asked about first when they hold unsaved changes
+  const closable = (list: DisplayedTab[]) => list.filter((x) => !isPinned(state, x) || sameRef(x, tab));
+  const closeAsking = (list: DisplayedTab[], fn: () => void) => act(() => confirmCloseTabs(list) && fn());
 
   return (
     <>
@@ -249,16 +259,16 @@ function TabMenu({ menu, tabs, isDesktop, onClose }: { menu: MenuState; tabs: Di
             {t(pinned ? "tabbar.unpin" : "tabbar.pin")}
           </button>
         )}
-        <button type="button" role="menuitem" onClick={act(() => closeDocument(tab))}>
+        <button type="button" role="menuitem" onClick={closeAsking([tab], () => closeDocument(tab))}>
           {t("tabbar.close")}
         </button>
-        <button type="button" role="menuitem" disabled={tabs.length <= 1} onClick={act(() => closeOtherTabs(tab))}>
+        <button type="button" role="menuitem" disabled={tabs.length <= 1} onClick={closeAsking(closable(tabs.filter((x) => !sameRef(x, tab))), () => closeOtherTabs(tab))}>
           {t("tabbar.closeOthers")}
         </button>
-        <button type="button" role="menuitem" disabled={index === tabs.length - 1} onClick={act(() => closeTabsToRight(tab))}>
+        <button type="button" role="menuitem" disabled={index === tabs.length - 1} onClick={closeAsking(closable(tabs.slice(index + 1)), () => closeTabsToRight(tab))}>
           {t("tabbar.closeToRight")}
         </button>
-        <button type="button" role="menuitem" onClick={act(() => closeAllTabs())}>
+        <button type="button" role="menuitem" onClick={closeAsking(closable(tabs).filter((x) => !isPinned(state, x)), () => closeAllTabs())}>
           {t("tabbar.closeAll")}
         </button>
         {isDoc && (

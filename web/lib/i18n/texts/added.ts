@@ -13,6 +13,23 @@ export const ADDED: Texts = {
   "editor.raw.done": ["Done", "완료", "完了"],
   "editor.changedOnDisk": ["This note changed on disk.", "이 노트가 디스크에서 변경되었습니다.", "このノートはディスク上で変更されました。"],
   "editor.changedOnDisk.reload": ["Reload", "다시 불러오기", "再読み込み"],
+  "editor.saveFailed": [
+    "Couldn't save this note: {error}. Your changes are kept, and saving is tried again.",
+    "이 노트를 저장하지 못했습니다: {error}. 변경 사항은 보관되며 저장을 다시 시도합니다.",
+    "このノートを保存できませんでした: {error}。変更は保持され、保存を再試行します。",
+  ],
+  "editor.restored": ["Unsaved changes to '{name}' were restored.", "'{name}'의 저장되지 않은 변경 사항을 복원했습니다.", "「{name}」の未保存の変更を復元しました。"],
+  "tabbar.unsaved": ["Unsaved changes", "저장되지 않은 변경 사항", "未保存の変更"],
+  "tabbar.closeUnsaved": [
+    "'{name}' has changes that are not saved yet. Close it anyway? They are kept and come back when you open the note again.",
+    "'{name}'에 아직 저장되지 않은 변경 사항이 있습니다. 그래도 닫을까요? 변경 사항은 보관되며 노트를 다시 열면 복원됩니다.",
+    "「{name}」にまだ保存されていない変更があります。閉じてもよいですか？変更は保持され、ノートをもう一度開くと復元されます。",
+  ],
+  "tabbar.closeUnsavedMany": [
+    "{count} notes have changes that are not saved yet. Close them anyway? They are kept and come back when you open the notes again.",
+    "노트 {count}개에 아직 저장되지 않은 변경 사항이 있습니다. 그래도 닫을까요? 변경 사항은 보관되며 노트를 다시 열면 복원됩니다.",
+    "{count} 件のノートにまだ保存されていない変更があります。閉じてもよいですか？変更は保持され、ノートをもう一度開くと復元されます。",
+  ],
   "editor.props.invalidKey": [
     "A property name can't contain a colon (:) or start with a dash and a space (- ).",
     "속성 이름에는 콜론(:)을 넣을 수 없고, 대시와 공백(- )으로 시작할 수 없습니다.",

@@ -65,3 +65,4 @@ export {
   type TabsState,
 } from "./store";
 export * from "./failedDocs";
+export * from "./unsaved";

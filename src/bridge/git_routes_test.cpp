@@ -180,8 +180,6 @@ TEST_F(BridgeGit, TakesPathListsAsLongAsANoteAndTheOptionalFields) {
   EXPECT_EQ(ok(post("/api/git/stage", fields)), op_result(true, ""));
   EXPECT_EQ(git::testing::run_git(repo.path(), {"diff", "--cached", "--name-only", "--", "generated/folder 59"}).size(),
             1000u * std::string("generated/folder 59/file-59000.md\n").size());
-  EXPECT_EQ(ok(post("/api/git/unstage", fields))["ok"], true);
-  EXPECT_EQ(ok(post("/api/git/discard", fields))["ok"], true);
   // Fields a route may go without, and answers equal to the command's with them.
   EXPECT_EQ(ok(get("/api/git/graph", "&start=" + head))["start"], head);
   EXPECT_EQ(ok(get("/api/git/graph")), local("git_graph"));

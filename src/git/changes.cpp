@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <system_error>
 
@@ -157,18 +158,66 @@ GitOpResult stash_ref_op(const std::string& root, std::string_view verb, const s
   return git_op(root, {"stash", std::string(verb), stash_ref});
 }
 
+namespace {
+
+// restore, like add, matches every entry against every path: minutes for tens of thousands. The
+// index entries are set here from HEAD's tree as listed once (mode 0 takes out a path HEAD does
+// not have), or, before the first commit, taken out.
+GitOpResult unstage_many(const Targets& t, const std::optional<std::string>& head) {
+  if (!head) return git_op(t.dir, {"update-index", "--force-remove", "-z", "--stdin"}, nul_list(t.paths));
+  ProcessOutput tree = git_output(t.dir, {"ls-tree", "-r", "-z", "--full-tree", "HEAD"});
+  if (!tree.success()) return {false, join_output(tree.out, tree.err)};
+  std::map<std::string_view, std::string_view, std::less<>> entries;  // path → "mode SP type SP hash"
+  FieldCutter records(tree.out, '\0');
+  while (auto record = records.next()) {
+    const std::size_t tab = record->find('\t');
+    if (tab != std::string_view::npos) entries.emplace(record->substr(tab + 1), record->substr(0, tab));
+  }
+  const std::string none = "0 " + std::string(head->size(), '0');
+  std::string info;
+  for (const std::string& path : t.paths) {
+    auto found = entries.find(std::string_view(path));
+    if (found == entries.end()) {
+      info += none;
+    } else {
+      // "mode type hash" → "mode hash"
+      const std::string_view entry = found->second;
+      const std::size_t first = entry.find(' '), second = entry.rfind(' ');
+      info += std::string(entry.substr(0, first)) + " " + std::string(entry.substr(second + 1));
+    }
+    info += '\t' + path + '\0';
+  }
+  return git_op(t.dir, {"update-index", "-z", "--index-info"}, std::move(info));
+}
+
+}  // namespace
+
 GitOpResult git_stage_impl(const std::string& root, const std::vector<std::string>& paths) {
   if (paths.empty()) return git_op(root, {"add", "-A"});
   if (auto refused = refuse_paths(paths)) return *refused;
   const Targets t = targets_of(root, paths);
-  return git_op(t.dir, from_input({"add"}), nul_list(t.paths));
+  if (t.paths.size() <= kManyPaths) return git_op(t.dir, from_input({"add"}), nul_list(t.paths));
+  // add matches every file against every path, minutes for tens of thousands; update-index takes
+  // plain paths as they are (a deleted file's entry removed). An untracked folder's entry ("dir/")
+  // still goes to add, which takes in the files below it.
+  std::vector<std::string> files, folders;
+  for (const std::string& path : t.paths) (path.ends_with('/') ? folders : files).push_back(path);
+  GitOpResult answer = git_op(t.dir, {"update-index", "--add", "--remove", "-z", "--stdin"}, nul_list(files));
+  if (answer.ok && !folders.empty()) {
+    const GitOpResult more = git_op(t.dir, from_input({"add"}), nul_list(folders));
+    answer.ok = more.ok;
+    if (!more.output.empty()) answer.output += (answer.output.empty() ? "" : "\n") + more.output;
+  }
+  return answer;
 }
 
 GitOpResult git_unstage_impl(const std::string& root, const std::vector<std::string>& paths) {
   if (auto refused = refuse_paths(paths)) return *refused;
   const Targets t = targets_of(root, paths);
-  if (git(root, {"rev-parse", "--verify", "HEAD"}))
-    return git_op(t.dir, from_input({"restore", "--staged"}), nul_list(t.paths));
+  const auto head = git(root, {"rev-parse", "--verify", "HEAD"});
+  const bool plain_paths = std::none_of(t.paths.begin(), t.paths.end(), [](const std::string& p) { return p.ends_with('/'); });
+  if (t.paths.size() > kManyPaths && plain_paths) return unstage_many(t, head);
+  if (head) return git_op(t.dir, from_input({"restore", "--staged"}), nul_list(t.paths));
   return git_op(t.dir, from_input({"rm", "--cached", "-r"}), nul_list(t.paths));
 }
 

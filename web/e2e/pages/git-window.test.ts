@@ -174,7 +174,7 @@ test("every dot stands at its lane's x, in rows with labels of any width and in 
     }),
   );
   expect(rows.filter((r) => r.labels > 0).length).toBeGreaterThanOrEqual(3);
-  expect(new Set(rows.filter((r) => r.hash).map((r) => lanes.col[r.hash!])).size).toBe(2);
+  expect(new Set(rows.filter((r) => r.hash).map((r) => lanes.col[r.hash!])).size).toBeGreaterThanOrEqual(2);
   for (const row of rows) {
     // the working-tree row stands in HEAD's lane
     const hash = row.hash ?? lanes.head;

@@ -4,11 +4,15 @@
 // bridge in headless Chromium and painted by the panel
 //   tree   with the changed files as a folder tree (5,120 rows), against
 //   list   the same panel with the same files as a plain list (5,000 rows), in the same page;
-// target: tree ≤ 1.5 × list. The same files painted as bare rows outside the panel are shown
-// beside them for scale. The three alternate which goes first; one uncounted round first loads
-// the code.
+// target: tree ≤ 1.5 × list (both draw the rows in view). The same files painted as bare rows
+// outside the panel (all of them) are shown beside them for scale. The three alternate which goes
+// first; one uncounted round first loads the code.
+// Then a second repository with 60,000 staged files and a 10 MB file changed on every line
+// (bench/lib/git_big_repo.mjs): the panel's first rows against as many plain rows, the diff's
+// first screen after "Show anyway" against as many plain lines (target ≤ 2× each), beside
+// `git status` and `git diff` on the same repository.
 //
-//   node bench/git_panel_bench.mjs [runs=7] [files=5000]
+//   node bench/git_panel_bench.mjs [runs=7] [files=5000] [large=60000]
 //
 // The bridge program is ORVANE_BRIDGE_EXE when set, else build/src/orvane-bridge of this checkout.
 // Results: bench/results/git_panel.txt.
@@ -24,9 +28,11 @@ import {
   median,
   runBridgedBench,
 } from "./lib/pages.mjs";
+import { largeChangeRounds, makeBigRepo } from "./lib/git_big_repo.mjs";
 
 const RUNS = Number(process.argv[2] ?? 7);
 const FILES = Number(process.argv[3] ?? 5000);
+const LARGE = Number(process.argv[4] ?? 60000);
 const fmt = (n) => n.toFixed(1);
 
 function makeRepo() {
@@ -54,9 +60,10 @@ function makeRepo() {
 }
 
 const repo = makeRepo();
+const big = makeBigRepo({ files: LARGE, mb: 10 });
 runBridgedBench({
   results: "git_panel.txt",
-  serve: [repo],
+  serve: [repo, big],
   harness: ["e2e/harness/git-panel.ts", "GitPanel"],
   body: async ({ pages, openPage, say }) => {
     const runs = { tree: [], list: [], plain: [] };
@@ -97,6 +104,12 @@ runBridgedBench({
       `median of ${RUNS}: tree ${fmt(tree)} ms, list ${fmt(list)} ms → tree / list ${ratio.toFixed(2)}× (target ≤ 1.5×: ${ratio <= 1.5 ? "met" : "NOT met"}); ` +
         `bare rows ${fmt(plain)} ms (tree / bare ${(tree / plain).toFixed(2)}×)`,
     );
+    const bigRoot = await page.evaluate(
+      async ({ url, token }) =>
+        (await (await fetch(`${url}/api/fs/roots`, { headers: { Authorization: `Bearer ${token}` } })).json()).roots[1].path,
+      { url: pages.bridge.url, token: pages.bridge.token },
+    );
+    await largeChangeRounds({ page, errors, checkPageErrors, root: bigRoot, repo: big, harness: "GitPanel", runs: RUNS, say });
     say(loadLine());
   },
 });

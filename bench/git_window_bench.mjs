@@ -4,8 +4,12 @@
 //   plain   the same 400 subjects as plain rows, in the same page;
 // target: window ≤ 1.5 × plain. The two alternate which goes first; one uncounted round first
 // loads the code.
+// Then a second repository with 60,000 staged files and a 10 MB file changed on every line
+// (bench/lib/git_big_repo.mjs): the window with its source-control pane to its first file rows
+// against as many plain rows, the diff pane's first screen after "Show anyway" against as many
+// plain lines (target ≤ 2× each), beside `git status` and `git diff` on the same repository.
 //
-//   node bench/git_window_bench.mjs [runs=7] [commits=400]
+//   node bench/git_window_bench.mjs [runs=7] [commits=400] [large=60000]
 //
 // The bridge program is ORVANE_BRIDGE_EXE when set, else build/src/orvane-bridge of this checkout;
 // the repository's driver is BUILD/bench/orvane_git_bench (BUILD default build).
@@ -23,10 +27,12 @@ import {
   median,
   runBridgedBench,
 } from "./lib/pages.mjs";
+import { largeChangeRounds, makeBigRepo } from "./lib/git_big_repo.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const RUNS = Number(process.argv[2] ?? 7);
 const COMMITS = Number(process.argv[3] ?? 400);
+const LARGE = Number(process.argv[4] ?? 60000);
 const fmt = (n) => n.toFixed(1);
 
 function makeRepo() {
@@ -60,10 +66,11 @@ function makeRepo() {
 }
 
 const { work, repo } = makeRepo();
+const big = makeBigRepo({ files: LARGE, mb: 10 });
 runBridgedBench({
   results: "git_window.txt",
-  serve: [repo],
-  remove: [work],
+  serve: [repo, big],
+  remove: [work, big],
   harness: ["e2e/harness/git-window.ts", "GitWindow"],
   body: async ({ pages, openPage, say }) => {
     const runs = { window: [], plain: [] };
@@ -100,6 +107,12 @@ runBridgedBench({
     say(
       `median of ${RUNS}: window ${fmt(win)} ms, plain ${fmt(plain)} ms → window / plain ${ratio.toFixed(2)}× (target ≤ 1.5×: ${ratio <= 1.5 ? "met" : "NOT met"})`,
     );
+    const bigRoot = await page.evaluate(
+      async ({ url, token }) =>
+        (await (await fetch(`${url}/api/fs/roots`, { headers: { Authorization: `Bearer ${token}` } })).json()).roots[1].path,
+      { url: pages.bridge.url, token: pages.bridge.token },
+    );
+    await largeChangeRounds({ page, errors, checkPageErrors, root: bigRoot, repo: big, harness: "GitWindow", inWindow: true, runs: RUNS, say });
     say(loadLine());
   },
 });

@@ -171,5 +171,23 @@ TEST_F(BridgeGit, RefusesWhatTheWorkspaceEndpointsRefuse) {
   EXPECT_EQ(send(port, http::verb::get, "/api/git/push?root=" + encode(root)).status, 405u);
 }
 
+TEST_F(BridgeGit, TakesPathListsAsLongAsANoteAndTheOptionalFields) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 60000; ++i) {
+    paths.push_back("generated/folder " + std::to_string(i / 1000) + "/file-" + std::to_string(i) + ".md");
+    repo.write(paths.back(), "x\n");
+  }
+  const json fields{{"paths", paths}};
+  ASSERT_GT(fields.dump().size(), 1u << 20);  // above the cap of an ordinary body
+  EXPECT_EQ(ok(post("/api/git/stage", fields)), op_result(true, ""));
+  EXPECT_EQ(git::testing::run_git(repo.path(), {"diff", "--cached", "--name-only", "--", "generated/folder 59"}).size(),
+            1000u * std::string("generated/folder 59/file-59000.md\n").size());
+  // Fields a route may go without, and answers equal to the command's with them.
+  EXPECT_EQ(ok(get("/api/git/graph", "&start=" + head))["start"], head);
+  EXPECT_EQ(ok(get("/api/git/graph")), local("git_graph"));
+  repo.write("b folder/c.md", "c\n");
+  EXPECT_EQ(ok(get("/api/git/status", "&folder=" + encode("b folder/"))), local("git_status", {{"folder", "b folder/"}}));
+}
+
 }  // namespace
 }  // namespace orvane::bridge

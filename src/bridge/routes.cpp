@@ -20,8 +20,8 @@ enum class From { Query, Body };
 
 // What a field holds: text; a flag (a JSON boolean, or "1" / "0" in a query); a whole number (a
 // JSON integer, or its decimal text in a query); a JSON array, its elements checked by the command
-// table.
-enum class Kind { Text, Flag, Number, List };
+// table; an optional text, which may be missing (the command then goes without it).
+enum class Kind { Text, Flag, Number, List, OptionalText };
 
 struct Field {
   constexpr Field() = default;
@@ -44,6 +44,8 @@ struct Endpoint {
 
 constexpr Field kStashRef{"ref", Kind::Text, "stashRef"};
 constexpr Field kPaths{"paths", Kind::List};
+// A path list may name every changed file of a large repository: it may be as long as a note.
+constexpr BodyKind kPathList = BodyKind::Note;
 
 // Answers in the shapes of the desktop commands: the bridge is the same command core over HTTP.
 constexpr Endpoint kEndpoints[] = {
@@ -69,7 +71,7 @@ constexpr Endpoint kEndpoints[] = {
 
     // The git operations of the repository at `root`.
     {"GET", "/api/git/info", "git_info", From::Query, {}},
-    {"GET", "/api/git/graph", "git_graph", From::Query, {}},
+    {"GET", "/api/git/graph", "git_graph", From::Query, {Field{"start", Kind::OptionalText}}},
     {"GET", "/api/git/pr-count", "git_pr_count", From::Query, {}},
     {"GET", "/api/git/pr-list", "git_pr_list", From::Query, {}},
     {"GET", "/api/git/pr-state", "git_pr_state", From::Query, {Field{"number", Kind::Number}}},
@@ -82,18 +84,19 @@ constexpr Endpoint kEndpoints[] = {
     {"POST", "/api/git/stash-pop", "git_stash_pop", From::Body, {kStashRef}},
     {"POST", "/api/git/stash-drop", "git_stash_drop", From::Body, {kStashRef}},
     {"GET", "/api/git/commit-detail", "git_commit_detail", From::Query, {"hash"}},
-    {"GET", "/api/git/status", "git_status", From::Query, {}},
+    {"GET", "/api/git/status", "git_status", From::Query, {Field{"folder", Kind::OptionalText}}},
     {"GET", "/api/git/worktrees", "git_worktree_list", From::Query, {}},
     {"POST", "/api/git/worktree-add", "git_worktree_add", From::Body,
      {"path", "branch", Field{"createBranch", Kind::Flag}}},
     {"POST", "/api/git/worktree-remove", "git_worktree_remove", From::Body, {"path", Field{"force", Kind::Flag}}},
     {"GET", "/api/git/commit-context", "git_commit_context", From::Query, {}},
     {"GET", "/api/git/pr-context", "git_pr_context", From::Query, {}},
-    {"GET", "/api/git/diff", "git_diff_file", From::Query, {"path", Field{"staged", Kind::Flag}}},
+    {"GET", "/api/git/diff", "git_diff_file", From::Query,
+     {"path", Field{"staged", Kind::Flag}, Field{"origPath", Kind::OptionalText}}},
     {"GET", "/api/git/commit-diff", "git_commit_diff", From::Query, {"hash"}, BodyKind::Fields, "diff"},
-    {"POST", "/api/git/stage", "git_stage", From::Body, {kPaths}},
-    {"POST", "/api/git/unstage", "git_unstage", From::Body, {kPaths}},
-    {"POST", "/api/git/discard", "git_discard", From::Body, {kPaths}},
+    {"POST", "/api/git/stage", "git_stage", From::Body, {kPaths}, kPathList},
+    {"POST", "/api/git/unstage", "git_unstage", From::Body, {kPaths}, kPathList},
+    {"POST", "/api/git/discard", "git_discard", From::Body, {kPaths}, kPathList},
     {"POST", "/api/git/commit", "git_commit", From::Body, {"message", Field{"amend", Kind::Flag}}},
     {"POST", "/api/git/push", "git_push", From::Body, {}},
     {"POST", "/api/git/pull", "git_pull", From::Body, {}},
@@ -219,10 +222,12 @@ std::variant<CommandCall, Refusal> route(std::string_view method, std::string_vi
   auto take = [&](const Field& field) -> std::optional<Refusal> {
     const std::string key(field.key);
     auto it = source.find(key);
+    if (field.kind == Kind::OptionalText && (it == source.end() || it->is_null())) return std::nullopt;
     if (it == source.end() || it->is_null()) return bad_request("missing field `" + key + "`");
     json& slot = args[std::string(field.as.empty() ? field.key : field.as)];
     switch (field.kind) {
       case Kind::Text:
+      case Kind::OptionalText:
         if (!it->is_string()) return bad_request("field `" + key + "` must be a string");
         slot = *it;
         break;

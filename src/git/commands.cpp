@@ -48,9 +48,13 @@ Handler plain_op(git::GitArgs args) {
 }  // namespace
 
 void register_git_commands(Dispatcher& d) {
-  d.register_command("git_status", string_args(kRoot, git::git_status_impl));
+  d.register_command("git_status", [](const Args& a, const CallContext&) -> json {
+    return git::git_status_impl(text(a, "root"), a.optional<std::string>("folder").value_or(""));
+  });
   d.register_command("git_info", string_args(kRoot, git::git_info_impl));
-  d.register_command("git_graph", string_args(kRoot, git::git_graph_impl));
+  d.register_command("git_graph", [](const Args& a, const CallContext&) -> json {
+    return git::git_graph_impl(text(a, "root"), a.optional<std::string>("start").value_or(""));
+  });
   d.register_command("git_tags", string_args(kRoot, git::git_tags_impl));
   d.register_command("git_commit_detail", string_args(kRootAndHash, git::git_commit_detail_impl));
   d.register_command("git_commit_diff", string_args(kRootAndHash, git::git_commit_diff_impl));
@@ -86,7 +90,8 @@ void register_git_commands(Dispatcher& d) {
   });
 
   d.register_command("git_diff_file", [](const Args& a, const CallContext&) -> json {
-    return git::git_diff_file_impl(text(a, "root"), text(a, "path"), flag(a, "staged"));
+    return git::git_diff_file_impl(text(a, "root"), text(a, "path"), flag(a, "staged"),
+                                   a.optional<std::string>("origPath").value_or(""));
   });
   d.register_command("git_commit_context", string_args(kRoot, git::git_commit_context_impl));
   d.register_command("git_pr_context", string_args(kRoot, git::git_pr_context_impl));

@@ -70,10 +70,19 @@ std::string truncate_text(std::string text, std::size_t cap) {
 }
 
 GitDiff git_diff_file_impl(const std::string& root, const std::string& path, bool staged) {
+  return git_diff_file_impl(root, path, staged, "");
+}
+
+GitDiff git_diff_file_impl(const std::string& root, const std::string& path, bool staged, const std::string& orig_path) {
   check_path(path);
+  if (!orig_path.empty()) check_path(orig_path);
   const std::string dir = top_folder(root);
   GitArgs args;
-  if (staged) {
+  if (!orig_path.empty() && orig_path != path) {
+    args = {"--literal-pathspecs", "diff", "-M", "--no-color"};
+    if (staged) args.push_back("--cached");
+    args.insert(args.end(), {"--", orig_path, path});
+  } else if (staged) {
     args = {"--literal-pathspecs", "diff", "--cached", "--no-color", "--", path};
   } else if (git(dir, {"--literal-pathspecs", "ls-files", "--error-unmatch", "--", path})) {
     args = {"--literal-pathspecs", "diff", "--no-color", "--", path};

@@ -50,6 +50,10 @@ std::string truncate_text(std::string text, std::size_t cap);
 // the refusal, or git's trimmed complaint for a run that ended other than with 0 or 1; OsError
 // when git cannot be started.
 GitDiff git_diff_file_impl(const std::string& root, const std::string& path, bool staged);
+// The same for a rename or copy from `orig_path` (empty for none): both paths are compared with
+// rename detection, so the diff says "rename from … to …" with its similarity and only the lines
+// that changed.
+GitDiff git_diff_file_impl(const std::string& root, const std::string& path, bool staged, const std::string& orig_path);
 GitCommitContext git_commit_context_impl(const std::string& root);
 GitPrContext git_pr_context_impl(const std::string& root);
 // The same with the diffs and the lists of files taking only what lies below the folder `root`

@@ -1,6 +1,7 @@
 #include "git/history.hpp"
 
 #include <charconv>
+#include <set>
 #include <stdexcept>
 
 #include "git/runners.hpp"
@@ -86,7 +87,9 @@ void to_json(json& out, const Commit& c) {
 
 void to_json(json& out, const Branch& b) { out = json{{"name", b.name}, {"remote", b.remote}, {"current", b.current}}; }
 
-void to_json(json& out, const GitGraph& g) { out = json{{"commits", g.commits}, {"branches", g.branches}}; }
+void to_json(json& out, const GitGraph& g) {
+  out = json{{"commits", g.commits}, {"branches", g.branches}, {"head", g.head}, {"start", g.start}};
+}
 
 void to_json(json& out, const GitTag& t) { out = json{{"name", t.name}, {"hash", t.hash}}; }
 
@@ -128,19 +131,85 @@ std::vector<std::string> ref_labels(std::string_view decoration) {
   return labels;
 }
 
-GitGraph git_graph_impl(const std::string& root) {
-  GitGraph graph;
-  if (!git(root, kProbe)) return graph;
-  const std::string log =
-      git(root, {"log", "--all", "--date-order", "-n", "400", "--pretty=format:%H%x1f%P%x1f%D%x1f%an%x1f%ar%x1f%s"})
-          .value_or("");
+namespace {
+
+struct LoggedCommit {
+  Commit commit;
+  std::int64_t time = 0;  // the committer date, which orders the log
+};
+
+std::vector<LoggedCommit> read_log(const std::string& root, GitArgs args) {
+  args.insert(args.begin(), {"log", "--pretty=format:%H%x1f%P%x1f%D%x1f%an%x1f%ar%x1f%ct%x1f%s"});
+  std::vector<LoggedCommit> commits;
+  const std::string log = git(root, args).value_or("");
   for (std::string_view line : split_lines(log)) {
     // The subject is the last field and keeps any separator it holds.
-    auto pieces = splitn(line, kUnit, 6);
-    if (pieces.size() < 6) continue;
-    graph.commits.push_back({std::string(pieces[0]), first7(pieces[0]), words(pieces[1]), ref_labels(pieces[2]),
-                             std::string(pieces[3]), std::string(pieces[4]), std::string(pieces[5])});
+    auto pieces = splitn(line, kUnit, 7);
+    if (pieces.size() < 7) continue;
+    commits.push_back({{std::string(pieces[0]), first7(pieces[0]), words(pieces[1]), ref_labels(pieces[2]),
+                        std::string(pieces[3]), std::string(pieces[4]), std::string(pieces[6])},
+                       read_i64(pieces[5]).value_or(0)});
   }
+  return commits;
+}
+
+std::string commit_of(const std::string& root, const std::string& ref) {
+  if (ref.empty()) return "";
+  return git(root, {"rev-parse", "--verify", "--quiet", "--end-of-options", ref + "^{commit}"}).value_or("");
+}
+
+// Two runs of the log, each newest first, as one: the newer head first, each run's order kept.
+std::vector<LoggedCommit> merge_by_time(std::vector<LoggedCommit> a, std::vector<LoggedCommit> b) {
+  std::vector<LoggedCommit> out;
+  out.reserve(a.size() + b.size());
+  std::size_t i = 0, j = 0;
+  while (i < a.size() || j < b.size()) {
+    if (j == b.size() || (i < a.size() && a[i].time >= b[j].time)) out.push_back(std::move(a[i++]));
+    else out.push_back(std::move(b[j++]));
+  }
+  return out;
+}
+
+}  // namespace
+
+GitGraph git_graph_impl(const std::string& root) { return git_graph_impl(root, ""); }
+
+GitGraph git_graph_impl(const std::string& root, const std::string& start) {
+  GitGraph graph;
+  if (!git(root, kProbe)) return graph;
+  graph.head = commit_of(root, "HEAD");
+  graph.start = commit_of(root, start);
+
+  GitArgs window_args = {"--all", "--date-order", "-n", "400"};
+  std::optional<std::int64_t> until;
+  if (!graph.start.empty()) {
+    // The window of every ref at the start commit's time: it is the window's first row (or one
+    // of the rows of that very second).
+    until = read_i64(git(root, {"log", "-1", "--format=%ct", graph.start}).value_or(""));
+    if (until) window_args.push_back("--until=@" + std::to_string(*until));
+  }
+  std::vector<LoggedCommit> window = read_log(root, window_args);
+  std::set<std::string, std::less<>> shown;
+  for (const LoggedCommit& c : window) shown.insert(c.commit.hash);
+
+  // HEAD's and the start's first-parent lines down to where they meet the window. The log of
+  // every ref lists each of these commits after the window's (they are older than all of it),
+  // except a line of HEAD newer than a start's window, which comes before it.
+  std::vector<LoggedCommit> newer, older_head, older_start;
+  for (const std::string* anchor : {&graph.head, &graph.start}) {
+    if (anchor->empty() || shown.contains(*anchor)) continue;
+    for (LoggedCommit& c : read_log(root, {"--first-parent", "-n", "400", *anchor})) {
+      if (!shown.insert(c.commit.hash).second) break;
+      if (until && c.time > *until) newer.push_back(std::move(c));
+      else (anchor == &graph.head ? older_head : older_start).push_back(std::move(c));
+    }
+  }
+  std::vector<LoggedCommit> all = std::move(newer);
+  for (LoggedCommit& c : window) all.push_back(std::move(c));
+  for (LoggedCommit& c : merge_by_time(std::move(older_head), std::move(older_start))) all.push_back(std::move(c));
+  graph.commits.reserve(all.size());
+  for (LoggedCommit& c : all) graph.commits.push_back(std::move(c.commit));
+
   graph.branches = local_branches(root);
   for (Branch& branch : remote_branches(root)) graph.branches.push_back(std::move(branch));
   return graph;
@@ -242,7 +311,8 @@ GitCommitDetail git_commit_detail_impl(const std::string& root, const std::strin
 
 std::string git_commit_diff_impl(const std::string& root, const std::string& hash) {
   check_hash(hash);
-  return output_or_complaint(root, {"show", "--no-color", "--stat", "--patch", hash, "--"});
+  // A merge is shown against its first parent, as its detail lists its files.
+  return output_or_complaint(root, {"show", "--no-color", "--stat", "--patch", "--diff-merges=first-parent", hash, "--"});
 }
 
 }  // namespace orvane::git

@@ -33,8 +33,13 @@ struct Branch {
 };
 
 struct GitGraph {
-  std::vector<Commit> commits;    // newest first, at most 400
+  // The 400 newest of every ref in date order (or, from a start commit, the 400 that are not
+  // newer than it), then the checked-out commit's first-parent line up to where it meets them
+  // (at most 400 more), so that HEAD always has its row.
+  std::vector<Commit> commits;
   std::vector<Branch> branches;   // local, then remote-tracking
+  std::string head;               // HEAD's commit; empty before the first commit
+  std::string start;              // the start ref's commit; empty without one (or when it names none)
 };
 
 struct GitTag {
@@ -74,6 +79,10 @@ void to_json(nlohmann::json& out, const GitCommitFileChange& file);
 void to_json(nlohmann::json& out, const GitCommitDetail& detail);
 
 GitGraph git_graph_impl(const std::string& root);
+// The graph whose window begins at the commit `start` names (a branch, a tag or a hash), with
+// that commit's own first-parent line as for HEAD; the plain graph when `start` is empty or names
+// no commit.
+GitGraph git_graph_impl(const std::string& root, const std::string& start);
 std::vector<GitTag> git_tags_impl(const std::string& root);
 // Throw std::runtime_error with the message the command answers.
 GitCommitDetail git_commit_detail_impl(const std::string& root, const std::string& hash);

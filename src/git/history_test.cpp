@@ -192,7 +192,8 @@ TEST_F(GitHistoryTest, HashIsCheckedBeforeGitRuns) {
 
 TEST_F(GitHistoryTest, OutsideARepository) {
   testing_support::TempDir plain;
-  EXPECT_EQ(call("git_graph", plain.path()), (json{{"commits", json::array()}, {"branches", json::array()}}));
+  EXPECT_EQ(call("git_graph", plain.path()),
+            (json{{"commits", json::array()}, {"branches", json::array()}, {"head", ""}, {"start", ""}}));
   EXPECT_EQ(call("git_tags", plain.path()), json::array());
   const std::string error = commands.error("git_commit_detail", {{"root", plain.path()}, {"hash", "abcd"}});
   EXPECT_TRUE(error.starts_with("fatal: not a git repository")) << error;

@@ -159,16 +159,32 @@ ProcessOutput git_output(const std::string& root, const GitArgs& args) {
   return run_process(read_command_line(root, args), read_options(root, args));
 }
 
-GitOpResult git_op(const std::string& root, const GitArgs& args) {
+namespace {
+
+const ProcessOptions& op_options() {
   static const ProcessOptions options = [] {
     ProcessOptions o;
     o.env = {{"GIT_TERMINAL_PROMPT", "0"}, {"GIT_EDITOR", "true"}, {"GIT_SSH_COMMAND", "ssh -oBatchMode=yes"}};
     return o;
   }();
+  return options;
+}
+
+GitOpResult run_op(const std::string& root, const GitArgs& args, const ProcessOptions& options) {
   std::vector<std::string> argv = {"git", "-C", root};
   argv.insert(argv.end(), args.begin(), args.end());
   ProcessOutput run = run_process(argv, options);
   return {run.success(), join_output(run.out, run.err)};
+}
+
+}  // namespace
+
+GitOpResult git_op(const std::string& root, const GitArgs& args) { return run_op(root, args, op_options()); }
+
+GitOpResult git_op(const std::string& root, const GitArgs& args, std::string input) {
+  ProcessOptions options = op_options();
+  options.input = std::move(input);
+  return run_op(root, args, options);
 }
 
 std::string top_folder(const std::string& root) {

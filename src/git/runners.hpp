@@ -56,6 +56,8 @@ ProcessOutput git_output(const std::string& root, const GitArgs& args);
 // A changing run, with GIT_TERMINAL_PROMPT=0, GIT_EDITOR=true and GIT_SSH_COMMAND="ssh
 // -oBatchMode=yes": `ok` when git exited with code 0. Throws OsError when git cannot be started.
 GitOpResult git_op(const std::string& root, const GitArgs& args);
+// The same with `input` as git's standard input (a path list read with "--pathspec-from-file=-").
+GitOpResult git_op(const std::string& root, const GitArgs& args, std::string input);
 
 // The folder that the status's paths are relative to: the top folder of the working tree that
 // holds `root`, as git's raw bytes; `root` itself outside one. Throws OsError when git cannot be

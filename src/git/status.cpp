@@ -31,7 +31,8 @@ const GitArgs kProbe = {"rev-parse", "--is-inside-work-tree"};
 }  // namespace
 
 void to_json(nlohmann::json& out, const GitFileStatus& file) {
-  out = nlohmann::json{{"path", file.path}, {"origPath", file.origPath}, {"index", file.index}, {"worktree", file.worktree}};
+  out = nlohmann::json{{"path", file.path}, {"origPath", file.origPath}, {"index", file.index}, {"worktree", file.worktree},
+                       {"submodule", file.submodule}};
 }
 
 void to_json(nlohmann::json& out, const GitStatus& status) {
@@ -46,8 +47,9 @@ void to_json(nlohmann::json& out, const GitInfo& info) {
                        {"remote", info.remote}};
 }
 
-void push_changed(GitStatus& status, std::string_view xy, std::string_view path, std::string_view orig_path) {
-  GitFileStatus file{std::string(path), std::string(orig_path), letter(xy, 0), letter(xy, 1)};
+void push_changed(GitStatus& status, std::string_view xy, std::string_view path, std::string_view orig_path,
+                  std::string_view submodule) {
+  GitFileStatus file{std::string(path), std::string(orig_path), letter(xy, 0), letter(xy, 1), std::string(submodule)};
   if (file.index != "?" && file.index != " ") status.staged.push_back(file);
   if (file.worktree != " ") status.unstaged.push_back(std::move(file));
 }
@@ -82,20 +84,21 @@ void parse_status_v2(std::string_view text, GitStatus& status) {
     switch (record[0]) {
       case '1': {
         auto pieces = splitn(record, ' ', 9);
-        if (pieces.size() == 9) push_changed(status, pieces[1], pieces[8], "");
+        if (pieces.size() == 9) push_changed(status, pieces[1], pieces[8], "", pieces[2]);
         break;
       }
       case '2': {
         // The source path is the next field of the text, taken even when the record is malformed.
         const std::string_view source = records.next().value_or("");
         auto pieces = splitn(record, ' ', 10);
-        if (pieces.size() == 10) push_changed(status, pieces[1], pieces[9], source);
+        if (pieces.size() == 10) push_changed(status, pieces[1], pieces[9], source, pieces[2]);
         break;
       }
       case 'u': {
         auto pieces = splitn(record, ' ', 11);
         if (pieces.size() == 11) {
-          status.conflicted.push_back({std::string(pieces[10]), "", letter(pieces[1], 0), letter(pieces[1], 1)});
+          status.conflicted.push_back(
+              {std::string(pieces[10]), "", letter(pieces[1], 0), letter(pieces[1], 1), std::string(pieces[2])});
         }
         break;
       }
@@ -108,11 +111,21 @@ void parse_status_v2(std::string_view text, GitStatus& status) {
   }
 }
 
-GitStatus git_status_impl(const std::string& root) {
+GitStatus git_status_impl(const std::string& root) { return git_status_impl(root, ""); }
+
+GitStatus git_status_impl(const std::string& root, const std::string& folder) {
   GitStatus status;
   if (!git(root, kProbe)) return status;
   status.isRepo = true;
-  parse_status_v2(git(root, {"status", "--porcelain=v2", "--branch", "-z"}).value_or(""), status);
+  GitArgs args = {"status", "--porcelain=v2", "--branch", "-z"};
+  std::string dir = root;
+  if (!folder.empty()) {
+    // The folder is a path of the listing, so relative to the top folder, and one path.
+    dir = top_folder(root);
+    args.insert(args.begin(), "--literal-pathspecs");
+    args.insert(args.end(), {"--untracked-files=all", "--", folder});
+  }
+  parse_status_v2(git(dir, args).value_or(""), status);
   return status;
 }
 

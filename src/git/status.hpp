@@ -17,6 +17,10 @@ struct GitFileStatus {
   std::string origPath;  // the source of a rename or copy; empty otherwise
   std::string index;     // one letter; " " unchanged, "?" untracked
   std::string worktree;  // the same for the work tree
+  // git's submodule field: "N..." for a plain path; for a submodule "S" and three letters, "C"
+  // (its commit changed), "M" (tracked changes inside it), "U" (untracked files inside it), each
+  // "." when not.
+  std::string submodule = "N...";
   bool operator==(const GitFileStatus&) const = default;
 };
 
@@ -46,11 +50,16 @@ void to_json(nlohmann::json& out, const GitStatus& status);
 void to_json(nlohmann::json& out, const GitInfo& info);
 
 GitStatus git_status_impl(const std::string& root);
+// The status of the paths below `folder` (relative to the top folder) with every untracked file
+// listed one by one, where the whole status names an untracked folder as one entry; the whole
+// status when `folder` is empty.
+GitStatus git_status_impl(const std::string& root, const std::string& folder);
 GitInfo git_info_impl(const std::string& root);
 
 // Files an ordinary or rename entry with its two-letter code: into `staged` when the index
 // letter is neither "?" nor blank, into `unstaged` when the work-tree letter is not blank.
-void push_changed(GitStatus& status, std::string_view xy, std::string_view path, std::string_view orig_path);
+void push_changed(GitStatus& status, std::string_view xy, std::string_view path, std::string_view orig_path,
+                  std::string_view submodule = "N...");
 
 // The number written right after the first `key` in `line` ("## main...origin/main [ahead 2,
 // behind 5]" with "ahead " gives 2); 0 when there is no key, no digits or the number does not

@@ -15,8 +15,9 @@ using nlohmann::json;
 using testing::Repo;
 using testing_support::CommandDispatcher;
 
+// A plain path's record: git's submodule field is "N...".
 json file(std::string path, std::string orig, std::string index, std::string worktree) {
-  return json{{"path", path}, {"origPath", orig}, {"index", index}, {"worktree", worktree}};
+  return json{{"path", path}, {"origPath", orig}, {"index", index}, {"worktree", worktree}, {"submodule", "N..."}};
 }
 
 const json kNoRepoStatus = {{"isRepo", false},         {"branch", ""},          {"ahead", 0},

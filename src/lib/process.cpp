@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -130,7 +131,21 @@ ProcessOutput run_process(const std::vector<std::string>& argv, const ProcessOpt
 
   SpawnSetup setup;
   auto* actions = &setup.actions_;
-  check(::posix_spawn_file_actions_addopen(actions, 0, "/dev/null", O_RDONLY, 0));
+  Fd input;
+  if (options.input) {
+    input.fd = ::memfd_create("orvane-input", MFD_CLOEXEC);
+    if (input.fd < 0) throw OsError(errno);
+    for (std::size_t at = 0; at < options.input->size();) {
+      const ssize_t n = ::write(input.fd, options.input->data() + at, options.input->size() - at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw OsError(errno);
+      at += static_cast<std::size_t>(n);
+    }
+    if (::lseek(input.fd, 0, SEEK_SET) < 0) throw OsError(errno);
+    check(::posix_spawn_file_actions_adddup2(actions, input.fd, 0));
+  } else {
+    check(::posix_spawn_file_actions_addopen(actions, 0, "/dev/null", O_RDONLY, 0));
+  }
   check(::posix_spawn_file_actions_adddup2(actions, out.write.fd, 1));
   check(::posix_spawn_file_actions_adddup2(actions, err.write.fd, 2));
   // Whatever this process holds open without close-on-exec stays out of the child.
@@ -155,6 +170,7 @@ ProcessOutput run_process(const std::vector<std::string>& argv, const ProcessOpt
   check(::posix_spawn(&pid, program.c_str(), actions, &setup.attr_, args.data(), envp.data()));
   out.write.reset();
   err.write.reset();
+  input.reset();
 
   ProcessOutput result;
   const auto deadline = options.time_limit ? std::optional(Clock::now() + *options.time_limit) : std::nullopt;

@@ -2,7 +2,8 @@
 // collected whole. Every command that runs a program to its end uses this one runner (git, the
 // pull-request tools, the login-shell capture, helper programs).
 //
-// The child gets /dev/null as its standard input, pipes as its standard output and error, no
+// The child gets /dev/null as its standard input (or the given input, read from an anonymous
+// file), pipes as its standard output and error, no
 // other descriptor of this process (it closes all from 3 up before the program starts), default
 // signal dispositions with nothing blocked, and a process group of its own, so that a time limit
 // ends the child together with whatever it started. Safe to call from any number of threads.
@@ -26,6 +27,9 @@ struct ProcessOptions {
   // When the child is still running after this long, its process group is killed (SIGKILL) and
   // the run ends with what it had written.
   std::optional<std::chrono::milliseconds> time_limit;
+  // The child's standard input, whole: written to an anonymous file first, so that a child that
+  // reads it late, or never, cannot stall this side.
+  std::optional<std::string> input;
 };
 
 struct ProcessOutput {
@@ -49,7 +53,7 @@ std::string find_program(const std::string& name, std::string_view path);
 // Runs `argv` (argv[0] the program: a path, or a bare name looked for on PATH) to its end. Throws
 // OsError when the child cannot be started, its text "<description> (os error N)": "No such file
 // or directory (os error 2)" for a program that is not found, "Invalid argument (os error 22)"
-// for an empty list or an argument or variable holding a NUL byte.
+// for an empty list or an argument or variable holding a NUL byte (the input may hold any bytes).
 ProcessOutput run_process(const std::vector<std::string>& argv, const ProcessOptions& options = {});
 
 }  // namespace orvane

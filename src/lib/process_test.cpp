@@ -53,6 +53,18 @@ TEST(Process, InputIsEmptyAndOnlyTheThreeStandardDescriptorsReachTheChild) {
   EXPECT_EQ(run.out, "0\n1\n2\n");
 }
 
+TEST(Process, GivenInputReachesTheChildWholeAndAChildThatNeverReadsItDoesNotStall) {
+  std::string input(3 << 20, 'x');  // larger than a pipe holds
+  input[7] = '\0';
+  ProcessOptions options;
+  options.input = input;
+  ProcessOutput echoed = run_process({"cat"}, options);
+  EXPECT_TRUE(echoed.success());
+  EXPECT_EQ(echoed.out, input);
+  ProcessOutput ignored = run_process({"true"}, options);
+  EXPECT_TRUE(ignored.success());
+}
+
 TEST(Process, WorkingFolderAndEnvironmentChanges) {
   testing_support::TempDir dir;
   ::setenv("ORVANE_PROCESS_TEST_GONE", "here", 1);

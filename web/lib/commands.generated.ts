@@ -592,6 +592,7 @@ export interface CommandArgs {
     root: string;
     path: string;
     staged: boolean;
+    origPath?: string | null;
   };
   git_discard: {
     root: string;
@@ -602,6 +603,7 @@ export interface CommandArgs {
   };
   git_graph: {
     root: string;
+    start?: string | null;
   };
   git_info: {
     root: string;
@@ -661,6 +663,7 @@ export interface CommandArgs {
   };
   git_status: {
     root: string;
+    folder?: string | null;
   };
   git_tags: {
     root: string;

@@ -1,6 +1,6 @@
 import { useMemo, useState } from "react";
 
-import type { GitFileStatus, GitStatus } from "@/lib/git";
+import { changePaths, conflictLetters, type GitFileStatus, type GitStatus } from "@/lib/git";
 import { useI18n } from "@/lib/i18n";
 
 import { FileSection } from "./FileSection";
@@ -8,19 +8,28 @@ import type { FileAction } from "./FileRows";
 import type { RunOptions } from "./useChangeRunner";
 
 interface Props {
+  /** The working folder. */
+  root: string;
   status: GitStatus;
   tree: boolean;
   run: (name: "stage" | "unstage" | "discard", paths: string[], options: RunOptions) => void;
-  openDiff: (path: string, staged: boolean) => void;
+  openDiff: (path: string, staged: boolean, origPath?: string) => void;
 }
 
-const conflictLetter = () => "U";
+const CONFLICT_KINDS = new Set(["UU", "AA", "DU", "UD", "AU", "UA", "DD"]);
 const indexLetter = (f: GitFileStatus) => f.index;
 const worktreeLetter = (f: GitFileStatus) => f.worktree;
 
 /** Conflicts, staged files and changes with their actions, and the confirmation before a discard. */
-export function ChangeLists({ status, tree, run, openDiff }: Props) {
+export function ChangeLists({ root, status, tree, run, openDiff }: Props) {
   const { t } = useI18n();
+  const conflictTitle = useMemo(
+    () => (f: GitFileStatus) => {
+      const kind = conflictLetters(f);
+      return CONFLICT_KINDS.has(kind) ? t(`git.conflict.${kind}`) : undefined;
+    },
+    [t],
+  );
   const [discarding, setDiscarding] = useState<{ label: string; paths: string[] } | null>(null);
   const stageOp = { label: t("git.stage") };
   const actions = useMemo(() => {
@@ -32,7 +41,8 @@ export function ChangeLists({ status, tree, run, openDiff }: Props) {
     const unstage: FileAction = {
       text: t("git.unstage"),
       label: (path) => t("git.unstage.file", { path }),
-      run: (f) => run("unstage", [f.path], { label: t("git.unstage") }),
+      // a rename goes back whole: its new path and its source
+      run: (f) => run("unstage", changePaths(f), { label: t("git.unstage") }),
     };
     const discard: FileAction = {
       text: t("git.discard.changes"),
@@ -44,15 +54,17 @@ export function ChangeLists({ status, tree, run, openDiff }: Props) {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [t, run]);
   const openWorking = useMemo(() => (f: GitFileStatus) => openDiff(f.path, false), [openDiff]);
-  const openStaged = useMemo(() => (f: GitFileStatus) => openDiff(f.path, true), [openDiff]);
+  const openStaged = useMemo(() => (f: GitFileStatus) => openDiff(f.path, true, f.origPath || undefined), [openDiff]);
   const changed = status.unstaged;
   return (
     <>
       {status.conflicted.length > 0 && (
         <FileSection
+          root={root}
           title={t("git.section.conflicts")}
           files={status.conflicted}
-          letter={conflictLetter}
+          letter={conflictLetters}
+          letterTitle={conflictTitle}
           tree={tree}
           actions={actions.conflicts}
           warning
@@ -60,6 +72,7 @@ export function ChangeLists({ status, tree, run, openDiff }: Props) {
         />
       )}
       <FileSection
+        root={root}
         title={t("git.section.staged")}
         files={status.staged}
         letter={indexLetter}
@@ -74,7 +87,7 @@ export function ChangeLists({ status, tree, run, openDiff }: Props) {
             onClick={() =>
               run(
                 "unstage",
-                status.staged.map((f) => f.path),
+                status.staged.flatMap(changePaths),
                 { label: t("git.unstageAll") },
               )
             }
@@ -84,6 +97,7 @@ export function ChangeLists({ status, tree, run, openDiff }: Props) {
         }
       />
       <FileSection
+        root={root}
         title={t("git.section.changes")}
         files={changed}
         letter={worktreeLetter}

@@ -1,6 +1,8 @@
 "use client";
 
-import { useGitCommitDiff, useGitDiff, useGitDiffMode } from "@/lib/git";
+import { useState } from "react";
+
+import { isLargeDiff, useGitCommitDiff, useGitDiff, useGitDiffMode } from "@/lib/git";
 import { useI18n } from "@/lib/i18n";
 import { IconButton } from "@/components/shared";
 
@@ -8,7 +10,8 @@ import { SplitDiff } from "./SplitDiff";
 import { UnifiedDiff } from "./UnifiedDiff";
 import "./git.css";
 
-export type DiffTarget = { kind: "file"; path: string; staged: boolean } | { kind: "commit"; hash: string; subject: string };
+/** A file's diff (a rename's with its source, `origPath`) or a commit's. */
+export type DiffTarget = { kind: "file"; path: string; staged: boolean; origPath?: string } | { kind: "commit"; hash: string; subject: string };
 
 export interface DiffPaneProps {
   root: string;
@@ -22,11 +25,19 @@ export interface DiffPaneProps {
 export function DiffPane({ root, target, onClose, className, showClose = true }: DiffPaneProps) {
   const { t } = useI18n();
   const { mode, toggle } = useGitDiffMode();
-  const file = useGitDiff(root, target.kind === "file" ? target.path : "", target.kind === "file" && target.staged);
+  const file = useGitDiff(
+    root,
+    target.kind === "file" ? target.path : "",
+    target.kind === "file" && target.staged,
+    target.kind === "file" ? (target.origPath ?? "") : "",
+  );
   const commit = useGitCommitDiff(root, target.kind === "commit" ? target.hash : "");
   const loading = target.kind === "file" ? file.isLoading : commit.isLoading;
   const text = target.kind === "file" ? file.data?.diff : commit.data;
   const binary = target.kind === "file" && file.data?.binary === true;
+  // A diff of several megabytes is drawn only once asked for (then only its rows in view).
+  const [shownAnyway, setShownAnyway] = useState<string | null>(null);
+  const held = text != null && isLargeDiff(text) && shownAnyway !== text;
   return (
     <div className={`orv-git__diff${className ? ` ${className}` : ""}`}>
       <div className="orv-git__diff-head">
@@ -49,6 +60,13 @@ export function DiffPane({ root, target, onClose, className, showClose = true }:
           <div className="orv-git__muted">{t("git.diff.binary")}</div>
         ) : !text || text.trim() === "" ? (
           <div className="orv-git__muted">{t("git.diff.noChanges")}</div>
+        ) : held ? (
+          <div className="orv-git__large">
+            <span>{t("git.diff.large", { size: (text.length / (1024 * 1024)).toFixed(1) })}</span>
+            <button type="button" className="orv-git__primary" onClick={() => setShownAnyway(text)}>
+              {t("git.diff.showAnyway")}
+            </button>
+          </div>
         ) : mode === "split" ? (
           <SplitDiff diff={text} />
         ) : (

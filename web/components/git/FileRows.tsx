@@ -1,7 +1,11 @@
+import { useQueries } from "@tanstack/react-query";
 import { memo, useMemo, useState } from "react";
 
 import type { GitFileStatus } from "@/lib/git";
-import { badgeOf, fileTitle, splitPath, treeIndent, treeRows } from "@/lib/git";
+import { badgeOf, fileTitle, gitQueries, isFolderEntry, isSubmodule, splitPath, treeIndent, treeRows } from "@/lib/git";
+import { useI18n } from "@/lib/i18n";
+
+import { useWindowedRows } from "./useWindowedRows";
 
 export interface FileAction {
   /** The button's text. */
@@ -12,29 +16,68 @@ export interface FileAction {
 }
 
 interface Props {
+  /** The working folder: an untracked folder's files are asked of it when the folder is opened. */
+  root: string;
   files: readonly GitFileStatus[];
   letter: (file: GitFileStatus) => string;
+  /** A letter's title (a conflict's kind). */
+  letterTitle?: (file: GitFileStatus) => string | undefined;
   tree: boolean;
   actions: readonly FileAction[];
   onOpen: (file: GitFileStatus) => void;
 }
+
+/** The height of every row, so that only the rows in view need drawing. */
+export const FILE_ROW_HEIGHT = 24;
+
+type Row =
+  | { kind: "folder"; key: string; name: string; indent: number; collapsed: boolean }
+  | { kind: "file"; key: string; file: GitFileStatus; name?: string; indent?: number; opened?: boolean };
 
 interface RowProps {
   file: GitFileStatus;
   letter: string;
-  tree: boolean;
+  letterTitle?: string;
+  name?: string;
   indent?: number;
+  /** For an untracked folder: whether its files are shown. */
+  opened?: boolean;
+  onToggle?: (path: string) => void;
   actions: readonly FileAction[];
   onOpen: (file: GitFileStatus) => void;
 }
 
-const FileRow = memo(function FileRow({ file, letter, tree, indent, actions, onOpen }: RowProps) {
+const FileRow = memo(function FileRow({ file, letter, letterTitle, name: shownName, indent, opened, onToggle, actions, onOpen }: RowProps) {
+  const { t } = useI18n();
   const { dir, name } = splitPath(file.path);
+  const folder = onToggle != null;
+  const submodule = isSubmodule(file);
   return (
-    <div className="orv-git__file" title={fileTitle(file)} style={indent != null ? { paddingLeft: indent } : undefined} onClick={() => onOpen(file)}>
-      <span className={`orv-git__badge orv-git__badge--${badgeOf(letter)}`}>{letter}</span>
-      {!tree && dir && <span className="orv-git__dir">{dir}</span>}
-      <span className="orv-git__name">{name}</span>
+    <div
+      className={`orv-git__file${folder ? " orv-git__file--folder" : ""}`}
+      title={submodule ? t("git.submodule.title", { path: file.path }) : fileTitle(file)}
+      style={indent != null ? { paddingLeft: indent } : undefined}
+      aria-expanded={folder ? opened === true : undefined}
+      onClick={() => (folder ? onToggle(file.path) : onOpen(file))}
+    >
+      <span className={`orv-git__badge orv-git__badge--${badgeOf(letter)}`} title={letterTitle}>
+        {letter}
+      </span>
+      {folder && (
+        <button
+          type="button"
+          className={`orv-git__disclose${opened ? "" : " orv-git__disclose--closed"}`}
+          aria-label={t(opened ? "git.folder.hide" : "git.folder.show", { path: file.path })}
+          title={t(opened ? "git.folder.hide" : "git.folder.show", { path: file.path })}
+          onClick={(e) => {
+            e.stopPropagation();
+            onToggle(file.path);
+          }}
+        />
+      )}
+      {shownName == null && dir && <span className="orv-git__dir">{dir}</span>}
+      <span className="orv-git__name">{shownName ?? name}</span>
+      {submodule && <span className="orv-git__tag orv-git__tag--submodule">{t("git.submodule")}</span>}
       <span className="orv-git__actions">
         {actions.map((a) => {
           const label = a.label(file.path);
@@ -59,32 +102,81 @@ const FileRow = memo(function FileRow({ file, letter, tree, indent, actions, onO
   );
 });
 
-/** The files of one section, as a list or as a folder tree whose folder rows fold. */
-export function FileRows({ files, letter, tree, actions, onOpen }: Props) {
+/**
+ * The files of one section, as a list or as a folder tree whose folder rows fold. An untracked
+ * folder (one entry, as git lists it) opens to the files below it, asked of git when opened.
+ * Only the rows in view are drawn.
+ */
+export function FileRows({ root, files, letter, letterTitle, tree, actions, onOpen }: Props) {
   const [collapsed, setCollapsed] = useState<ReadonlySet<string>>(new Set());
-  const rows = useMemo(() => (tree ? treeRows(files, collapsed) : null), [files, tree, collapsed]);
-  if (!rows) return files.map((f) => <FileRow key={f.path} file={f} letter={letter(f)} tree={false} actions={actions} onOpen={onOpen} />);
-  const toggle = (key: string) =>
-    setCollapsed((prev) => {
+  const [opened, setOpened] = useState<ReadonlySet<string>>(new Set());
+  const openFolders = useMemo(() => files.filter((f) => isFolderEntry(f.path) && opened.has(f.path)).map((f) => f.path), [files, opened]);
+  const inside = useQueries({ queries: openFolders.map((folder) => gitQueries.folderStatus(root, folder)) });
+  const insideOf = new Map(openFolders.map((folder, i) => [folder, inside[i]?.data?.unstaged.filter((f) => f.path !== folder)]));
+  const insideKey = openFolders.map((folder, i) => `${folder}:${inside[i]?.dataUpdatedAt ?? 0}`).join("|");
+
+  const rows = useMemo(() => {
+    const out: Row[] = [];
+    const add = (file: GitFileStatus, name: string | undefined, indent: number | undefined) => {
+      const folder = isFolderEntry(file.path);
+      out.push({ kind: "file", key: file.path, file, name, indent, opened: folder ? opened.has(file.path) : undefined });
+      if (!folder || !opened.has(file.path)) return;
+      const deeper = (indent ?? 6) + 13;
+      for (const f of insideOf.get(file.path) ?? []) out.push({ kind: "file", key: `${file.path}\0${f.path}`, file: f, name: f.path.slice(file.path.length), indent: deeper });
+    };
+    if (!tree) for (const f of files) add(f, undefined, undefined);
+    else
+      for (const row of treeRows(files, collapsed)) {
+        if (row.kind === "folder") out.push({ kind: "folder", key: `d:${row.key}`, name: row.name, indent: treeIndent(row.level), collapsed: row.collapsed });
+        else add(row.file, row.name, treeIndent(row.level));
+      }
+    return out;
+    // the folders' answers are read through insideKey
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [files, tree, collapsed, opened, insideKey]);
+
+  const toggleIn = (set: typeof setCollapsed) => (key: string) =>
+    set((prev) => {
       const next = new Set(prev);
       if (!next.delete(key)) next.add(key);
       return next;
     });
-  return rows.map((row) =>
-    row.kind === "folder" ? (
-      <button
-        key={`d:${row.key}`}
-        type="button"
-        className={`orv-git__folder${row.collapsed ? " orv-git__folder--collapsed" : ""}`}
-        style={{ paddingLeft: treeIndent(row.level) }}
-        aria-expanded={!row.collapsed}
-        title={row.key}
-        onClick={() => toggle(row.key)}
-      >
-        {row.name}
-      </button>
-    ) : (
-      <FileRow key={row.key} file={row.file} letter={letter(row.file)} tree indent={treeIndent(row.level)} actions={actions} onOpen={onOpen} />
-    ),
+  const toggleFolder = useMemo(() => toggleIn(setCollapsed), []);
+  const toggleOpened = useMemo(() => toggleIn(setOpened), []);
+
+  const { ref, first, last } = useWindowedRows(rows.length, FILE_ROW_HEIGHT);
+  return (
+    <div className="orv-git__rows" ref={ref} style={{ height: rows.length * FILE_ROW_HEIGHT }}>
+      <div className="orv-git__rows-window" style={{ transform: `translateY(${first * FILE_ROW_HEIGHT}px)` }}>
+        {rows.slice(first, last).map((row) =>
+          row.kind === "folder" ? (
+            <button
+              key={row.key}
+              type="button"
+              className={`orv-git__folder${row.collapsed ? " orv-git__folder--collapsed" : ""}`}
+              style={{ paddingLeft: row.indent }}
+              aria-expanded={!row.collapsed}
+              title={row.key.slice(2)}
+              onClick={() => toggleFolder(row.key.slice(2))}
+            >
+              {row.name}
+            </button>
+          ) : (
+            <FileRow
+              key={row.key}
+              file={row.file}
+              letter={letter(row.file)}
+              letterTitle={letterTitle?.(row.file)}
+              name={row.name}
+              indent={row.indent}
+              opened={row.opened}
+              onToggle={row.opened != null ? toggleOpened : undefined}
+              actions={actions}
+              onOpen={onOpen}
+            />
+          ),
+        )}
+      </div>
+    </div>
   );
 }

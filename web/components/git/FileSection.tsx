@@ -5,9 +5,11 @@ import type { GitFileStatus } from "@/lib/git";
 import { FileRows, type FileAction } from "./FileRows";
 
 interface Props {
+  root: string;
   title: string;
   files: readonly GitFileStatus[];
   letter: (file: GitFileStatus) => string;
+  letterTitle?: (file: GitFileStatus) => string | undefined;
   tree: boolean;
   actions: readonly FileAction[];
   /** The head's own actions (shown when the list is not empty). */
@@ -18,7 +20,7 @@ interface Props {
 }
 
 /** One section of changed files: head with its count and actions, the rows, or the empty text. */
-export function FileSection({ title, files, letter, tree, actions, head, empty, warning, onOpen }: Props) {
+export function FileSection({ root, title, files, letter, letterTitle, tree, actions, head, empty, warning, onOpen }: Props) {
   return (
     <section className={`orv-git__section${warning ? " orv-git__section--warning" : ""}`} aria-label={title}>
       <div className="orv-git__section-head">
@@ -31,7 +33,7 @@ export function FileSection({ title, files, letter, tree, actions, head, empty, 
         {files.length === 0 && empty ? (
           <div className="orv-git__muted">{empty}</div>
         ) : (
-          <FileRows files={files} letter={letter} tree={tree} actions={actions} onOpen={onOpen} />
+          <FileRows root={root} files={files} letter={letter} letterTitle={letterTitle} tree={tree} actions={actions} onOpen={onOpen} />
         )}
       </div>
     </section>

@@ -124,3 +124,83 @@ it("asks before discarding all changes, naming how many files", async () => {
   await act(async () => void confirm.click());
   expect(shell.calls.find((c) => c.cmd === "git_discard")?.args).toEqual({ root: ROOT, paths: ["a.md", "b.md", "new.md"] });
 });
+
+describe("the change lists against what git lists", () => {
+  const rows = () => [...host.querySelectorAll(".orv-git__file")];
+  const named = (name: string) => rows().find((r) => r.querySelector(".orv-git__name")?.textContent === name) as HTMLElement | undefined;
+
+  it("unstages a staged rename by both its paths, one by one and all at once", async () => {
+    status = { ...status, staged: [{ path: "docs/new.md", origPath: "docs/old.md", index: "R", worktree: " " }, file("a.md", "M", " ")] };
+    await mount();
+    await act(async () => void host.querySelector<HTMLButtonElement>('[aria-label="Unstage: docs/new.md"]')!.click());
+    await act(async () => void button("Unstage all").click());
+    expect(shell.calls.filter((c) => c.cmd === "git_unstage").map((c) => c.args)).toEqual([
+      { root: ROOT, paths: ["docs/new.md", "docs/old.md"] },
+      { root: ROOT, paths: ["docs/new.md", "docs/old.md", "a.md"] },
+    ]);
+  });
+
+  it("names an untracked folder by itself and opens it to its files on demand", async () => {
+    status = { ...status, staged: [], unstaged: [file("web/new folder/", "?", "?")] };
+    const inside = [file("web/new folder/a.md", "?", "?"), file("web/new folder/deep/b.md", "?", "?")];
+    shell.uninstall();
+    shell = installFakeShell(async (cmd, args) => {
+      if (cmd === "git_status") return (args as { folder?: string }).folder ? { ...status, unstaged: inside } : status;
+      if (cmd === "git_worktree_list") return [];
+      if (cmd === "git_pr_count") return { provider: null, count: null };
+      return { ok: true, output: "" };
+    });
+    localStorage.setItem("orvane:git-file-tree", "0");
+    await mount();
+    const folder = named("new folder/")!;
+    expect(folder.querySelector(".orv-git__dir")?.textContent).toBe("web/");
+    expect(shell.calls.some((c) => c.cmd === "git_status" && "folder" in (c.args as object))).toBe(false);
+    await act(async () => void folder.click());
+    await act(async () => new Promise((r) => setTimeout(r, 0)));
+    expect(shell.calls.find((c) => c.cmd === "git_status" && "folder" in (c.args as object))?.args).toEqual({ root: ROOT, folder: "web/new folder/" });
+    expect(rows().map((r) => r.querySelector(".orv-git__name")?.textContent)).toEqual(["new folder/", "a.md", "deep/b.md"]);
+    // a file inside opens its own diff
+    await act(async () => void named("a.md")!.click());
+    await act(async () => new Promise((r) => setTimeout(r, 0)));
+    expect(shell.calls.find((c) => c.cmd === "git_diff_file")?.args).toEqual({ root: ROOT, path: "web/new folder/a.md", staged: false });
+  });
+
+  it("says which kind each conflict is and marks submodules", async () => {
+    status = {
+      ...status,
+      staged: [],
+      conflicted: [file("both.md", "U", "U"), file("added.md", "A", "A"), file("gone.md", "D", "U")],
+      unstaged: [{ ...file("lib", " ", "M"), submodule: "SC.." }],
+    };
+    await mount();
+    const badges = [...host.querySelectorAll('[aria-label="Merge conflicts"] .orv-git__badge')];
+    expect(badges.map((b) => [b.textContent, b.getAttribute("title"), b.className.includes("--conflict")])).toEqual([
+      ["AA", "Added on both sides", true],
+      ["UU", "Changed on both sides", true],
+      ["DU", "Deleted here, changed on the other side", true],
+    ]);
+    expect(named("lib")!.querySelector(".orv-git__tag--submodule")?.textContent).toBe("Submodule");
+  });
+
+  it("offers a diff of several megabytes before drawing it, then draws only the rows in view", async () => {
+    const big = `diff --git a/big.txt b/big.txt\n@@ -0,0 +1,200000 @@\n${"+0123456789 line\n".repeat(200_000)}`;
+    status = { ...status, staged: [], unstaged: [file("big.txt", " ", "M")] };
+    shell.uninstall();
+    shell = installFakeShell(async (cmd, args) => {
+      if (cmd === "git_status") return status;
+      if (cmd === "git_diff_file") return { path: (args as { path: string }).path, diff: big, binary: false };
+      if (cmd === "git_worktree_list") return [];
+      if (cmd === "git_pr_count") return { provider: null, count: null };
+      return { ok: true, output: "" };
+    });
+    await mount();
+    await act(async () => void named("big.txt")!.click());
+    await act(async () => new Promise((r) => setTimeout(r, 0)));
+    expect(document.querySelector(".orv-git__large")?.textContent).toContain("This diff is 3.2 MB");
+    expect(document.querySelectorAll(".orv-git__diff-line")).toHaveLength(0);
+    await act(async () => void ([...document.querySelectorAll("button")].find((b) => b.textContent === "Show anyway") as HTMLButtonElement).click());
+    const drawn = document.querySelectorAll(".orv-git__diff-line").length;
+    expect(drawn).toBeGreaterThan(10);
+    expect(drawn).toBeLessThan(200);
+  });
+});

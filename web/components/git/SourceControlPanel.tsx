@@ -99,7 +99,10 @@ export function SourceControlPanel(props: SourceControlPanelProps) {
     },
     [onOpenDiff, folder],
   );
-  const openFileDiff = useCallback((path: string, staged: boolean) => openDiff({ kind: "file", path, staged }), [openDiff]);
+  const openFileDiff = useCallback(
+    (path: string, staged: boolean, origPath?: string) => openDiff({ kind: "file", path, staged, ...(origPath ? { origPath } : {}) }),
+    [openDiff],
+  );
   const runFiles = useCallback(
     (name: "stage" | "unstage" | "discard", paths: string[], options: RunOptions) => void ops.run(name, paths, options),
     [ops],
@@ -222,7 +225,7 @@ export function SourceControlPanel(props: SourceControlPanelProps) {
                 draft={draftPr}
               />
             )}
-            <ChangeLists status={s} tree={fileTree.tree} run={runFiles} openDiff={openFileDiff} />
+            <ChangeLists root={folder} status={s} tree={fileTree.tree} run={runFiles} openDiff={openFileDiff} />
             <HistorySection
               open={historyOpen}
               onToggle={() => setHistoryOpen((v) => !v)}

@@ -6,9 +6,9 @@ import { createElement } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { flushSync } from "react-dom";
 
-import { SourceControlPanel } from "@/components/git";
+import { DiffPane, SourceControlPanel } from "@/components/git";
 import { createQueryClient } from "@/lib/client";
-import { FILE_TREE_KEY, gitClientFor, gitQueries } from "@/lib/git";
+import { DIFF_MODE_KEY, FILE_TREE_KEY, diffLines, gitClientFor, gitQueries } from "@/lib/git";
 
 export { gitClientFor };
 
@@ -55,9 +55,9 @@ export async function timePanel(root: string, tree: boolean): Promise<{ ms: numb
  * The baseline of the same page: the same files painted as a plain list of rows (badge, folder
  * part and name), with no panel around them.
  */
-export async function timePlainList(root: string): Promise<{ ms: number; rows: number }> {
+export async function timePlainList(root: string, limit = Infinity): Promise<{ ms: number; rows: number }> {
   const status = await gitClientFor(root).getStatus();
-  const files = [...status.staged, ...status.unstaged];
+  const files = [...status.staged, ...status.unstaged].slice(0, limit);
   const box = document.createElement("div");
   box.style.cssText = "position:fixed;inset:0;z-index:10;background:#fff;overflow:auto;font-size:12px";
   document.body.append(box);
@@ -87,4 +87,58 @@ export async function timePlainList(root: string): Promise<{ ms: number; rows: n
   reactRoot.unmount();
   box.remove();
   return { ms, rows };
+}
+
+/**
+ * Times a file's working-tree diff in the diff pane: the diff is read first and the pane mounted
+ * on it (a large one offers "Show anyway"); the time runs from pressing that button, or from
+ * mounting when there is none, to the frame after the first screen is painted. Answers the
+ * milliseconds, the rows drawn and the diff's lines.
+ */
+export async function timeDiff(root: string, path: string, split: boolean): Promise<{ ms: number; rows: number; lines: number; offered: boolean }> {
+  localStorage.setItem(DIFF_MODE_KEY, split ? "split" : "inline");
+  const client = createQueryClient();
+  const diff = await client.fetchQuery(gitQueries.diff(root, path, false));
+  const box = document.createElement("div");
+  box.style.cssText = "position:fixed;inset:0;z-index:10;background:#fff";
+  document.body.append(box);
+  const reactRoot: Root = createRoot(box);
+  const pane = createElement(DiffPane, { root, target: { kind: "file", path, staged: false } });
+  let start = performance.now();
+  flushSync(() => reactRoot.render(createElement(QueryClientProvider, { client }, pane)));
+  const offer = [...box.querySelectorAll("button")].find((b) => b.textContent === "Show anyway");
+  if (offer) {
+    await frame();
+    start = performance.now();
+    flushSync(() => offer.click());
+  }
+  void box.offsetHeight;
+  await frame();
+  const ms = performance.now() - start;
+  const rows = box.querySelectorAll(".orv-git__diff-line, .orv-gitdiff-split__row, .orv-gitdiff-split__separator").length;
+  reactRoot.unmount();
+  box.remove();
+  client.clear();
+  return { ms, rows, lines: diffLines(diff.diff).length, offered: offer != null };
+}
+
+/** The baseline of a diff's first screen: its first `rows` lines as plain rows, cut from the text in the timed part. */
+export async function timePlainDiff(root: string, path: string, rows: number): Promise<{ ms: number; rows: number }> {
+  const { diff } = await gitClientFor(root).getDiff(path, false);
+  const box = document.createElement("div");
+  box.style.cssText = "position:fixed;inset:0;z-index:10;background:#fff;overflow:auto;font:12px monospace";
+  document.body.append(box);
+  const reactRoot: Root = createRoot(box);
+  const start = performance.now();
+  const lines = diff.split("\n", rows);
+  flushSync(() =>
+    reactRoot.render(createElement("div", null, lines.map((line, i) => createElement("div", { key: i, className: "plain-line", style: { height: 18, whiteSpace: "pre" } }, line)))),
+  );
+  void box.offsetHeight;
+  await frame();
+  const ms = performance.now() - start;
+  const drawn = box.querySelectorAll(".plain-line").length;
+  reactRoot.unmount();
+  box.remove();
+  return { ms, rows: drawn };
 }

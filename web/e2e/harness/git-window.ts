@@ -9,9 +9,11 @@ import { createRoot, type Root } from "react-dom/client";
 import { GitViewsHost } from "@/components/git";
 import { GitFullView } from "@/components/git/testing";
 import { createQueryClient } from "@/lib/client";
-import { gitClientFor, gitQueries, gitViews } from "@/lib/git";
+import { gitClientFor, gitQueries, gitViews, laneX, layoutGraph } from "@/lib/git";
 
 export { gitViews };
+// the large-change rounds time the window's diff pane and plain rows the way the panel's do
+export { timeDiff, timePlainDiff, timePlainList as timePlainFileRows } from "./git-panel";
 
 const box = () => {
   const el = document.createElement("div");
@@ -19,6 +21,18 @@ const box = () => {
   document.body.append(el);
   return el;
 };
+
+/** Each commit's lane in the graph's layout of `root`, and the lane's x in a graph cell. */
+export async function lanesOf(root: string): Promise<{ col: Record<string, number>; x: Record<string, number>; head: string }> {
+  const graph = await gitClientFor(root).getGraph();
+  const col: Record<string, number> = {};
+  const x: Record<string, number> = {};
+  for (const row of layoutGraph(graph.commits).rows) {
+    col[row.commit.hash] = row.col;
+    x[row.commit.hash] = laneX(row.col);
+  }
+  return { col, x, head: graph.head ?? "" };
+}
 
 /** Shows the host of the git views; the tests open them through `gitViews`. */
 export function mount(): void {
@@ -29,11 +43,14 @@ export function mount(): void {
 
 const frame = () => new Promise<void>((r) => requestAnimationFrame(() => setTimeout(r, 0)));
 
-async function primed(root: string) {
+async function primed(root: string, withStatus = false) {
   const client = createQueryClient();
   await client.prefetchQuery(gitQueries.graph(root));
+  if (withStatus) await client.prefetchQuery(gitQueries.status(root));
   for (const [q, v] of [
-    [gitQueries.status(root), { isRepo: true, branch: "main", ahead: 0, behind: 0, upstream: "", staged: [], unstaged: [], conflicted: [] }],
+    ...(withStatus
+      ? []
+      : ([[gitQueries.status(root), { isRepo: true, branch: "main", ahead: 0, behind: 0, upstream: "", staged: [], unstaged: [], conflicted: [] }]] as const)),
     [gitQueries.tags(root), []],
     [gitQueries.stashes(root), []],
     [gitQueries.worktrees(root), []],
@@ -45,11 +62,13 @@ async function primed(root: string) {
 }
 
 /**
- * Times the git window on `root` with its graph read first: from mounting to the frame after the
- * first paint of every commit row with its graph cell. Answers the milliseconds and the rows.
+ * Times the git window on `root` with its graph read first (and its status, `withStatus`; else an
+ * empty one): from mounting to the frame after the first paint of the commit rows in view with
+ * their graph cells and the source-control pane's file rows. Answers the milliseconds, the commit
+ * rows and the file rows.
  */
-export async function timeWindow(root: string): Promise<{ ms: number; rows: number }> {
-  const client = await primed(root);
+export async function timeWindow(root: string, withStatus = false): Promise<{ ms: number; rows: number; files: number }> {
+  const client = await primed(root, withStatus);
   const el = box();
   const reactRoot: Root = createRoot(el);
   const start = performance.now();
@@ -60,10 +79,11 @@ export async function timeWindow(root: string): Promise<{ ms: number; rows: numb
   await frame();
   const ms = performance.now() - start;
   const rows = el.querySelectorAll(".orv-gitkg__row[data-hash] .orv-gitgraph__cell").length;
+  const files = el.querySelectorAll(".orv-git__file, .orv-git__folder").length;
   reactRoot.unmount();
   el.remove();
   client.clear();
-  return { ms, rows };
+  return { ms, rows, files };
 }
 
 /** The same page's baseline: the same commits' subjects as plain rows. */

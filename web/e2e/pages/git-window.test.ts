@@ -148,6 +148,44 @@ test("the sections list branches, remotes, requests, tags, stashes and worktrees
   expect(errors).toEqual([]);
 });
 
+test("every dot stands at its lane's x, in rows with labels of any width and in the working-tree row", async ({ page }) => {
+  // a branch off the first commit gives a second lane; labels of several widths stand on rows
+  git("switch", "-q", "-c", "topic/a-rather-long-branch-name", "feature/b");
+  writeFileSync(join(repo, "topic.md"), "topic\n");
+  git("add", "topic.md");
+  git("commit", "-q", "-m", "Topic");
+  git("tag", "a-tag-with-a-long-name");
+  git("switch", "-q", "main");
+  writeFileSync(join(repo, "wip.md"), "wip\n");
+  const errors = await open(page);
+  const lanes = await page.evaluate((root) => window.GitWindow.lanesOf(root), rootOf("demo"));
+  await page.evaluate((root) => window.GitWindow.gitViews.openWindow(root), rootOf("demo"));
+  const win = page.getByRole("dialog", { name: "Git workspace" });
+  await expect(win.locator(".orv-gitkg__row[data-hash]").filter({ hasText: "Topic" })).toHaveCount(1);
+  await expect(win.locator(".orv-gitkg__row--wip")).toHaveCount(1);
+  const rows = await win.locator(".orv-gitkg__row").evaluateAll((els) =>
+    els.map((row) => {
+      const cell = row.querySelector(".orv-gitgraph__cell")!;
+      const left = row.getBoundingClientRect().left + parseFloat(getComputedStyle(row).paddingLeft);
+      const at = cell.getBoundingClientRect().left;
+      const circle = cell.querySelector("circle");
+      const offset = circle ? Number(circle.getAttribute("cx")) : Number(/at ([\d.]+)px/.exec(getComputedStyle(cell).backgroundImage)![1]);
+      return { hash: row.getAttribute("data-hash"), labels: row.querySelectorAll(".orv-gitgraph__ref").length, dot: at + offset - left };
+    }),
+  );
+  expect(rows.filter((r) => r.labels > 0).length).toBeGreaterThanOrEqual(3);
+  expect(new Set(rows.filter((r) => r.hash).map((r) => lanes.col[r.hash!])).size).toBeGreaterThanOrEqual(2);
+  for (const row of rows) {
+    // the working-tree row stands in HEAD's lane
+    const hash = row.hash ?? lanes.head;
+    expect(row.dot, `${hash} with ${row.labels} labels`).toBe(lanes.x[hash]);
+  }
+  rmSync(join(repo, "wip.md"));
+  git("branch", "-q", "-D", "topic/a-rather-long-branch-name");
+  git("tag", "-d", "a-tag-with-a-long-name");
+  expect(errors).toEqual([]);
+});
+
 test("Stash parks a change on disk and Pop brings it back", async ({ page }) => {
   writeFileSync(join(repo, "idea.md"), "# Idea\n");
   const errors = await open(page);

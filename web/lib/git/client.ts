@@ -28,7 +28,8 @@ export const GIT_UNAVAILABLE = DESKTOP_ONLY.git;
 
 export interface GitClient {
   getInfo(): Promise<GitInfo>;
-  getGraph(): Promise<GitGraph>;
+  /** The graph; with `start` (a branch, a tag or a hash) the window at that commit, HEAD's line kept. */
+  getGraph(start?: string): Promise<GitGraph>;
   getPrCount(): Promise<PrCount>;
   getPrList(): Promise<PrList>;
   getPrState(number: number): Promise<PrState>;
@@ -41,13 +42,15 @@ export interface GitClient {
   stashPop(ref: string): Promise<GitOpResult>;
   stashDrop(ref: string): Promise<GitOpResult>;
   getCommitDetail(hash: string): Promise<GitCommitDetail>;
-  getStatus(): Promise<GitStatus>;
+  /** The status; with `folder` (an untracked folder's entry) the paths below it, each untracked file listed. */
+  getStatus(folder?: string): Promise<GitStatus>;
   listWorktrees(): Promise<GitWorktree[]>;
   addWorktree(path: string, branch: string, createBranch: boolean): Promise<GitOpResult>;
   removeWorktree(path: string, force: boolean): Promise<GitOpResult>;
   getCommitContext(): Promise<GitCommitContext>;
   getPrContext(): Promise<GitPrContext>;
-  getDiff(path: string, staged: boolean): Promise<GitDiff>;
+  /** One path's diff; with `origPath` (a rename's source) the rename with its similarity. */
+  getDiff(path: string, staged: boolean, origPath?: string): Promise<GitDiff>;
   getCommitDiff(hash: string): Promise<string>;
   stage(paths: string[]): Promise<GitOpResult>;
   unstage(paths: string[]): Promise<GitOpResult>;
@@ -117,7 +120,7 @@ export function gitClientFor(root: string): GitClient {
   const change = (cmd: CommandName, args: Values, http: ReturnType<typeof post>) => call(root, cmd, args, http, failed);
   return {
     getInfo: () => read("git_info", {}, get("/api/git/info"), answer({ ...EMPTY_INFO })),
-    getGraph: () => read("git_graph", {}, get("/api/git/graph"), answer<GitGraph>({ commits: [], branches: [] })),
+    getGraph: (start) => read("git_graph", start ? { start } : {}, get("/api/git/graph"), answer<GitGraph>({ commits: [], branches: [] })),
     getPrCount: () => read("git_pr_count", {}, get("/api/git/pr-count"), answer<PrCount>({ provider: null, count: null })),
     getPrList: () => read("git_pr_list", {}, get("/api/git/pr-list"), answer<PrList>({ provider: null, items: [] })),
     getPrState: (number) =>
@@ -131,7 +134,8 @@ export function gitClientFor(root: string): GitClient {
     stashPop: (ref) => change("git_stash_pop", { stashRef: ref }, post("/api/git/stash-pop", { ref })),
     stashDrop: (ref) => change("git_stash_drop", { stashRef: ref }, post("/api/git/stash-drop", { ref })),
     getCommitDetail: (hash) => read("git_commit_detail", { hash }, get("/api/git/commit-detail"), rejected),
-    getStatus: () => read("git_status", {}, get("/api/git/status"), answer({ ...EMPTY_STATUS, staged: [], unstaged: [], conflicted: [] })),
+    getStatus: (folder) =>
+      read("git_status", folder ? { folder } : {}, get("/api/git/status"), answer({ ...EMPTY_STATUS, staged: [], unstaged: [], conflicted: [] })),
     listWorktrees: () => read("git_worktree_list", {}, get("/api/git/worktrees"), answer<GitWorktree[]>([])),
     addWorktree: (path, branch, createBranch) => change("git_worktree_add", { path, branch, createBranch }, post("/api/git/worktree-add")),
     removeWorktree: (path, force) => change("git_worktree_remove", { path, force }, post("/api/git/worktree-remove")),
@@ -149,11 +153,11 @@ export function gitClientFor(root: string): GitClient {
         get("/api/git/pr-context"),
         answer<GitPrContext>({ branch: "", baseBranch: "", commits: [], diffStat: "", diff: "" }),
       ),
-    getDiff: (path, staged) =>
+    getDiff: (path, staged, origPath) =>
       read(
         "git_diff_file",
-        { path, staged },
-        get("/api/git/diff", { path, staged: staged ? "1" : "0" }),
+        { path, staged, ...(origPath ? { origPath } : {}) },
+        get("/api/git/diff", { path, staged: staged ? "1" : "0", ...(origPath ? { origPath } : {}) }),
         answer<GitDiff>({ path, diff: "", binary: false }),
       ),
     getCommitDiff: (hash) => read("git_commit_diff", { hash }, get("/api/git/commit-diff", undefined, "diff"), answer("")),

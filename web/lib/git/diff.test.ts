@@ -1,10 +1,23 @@
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 
-import { classifyLine, classifyLines, diffLines, splitRows, unifiedRows } from "./diff";
+import { classifyLine, classifyLines, diffLines, parseHunkHead, splitRows, unifiedRows } from "./diff";
+
+const cells = (diff: string) =>
+  splitRows(diff).map((r) =>
+    r.separator
+      ? r.kind
+      : [r.left && `${r.left.number}${r.left.kind[0]}:${r.left.text}`, r.right && `${r.right.number}${r.right.kind[0]}:${r.right.text}`],
+  );
 
 describe("the line classifier", () => {
   it.each([
     ["diff --git a/x b/x", "meta"],
+    ["diff --cc x", "meta"],
+    ["* Unmerged path x", "meta"],
     ["index 1234..5678 100644", "meta"],
     ["--- a/x", "meta"],
     ["+++ b/x", "meta"],
@@ -72,13 +85,6 @@ describe("the renderers", () => {
     ]);
   });
 
-  const cells = (diff: string) =>
-    splitRows(diff).map((r) =>
-      r.separator
-        ? r.kind
-        : [r.left && `${r.left.number}${r.left.kind[0]}:${r.left.text}`, r.right && `${r.right.number}${r.right.kind[0]}:${r.right.text}`],
-    );
-
   it("pairs two deletions with three additions from the hunk's start", () => {
     expect(cells("@@ -10,3 +10,4 @@\n-a\n-b\n+A\n+B\n+C\n same\n")).toEqual([
       "hunk",
@@ -96,5 +102,92 @@ describe("the renderers", () => {
 
   it("skips the missing-newline marker and keeps the numbers of a head it cannot read", () => {
     expect(cells("@@ -5 +5 @@\n-x\n\\ No newline at end of file\n+y\n@@ bad @@\n z\n")).toEqual(["hunk", ["5d:x", "5a:y"], "hunk", ["6c:z", "6c:z"]]);
+  });
+});
+
+describe("conflicted files in git's combined form", () => {
+  // A real merge that stops at its conflicts: one file changed on both sides (UU), one added on
+  // both (AA), one deleted here and changed there (DU).
+  const conflicted = () => {
+    const dir = mkdtempSync(join(tmpdir(), "orvane-conflict-"));
+    const git = (...args: string[]) =>
+      execFileSync("git", ["-C", dir, "-c", "user.name=Ada", "-c", "user.email=ada@example.org", ...args], {
+        encoding: "utf8",
+        env: { ...process.env, GIT_CONFIG_GLOBAL: "/dev/null", GIT_CONFIG_NOSYSTEM: "1", LC_ALL: "C" },
+      });
+    const write = (name: string, text: string) => writeFileSync(join(dir, name), text);
+    git("init", "-q", "-b", "main");
+    write("both.md", "one\ntwo\nthree\n");
+    write("gone.md", "base\n");
+    git("add", ".");
+    git("commit", "-qm", "base");
+    git("switch", "-q", "-c", "theirs");
+    write("both.md", "one\ntheirs\nthree\n");
+    write("gone.md", "changed there\n");
+    write("added.md", "theirs\n");
+    git("add", ".");
+    git("commit", "-qm", "theirs");
+    git("switch", "-q", "main");
+    write("both.md", "one\nours\nthree\n");
+    write("added.md", "ours\n");
+    git("rm", "-q", "gone.md");
+    git("add", ".");
+    git("commit", "-qm", "ours");
+    try {
+      git("merge", "-q", "theirs");
+    } catch {
+      // the merge stops at its conflicts
+    }
+    const diff = (path: string) => git("diff", "--no-color", "--", path);
+    return { dir, diff, status: git("status", "--porcelain=v2", "-z") };
+  };
+
+  it("reads each side's markers, shows both sides' changes and numbers from the hunk head", () => {
+    const repo = conflicted();
+    try {
+      expect(repo.status.split("\0").filter((r) => r.startsWith("u ")).map((r) => r.slice(2, 4)).sort()).toEqual(["AA", "DU", "UU"]);
+      const both = repo.diff("both.md");
+      expect(both).toContain("diff --cc both.md");
+      expect(unifiedRows(both).map((r) => [r.kind, r.text])).toEqual([
+        ["meta", "diff --cc both.md"],
+        ["meta", expect.stringMatching(/^index /)],
+        ["meta", "--- a/both.md"],
+        ["meta", "+++ b/both.md"],
+        ["hunk", "@@@ -1,3 -1,3 +1,7 @@@"],
+        ["ctx", "  one"],
+        ["add", "++<<<<<<< HEAD"],
+        ["add", " +ours"],
+        ["add", "++======="],
+        ["add", "+ theirs"],
+        ["add", "++>>>>>>> theirs"],
+        ["ctx", "  three"],
+      ]);
+      expect(cells(both)).toEqual([
+        "meta",
+        "meta",
+        "meta",
+        "meta",
+        "hunk",
+        ["1c:one", "1c:one"],
+        [null, "2a:<<<<<<< HEAD"],
+        [null, "3a:ours"],
+        [null, "4a:======="],
+        [null, "5a:theirs"],
+        [null, "6a:>>>>>>> theirs"],
+        ["3c:three", "7c:three"],
+      ]);
+      const added = repo.diff("added.md");
+      expect(classifyLines(diffLines(added)).filter((k) => k === "add")).toHaveLength(5);
+      // A file deleted on one side has no combined hunk: git names it, and the view shows that line.
+      expect(unifiedRows(repo.diff("gone.md"))).toEqual([{ kind: "meta", text: "* Unmerged path gone.md" }]);
+    } finally {
+      rmSync(repo.dir, { recursive: true, force: true });
+    }
+  }, 60_000);
+
+  it("reads a combined head with its ranges and rejects one that does not add up", () => {
+    expect(parseHunkHead("@@@ -1,3 -2 +1,7 @@@ fn")).toEqual({ old: [{ start: 1, count: 3 }, { start: 2, count: 1 }], new: { start: 1, count: 7 } });
+    expect(parseHunkHead("@@ -4,0 +5,2 @@")).toEqual({ old: [{ start: 4, count: 0 }], new: { start: 5, count: 2 } });
+    expect(parseHunkHead("@@@ -1,3 +1,7 @@@")).toBeNull();
   });
 });

@@ -1,6 +1,18 @@
 import { describe, expect, it } from "vitest";
 
-import { badgeOf, canCommit, changedCount, searchCommits, suggestWorktreePath, treeIndent, treeRows } from "./files";
+import {
+  badgeOf,
+  canCommit,
+  changedCount,
+  changePaths,
+  conflictLetters,
+  isSubmodule,
+  searchCommits,
+  splitPath,
+  suggestWorktreePath,
+  treeIndent,
+  treeRows,
+} from "./files";
 import type { GitCommit, GitFileStatus } from "./types";
 
 const f = (path: string): GitFileStatus => ({ path, origPath: "", index: "M", worktree: " " });
@@ -94,5 +106,27 @@ describe("the panel's rules", () => {
     expect(found("BOB")).toEqual(["def5678"]);
     expect(found("release")).toEqual(["def5678"]);
     expect(found("999")).toEqual(["9990000"]);
+  });
+});
+
+describe("entries git lists beside plain files", () => {
+  it("names an untracked folder by itself, in a list and in the tree", () => {
+    expect(splitPath("web/new folder/")).toEqual({ dir: "web/", name: "new folder/" });
+    expect(splitPath("top/")).toEqual({ dir: "", name: "top/" });
+    const rows = treeRows([{ path: "web/new folder/" }, { path: "web/a.md" }]);
+    expect(rows.map((r) => [r.kind, r.name, r.level])).toEqual([
+      ["folder", "web", 0],
+      ["file", "a.md", 1],
+      ["file", "new folder/", 1],
+    ]);
+  });
+
+  it("reads a conflict's two letters as a conflict and hands a rename's two paths on", () => {
+    expect(["UU", "AA", "DU", "UD"].map(badgeOf)).toEqual(["conflict", "conflict", "conflict", "conflict"]);
+    expect(conflictLetters({ index: "D", worktree: "U" })).toBe("DU");
+    expect(changePaths({ path: "new.md", origPath: "old.md" })).toEqual(["new.md", "old.md"]);
+    expect(changePaths({ path: "a.md", origPath: "" })).toEqual(["a.md"]);
+    expect(isSubmodule({ submodule: "SC.." })).toBe(true);
+    expect(isSubmodule({ submodule: "N..." })).toBe(false);
   });
 });

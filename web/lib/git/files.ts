@@ -4,7 +4,9 @@ import type { GitCommit, GitFileStatus, GitStatus } from "./types";
 
 export type FileBadge = "added" | "deleted" | "renamed" | "conflict" | "untracked" | "modified";
 
+/** The badge of a status letter; a conflict's two letters (UU, AA, DU, UD, AU, UA, DD) are a conflict. */
 export function badgeOf(letter: string): FileBadge {
+  if (letter.length === 2) return "conflict";
   switch (letter) {
     case "A":
       return "added";
@@ -32,11 +34,24 @@ export function changedCount(status: Pick<GitStatus, "staged" | "unstaged" | "co
 /** A file row's hover text: a rename shows where it came from. */
 export const fileTitle = (f: GitFileStatus): string => (f.origPath ? `${f.origPath} → ${f.path}` : f.path);
 
-/** The folder part (up to and including the last "/") and the name. */
+/** The folder part (up to and including the last "/") and the name; an untracked folder ("a/b/") is named by its folder ("b/"). */
 export function splitPath(path: string): { dir: string; name: string } {
-  const cut = path.lastIndexOf("/");
+  const bare = isFolderEntry(path) ? path.slice(0, -1) : path;
+  const cut = bare.lastIndexOf("/");
   return { dir: path.slice(0, cut + 1), name: path.slice(cut + 1) };
 }
+
+/** Whether a status entry is a whole untracked folder (git lists one as its path and "/"). */
+export const isFolderEntry = (path: string): boolean => path.length > 1 && path.endsWith("/");
+
+/** Whether a status entry is a submodule (git's submodule field "S…"). */
+export const isSubmodule = (f: Pick<GitFileStatus, "submodule">): boolean => f.submodule?.startsWith("S") === true;
+
+/** The letters of a conflict: which side did what (UU both changed, AA both added, DU deleted here, UD deleted there). */
+export const conflictLetters = (f: Pick<GitFileStatus, "index" | "worktree">): string => `${f.index}${f.worktree}`.replace(/ /g, "");
+
+/** The paths a change of `f` hands to git: a rename's source as well, so the rename goes back whole. */
+export const changePaths = (f: Pick<GitFileStatus, "path" | "origPath">): string[] => (f.origPath && f.origPath !== f.path ? [f.path, f.origPath] : [f.path]);
 
 export type FileRow<F> =
   | { kind: "folder"; key: string; name: string; level: number; collapsed: boolean }
@@ -53,7 +68,8 @@ const collator = new Intl.Collator();
 function buildTree<F extends { path: string }>(files: readonly F[]): Folder<F> {
   const top: Folder<F> = { name: "", folders: new Map(), files: [] };
   for (const file of files) {
-    const parts = file.path.split("/");
+    // an untracked folder's entry stands in its parent, named by itself
+    const parts = (isFolderEntry(file.path) ? file.path.slice(0, -1) : file.path).split("/");
     let at = top;
     for (let i = 0; i < parts.length - 1; i++) {
       let next = at.folders.get(parts[i]);

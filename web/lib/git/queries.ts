@@ -18,12 +18,14 @@ export const gitQueries = {
     staleTime: 5 * S,
     refetchInterval: 15 * S,
   }),
-  graph: (root: string, enabled = true) => ({
+  graph: (root: string, enabled = true, start = "") => ({
     ...base,
-    queryKey: gitKeys.graph(root),
-    queryFn: () => gitClientFor(root).getGraph(),
+    queryKey: gitKeys.graph(root, start),
+    queryFn: () => gitClientFor(root).getGraph(start || undefined),
     enabled: root !== "" && enabled,
     staleTime: 5 * S,
+    // a new start keeps the rows in view until its window arrives
+    placeholderData: keepPreviousData,
   }),
   prCount: (root: string, enabled = true) => ({
     ...base,
@@ -86,6 +88,13 @@ export const gitQueries = {
     staleTime: 3 * S,
     refetchInterval: 5 * S,
   }),
+  folderStatus: (root: string, folder: string, enabled = true) => ({
+    ...base,
+    queryKey: gitKeys.folderStatus(root, folder),
+    queryFn: () => gitClientFor(root).getStatus(folder),
+    enabled: root !== "" && folder !== "" && enabled,
+    staleTime: 3 * S,
+  }),
   worktrees: (root: string, enabled = true) => ({
     ...base,
     queryKey: gitKeys.worktrees(root),
@@ -94,10 +103,10 @@ export const gitQueries = {
     staleTime: 10 * S,
     refetchInterval: 30 * S,
   }),
-  diff: (root: string, path: string, staged: boolean) => ({
+  diff: (root: string, path: string, staged: boolean, origPath = "") => ({
     ...base,
-    queryKey: gitKeys.diff(root, path, staged),
-    queryFn: () => gitClientFor(root).getDiff(path, staged),
+    queryKey: gitKeys.diff(root, path, staged, origPath),
+    queryFn: () => gitClientFor(root).getDiff(path, staged, origPath || undefined),
     enabled: root !== "" && path !== "",
     staleTime: 3 * S,
   }),
@@ -111,7 +120,7 @@ export const gitQueries = {
 };
 
 export const useGitInfo = (root: string) => useQuery(gitQueries.info(root));
-export const useGitGraph = (root: string, enabled = true) => useQuery(gitQueries.graph(root, enabled));
+export const useGitGraph = (root: string, enabled = true, start = "") => useQuery(gitQueries.graph(root, enabled, start));
 export const useGitPrCount = (root: string, enabled = true) => useQuery(gitQueries.prCount(root, enabled));
 export const useGitPrList = (root: string, enabled = true) => useQuery(gitQueries.prList(root, enabled));
 export const useGitPrDetail = (root: string, number: number) => useQuery(gitQueries.prDetail(root, number));
@@ -120,6 +129,8 @@ export const useGitTags = (root: string, enabled = true) => useQuery(gitQueries.
 export const useGitStashes = (root: string, enabled = true) => useQuery(gitQueries.stashes(root, enabled));
 export const useGitCommitDetail = (root: string, hash: string) => useQuery(gitQueries.commitDetail(root, hash));
 export const useGitStatus = (root: string, enabled = true) => useQuery(gitQueries.status(root, enabled));
+export const useGitFolderStatus = (root: string, folder: string, enabled = true) => useQuery(gitQueries.folderStatus(root, folder, enabled));
 export const useGitWorktrees = (root: string, enabled = true) => useQuery(gitQueries.worktrees(root, enabled));
-export const useGitDiff = (root: string, path: string, staged: boolean) => useQuery(gitQueries.diff(root, path, staged));
+export const useGitDiff = (root: string, path: string, staged: boolean, origPath = "") =>
+  useQuery(gitQueries.diff(root, path, staged, origPath));
 export const useGitCommitDiff = (root: string, hash: string) => useQuery(gitQueries.commitDiff(root, hash));

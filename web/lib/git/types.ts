@@ -14,6 +14,8 @@ export interface GitFileStatus {
   /** One letter each; " " unchanged, "?" untracked. */
   index: string;
   worktree: string;
+  /** git's submodule field: "N..." for a plain path; "S" and three letters for a submodule (C its commit moved, M tracked changes inside, U untracked files inside). */
+  submodule?: string;
 }
 
 export interface GitStatus {
@@ -55,8 +57,13 @@ export interface GitBranch {
 }
 
 export interface GitGraph {
+  /** The window of every ref (or the one at a start), then HEAD's first-parent line down to it. */
   commits: GitCommit[];
   branches: GitBranch[];
+  /** HEAD's commit; empty before the first commit. */
+  head?: string;
+  /** The commit the start ref names; empty without one. */
+  start?: string;
 }
 
 export interface GitTag {

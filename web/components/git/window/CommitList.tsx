@@ -14,13 +14,15 @@ import type { Selection } from "./selection";
 interface Props {
   commits: readonly GitCommit[] | undefined;
   branch: string;
+  /** HEAD's commit: the working-tree row stands in its lane. */
+  head?: string;
   wipCount: number;
   selection: Selection;
   onSelect(selection: Selection): void;
   focus: { hash: string; n: number } | null;
 }
 
-export function CommitList({ commits, branch, wipCount, selection, onSelect, focus }: Props) {
+export function CommitList({ commits, branch, head, wipCount, selection, onSelect, focus }: Props) {
   const { t } = useI18n();
   const [query, setQuery] = useState("");
   const list = useRef<HTMLDivElement>(null);
@@ -61,7 +63,10 @@ export function CommitList({ commits, branch, wipCount, selection, onSelect, foc
   const last = Math.min(count, Math.ceil((view.top + view.height) / ROW_HEIGHT) + view.margin);
   const from = Math.max(0, first - (wipShown ? 1 : 0));
   const to = last - (wipShown ? 1 : 0);
-  const headRow = layout.rows.find((r) => r.commit.refs.includes(branch) || r.commit.refs.includes("HEAD")) ?? layout.rows[0];
+  const headRow =
+    (head ? layout.rows.find((r) => r.commit.hash === head) : undefined) ??
+    layout.rows.find((r) => r.commit.refs.includes(branch) || r.commit.refs.includes("HEAD")) ??
+    layout.rows[0];
   const wipCol = headRow?.col ?? 0;
   return (
     <div className="orv-gitkg">
@@ -92,7 +97,6 @@ export function CommitList({ commits, branch, wipCount, selection, onSelect, foc
                   className={`orv-gitkg__row orv-gitkg__row--wip${selection?.kind === "wip" ? " orv-gitkg__row--selected" : ""}`}
                   onClick={() => onSelect({ kind: "wip" })}
                 >
-                  <span className="orv-gitkg__refs" />
                   <GraphCell row={{ col: wipCol, through: [], top: [], bottom: [] }} lanes={layout.lanes} wip />
                   <span className="orv-gitkg__subject">
                     <strong>{t("gitk.wip")}</strong> {t("gitk.wipChanges", { count: wipCount })}

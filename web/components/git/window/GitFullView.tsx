@@ -71,8 +71,11 @@ export function GitFullView(props: GitFullViewProps) {
   const [filter, setFilter] = useState("");
   const [busy, setBusy] = useState<ReadonlySet<string>>(new Set());
   const debounced = useDebounced(filter);
+  // A ref picked outside the graph's window loads the window at it (`start`), then is focused.
+  const [start, setStart] = useState("");
+  const [wanted, setWanted] = useState<string | null>(null);
 
-  const graph = useGitGraph(root);
+  const graph = useGitGraph(root, true, start);
   const status = useGitStatus(root);
   const tags = useGitTags(root);
   const stashes = useGitStashes(root);
@@ -137,6 +140,18 @@ export function GitFullView(props: GitFullViewProps) {
       commits: commits ?? [],
     });
   const focusOn = (hash: string) => setFocus((f) => ({ hash, n: (f?.n ?? 0) + 1 }));
+  const loadedStart = graph.isPlaceholderData ? undefined : graph.data?.start;
+  useEffect(() => {
+    if (wanted == null || wanted !== start || graph.isPlaceholderData || !graph.data) return;
+    setWanted(null);
+    if (loadedStart) focusOn(loadedStart);
+  }, [wanted, start, graph.data, graph.isPlaceholderData, loadedStart]);
+  /** Focuses a ref's commit: in the window when it is there, else after loading the window at it. */
+  const pickRef = (found: { hash: string } | undefined, ref: string) => {
+    if (found) return focusOn(found.hash);
+    setStart(ref);
+    setWanted(ref);
+  };
 
   const createWorktrees = async (selected: readonly GitBranch[]): Promise<boolean> => {
     const candidates = batchWorktreeCandidates(selected, worktrees.data ?? []);
@@ -209,12 +224,9 @@ export function GitFullView(props: GitFullViewProps) {
           worktrees={worktrees.data ?? []}
           checkingOut={busy.has("checkout")}
           creatingWorktrees={busy.has("batchWorktrees")}
-          onPickBranch={(b) => {
-            const c = commits && newestWithRef(commits, b.name);
-            if (c) focusOn(c.hash);
-          }}
+          onPickBranch={(b) => pickRef(commits && newestWithRef(commits, b.name), `refs/${b.remote ? "remotes" : "heads"}/${b.name}`)}
           onCheckout={(target) => void run("checkout", target)}
-          onPickTag={(tag) => focusOn(tag.hash)}
+          onPickTag={(tag) => pickRef(commits?.find((c) => c.hash === tag.hash), tag.hash)}
           onPickRequest={(pr) => setSelection({ kind: "pr", number: pr.number })}
           onStash={(op, ref) => void run(op, ref)}
           onCreateWorktrees={createWorktrees}
@@ -228,6 +240,7 @@ export function GitFullView(props: GitFullViewProps) {
           <CommitList
             commits={commits}
             branch={s?.branch ?? ""}
+            head={graph.data?.head}
             wipCount={distinctChanged(s)}
             selection={selection}
             onSelect={setSelection}

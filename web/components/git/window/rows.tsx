@@ -22,10 +22,13 @@ export function RowContent({ row, lanes }: { row: GraphRow; lanes: number }) {
   const c = row.commit;
   return (
     <>
-      <span className="orv-gitkg__refs">
-        <RefLabels refs={c.refs} />
-      </span>
+      {/* the graph first, so that its column begins at the same x in every row; labels follow it */}
       <GraphCell row={row} lanes={lanes} />
+      {c.refs.length > 0 && (
+        <span className="orv-gitkg__refs">
+          <RefLabels refs={c.refs} />
+        </span>
+      )}
       <span className="orv-gitkg__subject">{c.subject}</span>
       <span className="orv-gitkg__author">{c.author}</span>
       <span className="orv-gitkg__date">{c.date}</span>

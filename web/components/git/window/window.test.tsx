@@ -2,7 +2,7 @@ import { act, type ReactNode } from "react";
 import { createRoot } from "react-dom/client";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
-import { useDebounced, type GitCommit } from "@/lib/git";
+import { laneX, useDebounced, type GitCommit } from "@/lib/git";
 
 import { CommitList } from "./CommitList";
 import { SafeMarkdown, safeAddress } from "./SafeMarkdown";
@@ -99,5 +99,15 @@ describe("the commit list's graph", () => {
     expect(new Set(shapes).size).toBe(6);
     expect(shapes[5]).toBe(shapes[4]);
     for (const cell of cells.slice(1)) expect(ruleFor(cell)).toMatch(/width: 48px; height: 30px; background: radial-gradient/);
+  });
+
+  it("draws the working-tree row in HEAD's lane, also when HEAD comes after another branch's newer commits", () => {
+    // another branch's two commits first (lane 0), then HEAD's line (lane 1 opens for it)
+    const commits = [commit("o2", ["o1"]), commit("o1", ["root"]), commit("head", ["root"]), commit("root", [])];
+    const { container } = render(
+      <CommitList commits={commits} branch="feature" head="head" wipCount={3} selection={null} onSelect={() => {}} focus={null} />,
+    );
+    const wip = container.querySelector(".orv-gitkg__row--wip circle");
+    expect(wip?.getAttribute("cx")).toBe(String(laneX(1)));
   });
 });

@@ -5,6 +5,27 @@ import type { Texts } from "./types";
 // each key with its English, Korean and Japanese text. A key here never repeats a dictionary key.
 export const ADDED: Texts = {
   ...EXPLORER,
+  "git.submodule": ["Submodule", "서브모듈", "サブモジュール"],
+  "git.submodule.title": [
+    "Submodule {path}: discarding puts it back at the commit recorded here",
+    "서브모듈 {path}: 변경을 취소하면 여기에 기록된 커밋으로 되돌립니다",
+    "サブモジュール {path}: 変更を破棄すると、ここに記録されたコミットに戻します",
+  ],
+  "git.folder.show": ["Show the files in {path}", "{path}의 파일 보기", "{path} のファイルを表示"],
+  "git.folder.hide": ["Hide the files in {path}", "{path}의 파일 숨기기", "{path} のファイルを隠す"],
+  "git.conflict.UU": ["Changed on both sides", "양쪽에서 변경됨", "両側で変更"],
+  "git.conflict.AA": ["Added on both sides", "양쪽에서 추가됨", "両側で追加"],
+  "git.conflict.DU": ["Deleted here, changed on the other side", "여기서 삭제, 다른 쪽에서 변경됨", "こちらで削除、相手側で変更"],
+  "git.conflict.UD": ["Changed here, deleted on the other side", "여기서 변경, 다른 쪽에서 삭제됨", "こちらで変更、相手側で削除"],
+  "git.conflict.AU": ["Added here, changed on the other side", "여기서 추가, 다른 쪽에서 변경됨", "こちらで追加、相手側で変更"],
+  "git.conflict.UA": ["Changed here, added on the other side", "여기서 변경, 다른 쪽에서 추가됨", "こちらで変更、相手側で追加"],
+  "git.conflict.DD": ["Deleted on both sides", "양쪽에서 삭제됨", "両側で削除"],
+  "git.diff.large": [
+    "This diff is {size} MB: drawing it may take a while.",
+    "이 diff는 {size} MB입니다: 그리는 데 시간이 걸릴 수 있습니다.",
+    "この差分は {size} MB です: 表示に時間がかかることがあります。",
+  ],
+  "git.diff.showAnyway": ["Show anyway", "그래도 보기", "それでも表示"],
   "editor.open.failed": ["This note couldn't be opened in the editor.", "이 노트를 편집기에서 열 수 없습니다.", "このノートをエディターで開けませんでした。"],
   "editor.open.showText": ["Show as text", "텍스트로 보기", "テキストとして表示"],
   "editor.open.retry": ["Open in the editor again", "편집기에서 다시 열기", "エディターでもう一度開く"],

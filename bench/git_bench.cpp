@@ -187,11 +187,17 @@ int time_command(const std::string& repo, const std::string& key, int runs) {
     return 2;
   }
   const std::string command = key.substr(0, key.find(':'));
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  for (const auto& [name, value] : orvane::git::read_options().env) {
-    std::erase_if(env, [&](const std::string& e) { return e.starts_with(name + "="); });
-    if (value) env.push_back(name + "=" + *value);
+  // Each command line's environment, as the runner gives it (made before the timing: finding
+  // the configured filter drivers is the runner's own work, not the command's).
+  std::vector<std::vector<std::string>> envs;
+  for (const auto& args : lines->second) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    for (const auto& [name, value] : orvane::git::read_options(repo, args).env) {
+      std::erase_if(env, [&](const std::string& e) { return e.starts_with(name + "="); });
+      if (value) env.push_back(name + "=" + *value);
+    }
+    envs.push_back(std::move(env));
   }
 
   NoEvents events;
@@ -219,7 +225,8 @@ int time_command(const std::string& repo, const std::string& key, int runs) {
     };
     auto direct_side = [&] {
       const auto start = Clock::now();
-      for (const auto& args : lines->second) run_direct(orvane::git::read_command_line(repo, args), env);
+      for (std::size_t l = 0; l < lines->second.size(); ++l)
+        run_direct(orvane::git::read_command_line(repo, lines->second[l]), envs[l]);
       t_direct = ms_since(start);
     };
     if (i % 2 == 0) {

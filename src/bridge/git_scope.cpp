@@ -197,17 +197,25 @@ std::optional<GitRefusal> check_git_call(const GitScope& scope, std::string_view
     if (!args["path"].is_string()) return std::nullopt;
     const std::string path = args["path"].get<std::string>();
     if (auto refused = path_refusal(scope, path)) return refused;
+    // A rename's former path is read from the repository too: it must lie below the folder.
+    if (args.contains("origPath") && args["origPath"].is_string() && !args["origPath"].get<std::string>().empty())
+      if (auto refused = path_refusal(scope, args["origPath"].get<std::string>())) return refused;
     if (args["staged"] != true && !path.empty()) return untracked_refusal(scope, path);
+  } else if (command == "git_status") {
+    // An untracked folder opened in the panel: a path of the listing like any other.
+    if (args.contains("folder") && args["folder"].is_string() && !args["folder"].get<std::string>().empty())
+      if (auto refused = path_refusal(scope, args["folder"].get<std::string>())) return refused;
   } else if (command == "git_worktree_add" || command == "git_worktree_remove") {
     if (args["path"].is_string()) return worktree_refusal(scope, args["path"].get<std::string>());
   }
   return std::nullopt;
 }
 
-std::optional<json> scoped_git_answer(const GitScope& scope, std::string_view command) {
+std::optional<json> scoped_git_answer(const GitScope& scope, std::string_view command, const json& args) {
   if (!limited(scope)) return std::nullopt;
   if (command == "git_status") {
-    git::GitStatus status = git::git_status_impl(scope.root);
+    const std::string folder = args.contains("folder") && args["folder"].is_string() ? args["folder"].get<std::string>() : "";
+    git::GitStatus status = git::git_status_impl(scope.root, folder);
     keep_below(scope, status.staged);
     keep_below(scope, status.unstaged);
     keep_below(scope, status.conflicted);

@@ -44,8 +44,10 @@ std::variant<GitScope, GitRefusal> git_scope(const std::string& root, const std:
 std::optional<GitRefusal> check_git_call(const GitScope& scope, std::string_view command, nlohmann::json& args);
 
 // The answer the bridge makes itself for a folder inside a larger repository (the status and
-// summary counted below the folder, the review contexts' diffs limited to it); none for a
+// summary counted below the folder, an opened untracked folder's files, the review contexts'
+// diffs limited to it); none for a
 // command the dispatcher answers as it is. Throws what the command's body throws.
-std::optional<nlohmann::json> scoped_git_answer(const GitScope& scope, std::string_view command);
+std::optional<nlohmann::json> scoped_git_answer(const GitScope& scope, std::string_view command,
+                                                const nlohmann::json& args);
 
 }  // namespace orvane::bridge

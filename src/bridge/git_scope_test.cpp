@@ -95,6 +95,9 @@ TEST(BridgeGitScope, AFolderInsideALargerRepositorySeesAndChangesOnlyItsOwnFiles
     EXPECT_TRUE(r.status == 403u || r.status == 400u) << c.route << " " << c.fields.dump() << ": " << r.body;
   }
   EXPECT_EQ(bridge.get(sub, "/api/git/diff", "&path=out.md&staged=0").status, 403u);
+  // A rename's former path and an opened untracked folder are paths of the listing too.
+  EXPECT_EQ(bridge.get(sub, "/api/git/diff", "&path=sub/in.md&staged=1&origPath=out.md").status, 403u);
+  EXPECT_EQ(bridge.get(sub, "/api/git/status", "&folder=out").status, 403u);
   EXPECT_EQ(read_file(repo.path() + "/out.md"), "out changed\n");
   EXPECT_EQ(read_file(repo.path() + "/out-new.md"), "new outside\n");
   EXPECT_EQ(read_file(repo.path() + "/sub/in.md"), "in changed\n");

@@ -561,7 +561,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     const auto& found = std::get<GitScope>(scope);
     if (auto refused = check_git_call(found, call.command, call.args))
       return text_response(refused->status, refused->message, info);
-    if (auto value = scoped_git_answer(found, call.command)) {
+    if (auto value = scoped_git_answer(found, call.command, call.args)) {
       if (!call.wrap.empty()) *value = json{{call.wrap, std::move(*value)}};
       return make_response(http::status::ok, dump(*value), "application/json", info);
     }

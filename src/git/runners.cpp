@@ -103,6 +103,8 @@ std::vector<std::string> filter_drivers(const std::string& root) {
   return names;
 }
 
+}  // namespace
+
 // The environment of a parsed run. A command that may read the working tree's files also gets
 // every configured filter driver emptied (no clean, smudge or process command, not required),
 // in git's numbered configuration variables, which carry any driver name as it is, "=" and all;
@@ -129,8 +131,6 @@ ProcessOptions read_options(const std::string& root, const GitArgs& args) {
   options.env.emplace_back("GIT_CONFIG_COUNT", std::to_string(count));
   return options;
 }
-
-}  // namespace
 
 std::vector<std::string> read_command_line(const std::string& root, const GitArgs& args) {
   std::vector<std::string> argv = {"git", "-C", root};

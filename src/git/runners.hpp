@@ -45,6 +45,10 @@ std::string join_output(std::string_view out, std::string_view err);
 // The command line of a parsed run: "git -C <root>", the settings above, `args` with the
 // command's own options after its name.
 std::vector<std::string> read_command_line(const std::string& root, const GitArgs& args);
+// The options of that run: its environment (the locale, no pager, no optional locks, and the
+// configured filter drivers emptied where the command may read the working tree's files). Runs
+// "git config" for the drivers' names. Blocking.
+ProcessOptions read_options(const std::string& root, const GitArgs& args);
 
 // Standard output decoded as UTF-8 (ill-formed bytes replaced) without its trailing white space;
 // nothing when git could not be started or did not exit with code 0.

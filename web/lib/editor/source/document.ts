@@ -2,7 +2,9 @@
 // range and the editor nodes it was shown as. Writing walks the document: a run of nodes that is
 // still exactly what a construct was shown as writes that construct's source as it stood, with the
 // original text between constructs; only blocks the user changed, added or moved are exported.
+import type { MarkdownParser } from "./blocks";
 import type { Conventions, Layout } from "./layout";
+import { patchSource } from "./patch";
 
 /** The editing state's node, as much of it as the writer reads. */
 export interface DocNode {
@@ -90,7 +92,11 @@ export class SourceDocument {
   /** Each block id of a group: the group and the block's place in it. */
   private readonly member = new Map<string, [number, number]>();
 
-  constructor(layout: Pick<Layout, "body" | "conventions">, groups: Group[]) {
+  /** What writing an edited block into its own source needs: the parser that reads it back, the body's definitions. */
+  private readonly reader: { parser: MarkdownParser; definitions: string } | null;
+
+  constructor(layout: Pick<Layout, "body" | "conventions">, groups: Group[], reader: { parser: MarkdownParser; definitions: string } | null = null) {
+    this.reader = reader;
     // The ways of writing are read from the layout when first needed (a save, or `settle`), and
     // the layout is let go then.
     let from: Pick<Layout, "conventions"> | null = layout;
@@ -177,6 +183,29 @@ export class SourceDocument {
     return { from: j === 0 ? g : -1, to: j === group.ids.length - 1 ? g : -1 };
   }
 
+  /**
+   * The source of the construct whose blocks begin at `nodes[i]`, changed as the user changed
+   * them, or null: when they are still its blocks, in order and of their kinds, and the changed
+   * text shows them.
+   */
+  private patched(nodes: DocNode[], i: number): { text: string; group: number; count: number } | null {
+    if (!this.reader) return null;
+    const at = this.member.get(String(nodes[i].attrs.id));
+    if (!at || at[1] !== 0) return null;
+    const group = this.groups[at[0]];
+    const now = nodes.slice(i, i + group.ids.length);
+    if (now.length !== group.ids.length) return null;
+    for (let k = 0; k < now.length; k++) {
+      const was = group.nodes[k];
+      if (!was || now[k].attrs.id !== group.ids[k] || contentType(was) !== contentType(now[k])) return null;
+    }
+    const text = patchSource(this.layout.body.slice(group.start, group.end), group.nodes as DocNode[], now, {
+      ...this.reader,
+      conventions: this.layout.conventions,
+    });
+    return text == null ? null : { text, group: at[0], count: now.length };
+  }
+
   /** The body for `doc`; `exportBlock` gives a changed block's Markdown (LF endings). */
   write(doc: DocNode, exportBlock: (id: string, type: string) => string): string {
     const nodes = topLevel(doc);
@@ -192,6 +221,13 @@ export class SourceDocument {
         continue;
       }
       const type = contentType(nodes[i]);
+      // An edited block is written into its own source where that shows it as edited.
+      const own = this.patched(nodes, i);
+      if (own) {
+        pieces.push({ text: own.text, group: own.group, type: contentType(nodes[i + own.count - 1]), from: own.group, to: own.group });
+        i += own.count;
+        continue;
+      }
       const exported = exportBlock(id, type);
       if (exported.trim() !== "") {
         const prev = pieces.length > 0 ? pieces[pieces.length - 1] : null;

@@ -105,4 +105,31 @@ describe("an edited block is written as the user wrote it", () => {
     edit(editor);
     expect(write()).toBe(written);
   });
+
+  const holding = (editor: Ed, needle: string) => editor.document.find((b) => JSON.stringify(b.content ?? "").includes(needle))!;
+  it.each<[string, string, (e: Ed) => void, string]>([
+    [
+      "a paragraph inserted before an indented list",
+      "Para\n\n  - a\n  - b\n",
+      (e) => e.insertBlocks([{ type: "paragraph", content: "New" }] as never, holding(e, "Para"), "after"),
+      "Para\n\nNew\n\n  - a\n  - b\n",
+    ],
+    ["the paragraph before an indented list deleted", "Para\n\n  - a\n  - b\n", (e) => e.removeBlocks([holding(e, "Para")]), "  - a\n  - b\n"],
+    [
+      "a new item of a list whose marker is not the note's first",
+      "- a\n\n* b\n* c\n",
+      (e) => e.insertBlocks([{ type: "bulletListItem", content: "d" }] as never, holding(e, '"c"'), "after"),
+      "- a\n\n* b\n* c\n* d\n",
+    ],
+    [
+      "a new item of an ordered list whose delimiter is not the note's first",
+      "1. a\n\n1) b\n2) c\n",
+      (e) => e.insertBlocks([{ type: "numberedListItem", content: "d" }] as never, holding(e, '"c"'), "after"),
+      "1. a\n\n1) b\n2) c\n3) d\n",
+    ],
+  ])("%s", async (_name, markdown, edit, written) => {
+    const { editor, write } = await open(markdown);
+    edit(editor);
+    expect(write()).toBe(written);
+  });
 });

@@ -66,12 +66,15 @@ export function followConventions(markdown: string, type: string, conv: Conventi
     if (hard !== "\\\n") text = text.replace(/^([^\n]*)\\\n/gm, (whole, line: string) => (BARE_LINE.test(line) ? whole : line + hard));
   }
   if (type === "bulletListItem" || type === "checkListItem" || type === "toggleListItem" || type === "numberedListItem") {
-    const bullet = conv.bullet ?? "-";
+    // An item written beside another item of its kind takes that one's marker: another would start a new list.
+    const near = previous && listFamily(previous.type) === "bullet" ? /^[ \t]*([*+-])[ \t]/.exec(previous.text) : null;
+    const bullet = (near?.[1] as Conventions["bullet"]) ?? conv.bullet ?? "-";
     text = text.replace(/^( *)[*+-] /gm, `$1${bullet} `);
   }
   if (type === "numberedListItem") {
     const prev = previous && previous.type === "numberedListItem" ? previous.text.match(/^\s*(\d{1,9})[.)]/) : null;
-    text = text.replace(/^(\d{1,9})[.)] /, (_m, n: string) => `${prev ? Number(prev[1]) + 1 : n}${conv.delimiter} `);
+    const delimiter = prev ? (/^\s*\d{1,9}([.)])/.exec(previous!.text)![1] as Conventions["delimiter"]) : conv.delimiter;
+    text = text.replace(/^(\d{1,9})[.)] /, (_m, n: string) => `${prev ? Number(prev[1]) + 1 : n}${delimiter} `);
   }
   if (type === "divider" && conv.rule) text = conv.rule;
   if (type === "codeBlock" && conv.fence === "~~~" && /^```[^`]*\n[\s\S]*\n```$/.test(text) && !text.slice(3, -3).includes("~~~")) {
@@ -152,10 +155,24 @@ export class SourceDocument {
     return body.slice(g === 0 ? 0 : this.groups[g - 1].end, this.groups[g].start);
   }
 
+  /** The blanks before group `g` on its first line: its indentation, which stays with it wherever it goes. */
+  private indentOf(g: number): string {
+    if (g < 0) return "";
+    const { body } = this.layout;
+    const start = this.groups[g].start;
+    let k = start;
+    while (k > 0 && (body[k - 1] === " " || body[k - 1] === "\t")) k--;
+    return k === 0 || body[k - 1] === "\n" || body[k - 1] === "\r" ? body.slice(k, start) : "";
+  }
+
   private separator(prev: Piece, next: Piece): string {
     // Between two constructs in their places, the text that stood between them: a blank line or
     // two, none at all, the indentation of an indented code block's first line.
     if (prev.to >= 0 && next.from === prev.to + 1) return this.gapBefore(next.from);
+    return this.between(prev, next) + this.indentOf(next.group);
+  }
+
+  private between(prev: Piece, next: Piece): string {
     const eol = this.layout.conventions.eol;
     const family = listFamily(prev.type);
     if (family && family === listFamily(next.type)) {
@@ -237,10 +254,10 @@ export class SourceDocument {
     }
     const { body } = this.layout;
     const last = this.groups.length > 0 ? this.groups[this.groups.length - 1] : null;
-    const head = this.groups.length > 0 ? body.slice(0, this.groups[0].start) : "";
+    const head = this.groups.length > 0 ? body.slice(0, this.groups[0].start - this.indentOf(0).length) : "";
     let tail = last ? body.slice(last.end) : "";
     if (!last && pieces.length > 0) tail = this.layout.conventions.eol;
-    let out = head;
+    let out = head + (pieces.length > 0 ? this.indentOf(pieces[0].group) : "");
     pieces.forEach((p, k) => {
       if (k > 0) out += this.separator(pieces[k - 1], p);
       out += p.text;

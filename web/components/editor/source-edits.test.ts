@@ -127,6 +127,18 @@ describe("an edited block is written as the user wrote it", () => {
       (e) => e.insertBlocks([{ type: "numberedListItem", content: "d" }] as never, holding(e, '"c"'), "after"),
       "1. a\n\n1) b\n2) c\n3) d\n",
     ],
+    [
+      "a new nested item after a wrapped one",
+      "- top\n  - nested text\n    wraps here\n",
+      (e) => e.insertBlocks([{ type: "bulletListItem", content: "new" }] as never, holding(e, "top").children[0], "after"),
+      "- top\n  - nested text\n    wraps here\n  - new\n",
+    ],
+    [
+      "a new paragraph in an item after its wrapped line",
+      "- one\n  two\n\nAfter\n",
+      (e) => e.insertBlocks([{ type: "paragraph", content: "three" }] as never, holding(e, "one").children[0], "after"),
+      "- one\n  two\n\n  three\n\nAfter\n",
+    ],
   ])("%s", async (_name, markdown, edit, written) => {
     const { editor, write } = await open(markdown);
     edit(editor);

@@ -183,12 +183,26 @@ function writtenForms(typed: string, src: string, at: number, conv: Conventions,
   }
   const eol = conv.eol;
   const breaks = code ? ["\n"] : [...new Set([conv.breaks === "soft" ? "\n" : conv.breaks === "spaces" ? "  \n" : "\\\n", "\\\n", "\n"])];
+  // A new text block: a paragraph of its own in the construct, or the next item of the list the
+  // place is in, with the marker of the nearest item before it.
+  const gaps = [`\n\n${lead}`];
+  const before = src.slice(0, at).split("\n").reverse();
+  for (const l of before) {
+    const item = /^([ \t]*(?:>[ \t]?)*[ \t]*)(?:([-*+])|(\d{1,9})([.)]))([ \t]+)(\[[ xX]\][ \t]+)?/.exec(l);
+    if (!item) continue;
+    const marker = item[2] ?? `${Number(item[3]) + 1}${item[4]}`;
+    gaps.push(`\n${item[1]}${marker}${item[5]}${item[6] ? "[ ] " : ""}`);
+    if (item[6]) gaps.push(`\n${item[1]}${marker}${item[5]}`);
+    break;
+  }
   const forms = new Set<string>();
   for (const text of code ? [typed] : [typed, escapeTyped(typed)])
-    for (const br of breaks) {
-      forms.add(text.replace(/\n/g, (br + lead).replace(/\n/g, eol)));
-      if (lead !== "") forms.add(text.replace(/\n/g, br.replace(/\n/g, eol)));
-    }
+    for (const br of breaks)
+      for (const gap of text.includes(BLOCK_GAP) ? gaps : [""]) {
+        const write = (t: string, line: string) => t.split(BLOCK_GAP).map((part) => part.replace(/\n/g, line)).join(gap).replace(/\r?\n/g, eol);
+        forms.add(write(text, br + lead));
+        if (lead !== "") forms.add(write(text, br));
+      }
   return [...forms];
 }
 
@@ -253,7 +267,7 @@ export function patchSource(src: string, before: readonly DocNode[], after: read
   let s = 0;
   while (s < shortest - p && t0[t0.length - 1 - s] === t1[t1.length - 1 - s]) s++;
   const typed = t1.slice(p, t1.length - s);
-  if (typed.includes(BLOCK_GAP) || t0.slice(p, t0.length - s).includes(BLOCK_GAP)) return null;
+  if (t0.slice(p, t0.length - s).includes(BLOCK_GAP)) return null;
 
   const mask = syntaxMask(base);
   // The edit's span grown to the characters around it that are not blank: those are lined up with

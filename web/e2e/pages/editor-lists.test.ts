@@ -11,7 +11,7 @@ import { fileURLToPath } from "node:url";
 import { expect, type Page, test } from "@playwright/test";
 
 import { splitFrontMatter } from "../../lib/workspace/testing";
-import { open, placeCaret, typeAtEnd } from "../editor-page";
+import { open, typeAtEnd } from "../editor-page";
 
 const fixtures = fileURLToPath(new URL("../fixtures/markdown", import.meta.url));
 
@@ -56,3 +56,72 @@ test("keys typed at once after Enter land in the block Enter made", async ({ pag
   expect(misses).toEqual([]);
   expect(errors).toEqual([]);
 });
+
+/** The words `git diff --word-diff` shows taken out of `before` and put into `after`. */
+function wordDiff(before: string, after: string): { removed: string[]; added: string[] } {
+  const dir = mkdtempSync(join(tmpdir(), "orvane-worddiff-"));
+  try {
+    const git = (...args: string[]) => execFileSync("git", ["-C", dir, "-c", "user.name=t", "-c", "user.email=t@t", ...args], { encoding: "utf8" });
+    git("init", "-q");
+    writeFileSync(join(dir, "note.md"), before);
+    git("add", "note.md");
+    git("commit", "-qm", "note");
+    writeFileSync(join(dir, "note.md"), after);
+    const out = git("diff", "--word-diff=plain", "--unified=0", "note.md");
+    return {
+      removed: [...out.matchAll(/\[-([\s\S]*?)-\]/g)].map((m) => m[1]),
+      added: [...out.matchAll(/\{\+([\s\S]*?)\+\}/g)].map((m) => m[1]),
+    };
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+type Shown = { id: string; type: string; depth: number; text: string };
+
+/** The first item shown with its wrapped line as a paragraph inside it: the item and that paragraph. */
+function wrappedItem(blocks: Shown[]): [Shown, Shown] {
+  for (let i = 0; i + 1 < blocks.length; i++) {
+    const [item, next] = [blocks[i], blocks[i + 1]];
+    if (item.type === "bulletListItem" && item.text !== "" && next.depth === item.depth + 1 && next.type === "paragraph") return [item, next];
+  }
+  throw new Error("no wrapped list item");
+}
+
+const EDITS: Array<[string, string, (page: Page, blocks: Shown[]) => Promise<void>, { removed: string[]; added: string[] }]> = [
+  ["typing at the end of a wrapped item's first line", "unified-readme.md", (p, b) => typeAtEnd(p, wrappedItem(b)[0].id, " typed"), { removed: [], added: ["typed"] }],
+  ["typing at the end of a wrapped item's first line", "yjs-readme.md", (p, b) => typeAtEnd(p, wrappedItem(b)[0].id, " typed"), { removed: [], added: ["typed"] }],
+  [
+    "Enter after a wrapped line, then typing",
+    "mdast-util-to-hast-readme.md",
+    async (p, b) => {
+      await typeAtEnd(p, wrappedItem(b)[1].id, "");
+      await p.keyboard.press("Enter");
+      await p.keyboard.type("typed");
+    },
+    { removed: [], added: ["typed"] },
+  ],
+  [
+    "ticking a task",
+    "cytoscape-pr-template.md",
+    async (p, b) => {
+      const task = b.find((x) => x.type === "checkListItem")!;
+      await p.locator(`.bn-block-outer[data-id="${task.id}"] input[type=checkbox]`).first().click();
+    },
+    { removed: ["[ ]"], added: ["[x]"] },
+  ],
+];
+
+for (const [what, name, edit, want] of EDITS)
+  test(`${what} in ${name} changes the file by that alone`, async ({ page }) => {
+    test.setTimeout(120_000);
+    const errors: string[] = [];
+    await open(page, errors);
+    const { body } = splitFrontMatter(readFileSync(join(fixtures, name), "utf8"));
+    await page.evaluate((b) => window.Roundtrip.open(b), body);
+    await edit(page, await page.evaluate(() => window.Roundtrip.shownBlocks()));
+    const saves = await page.evaluate(() => window.Roundtrip.flush());
+    expect(saves.length).toBe(1);
+    expect(wordDiff(body, saves[0].markdown)).toEqual(want);
+    expect(errors).toEqual([]);
+  });

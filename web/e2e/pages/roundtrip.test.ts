@@ -1,7 +1,7 @@
 // The note editor's round trip in a real page: every CommonMark example and every fixture note
 // opens and reads back byte for byte and a flush writes nothing; one character typed with real
 // keys at the end of the first plain paragraph saves a text that differs from the note only
-// within that paragraph's lines; reopened from the blocks that save carried (as from the sidecar),
+// within that paragraph's lines and renders as the note did with that character; reopened from the blocks that save carried (as from the sidecar),
 // the note reads back as saved.
 import { readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
@@ -12,7 +12,7 @@ import { tests as examples } from "commonmark-spec";
 
 import { splitFrontMatter } from "../../lib/workspace/testing";
 import { open, typeAtEnd } from "../editor-page";
-import { changedLines, outsideConstruct, summary } from "../line-changes";
+import { changedLines, outsideConstruct, renderedChange, summary } from "../line-changes";
 
 const fixtures = fileURLToPath(new URL("../fixtures/markdown", import.meta.url));
 const TYPED = "x";
@@ -37,6 +37,8 @@ async function roundTrip(page: Page, body: string): Promise<{ problems: string[]
   const saved = saves[saves.length - 1];
   const wrong = outsideConstruct(body, saved.markdown, start, end, TYPED);
   if (wrong) problems.push(wrong);
+  const shown = renderedChange(body, saved.markdown, TYPED);
+  if (shown) problems.push(shown);
   // Opened again from the saved blocks, as the sidecar gives them.
   const again = await page.evaluate(([md, blocks]) => window.Roundtrip.open(md, blocks), [saved.markdown, saved.blocks] as const);
   if (again.markdown !== saved.markdown)

@@ -25,7 +25,7 @@ interface Shown extends DocNode {
 // source holds, so an edit that makes a new one is not taken for typed text.
 const BLOCK_GAP = "\u0001";
 const SPACE = /\s/;
-// Candidates tried for one edit, at most.
+// Candidates tried for one edit, at most: past them the block is exported.
 const MAX_TRIES = 64;
 // The largest line-up of the edited span with its source worked out character by character.
 const MAX_CELLS = 2_000_000;
@@ -250,7 +250,6 @@ export function patchSource(src: string, before: readonly DocNode[], after: read
   const t0 = before.map((n) => shownText(n as Shown)).join(BLOCK_GAP);
   const t1 = after.map((n) => shownText(n as Shown)).join(BLOCK_GAP);
   const count = after.length;
-  const tries: string[] = [];
   // A ticked or cleared box is its one character.
   const box = TASK_BOX.exec(src);
   const checked = (n: Shown) => n.firstChild?.attrs.checked;
@@ -305,14 +304,20 @@ export function patchSource(src: string, before: readonly DocNode[], after: read
     for (let k = k0; k < k1; k++) if (!gone.has(k)) out += window[k];
     return out;
   };
-  for (let k = lo; k <= hi && tries.length < MAX_TRIES; k++) {
-    // Nothing is typed inside a link's address.
-    if (k > 0 && mask[from + k - 1] && mask[from + k]) continue;
-    for (const form of writtenForms(typed, base, from + k, ctx.conventions, code)) {
-      const text = base.slice(0, from) + kept(0, k) + form + kept(k, window.length) + base.slice(to);
-      if (!tries.includes(text)) tries.push(text);
+  // The typed text as it stands, then (when that shows it otherwise) wrapped in the marks of a
+  // style the place does not give it: typed after a link inside bold, it is bold but not linked.
+  const wraps = code || typed.includes(BLOCK_GAP) || typed.includes("\n") ? [""] : ["", "*", "**", "***", "~~", "`"];
+  for (const wrap of wraps) {
+    const tries: string[] = [];
+    for (let k = lo; k <= hi && tries.length < (wrap === "" ? MAX_TRIES : 12); k++) {
+      // Nothing is typed inside a link's address.
+      if (k > 0 && mask[from + k - 1] && mask[from + k]) continue;
+      for (const form of writtenForms(typed, base, from + k, ctx.conventions, code)) {
+        const text = base.slice(0, from) + kept(0, k) + wrap + form + [...wrap].reverse().join("") + kept(k, window.length) + base.slice(to);
+        if (!tries.includes(text)) tries.push(text);
+      }
     }
+    for (const text of tries) if (shows(text, count, ctx, want, builder)) return text;
   }
-  for (const text of tries) if (shows(text, count, ctx, want, builder)) return text;
   return null;
 }

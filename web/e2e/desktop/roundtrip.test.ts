@@ -123,14 +123,23 @@ describe("notes keep their Markdown on the desktop", () => {
     }
     if (before.includes("\r\n")) expect(now.body.replace(/\r\n/g, "")).not.toContain("\n");
   });
+});
+
+describe("typing after Enter on the desktop", () => {
+  const folder = mkdtempSync(join(tmpdir(), "orvane-desktop-enter-"));
+  const name = "enter-race.md";
+  writeFileSync(join(folder, name), "First paragraph\n\nSecond paragraph\n");
+  const app = useApp();
+  afterAll(() => rmSync(folder, { recursive: true, force: true }));
+  const js = <T>(script: string, args: unknown[] = []) => app.session.execute<T>(script, args);
+  const onDisk = (file: string) => readFileSync(join(folder, file), "utf8");
 
   it("keys sent at once after Enter land in the block Enter made", async () => {
-    const name = "enter-race.md";
-    writeFileSync(join(folder, name), "First paragraph\n\nSecond paragraph\n");
-    await openFolder(app.session, folder, { tabs: [name], active: name });
-    await show(name, "First paragraph");
-    const body = await js<Record<string, string>>(
+    await openFolder(app.session, folder, { tabs: [name], active: name, shows: ".orv-editor .bn-editor[contenteditable=true]" });
+    const body = await until(
+      () => js<Record<string, string> | null>(
       `const body = [...document.querySelectorAll(".orv-editor .bn-editor[contenteditable=true]")].find((e) => e.offsetParent !== null);
+       if (!body || !body.textContent.includes("Second paragraph")) return null;
        const inline = body.querySelector('.bn-block-content[data-content-type="paragraph"] .bn-inline-content');
        body.focus();
        const range = document.createRange();
@@ -139,10 +148,13 @@ describe("notes keep their Markdown on the desktop", () => {
        getSelection().removeAllRanges();
        getSelection().addRange(range);
        return body;`,
+      ),
+      (b) => b != null,
+      20_000,
     );
     await new Promise((r) => setTimeout(r, 100));
     // Enter and the keys after it in one go, as fast as WebDriver sends them.
-    await app.session.sendKeys(Object.values(body)[0], "\uE007abc");
+    await app.session.sendKeys(Object.values(body!)[0], "\uE007abc");
     const saved = await until(
       () => onDisk(name),
       (t) => t.includes("abc"),

@@ -84,6 +84,8 @@ for (const name of notes) {
 }
 
 test("an HTML table with merged cells opens as its source and saves unchanged", async ({ page }) => {
+  // The harness is bundled for the first page of a worker.
+  test.setTimeout(90_000);
   const errors: string[] = [];
   await open(page, errors);
   const body = readFileSync(join(fixtures, "merged-cells-table.md"), "utf8");

@@ -5,9 +5,11 @@
 // and of the 1 MB note, each beside a plain contenteditable holding the same text, measured in the
 // same run.
 // The two sides of an open stop at the same point, the animation frame after the first frame that
-// holds the text, so both times include that frame's layout and paint: the editor looks for its last
-// line in each frame until it is there, then waits one frame more; the plain contenteditable is
-// built, then waits for its first frame and one frame more.
+// holds the text laid out, so both times include that frame's layout and paint: the editor looks in
+// each frame for its last block holding the last line and its first block laid out, then waits one
+// frame more; the plain contenteditable is built, then waits for its first frame and one frame
+// more. Both skip what is out of view the same way: the plain paragraphs get the editor's own
+// `content-visibility` rule for its blocks (from components/editor/editor.css).
 // The stored tabs are Small, Long and Big with no stored panes, so the window opens with the last
 // tab, Big, in its empty pane; Small is shown next, then Long and Big are measured. Long is shown
 // for the first time when it is measured; Big was shown at the start (its note is already read).
@@ -58,13 +60,25 @@ function realNote(bytes, sentinel) {
 
 const fmt = (n) => n.toFixed(1);
 
+/**
+ * The declarations the editor's style sheet gives each of its blocks (`content-visibility: auto`
+ * and the size guessed for a block out of view), which the plain contenteditable's paragraphs get
+ * too: both sides skip what is out of view.
+ */
+function blockStyle() {
+  const css = readFileSync(join(web, "components", "editor", "editor.css"), "utf8");
+  const rule = /\.bn-block-group\s*>\s*\.bn-block-outer\s*\{([^}]*)\}/.exec(css);
+  if (!rule) throw new Error("the editor's block rule is not in editor.css");
+  return rule[1].trim();
+}
+
 /** A page holding `text` as paragraphs in a plain contenteditable; answers the ms to build it, lay it out and paint it. */
 async function peerPage(browser, text) {
   const page = await browser.newPage({
     viewport: { width: 1280, height: 900 },
   });
   await page.setContent(
-    '<!doctype html><html><body style="margin:0"></body></html>',
+    `<!doctype html><html><head><style>#peer > p { ${blockStyle()} }</style></head><body style="margin:0"></body></html>`,
   );
   const ms = await page.evaluate(async (t) => {
     const t0 = performance.now();
@@ -97,12 +111,17 @@ async function openTab(page, name, sentinel) {
       );
       const t0 = performance.now();
       tab.dispatchEvent(new MouseEvent("click", { bubbles: true }));
+      // Shown: the editor is editable, its last block holds the last line, and its first block is
+      // laid out; the frame after that one is waited for, as on the plain side.
       await new Promise((resolve) => {
         const check = () => {
           const ed = document.querySelector(
             ".orv-editor .bn-editor[contenteditable=true]",
           );
-          if (ed && ed.textContent.includes(mark)) resolve();
+          const group = ed?.querySelector(".bn-block-group");
+          const last = group?.lastElementChild;
+          const first = group?.firstElementChild;
+          if (last && last.textContent.includes(mark) && first.getBoundingClientRect().height > 0) resolve();
           else requestAnimationFrame(check);
         };
         check();

@@ -1,5 +1,7 @@
 // What a save changed of a note, line by line, for the round-trip tests of the editor: the lines
 // between the longest common head and tail, and whether they lie within one construct.
+import MarkdownIt from "markdown-it";
+
 import { layoutOf } from "../lib/editor/testing";
 
 export interface LineChange {
@@ -47,4 +49,31 @@ export function outsideConstruct(before: string, after: string, start: number, e
       .join(" ");
   if (kinds(after) !== kinds(before)) return `the note's constructs changed: ${summary(c)}`;
   return null;
+}
+
+const renderer = new MarkdownIt("commonmark", { html: true });
+
+/**
+ * Null when `after` renders as `before` does with `typed` put in at one place (emphasised or not),
+ * else what differs:
+ * a save after typing shows what the note showed, and the typed text.
+ */
+export function renderedChange(before: string, after: string, typed: string): string | null {
+  const a = renderer.render(before);
+  const b = renderer.render(after);
+  let p = 0;
+  while (p < a.length && p < b.length && a[p] === b[p]) p++;
+  let s = 0;
+  while (s < a.length - p && s < b.length - p && a[a.length - 1 - s] === b[b.length - 1 - s]) s++;
+  // The change widened to whole tags.
+  const open = a.lastIndexOf("<", p - 1);
+  if (open >= 0 && open > a.lastIndexOf(">", p - 1)) p = open;
+  const close = a.indexOf(">", a.length - s);
+  if (close >= 0 && (a.indexOf("<", a.length - s) < 0 || close < a.indexOf("<", a.length - s))) s = a.length - close - 1;
+  const removed = a.slice(p, a.length - s);
+  const added = b.slice(p, b.length - s);
+  // The typed text takes the styles of its place: emphasis around it is what the editor shows.
+  const bare = (html: string) => html.replace(/<\/?(?:em|strong)>/g, "");
+  if (bare(removed) === "" && bare(added) === typed) return null;
+  return `renders otherwise: ${JSON.stringify(removed.slice(0, 120))} -> ${JSON.stringify(added.slice(0, 120))}`;
 }

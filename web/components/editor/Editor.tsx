@@ -21,6 +21,7 @@ import { installFastNodeViews } from "../../lib/editor/nodeViews";
 import { calloutText } from "./callout";
 import { insertMarkdownAfter } from "./documentBlocks";
 import { EditorMenus } from "./EditorMenus";
+import { caretBlockExtension } from "./extensions";
 import { useAiEdit } from "./hooks/useAiEdit";
 import { useFileDrop } from "./hooks/useFileDrop";
 import { useFileUrls } from "./hooks/useFileUrls";
@@ -62,6 +63,8 @@ export const Editor = forwardRef<EditorHandle, EditorProps>(function Editor(prop
   const pasteHandler = usePaste(latest, saving.changed);
   const resolveFileUrl = useFileUrls(latest);
   const extensions = useLinkExtensions(latest);
+  const caretBlock = useRef<ReturnType<typeof caretBlockExtension> | null>(null);
+  caretBlock.current ??= caretBlockExtension();
 
   const editor = useCreateBlockNote(
     {
@@ -71,7 +74,7 @@ export const Editor = forwardRef<EditorHandle, EditorProps>(function Editor(prop
       initialContent: initialBlocks,
       resolveFileUrl,
       pasteHandler,
-      extensions,
+      extensions: [...extensions, caretBlock.current],
       // Code blocks are not highlighted (no highlighter is given), so the pass that would is left out.
       disableExtensions: ["code-block-highlighter"],
     },

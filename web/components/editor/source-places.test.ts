@@ -36,9 +36,9 @@ const holding = (editor: Ed, needle: string) => {
   return block;
 };
 
-function append(editor: Ed, needle: string, text: string) {
+function append(editor: Ed, needle: string, text: string, styles: Record<string, true> = {}) {
   const block = holding(editor, needle);
-  editor.updateBlock(block, { content: [...(block.content as never[]), { type: "text", text, styles: {} }] } as never);
+  editor.updateBlock(block, { content: [...(block.content as never[]), { type: "text", text, styles }] } as never);
 }
 
 describe("edits beside a note's constructs", () => {
@@ -61,7 +61,8 @@ describe("edits beside a note's constructs", () => {
 
   it("keeps the break before a line that would underline the paragraph, with soft breaks elsewhere", async () => {
     const { editor, write } = await open("Foo\nbar\n\\---\nbaz\n");
-    append(editor, "Foo", "!");
+    // A bold mark is not typed text: the paragraph is exported.
+    append(editor, "Foo", "!", { bold: true });
     const out = write();
     expect(out).not.toMatch(/^-{3}$/m);
     expect(out.split("\n").filter((l) => l.endsWith("\\"))).toEqual([expect.stringMatching(/^\\?-{3}\\$/)]);

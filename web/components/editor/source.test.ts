@@ -137,7 +137,7 @@ describe("writing a note back", () => {
     ["an escaped list number", "1\\. not a list", "1\\. not a list!"],
     ["a heading marker after a soft break", "foo\n\\# bar", "foo\n\\# bar!"],
     ["a word with snake_case and a link-like text", "snake_case \\[x\\]", "snake_case \\[x\\]!"],
-    ["wiki links and an embed", "see [[My_Note|the note]] and ![[a_b.png]] [x]", "see [[My_Note|the note]] and ![[a_b.png]] \\[x\\]!"],
+    ["wiki links and an embed", "see [[My_Note|the note]] and ![[a_b.png]] [x]", "see [[My_Note|the note]] and ![[a_b.png]] [x]!"],
   ])("an edited paragraph holding %s reads back as the same text", async (_name, md, want) => {
     const { editor, write } = await open(`${md}\n`);
     editor.updateBlock(editor.document[0], {

@@ -2,8 +2,8 @@
 // one with front matter the codec does not write so itself, one with an HTML table, one long
 // README) opened in tabs and left stay byte for byte as they were on disk; one character typed with
 // WebDriver's key input into a paragraph changes, 700 ms later, only that paragraph's lines and
-// the front-matter lines a save writes.
-import { copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+// the front-matter lines a save writes; keys sent at once after Enter land in the block Enter made.
+import { copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -122,5 +122,43 @@ describe("notes keep their Markdown on the desktop", () => {
       );
     }
     if (before.includes("\r\n")) expect(now.body.replace(/\r\n/g, "")).not.toContain("\n");
+  });
+});
+
+describe("typing after Enter on the desktop", () => {
+  const folder = mkdtempSync(join(tmpdir(), "orvane-desktop-enter-"));
+  const name = "enter-race.md";
+  writeFileSync(join(folder, name), "First paragraph\n\nSecond paragraph\n");
+  const app = useApp();
+  afterAll(() => rmSync(folder, { recursive: true, force: true }));
+  const js = <T>(script: string, args: unknown[] = []) => app.session.execute<T>(script, args);
+  const onDisk = (file: string) => readFileSync(join(folder, file), "utf8");
+
+  it("keys sent at once after Enter land in the block Enter made", async () => {
+    await openFolder(app.session, folder, { tabs: [name], active: name, shows: ".orv-editor .bn-editor[contenteditable=true]" });
+    const body = await until(
+      () => js<Record<string, string> | null>(
+      `const body = [...document.querySelectorAll(".orv-editor .bn-editor[contenteditable=true]")].find((e) => e.offsetParent !== null);
+       if (!body || !body.textContent.includes("Second paragraph")) return null;
+       const inline = body.querySelector('.bn-block-content[data-content-type="paragraph"] .bn-inline-content');
+       body.focus();
+       const range = document.createRange();
+       range.selectNodeContents(inline);
+       range.collapse(false);
+       getSelection().removeAllRanges();
+       getSelection().addRange(range);
+       return body;`,
+      ),
+      (b) => b != null,
+      20_000,
+    );
+    await new Promise((r) => setTimeout(r, 100));
+    // Enter and the keys after it in one go, as fast as WebDriver sends them.
+    await app.session.sendKeys(Object.values(body!)[0], "\uE007abc");
+    const saved = await until(
+      () => onDisk(name),
+      (t) => t.includes("abc"),
+    );
+    expect(splitFrontMatter(saved).body).toBe("First paragraph\n\nabc\n\nSecond paragraph\n");
   });
 });

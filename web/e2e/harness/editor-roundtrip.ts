@@ -165,3 +165,16 @@ export function insertAtEnd(id: string, text: string): void {
   if (end < 0) throw new Error(`no block ${id}`);
   editor.view.dispatch(editor.view.state.tr.insertText(text, end));
 }
+
+/** Each block of the document as shown, nested ones after their parent: its id, its kind, its depth and its text. */
+export function shownBlocks(): Array<{ id: string; type: string; depth: number; text: string }> {
+  const out: Array<{ id: string; type: string; depth: number; text: string }> = [];
+  const walk = (container: ProseNode, depth: number) => {
+    const content = container.firstChild;
+    out.push({ id: String(container.attrs.id), type: content?.type.name ?? "", depth, text: content?.textContent ?? "" });
+    const group = container.childCount > 1 ? container.child(1) : null;
+    for (let i = 0; group && i < group.childCount; i++) walk(group.child(i), depth + 1);
+  };
+  for (const node of topLevel()) walk(node, 0);
+  return out;
+}

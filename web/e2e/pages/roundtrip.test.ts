@@ -1,7 +1,7 @@
 // The note editor's round trip in a real page: every CommonMark example and every fixture note
 // opens and reads back byte for byte and a flush writes nothing; one character typed with real
 // keys at the end of the first plain paragraph saves a text that differs from the note only
-// within that paragraph's lines; reopened from the blocks that save carried (as from the sidecar),
+// within that paragraph's lines and renders as the note did with that character; reopened from the blocks that save carried (as from the sidecar),
 // the note reads back as saved.
 import { readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
@@ -11,111 +11,11 @@ import { expect, type Page, test } from "@playwright/test";
 import { tests as examples } from "commonmark-spec";
 
 import { splitFrontMatter } from "../../lib/workspace/testing";
-import { bundle } from "../bundle";
-import { changedLines, outsideConstruct, summary } from "../line-changes";
-
-type Harness = typeof import("../harness/editor-roundtrip");
-declare global {
-  interface Window {
-    Roundtrip: Harness;
-  }
-}
+import { open, typeAtEnd } from "../editor-page";
+import { changedLines, outsideConstruct, renderedChange, summary } from "../line-changes";
 
 const fixtures = fileURLToPath(new URL("../fixtures/markdown", import.meta.url));
-const chunks = fileURLToPath(new URL("../../out/_next/static/chunks", import.meta.url));
 const TYPED = "x";
-
-let script: Promise<string> | null = null;
-
-/** A page of the export's origin with the application's styles and the harness, nothing else. */
-async function open(page: Page, errors: string[]): Promise<void> {
-  script ??= bundle("e2e/harness/editor-roundtrip.ts", "Roundtrip");
-  const origin = new URL(test.info().project.use.baseURL!).origin;
-  // Images of the notes stay off the network.
-  await page.route(
-    (url) => url.origin !== origin,
-    (route) => route.abort(),
-  );
-  const styles = readdirSync(chunks)
-    .filter((f) => f.endsWith(".css"))
-    .map((f) => `<link rel="stylesheet" href="/_next/static/chunks/${f}">`)
-    .join("");
-  await page.route("**/roundtrip.html", (route) =>
-    route.fulfill({ contentType: "text/html", body: `<!doctype html><html><head>${styles}</head><body></body></html>` }),
-  );
-  page.on("pageerror", (e) => errors.push(e.message));
-  page.on("popup", (p) => errors.push(`a page opened: ${p.url()}`));
-  await page.goto("/roundtrip.html");
-  await page.addScriptTag({ content: await script });
-}
-
-/** Clicks right of the last line of block `id`'s text and types at the line's end with real keys. */
-async function typeAtEnd(page: Page, id: string, text: string): Promise<void> {
-  const block = page.locator(`.bn-block-outer[data-id="${id}"] > .bn-block > .bn-block-content`);
-  const content = block.locator(".bn-inline-content").first();
-  // Pictures still loading above can move the line between finding it and clicking: try again.
-  for (let attempt = 1; ; attempt++) {
-    try {
-      await placeCaret(page, block, content);
-      break;
-    } catch (e) {
-      if (attempt === 3) throw e;
-    }
-  }
-  await page.keyboard.press("End");
-  await page.keyboard.type(text);
-}
-
-type Located = ReturnType<Page["locator"]>;
-
-async function placeCaret(page: Page, block: Located, content: Located): Promise<void> {
-  await block.scrollIntoViewIfNeeded();
-  const at = await block.evaluate((el) => {
-    const inline = el.querySelector(".bn-inline-content")!;
-    const walker = document.createTreeWalker(inline, NodeFilter.SHOW_TEXT);
-    let last: Text | null = null;
-    for (let n = walker.nextNode(); n; n = walker.nextNode()) if ((n as Text).data !== "") last = n as Text;
-    const box = el.getBoundingClientRect();
-    let r = inline.getBoundingClientRect();
-    if (last) {
-      const range = document.createRange();
-      range.setStart(last, last.data.length - 1);
-      range.setEnd(last, last.data.length);
-      const rects = range.getClientRects();
-      r = rects[rects.length - 1] ?? range.getBoundingClientRect();
-    }
-    // Beside the last line, off its text (a click on a link opens it), within the block and the
-    // window (a wide table before it can make the block wider than the window), where nothing
-    // floats over the block (a table's handles).
-    const y = r.top + r.height / 2;
-    const xs = [r.right + 24, box.right - 4, window.innerWidth - 4, r.right + 2, r.right - 1].map((x) =>
-      Math.min(x, box.right - 1, window.innerWidth - 1),
-    );
-    const x = xs.find((x) => {
-      const hit = document.elementFromPoint(x, y);
-      return !!hit && el.contains(hit) && !hit.closest("a");
-    });
-    return { x: x ?? xs[0], y };
-  });
-  await page.mouse.click(at.x, at.y);
-  // The editor takes the caret a moment after the click; keys before that would go nowhere.
-  await content.evaluate(
-    (el) =>
-      new Promise<void>((resolve, reject) => {
-        const placed = () => {
-          const s = getSelection();
-          return !!s && s.rangeCount > 0 && el.contains(s.anchorNode);
-        };
-        let frames = 120;
-        const check = () => {
-          if (placed()) resolve();
-          else if (--frames === 0) reject(new Error("the click did not put the caret in the paragraph"));
-          else requestAnimationFrame(check);
-        };
-        check();
-      }),
-  );
-}
 
 /** The round trip of one body: what went wrong, if anything, and whether a paragraph was typed into. */
 async function roundTrip(page: Page, body: string): Promise<{ problems: string[]; typed: boolean }> {
@@ -137,6 +37,8 @@ async function roundTrip(page: Page, body: string): Promise<{ problems: string[]
   const saved = saves[saves.length - 1];
   const wrong = outsideConstruct(body, saved.markdown, start, end, TYPED);
   if (wrong) problems.push(wrong);
+  const shown = renderedChange(body, saved.markdown, TYPED);
+  if (shown) problems.push(shown);
   // Opened again from the saved blocks, as the sidecar gives them.
   const again = await page.evaluate(([md, blocks]) => window.Roundtrip.open(md, blocks), [saved.markdown, saved.blocks] as const);
   if (again.markdown !== saved.markdown)
@@ -182,6 +84,8 @@ for (const name of notes) {
 }
 
 test("an HTML table with merged cells opens as its source and saves unchanged", async ({ page }) => {
+  // The harness is bundled for the first page of a worker.
+  test.setTimeout(90_000);
   const errors: string[] = [];
   await open(page, errors);
   const body = readFileSync(join(fixtures, "merged-cells-table.md"), "utf8");

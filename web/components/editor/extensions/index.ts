@@ -9,6 +9,7 @@ import { linkPreviewPlugin } from "./linkPreview";
 import { mermaidEmbedPlugin } from "./mermaidEmbed";
 import { wikilinkPlugin } from "./wikilink";
 
+export { caretBlockExtension } from "./caretBlock";
 export { createLinkContext, type LinkContext } from "./context";
 
 export function linkExtensions(ctx: LinkContext) {

@@ -2,7 +2,9 @@
 // range and the editor nodes it was shown as. Writing walks the document: a run of nodes that is
 // still exactly what a construct was shown as writes that construct's source as it stood, with the
 // original text between constructs; only blocks the user changed, added or moved are exported.
+import type { MarkdownParser } from "./blocks";
 import type { Conventions, Layout } from "./layout";
+import { patchSource } from "./patch";
 
 /** The editing state's node, as much of it as the writer reads. */
 export interface DocNode {
@@ -64,12 +66,15 @@ export function followConventions(markdown: string, type: string, conv: Conventi
     if (hard !== "\\\n") text = text.replace(/^([^\n]*)\\\n/gm, (whole, line: string) => (BARE_LINE.test(line) ? whole : line + hard));
   }
   if (type === "bulletListItem" || type === "checkListItem" || type === "toggleListItem" || type === "numberedListItem") {
-    const bullet = conv.bullet ?? "-";
+    // An item written beside another item of its kind takes that one's marker: another would start a new list.
+    const near = previous && listFamily(previous.type) === "bullet" ? /^[ \t]*([*+-])[ \t]/.exec(previous.text) : null;
+    const bullet = (near?.[1] as Conventions["bullet"]) ?? conv.bullet ?? "-";
     text = text.replace(/^( *)[*+-] /gm, `$1${bullet} `);
   }
   if (type === "numberedListItem") {
     const prev = previous && previous.type === "numberedListItem" ? previous.text.match(/^\s*(\d{1,9})[.)]/) : null;
-    text = text.replace(/^(\d{1,9})[.)] /, (_m, n: string) => `${prev ? Number(prev[1]) + 1 : n}${conv.delimiter} `);
+    const delimiter = prev ? (/^\s*\d{1,9}([.)])/.exec(previous!.text)![1] as Conventions["delimiter"]) : conv.delimiter;
+    text = text.replace(/^(\d{1,9})[.)] /, (_m, n: string) => `${prev ? Number(prev[1]) + 1 : n}${delimiter} `);
   }
   if (type === "divider" && conv.rule) text = conv.rule;
   if (type === "codeBlock" && conv.fence === "~~~" && /^```[^`]*\n[\s\S]*\n```$/.test(text) && !text.slice(3, -3).includes("~~~")) {
@@ -90,7 +95,11 @@ export class SourceDocument {
   /** Each block id of a group: the group and the block's place in it. */
   private readonly member = new Map<string, [number, number]>();
 
-  constructor(layout: Pick<Layout, "body" | "conventions">, groups: Group[]) {
+  /** What writing an edited block into its own source needs: the parser that reads it back, the body's definitions. */
+  private readonly reader: { parser: MarkdownParser; definitions: string } | null;
+
+  constructor(layout: Pick<Layout, "body" | "conventions">, groups: Group[], reader: { parser: MarkdownParser; definitions: string } | null = null) {
+    this.reader = reader;
     // The ways of writing are read from the layout when first needed (a save, or `settle`), and
     // the layout is let go then.
     let from: Pick<Layout, "conventions"> | null = layout;
@@ -146,10 +155,24 @@ export class SourceDocument {
     return body.slice(g === 0 ? 0 : this.groups[g - 1].end, this.groups[g].start);
   }
 
+  /** The blanks before group `g` on its first line: its indentation, which stays with it wherever it goes. */
+  private indentOf(g: number): string {
+    if (g < 0) return "";
+    const { body } = this.layout;
+    const start = this.groups[g].start;
+    let k = start;
+    while (k > 0 && (body[k - 1] === " " || body[k - 1] === "\t")) k--;
+    return k === 0 || body[k - 1] === "\n" || body[k - 1] === "\r" ? body.slice(k, start) : "";
+  }
+
   private separator(prev: Piece, next: Piece): string {
     // Between two constructs in their places, the text that stood between them: a blank line or
     // two, none at all, the indentation of an indented code block's first line.
     if (prev.to >= 0 && next.from === prev.to + 1) return this.gapBefore(next.from);
+    return this.between(prev, next) + this.indentOf(next.group);
+  }
+
+  private between(prev: Piece, next: Piece): string {
     const eol = this.layout.conventions.eol;
     const family = listFamily(prev.type);
     if (family && family === listFamily(next.type)) {
@@ -177,6 +200,29 @@ export class SourceDocument {
     return { from: j === 0 ? g : -1, to: j === group.ids.length - 1 ? g : -1 };
   }
 
+  /**
+   * The source of the construct whose blocks begin at `nodes[i]`, changed as the user changed
+   * them, or null: when they are still its blocks, in order and of their kinds, and the changed
+   * text shows them.
+   */
+  private patched(nodes: DocNode[], i: number): { text: string; group: number; count: number } | null {
+    if (!this.reader) return null;
+    const at = this.member.get(String(nodes[i].attrs.id));
+    if (!at || at[1] !== 0) return null;
+    const group = this.groups[at[0]];
+    const now = nodes.slice(i, i + group.ids.length);
+    if (now.length !== group.ids.length) return null;
+    for (let k = 0; k < now.length; k++) {
+      const was = group.nodes[k];
+      if (!was || now[k].attrs.id !== group.ids[k] || contentType(was) !== contentType(now[k])) return null;
+    }
+    const text = patchSource(this.layout.body.slice(group.start, group.end), group.nodes as DocNode[], now, {
+      ...this.reader,
+      conventions: this.layout.conventions,
+    });
+    return text == null ? null : { text, group: at[0], count: now.length };
+  }
+
   /** The body for `doc`; `exportBlock` gives a changed block's Markdown (LF endings). */
   write(doc: DocNode, exportBlock: (id: string, type: string) => string): string {
     const nodes = topLevel(doc);
@@ -192,6 +238,13 @@ export class SourceDocument {
         continue;
       }
       const type = contentType(nodes[i]);
+      // An edited block is written into its own source where that shows it as edited.
+      const own = this.patched(nodes, i);
+      if (own) {
+        pieces.push({ text: own.text, group: own.group, type: contentType(nodes[i + own.count - 1]), from: own.group, to: own.group });
+        i += own.count;
+        continue;
+      }
       const exported = exportBlock(id, type);
       if (exported.trim() !== "") {
         const prev = pieces.length > 0 ? pieces[pieces.length - 1] : null;
@@ -201,10 +254,10 @@ export class SourceDocument {
     }
     const { body } = this.layout;
     const last = this.groups.length > 0 ? this.groups[this.groups.length - 1] : null;
-    const head = this.groups.length > 0 ? body.slice(0, this.groups[0].start) : "";
+    const head = this.groups.length > 0 ? body.slice(0, this.groups[0].start - this.indentOf(0).length) : "";
     let tail = last ? body.slice(last.end) : "";
     if (!last && pieces.length > 0) tail = this.layout.conventions.eol;
-    let out = head;
+    let out = head + (pieces.length > 0 ? this.indentOf(pieces[0].group) : "");
     pieces.forEach((p, k) => {
       if (k > 0) out += this.separator(pieces[k - 1], p);
       out += p.text;

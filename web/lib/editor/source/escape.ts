@@ -89,3 +89,8 @@ export function escapeBlock<B extends AnyBlock>(block: B): B {
     children: block.children?.map((c) => escapeBlock(c)),
   };
 }
+
+/** Text typed into a block, escaped as a changed block's text is (not at a line's start). */
+export function escapeTyped(text: string): string {
+  return escapeText(text, false);
+}

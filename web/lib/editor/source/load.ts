@@ -12,6 +12,15 @@ export function fingerprint(block: ParsedBlock): string {
   return JSON.stringify(block, (key, value) => (key === "id" ? undefined : value));
 }
 
+/** What an edited block's own source is read back with: the parser, the body's reference definitions. */
+function readerOf(parser: MarkdownParser, layout: Layout): { parser: MarkdownParser; definitions: string } {
+  const definitions = layout.segments
+    .filter((s) => s.kind === "definition")
+    .map((s) => layout.body.slice(s.start, s.end))
+    .join("\n");
+  return { parser, definitions };
+}
+
 const yieldToPage = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 /** Set when the editor that asked for a parse went away: the rest of the work is dropped. */
@@ -58,7 +67,7 @@ export async function loadFromMarkdown(
     blocks.push(...segmentBlocks);
     groups.push({ start: s.start, end: s.end, ids: segmentBlocks.map((b) => b.id), nodes: [] });
   });
-  return { blocks, source: new SourceDocument(layout, groups) };
+  return { blocks, source: new SourceDocument(layout, groups, readerOf(parser, layout)) };
 }
 
 /** Pairs of equal items (index in `a`, index in `b`) in order: a longest common subsequence. */
@@ -146,5 +155,5 @@ export async function loadForBlocks(
     prevBlock = p[1];
   });
   closeGap(layout.segments.length, initial.length);
-  return new SourceDocument(layout, groups);
+  return new SourceDocument(layout, groups, readerOf(parser, layout));
 }

@@ -140,3 +140,20 @@ describe("a CRLF note without front matter", () => {
     expect(readNote("w.md", "w", markdown, null).markdownBody).toBe("One\r\nTwo\r\n");
   });
 });
+
+describe("a note that starts with a byte-order mark", () => {
+  it.each([
+    ["without front matter", "\uFEFFOne\nTwo\n"],
+    ["with front matter of its own", "\uFEFF---\ntitle: Mine\nlayout: post\n---\n\nOne\nTwo\n"],
+  ])("%s keeps the mark first in the file, its body with the mark read back as saved", (_name, text) => {
+    const doc = readNote("b.md", "b", text, null);
+    expect(doc.markdownBody.startsWith("\uFEFFOne\nTwo\n")).toBe(true);
+    const { markdown, sidecar } = serializeNote(doc);
+    expect(markdown).toMatch(/^\uFEFF---\nid: /);
+    expect(markdown.endsWith("---\n\nOne\nTwo\n")).toBe(true);
+    expect(markdown.indexOf("\uFEFF", 1)).toBe(-1);
+    const again = readNote("b.md", "b", markdown, sidecar);
+    expect(again.markdownBody).toBe(doc.markdownBody);
+    expect(again.meta).toEqual(doc.meta);
+  });
+});

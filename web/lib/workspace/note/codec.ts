@@ -87,6 +87,11 @@ export function readNote(relPath: string, fallbackName: string, noteText: string
 
 /** The texts to save for a note; the sidecar always carries the hash of `markdownBody`. */
 export function serializeNote(note: NoteToSave): NoteContent {
+  // A body that begins with a byte-order mark keeps it first in the file, before the front matter.
+  if (note.markdownBody.startsWith("\uFEFF")) {
+    const inner = serializeNote({ ...note, markdownBody: note.markdownBody.slice(1) });
+    return { markdown: `\uFEFF${inner.markdown}`, sidecar: serializeSidecar(note.blocks ?? [], note.markdownBody) };
+  }
   const { id, title, created, updated, extra } = note.meta;
   const entries: [string, WritableValue][] = [
     ["id", id],

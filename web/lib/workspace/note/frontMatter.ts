@@ -99,6 +99,11 @@ function readEntries(lines: readonly string[]): FrontMatter {
  * the closing one; the body keeps the file's own line endings.
  */
 export function splitFrontMatter(text: string): { data: FrontMatter; body: string; header: string | null } {
+  // A byte-order mark stands before the front matter in the file and belongs to the body read.
+  if (text.startsWith("\uFEFF")) {
+    const inner = splitFrontMatter(text.slice(1));
+    return inner.header == null ? { data: {}, body: text, header: null } : { ...inner, body: `\uFEFF${inner.body}` };
+  }
   const lines = text.split("\n");
   const bare = (line: string) => (line.endsWith("\r") ? line.slice(0, -1) : line);
   if (!FENCE.test(bare(lines[0]))) return { data: {}, body: text, header: null };

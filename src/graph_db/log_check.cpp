@@ -55,11 +55,24 @@ std::optional<std::uint64_t> set_aside_number(std::string_view entry, std::strin
   return n;
 }
 
+// The numbers of the logs set aside for the database.
+std::vector<std::uint64_t> set_aside_numbers(const fs::path& db_path) {
+  const std::string name = db_path.filename().string();
+  std::vector<std::uint64_t> numbers;
+  std::error_code ec;
+  for (fs::directory_iterator it(db_path.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    if (auto n = set_aside_number(it->path().filename().native(), name)) numbers.push_back(*n);
+  }
+  return numbers;
+}
+
 // Moves the log and the shadow file (when there is one) to the next free <db_path>.unreplayed-<secs>
 // stem. Nothing when the log could not be moved.
 std::optional<fs::path> set_log_aside(const fs::path& db_path) {
+  // A log set aside earlier in the same second keeps its name: this one takes a later number than
+  // any kept (so that it is never the oldest, pruned at once).
   std::uint64_t n = unix_seconds();
-  // A log set aside earlier in the same second keeps its name: this one takes the next free second.
+  for (auto kept : set_aside_numbers(db_path)) n = std::max(n, kept + 1);
   while (present(set_aside_stem(db_path, n).string() + ".wal") || present(set_aside_stem(db_path, n).string() + ".shadow")) ++n;
   const fs::path stem = set_aside_stem(db_path, n);
   if (::rename(log_path(db_path).c_str(), (stem.string() + ".wal").c_str()) != 0) return std::nullopt;
@@ -75,12 +88,8 @@ void put_log_back(const fs::path& db_path, const fs::path& stem) {
 
 // Deletes all but the kLogsKept newest logs set aside for the database (errors ignored).
 void prune_set_aside_logs(const fs::path& db_path) {
-  const std::string name = db_path.filename().string();
-  std::vector<std::uint64_t> numbers;
   std::error_code ec;
-  for (fs::directory_iterator it(db_path.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
-    if (auto n = set_aside_number(it->path().filename().native(), name)) numbers.push_back(*n);
-  }
+  auto numbers = set_aside_numbers(db_path);
   std::sort(numbers.begin(), numbers.end());
   for (std::size_t i = 0; i + kLogsKept < numbers.size(); ++i) {
     const std::string stem = set_aside_stem(db_path, numbers[i]).string();

@@ -169,8 +169,15 @@ Outcome run_kind(const Kind& kind, int kills, std::uint32_t seed, const std::str
           committed = 0;
           continue;
         }
-        Database copy(*status.recovered);
-        Connection conn(copy);
+        std::optional<Database> copy;
+        try {
+          copy.emplace(*status.recovered);
+        } catch (const Error& e) {
+          fail(round, std::string("the quarantined copy does not open: ") + e.what());
+          committed = 0;
+          continue;
+        }
+        Connection conn(*copy);
         rows = count(conn, "(n:" + table + ")");
         outcome.kept += rows > 0;
         if (m == "ref" && count(conn, "(:RefResource)-[:HAS_REFERENCE]->(:RefOccurrence)-[:TARGETS]->(:RefResource)") != rows) {

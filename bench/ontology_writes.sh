@@ -5,7 +5,8 @@
 # interface in the same process (ratios reported), and the time of one
 # `graphdb_remove_ontology_source`. Results: bench/results/ontology_writes.txt.
 #   bench/ontology_writes.sh [entities] [batch] [inferred] [rounds]   (default 20000 1000 20000 5)
-# Needs the build (BUILD, default build); its scratch data folder is removed afterwards.
+# Needs the build (BUILD, default build); its scratch data folder is removed afterwards. Exits with
+# the driver's status when the driver fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 driver=${BUILD:-build}/bench/orvane_ontology_writes_bench
@@ -22,3 +23,5 @@ result=$(XDG_DATA_HOME="$work/data" "$driver" "$@") || status=$?
   echo "Ontology writes ($(date -u +%Y-%m-%dT%H:%M:%SZ), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg))"
   echo "$result"
 } | tee "$out"
+# A driver that failed fails the benchmark (its figures so far are kept above).
+exit "$status"

@@ -3,9 +3,9 @@
 // (XDG_DATA_HOME names a scratch data folder), on a graph of `entities` entities:
 //  1. `graphdb_ingest_ontology` of `batch` new entities and 3 x `batch` relations among them (no
 //     transaction: per entity the source-list read, the MERGE and the embedding refresh; per
-//     relation the read and the MERGE), the new entities deleted again after every run;
+//     relation the read and the MERGE; a checkpoint), the new entities deleted again after every run;
 //  2. `graphdb_replace_ontology_inferences` with `inferred` relations, `batch` inferred types and
-//     `batch / 2` violations (one transaction of batched writes);
+//     `batch / 2` violations (one transaction of batched writes, then a checkpoint);
 // each alternating which side goes first, medians; then the time of one
 // `graphdb_remove_ontology_source` (a full scan of every relation and entity), reported alone.
 //   orvane_ontology_writes_bench [entities] [batch] [inferred] [rounds]   (default 20000 1000 20000 5)
@@ -127,6 +127,7 @@ void ingest_directly(lm::Connection& conn, const Extraction& x, const orvane::gr
     check(*conn.executeWithParams(
         rel_upsert.get(), params({{"s", s}, {"t", t}, {"p", p}, {"docs", orvane::graph::merge_source_json(stored, source)}})));
   }
+  check(*conn.query("CHECKPOINT"));  // as the command ends
 }
 
 struct Inferences {
@@ -186,6 +187,7 @@ void replace_directly(lm::Connection& conn, const Inferences& x) {
                             [&](std::size_t r, std::size_t i) { return x.violations[r][v_keys[i]].get<std::string>(); },
                             [](auto&) {});
   check(*conn.query("COMMIT"));
+  check(*conn.query("CHECKPOINT"));  // as the command ends
 }
 
 struct Pair {

@@ -4,8 +4,12 @@
 //
 //   graph_db_crash_child hold <root>   opens, prints "ready", waits for standard input to close
 //   graph_db_crash_child auto <root>   one Note per auto-committed statement
-//   graph_db_crash_child batch <root>  transactions of kBatch Notes with long titles
-//   graph_db_crash_child agent <root>  kEntities entities (before "ready"), then agent mirrors of
+//   graph_db_crash_child batch <root>  transactions of kBatch Notes with long titles, bracketed as
+//                                       the back end's batch writes are (in_transaction: each
+//                                       ends with a checkpoint)
+//   graph_db_crash_child txn <root>    the same transactions bare (the engine checkpoints alone)
+//   graph_db_crash_child agent <root>  kEntities entities (before "ready", checkpointed as the
+//                                       ontology's writes are), then agent mirrors of
 //                                       kAgents nodes and their edges (graphdb_ingest_agent_graph's
 //                                       body, with reset)
 //   graph_db_crash_child ref <root>    reference projections of kRefs further resources and as many
@@ -17,6 +21,7 @@
 #include <string>
 
 #include "graph_db/files.hpp"
+#include "graph_db/frame.hpp"
 #include "graph_db/mirrors.hpp"
 #include "graph_db/open.hpp"
 #include "graph_db/state.hpp"
@@ -88,6 +93,7 @@ int main(int argc, char** argv) {
   if (mode == "agent" && count(conn, "Entity") == 0) {
     conn.query("UNWIND range(1, " + std::to_string(kEntities) +
                ") AS i CREATE (:Entity {id: 'obj:' + CAST(i AS STRING), kind: 'object', name: 'e'})");
+    orvane::graph::checkpoint(conn);
   }
   const auto refs = mode == "ref" ? count(conn, "RefResource") : 0;
   say("ready");
@@ -110,14 +116,19 @@ int main(int argc, char** argv) {
       say("ok " + std::to_string(n + 1));
     }
   }
-  if (mode == "batch") {
+  if (mode == "batch" || mode == "txn") {
     auto n = count(conn, "Note");
     auto create = conn.prepare(
         "UNWIND range($from, $to) AS i CREATE (:Note {path: 'n' + CAST(i AS STRING), title: $title})");
     for (;; n += kBatch) {
-      conn.query("BEGIN TRANSACTION");
-      conn.execute(create, {{"from", n}, {"to", n + kBatch - 1}, {"title", kLongText}});
-      conn.query("COMMIT");
+      auto write = [&] { conn.execute(create, {{"from", n}, {"to", n + kBatch - 1}, {"title", kLongText}}); };
+      if (mode == "batch") {
+        orvane::graph::in_transaction(conn, write);
+      } else {
+        conn.query("BEGIN TRANSACTION");
+        write();
+        conn.query("COMMIT");
+      }
       say("ok " + std::to_string(n + kBatch));
     }
   }

@@ -9,10 +9,13 @@
 // repeats a run.
 //
 // The reopen replays a killed writer's log in the helper program first (log_check.hpp), as the
-// application does: an engine crash there is an outcome this test accepts (the database moved
-// aside, the rebuilt one empty) and counts; it must never end this process.
+// application does: an engine crash there must never end this process. A log that crashes the
+// engine also padded is set aside and the database opened as of its last checkpoint, which holds
+// every acknowledged write of the kinds that end with a checkpoint (all but "auto"); a database
+// the engine cannot open even so would lose committed rows, and fails the test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <random>
@@ -74,9 +77,10 @@ struct Outcome {
   int marked = 0;     // kills that left the write marker
   int in_flight = 0;  // kills after a commit that the child had not yet reported
   int kept = 0;       // quarantined copies that held committed rows
-  int crashed = 0;    // reopens on which the engine crashed (in the helper): moved aside
-  int unreadable = 0;  // quarantined copies on which the engine crashed
+  int crashed = 0;    // reopens on which the engine crashed (in the helper), also without the log
+  int unreadable = 0;  // quarantined copies on which the engine crashed, also without the log
   int padded = 0;      // logs that crashed the engine and were replayed padded (reopens and copies)
+  int without_log = 0;  // logs that crashed the engine also padded: the database opened without them
 };
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -130,7 +134,9 @@ Outcome run_kind(const Kind& kind, int kills, std::uint32_t seed, const std::str
     last_recovered = status.recovered;
     const bool crashed = quarantined && contains(warned, "panic: the engine crashed replaying the log");
     outcome.crashed += crashed;
+    if (crashed) fail(round, "the engine crashed on the log and on the database without it: " + warned);
     outcome.padded += contains(warned, "replayed it padded to a whole page");
+    outcome.without_log += contains(warned, "opened the database as of its last checkpoint");
     if (fs::exists(marker)) fail(round, "the marker survived the reopen");
     if (quarantines(db) > 3) fail(round, "more than three quarantines kept");
     const std::string m = kind.mode;
@@ -155,14 +161,23 @@ Outcome run_kind(const Kind& kind, int kills, std::uint32_t seed, const std::str
         if (!crashed && has_pending_log(*status.recovered)) {
           check = replay_log_in_child(GRAPH_DB_LOG_CHECK, *status.recovered);
           outcome.padded += check.padded && check.outcome == LogCheck::Outcome::replayed;
+          outcome.without_log += check.outcome == LogCheck::Outcome::without_log;
         }
         if (crashed || check.outcome == LogCheck::Outcome::crashed) {
           outcome.unreadable += !crashed;
+          if (!crashed) fail(round, "the engine crashed on the quarantined copy and on it without its log");
           committed = 0;
           continue;
         }
-        Database copy(*status.recovered);
-        Connection conn(copy);
+        std::optional<Database> copy;
+        try {
+          copy.emplace(*status.recovered);
+        } catch (const Error& e) {
+          fail(round, std::string("the quarantined copy does not open: ") + e.what());
+          committed = 0;
+          continue;
+        }
+        Connection conn(*copy);
         rows = count(conn, "(n:" + table + ")");
         outcome.kept += rows > 0;
         if (m == "ref" && count(conn, "(:RefResource)-[:HAS_REFERENCE]->(:RefOccurrence)-[:TARGETS]->(:RefResource)") != rows) {
@@ -211,19 +226,20 @@ TEST(GraphCrashRecovery, KilledWritersLoseNoCommittedRow) {
   for (std::size_t i = 0; i < std::size(kinds); ++i) {
     std::printf(
         "  %-5s %d kills: %d with the marker left, %d after an unreported commit, %d quarantined copies "
-        "holding committed rows; engine crashes: %d logs replayed padded, %d reopens and %d quarantined copies "
-        "unreadable\n",
+        "holding committed rows; engine crashes: %d logs replayed padded, %d opened without the log, %d reopens "
+        "and %d quarantined copies unreadable\n",
         kinds[i].mode, kills, results[i].marked, results[i].in_flight, results[i].kept, results[i].padded,
-        results[i].crashed, results[i].unreadable);
+        results[i].without_log, results[i].crashed, results[i].unreadable);
     for (const auto& f : results[i].failures) ADD_FAILURE() << f;
   }
 }
 
-// A "batch" writer of `root` killed after at least three commits; the number it acknowledged.
-// The database files stay as the kill left them.
+// A writer of bare transactions ("txn": its log holds every commit since the engine's last
+// checkpoint) of `root` killed after at least three commits; the number it acknowledged. The
+// database files stay as the kill left them.
 long kill_batch_writer_after_three_commits(const std::string& root, const std::string& data_home) {
   long acked = 0;
-  Child child("batch", root, data_home);
+  Child child("txn", root, data_home);
   if (child.line(std::chrono::seconds(60)) != "ready") return -1;
   while (acked < 3L * kBatch) {
     auto line = child.line(std::chrono::seconds(60));
@@ -321,6 +337,124 @@ TEST(GraphCrashRecovery, LogCutThatCrashesTheEngineIsReplayedPadded) {
   EXPECT_EQ(rows % kBatch, 0);
 }
 
+// The names of the logs set aside beside the database at `db`, sorted.
+std::vector<std::string> set_aside_logs(const fs::path& db) {
+  std::vector<std::string> names;
+  const std::string prefix = db.filename().string() + ".unreplayed-";
+  for (const auto& e : fs::directory_iterator(db.parent_path())) {
+    auto name = e.path().filename().string();
+    if (name.rfind(prefix, 0) == 0) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A helper that crashes the way the engine does on a log it cannot replay, even padded, and
+// otherwise is the real helper.
+std::string helper_crashing_on_any_log(const TempDir& tmp) {
+  const std::string helper = tmp.path() + "/crash-on-log";
+  write_file(helper, std::string("#!/bin/sh\n[ -s \"$1.wal\" ] && kill -SEGV $$\nexec ") + GRAPH_DB_LOG_CHECK + " \"$1\"\n");
+  fs::permissions(helper, fs::perms(0755));
+  return helper;
+}
+
+// A log the engine crashes on even padded: the database opens as of its last checkpoint, which a
+// batch write ends with, so every acknowledged batch is there; the log is kept aside (with the
+// shadow file, when a checkpoint was in progress) as the writer left it, and nothing is
+// quarantined.
+TEST(GraphCrashRecovery, LogThatCrashesTheEngineEvenPaddedIsSetAside) {
+  TempDir tmp;
+  const std::string data_home = tmp.path() + "/data", root = "/aside";
+  const fs::path db = db_in(data_home, root);
+  // Kills a `mode` writer once it has acknowledged `more` rows after its first commit.
+  auto kill_after = [&](const char* mode, long more) {
+    Child child(mode, root, data_home);
+    EXPECT_EQ(child.line(std::chrono::seconds(60)), "ready");
+    long acked = 0, first = -1;
+    while (first < 0 || acked < first + more) {
+      auto line = child.line(std::chrono::seconds(60));
+      if (!line) return -1L;
+      if (line->rfind("ok ", 0) == 0) {
+        acked = std::stol(line->substr(3));
+        if (first < 0) first = acked;
+      }
+    }
+    child.kill();
+    return acked;
+  };
+  const long batches = kill_after("batch", 2 * kBatch);  // checkpointed batches
+  ASSERT_GE(batches, 3L * kBatch);
+  const long autos = kill_after("auto", 20);  // then single statements, only in the log
+  ASSERT_GT(autos, batches);
+  ASSERT_TRUE(has_pending_log(db));
+  const std::string log = db.string() + ".wal";
+  const std::string log_before = read_file(log);
+
+  GraphDbState state;
+  std::vector<std::string> warnings;
+  state.warn = [&](const std::string& w) { warnings.push_back(w); };
+  state.log_check_program = helper_crashing_on_any_log(tmp);
+  auto status = open_in(state, data_home, root);
+  ASSERT_TRUE(status.connected) << status.error.value_or("");
+  EXPECT_EQ(status.recovered, std::nullopt);
+  EXPECT_EQ(quarantines(db), 0);
+  auto aside = set_aside_logs(db);
+  ASSERT_EQ(aside.size(), 1u);
+  const std::string kept = (db.parent_path() / aside[0]).string();
+  EXPECT_EQ(aside[0].substr(aside[0].size() - 4), ".wal");
+  EXPECT_EQ(read_file(kept), log_before);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_TRUE(contains(warnings[0], "graph db at " + db.string() + " has a log that crashed the engine (signal 11 SIGSEGV)"))
+      << warnings[0];
+  EXPECT_TRUE(contains(warnings[0], "; opened the database as of its last checkpoint and kept the log at " + kept))
+      << warnings[0];
+  const auto rows = count_open(state, "(n:Note)");
+  EXPECT_GE(rows, batches);
+  EXPECT_LE(rows, batches + kBatch);
+  EXPECT_EQ(rows % kBatch, 0);
+}
+
+// Logs set aside keep their names when several are set aside in one second, and only the three
+// newest of a database are kept.
+TEST(GraphCrashRecovery, ThreeNewestSetAsideLogsAreKept) {
+  TempDir tmp;
+  const fs::path db = tmp.path() + "/db", other = tmp.path() + "/other";
+  write_file(db.string(), std::string(8192, 'x'));
+  write_file(other.string(), "");
+  write_file(other.string() + ".unreplayed-1.wal", "another database's");
+  // The real helper refuses this file without its log too: the log and shadow file are put back.
+  write_file(db.string() + ".wal", "log");
+  write_file(db.string() + ".shadow", "shadow");
+  auto check = replay_log_in_child(helper_crashing_on_any_log(tmp), db);
+  EXPECT_EQ(check.outcome, LogCheck::Outcome::crashed);
+  EXPECT_EQ(read_file(db.string() + ".wal"), "log");
+  EXPECT_EQ(read_file(db.string() + ".shadow"), "shadow");
+  EXPECT_EQ(set_aside_logs(db), std::vector<std::string>());
+  fs::remove(db.string() + ".shadow");
+  // A helper that opens anything without a log sets each aside.
+  const std::string lenient = tmp.path() + "/lenient";
+  write_file(lenient, "#!/bin/sh\n[ -s \"$1.wal\" ] && kill -SEGV $$\nexit 0\n");
+  fs::permissions(lenient, fs::perms(0755));
+  std::vector<std::string> kept;
+  for (int i = 0; i < 5; ++i) {
+    write_file(db.string() + ".wal", "log " + std::to_string(i));
+    if (i == 4) write_file(db.string() + ".shadow", "shadow 4");
+    check = replay_log_in_child(lenient, db);
+    ASSERT_EQ(check.outcome, LogCheck::Outcome::without_log);
+    EXPECT_FALSE(fs::exists(db.string() + ".wal"));
+    kept.push_back(check.set_aside);
+  }
+  EXPECT_FALSE(fs::exists(db.string() + ".shadow"));
+  auto aside = set_aside_logs(db);
+  ASSERT_EQ(aside.size(), 4u);  // three logs, the newest with its shadow file
+  for (int i = 2; i < 5; ++i) EXPECT_EQ(read_file(kept[i]), "log " + std::to_string(i));
+  const std::string newest = kept[4].substr(0, kept[4].size() - 4);
+  EXPECT_EQ(read_file(newest + ".shadow"), "shadow 4");
+  EXPECT_FALSE(fs::exists(kept[0]));
+  EXPECT_FALSE(fs::exists(kept[1]));
+  EXPECT_EQ(read_file(other.string() + ".unreplayed-1.wal"), "another database's");
+}
+
 // What the open makes of the helper's outcome on a database whose writer was killed (its log left
 // behind): a crash moves the database aside with its log as the writer left it; a refusal or a
 // helper that cannot be started leaves the open to this process. A database closed cleanly has no
@@ -378,6 +512,7 @@ TEST(GraphCrashRecovery, LogLeftBehindIsReplayedByTheHelperFirst) {
     if (c.moved_aside) {
       EXPECT_EQ(count_open(state, "(n:Note)"), 0);
       EXPECT_EQ(fs::file_size(*status.recovered + ".wal"), log_size);
+      EXPECT_EQ(set_aside_logs(db), std::vector<std::string>());  // put back for the quarantine
       continue;
     }
     EXPECT_GE(count_open(state, "(n:Note)"), acked);

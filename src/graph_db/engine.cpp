@@ -383,6 +383,12 @@ Result Connection::query(const std::string& cypher) {
   return checked(std::move(impl));
 }
 
+void Connection::checkpoint() {
+  auto impl = std::make_unique<Result::Impl>();
+  impl->head = impl_->conn->query("CHECKPOINT");
+  checked(std::move(impl));
+}
+
 Statement Connection::prepare(const std::string& cypher) {
   count_statement();
   auto impl = std::make_unique<Statement::Impl>();

@@ -133,6 +133,9 @@ class Connection {
   // allowed; a column of nulls is STRING), bound as a list of structs for `UNWIND $rows AS r`.
   // Anything else is Error "parameter $<name> has an unsupported type".
   Result execute(Statement& statement, const nlohmann::json& params);
+  // Runs "CHECKPOINT". Throws Error. Not counted by fail_nth_statement below: its callers ignore
+  // its failure, which is never a command's answer.
+  void checkpoint();
 
  private:
   struct Impl;

@@ -90,6 +90,14 @@ void in_transaction(Connection& conn, const std::function<void()>& work, std::st
     rollback();
     throw;
   }
+  checkpoint(conn);
+}
+
+void checkpoint(Connection& conn) {
+  try {
+    conn.checkpoint();
+  } catch (const Error&) {
+  }
 }
 
 std::uint32_t clamp_limit(std::uint32_t value, std::uint32_t max) {

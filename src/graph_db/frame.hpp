@@ -72,12 +72,20 @@ decltype(auto) step(std::string_view name, F&& work) {
   }
 }
 
-// Runs `work` between "BEGIN TRANSACTION" and "COMMIT" on `conn`. When anything in it throws,
-// or the commit fails, the transaction is over (a failed statement has already made the engine
-// roll back): ROLLBACK is sent, its own failure ignored, and the first failure is rethrown.
-// Failures of the bracket itself are "begin <what> failed: ..." and "commit <what> failed: ..."
-// (without `what`: "begin transaction failed: ..." and "commit failed: ...").
+// Runs `work` between "BEGIN TRANSACTION" and "COMMIT" on `conn`, then checkpoints (below). When
+// anything in it throws, or the commit fails, the transaction is over (a failed statement has
+// already made the engine roll back): ROLLBACK is sent, its own failure ignored, and the first
+// failure is rethrown. Failures of the bracket itself are "begin <what> failed: ..." and
+// "commit <what> failed: ..." (without `what`: "begin transaction failed: ..." and "commit
+// failed: ...").
 void in_transaction(Connection& conn, const std::function<void()>& work, std::string_view what = {});
+
+// Ends a batch write: "CHECKPOINT" folds the engine's log into the database file, so that the
+// file alone holds every batch written so far. A log that a killed writer leaves and the engine
+// cannot replay then costs only the write that was in progress (the open falls back to the
+// database without it, open.hpp). A failure is ignored: the batch is committed, and the engine
+// checkpoints again later (at the latest when the database is closed).
+void checkpoint(Connection& conn);
 
 // A numeric limit from the caller: 0 becomes 1, above `max` becomes `max`.
 std::uint32_t clamp_limit(std::uint32_t value, std::uint32_t max);

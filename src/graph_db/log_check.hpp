@@ -9,7 +9,13 @@
 //
 // A child that crashes gets a second chance with the log zero-padded to a whole engine page (with
 // whole pages the reader cannot run short; the zeros lie past the last commit and are dropped
-// with the torn record). A second crash restores the log's length and is reported as a crash.
+// with the torn record). A second crash (or a first on a log of whole pages) restores the log's
+// length, and the log (with the shadow file of a checkpoint in progress) is set aside as
+// <name>.unreplayed-<secs>.wal (and .shadow) for a last child, which opens the database without
+// it: as of its last checkpoint. The batch writes end with a checkpoint (frame.hpp), so that
+// state holds every one of them that was acknowledged. When that child opens it, the log stays
+// aside (the three newest such logs of a database are kept); when it fails too, the log goes
+// back to its place and the crash is reported.
 #pragma once
 
 #include <filesystem>
@@ -25,16 +31,20 @@ struct LogCheck {
   enum class Outcome {
     replayed,     // the child opened the database, replayed its log and closed it
     refused,      // the child exited with an error (the engine refused the file, a lock ...)
-    crashed,      // the child died of a signal, also with the log padded
+    crashed,      // the child died of a signal, also with the log padded and without the log
     unavailable,  // the helper program could not be started
+    without_log,  // the log crashed the engine also padded; the child opened the database without it
   };
   Outcome outcome = Outcome::unavailable;
-  bool padded = false;  // the log was padded and the padded log then replayed
-  std::string detail;   // the engine's message (refused), the signal (crashed), the OS error (unavailable)
+  bool padded = false;  // the log was padded (not already whole pages) and, for replayed, so replayed
+  std::string detail;   // the engine's message (refused), the signal (crashed and without_log: the
+                        // padded log's crash), the OS error (unavailable)
+  std::string set_aside;  // without_log: where the log is now (<name>.unreplayed-<secs>.wal)
 };
 
 // Runs `program` <db_path> as a child (argument list, no shell) and waits for it; on a crash pads
-// the log and runs it once more, as described above. Blocking; safe from any thread.
+// the log and runs it once more, and on a second crash once more without the log, as described
+// above. Blocking; safe from any thread.
 LogCheck replay_log_in_child(const std::string& program, const std::filesystem::path& db_path);
 
 // The helper program beside the running executable: <folder of /proc/self/exe>/orvane-graph-check

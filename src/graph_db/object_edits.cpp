@@ -188,7 +188,11 @@ std::size_t append_entries(Connection& conn, const json& entries) {
   return appended;
 }
 
-json append_edit_log(const Args& args, Connection& conn) { return {{"appended", append_entries(conn, args.value("entries"))}}; }
+json append_edit_log(const Args& args, Connection& conn) {
+  const auto appended = append_entries(conn, args.value("entries"));
+  if (appended > 0) checkpoint(conn);
+  return {{"appended", appended}};
+}
 
 // The log entries of a committed batch's `affected` list, all under the run's invocation.
 json run_entries(const json& affected, const json& run) {

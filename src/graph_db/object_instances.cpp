@@ -124,6 +124,7 @@ json bind_instances(const Args& args, Connection& conn, const EntityRefresh& ref
     throw_if(refresh(conn, id));
     ++bound;
   }
+  if (bound > 0) checkpoint(conn);
   return {{"bound", bound}};
 }
 

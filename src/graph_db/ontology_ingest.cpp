@@ -153,6 +153,7 @@ json ingest_ontology(Connection& conn, const json& entities, const json& relatio
       }
     }
   }
+  checkpoint(conn);
   return {{"entities", entities.size()}, {"relations", relations.size()}};
 }
 
@@ -183,6 +184,7 @@ void remove_ontology_source(Connection& conn, const std::string& kind, const std
   } else {
     run_ignoring(conn, "MATCH (d:AnalyzedDoc) WHERE d.relPath = $ref DELETE d", {{"ref", reference}});
   }
+  checkpoint(conn);
 }
 
 void rename_ontology_source(Connection& conn, const std::string& kind, const std::string& from, const std::string& to) {
@@ -200,6 +202,7 @@ void rename_ontology_source(Connection& conn, const std::string& kind, const std
     }
   }
   for (const char* marker : {"ontology", "schema"}) move_marker(conn, marker, from, to);
+  checkpoint(conn);
 }
 
 void register_ontology_ingest_commands(Dispatcher& dispatcher, const EntityRefresh& refresh) {

@@ -1,4 +1,6 @@
-// The ontology's writes and the reads that go with them, all framed (graph_db/frame.hpp):
+// The ontology's writes and the reads that go with them, all framed (graph_db/frame.hpp). Each
+// write below ends with a checkpoint (`checkpoint`, frame.hpp; bind and append only when they
+// wrote a row), so that a killed writer's log the engine cannot replay costs no earlier write.
 //
 // Ingest and sources (frame R, no transaction: each statement commits by itself)
 //   graphdb_ingest_ontology {root, entities: OntologyEntityDto[], relations: OntologyRelDto[],

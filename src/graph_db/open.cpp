@@ -35,8 +35,9 @@ struct Attempt {
 };
 
 // A log left behind by a writer that did not close is replayed by the helper first: when the
-// engine crashes on it, that ends the helper and this attempt reports a panic (the file is then
-// moved aside like any unreadable one). When the helper opened it, the log is folded in and the
+// engine crashes on it, also padded and also without it, that ends the helper and this attempt
+// reports a panic (the file is then moved aside like any unreadable one). When the helper opened
+// it, the log is folded in (or, when only the database without it opened, kept aside) and the
 // open below has nothing to replay; when the engine refused it, the open below says why.
 std::optional<std::string> replay_left_log(GraphDbState& state, const fs::path& path) {
   if (state.log_check_program.empty() || !has_pending_log(path)) return std::nullopt;
@@ -54,6 +55,11 @@ std::optional<std::string> replay_left_log(GraphDbState& state, const fs::path& 
         state.warn("graph db at " + text +
                    " has a log whose torn last record crashed the engine; replayed it padded to a whole page");
       }
+      break;
+    case LogCheck::Outcome::without_log:
+      state.warn("graph db at " + text + " has a log that crashed the engine (" + check.detail + ")" +
+                 (check.padded ? ", also padded to a whole page" : "") +
+                 "; opened the database as of its last checkpoint and kept the log at " + check.set_aside);
       break;
     case LogCheck::Outcome::refused:
       break;

@@ -34,8 +34,9 @@ std::pair<bool, std::optional<std::uint64_t>> probe(Connection& conn, bool count
 // database rebuilt empty; an interrupted agent-mirror write empties the agent tables only; a
 // database locked elsewhere is tried four times, 120 ms apart, and left untouched. A log left
 // behind by a writer that did not close is replayed by the state's helper program in a child
-// process first (log_check.hpp): an engine crash on it ends the child, and the database is moved
-// aside like an unreadable one. Full opens of all states of the process run one at a time.
+// process first (log_check.hpp): an engine crash on it ends the child; the database is then
+// tried without the log (as of its last checkpoint, the log kept aside) and only when that fails
+// too moved aside like an unreadable one. Full opens of all states of the process run one at a time.
 // Without `count`, a database already open answers without its node count (the commands that
 // only need it open skip that read).
 GraphDbStatus ensure_open(GraphDbState& state, std::string_view root, bool count = true);

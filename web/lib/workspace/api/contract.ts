@@ -280,9 +280,12 @@ export const WORKSPACE_CONTRACT: ContractCheck[] = [
       await api.writeBinaryFile("img/p.png", bytesToBase64(byteRun(10)));
       await api.createNote("Note");
       await api.writeTextFile("raw.md", "# written as a file\n");
-      for (const hidden of ["node_modules/pkg/a.txt", ".git/config", ".obsidian/app.json", "deep/.venv/lib/x.py"]) {
+      for (const hidden of ["node_modules/pkg/a.txt", ".obsidian/app.json", "deep/.venv/lib/x.py"]) {
         await api.writeTextFile(hidden, "hidden");
       }
+      // The bridge refuses to write inside a .git folder at all; where a back end writes it, it is
+      // hidden like the other folders.
+      await api.writeTextFile(".git/config", "hidden").catch(() => undefined);
       for (const junk of [".DS_Store", "sub/Thumbs.db", "desktop.ini", "sub/.Other.md.orv.json", "photo.png.icloud"]) {
         await api.writeTextFile(junk, "junk");
       }

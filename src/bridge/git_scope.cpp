@@ -114,11 +114,13 @@ std::optional<GitRefusal> untracked_refusal(const GitScope& scope, const std::st
   }
 }
 
-std::optional<GitRefusal> worktree_refusal(const GitScope& scope, const std::string& path) {
+// A new worktree goes strictly inside a granted folder; one removed may be a granted folder itself
+// (a worktree the bridge was given as a folder of its own).
+std::optional<GitRefusal> worktree_refusal(const GitScope& scope, const std::string& path, bool removing) {
   if (path.empty() || path.front() == '-') return std::nullopt;  // the command refuses it
   const std::string target = resolved(path.front() == '/' ? path : scope.root + "/" + path);
   const std::string* g = holder(target, scope.granted);
-  if (!g || target == *g)
+  if (!g || (target == *g && !removing))
     return GitRefusal{403, "refused: the worktree " + path + " lies outside the granted folders"};
   if (names_git_metadata(target.substr(g->size()))) return GitRefusal{403, git_metadata_message(path)};
   return std::nullopt;
@@ -206,7 +208,8 @@ std::optional<GitRefusal> check_git_call(const GitScope& scope, std::string_view
     if (args.contains("folder") && args["folder"].is_string() && !args["folder"].get<std::string>().empty())
       if (auto refused = path_refusal(scope, args["folder"].get<std::string>())) return refused;
   } else if (command == "git_worktree_add" || command == "git_worktree_remove") {
-    if (args["path"].is_string()) return worktree_refusal(scope, args["path"].get<std::string>());
+    if (args["path"].is_string())
+      return worktree_refusal(scope, args["path"].get<std::string>(), command == "git_worktree_remove");
   }
   return std::nullopt;
 }

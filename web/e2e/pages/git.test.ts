@@ -21,6 +21,7 @@ declare global {
 let bridge: RunningBridge;
 let repo: string;
 let side: string;
+let trees: string;
 let harness: Promise<{ script: string; css: string }>;
 
 const git = (...args: string[]) => execFileSync("git", ["-C", repo, ...args], { encoding: "utf8" });
@@ -41,14 +42,16 @@ test.beforeAll(async ({}, info) => {
   // a second worktree, served by the bridge as a folder of its own
   side = `${repo}-side`;
   git("worktree", "add", "-q", "-b", "side", side);
-  bridge = await startBridge([repo, side], [new URL(info.project.use.baseURL!).origin]);
+  // new worktrees go into a folder the bridge was given: it refuses any other place
+  trees = mkdtempSync(join(tmpdir(), "orvane-pages-trees-"));
+  bridge = await startBridge([repo, side, trees], [new URL(info.project.use.baseURL!).origin]);
   await harness;
 });
 
 test.afterAll(async () => {
   await bridge?.stop();
   rmSync(repo, { recursive: true, force: true });
-  for (const extra of [side, `${repo}-feature-login`]) rmSync(extra, { recursive: true, force: true });
+  for (const extra of [side, trees]) rmSync(extra, { recursive: true, force: true });
 });
 
 async function open(page: Page): Promise<string[]> {
@@ -136,7 +139,7 @@ test("a real diff shows inline and side by side, a deleted front-matter fence as
   expect(errors).toEqual([]);
 });
 
-test("a worktree is chosen, created beside the main one and removed, the panel following its folder", async ({ page }) => {
+test("a worktree is chosen, created in a folder the bridge was given and removed, the panel following its folder", async ({ page }) => {
   const errors = await open(page);
   const chip = page.locator(".orv-git__worktree > .orv-git__chip");
   await expect(chip).toContainText("2");
@@ -150,9 +153,11 @@ test("a worktree is chosen, created beside the main one and removed, the panel f
   await menu.getByRole("menuitem", { name: "New worktree" }).click();
   await menu.getByPlaceholder("New branch name").fill("feature/login");
   await expect(menu.getByPlaceholder("Worktree path")).toHaveValue(`${repo}-feature-login`);
+  const created = join(trees, "feature-login");
+  await menu.getByPlaceholder("Worktree path").fill(created);
   await menu.getByRole("button", { name: "Create" }).click();
-  await expect(page.getByRole("status")).toHaveText(`Worktree created — ${repo.split("/").pop()}-feature-login`);
-  expect(git("worktree", "list")).toContain(`${repo}-feature-login`);
+  await expect(page.getByRole("status")).toHaveText("Worktree created — feature-login");
+  expect(git("worktree", "list")).toContain(created);
 
   await chip.click();
   await menu.getByRole("button", { name: `Remove worktree: ${side.split("/").pop()}` }).click();
@@ -161,6 +166,6 @@ test("a worktree is chosen, created beside the main one and removed, the panel f
   await expect(page.locator(".orv-git")).toHaveAttribute("data-folder", /-git-[^/]+$/);
   await expect(page.locator(".orv-git__branch > .orv-git__chip")).toHaveText("main");
   expect(existsSync(side)).toBe(false);
-  git("worktree", "remove", "--force", `${repo}-feature-login`);
+  git("worktree", "remove", "--force", created);
   expect(errors).toEqual([]);
 });

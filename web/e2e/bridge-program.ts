@@ -6,6 +6,7 @@ import { randomBytes } from "node:crypto";
 import { existsSync } from "node:fs";
 import { dirname, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import type { Page } from "@playwright/test";
 
 export interface RunningBridge {
   url: string;
@@ -56,4 +57,21 @@ export async function startBridge(roots: string[], origins: string[] = [], env: 
         child.kill("SIGTERM");
       }),
   };
+}
+
+// Opens the application over `bridge` with `root` as its workspace and `tabs` open, the first
+// active, seeded once per page (a reload keeps what the page has since).
+export async function openOverBridge(page: Page, bridge: RunningBridge, root: string, tabs: string[]): Promise<void> {
+  await page.addInitScript(
+    ([conn, root, list]) => {
+      if (sessionStorage.getItem("seeded")) return;
+      sessionStorage.setItem("seeded", "1");
+      localStorage.setItem("orvane:bridge", conn);
+      localStorage.setItem("orvane:workspace-root", root);
+      localStorage.setItem("orvane:workspace-tabs", JSON.stringify([root]));
+      localStorage.setItem(`orvane:opendocs:${root}`, JSON.stringify({ tabs: list, active: list[0] }));
+    },
+    [JSON.stringify({ url: bridge.url, token: bridge.token }), root, tabs] as const,
+  );
+  await page.goto("/");
 }

@@ -7,7 +7,7 @@ import { join } from "node:path";
 
 import { expect, type Page, test } from "@playwright/test";
 
-import { type RunningBridge, startBridge } from "../bridge-program";
+import { openOverBridge, type RunningBridge, startBridge } from "../bridge-program";
 
 let bridge: RunningBridge;
 let folder: string;
@@ -22,20 +22,7 @@ test.afterAll(async () => {
   rmSync(folder, { recursive: true, force: true });
 });
 
-async function open(page: Page, tabs: string[]) {
-  await page.addInitScript(
-    ([conn, root, list]) => {
-      if (sessionStorage.getItem("seeded")) return;
-      sessionStorage.setItem("seeded", "1");
-      localStorage.setItem("orvane:bridge", conn);
-      localStorage.setItem("orvane:workspace-root", root);
-      localStorage.setItem("orvane:workspace-tabs", JSON.stringify([root]));
-      localStorage.setItem(`orvane:opendocs:${root}`, JSON.stringify({ tabs: list, active: list[0] }));
-    },
-    [JSON.stringify({ url: bridge.url, token: bridge.token }), folder, tabs] as const,
-  );
-  await page.goto("/");
-}
+const open = (page: Page, tabs: string[]) => openOverBridge(page, bridge, folder, tabs);
 
 const body = (page: Page) => page.locator(".orv-editor .bn-editor[contenteditable=true]");
 const onDisk = (name: string) => readFileSync(join(folder, name), "utf8");

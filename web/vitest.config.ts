@@ -6,5 +6,6 @@ export default defineConfig({
   test: {
     include: ["lib/**/*.test.{ts,tsx}", "app/**/*.test.{ts,tsx}", "components/**/*.test.{ts,tsx}"],
     environment: "jsdom",
+    setupFiles: ["./test/setup-waits.ts"],
   },
 });

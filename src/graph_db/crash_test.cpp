@@ -173,15 +173,7 @@ Outcome run_kind(const Kind& kind, int kills, std::uint32_t seed, const std::str
         try {
           copy.emplace(*status.recovered);
         } catch (const Error& e) {
-          // An interrupted reference write quarantines the database by design (the mirror is
-          // refilled from the notes); the engine refuses some such copies as holding a primary key
-          // twice. They are counted and reported with the copies it crashes on. In every other kind
-          // a copy that does not open is a lost database.
-          if (m == "ref") {
-            ++outcome.unreadable;
-          } else {
-            fail(round, std::string("the quarantined copy does not open: ") + e.what());
-          }
+          fail(round, std::string("the quarantined copy does not open: ") + e.what());
           committed = 0;
           continue;
         }

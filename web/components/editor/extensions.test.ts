@@ -144,7 +144,8 @@ describe("the link extensions", () => {
     const all = () => Object.values(drawn(shown.state())).flat();
     expect(all()).toEqual([]);
     const whole = drawn((await open(LONG)).state());
-    await vi.waitFor(() => expect(drawn(shown.state())).toEqual(whole));
+    // The parts are drawn on idle frames: on a busy machine that takes seconds, not the default second.
+    await vi.waitFor(() => expect(drawn(shown.state())).toEqual(whole), { timeout: 25_000, interval: 50 });
   }, 30_000);
 
   it.each<[string, (ed: Awaited<ReturnType<typeof open>>) => void]>([

@@ -236,6 +236,8 @@ export const GRAPH_VIEW: Texts = {
   "graph.impact.link.added": ['Link "{name}" was added.', '링크 "{name}" 이(가) 추가되었습니다.', 'リンク "{name}" が追加されました。'],
   "graph.impact.action.removed": ['Action "{name}" was removed.', '액션 "{name}" 이(가) 제거되었습니다.', 'アクション "{name}" が削除されました。'],
   "graph.impact.action.added": ['Action "{name}" was added.', '액션 "{name}" 이(가) 추가되었습니다.', 'アクション "{name}" が追加されました。'],
+  "graph.view.primaryKeyMark": ["primary key", "기본 키", "主キー"],
+  "graph.view.required": ["yes", "예", "はい"],
   "settings.ai.newProfile": ["New profile", "새 프로필", "新しいプロフィール"],
   "settings.transcribe.method.apple": ["PocketSphinx (on-device)", "PocketSphinx (온디바이스)", "PocketSphinx（オンデバイス）"],
   "settings.transcribe.method.whisper": ["Local Whisper (fallback: PocketSphinx)", "로컬 Whisper (폴백: PocketSphinx)", "ローカル Whisper（フォールバック: PocketSphinx）"],

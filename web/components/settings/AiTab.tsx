@@ -17,6 +17,7 @@ import {
   isCliProvider,
   mlxEndpoint,
   normalizeRelativePath,
+  profileName,
   providerInfo,
   removeProfile,
   renameProfile,
@@ -151,13 +152,13 @@ function OntologySection({ root }: { root: string }) {
           <option value="">{t("settings.ai.ontologySameAsChat")}</option>
           {ai.profiles.map((p) => (
             <option key={p.id} value={p.id}>
-              {`${p.name || t("settings.ai.profileNoName")} — ${p.provider ? providerInfo(p.provider).label : t("settings.ai.ontologyProviderUnset")}`}
+              {`${profileName(p.name, t) || t("settings.ai.profileNoName")} — ${p.provider ? providerInfo(p.provider).label : t("settings.ai.ontologyProviderUnset")}`}
             </option>
           ))}
         </select>
       </div>
       {invalid && (
-        <p className="orv-settings__warn">{t("settings.ai.ontologyInvalid", { name: effective.name || t("settings.ai.profileNoName") })}</p>
+        <p className="orv-settings__warn">{t("settings.ai.ontologyInvalid", { name: profileName(effective.name, t) || t("settings.ai.profileNoName") })}</p>
       )}
       <Switch
         label={t("settings.ai.ontologyExcludeCode")}
@@ -231,12 +232,12 @@ export function AiTab({ root, isDesktop, goTo }: TabProps) {
           {ai.profiles.map((p) => (
             <li key={p.id} className={p.id === ai.selectedId ? "orv-settings__chip orv-settings__chip--active" : "orv-settings__chip"}>
               <button type="button" aria-pressed={p.id === ai.selectedId} onClick={() => updateAi((s) => selectProfile(s, p.id))}>
-                {p.name || t("settings.ai.profileNoName")}
+                {profileName(p.name, t) || t("settings.ai.profileNoName")}
               </button>
               {ai.profiles.length > 1 && (
                 <button
                   type="button"
-                  aria-label={t("settings.ai.profileDelete", { name: p.name || t("settings.ai.profileNoName") })}
+                  aria-label={t("settings.ai.profileDelete", { name: profileName(p.name, t) || t("settings.ai.profileNoName") })}
                   title={t("settings.ai.profileDeleteTitle")}
                   onClick={() => updateAi((s) => removeProfile(s, p.id))}
                 >
@@ -254,7 +255,7 @@ export function AiTab({ root, isDesktop, goTo }: TabProps) {
         <label className="orv-settings__field">
           <span className="orv-settings__label">{t("settings.ai.profileName")}</span>
           <input
-            value={profile.name}
+            value={profileName(profile.name, t)}
             placeholder={t("settings.ai.profileNamePlaceholder")}
             onChange={(e) => {
               const name = e.target.value;

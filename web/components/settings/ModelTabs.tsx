@@ -5,7 +5,7 @@
 // disabled, while the stored settings ("orvane:mlx", the chosen method) are kept as they are.
 import { useEffect, useState } from "react";
 
-import { useI18n } from "@/lib/i18n";
+import { useI18n, type TFunction } from "@/lib/i18n";
 import {
   QWEN_ASR_MODEL,
   RECOMMENDED_MODELS,
@@ -109,10 +109,10 @@ export function LocalTab(_: TabProps) {
   );
 }
 
-const METHODS: ReadonlyArray<{ id: TranscribeMethod; label: string; desktopOnly: boolean; editableModel: boolean; needsOpenRouterKey: boolean }> = [
-  { id: "openrouter-qwen", label: "OpenRouter Qwen3-ASR", desktopOnly: false, editableModel: true, needsOpenRouterKey: true },
-  { id: "apple", label: "Apple Speech (온디바이스)", desktopOnly: true, editableModel: false, needsOpenRouterKey: false },
-  { id: "whisper", label: "로컬 Whisper (폴백: Apple)", desktopOnly: true, editableModel: false, needsOpenRouterKey: false },
+const METHODS: ReadonlyArray<{ id: TranscribeMethod; label: (t: TFunction) => string; desktopOnly: boolean; editableModel: boolean; needsOpenRouterKey: boolean }> = [
+  { id: "openrouter-qwen", label: () => "OpenRouter Qwen3-ASR", desktopOnly: false, editableModel: true, needsOpenRouterKey: true },
+  { id: "apple", label: (t) => t("settings.transcribe.method.apple"), desktopOnly: true, editableModel: false, needsOpenRouterKey: false },
+  { id: "whisper", label: (t) => t("settings.transcribe.method.whisper"), desktopOnly: true, editableModel: false, needsOpenRouterKey: false },
 ];
 
 /** The methods this platform can run: none of the on-device ones. */
@@ -140,7 +140,7 @@ export function TranscribeTab({ root }: TabProps) {
               disabled={!available(m)}
               onChange={() => updateAi((s) => updateSelected(s, { transcribeMethod: m.id }))}
             />
-            <span>{m.label}</span>
+            <span>{m.label(t)}</span>
             {m.desktopOnly && <small className="orv-settings__badge">{t("settings.transcribe.desktopOnly")}</small>}
           </label>
         ))}

@@ -34,10 +34,12 @@ describe("the graph view on the desktop", () => {
        if (!b) return false; b.click(); return true;`,
       [label],
     );
-  const openWorkspace = (root: string) => openFolder(app.session, root, { storage: { "orvane:dev-mode": "1" }, shows: '[data-rail="graph"]' });
+  // in Korean: the view's Korean texts are the product's own, word for word
+  const openWorkspace = (root: string) =>
+    openFolder(app.session, root, { storage: { "orvane:dev-mode": "1", "orvane:lang": "ko" }, shows: '[data-rail="graph"]' });
   const openView = async () => {
     await app.session.click(await app.session.find('[data-rail="graph"]'));
-    return until(() => text(".orv-graph__status"), (s) => s === "Ontology · Connected", 15_000);
+    return until(() => text(".orv-graph__status"), (s) => s === "온톨로지 · 연결됨", 15_000);
   };
 
   it("opens from the rail, reads connected and paints the schema", async () => {
@@ -69,7 +71,7 @@ describe("the graph view on the desktop", () => {
     });
     expect(ingested).toEqual({ entities: 3, relations: 2 });
 
-    expect(await openView()).toBe("Ontology · Connected");
+    expect(await openView()).toBe("온톨로지 · 연결됨");
     expect(await js<string>(`return document.querySelector(".orv-graph").getAttribute("aria-label");`)).toBe("온톨로지 그래프");
     // the canvas has ink once the simulation drew the two types and their link
     const inked = await until(

@@ -29,6 +29,8 @@ describe("object actions on the desktop", () => {
     mkdirSync(folder);
     writeFileSync(join(folder, "Readme.md"), "# Plant\n");
     const code = await bundle("e2e/harness/object-actions.ts", "ObjectActions");
+    // the refusals read in the interface's language: Korean here, whose texts the product fixes
+    await app.session.execute(`localStorage.setItem("orvane:lang", "ko"); return true;`);
     await app.session.execute(
       `const s = document.createElement("script"); s.textContent = arguments[0]; document.head.appendChild(s); return true;`,
       [code],

@@ -1,3 +1,5 @@
+import { currentLang, translate } from "@/lib/i18n";
+
 import { hasBridgeConnection } from "./bridge";
 import { isDesktop } from "./shell";
 
@@ -16,7 +18,10 @@ export const DESKTOP_ONLY = {
   reminders: "Apple 미리알림 연동은 macOS 데스크톱 앱 전용입니다.",
   contacts: "Apple 연락처 연동은 macOS 데스크톱 앱 전용입니다.",
   mail: "Apple Mail 연동은 macOS 데스크톱 앱 전용입니다.",
-  graph: "그래프 DB는 데스크톱 앱 전용입니다.",
+  /** Read when asked, in the interface's language. */
+  get graph(): string {
+    return translate(currentLang(), "graph.view.dbDesktopOnly");
+  },
   terminal: "Terminal requires the desktop app",
   agents: "CLI 에이전트는 데스크톱 앱에서만 사용할 수 있습니다.",
   mlx: "로컬 mlx-vlm 기능은 데스크톱 앱에서만 사용할 수 있습니다.",
@@ -30,7 +35,9 @@ export const OFFLINE_GRAPH_STATUS = {
   connected: false,
   path: null,
   nodeCount: null,
-  error: DESKTOP_ONLY.graph,
+  get error(): string {
+    return DESKTOP_ONLY.graph;
+  },
   recovered: null,
 } as const;
 

@@ -1,6 +1,8 @@
 // The values an object action works with: instance ids by slug, the coercion of a value by its
 // declared type, the numeric reading, blankness, and the templates that operations and effects
 // are written in ("{{name}}", "{{equipment.title}}").
+import { currentLang, translate } from "@/lib/i18n";
+
 import { isRecord } from "./clean";
 import { slugOf } from "./extraction";
 import type { ObjectType } from "./objectTypes";
@@ -89,7 +91,7 @@ export const isNumericType = (type: string): boolean => type === "integer" || ty
 const isNumber = (v: unknown): boolean => typeof v === "number" && Number.isFinite(v);
 
 /**
- * Props checked against a type's properties: the errors ("속성 …") and the declared, non-blank
+ * Props checked against a type's properties: the errors (in the interface's language) and the declared, non-blank
  * properties coerced by their types.
  */
 export function validateProps(type: ObjectType, props: Record<string, unknown>): { errors: string[]; values: Record<string, unknown> } {
@@ -98,11 +100,11 @@ export function validateProps(type: ObjectType, props: Record<string, unknown>):
   for (const p of type.properties) {
     const raw = props[p.apiName];
     if (isBlank(raw)) {
-      if (p.required) errors.push(`속성 "${p.apiName}" 은(는) 필수입니다.`);
+      if (p.required) errors.push(translate(currentLang(), "graph.action.propRequired", { name: p.apiName }));
       continue;
     }
     const value = coerceValue(raw, p.type);
-    if (isNumericType(p.type) && !isNumber(value)) errors.push(`속성 "${p.apiName}" 은(는) 숫자여야 합니다.`);
+    if (isNumericType(p.type) && !isNumber(value)) errors.push(translate(currentLang(), "graph.action.propNumber", { name: p.apiName }));
     values[p.apiName] = value;
   }
   return { errors, values };

@@ -2,6 +2,7 @@ import { QueryClient } from "@tanstack/react-query";
 import { afterEach, describe, expect, it } from "vitest";
 
 import { installFakeShell } from "@/lib/client/testing";
+import { setLang } from "@/lib/i18n";
 
 import { graphClient } from "./client";
 import { graphKeys } from "./keys";
@@ -11,7 +12,6 @@ import { registerReasoningRefresh } from "./reasoning";
 import { clearOntologySnapshot, readOntologySnapshot, storeOntologySnapshot } from "./snapshot";
 import { parseSourceList } from "./sources";
 
-const DESKTOP_ONLY = "그래프 DB는 데스크톱 앱 전용입니다.";
 
 let shell: ReturnType<typeof installFakeShell> | null = null;
 afterEach(() => {
@@ -180,7 +180,14 @@ describe("saving and deleting object types", () => {
 });
 
 describe("the graph client outside the desktop", () => {
-  it("answers the fixed fallbacks and sends nothing", async () => {
+  afterEach(() => setLang("en"));
+
+  // the text is read in the interface's language when the answer is made
+  it.each([
+    ["ko", "그래프 DB는 데스크톱 앱 전용입니다."],
+    ["en", "The graph database is only available in the desktop app."],
+  ] as const)("answers the fixed fallbacks and sends nothing (%s)", async (lang, DESKTOP_ONLY) => {
+    setLang(lang);
     const offline = { connected: false, path: null, nodeCount: null, error: DESKTOP_ONLY, recovered: null };
     expect(await graphClient.status()).toEqual(offline);
     expect(await graphClient.open("/w")).toEqual(offline);

@@ -1,6 +1,7 @@
-import { afterEach, describe, expect, it } from "vitest";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 
 import { installFakeShell } from "@/lib/client/testing";
+import { setLang, type Lang } from "@/lib/i18n";
 import { remindersClient } from "@/lib/reminders";
 
 import { TRAVERSAL, MUST_BE_RELATIVE } from "./actionEffects";
@@ -48,11 +49,17 @@ function setup(action: Record<string, unknown>, notes = new Map<string, string>(
   return { ...fake, deps, notes, refreshed: () => refreshed };
 }
 
+// The refusals read in the interface's language: these cases read the Korean ones, which the
+// product fixes word for word, and the English where only the English is fixed.
+beforeAll(() => setLang("ko"));
+afterAll(() => setLang("en"));
+
 describe("executing an object action", () => {
   it.each<{
     name: string;
     action: Record<string, unknown>;
     args?: Record<string, unknown>;
+    lang?: Lang;
     error?: string;
     edits?: object[];
     effects?: string[];
@@ -101,7 +108,7 @@ describe("executing an object action", () => {
       name: "an integer argument abc is refused",
       action: { parameters: [{ name: "n", type: "integer" }] },
       args: { n: "abc" },
-      error: 'Invalid arguments for "act": 파라미터 "n" 은(는) 숫자여야 합니다.',
+      error: '"act" 의 인수가 올바르지 않습니다: 파라미터 "n" 은(는) 숫자여야 합니다.',
     },
     {
       name: "required, notNull, regex and range errors are joined in parameter order",
@@ -115,7 +122,22 @@ describe("executing an object action", () => {
       },
       args: { a: "  ", b: 11, c: "Q" },
       error:
-        'Invalid arguments for "act": 파라미터 "a" 은(는) 필수입니다.; a 를 주세요; "b" 값이 허용 범위를 벗어났습니다.; "c" 형식이 올바르지 않습니다.',
+        '"act" 의 인수가 올바르지 않습니다: 파라미터 "a" 은(는) 필수입니다.; a 를 주세요; "b" 값이 허용 범위를 벗어났습니다.; "c" 형식이 올바르지 않습니다.',
+    },
+    {
+      name: "the same in English",
+      action: {
+        parameters: [{ name: "a", required: true }, { name: "b", type: "double" }, { name: "c" }],
+        validations: [
+          { kind: "range", parameter: "b", min: 0, max: 10 },
+          { kind: "regex", parameter: "c", pattern: "^P-" },
+          { kind: "notNull", parameter: "a", message: "a 를 주세요" },
+        ],
+      },
+      args: { a: "  ", b: 11, c: "Q" },
+      lang: "en",
+      error:
+        'Invalid arguments for "act": Parameter "a" is required.; a 를 주세요; "b" is outside the allowed range.; "c" is not in the expected form.',
     },
     {
       name: "a regex that does not compile never refuses",
@@ -127,12 +149,14 @@ describe("executing an object action", () => {
       name: "a missing reference is refused",
       action: { parameters: [ref("pump")] },
       args: { pump: "obj:pump:zz" },
+      lang: "en",
       error: 'Referenced object "obj:pump:zz" (parameter "pump") not found.',
     },
     {
       name: "a reference of another type is refused",
       action: { parameters: [ref("pump")] },
       args: { pump: "obj:tank:t1" },
+      lang: "en",
       error: 'Object "obj:tank:t1" is a Tank, expected Pump.',
     },
     {
@@ -190,7 +214,8 @@ describe("executing an object action", () => {
       edits: [],
       effects: [],
     },
-  ])("$name", async ({ action, args, error, edits, effects, noCounts }) => {
+  ])("$name", async ({ action, args, lang, error, edits, effects, noCounts }) => {
+    setLang(lang ?? "ko");
     const s = setup(action);
     const result = await executeObjectAction("/w", "Pump", "act", args ?? {}, s.deps);
     if (error !== undefined) {
@@ -265,6 +290,7 @@ describe("executing an object action", () => {
     ["Valve", "act", 'No object type "Valve".'],
     ["Pump", "run", 'No action "run" on "Pump".'],
   ])("type %j, action %j is refused with %j", async (type, action, error) => {
+    setLang("en");
     const s = setup({});
     expect(await executeObjectAction("/w", type, action, {}, s.deps)).toMatchObject({ ok: false, error });
   });
@@ -330,7 +356,7 @@ describe("executing an object action", () => {
 });
 
 describe("creating an instance", () => {
-  it.each<{ name: string; instance: Record<string, unknown>; error?: string; edit?: object }>([
+  it.each<{ name: string; instance: Record<string, unknown>; lang?: Lang; error?: string; edit?: object }>([
     {
       name: "undeclared and blank properties are dropped, the key filled in and coerced",
       instance: { objectType: "Pump", primaryKey: "P-2", title: "Pump two", summary: "", props: { flow: "7.9", colour: "red", note: " " } },
@@ -349,13 +375,20 @@ describe("creating an instance", () => {
         props: { any: 1 },
       },
     },
-    { name: "a missing type", instance: { objectType: "" }, error: "root and objectType are required" },
+    { name: "a missing type", instance: { objectType: "" }, lang: "en", error: "root and objectType are required" },
     {
       name: "props that break the type",
       instance: { objectType: "Pump", props: { flow: "x" } },
       error: '"Pump" 인스턴스가 스키마와 맞지 않습니다: 속성 "tag" 은(는) 필수입니다.; 속성 "flow" 은(는) 숫자여야 합니다.',
     },
-  ])("$name", async ({ instance, error, edit }) => {
+    {
+      name: "the same in Japanese",
+      instance: { objectType: "Pump", props: { flow: "x" } },
+      lang: "ja",
+      error: '"Pump" インスタンスがスキーマと一致しません: プロパティ "tag" は必須です。; プロパティ "flow" は数値でなければなりません。',
+    },
+  ])("$name", async ({ instance, lang, error, edit }) => {
+    setLang(lang ?? "ko");
     const s = setup({});
     const result = await createObjectInstance("/w", instance as never, s.deps);
     if (error) {

@@ -3,6 +3,8 @@
 // operations create and the links they make (in the batch, then in the database). Only then do
 // the edits go out as one batch, get logged and reasoned over, and the effects run in the
 // workspace. A refusal is a result with `ok` false; errors of the commands propagate.
+import { currentLang, translate, type Values } from "@/lib/i18n";
+
 import { graphClient, type RelationCheck as CountedCheck } from "./client";
 import { CREATE_INSTANCE_ACTION, editLogRun, type AffectedObject } from "./editLog";
 import { runEffects, defaultEffectServices, type EffectServices, type RenderedEffect } from "./actionEffects";
@@ -85,11 +87,14 @@ const emptyResult = (): ObjectActionResult => ({
 
 export const refusal = (error: string): ObjectActionResult => ({ ...emptyResult(), ok: false, error });
 
-const required = (name: string) => `파라미터 "${name}" 은(는) 필수입니다.`;
+/** A refusal's or an error's text in the interface's language. */
+const text = (key: string, values?: Values) => translate(currentLang(), `graph.action.${key}`, values);
+
+const required = (name: string) => text("paramRequired", { name });
 
 function validationError(v: ActionValidation, value: unknown, present: boolean): string | null {
   const name = `"${v.parameter}"`;
-  if (v.kind === "notNull") return isBlank(value) ? (v.message ?? `${name} 값이 필요합니다.`) : null;
+  if (v.kind === "notNull") return isBlank(value) ? (v.message ?? text("notNull", { name })) : null;
   if (v.kind === "regex") {
     if (isBlank(value) || v.pattern === undefined) return null;
     let re: RegExp;
@@ -98,12 +103,12 @@ function validationError(v: ActionValidation, value: unknown, present: boolean):
     } catch {
       return null; // a pattern that does not compile checks nothing
     }
-    return re.test(textOf(value)) ? null : (v.message ?? `${name} 형식이 올바르지 않습니다.`);
+    return re.test(textOf(value)) ? null : (v.message ?? text("regex", { name }));
   }
   const n = present ? numericReading(value, true) : NaN;
   if (!Number.isFinite(n)) return null;
   const out = (v.min !== undefined && n < v.min) || (v.max !== undefined && n > v.max);
-  return out ? (v.message ?? `${name} 값이 허용 범위를 벗어났습니다.`) : null;
+  return out ? (v.message ?? text("range", { name })) : null;
 }
 
 /** The arguments checked and coerced per declared parameter: the errors and the values templates read. */
@@ -122,7 +127,7 @@ export function validateArguments(action: ObjectAction, args: Record<string, unk
     } else {
       value = coerceValue(given, p.type);
       if (isNumericType(p.type) && !(typeof value === "number" && Number.isFinite(value)))
-        errors.push(`파라미터 "${p.name}" 은(는) 숫자여야 합니다.`);
+        errors.push(text("paramNumber", { name: p.name }));
       values[p.name] = value;
     }
     const present = p.type === "objectReference" || Object.prototype.hasOwnProperty.call(args, p.name);
@@ -199,7 +204,7 @@ function createdObjectErrors(edits: readonly ObjectEdit[], types: ReadonlyMap<st
     if (type.primaryKey !== "") {
       const key = textOf(coerceValue(props[type.primaryKey], type.properties.find((p) => p.apiName === type.primaryKey)?.type ?? "string"));
       if (key !== edit.primaryKey)
-        errors.push(`${type.apiName}: primaryKey "${edit.primaryKey}" 이(가) 속성 "${type.primaryKey}" 값 "${key}" 과(와) 다릅니다.`);
+        errors.push(text("keyMismatch", { type: type.apiName, key: edit.primaryKey, property: type.primaryKey, value: key }));
     }
   }
   return errors;
@@ -224,18 +229,18 @@ export function linkChecks(edits: readonly ObjectEdit[], types: ReadonlyMap<stri
     if (!sourceType || sourceType.links.length === 0) continue;
     const link = sourceType.links.find((l) => l.apiName === predicate);
     if (!link) {
-      errors.push(`${sourceType.apiName}: "${predicate}" 은(는) 선언된 링크가 아닙니다.`);
+      errors.push(text("notALink", { type: sourceType.apiName, predicate }));
       continue;
     }
     const named = `${sourceType.apiName}.${link.apiName}`;
     const targetType = typeOf.get(target) ?? "";
     if (link.targetType !== "" && targetType !== "" && targetType !== link.targetType) {
-      errors.push(`${named}: 대상이 "${targetType}" 이지만 "${link.targetType}" 여야 합니다.`);
+      errors.push(text("wrongTarget", { link: named, actual: targetType, expected: link.targetType }));
     }
     const card = link.cardinality;
     if (card === "ONE_TO_ONE" || card === "MANY_TO_ONE") {
       const key = `${source}\u0000${predicate}`;
-      if (fromSource.has(key)) errors.push(`${named}: ${card} 인데 한 소스가 여러 대상에 연결됩니다.`);
+      if (fromSource.has(key)) errors.push(text("manyTargets", { link: named, cardinality: card }));
       else {
         fromSource.add(key);
         checks.push({
@@ -243,14 +248,14 @@ export function linkChecks(edits: readonly ObjectEdit[], types: ReadonlyMap<stri
           predicate,
           otherId: target,
           incoming: false,
-          message: `${named}: ${card} — 소스가 이미 다른 대상에 연결되어 있습니다.`,
+          message: text("sourceTaken", { link: named, cardinality: card }),
         });
       }
     }
     if (card === "ONE_TO_ONE" || card === "ONE_TO_MANY") {
       const key = `${target}\u0000${predicate}`;
       const label = `${link.targetType || "target"}.${link.apiName}`;
-      if (toTarget.has(key)) errors.push(`${label}: ${card} 인데 한 대상에 여러 소스가 연결됩니다.`);
+      if (toTarget.has(key)) errors.push(text("manySources", { link: label, cardinality: card }));
       else {
         toTarget.add(key);
         checks.push({
@@ -258,7 +263,7 @@ export function linkChecks(edits: readonly ObjectEdit[], types: ReadonlyMap<stri
           predicate,
           otherId: source,
           incoming: true,
-          message: `${label}: ${card} — 대상이 이미 다른 소스에 연결되어 있습니다.`,
+          message: text("targetTaken", { link: label, cardinality: card }),
         });
       }
     }
@@ -309,16 +314,16 @@ export async function executeObjectAction(
   args: Record<string, unknown>,
   deps: ObjectActionDeps = defaultActionDeps(),
 ): Promise<ObjectActionResult> {
-  if (!objectType || !actionName) return refusal("objectType and action are required");
+  if (!objectType || !actionName) return refusal(text("required"));
   const { objectTypes } = await deps.graph.ontologySchema(root);
   const types = typeMap(objectTypes);
   const type = types.get(objectType);
-  if (!type) return refusal(`No object type "${objectType}".`);
+  if (!type) return refusal(text("noType", { type: objectType }));
   const action = type.actions.find((a) => a.apiName === actionName);
-  if (!action) return refusal(`No action "${actionName}" on "${objectType}".`);
+  if (!action) return refusal(text("noAction", { action: actionName, type: objectType }));
 
   const { errors, values } = validateArguments(action, args ?? {});
-  if (errors.length > 0) return refusal(`Invalid arguments for "${actionName}": ${errors.join("; ")}`);
+  if (errors.length > 0) return refusal(text("invalidArguments", { action: actionName, errors: errors.join("; ") }));
 
   // the references are read in one call; their answers are judged in parameter order
   const refParams = (action.parameters ?? []).filter((p) => p.type === "objectReference" && values[p.name] !== "");
@@ -331,10 +336,10 @@ export async function executeObjectAction(
   for (const [i, p] of refParams.entries()) {
     const id = values[p.name] as string;
     const raw = read[i];
-    if (!raw) return refusal(`Referenced object "${id}" (parameter "${p.name}") not found.`);
+    if (!raw) return refusal(text("refNotFound", { id, name: p.name }));
     const instance = readInstance(raw);
     if (instance.objectType && p.objectType && instance.objectType !== p.objectType) {
-      return refusal(`Object "${id}" is a ${instance.objectType}, expected ${p.objectType}.`);
+      return refusal(text("refWrongType", { id, actual: instance.objectType, expected: p.objectType }));
     }
     refs.set(p.name, instance);
   }
@@ -342,11 +347,11 @@ export async function executeObjectAction(
   const { edits, effects } = compileAction(action, types, { args: values, refs });
 
   const created = createdObjectErrors(edits, types);
-  if (created.length > 0) return refusal(`스키마 위반으로 실행할 수 없습니다: ${created.join("; ")}`);
+  if (created.length > 0) return refusal(text("schemaRefused", { errors: created.join("; ") }));
 
   const typeOf = await typesInPlay(deps, root, edits, refs);
   const links = linkChecks(edits, types, typeOf);
-  if (links.errors.length > 0) return refusal(`링크 스키마 위반으로 실행할 수 없습니다: ${links.errors.join("; ")}`);
+  if (links.errors.length > 0) return refusal(text("linkRefused", { errors: links.errors.join("; ") }));
   pinVersions(edits, refs);
 
   // The database checks go with the batch: the back end counts them in order before writing
@@ -407,7 +412,7 @@ export async function createObjectInstance(
   deps: ObjectActionDeps = defaultActionDeps(),
 ): Promise<ObjectActionResult> {
   const objectType = textOf(instance?.objectType);
-  if (!root || !objectType) return refusal("root and objectType are required");
+  if (!root || !objectType) return refusal(text("instanceRequired"));
   const { objectTypes } = await deps.graph.ontologySchema(root);
   const type = typeMap(objectTypes).get(objectType);
   const primaryKey = textOf(instance.primaryKey);
@@ -416,7 +421,7 @@ export async function createObjectInstance(
   if (type) {
     if (type.primaryKey !== "" && props[type.primaryKey] === undefined) props[type.primaryKey] = primaryKey;
     const checked = validateProps(type, props);
-    if (checked.errors.length > 0) return refusal(`"${objectType}" 인스턴스가 스키마와 맞지 않습니다: ${checked.errors.join("; ")}`);
+    if (checked.errors.length > 0) return refusal(text("instanceRefused", { type: objectType, errors: checked.errors.join("; ") }));
     props = checked.values;
   }
   const summary = textOf(instance.summary);

@@ -136,7 +136,7 @@ describe("the object tools", () => {
     [
       "invoke_object_action",
       { objectType: "Pump", action: "register", arguments: "not an object" },
-      'Invalid arguments for "register": 파라미터 "tag" 은(는) 필수입니다.',
+      'Invalid arguments for "register": Parameter "tag" is required.',
       true,
     ],
     [

@@ -1,7 +1,11 @@
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
+
+import { setLang } from "@/lib/i18n";
 
 import { normalizeObjectType, type ObjectType } from "./objectTypes";
 import { schemaChangeImpact } from "./schemaImpact";
+
+afterEach(() => setLang("en"));
 
 const base = (): ObjectType =>
   normalizeObjectType({
@@ -105,6 +109,8 @@ describe("schemaChangeImpact", () => {
   });
 
   it("checks in the fixed order, each property's findings before the next, with the messages", () => {
+    // the Korean messages are the product's own, word for word
+    setLang("ko");
     const after = edited((t) => {
       t.apiName = "Pompe";
       t.properties = [
@@ -145,6 +151,18 @@ describe("schemaChangeImpact", () => {
       '링크 "near" 이(가) 추가되었습니다.',
       '액션 "inspect" 이(가) 추가되었습니다.',
     ]);
+  });
+
+  it.each([
+    ["en", 'The type\'s apiName changes from "Pump" to "Pompe": existing instances lose their connection to it.', 'The primaryKey changes from "tag" to "(none)": instances are identified differently.'],
+    ["ja", 'タイプの apiName が "Pump" → "Pompe" に変わり、既存インスタンスとの接続が切れます。', 'primaryKey が "tag" → "(なし)" に変わり、インスタンスの識別が変わります。'],
+  ] as const)("words its findings in the interface's language (%s)", (lang, renamed, rekeyed) => {
+    setLang(lang);
+    const after = edited((t) => {
+      t.apiName = "Pompe";
+    });
+    after.primaryKey = "";
+    expect(schemaChangeImpact(base(), after).changes.slice(0, 2).map((c) => c.message)).toEqual([renamed, rekeyed]);
   });
 
   it("a new type changes nothing", () => {

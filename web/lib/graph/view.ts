@@ -3,6 +3,8 @@
 // the Cypher console's cells. No React here; the canvas and the panels read these.
 import { useSyncExternalStore } from "react";
 
+import type { TFunction } from "@/lib/i18n";
+
 import type { OntologyGraph, OntologyNode } from "./client";
 import type { ObjectType } from "./objectTypes";
 import type { OntologySource } from "./sources";
@@ -218,26 +220,30 @@ export function linkColour(l: ViewLink, selected: string | null): string {
 }
 
 /** The hover text of a link; `withRule` false gives the text drawn on selected links. */
-export function linkText(l: ViewLink, mode: GraphMode, withRule = true): string {
+export function linkText(l: ViewLink, mode: GraphMode, t: TFunction, withRule = true): string {
   if (mode === "schema") return `${l.text} · ${l.cardinality ?? ""}`;
   if (!l.inferred) return l.text;
-  return withRule ? `${l.text} · inferred: ${l.rule ?? "rule"}` : `${l.text} · inferred`;
+  return withRule
+    ? t("graph.view.link.inferred", { text: l.text, rule: l.rule ?? t("graph.view.link.rule") })
+    : t("graph.view.link.inferredShort", { text: l.text });
 }
 
 export const escapeHtml = (s: string): string => s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;");
 
-export const kindLabel = (n: OntologyNode | undefined): string => (n?.kind === "activity" ? "활동" : "객체");
+export const kindLabel = (n: OntologyNode | undefined, t: TFunction): string => t(n?.kind === "activity" ? "graph.node.activity" : "graph.node.object");
 
 /** The node's hover tooltip as HTML, every text escaped. */
-export function nodeTooltip(n: ViewNode, mode: GraphMode): string {
+export function nodeTooltip(n: ViewNode, mode: GraphMode, t: TFunction): string {
   const lines = [`<b>${escapeHtml(n.name || n.id)}</b>`];
   if (mode === "schema") {
-    lines.push(escapeHtml(`오브젝트 타입 · 속성 ${n.propCount}`), escapeHtml(`연결 ${n.degree}개`));
+    lines.push(escapeHtml(t("graph.view.tooltip.type", { count: n.propCount })), escapeHtml(t("graph.node.connections", { count: n.degree })));
   } else {
     const e = n.entity;
-    lines.push(escapeHtml(`${kindLabel(e)}${e?.type ? ` · ${e.type}` : ""}`));
+    lines.push(escapeHtml(`${kindLabel(e, t)}${e?.type ? ` · ${e.type}` : ""}`));
     const sources = e?.sources.length ?? 0;
-    lines.push(escapeHtml(`연결 ${n.degree}개${sources > 0 ? ` · 출처 ${sources}` : ""}`));
+    lines.push(
+      escapeHtml(sources > 0 ? t("graph.view.tooltip.sources", { count: n.degree, sources }) : t("graph.node.connections", { count: n.degree })),
+    );
   }
   return lines.join("<br/>");
 }

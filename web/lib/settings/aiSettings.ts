@@ -2,6 +2,8 @@
 // model, agent approval mode), the profiles chosen for chat, ontology analysis and minutes, and
 // the transcription settings. Keys are credentials: they live in the credential store, never in
 // the stored copies; `withoutCredentials` is what local storage and the settings file receive.
+import type { TFunction } from "@/lib/i18n";
+
 export type ProviderId = "openrouter" | "anthropic" | "openai" | "gemini" | "nvidia" | "mlx-vlm" | "claude-cli" | "codex-cli";
 
 export interface ProviderInfo {
@@ -149,6 +151,11 @@ const str = (v: unknown) => (typeof v === "string" ? v : "");
 /** The default name of a profile: its provider's label, or "새 프로필" without one. */
 export function defaultProfileName(provider: ProviderId | null): string {
   return provider ? providerInfo(provider).label : NEW_PROFILE_NAME;
+}
+
+/** A profile's name as shown: the stored default name in the interface's language, any other as written. */
+export function profileName(name: string, t: TFunction): string {
+  return name === NEW_PROFILE_NAME ? t("settings.ai.newProfile") : name;
 }
 
 export function freshProfile(id = DEFAULT_PROFILE_ID): AiProfile {

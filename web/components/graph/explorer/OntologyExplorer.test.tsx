@@ -6,7 +6,7 @@ import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from "vite
 import { installFakeShell } from "@/lib/client/testing";
 import { normalizeObjectType, type ObjectActionResult } from "@/lib/graph";
 import { IDLE_SCHEMA_RUN } from "@/lib/graph/schemaRun";
-import { I18nContext, translator } from "@/lib/i18n";
+import { I18nContext, setLang, translator } from "@/lib/i18n";
 
 import { OntologyExplorer, type OntologyExplorerProps } from "./OntologyExplorer";
 
@@ -91,6 +91,7 @@ afterEach(() => {
   shell.uninstall();
   document.body.innerHTML = "";
   vi.restoreAllMocks();
+  setLang("en");
 });
 
 async function settle() {
@@ -102,6 +103,8 @@ async function show(extra: Partial<OntologyExplorerProps> = {}) {
   document.body.append(host);
   root = createRoot(host);
   const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+  // the page's language store and its provider agree, as in the window
+  setLang("ko");
   const i18n = { lang: "ko" as const, setLang: () => {}, t: translator("ko") };
   await act(async () =>
     root!.render(

@@ -40,11 +40,11 @@ export function TypeDefinition({ root, type }: { root: string; type: ObjectType 
                 <tr key={p.apiName}>
                   <td>
                     {p.apiName}
-                    {p.apiName === type.primaryKey ? <span title="primary key"> 🔑</span> : null}
+                    {p.apiName === type.primaryKey ? <span title={t("graph.view.primaryKeyMark")}> 🔑</span> : null}
                   </td>
                   <td>{p.display}</td>
                   <td>{p.type}</td>
-                  <td>{p.required ? "yes" : ""}</td>
+                  <td>{p.required ? t("graph.view.required") : ""}</td>
                 </tr>
               ))}
             </tbody>

@@ -3,6 +3,7 @@
 // the button, and its answer as a table.
 import { errorText } from "@/lib/client";
 import { cellText, useCypher } from "@/lib/graph";
+import { useI18n } from "@/lib/i18n";
 
 export interface CypherConsoleProps {
   root: string;
@@ -12,6 +13,7 @@ export interface CypherConsoleProps {
 }
 
 export function CypherConsole({ root, connected, text, setText }: CypherConsoleProps) {
+  const { t } = useI18n();
   const cypher = useCypher(root);
   const run = () => {
     const q = text.trim();
@@ -19,10 +21,10 @@ export function CypherConsole({ root, connected, text, setText }: CypherConsoleP
   };
   const result = cypher.data;
   return (
-    <section id="orv-graph-cypher-console" className="orv-graph__console" aria-label="LadybugDB Cypher 콘솔">
+    <section id="orv-graph-cypher-console" className="orv-graph__console" aria-label={t("graph.console.label")}>
       <div className="orv-graph__console-head">
         <strong>LadybugDB Cypher</strong>
-        <span className="orv-graph__hint">Ctrl + Enter로 실행</span>
+        <span className="orv-graph__hint">{t("graph.console.hint")}</span>
       </div>
       <textarea
         value={text}
@@ -36,19 +38,19 @@ export function CypherConsole({ root, connected, text, setText }: CypherConsoleP
         }}
       />
       <button type="button" disabled={!connected || cypher.isPending || text.trim() === ""} onClick={run}>
-        {cypher.isPending ? "실행 중…" : "실행"}
+        {cypher.isPending ? t("graph.console.running") : t("graph.console.run")}
       </button>
       <div className="orv-graph__result">
         {cypher.isPending ? (
-          <p>쿼리를 실행하고 있습니다…</p>
+          <p>{t("graph.console.pending")}</p>
         ) : cypher.error ? (
           <pre className="orv-graph__error">{errorText(cypher.error)}</pre>
         ) : result ? (
           result.columns.length === 0 ? (
-            <p>쿼리가 완료되었습니다.</p>
+            <p>{t("graph.console.done")}</p>
           ) : (
             <>
-              <p className="orv-graph__rows">{`${result.rows.length.toLocaleString()}개 행`}</p>
+              <p className="orv-graph__rows">{t("graph.console.rows", { rows: result.rows.length.toLocaleString() })}</p>
               <table>
                 <thead>
                   <tr>
@@ -70,7 +72,7 @@ export function CypherConsole({ root, connected, text, setText }: CypherConsoleP
             </>
           )
         ) : (
-          <p>Cypher를 입력하고 실행하면 결과가 여기에 표시됩니다.</p>
+          <p>{t("graph.console.empty")}</p>
         )}
       </div>
     </section>

@@ -75,6 +75,9 @@ function show(
 
 export function GraphCanvas({ graph, selected, onSelect, controls }: GraphCanvasProps) {
   const { t } = useI18n();
+  // the renderer's callbacks are set once; they read the texts of the language in use
+  const texts = useRef(t);
+  texts.current = t;
   const box = useRef<HTMLDivElement>(null);
   const fg = useRef<Renderer>(null);
   const fitPending = useRef(true);
@@ -98,10 +101,10 @@ export function GraphCanvas({ graph, selected, onSelect, controls }: GraphCanvas
         .nodeId("id")
         .nodeRelSize(S.nodeRelSize)
         .nodeVal((n: PlacedNode) => n.val)
-        .nodeLabel((n: PlacedNode) => nodeTooltip(n, paint.current?.data.mode ?? "instance"))
+        .nodeLabel((n: PlacedNode) => nodeTooltip(n, paint.current?.data.mode ?? "instance", texts.current))
         .linkColor((l: PlacedLink) => l.colour)
         .linkWidth((l: PlacedLink) => l.width)
-        .linkLabel((l: PlacedLink) => escapeHtml(linkText(l, paint.current?.data.mode ?? "instance")))
+        .linkLabel((l: PlacedLink) => escapeHtml(linkText(l, paint.current?.data.mode ?? "instance", texts.current)))
         // the inferred links are left to one dashed pass, drawn at the first of them each frame
         .linkCanvasObjectMode((l: PlacedLink) => l.paint)
         .linkCanvasObject((_l: PlacedLink, ctx: CanvasRenderingContext2D, zoom: number) => {
@@ -113,7 +116,7 @@ export function GraphCanvas({ graph, selected, onSelect, controls }: GraphCanvas
           dashedDrawn = false;
         })
         .onRenderFramePost((ctx: CanvasRenderingContext2D, zoom: number) => {
-          if (paint.current) drawOver(paint.current, ctx, zoom);
+          if (paint.current) drawOver(paint.current, ctx, zoom, texts.current);
         })
         .onNodeClick((n: PlacedNode) => select.current(n.id))
         .onBackgroundClick(() => select.current(null))

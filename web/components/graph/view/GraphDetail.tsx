@@ -2,10 +2,12 @@
 // The detail panel of the canvas's selection: a type's definition, or an entity's kind, types,
 // relations (50) and sources (12).
 import { DETAIL_RELATIONS, entityRelations, entitySources, kindLabel, type ViewGraph } from "@/lib/graph";
+import { useI18n } from "@/lib/i18n";
 
 import { TypeDefinition } from "../explorer/TypeDefinition";
 
 export function GraphDetail({ root, graph, selected }: { root: string; graph: ViewGraph; selected: string | null }) {
+  const { t } = useI18n();
   const node = selected == null ? undefined : graph.nodes.find((n) => n.id === selected);
   if (!node) return null;
   if (node.objectType) {
@@ -22,18 +24,18 @@ export function GraphDetail({ root, graph, selected }: { root: string; graph: Vi
   const nothing = !e?.type && (e?.inferredTypes.length ?? 0) === 0 && relations.length === 0 && sources.length === 0;
   return (
     <aside className="orv-graph__detail">
-      <span className="orv-graph__chip">{kindLabel(e)}</span>
+      <span className="orv-graph__chip">{kindLabel(e, t)}</span>
       <h3>{node.name || node.id}</h3>
-      {e?.type ? <p>{`유형 · ${e.type}`}</p> : null}
-      {e && e.inferredTypes.length > 0 ? <p>{`추론 타입 · ${e.inferredTypes.join(", ")}`}</p> : null}
+      {e?.type ? <p>{t("graph.view.detail.type", { type: e.type })}</p> : null}
+      {e && e.inferredTypes.length > 0 ? <p>{t("graph.view.detail.inferredTypes", { types: e.inferredTypes.join(", ") })}</p> : null}
       {relations.length > 0 ? (
         <section className="orv-graph__relations">
-          <h4>{`관계 ${relations.length}`}</h4>
+          <h4>{t("graph.view.legend.relations", { count: relations.length })}</h4>
           <ul>
             {relations.slice(0, DETAIL_RELATIONS).map((r, i) => (
               <li key={i} title={r.inferred ? r.rule : undefined}>
                 {r.outgoing ? "→" : "←"} {r.predicate}
-                {r.inferred ? " · inferred" : ""} {r.other}
+                {r.inferred ? t("graph.view.detail.inferred") : ""} {r.other}
               </li>
             ))}
           </ul>
@@ -41,7 +43,7 @@ export function GraphDetail({ root, graph, selected }: { root: string; graph: Vi
       ) : null}
       {sources.length > 0 ? (
         <section>
-          <h4>{`출처 ${sources.length}`}</h4>
+          <h4>{t("graph.view.detail.sources", { count: sources.length })}</h4>
           <ul>
             {sources.map((s) => (
               <li key={`${s.kind}:${s.ref}`} title={s.ref}>
@@ -51,7 +53,7 @@ export function GraphDetail({ root, graph, selected }: { root: string; graph: Vi
           </ul>
         </section>
       ) : null}
-      {nothing ? <p>추가 정보가 없어요.</p> : null}
+      {nothing ? <p>{t("graph.view.detail.nothing")}</p> : null}
     </aside>
   );
 }

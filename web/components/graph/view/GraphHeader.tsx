@@ -1,9 +1,9 @@
 "use client";
 // The graph view's header: mode and view switches, the status pill, the console toggle of
 // developer mode, the ontology profile, the run controls, clearing and closing.
-import { useI18n } from "@/lib/i18n";
+import { useI18n, type TFunction } from "@/lib/i18n";
 import type { GraphMode, GraphStatus } from "@/lib/graph";
-import { providerInfo, type AiProfile } from "@/lib/settings";
+import { profileName, providerInfo, type AiProfile } from "@/lib/settings";
 
 import type { GraphViewProps } from "./GraphView";
 
@@ -27,7 +27,8 @@ function statusKey(opening: boolean, status: GraphStatus | undefined): string {
   return "graph.status.idle";
 }
 
-const profileLabel = (p: AiProfile) => `${p.name.trim() || "이름 없음"}${p.provider ? ` — ${providerInfo(p.provider).label}` : ""}`;
+const profileLabel = (p: AiProfile, t: TFunction) =>
+  `${p.name.trim() ? profileName(p.name, t) : t("graph.view.profile.noName")}${p.provider ? ` — ${providerInfo(p.provider).label}` : ""}`;
 
 function Switch<T extends string>({ value, options, onChange }: { value: T; options: [T, string][]; onChange(v: T): void }) {
   return (
@@ -55,8 +56,8 @@ export function GraphHeader(p: GraphHeaderProps) {
       <Switch
         value={p.mode}
         options={[
-          ["schema", "스키마"],
-          ["instance", "인스턴스"],
+          ["schema", t("graph.view.mode.schema")],
+          ["instance", t("graph.view.mode.instance")],
         ]}
         onChange={p.setMode}
       />
@@ -64,8 +65,8 @@ export function GraphHeader(p: GraphHeaderProps) {
         <Switch
           value={p.view}
           options={[
-            ["graph", "그래프"],
-            ["explorer", "탐색기"],
+            ["graph", t("graph.view.view.graph")],
+            ["explorer", t("graph.view.view.explorer")],
           ]}
           onChange={p.setView}
         />
@@ -79,7 +80,7 @@ export function GraphHeader(p: GraphHeaderProps) {
           className="orv-graph__cypher-toggle"
           aria-expanded={p.consoleOpen}
           aria-controls="orv-graph-cypher-console"
-          title="LadybugDB에 Cypher 쿼리를 직접 실행합니다"
+          title={t("graph.view.cypherTip")}
           onClick={p.toggleConsole}
         >
           Cypher
@@ -87,10 +88,10 @@ export function GraphHeader(p: GraphHeaderProps) {
       ) : null}
       {profiles.length > 0 && p.onSelectOntologyProfile ? (
         <select value={p.ontologyProfileId ?? ""} disabled={busy} onChange={(e) => p.onSelectOntologyProfile?.(e.target.value || null)}>
-          <option value="">채팅과 동일</option>
+          <option value="">{t("graph.view.profile.sameAsChat")}</option>
           {profiles.map((pr) => (
             <option key={pr.id} value={pr.id}>
-              {profileLabel(pr)}
+              {profileLabel(pr, t)}
             </option>
           ))}
         </select>
@@ -99,26 +100,26 @@ export function GraphHeader(p: GraphHeaderProps) {
       {p.mode === "schema" && p.view === "graph" ? (
         schemaRunning ? (
           <>
-            <button type="button" disabled={!connected} onClick={p.onPauseSchema}>{`일시정지 (${schema.done}/${schema.total})`}</button>
+            <button type="button" disabled={!connected} onClick={p.onPauseSchema}>{t("graph.view.pause", { done: schema.done, total: schema.total })}</button>
             <button type="button" disabled={!connected} onClick={p.onStopSchema}>
-              중단
+              {t("graph.view.stop")}
             </button>
           </>
         ) : schema.phase === "paused" ? (
           <>
-            <button type="button" disabled={!connected || !p.onAnalyzeSchema} onClick={p.onAnalyzeSchema}>{`분석 재개 (${schema.done}/${schema.total})`}</button>
+            <button type="button" disabled={!connected || !p.onAnalyzeSchema} onClick={p.onAnalyzeSchema}>{t("graph.view.resume", { done: schema.done, total: schema.total })}</button>
             <button type="button" disabled={!connected} onClick={p.onStopSchema}>
-              중단
+              {t("graph.view.stop")}
             </button>
           </>
         ) : (
           <>
             <button type="button" disabled={!connected || !p.onAnalyzeSchema} onClick={p.onAnalyzeSchema}>
-              스키마 분석
+              {t("graph.schema.analyze")}
             </button>
             {p.hasTypes ? (
               <button type="button" disabled={!connected || !p.onRebuildSchema} onClick={p.onRebuildSchema}>
-                재구축
+                {t("graph.view.rebuild")}
               </button>
             ) : null}
           </>
@@ -126,18 +127,18 @@ export function GraphHeader(p: GraphHeaderProps) {
       ) : null}
       {p.mode === "instance" ? (
         instanceRunning ? (
-          <button type="button" disabled={!connected} onClick={p.onCancelOntology}>{`중단 (${ontology.done}/${ontology.total})`}</button>
+          <button type="button" disabled={!connected} onClick={p.onCancelOntology}>{t("graph.view.stopIndexing", { done: ontology.done, total: ontology.total })}</button>
         ) : (
           <button type="button" disabled={!connected || !p.onAnalyzeOntology} onClick={p.onAnalyzeOntology}>
-            인덱싱
+            {t("graph.view.index")}
           </button>
         )
       ) : null}
       <button type="button" className="orv-graph__clear" disabled={!connected || p.clearing || busy} onClick={p.onClear}>
-        {p.clearing ? "삭제 중…" : "전체 삭제"}
+        {p.clearing ? t("graph.view.clearing") : t("graph.view.clear")}
       </button>
       <button type="button" className="orv-graph__close" onClick={p.onClose}>
-        닫기
+        {t("common.close")}
       </button>
     </header>
   );

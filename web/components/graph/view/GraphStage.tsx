@@ -29,33 +29,40 @@ export interface GraphStageProps {
   setSearch: Dispatch<SetStateAction<string>>;
 }
 
+// The dictionary keys of the empty canvas's texts, by mode.
 const EMPTY = {
   instance: {
-    running: "인덱싱 중",
-    runningHint: "워크스페이스 문서에서 개체 · 활동 · 관계를 추출하고 있어요.",
-    title: "아직 추출된 엔티티가 없어요",
-    code: "인덱싱",
-    hint: "을 실행하면 워크스페이스 문서에서 개체 · 활동 · 관계를 추출해 인스턴스 그래프로 그립니다.",
-    start: "인덱싱 시작",
+    running: "graph.view.instance.running",
+    runningHint: "graph.view.instance.runningHint",
+    title: "graph.empty",
+    code: "graph.view.index",
+    hint: "graph.view.instance.emptyHint",
+    start: "graph.view.instance.start",
   },
   schema: {
-    running: "스키마 분석 중",
-    runningHint: "워크스페이스 문서에서 오브젝트 타입 · 속성 · 링크 · 액션을 추출하고 있어요.",
-    title: "아직 분석된 오브젝트 타입이 없어요",
-    code: "스키마 분석",
-    hint: "을 실행하면 워크스페이스 문서에서 오브젝트 타입 · 속성 · 링크 · 액션을 추출해 그래프로 그립니다.",
-    start: "스키마 분석 시작",
+    running: "graph.view.schema.running",
+    runningHint: "graph.view.schema.runningHint",
+    title: "graph.view.schema.empty",
+    code: "graph.schema.analyze",
+    hint: "graph.view.schema.emptyHint",
+    start: "graph.view.schema.start",
   },
 } as const;
 
 function Legend({ graph }: { graph: ViewGraph }) {
+  const { t } = useI18n();
   const items =
     graph.mode === "instance"
       ? (() => {
           const activities = graph.nodes.filter((n) => n.entity?.kind === "activity").length;
-          return [`객체 ${graph.nodes.length - activities}`, `활동 ${activities}`, `관계 ${graph.links.length}`, "노드 크기 = 연결 수"];
+          return [
+            t("graph.view.legend.objects", { count: graph.nodes.length - activities }),
+            t("graph.view.legend.activities", { count: activities }),
+            t("graph.view.legend.relations", { count: graph.links.length }),
+            t("graph.view.legend.byConnections"),
+          ];
         })()
-      : [`타입 ${graph.nodes.length}`, `링크 ${graph.links.length}`, "노드 크기 = 속성 수 · 확대하면 라벨"];
+      : [t("graph.view.legend.types", { count: graph.nodes.length }), t("graph.view.legend.links", { count: graph.links.length }), t("graph.view.legend.byProperties")];
   return (
     <div className="orv-graph__legend">
       {items.map((text) => (
@@ -73,7 +80,7 @@ export function GraphStage(p: GraphStageProps) {
     return (
       <div className="orv-graph__empty">
         <strong>{t(p.opening ? "graph.status.opening" : "graph.status.disconnected")}</strong>
-        <p>{p.statusError ?? "온톨로지 그래프는 데스크톱 앱에서만 사용할 수 있습니다."}</p>
+        <p>{p.statusError ?? t("graph.view.desktopOnly")}</p>
       </div>
     );
   }
@@ -91,22 +98,22 @@ export function GraphStage(p: GraphStageProps) {
       return (
         <div className="orv-graph__empty">
           <strong>
-            {e.running}
+            {t(e.running)}
             {mode === "instance" && p.run.total > 0 ? ` · ${p.run.done}/${p.run.total}` : ""}
           </strong>
-          <p>{e.runningHint}</p>
+          <p>{t(e.runningHint)}</p>
         </div>
       );
     }
     return (
       <div className="orv-graph__empty">
-        <strong>{e.title}</strong>
+        <strong>{t(e.title)}</strong>
         <p>
-          <code>{e.code}</code>
-          {e.hint}
+          <code>{t(e.code)}</code>
+          {t(e.hint)}
         </p>
         <button type="button" disabled={!p.onStart} onClick={p.onStart}>
-          {e.start}
+          {t(e.start)}
         </button>
       </div>
     );
@@ -124,7 +131,7 @@ export function GraphStage(p: GraphStageProps) {
         <input
           type="search"
           value={p.search}
-          placeholder={mode === "instance" ? "엔티티 검색…" : "타입 검색…"}
+          placeholder={t(mode === "instance" ? "graph.view.search.instance" : "graph.view.search.schema")}
           onChange={(e) => p.setSearch(e.target.value)}
           onKeyDown={(e) => {
             if (e.key === "Enter" && hits[0]) pick(hits[0].id);
@@ -132,7 +139,7 @@ export function GraphStage(p: GraphStageProps) {
         />
         {p.search.trim() !== "" ? (
           <ul className="orv-graph__hits">
-            {hits.length === 0 ? <li className="orv-graph__nohit">{mode === "instance" ? "일치하는 엔티티가 없습니다." : "일치하는 타입이 없습니다."}</li> : null}
+            {hits.length === 0 ? <li className="orv-graph__nohit">{t(mode === "instance" ? "graph.view.search.noEntity" : "graph.oexp.noMatch")}</li> : null}
             {hits.map((n) => (
               <li key={n.id}>
                 <button type="button" onClick={() => pick(n.id)}>
@@ -145,13 +152,13 @@ export function GraphStage(p: GraphStageProps) {
       </div>
       <div className="orv-graph__zoom">
         <button type="button" onClick={() => controls.current?.zoomBy(1.4)}>
-          확대
+          {t("graph.view.zoomIn")}
         </button>
         <button type="button" onClick={() => controls.current?.zoomBy(1 / 1.4)}>
-          축소
+          {t("graph.view.zoomOut")}
         </button>
         <button type="button" onClick={() => controls.current?.fit()}>
-          전체 맞춤
+          {t("graph.view.fit")}
         </button>
       </div>
       <Legend graph={graph} />

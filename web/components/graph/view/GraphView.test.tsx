@@ -4,10 +4,11 @@ import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { installFakeShell } from "@/lib/client/testing";
-import { translator } from "@/lib/i18n";
+import { I18nContext, setLang, translator, type Lang } from "@/lib/i18n";
 
-// Rendered without a language provider: the views' dictionary texts are the English ones.
-const t = translator("en");
+// Rendered in Korean unless a case says otherwise: the view's Korean texts are the product's own,
+// word for word.
+const t = translator("ko");
 
 // A stand-in renderer: every setting is recorded, chained calls answer the renderer itself.
 const renderer = vi.hoisted(() => {
@@ -97,17 +98,20 @@ afterEach(() => {
   root = null;
   shell.uninstall();
   document.body.innerHTML = "";
+  setLang("en");
 });
 
 async function settle() {
   for (let i = 0; i < 8; i++) await act(() => new Promise((r) => setTimeout(r, 0)));
 }
 
-async function show(extra: Partial<GraphViewProps> = {}) {
+async function show(extra: Partial<GraphViewProps> = {}, lang: Lang = "ko") {
   host = document.createElement("div");
   document.body.append(host);
   root = createRoot(host);
   const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+  // the page's language store and its provider agree, as in the window
+  setLang(lang);
   const props: GraphViewProps = {
     root: ROOT,
     schema: IDLE_SCHEMA_RUN,
@@ -122,9 +126,11 @@ async function show(extra: Partial<GraphViewProps> = {}) {
   };
   await act(async () =>
     root!.render(
-      <QueryClientProvider client={client}>
-        <GraphView {...props} />
-      </QueryClientProvider>,
+      <I18nContext.Provider value={{ lang, setLang: () => {}, t: translator(lang) }}>
+        <QueryClientProvider client={client}>
+          <GraphView {...props} />
+        </QueryClientProvider>
+      </I18nContext.Provider>,
     ),
   );
   await settle();
@@ -159,7 +165,7 @@ describe("the graph view's frame", () => {
   it("opens the root's database and reads connected, with the recovery banner only when recovered", async () => {
     for (const recovered of ["/data/graph-db/notes.corrupt-1700000000", null]) {
       world.recovered = recovered;
-      await show();
+      await show({}, "en");
       expect(shell.calls[0]).toEqual({ cmd: "graphdb_open", args: { root: ROOT } });
       expect($(".orv-graph__status")?.textContent).toBe("Ontology · Connected");
       expect($(".orv-graph__status")?.className).toContain("orv-graph__status--on");
@@ -229,6 +235,50 @@ describe("the graph view's frame", () => {
   });
 });
 
+const HANGUL = /[\u1100-\u11ff\u3130-\u318f\uac00-\ud7a3]/;
+// Words of the view that stay as they are in every language: product names and keys.
+const KEPT = /\b(?:LadybugDB|Cypher|Ctrl|Enter|DB)\b/g;
+
+/** Every text the view shows: its text nodes and its titles, placeholders and labels. */
+function shownTexts(): string[] {
+  const out: string[] = [];
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  for (let n = walker.nextNode(); n; n = walker.nextNode()) if (n.parentElement?.tagName !== "TEXTAREA" && n.textContent?.trim()) out.push(n.textContent.trim());
+  for (const el of document.body.querySelectorAll("*"))
+    for (const a of ["title", "placeholder", "aria-label"]) if (el.getAttribute(a)?.trim()) out.push(el.getAttribute(a)!.trim());
+  return out;
+}
+
+describe("the graph view in one language", () => {
+  // user data: names, types, predicates, paths and the console's columns and cells
+  const DATA = /\b(?:Ann|Bob|Person|knows|obj:ann|obj:bob|null|symmetric|id|name)\b|\/data\/\S+/g;
+  it.each(["en", "ja", "ko"] as const)("shows no text of another language (%s)", async (lang) => {
+    const tr = translator(lang);
+    world.recovered = "/data/graph-db/notes.corrupt-1";
+    world.graph = {
+      nodes: [entity("obj:ann", "Ann"), entity("obj:bob", "Bob", "activity")],
+      edges: [{ source: "obj:ann", target: "obj:bob", predicate: "knows", inferred: true, rule: "symmetric" }],
+    };
+    await show({ devMode: true, aiProfiles: [{ id: "p", name: "새 프로필", provider: null, apiKey: "", model: "" }], onSelectOntologyProfile: () => {} }, lang);
+    const seen: string[] = [];
+    const look = () => seen.push(...shownTexts());
+    look(); // schema mode, nothing analysed
+    await click(button(tr("graph.view.mode.instance")));
+    await click(button("Cypher"));
+    await click(button(tr("graph.console.run")));
+    await act(async () => setting<(n: { id: string }) => void>("onNodeClick")({ id: "obj:ann" }));
+    await settle();
+    seen.push(setting<(n: object) => string>("nodeLabel")(renderer.last().data.nodes[0]));
+    look(); // console with rows, detail panel, legend, zoom buttons
+    await type($<HTMLInputElement>(".orv-graph__search input")!, "zzz");
+    look(); // no search hit
+    const texts = seen.map((x) => x.replace(DATA, "").replace(KEPT, "").replace(/<\/?b>|<br\/>/g, " "));
+    if (lang === "ko") expect(texts.filter((x) => /[A-Za-z]{2,}/.test(x))).toEqual([]);
+    else expect(texts.filter((x) => HANGUL.test(x))).toEqual([]);
+    if (lang === "ja") expect(texts.filter((x) => /[A-Za-z]{2,}/.test(x))).toEqual([]);
+  });
+});
+
 describe("the graph view's canvas", () => {
   it("draws a schema link only to a known type, with the renderer's settings", async () => {
     world.types = [person, company];
@@ -246,7 +296,10 @@ describe("the graph view's canvas", () => {
     expect(setting<(n: object) => number>("nodeVal")(data.nodes[0])).toBe(1.5);
   });
 
-  it("hovers an inferred edge with its rule and draws it dashed; the tooltip is escaped", async () => {
+  it.each([
+    ["en", ["knows · inferred: symmetric", "met · inferred: rule"], "Object · Person<br/>1 connections"],
+    ["ko", ["knows · 추론: symmetric", "met · 추론: 규칙"], "객체 · Person<br/>연결 1개"],
+  ] as const)("hovers an inferred edge with its rule and draws it dashed; the tooltip is escaped (%s)", async (lang, hovers, tooltip) => {
     world.graph = {
       nodes: [entity("a", "<Ann & \"co\">"), entity("b", "Bob", "activity")],
       edges: [
@@ -255,12 +308,12 @@ describe("the graph view's canvas", () => {
         { source: "a", target: "zz", predicate: "dangling" },
       ],
     };
-    await show();
-    await click(button("인스턴스"));
+    await show({}, lang);
+    await click(button(translator(lang)("graph.view.mode.instance")));
     const { links, nodes } = renderer.last().data as { nodes: object[]; links: object[] };
     expect(links).toHaveLength(2);
     const label = setting<(l: object) => string>("linkLabel");
-    expect(links.map(label)).toEqual(["knows · inferred: symmetric", "met · inferred: rule"]);
+    expect(links.map(label)).toEqual(hovers);
     // both left to the dashed pass, which draws them in the renderer's link pass
     expect(links.map(setting<(l: object) => unknown>("linkCanvasObjectMode"))).toEqual(["replace", "replace"]);
     const dashes: unknown[] = [];
@@ -275,7 +328,7 @@ describe("the graph view's canvas", () => {
     setting<() => void>("onRenderFramePre")();
     for (const l of links) setting<(l: object, ctx: CanvasRenderingContext2D, zoom: number) => void>("linkCanvasObject")(l, ctx, 1);
     expect(dashes).toEqual([[4, 3], []]);
-    expect(setting<(n: object) => string>("nodeLabel")(nodes[0])).toBe("<b>&lt;Ann &amp; &quot;co&quot;&gt;</b><br/>객체 · Person<br/>연결 1개");
+    expect(setting<(n: object) => string>("nodeLabel")(nodes[0])).toBe(`<b>&lt;Ann &amp; &quot;co&quot;&gt;</b><br/>${tooltip}`);
     expect(nodes.map(setting<(n: object) => string>("nodeColor"))).toEqual(["#2563eb", "#7c3aed"]);
   });
 

@@ -18,6 +18,7 @@ import {
   type OntologyRunState,
   type SchemaRunState,
 } from "@/lib/graph";
+import { useI18n } from "@/lib/i18n";
 import type { AiProfile } from "@/lib/settings";
 
 import { OntologyExplorer, type AnalyzeType } from "../explorer/OntologyExplorer";
@@ -52,8 +53,6 @@ export interface GraphViewProps {
   confirm?: (question: string) => boolean;
 }
 
-const CLEAR_QUESTION = "이 워크스페이스의 온톨로지를 전체 삭제할까요?\n오브젝트 타입·엔티티·관계가 모두 지워지며, 되돌릴 수 없습니다.";
-
 /** The dialog takes the focus on mount and gives it back on unmount. */
 function useFocusTaken() {
   const ref = useRef<HTMLDivElement>(null);
@@ -67,6 +66,7 @@ function useFocusTaken() {
 
 export function GraphView(props: GraphViewProps) {
   const { root, devMode, onClose } = props;
+  const { t } = useI18n();
   const [mode, setModeState] = useState<GraphMode>("schema");
   const [view, setView] = useState<"graph" | "explorer">("graph");
   const [selected, setSelected] = useState<string | null>(null);
@@ -116,7 +116,7 @@ export function GraphView(props: GraphViewProps) {
   };
   const ask = props.confirm ?? ((q: string) => window.confirm(q));
   const onClear = () => {
-    if (ask(CLEAR_QUESTION)) clear.mutate(root);
+    if (ask(t("graph.view.clearAsk"))) clear.mutate(root);
   };
   const showCanvas = mode === "instance" || view === "graph";
   const run = mode === "instance" ? props.ontology : props.schema;
@@ -128,7 +128,7 @@ export function GraphView(props: GraphViewProps) {
 
   return (
     <div className="orv-graph__overlay" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
-      <div className="orv-graph" role="dialog" aria-modal="true" aria-label="온톨로지 그래프" tabIndex={-1} ref={dialog}>
+      <div className="orv-graph" role="dialog" aria-modal="true" aria-label={t("graph.view.dialog")} tabIndex={-1} ref={dialog}>
         <GraphHeader
           {...props}
           mode={mode}

@@ -19,6 +19,7 @@ import {
   type ViewLink,
   type ViewNode,
 } from "@/lib/graph";
+import type { TFunction } from "@/lib/i18n";
 
 export interface PlacedNode extends ViewNode {
   x?: number;
@@ -291,7 +292,7 @@ function drawArrows(p: Paint, ctx: CanvasRenderingContext2D, box: Box, zoom: num
  * What is drawn over the renderer's frame: the arrows at the links' target ends, the node labels
  * by the label rule and the texts of the selected links.
  */
-export function drawOver(p: Paint, ctx: CanvasRenderingContext2D, zoom: number): void {
+export function drawOver(p: Paint, ctx: CanvasRenderingContext2D, zoom: number, t: TFunction): void {
   const { mode, nodes, links } = p.data;
   const { selected, lit } = p;
   const box = visibleBox(ctx, 40);
@@ -315,7 +316,7 @@ export function drawOver(p: Paint, ctx: CanvasRenderingContext2D, zoom: number):
     const a = l.source as PlacedNode;
     const b = l.target as PlacedNode;
     if (a.x == null || a.y == null || b.x == null || b.y == null) continue;
-    const text = linkText(l, mode, false);
+    const text = linkText(l, mode, t, false);
     const x = (a.x + b.x) / 2;
     const y = (a.y + b.y) / 2;
     const tw = ctx.measureText(text).width + size * 0.6;

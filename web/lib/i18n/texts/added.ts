@@ -1,10 +1,12 @@
 import { EXPLORER } from "./explorer";
+import { GRAPH_VIEW } from "./graphView";
 import type { Texts } from "./types";
 
 // Texts of messages that the application's own changes add beside the dictionary's fixed key set:
 // each key with its English, Korean and Japanese text. A key here never repeats a dictionary key.
 export const ADDED: Texts = {
   ...EXPLORER,
+  ...GRAPH_VIEW,
   "git.submodule": ["Submodule", "서브모듈", "サブモジュール"],
   "git.submodule.title": [
     "Submodule {path}: discarding puts it back at the commit recorded here",

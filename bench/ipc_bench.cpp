@@ -18,6 +18,7 @@
 #include "lib/shell/main_window.hpp"
 #include "lib/shell/web_context.hpp"
 #include "page_script.hpp"
+#include "timing.hpp"  // (with it, the driver fails on request, as every driver does)
 
 namespace {
 

@@ -137,12 +137,25 @@ inline void record_figure(const std::string& figure, const std::string& value, c
   for (const auto& line : kept) out << line << '\n';
 }
 
+/** The median of the per-round ratios a[i] ÷ b[i] of two sides timed in the same rounds (as
+ *  alternate() runs them): each round is one pair, so drift moves both of its sides alike. */
+inline double pair_ratio(const std::vector<double>& a, const std::vector<double>& b) {
+  std::vector<double> r;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) r.push_back(a[i] / b[i]);
+  return r.empty() ? 0 : median(r);
+}
+
+/** Records a ratio against an upper bound `max` (≤ max×; a negative max: no target). */
+inline void record_ratio_value(const std::string& figure, double ratio, double max, const std::string& load = load_now()) {
+  char value[32], target[32];
+  std::snprintf(value, sizeof value, "%.2f×", ratio);
+  std::snprintf(target, sizeof target, "≤ %g×", max);
+  record_figure(figure, value, max < 0 ? "" : target, max < 0 ? "" : (ratio <= max ? "met" : "NOT met"), load);
+}
+
 /** Records a ratio from pairs against an upper bound `max` (≤ max×; a negative max: no target). */
 inline void record_ratio(const std::string& figure, const Pairs& r, double max) {
-  char value[32], target[32];
-  std::snprintf(value, sizeof value, "%.2f×", r.ratio);
-  std::snprintf(target, sizeof target, "≤ %g×", max);
-  record_figure(figure, value, max < 0 ? "" : target, max < 0 ? "" : (r.ratio <= max ? "met" : "NOT met"), r.load);
+  record_ratio_value(figure, r.ratio, max, r.load);
 }
 
 namespace detail {

@@ -12,7 +12,7 @@ import { fileURLToPath, pathToFileURL } from "node:url";
 // (first: a driver asked to fail on purpose fails before anything else)
 import { loadNow } from "./pairs.mjs";
 
-export { pairs, pairsLine, recordFigure, recordRatio } from "./pairs.mjs";
+export { pairRatio, pairs, pairsLine, recordFigure, recordRatio } from "./pairs.mjs";
 
 /** The front end's folder and its packages, wherever a benchmark is run from. */
 export const web = resolve(

@@ -72,6 +72,9 @@ export async function pairs(count, ours, peer, { warmup = 1 } = {}) {
   };
 }
 
+/** The median of the per-round ratios a[i] ÷ b[i] of two sides timed in the same rounds. */
+export const pairRatio = (a, b) => middle(a.map((x, i) => x / b[i]));
+
 const f1 = (n) => (Number.isFinite(n) ? n.toFixed(1) : String(n));
 
 /**

@@ -41,16 +41,16 @@ TEST(BenchFailure, AScriptWhoseDriverFailsExitsNonZero) {
     const char* what;
     std::vector<std::string> argv;
   };
+  orvane::testing_support::TempDir figures;
   const std::vector<Case> cases = {
       // a C++ driver that dies (as the graph engine's checkpoint crash did), its figures so far kept
       {"C++ driver", {"bash", "bench/ontology_writes.sh", "200", "10", "10", "1"}},
       {"C++ driver, figures read by command substitution", {"bash", "bench/graph_db.sh", "10", "1", "100"}},
       // a Node driver, through the runner that starts it from web/
       {"Node driver", {"bash", "bench/lib/web_node.sh", "tree_bench.mjs", "10", "1", "flat"}},
-      {"Node driver with its output kept", {"env", "ORVANE_BENCH_TEE=crash-test.txt", "bash", "bench/lib/web_node.sh",
-                                            "tree_bench.mjs", "10", "1", "flat"}},
+      {"Node driver with its output kept", {"env", "ORVANE_BENCH_TEE=" + figures.path() + "/tree.txt", "bash",
+                                            "bench/lib/web_node.sh", "tree_bench.mjs", "10", "1", "flat"}},
   };
-  orvane::testing_support::TempDir figures;
   for (const auto& c : cases) {
     auto run = run_process(c.argv, in_checkout({{"ORVANE_BENCH_CRASH", "1"},
                                                 {"ORVANE_BENCH_FIGURES", figures.path() + "/figures.tsv"}}));

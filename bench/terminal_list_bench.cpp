@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "lib/process.hpp"
 #include "terminal/close.hpp"
 #include "terminal/list.hpp"
 #include "terminal/session.hpp"
@@ -47,14 +48,16 @@ void make_logs(const fs::path& codex, const fs::path& claude) {
   }
 }
 
-double ps_once(const std::string& command) {
+// One `ps` run (its whole output read), in ms.
+double ps_once(const std::vector<std::string>& argv) {
   auto start = Clock::now();
-  FILE* p = ::popen(command.c_str(), "r");
-  char buffer[65536];
-  while (std::fread(buffer, 1, sizeof buffer, p) > 0) {
+  const auto run = orvane::run_process(argv);
+  const double ms = ms_since(start);
+  if (!run.success()) {
+    std::fprintf(stderr, "ps failed: %s\n", run.err.c_str());
+    std::exit(1);
   }
-  ::pclose(p);
-  return ms_since(start);
+  return ms;
 }
 
 }  // namespace
@@ -97,8 +100,8 @@ int main() {
     if (rows.size() != 20) std::fprintf(stderr, "listed %zu sessions\n", rows.size());
     return ms;
   };
-  const auto known = pairs(runs, listing, [&] { return ps_once("ps -o pid=,ppid=,command= -p " + ids); });
-  const auto cold = pairs(runs, listing, [&] { return ps_once("ps -axo pid=,ppid=,command="); });
+  const auto known = pairs(runs, listing, [&] { return ps_once({"ps", "-o", "pid=,ppid=,command=", "-p", ids}); });
+  const auto cold = pairs(runs, listing, [&] { return ps_once({"ps", "-axo", "pid=,ppid=,command="}); });
 
   // Ids unknown: every listing walks the 5,000 logs; keystrokes go on meanwhile.
   terminal::close_all_sessions(*state, std::nullopt);
@@ -132,7 +135,7 @@ int main() {
   terminal::close_all_sessions(*state, std::nullopt);
   fs::remove_all(work);
 
-  char text[1024];
+  char text[4096];
   std::snprintf(text, sizeof text,
                 "terminal_list, 20 agent sessions, ids known: %.2f ms; ps -p of the 20 known ids: %.2f ms; ratio %.2f (bound 1.0)%s\n"
                 "  cold: against ps -axo listing every process: %.2f ms against %.2f ms; ratio %.2f%s\n"

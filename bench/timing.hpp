@@ -3,11 +3,14 @@
 // turns into bench/results/table.md.
 #pragma once
 
+#include <errno.h>  // program_invocation_short_name
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -99,10 +102,7 @@ inline std::string pairs_note(const Pairs& r) {
  *  driver's program name. */
 inline std::string bench_name() {
   if (const char* name = std::getenv("ORVANE_BENCH_NAME"); name && *name) return name;
-  std::ifstream in("/proc/self/comm");
-  std::string comm;
-  std::getline(in, comm);
-  return comm;
+  return program_invocation_short_name;
 }
 
 /** Records one figure in bench/results/figures.tsv (ORVANE_BENCH_FIGURES names another file):
@@ -129,6 +129,8 @@ inline void record_figure(const std::string& figure, const std::string& value, c
   const std::time_t now = std::time(nullptr);
   std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&now));
   kept.push_back(key + clean(value) + "\t" + clean(target) + "\t" + verdict + "\t" + clean(load) + "\t" + when);
+  std::error_code made;
+  if (const auto dir = std::filesystem::path(file).parent_path(); !dir.empty()) std::filesystem::create_directories(dir, made);
   std::ofstream out(file, std::ios::trunc);
   if (!out) {
     std::fprintf(stderr, "cannot write %s\n", file.c_str());

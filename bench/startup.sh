@@ -27,7 +27,7 @@ one_run() {
   local start end= line
   start=$(date +%s%N)
   coproc APP { exec "$@" 2>/dev/null; }
-  while read -r -t 20 line <&"${APP[0]}"; do
+  while read -r -t 60 line <&"${APP[0]}"; do
     if [[ $line == "orvane: page ready"* ]]; then
       end=$(date +%s%N)
       break

@@ -103,6 +103,10 @@ int main(int argc, char** argv) {
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                             content, nullptr));
   gtk_container_add(GTK_CONTAINER(window), view);
+  // ORVANE_PEER_CONSOLE=1: the page's console on standard output, to see why a page never mounts
+  if (const char* console = g_getenv("ORVANE_PEER_CONSOLE"); console && std::strcmp(console, "1") == 0)
+    g_object_set(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)), "enable-write-console-messages-to-stdout", TRUE,
+                 nullptr);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "orvane://localhost/");
   gtk_widget_show_all(window);

@@ -16,7 +16,8 @@
 //          painted (the target is under 1 s; the tree may show the folders alone before);
 //   wait   the sidebar mounted → the note listing's response end (the bridge's share of open);
 //   tree   navigation start → first tree row painted (includes the page's and frame's boot);
-//   list   the note listing's response end → tree painted (the tree's own share);
+//   list   the note listing's response end, or the sidebar's mount when the listing came first,
+//          → tree painted (the tree's own share: from when it has both its place and its data);
 //   peer   the same page, the same listing fetched from the same bridge, parsed, its names sorted
 //          and as many rows as the tree has in the document painted as a plain list (the tree
 //          draws only the rows in view) → its paint, timed from its response end.
@@ -204,10 +205,10 @@ async function runShape(shape) {
       results.tree.push(tree.painted);
       results.open.push(tree.painted - tree.frame);
       results.wait.push(tree.listEnd - tree.frame);
-      results.list.push(tree.painted - tree.listEnd);
+      results.list.push(tree.painted - Math.max(tree.listEnd, tree.frame));
       results.peer.push(peer.ms);
       results.rows.push(tree.rows);
-      results.ratio.push((tree.painted - tree.listEnd) / peer.ms);
+      results.ratio.push((tree.painted - Math.max(tree.listEnd, tree.frame)) / peer.ms);
       console.log(
         `run ${run + 1}: tree ${tree.painted.toFixed(0)} ms (page loaded ${tree.loaded.toFixed(0)} ms, sidebar mounted ${tree.frame.toFixed(0)} ms, listing asked ${tree.listStart.toFixed(0)} ms, answered ${tree.listEnd.toFixed(0)} ms, listing→paint ${(tree.painted - tree.listEnd).toFixed(0)} ms, ${tree.rows} rows in the document); ` +
           `peer plain list ${peer.ms.toFixed(0)} ms for ${peer.drawn} of ${peer.count} rows`,

@@ -208,7 +208,7 @@ int main(int argc, char** argv) {
               listed.peer, listed.ours, ratio, in_process_bytes, bytes, runs, listed.load.c_str());
   char value[32];
   std::snprintf(value, sizeof value, "%.2f×", ratio);
-  orvane_bench::record_figure("GET /api/notes ÷ workspace_list_notes in process, both streamed, 250,000 notes", value, "",
+  orvane_bench::record_figure("GET /api/notes ÷ workspace_list_notes in process, both streamed", value, "",
                               "", listed.load);
   if (bytes != in_process_bytes) {
     std::fprintf(stderr, "the bridge sent %zu bytes, the command gave %zu\n", bytes, in_process_bytes);

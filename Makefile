@@ -54,41 +54,10 @@ endif
 test: build
 	@bash setup/test.sh
 
+# Every benchmark runs even when one fails; the status is non-zero when any failed, naming which.
+# ORVANE_BENCH_ONLY=a,b runs those alone; ORVANE_BENCH_BREAK=a,b gives those a driver that fails.
 bench: build
-	@bash bench/startup.sh
-	@bash bench/ipc.sh
-	@bash bench/workspace_bench.sh
-	@bash bench/graph_db.sh
-	@bash bench/graph_commands.sh
-	@bash bench/embedding.sh
-	@bash bench/ontology.sh
-	@bash bench/ontology_writes.sh
-	@bash bench/reference_mirror.sh
-	@bash bench/bridge_bench.sh
-	@bash bench/git_bench.sh
-	@cd web && node ../bench/tree_bench.mjs | tee ../bench/results/tree.txt
-	@cd web && node ../bench/editor_bench.mjs
-	@cd web && node ../bench/quickopen_bench.mjs | tee ../bench/results/quickopen.txt
-	@cd web && node ../bench/editor_links_bench.mjs
-	@bash bench/pdf_bench.sh
-	@cd web && node ../bench/search_bench.mjs
-	@node bench/extract_bench.mjs
-	@bash bench/terminal_bench.sh
-	@bash bench/terminal_pane_bench.sh
-	@bash bench/terminal_list_bench.sh
-	@node bench/secret_bench.mjs
-	@cd web && node ../bench/share_typing_bench.mjs
-	@cd web && node ../bench/links_bench.mjs
-	@cd web && node ../bench/reference_projection_bench.mjs
-	@cd web && node ../bench/reasoning_bench.mjs
-	@cd web && node ../bench/graph_canvas_bench.mjs
-	@bash bench/graph_view_bench.sh
-	@bash bench/object_action_bench.sh
-	@node bench/xlsx_bench.mjs
-	@node bench/mindmap_bench.mjs
-	@node bench/git_panel_bench.mjs
-	@node bench/mindmap_union_bench.mjs
-	@node bench/git_window_bench.mjs
+	@bash bench/run.sh
 
 clean:
 	rm -rf $(BUILD) web/out web/.next

@@ -84,8 +84,7 @@ class Client {
 };
 
 // git_status of `repo` in process (the dispatcher to its answer's JSON text) and GET
-// /api/git/status over one kept-alive connection, in turns that swap which goes first; the first
-// round of each only warms the caches.
+// /api/git/status over one kept-alive connection, in interleaved pairs after one warming pair.
 int git_status_mode(const std::string& repo, int runs, const std::string& label) {
   orvane::StateRegistry states;
   orvane::manage_feature_states(states);
@@ -102,41 +101,31 @@ int git_status_mode(const std::string& repo, int runs, const std::string& label)
   Client client(server.port());
   const std::string target = "/api/git/status?root=" + encode(repo);
 
-  std::vector<double> in_process, over_http;
   std::size_t local_bytes = 0, http_bytes = 0;
-  for (int i = 0; i <= runs; ++i) {
-    double t_local = 0, t_http = 0;
-    auto local_side = [&] {
-      const auto start = Clock::now();
-      local_bytes = orvane_bench::call(dispatcher, "git_status", json{{"root", repo}}).dump().size();
-      t_local = ms_since(start);
-    };
-    auto http_side = [&] {
-      const auto start = Clock::now();
-      auto [status, bytes] = client.get(target);
-      t_http = ms_since(start);
-      if (status != 200) {
-        std::fprintf(stderr, "the bridge answered %u\n", status);
-        std::exit(1);
-      }
-      http_bytes = bytes;
-    };
-    if (i % 2 == 0) {
-      local_side();
-      http_side();
-    } else {
-      http_side();
-      local_side();
-    }
-    if (i == 0) continue;
-    in_process.push_back(t_local);
-    over_http.push_back(t_http);
-  }
+  // In interleaved pairs (over HTTP, then in process) after one warming pair.
+  const auto r = orvane_bench::pairs(
+      runs,
+      [&] {
+        const auto start = Clock::now();
+        auto [status, bytes] = client.get(target);
+        const double ms = ms_since(start);
+        if (status != 200) {
+          std::fprintf(stderr, "the bridge answered %u\n", status);
+          std::exit(1);
+        }
+        http_bytes = bytes;
+        return ms;
+      },
+      [&] {
+        const auto start = Clock::now();
+        local_bytes = orvane_bench::call(dispatcher, "git_status", json{{"root", repo}}).dump().size();
+        return ms_since(start);
+      });
   server.stop();
   dispatcher.shutdown();
-  const double theirs = orvane_bench::median(in_process), ours = orvane_bench::median(over_http);
-  std::printf("git_status %s in_process_median_ms=%.1f http_median_ms=%.1f ratio=%.3f bytes=%zu/%zu\n", label.c_str(),
-              theirs, ours, ours / theirs, local_bytes, http_bytes);
+  std::printf("git_status %s in_process_median_ms=%.1f http_median_ms=%.1f ratio=%.3f bytes=%zu/%zu%s\n", label.c_str(),
+              r.peer, r.ours, r.ratio, local_bytes, http_bytes, orvane_bench::pairs_note(r).c_str());
+  orvane_bench::record_ratio("GET /api/git/status ÷ git_status in process, " + label, r, 1.2);
   return http_bytes == local_bytes ? 0 : 1;
 }
 
@@ -151,7 +140,8 @@ int main(int argc, char** argv) {
   const std::string dir = argv[1];
   const int runs = std::atoi(argv[2]), clients = std::atoi(argv[3]), per_client = std::atoi(argv[4]);
 
-  // In process: the command through the dispatcher, to its answer's text (what the bridge sends).
+  // In process: the command through the dispatcher in its streamed form, read to its last byte
+  // (what the bridge does with it before it writes it out), pieces counted and dropped.
   orvane::StateRegistry states;
   orvane::manage_feature_states(states);
   orvane_bench::NullSink sink;
@@ -160,17 +150,25 @@ int main(int argc, char** argv) {
   auto call = [&] {
     std::promise<orvane::Answer> answer;
     auto future = answer.get_future();
-    dispatcher.dispatch("workspace_list_notes", json{{"root", dir}}, "bench",
-                        [&](orvane::Answer a) { answer.set_value(std::move(a)); });
-    return future.get().value.dump().size();
+    dispatcher.dispatch(
+        "workspace_list_notes", json{{"root", dir}}, "bench",
+        [&](orvane::Answer a) { answer.set_value(std::move(a)); }, orvane::AnswerForm::Stream);
+    orvane::Answer a = future.get();
+    if (!a.ok) {
+      std::fprintf(stderr, "workspace_list_notes failed: %s\n", a.value.dump().c_str());
+      std::exit(1);
+    }
+    if (!a.stream) return a.value.dump().size();
+    std::size_t bytes = 0;
+    std::string piece;
+    while (a.stream->next(piece)) {
+      if (piece.size() >= (1u << 20)) {
+        bytes += piece.size();
+        piece.clear();
+      }
+    }
+    return bytes + piece.size();
   };
-  std::size_t in_process_bytes = call();
-  std::vector<double> in_process;
-  for (int i = 0; i < runs; ++i) {
-    auto start = Clock::now();
-    call();
-    in_process.push_back(ms_since(start));
-  }
 
   orvane::bridge::Options options;
   options.port = 0;
@@ -182,20 +180,84 @@ int main(int argc, char** argv) {
   const std::string target = "/api/notes?root=" + encode(dir);
 
   Client client(port);
-  auto [status, bytes] = client.get(target);
-  if (status != 200) {
-    std::fprintf(stderr, "the bridge answered %u\n", status);
+  std::size_t in_process_bytes = 0, bytes = 0;
+  auto fetch = [&] {
+    auto [status, n] = client.get(target);
+    if (status != 200) {
+      std::fprintf(stderr, "the bridge answered %u\n", status);
+      std::exit(1);
+    }
+    return n;
+  };
+  // Both streamed, in interleaved pairs: over HTTP, then in process.
+  const auto listed = orvane_bench::pairs(
+      runs,
+      [&] {
+        const auto start = Clock::now();
+        bytes = fetch();
+        return ms_since(start);
+      },
+      [&] {
+        const auto start = Clock::now();
+        in_process_bytes = call();
+        return ms_since(start);
+      });
+  const double ratio = listed.ratio;
+  std::printf("notes in_process_median_ms=%.2f http_median_ms=%.2f ratio=%.2f bytes=%zu/%zu (both streamed; median of %d "
+              "interleaved pairs' ratios; load %s)\n",
+              listed.peer, listed.ours, ratio, in_process_bytes, bytes, runs, listed.load.c_str());
+  char value[32];
+  std::snprintf(value, sizeof value, "%.2f×", ratio);
+  orvane_bench::record_figure("GET /api/notes ÷ workspace_list_notes in process, both streamed", value, "",
+                              "", listed.load);
+  if (bytes != in_process_bytes) {
+    std::fprintf(stderr, "the bridge sent %zu bytes, the command gave %zu\n", bytes, in_process_bytes);
     return 1;
   }
-  std::vector<double> over_http;
-  for (int i = 0; i < runs; ++i) {
-    auto start = Clock::now();
-    client.get(target);
-    over_http.push_back(ms_since(start));
-  }
-  const double ours = percentile(over_http, 0.5), theirs = percentile(in_process, 0.5);
-  std::printf("notes in_process_median_ms=%.2f http_median_ms=%.2f ratio=%.2f bytes=%zu/%zu\n", theirs, ours,
-              ours / theirs, in_process_bytes, bytes);
+
+  // Many clients at once, each on its own connection, `requests` each; answers the errors.
+  auto concurrent = [&](const char* label, int requests) {
+    std::atomic<int> errors{0}, ok{0};
+    std::vector<std::vector<double>> latencies(static_cast<std::size_t>(clients));
+    std::vector<std::thread> threads;
+    std::atomic<bool> go{false};
+    for (int c = 0; c < clients; ++c) {
+      threads.emplace_back([&, c] {
+        try {
+          Client mine(port);
+          while (!go.load()) std::this_thread::yield();
+          for (int r = 0; r < requests; ++r) {
+            auto start = Clock::now();
+            auto [s, n] = mine.get(target);
+            latencies[static_cast<std::size_t>(c)].push_back(ms_since(start));
+            (s == 200 && n == bytes ? ok : errors)++;
+          }
+        } catch (const std::exception& e) {
+          errors++;
+        }
+      });
+    }
+    const std::string load_before = orvane_bench::load_now();
+    const auto started = Clock::now();
+    go = true;
+    for (auto& t : threads) t.join();
+    const double total = ms_since(started);
+    std::vector<double> all;
+    for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
+    std::printf(
+        "concurrent %s clients=%d requests=%d ok=%d errors=%d total_ms=%.0f p50_ms=%.1f p99_ms=%.1f max_ms=%.1f (load "
+        "%s)\n",
+        label, clients, clients * requests, ok.load(), errors.load(), total, percentile(all, 0.5), percentile(all, 0.99),
+        percentile(all, 1.0), (load_before + " → " + orvane_bench::load_now()).c_str());
+    char figure[160], p99[32];
+    std::snprintf(figure, sizeof figure, "%d clients at once, GET /api/notes, %s: p99", clients, label);
+    std::snprintf(p99, sizeof p99, "%.0f ms", percentile(all, 0.99));
+    orvane_bench::record_figure(figure, p99, "", errors.load() == 0 ? "" : "NOT met (errors)");
+    return errors.load();
+  };
+
+  // Once with nothing watching the root: every listing walks the folder.
+  int errors = concurrent("no watcher (every listing walks the folder)", 1);
 
   // A page watching the root, as the front end does while it shows the workspace: its listings
   // then come from the watcher's cache.
@@ -204,37 +266,8 @@ int main(int argc, char** argv) {
   watch.next_layer().connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
   watch.handshake("127.0.0.1", "/api/watch?root=" + encode(dir) + "&token=" + kToken);
 
-  // Many clients at once, each on its own connection.
-  std::atomic<int> errors{0}, ok{0};
-  std::vector<std::vector<double>> latencies(static_cast<std::size_t>(clients));
-  std::vector<std::thread> threads;
-  std::atomic<bool> go{false};
-  auto started = Clock::now();
-  for (int c = 0; c < clients; ++c) {
-    threads.emplace_back([&, c] {
-      try {
-        Client mine(port);
-        while (!go.load()) std::this_thread::yield();
-        for (int r = 0; r < per_client; ++r) {
-          auto start = Clock::now();
-          auto [s, n] = mine.get(target);
-          latencies[static_cast<std::size_t>(c)].push_back(ms_since(start));
-          (s == 200 && n == bytes ? ok : errors)++;
-        }
-      } catch (const std::exception& e) {
-        errors++;
-      }
-    });
-  }
-  started = Clock::now();
-  go = true;
-  for (auto& t : threads) t.join();
-  const double total = ms_since(started);
-  std::vector<double> all;
-  for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
-  std::printf("concurrent clients=%d requests=%d ok=%d errors=%d total_ms=%.0f p50_ms=%.1f p99_ms=%.1f max_ms=%.1f\n",
-              clients, clients * per_client, ok.load(), errors.load(), total, percentile(all, 0.5),
-              percentile(all, 0.99), percentile(all, 1.0));
+  errors += concurrent("a page watching the root (listings from the watcher's cache)", per_client);
   server.stop();
-  return errors.load() == 0 ? 0 : 1;
+  dispatcher.shutdown();
+  return errors == 0 ? 0 : 1;
 }

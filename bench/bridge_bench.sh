@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The local bridge on 250,000 notes (the nested shape of the workspace benchmark): GET /api/notes
-# as a ratio to the same command called in process, and 200 clients at once, with a page
-# watching the root, every request answered without error. Then GET /api/git/status on the git
+# as a ratio to the same command called in process (both streamed, in interleaved pairs), and 200
+# clients at once, without and with a page watching the root, every request answered without error. Then GET /api/git/status on the git
 # benchmark's repository (50,000 files, 20,000 commits, 300 branches, 500 tags), clean and with
 # 2,000 modified and 2,000 untracked files, against git_status in process: target 1.2 or less.
 # Results: bench/results/bridge.txt.
@@ -33,10 +33,12 @@ trap 'rm -rf "$work"' EXIT
     result=$("$driver" "$work/ws" "$runs" 200 5)
     rm -rf "$work/ws"
     echo "Tree: $notes notes and $others other files in 11,101 folders under /tmp, page cache warm."
-    echo "In process: workspace_list_notes through the dispatcher to its answer's JSON text."
-    echo "Over HTTP: GET /api/notes on one kept-alive loopback connection, to the whole body received."
-    echo "Concurrent: a page watching the root (WebSocket /api/watch), then 200 clients, each its own"
-    echo "connection, 5 requests of GET /api/notes each, all at once."
+    echo "In process: workspace_list_notes through the dispatcher in its streamed form, read to its last byte."
+    echo "Over HTTP: GET /api/notes on one kept-alive loopback connection, to the whole body received (the"
+    echo "bridge streams the same answer). In interleaved pairs; the ratio is the median of the pairs' ratios."
+    echo "Concurrent: 200 clients, each its own connection, all at once: first 1 request each with nothing"
+    echo "watching the root (each listing walks the folder), then a page watching the root (WebSocket"
+    echo "/api/watch) and 5 requests each (listings from the watcher's cache)."
     echo
     echo "$result"
   fi

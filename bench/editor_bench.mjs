@@ -15,6 +15,10 @@
 // for the first time when it is measured; Big was shown at the start (its note is already read).
 // The opens are measured in ROUNDS fresh windows (default 5), each beside its own plain
 // contenteditable; the figure is the median of the rounds' ratios, each round's ratio listed.
+// Keystrokes are interleaved pairs too: one key in the editor, then one in the plain
+// contenteditable (both pages open, each with its caret in the middle), the ratio the median of
+// the pairs' ratios. Targets: open of the 1 MB note ≤ 3×, a keystroke in the 100 kB note ≤ 1.5×
+// and under 16 ms.
 // Results: bench/results/editor.txt.
 //   cd web && npm run build && ROUNDS=5 node ../bench/editor_bench.mjs [keystrokes]   (default 60)
 import { readdirSync, readFileSync } from "node:fs";
@@ -24,6 +28,7 @@ import {
   median,
   pageWithErrors,
   pct,
+  recordFigure,
   report,
   runMain,
   seedBrowserWorkspace,
@@ -31,6 +36,7 @@ import {
   web,
   writeResults,
 } from "./lib/pages.mjs";
+import { loadNow } from "./lib/pairs.mjs";
 import {
   installLatencyProbe,
   placeCaretMid,
@@ -161,6 +167,7 @@ async function main() {
     // Each round opens both notes for the first time in a fresh window, each followed by the
     // plain contenteditable with the same text; the figure is the median of the rounds' ratios.
     const opens = { long: [], big: [] };
+    const openLoadBefore = loadNow();
     let page;
     let errors = [];
     for (let round = 0; round < ROUNDS; round++) {
@@ -175,17 +182,26 @@ async function main() {
       opens.long.push([openLong, peerLong.ms]);
       opens.big.push([openBig, peerBig.ms]);
     }
+    const openLoad = `${openLoadBefore} → ${loadNow()}`;
     for (const [key, label] of [
       ["long", "100 kB"],
       ["big", "1 MB"],
     ]) {
       const rows = opens[key];
+      const ratio = median(rows.map((r) => r[0] / r[1]));
+      recordFigure({
+        figure: `editor open of a ${label} note ÷ plain contenteditable with the editor's CSS`,
+        value: ratio,
+        unit: "×",
+        target: key === "big" ? "≤ 3×" : "",
+        met: key === "big" ? ratio <= 3 : null,
+        load: openLoad,
+      });
       say(
-        `open ${label} note to editable, median of ${rows.length} rounds: editor ${fmt(median(rows.map((r) => r[0])))} ms, plain contenteditable ${fmt(median(rows.map((r) => r[1])))} ms, ratio ${fmt(median(rows.map((r) => r[0] / r[1])))} (rounds: ${rows.map((r) => fmt(r[0] / r[1])).join(", ")})`,
+        `open ${label} note to editable and its first screen laid out and painted, median of ${rows.length} rounds (load ${openLoad}): editor ${fmt(median(rows.map((r) => r[0])))} ms, plain contenteditable ${fmt(median(rows.map((r) => r[1])))} ms, ratio ${fmt(median(rows.map((r) => r[0] / r[1])))} (rounds: ${rows.map((r) => fmt(r[0] / r[1])).join(", ")})`,
       );
     }
 
-    const rows = [];
     for (const [name, sentinel, text] of [
       ["Long", "LONG-END", long],
       ["Big", "BIG-END", big],
@@ -193,21 +209,37 @@ async function main() {
       await openTab(page, name, sentinel);
       await page.evaluate(installLatencyProbe, ".orv-editor .bn-editor");
       await placeCaretMid(page, ".orv-editor .bn-editor", ".bn-inline-content");
-      const editorLat = await typeMeasured(page, KEYS);
       const p = await peerPage(browser, text);
       await p.page.evaluate(installLatencyProbe, "#peer");
       await placeCaretMid(p.page, "#peer", "p");
-      const peerLat = await typeMeasured(p.page, KEYS);
+      // one key in the editor, then one in the plain contenteditable: interleaved pairs
+      const loadBefore = loadNow();
+      const editorLat = [];
+      const peerLat = [];
+      for (let i = 0; i < KEYS; i++) {
+        editorLat.push(...(await typeMeasured(page, 1)));
+        peerLat.push(...(await typeMeasured(p.page, 1)));
+      }
+      const load = `${loadBefore} → ${loadNow()}`;
       await p.page.close();
-      rows.push([name, text, editorLat, peerLat]);
-    }
-    for (const [name, text, editorLat, peerLat] of rows) {
       const em = median(editorLat);
       const pm = median(peerLat);
+      const ratio = median(editorLat.map((x, i) => x / peerLat[i]));
+      const kB = Math.round(Buffer.byteLength(text) / 1000);
       say(
-        `keystroke to paint, ${name.toLowerCase()} note (${Math.round(Buffer.byteLength(text) / 1000)} kB, ${KEYS} keys): editor median ${fmt(em)} ms (p90 ${fmt(pct(editorLat, 90))}), ` +
-          `plain contenteditable median ${fmt(pm)} ms (p90 ${fmt(pct(peerLat, 90))}), ratio ${fmt(em / pm)}; median under 16 ms: ${em < 16 ? "yes" : "NO"}`,
+        `keystroke to paint, ${name.toLowerCase()} note (${kB} kB, ${KEYS} keys in interleaved pairs): editor median ${fmt(em)} ms (p90 ${fmt(pct(editorLat, 90))}), ` +
+          `plain contenteditable median ${fmt(pm)} ms (p90 ${fmt(pct(peerLat, 90))}), ratio ${fmt(ratio)} (median of the pairs' ratios); median under 16 ms: ${em < 16 ? "yes" : "NO"}; load ${load}`,
       );
+      const long100 = name === "Long";
+      recordFigure({
+        figure: `editor keystroke to paint, ${kB} kB note, ÷ plain contenteditable`,
+        value: ratio,
+        unit: "×",
+        target: long100 ? "≤ 1.5×" : "",
+        met: long100 ? ratio <= 1.5 : null,
+        load,
+      });
+      recordFigure({ figure: `editor keystroke to paint, ${kB} kB note`, value: em, unit: " ms", target: long100 ? "< 16 ms" : "", met: long100 ? em < 16 : null, load });
     }
     if (errors.length) say(`page errors: ${errors.join(" | ")}`);
   } finally {

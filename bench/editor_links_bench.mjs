@@ -15,7 +15,9 @@ import {
   seedBrowserWorkspace,
   startExport,
   writeResults,
+  recordFigure,
 } from "./lib/pages.mjs";
+import { loadNow } from "./lib/pairs.mjs";
 import {
   installLatencyProbe,
   placeCaretMid,
@@ -130,6 +132,8 @@ async function main() {
     await page.evaluate(installLatencyProbe, ".orv-editor .bn-editor");
     const on = [];
     const off = [];
+    const roundRatios = [];
+    const loadBefore = loadNow();
     for (let round = 0; round < ROUNDS; round++) {
       await caretMid(page);
       const cdp =
@@ -141,18 +145,25 @@ async function main() {
         await cdp.send("Profiler.setSamplingInterval", { interval: 100 });
         await cdp.send("Profiler.start");
       }
-      on.push(...(await typeMeasured(page, KEYS)));
+      const roundOn = await typeMeasured(page, KEYS);
+      on.push(...roundOn);
       if (cdp) printProfile((await cdp.send("Profiler.stop")).profile);
       await setExtensions(page, false);
       await caretMid(page);
-      off.push(...(await typeMeasured(page, KEYS)));
+      const roundOff = await typeMeasured(page, KEYS);
+      off.push(...roundOff);
       await setExtensions(page, true);
+      // a round is one pair: its keys with the extensions on, then off
+      roundRatios.push(median(roundOn) / median(roundOff));
     }
+    const load = `${loadBefore} → ${loadNow()}`;
     const mOn = median(on);
     const mOff = median(off);
+    const ratio = median(roundRatios);
+    recordFigure({ figure: "editor keystroke, link extensions on ÷ off, 100 kB note", value: ratio, unit: "×", target: "≤ 1.2×", met: ratio <= 1.2, load });
     say(
       `keystroke to paint (${ROUNDS} rounds of ${KEYS} keys each): extensions on median ${fmt(mOn)} ms (p90 ${fmt(pct(on, 90))}), ` +
-        `off median ${fmt(mOff)} ms (p90 ${fmt(pct(off, 90))}), ratio ${(mOn / mOff).toFixed(2)}; at most 1.2: ${mOn / mOff <= 1.2 ? "yes" : "NO"}`,
+        `off median ${fmt(mOff)} ms (p90 ${fmt(pct(off, 90))}), ratio ${ratio.toFixed(2)} (median of the ${ROUNDS} rounds' ratios); at most 1.2: ${ratio <= 1.2 ? "yes" : "NO"}; load ${load}`,
     );
     if (errors.length) say(`page errors: ${errors.join(" | ")}`);
   } finally {

@@ -117,7 +117,10 @@ int main(int argc, char** argv) {
   };
   through_dispatcher();  // warms the engine's buffers; every embedding is already stored
   ours.clear();
+  const std::string load_before = orvane_bench::load_now();
   orvane_bench::alternate(rounds, through_dispatcher, engine_directly);
+  const std::string load = load_before + " → " + orvane_bench::load_now();
+  const double ratio = orvane_bench::pair_ratio(ours, direct);
   std::printf("graphdb_reindex_embeddings of %d entities: %.0f ms, peak memory %.1f MB above the %.1f MB held\n",
               entities, reindex_ms, (reindex_peak - before) / 1024.0, before / 1024.0);
   std::printf("graphdb_semantic_search over %d stored embeddings (%zu hits), %d rounds, medians:\n", entities, hits,
@@ -125,7 +128,9 @@ int main(int argc, char** argv) {
   std::printf("  through the dispatcher    %9.0f ms   (peak memory %.1f MB above the held)\n", median(ours),
               search_peak / 1024.0);
   std::printf("  the same read directly    %9.0f ms\n", median(direct));
-  std::printf("  ratio                     %9.2f   (target 3 or less)\n", median(ours) / median(direct));
+  std::printf("  ratio                     %9.2f   (target 3 or less; median of %d rounds' own ratios; load %s)\n", ratio,
+              rounds, load.c_str());
+  orvane_bench::record_ratio_value("graphdb_semantic_search ÷ the same read directly", ratio, 3, load);
   dispatcher.shutdown();
   state.close();
   return 0;

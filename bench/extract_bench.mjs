@@ -17,8 +17,9 @@ import {
   report,
   startExport,
   web,
-  writeResults,
+  writeResults,pairRatio, recordFigure,
 } from "./lib/pages.mjs";
+import { loadNow } from "./lib/pairs.mjs";
 
 const { buildPdf } = await import(join(web, "e2e", "pdf-fixture.mjs"));
 const RUNS = Number(process.argv[2] ?? 5);
@@ -110,7 +111,10 @@ try {
     say(
       `  pdftotext:              median ${fmt(t)} ms (runs ${theirs.map(fmt).join(", ")}), ${chars} characters`,
     );
-    say(`  ratio ${(m / t).toFixed(2)}× (target 3× or less)`);
+    // each run is one pair (the page, then pdftotext): the median of the runs' own ratios
+    const ratio = pairRatio(mine, theirs);
+    say(`  ratio ${ratio.toFixed(2)}× (median of ${RUNS} pairs' ratios; target 3× or less; load ${loadNow()})`);
+    recordFigure({ figure: "text of a 500-page PDF ÷ pdftotext", value: ratio, unit: "×", target: "≤ 3×", met: ratio <= 3 });
     // the extraction stops reading pages once the 200,000 characters it returns are fixed: the
     // PDF route alone over all 500 pages, for comparison
     const all = [];

@@ -180,7 +180,8 @@ std::size_t run_direct(const std::vector<std::string>& argv, const std::vector<s
 }
 
 // `key` is a command, or a command, ":" and the state of the repository its command lines are for.
-int time_command(const std::string& repo, const std::string& key, int runs) {
+// `label` says what the repository holds, for the figures table.
+int time_command(const std::string& repo, const std::string& key, int runs, const std::string& label = "") {
   const auto lines = kCommandLines.find(key);
   if (lines == kCommandLines.end()) {
     std::fprintf(stderr, "no command lines for %s\n", key.c_str());
@@ -248,8 +249,12 @@ int time_command(const std::string& repo, const std::string& key, int runs) {
     direct.push_back(t_direct);
   }
   dispatcher.shutdown();
-  const double o = median(ours), d = median(direct);
-  std::printf("%s ours_ms=%.1f direct_ms=%.1f ratio=%.3f %s\n", key.c_str(), o, d, o / d, shape.c_str());
+  // the ratio: the median of the rounds' own ratios (each round one pair)
+  const double o = median(ours), d = median(direct), ratio = orvane_bench::pair_ratio(ours, direct);
+  std::printf("%s ours_ms=%.1f direct_ms=%.1f ratio=%.3f %s (load %s)\n", key.c_str(), o, d, ratio, shape.c_str(),
+              orvane_bench::load_now().c_str());
+  orvane_bench::record_ratio_value(key + (label.empty() ? "" : " (" + label + ")") + " ÷ the same git command lines started directly",
+                                   ratio, 1.15);
   return 0;
 }
 
@@ -258,7 +263,8 @@ int time_command(const std::string& repo, const std::string& key, int runs) {
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "stream" && argc == 6) return stream(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
-  if (mode == "time" && argc == 5) return time_command(argv[2], argv[3], std::atoi(argv[4]));
+  if (mode == "time" && (argc == 5 || argc == 6))
+    return time_command(argv[2], argv[3], std::atoi(argv[4]), argc == 6 ? argv[5] : "");
   std::fprintf(stderr, "usage: orvane_git_bench stream FILES COMMITS BRANCHES TAGS | time REPO COMMAND RUNS\n");
   return 2;
 }

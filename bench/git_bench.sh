@@ -29,7 +29,7 @@ export GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null
 make_bench_repo "$driver" "$repo" "$files" "$commits" "$branches" "$tags"
 
 report=()
-time_line() { report+=("  $("$driver" time "$repo" "$1" "$runs")  ($2)"); }
+time_line() { report+=("  $("$driver" time "$repo" "$1" "$runs" "$2")  ($2)"); }
 
 time_line git_status "clean"
 time_line git_graph "400 of $commits commits, $branches branches"

@@ -27,7 +27,10 @@ import {
   loadLine,
   median,
   runBridgedBench,
+  pairRatio,
+  recordFigure,
 } from "./lib/pages.mjs";
+import { loadNow } from "./lib/pairs.mjs";
 import { largeChangeRounds, makeBigRepo } from "./lib/git_big_repo.mjs";
 
 const RUNS = Number(process.argv[2] ?? 7);
@@ -99,11 +102,14 @@ runBridgedBench({
     const tree = median(runs.tree);
     const list = median(runs.list);
     const plain = median(runs.plain);
-    const ratio = tree / list;
+    // each round holds one of each: the ratio is the median of the rounds' own ratios
+    const ratio = pairRatio(runs.tree, runs.list);
+    const load = loadNow();
     say(
-      `median of ${RUNS}: tree ${fmt(tree)} ms, list ${fmt(list)} ms → tree / list ${ratio.toFixed(2)}× (target ≤ 1.5×: ${ratio <= 1.5 ? "met" : "NOT met"}); ` +
-        `bare rows ${fmt(plain)} ms (tree / bare ${(tree / plain).toFixed(2)}×)`,
+      `median of ${RUNS}: tree ${fmt(tree)} ms, list ${fmt(list)} ms → tree / list ${ratio.toFixed(2)}× (median of the rounds' ratios; target ≤ 1.5×: ${ratio <= 1.5 ? "met" : "NOT met"}); ` +
+        `bare rows ${fmt(plain)} ms (tree / bare ${pairRatio(runs.tree, runs.plain).toFixed(2)}×); load ${load}`,
     );
+    recordFigure({ figure: "git panel, 5,000 changes: folder tree ÷ the same panel as a list", value: ratio, unit: "×", target: "≤ 1.5×", met: ratio <= 1.5, load });
     const bigRoot = await page.evaluate(
       async ({ url, token }) =>
         (await (await fetch(`${url}/api/fs/roots`, { headers: { Authorization: `Bearer ${token}` } })).json()).roots[1].path,

@@ -1,9 +1,10 @@
 // The git window on the generated benchmark repository (bench/lib/git_repo.sh) cut to 400
 // commits: its graph read through the real local bridge in headless Chromium, then
 //   window  the git window mounted on it, every commit row painted with its graph cell, against
-//   plain   the same 400 subjects as plain rows, in the same page;
-// target: window ≤ 1.5 × plain. The two alternate which goes first; one uncounted round first
-// loads the code.
+//   plain   as many of the same commits' subjects as the window drew rows (it draws the rows in
+//           view), as plain rows, in the same page;
+// target: window ≤ 1.5 × plain, the median of interleaved pairs' ratios (window, then plain); one
+// uncounted pair first loads the code and counts the window's rows.
 // Then a second repository with 60,000 staged files and a 10 MB file changed on every line
 // (bench/lib/git_big_repo.mjs): the window with its source-control pane to its first file rows
 // against as many plain rows, the diff pane's first screen after "Show anyway" against as many
@@ -24,7 +25,9 @@ import {
   checkPageErrors,
   firstRootPath,
   loadLine,
-  median,
+  pairs,
+  pairsLine,
+  recordRatio,
   runBridgedBench,
 } from "./lib/pages.mjs";
 import { largeChangeRounds, makeBigRepo } from "./lib/git_big_repo.mjs";
@@ -73,40 +76,31 @@ runBridgedBench({
   remove: [work, big],
   harness: ["e2e/harness/git-window.ts", "GitWindow"],
   body: async ({ pages, openPage, say }) => {
-    const runs = { window: [], plain: [] };
     const { page, errors } = await openPage();
     const rootPath = await firstRootPath(page, pages.bridge);
-    const kinds = ["window", "plain"];
-    for (let run = -1; run < RUNS; run++) {
-      const order = run % 2 === 0 ? kinds : [...kinds].reverse();
-      const got = {};
-      for (const kind of order) {
-        got[kind] = await page.evaluate(
-          ([root, k]) =>
-            k === "plain"
-              ? window.GitWindow.timePlainList(root)
-              : window.GitWindow.timeWindow(root),
-          [rootPath, kind],
-        );
-      }
-      checkPageErrors(errors);
-      if (run < 0) {
-        say(
-          `rows: the window draws ${got.window.rows} of ${COMMITS} (with their graph cells; the rest as they scroll into view), plain ${got.plain.rows}`,
-        );
-        continue;
-      }
-      for (const kind of kinds) runs[kind].push(got[kind].ms);
-      say(
-        `run ${run + 1} (${order.join(", ")}): window ${fmt(got.window.ms)} ms, plain ${fmt(got.plain.ms)} ms`,
+    const time = (kind, limit) =>
+      page.evaluate(
+        ([root, k, n]) => (k === "plain" ? window.GitWindow.timePlainList(root, n ?? Infinity) : window.GitWindow.timeWindow(root)),
+        [rootPath, kind, limit],
       );
-    }
-    const win = median(runs.window);
-    const plain = median(runs.plain);
-    const ratio = win / plain;
-    say(
-      `median of ${RUNS}: window ${fmt(win)} ms, plain ${fmt(plain)} ms → window / plain ${ratio.toFixed(2)}× (target ≤ 1.5×: ${ratio <= 1.5 ? "met" : "NOT met"})`,
+    // the window's own rows, counted once, are what the plain side draws
+    const first = await time("window");
+    checkPageErrors(errors);
+    const shown = first.rows;
+    let plainRows = 0;
+    const r = await pairs(
+      RUNS,
+      async () => (await time("window")).ms,
+      async () => {
+        const got = await time("plain", shown);
+        plainRows = got.rows;
+        return got.ms;
+      },
     );
+    checkPageErrors(errors);
+    say(`rows: the window draws ${shown} of ${COMMITS} (with their graph cells; the rest as they scroll into view), plain ${plainRows}`);
+    say(`${pairsLine(`${COMMITS}-commit graph, window against ${plainRows} plain rows`, r, "plain")}; target ≤ 1.5×: ${r.ratio <= 1.5 ? "met" : "NOT met"}`);
+    recordRatio(`git window, ${COMMITS} commits: window ÷ the same ${plainRows} rows plain`, r, 1.5);
     const bigRoot = await page.evaluate(
       async ({ url, token }) =>
         (await (await fetch(`${url}/api/fs/roots`, { headers: { Authorization: `Bearer ${token}` } })).json()).roots[1].path,

@@ -3,7 +3,7 @@
 // shows ink on the canvas; measured in turns, in fresh pages. Target: ratio 1.2 or less.
 // Both run on the same blank page, so no export is needed. Results: bench/results/graph-canvas.txt.
 //   cd web && node ../bench/graph_canvas_bench.mjs [runs]   (default 7)
-import { bundleForPage, launchChromium, loadLine, median, report, serveBlankPage, writeResults } from "./lib/pages.mjs";
+import { bundleForPage, launchChromium, loadLine, median, pairRatio, recordFigure, report, serveBlankPage, writeResults } from "./lib/pages.mjs";
 
 const RUNS = Number(process.argv[2] ?? 7);
 const NODES = 20_000;
@@ -42,8 +42,11 @@ async function main() {
       for (const which of i % 2 ? ["bare", "component"] : ["component", "bare"]) times[which].push(await once(browser, base, script, which));
     const c = median(times.component);
     const b = median(times.bare);
+    // each round holds one of each: the ratio is the median of the rounds' own ratios
+    const ratio = pairRatio(times.component, times.bare);
+    recordFigure({ figure: `graph canvas, ${NODES} nodes: view ÷ bare force-graph`, value: ratio, unit: "×", target: "≤ 1.2×", met: ratio <= 1.2 });
     say(`graph canvas, ${NODES.toLocaleString("en")} nodes and ${LINKS.toLocaleString("en")} links, data given to first inked frame, median of ${RUNS}:`);
-    say(`  the view's canvas ${c.toFixed(0)} ms; bare force-graph ${b.toFixed(0)} ms; ratio ${(c / b).toFixed(2)} (target 1.2 or less: ${c / b <= 1.2 ? "yes" : "NO"})`);
+    say(`  the view's canvas ${c.toFixed(0)} ms; bare force-graph ${b.toFixed(0)} ms; ratio ${ratio.toFixed(2)} (median of the rounds' ratios; target 1.2 or less: ${ratio <= 1.2 ? "yes" : "NO"})`);
     say(`  runs, canvas: ${times.component.map((t) => t.toFixed(0)).join(" ")}; bare: ${times.bare.map((t) => t.toFixed(0)).join(" ")}`);
     say(`  ${loadLine()}`);
   } finally {

@@ -184,16 +184,22 @@ int main(int argc, char** argv) {
     lbug::main::Connection conn(&state.db->native());
     sync_directly(conn, g);
   }
+  const std::string load_before = orvane_bench::load_now();
   orvane_bench::alternate(rounds, through_dispatcher, engine_directly);
+  const std::string load = load_before + " → " + orvane_bench::load_now();
+  const double sync_ratio = orvane_bench::pair_ratio(ours, direct);
   std::printf("graphdb_sync_graph with reset, %d notes and %d links, %d rounds, medians:\n", notes, links, rounds);
   std::printf("  through the dispatcher    %9.0f ms\n", median(ours));
   std::printf("  engine C++ API directly   %9.0f ms\n", median(direct));
-  std::printf("  ratio                     %9.2f   (target 1.20 or less)\n", median(ours) / median(direct));
+  std::printf("  ratio                     %9.2f   (target 1.20 or less; median of %d rounds' own ratios; load %s)\n",
+              sync_ratio, rounds, load.c_str());
+  orvane_bench::record_ratio_value("graphdb_sync_graph ÷ engine directly", sync_ratio, 1.2, load);
 
   // 2. Related, hops 1 to 5, of the first note.
   const std::string centre = g.notes[0].first;
   std::printf("graphdb_related of one note on that graph, medians:\n");
-  std::printf("  hops  nodes   edges   calls  dispatcher ms  direct ms   ratio\n");
+  std::printf("  hops  nodes   edges   calls  dispatcher ms  direct ms   ratio (median of the calls' own ratios; load %s)\n",
+              orvane_bench::load_now().c_str());
   for (int hops = 1; hops <= 5; ++hops) {
     std::vector<double> a, b;
     std::size_t n = 0, e = 0;
@@ -222,7 +228,9 @@ int main(int argc, char** argv) {
         run_ours();
       }
     }
-    std::printf("  %4d %6zu %7zu %7d %14.1f %10.1f %7.2f\n", hops, n, e, calls, median(a), median(b), median(a) / median(b));
+    const double ratio = orvane_bench::pair_ratio(a, b);
+    std::printf("  %4d %6zu %7zu %7d %14.1f %10.1f %7.2f\n", hops, n, e, calls, median(a), median(b), ratio);
+    orvane_bench::record_ratio_value("graphdb_related, hops " + std::to_string(hops) + " ÷ engine directly", ratio, 1.2);
   }
   dispatcher.shutdown();
   state.close();

@@ -11,8 +11,10 @@ driver=${BUILD:-build}/bench/orvane_graph_db_bench
 [ -x "$driver" ] || { echo "build $driver first" >&2; exit 1; }
 work=$(mktemp -d "${WORK:-/tmp}/orvane-bench-graph.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-mkdir -p bench/results
-out=bench/results/graph_db.txt
+# (beside the figures table, when the runner names another one)
+results=$(dirname "${ORVANE_BENCH_FIGURES:-bench/results/figures.tsv}")
+mkdir -p "$results"
+out=$results/graph_db.txt
 result=$(XDG_DATA_HOME="$work/data" "$driver" "$@")
 {
   echo "Graph database open ($(date -u +%Y-%m-%dT%H:%M:%SZ), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg))"

@@ -28,6 +28,7 @@
 #include "lib/managed_state.hpp"
 #include "lib/states/feature_states.hpp"
 #include "main/lbug.h"
+#include "timing.hpp"  // (with it, the driver fails on request, as every driver does)
 
 namespace {
 
@@ -108,18 +109,28 @@ int main(int argc, char** argv) {
     direct.push_back(us_since(start));
   };
   // Each round runs the three in another order, so that none always follows the same one.
+  // The ratio is the median of the rounds' own ratios (dispatcher ÷ engine directly).
   std::vector<std::function<void()>> sides = {through_dispatcher, in_this_thread, engine_directly};
+  std::vector<double> ratios;
+  const std::string load_before = orvane_bench::load_now();
   for (int round = 0; round < calls; ++round) {
     for (int k = 0; k < 3; ++k) sides[(round + k) % 3]();
     if (round % 6 == 5) std::swap(sides[0], sides[1]);
+    ratios.push_back(ours.back() / direct.back());
   }
-  const double ours_us = median(ours), direct_us = median(direct);
+  const std::string load = load_before + " → " + orvane_bench::load_now();
+  const double ours_us = median(ours), direct_us = median(direct), ratio = median(ratios);
   std::printf("graphdb_open of the open root (fast path), %d calls each, medians:\n", calls);
   std::printf("  through the dispatcher    %9.1f us\n", ours_us);
   std::printf("  (ensure_open, no dispatcher %8.1f us)\n", median(inline_us));
   std::printf("  engine C++ API directly   %9.1f us   (connection, RETURN 1, count of Note)\n", direct_us);
   std::printf("  (a call doing nothing      %8.1f us: the dispatcher's round trip)\n", median(idle));
-  std::printf("  ratio                     %9.2f   (target 1.20 or less)\n", ours_us / direct_us);
+  std::printf("  ratio                     %9.2f   (target 1.20 or less; median of %d per-round ratios; load %s)\n",
+              ratio, calls, load.c_str());
+  char value[32];
+  std::snprintf(value, sizeof value, "%.2f×", ratio);
+  orvane_bench::record_figure("graphdb_open of the open root ÷ engine directly", value, "≤ 1.2×",
+                              ratio <= 1.2 ? "met" : "NOT met", load);
 
   // 2. Full opens, switching.
   std::vector<double> full;

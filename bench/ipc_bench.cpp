@@ -18,6 +18,7 @@
 #include "lib/shell/main_window.hpp"
 #include "lib/shell/web_context.hpp"
 #include "page_script.hpp"
+#include "timing.hpp"  // (with it, the driver fails on request, as every driver does)
 
 namespace {
 
@@ -27,8 +28,9 @@ const std::string& large_answer() {
 }
 
 // Raw and channel calls are interleaved in blocks so that neither side gains from running
-// first (warm caches) or loses from running second (a heap filled by the other); each figure is
-// the median of its blocks.
+// first (warm caches) or loses from running second (a heap filled by the other); each time is
+// the median of its blocks, each ratio the median of the rounds' own ratios (a round holds one
+// block of each side).
 const char* kBenchScript = R"JS(
 const o = window.__ORVANE__;
 const raw = (m) => window.webkit.messageHandlers.raw.postMessage(m);
@@ -44,22 +46,27 @@ const compare = async (blocks, n, fs) => {
   for (let b = 0; b < blocks; b++) {
     for (let k = 0; k < fs.length; k++) times[(k + b) % fs.length].push(await block(n, fs[(k + b) % fs.length]));
   }
-  return times.map(median);
+  return times;
 };
+const pairRatio = (a, b) => median(a.map((x, i) => x / b[i]));
 const checked = (f, who) => async () => {
   const s = await f();
   if (s.length !== 50000000) throw new Error(who + " answer " + s.length);
 };
 const out = {};
-[out.rawSmall, out.channelSmall, out.channelAsync] = await compare(10, Math.max(1, Math.floor(calls / 10)), [
+const small = await compare(10, Math.max(1, Math.floor(calls / 10)), [
   () => raw("small"),
   () => o.invoke("island_status", {}),
   () => o.invoke("mlx_serve_status", {}),
 ]);
-[out.rawLarge, out.channelLarge] = await compare(rounds, 1, [
+[out.rawSmall, out.channelSmall, out.channelAsync] = small.map(median);
+out.smallRatio = pairRatio(small[1], small[0]);
+const large = await compare(rounds, 1, [
   checked(() => raw("large"), "raw"),
   checked(() => o.invoke("island_metrics", {}), "channel"),
 ]);
+[out.rawLarge, out.channelLarge] = large.map(median);
+out.largeRatio = pairRatio(large[1], large[0]);
 return JSON.stringify(out);
 )JS";
 
@@ -92,16 +99,18 @@ void run_bench(Bench& bench) {
   g_variant_dict_insert(&dict, "calls", "i", bench.calls);
   g_variant_dict_insert(&dict, "rounds", "i", bench.rounds);
   orvane_bench::run_page_script(bench.window->view, kBenchScript, g_variant_dict_end(&dict), [&bench](const nlohmann::json& r) {
-    double small = r["channelSmall"].get<double>() / r["rawSmall"].get<double>();
-    double large = r["channelLarge"].get<double>() / r["rawLarge"].get<double>();
+    double small = r["smallRatio"].get<double>();
+    double large = r["largeRatio"].get<double>();
     char line[512];
     std::snprintf(line, sizeof line,
                   "no-op command: %.3f ms vs raw %.3f ms, ratio %.2f (async no-op %.3f ms); "
-                  "50 MB answer: %.0f ms vs raw %.0f ms, ratio %.2f; target 1.2 or less for both",
+                  "50 MB answer: %.0f ms vs raw %.0f ms, ratio %.2f; target 1.2 or less for both (load %s)",
                   r["channelSmall"].get<double>(), r["rawSmall"].get<double>(), small, r["channelAsync"].get<double>(),
-                  r["channelLarge"].get<double>(), r["rawLarge"].get<double>(), large);
+                  r["channelLarge"].get<double>(), r["rawLarge"].get<double>(), large, orvane_bench::load_now().c_str());
     std::printf("%s\n", line);
     if (const char* out = std::getenv("ORVANE_BENCH_OUT")) std::ofstream(out) << line << "\n";
+    orvane_bench::record_ratio_value("command channel, no-op command ÷ WebKit's script-message round trip", small, 1.2);
+    orvane_bench::record_ratio_value("command channel, 50 MB answer ÷ WebKit's script-message round trip", large, 1.2);
     bench.status = 0;
   });
 }

@@ -30,7 +30,8 @@ import {
 import { cpus, tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { startPages, upperMedian as median } from "./lib/pages.mjs";
+import { startPages, upperMedian as median, pairRatio, recordFigure } from "./lib/pages.mjs";
+import { loadNow } from "./lib/pairs.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 
@@ -306,13 +307,16 @@ async function main() {
   }
   const p = median(page);
   const q = median(peer);
+  // each run is one pair (the page, then the peer on the copy): the median of the runs' own ratios
+  const ratio = pairRatio(page, peer);
+  recordFigure({ figure: `links of ${LINKING} of ${NOTES} notes rewritten after a rename ÷ mv + rg -l + sed -i`, value: ratio, unit: "×", target: "≤ 3×", met: ratio <= 3 });
   const lines = [
     `Link maintenance (${new Date().toISOString().replace(/\.\d+Z$/, "Z")}, ${cpus().length} cores, ${RUNS} runs, medians)`,
     `Workspace: ${NOTES} notes in ${FOLDERS} folders under ${tmpdir()}, ${LINKING} linking to the renamed note (wiki and Markdown links).`,
     "Page: the rename committed in the sidebar tree (Enter) → the last rewritten note saved through the bridge (headless Chromium).",
     "Peer: mv + rg -l -F + one sed -i with the two rewrites, on a copy kept in step.",
     "",
-    `page ${p.toFixed(0)} ms, peer ${q.toFixed(0)} ms, ratio ${(p / q).toFixed(2)}× (target ≤ 3×) ${p / q <= 3 ? "OK" : "OVER"}`,
+    `page ${p.toFixed(0)} ms, peer ${q.toFixed(0)} ms, ratio ${ratio.toFixed(2)}× (median of the runs' ratios; target ≤ 3×) ${ratio <= 3 ? "OK" : "OVER"}; load ${loadNow()}`,
     `runs: page ${page.map((x) => x.toFixed(0)).join(", ")} ms; peer ${peer.map((x) => x.toFixed(0)).join(", ")} ms`,
   ];
   mkdirSync(join(here, "results"), { recursive: true });

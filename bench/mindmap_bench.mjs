@@ -1,9 +1,11 @@
 // The mind-map editor on a large map: a 5,000-topic ".xmind" file (a root with branches of ten
 // children each, every tenth topic with a memo, labels and a priority) opened in headless Chromium
 // through the real local bridge, and one edit made in it. No other program does this job, so the
-// figures stand against fixed targets:
-//   open   the file read through the bridge → every topic measured, laid out, fitted and painted
-//          (target under 1,000 ms);
+// figures stand against fixed targets, and say what they are: the editor draws only some of the
+// file's topics (those of the branches shown, in view), and every figure names how many it drew
+// of how many the file holds:
+//   open   the file read through the bridge → the whole file parsed and the topics drawn measured,
+//          laid out, fitted and painted (target under 1,000 ms);
 //   edit   Tab on a topic → the next frame laid out with the new topic (target under 50 ms);
 //   hand   Tab → the change packed and handed to the host (target under 200 ms);
 //          both for the later of three edits in a page (its code compiled), the first beside them.
@@ -21,8 +23,10 @@ import {
   checkPageErrors,
   loadLine,
   median,
+  recordFigure,
   runBridgedBench,
 } from "./lib/pages.mjs";
+import { loadNow } from "./lib/pairs.mjs";
 
 const RUNS = Number(process.argv[2] ?? 5);
 const TOPICS = Number(process.argv[3] ?? 5000);
@@ -42,6 +46,8 @@ runBridgedBench({
       warmEdit: [],
       warmHand: [],
     };
+    let drawn = 0;
+    const loadBefore = loadNow();
     for (let run = -1; run < RUNS; run++) {
       const { page, errors } = await openPage();
       const t = await page.evaluate(
@@ -51,7 +57,8 @@ runBridgedBench({
       await page.close();
       checkPageErrors(errors);
       if (run < 0) {
-        say(`map: ${t.topics} topics shown`);
+        drawn = t.topics;
+        say(`map: a ${TOPICS}-topic file; the editor draws ${drawn} of them (the branches shown, in view)`);
         continue;
       }
       runs.open.push(t.openMs);
@@ -69,8 +76,13 @@ runBridgedBench({
     const edit = median(runs.warmEdit);
     const hand = median(runs.warmHand);
     const met = (v, target) => (v < target ? "met" : "NOT met");
+    const load = `${loadBefore} → ${loadNow()}`;
+    const what = `${TOPICS}-topic file, ${drawn} topics drawn`;
+    recordFigure({ figure: `mind map open, ${what}`, value: open, unit: " ms", target: "< 1000 ms", met: open < 1000, load });
+    recordFigure({ figure: `mind map edit to its frame, ${what}`, value: edit, unit: " ms", target: "< 50 ms", met: edit < 50, load });
+    recordFigure({ figure: `mind map edit handed to the host, ${what}`, value: hand, unit: " ms", target: "< 200 ms", met: hand < 200, load });
     say(
-      `median of ${RUNS}: open ${fmt(open)} ms (read ${fmt(median(runs.read))} ms; target < 1000: ${met(open, 1000)}), ` +
+      `${what}, median of ${RUNS}: open ${fmt(open)} ms (read ${fmt(median(runs.read))} ms; target < 1000: ${met(open, 1000)}), ` +
         `edit ${fmt(edit)} ms (target < 50: ${met(edit, 50)}), hand-over ${fmt(hand)} ms (target < 200: ${met(hand, 200)}); ` +
         `the first edit in a fresh page (code not yet compiled): ${fmt(median(runs.edit))} ms, ${fmt(median(runs.hand))} ms`,
     );

@@ -17,7 +17,7 @@ import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
 import { startDesktop } from "./lib/desktop.mjs";
-import { bundleForPage, median, report } from "./lib/pages.mjs";
+import { bundleForPage, median, report, pairRatio, recordFigure } from "./lib/pages.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const RUNS = Number(process.argv[2] ?? 9);
@@ -286,7 +286,9 @@ async function main() {
         .ms;
       if (r > 0) full.push(f);
     }
-    const ratio = median(action) / median(bare);
+    // each round is one pair (the action, then the bare apply): the median of their own ratios
+    const ratio = pairRatio(action, bare);
+    recordFigure({ figure: "object action of five edits ÷ the bare apply and log of the same edits", value: ratio, unit: "×", target: "≤ 1.5×", met: ratio <= 1.5 });
     const ms = (x) => `${x.toFixed(1)} ms`;
     say(
       `Object action in the desktop application (${new Date().toISOString()}, ${cpus().length} cores, load ${loadavg()

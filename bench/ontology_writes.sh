@@ -13,8 +13,10 @@ driver=${BUILD:-build}/bench/orvane_ontology_writes_bench
 [ -x "$driver" ] || { echo "build $driver first" >&2; exit 1; }
 work=$(mktemp -d "${WORK:-/tmp}/orvane-bench-ontology-writes.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-mkdir -p bench/results
-out=bench/results/ontology_writes.txt
+# (beside the figures table, when the runner names another one)
+results=$(dirname "${ORVANE_BENCH_FIGURES:-bench/results/figures.tsv}")
+mkdir -p "$results"
+out=$results/ontology_writes.txt
 status=0
 result=$(XDG_DATA_HOME="$work/data" "$driver" "$@") || status=$?
 [ "$status" = 0 ] || result="$result

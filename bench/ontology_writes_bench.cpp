@@ -194,8 +194,13 @@ struct Pair {
   std::vector<double> ours, direct;
 };
 
+// The ratio is the median of the rounds' own ratios (each round one pair); the load beside it.
 void report(const char* what, const Pair& p) {
-  std::printf("%-44s %10.1f ms %10.1f ms %7.2f\n", what, median(p.ours), median(p.direct), median(p.ours) / median(p.direct));
+  const double ratio = orvane_bench::pair_ratio(p.ours, p.direct);
+  std::printf("%-44s %10.1f ms %10.1f ms %7.2f   (load %s)\n", what, median(p.ours), median(p.direct), ratio,
+              orvane_bench::load_now().c_str());
+  std::fflush(stdout);
+  orvane_bench::record_ratio_value(std::string(what) + ": dispatcher ÷ engine directly", ratio, -1);
 }
 
 }  // namespace

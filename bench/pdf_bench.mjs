@@ -45,6 +45,8 @@ import {
   startBridge,
   waitForServer,
   web,
+  pairRatio,
+  recordFigure,
 } from "./lib/pages.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -248,8 +250,12 @@ function summarise(say, where, name, size, runs, poppler) {
     const read = median(runs.map((r) => r[key].readMs));
     const bytes = median(runs.map((r) => r[key].bytes));
     const reads = median(runs.map((r) => r[key].reads));
+    // each run is one pair (the viewer, then pdftoppm): the median of the runs' own ratios
+    const ratio = pairRatio(runs.map((r) => r[key].wholeMs), poppler);
+    if (key === "idle")
+      recordFigure({ figure: `${where}, ${name}: PDF to page 1 painted ÷ pdftoppm`, value: ratio, unit: "×", target: "≤ 2×", met: ratio <= 2 });
     say(
-      `  ${what}: asking for the file to page 1 painted ${fmt(whole)} ms, ${(whole / p).toFixed(2)}× pdftoppm (target 2× or less: ${whole <= 2 * p ? "yes" : "NO"}); ` +
+      `  ${what}: asking for the file to page 1 painted ${fmt(whole)} ms, ${ratio.toFixed(2)}× pdftoppm (target 2× or less: ${ratio <= 2 ? "yes" : "NO"}); ` +
         `${(bytes / 1e6).toFixed(2)} MB read in ${fmt(reads)} reads taking ${fmt(read)} ms together (${fmt((100 * read) / whole)} % of the time)`,
     );
   }
@@ -266,11 +272,15 @@ function summarise(say, where, name, size, runs, poppler) {
     const paint = median(runs.map((r) => r[key].paintMs));
     const read = median(runs.map((r) => r[key].readMs));
     const whole = median(runs.map((r) => r[key].wholeMs));
+    const wholeRatio = pairRatio(runs.map((r) => r[key].wholeMs), poppler);
+    const paintRatio = pairRatio(runs.map((r) => r[key].paintMs), poppler);
+    if (key === "whole")
+      recordFigure({ figure: `${where}, ${name}: read whole, contents to page 1 painted ÷ pdftoppm`, value: paintRatio, unit: "×", target: "≤ 2×", met: paintRatio <= 2 });
     say(
-      `  ${what}: whole time ${fmt(whole)} ms (${(whole / p).toFixed(2)}× pdftoppm), of which the read ${fmt(read)} ms (${fmt((100 * read) / whole)} %); ` +
-        `contents in the page to page 1 painted ${fmt(paint)} ms, ${(paint / p).toFixed(2)}× pdftoppm` +
+      `  ${what}: whole time ${fmt(whole)} ms (${wholeRatio.toFixed(2)}× pdftoppm), of which the read ${fmt(read)} ms (${fmt((100 * read) / whole)} %); ` +
+        `contents in the page to page 1 painted ${fmt(paint)} ms, ${paintRatio.toFixed(2)}× pdftoppm` +
         (key === "whole"
-          ? ` (target 2× or less: ${paint <= 2 * p ? "yes" : "NO"})`
+          ? ` (target 2× or less: ${paintRatio <= 2 ? "yes" : "NO"})`
           : ""),
     );
   }

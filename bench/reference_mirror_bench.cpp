@@ -154,12 +154,17 @@ int main(int argc, char** argv) {
   // Every measured write starts from a full projection: it deletes as much as it writes.
   engine_directly();
   direct.clear();
+  const std::string load_before = orvane_bench::load_now();
   orvane_bench::alternate(rounds, through_dispatcher, engine_directly);
+  const std::string load = load_before + " → " + orvane_bench::load_now();
+  const double ratio = orvane_bench::pair_ratio(ours, direct);
   std::printf("graphdb_ingest_reference_graph with reset, %zu resources and %zu occurrences (%d notes), %d rounds, medians:\n",
               resources.size(), references.size(), notes, rounds);
   std::printf("  through the dispatcher    %9.0f ms\n", median(ours));
   std::printf("  engine C++ API directly   %9.0f ms\n", median(direct));
-  std::printf("  ratio                     %9.2f   (target 1.20 or less)\n", median(ours) / median(direct));
+  std::printf("  ratio                     %9.2f   (target 1.20 or less; median of %d rounds' own ratios; load %s)\n", ratio,
+              rounds, load.c_str());
+  orvane_bench::record_ratio_value("graphdb_ingest_reference_graph ÷ engine directly", ratio, 1.2, load);
 
   // The last projection again with its signature: one query, nothing written.
   std::vector<double> skipped;

@@ -1,5 +1,6 @@
-// The workspace search in headless Chromium through the real local bridge, against ripgrep on the
-// same files in the same run.
+// The workspace search in headless Chromium through the real local bridge, against a plain
+// in-memory search over the same note texts in the same page (as the search keeps its index in
+// memory), and, as a cold second line, ripgrep started per key on the same files.
 //
 //   cd web && node scripts/gen-commands.mjs && npx next build --webpack
 //   node ../bench/search_bench.mjs [notes=20000] [large=250000] [runs=3]   (large=0 skips it)
@@ -13,7 +14,12 @@
 //   index      the scan's last byte → the first hits painted for a query typed at once;
 //   keystroke  on the loaded index, each key of a few words typed one by one → the hits of that
 //              prefix painted (the search over every note and the list's render);
-//   peer       `rg -i -c -F <prefix>` over the same folder, for the same prefixes, timed from its
+//   peer       right after each keystroke, in the same page: the same prefix looked for in every
+//              note's text, held lower-cased in memory (fetched once from the same bridge's scan),
+//              counting its occurrences per note as `rg -i -c -F` does, and as many hit rows as
+//              the search painted for that prefix drawn as plain rows with the match marked; the
+//              keystroke and the peer form one interleaved pair, the ratio the pairs' median;
+//   rg (cold)  `rg -i -c -F <prefix>` over the same folder, for the same prefixes, timed from its
 //              start to its exit (it reads the files from the page cache: they were just written);
 //   memory     the page's JavaScript heap after garbage collection, before opening the search and
 //              with the index loaded, beside the notes' total size on disk; and the highest heap
@@ -30,7 +36,8 @@ import {
 import { cpus, tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { startPages, upperMedian as median } from "./lib/pages.mjs";
+import { recordFigure, startPages, upperMedian as median } from "./lib/pages.mjs";
+import { loadNow } from "./lib/pairs.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 
@@ -135,12 +142,54 @@ const PAGE_PROBES = () => {
     });
 };
 
+// In the page: the peer's in-memory texts (the same bridge's scan, once) and its search of one
+// prefix to painted rows; answers the ms from the search's start to the paint.
+const PEER_SETUP = async ([url, token, root]) => {
+  const res = await fetch(`${url}/api/scan?root=${encodeURIComponent(root)}`, {
+    headers: { Authorization: `Bearer ${token}` },
+  });
+  const notes = (await res.json()).map((n) => [n.relPath, n.text.toLowerCase()]);
+  window.__peerSearch = (prefix, rows) =>
+    new Promise((done) => {
+      const t0 = performance.now();
+      const found = [];
+      for (const [path, text] of notes) {
+        let count = 0;
+        for (let at = text.indexOf(prefix); at >= 0; at = text.indexOf(prefix, at + prefix.length)) count++;
+        if (count) found.push([path, count, text.indexOf(prefix), text]);
+      }
+      let box = document.getElementById("peer-hits");
+      if (!box) {
+        box = document.createElement("div");
+        box.id = "peer-hits";
+        box.style.cssText = "position:fixed;left:0;top:0;width:480px;height:100vh;overflow:hidden;background:#fff;font:13px sans-serif;z-index:9999";
+        document.body.append(box);
+      }
+      box.replaceChildren(
+        ...found.slice(0, rows).map(([path, count, at, text]) => {
+          const row = document.createElement("div");
+          row.style.cssText = "height:44px;overflow:hidden";
+          const mark = document.createElement("mark");
+          mark.textContent = text.slice(at, at + prefix.length);
+          row.append(`${path} (${count}) ${text.slice(Math.max(0, at - 40), at)}`, mark, text.slice(at + prefix.length, at + prefix.length + 60));
+          return row;
+        }),
+      );
+      requestAnimationFrame(() => {
+        box.remove();
+        done({ ms: performance.now() - t0, found: found.length });
+      });
+    });
+  return notes.length;
+};
+
 async function heap(cdp, collect) {
   if (collect) await cdp.send("HeapProfiler.collectGarbage");
   return (await cdp.send("Runtime.getHeapUsage")).usedSize;
 }
 
 async function runSize(count, runs) {
+  const loadAtStart = loadNow();
   const scratch = mkdtempSync(join(tmpdir(), "orvane-search-bench-"));
   const folder = join(scratch, "ws");
   mkdirSync(folder);
@@ -156,6 +205,8 @@ async function runSize(count, runs) {
     index: [],
     keys: [],
     peer: [],
+    pairs: [],
+    cold: [],
     base: [],
     loaded: [],
     peak: [],
@@ -236,9 +287,12 @@ async function runSize(count, runs) {
       if (!scan) throw new Error("no scan request seen");
       const loaded = await heap(cdp, true);
 
-      // keystrokes on the loaded index
+      // keystrokes on the loaded index, each paired with the in-memory peer on the same prefix
+      const held = await page.evaluate(PEER_SETUP, [bridge.url, bridge.token, folder]);
+      if (held !== count) throw new Error(`the peer holds ${held} notes, not ${count}`);
       const keys = [];
       const prefixes = [];
+      const peerMs = [];
       for (const word of TYPED) {
         await page.keyboard.press("Control+A");
         await page.keyboard.press("Backspace");
@@ -252,26 +306,31 @@ async function runSize(count, runs) {
           if (Number.isNaN(at)) continue;
           keys.push(at - (await page.evaluate(() => window.__keyAt)));
           prefixes.push(prefix);
+          const shown = await page.evaluate(() => document.querySelectorAll(".orv-gsearch__hit").length);
+          peerMs.push((await page.evaluate(([p, n]) => window.__peerSearch(p, n), [prefix, shown])).ms);
           await page.waitForTimeout(60);
         }
       }
-      const peer = prefixes.map((p) => rg(folder, p));
+      const cold = prefixes.map((p) => rg(folder, p));
       if (errors.length) throw new Error(`page errors: ${errors.join("; ")}`);
       await page.close();
       if (run < 0) continue;
       const k = median(keys);
-      const q = median(peer);
+      const q = median(peerMs);
+      const c = median(cold);
       r.open.push(openAt - keyAt);
       r.scan.push(scan.end - scan.start);
       r.index.push(firstHits - scan.end);
       r.keys.push(k);
       r.peer.push(q);
+      r.cold.push(c);
+      r.pairs.push(...keys.map((x, i) => x / peerMs[i]));
       r.base.push(base);
       r.loaded.push(loaded);
       r.peak.push(peak);
       console.log(
         `run ${run + 1}: open ${(openAt - keyAt).toFixed(0)} ms, scan ${(scan.end - scan.start).toFixed(0)} ms (asked ${(scan.start - keyAt).toFixed(0)} ms after the key), ` +
-          `index ${(firstHits - scan.end).toFixed(0)} ms; keystroke median ${k.toFixed(1)} ms (max ${Math.max(...keys).toFixed(1)}), rg -i -c -F median ${q.toFixed(1)} ms; ` +
+          `index ${(firstHits - scan.end).toFixed(0)} ms; keystroke median ${k.toFixed(1)} ms (max ${Math.max(...keys).toFixed(1)}), in-memory peer median ${q.toFixed(1)} ms, rg -i -c -F median ${c.toFixed(1)} ms; ` +
           `heap ${mb(base)} → ${mb(loaded)} (peak ${mb(peak)})`,
       );
     }
@@ -283,7 +342,7 @@ async function runSize(count, runs) {
   const m = Object.fromEntries(
     Object.entries(r).map(([k, v]) => [k, median(v)]),
   );
-  return { count, bytes, runs, ...m };
+  return { count, bytes, runs, ...m, pairCount: r.pairs.length, load: `${loadAtStart} → ${loadNow()}` };
 }
 
 const sizes = [[NOTES, RUNS]];
@@ -293,17 +352,24 @@ for (const [count, runs] of sizes) results.push(await runSize(count, runs));
 
 const lines = [
   `Workspace search (${new Date().toISOString().replace(/\.\d+Z$/, "Z")}, ${cpus().length} cores, headless Chromium, the real local bridge; medians)`,
-  `Keystrokes: ${TYPED.join(", ")}, typed key by key on the loaded index; peer: rg -i -c -F <prefix> over the same folder.`,
+  `Keystrokes: ${TYPED.join(", ")}, typed key by key on the loaded index; peer: the same prefix counted in every note's text held in memory in the page, as many hit rows painted; cold: rg -i -c -F <prefix> over the same folder.`,
   "",
 ];
 for (const x of results) {
-  const ratio = x.keys / x.peer;
+  const ratio = x.pairs;
+  const target = x.count === NOTES;
   lines.push(
-    `${x.count} notes, ${mb(x.bytes)} on disk (${x.runs} run${x.runs > 1 ? "s" : ""}):`,
-    `  keystroke → hits painted ${x.keys.toFixed(1)} ms, rg ${x.peer.toFixed(1)} ms, ratio ${ratio.toFixed(2)}×${x.count === NOTES ? ` (target ≤ 1.0×) ${ratio <= 1 ? "OK" : "OVER"}` : ""}`,
+    `${x.count} notes, ${mb(x.bytes)} on disk (${x.runs} run${x.runs > 1 ? "s" : ""}; load ${x.load}):`,
+    `  keystroke → hits painted ${x.keys.toFixed(1)} ms, in-memory peer ${x.peer.toFixed(1)} ms, ratio ${ratio.toFixed(2)}× (median of ${x.pairCount} per-key pairs)${target ? ` (target ≤ 1.0×) ${ratio <= 1 ? "OK" : "OVER"}` : ""}`,
+    `  cold: rg -i -c -F per key ${x.cold.toFixed(1)} ms, ratio keystroke ÷ rg ${(x.keys / x.cold).toFixed(2)}×`,
     `  first open: modal painted ${x.open.toFixed(0)} ms; scan ${x.scan.toFixed(0)} ms; scan end → first hits ${x.index.toFixed(0)} ms`,
     `  page heap: ${mb(x.base)} before, ${mb(x.loaded)} with the index (+${mb(x.loaded - x.base)} for ${mb(x.bytes)} of notes), peak while indexing ${mb(x.peak)}`,
   );
+}
+for (const x of results) {
+  const target = x.count === NOTES;
+  recordFigure({ figure: `search keystroke ÷ in-memory search, ${x.count} notes`, value: x.pairs, unit: "×", target: target ? "≤ 1×" : "", met: target ? x.pairs <= 1 : null, load: x.load });
+  recordFigure({ figure: `search keystroke ÷ rg per key (cold), ${x.count} notes`, value: x.keys / x.cold, unit: "×", load: x.load });
 }
 mkdirSync(join(here, "results"), { recursive: true });
 writeFileSync(join(here, "results", "search.txt"), `${lines.join("\n")}\n`);

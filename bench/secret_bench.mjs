@@ -6,13 +6,16 @@
 //   cd web && npx next build --webpack      (and the back end built, for the bridge and the app)
 //   node ../bench/secret_bench.mjs [runs=7]
 //   ORVANE_EXE=build/src/orvane DISPLAY=:N node bench/secret_bench.mjs   (adds the desktop web view)
+//   (make bench runs it under bench/lib/desktop_node.sh, which sets both; with them set, a desktop
+//   half that cannot run fails the benchmark)
 //
 // Figures, medians over the runs:
 //   derive      the password key from the password (the PBKDF2 step alone);
 //   unlock      derive + unwrap the 32-byte data key + decrypt a 20 KB payload and parse it, the
 //               steps of opening a note with its password;
 //   openssl     `openssl kdf -keylen 32 -kdfopt digest:SHA256 … PBKDF2`, process start to exit;
-//   ratio       unlock ÷ openssl (target: 2 or less).
+//   ratio       unlock ÷ openssl, the median of the runs' own ratios, each run one interleaved
+//               pair (the page, then openssl on the same salt) (target: 2 or less).
 // Each run checks that the page's derived bytes equal openssl's for the same password and salt.
 // Results: bench/results/secret.txt.
 import { spawnSync } from "node:child_process";
@@ -27,7 +30,8 @@ import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 
-import { median, report, requireWeb, startPages, web } from "./lib/pages.mjs";
+import { median, recordFigure, report, requireWeb, startPages, web } from "./lib/pages.mjs";
+import { loadNow } from "./lib/pairs.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const RUNS = Number(process.argv[2] ?? 7);
@@ -147,6 +151,8 @@ async function measure(label, inPage, say) {
   const derive = [];
   const unlock = [];
   const openssl = [];
+  const ratios = [];
+  const loadBefore = loadNow();
   for (let i = 0; i < RUNS; i++) {
     const salt = saltHex();
     const page = await inPage({
@@ -162,15 +168,19 @@ async function measure(label, inPage, say) {
     derive.push(page.deriveMs);
     unlock.push(page.unlockMs);
     openssl.push(peer.ms);
+    ratios.push(page.unlockMs / peer.ms);
   }
+  const load = `${loadBefore} → ${loadNow()}`;
   const m = {
     derive: median(derive),
     unlock: median(unlock),
     openssl: median(openssl),
+    ratio: median(ratios),
   };
+  recordFigure({ figure: `secret note unlock ÷ openssl kdf, ${label}`, value: m.ratio, unit: "×", target: "≤ 2×", met: m.ratio <= 2, load });
   say(
     `${label.padEnd(22)} derive ${m.derive.toFixed(1).padStart(7)} ms   unlock ${m.unlock.toFixed(1).padStart(7)} ms   ` +
-      `openssl ${m.openssl.toFixed(1).padStart(7)} ms   ratio ${(m.unlock / m.openssl).toFixed(2)}`,
+      `openssl ${m.openssl.toFixed(1).padStart(7)} ms   ratio ${m.ratio.toFixed(2)} (median of ${RUNS} pairs; load ${load})`,
   );
   return m;
 }
@@ -236,10 +246,8 @@ try {
     (args) => page.evaluate(PAGE_RUN, args),
     say,
   );
-  const desk = await desktop().catch((e) => {
-    say(`desktop web view: not run (${e.message})`);
-    return null;
-  });
+  // with ORVANE_EXE and DISPLAY set, a desktop half that cannot start fails the benchmark
+  const desk = await desktop();
   if (desk) {
     try {
       await measure("desktop (WebKitGTK)", desk.run, say);

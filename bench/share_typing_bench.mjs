@@ -12,7 +12,8 @@ import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 
-import { median, pct, report, startPages, waitForServer, web } from "./lib/pages.mjs";
+import { median, pct, report, startPages, waitForServer, web, recordFigure } from "./lib/pages.mjs";
+import { loadNow } from "./lib/pairs.mjs";
 import { installLatencyProbe, typeMeasured } from "./lib/typing.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -106,6 +107,8 @@ async function main() {
     let saves = 0;
     let sharedEnd = 0;
     const patches = () => server.requests.filter((r) => r.method === "PATCH").length;
+    const roundRatios = [];
+    const loadBefore = loadNow();
     for (let round = 0; round < ROUNDS; round++) {
       await openTab(page, "shared", "shared/Typed.md");
       await caretAtEnd(page);
@@ -116,9 +119,15 @@ async function main() {
       await page.waitForTimeout(1500);
       await openTab(page, "plain", "plain/Typed.md");
       await caretAtEnd(page);
-      plain.push(...(await typeFor(page, slice)).latencies);
+      const p = (await typeFor(page, slice)).latencies;
+      plain.push(...p);
+      // a round is one pair: its shared keys, then its unshared ones
+      roundRatios.push(median(s.latencies) / median(p));
       await page.waitForTimeout(1500);
     }
+    const load = `${loadBefore} → ${loadNow()}`;
+    const ratio = median(roundRatios);
+    recordFigure({ figure: `typing in a shared folder of ${NOTES} notes ÷ unshared, keystroke to paint`, value: ratio, unit: "×", target: "≤ 1.2×", met: ratio <= 1.2, load });
     // settle: the last save and its refresh
     let finalText = "";
     const deadline = Date.now() + 15000;
@@ -140,7 +149,7 @@ async function main() {
     const mP = median(plain);
     say(`folder: ${NOTES} notes shared as one folder page; typing ${SECONDS} s per side in ${ROUNDS} alternating rounds`);
     say(
-      `keystroke to paint: shared median ${fmt(mS)} ms (p90 ${fmt(pct(shared, 90))}, ${shared.length} keys), unshared median ${fmt(mP)} ms (p90 ${fmt(pct(plain, 90))}, ${plain.length} keys), ratio ${(mS / mP).toFixed(2)}; at most 1.2: ${mS / mP <= 1.2 ? "yes" : "NO"}`,
+      `keystroke to paint: shared median ${fmt(mS)} ms (p90 ${fmt(pct(shared, 90))}, ${shared.length} keys), unshared median ${fmt(mP)} ms (p90 ${fmt(pct(plain, 90))}, ${plain.length} keys), ratio ${ratio.toFixed(2)} (median of the ${ROUNDS} rounds' ratios); at most 1.2: ${ratio <= 1.2 ? "yes" : "NO"}; load ${load}`,
     );
     say(
       `share refreshes: ${patches()} updates for ${saves} bursts of typing in the shared note (each followed by a save, and one more save when its tab is left); bundle of ${files.length} documents; last update ${fmt(lastPatchAfter)} s after the shared note's last key; piling up: ${patches() <= saves + ROUNDS && lastPatchAfter < 3 ? "no" : "YES"}`,

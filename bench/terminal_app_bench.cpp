@@ -17,6 +17,7 @@
 
 #include "page_script.hpp"
 #include "terminal_window.hpp"
+#include "timing.hpp"  // (with it, the driver fails on request, as every driver does)
 
 namespace {
 

@@ -1,6 +1,9 @@
 // The session listing with 20 agent sessions and 5,000 session logs: with every conversation id
-// known, against one `ps -axo pid=,ppid=,command=` run; and, with ids still unknown (every listing
-// scans the logs), how long a keystroke waits for `terminal_write` meanwhile.
+// known, against a peer that, like the listing, already knows its sessions' process ids and asks
+// the process table for those alone (`ps -o pid=,ppid=,command= -p <the 20 ids>`), in interleaved
+// pairs; beside it, the cold figure against one `ps -axo pid=,ppid=,command=` listing every process.
+// And, with ids still unknown (every listing scans the logs), how long a keystroke waits for
+// `terminal_write` meanwhile.
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -14,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "lib/process.hpp"
 #include "terminal/close.hpp"
 #include "terminal/list.hpp"
 #include "terminal/session.hpp"
@@ -44,14 +48,16 @@ void make_logs(const fs::path& codex, const fs::path& claude) {
   }
 }
 
-double ps_once() {
+// One `ps` run (its whole output read), in ms.
+double ps_once(const std::vector<std::string>& argv) {
   auto start = Clock::now();
-  FILE* p = ::popen("ps -axo pid=,ppid=,command=", "r");
-  char buffer[65536];
-  while (std::fread(buffer, 1, sizeof buffer, p) > 0) {
+  const auto run = orvane::run_process(argv);
+  const double ms = ms_since(start);
+  if (!run.success()) {
+    std::fprintf(stderr, "ps failed: %s\n", run.err.c_str());
+    std::exit(1);
   }
-  ::pclose(p);
-  return ms_since(start);
+  return ms;
 }
 
 }  // namespace
@@ -85,15 +91,17 @@ int main() {
   // Ids known: a listing reads the process table and nothing else.
   start_sessions("known-", true);
   const int runs = std::getenv("RUNS") ? std::atoi(std::getenv("RUNS")) : 30;
-  std::vector<double> lists, ps;
-  for (int i = 0; i < runs; ++i) {
+  std::string ids;
+  for (const auto& row : terminal::list_sessions(*state)) ids += (ids.empty() ? "" : ",") + std::to_string(row.pid);
+  auto listing = [&] {
     auto start = Clock::now();
     auto rows = terminal::list_sessions(*state);
-    lists.push_back(ms_since(start));
+    const double ms = ms_since(start);
     if (rows.size() != 20) std::fprintf(stderr, "listed %zu sessions\n", rows.size());
-    ps.push_back(ps_once());
-  }
-  const double list_ms = median(lists), ps_ms = median(ps);
+    return ms;
+  };
+  const auto known = pairs(runs, listing, [&] { return ps_once({"ps", "-o", "pid=,ppid=,command=", "-p", ids}); });
+  const auto cold = pairs(runs, listing, [&] { return ps_once({"ps", "-axo", "pid=,ppid=,command="}); });
 
   // Ids unknown: every listing walks the 5,000 logs; keystrokes go on meanwhile.
   terminal::close_all_sessions(*state, std::nullopt);
@@ -127,16 +135,24 @@ int main() {
   terminal::close_all_sessions(*state, std::nullopt);
   fs::remove_all(work);
 
-  char text[1024];
+  char text[4096];
   std::snprintf(text, sizeof text,
-                "terminal_list, 20 agent sessions, ids known: %.2f ms (median of %d); ps -axo: %.2f ms; ratio %.2f (bound 1.0)\n"
+                "terminal_list, 20 agent sessions, ids known: %.2f ms; ps -p of the 20 known ids: %.2f ms; ratio %.2f (bound 1.0)%s\n"
+                "  cold: against ps -axo listing every process: %.2f ms against %.2f ms; ratio %.2f%s\n"
                 "terminal_list, ids unknown, 5,000 logs scanned: first %.1f ms, then %.1f ms (median of 5; unchanged logs are not read again)\n"
                 "terminal_write during the scans: median %.3f ms, 99th %.3f ms, worst %.3f ms over %zu writes (bound 5 ms at the 99th);"
                 " with no scan: 99th %.3f ms, worst %.3f ms\n",
-                list_ms, runs, ps_ms, list_ms / ps_ms, scans.front(), median(scans), median(during), p99(during), worst_write,
+                known.ours, known.peer, known.ratio, pairs_note(known).c_str(), cold.ours, cold.peer, cold.ratio,
+                pairs_note(cold).c_str(), scans.front(), median(scans), median(during), p99(during), worst_write,
                 during.size(), p99(idle), worst_idle);
   std::fputs(text, stdout);
   if (const char* out = std::getenv("ORVANE_BENCH_OUT")) std::ofstream(out, std::ios::app) << text;
   // The worst single write also counts the machine's own scheduling (the no-scan figure shows it).
-  return list_ms <= ps_ms && p99(during) <= 5.0 ? 0 : 1;
+  record_ratio("terminal_list, ids known ÷ ps -p of the known ids", known, 1.0);
+  record_ratio("terminal_list, ids known ÷ ps -axo (cold, every process)", cold, -1);
+  char write99[32];
+  std::snprintf(write99, sizeof write99, "%.3f ms", p99(during));
+  record_figure("terminal_write during a log scan, 99th percentile", write99, "≤ 5 ms", p99(during) <= 5.0 ? "met" : "NOT met");
+  // A target missed is in the figures; the driver itself succeeded.
+  return 0;
 }

@@ -149,13 +149,15 @@ int main(int argc, char** argv) {
   in_page(window->view, "return JSON.stringify(window.terminalPaneBench.keysClose());", nullptr);
 
   const double p = orvane_bench::median(pane_ms), q = orvane_bench::median(plain_ms), k = orvane_bench::median(key_ms);
+  // the ratio: the median of the rounds' own ratios (each round one pair)
+  const double ratio = orvane_bench::pair_ratio(pane_ms, plain_ms);
   char line[640];
   std::snprintf(line, sizeof line,
                 "cat of %.0f MB painted in the pane's xterm: %.0f ms (%.1f MB/s, %zu bytes parsed of %zu) vs plain pty "
                 "reader %.0f ms (%.0f MB/s, %zu bytes), ratio %.2f (target 4 or less); keystroke to painted echo: "
                 "median %.1f ms of %zu keys, to the window's paint (target 10 or less)",
                 file_bytes / 1e6, p, pane_bytes / 1e3 / p, pane_bytes, file_bytes, q, plain_bytes / 1e3 / q,
-                plain_bytes, p / q, k, key_ms.size());
+                plain_bytes, ratio, k, key_ms.size());
   // each round's figures, for the spread between rounds of one run
   std::string spread = "rounds: pane";
   for (double ms : pane_ms) spread += " " + std::to_string(static_cast<long>(ms + 0.5));
@@ -165,5 +167,10 @@ int main(int argc, char** argv) {
   std::printf("%s\n%s\n", line, spread.c_str());
   if (const char* out = std::getenv("ORVANE_BENCH_OUT")) std::ofstream(out, std::ios::app) << line << "\n" << spread << "\n";
   std::fflush(stdout);
-  _exit(pane_bytes == file_bytes && p / q <= 4 && k <= 10 ? 0 : 1);
+  orvane_bench::record_ratio_value("terminal pane, cat of 100 MB painted ÷ a plain pty reader", ratio, 4);
+  char echo[32];
+  std::snprintf(echo, sizeof echo, "%.1f ms", k);
+  orvane_bench::record_figure("terminal pane, keystroke to painted echo", echo, "≤ 10 ms", k <= 10 ? "met" : "NOT met");
+  // a missed target is in the figures; the driver fails when the bytes differ
+  _exit(pane_bytes == file_bytes ? 0 : 1);
 }

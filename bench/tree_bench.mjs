@@ -1,5 +1,5 @@
-// The sidebar tree's first paint on a 250,000-note workspace, in two shapes, against a plain
-// unvirtualised list.
+// The sidebar tree's first paint on a 250,000-note workspace, in two shapes, against a plain list
+// drawing the same number of rows.
 //
 //   cd web && node scripts/gen-commands.mjs && npx next build --webpack
 //   node ../bench/tree_bench.mjs [notes=250000] [runs=3] [shapes=nested,flat]
@@ -16,14 +16,18 @@
 //          painted (the target is under 1 s; the tree may show the folders alone before);
 //   wait   the sidebar mounted → the note listing's response end (the bridge's share of open);
 //   tree   navigation start → first tree row painted (includes the page's and frame's boot);
-//   list   the note listing's response end → tree painted (the tree's own share);
-//   peer   the same page, the same listing fetched from the same bridge, painted as a plain list
-//          (one element per note) → its paint, timed from its response end.
-// The ratio compares the tree's share with the peer's.
+//   list   the note listing's response end, or the sidebar's mount when the listing came first,
+//          → tree painted (the tree's own share: from when it has both its place and its data);
+//   peer   the same page, the same listing fetched from the same bridge, parsed, its names sorted
+//          and as many rows as the tree has in the document painted as a plain list (the tree
+//          draws only the rows in view) → its paint, timed from its response end.
+// The ratio is the tree's share over the peer's, the median of the runs' own ratios (each run is
+// one pair: the tree, then the peer on the same page).
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { startPages, upperMedian as median } from "./lib/pages.mjs";
+import { recordFigure, startPages, upperMedian as median } from "./lib/pages.mjs";
+import { loadNow } from "./lib/pairs.mjs";
 
 const NOTES = Number(process.argv[2] ?? 250000);
 const RUNS = Number(process.argv[3] ?? 3);
@@ -96,7 +100,9 @@ async function runShape(shape) {
     list: [],
     peer: [],
     rows: [],
+    ratio: [],
   };
+  const loadBefore = loadNow();
   try {
     await new Promise((r) => setTimeout(r, 300));
     // one browser profile for every run, as a returning user has: the first opening (the device
@@ -163,32 +169,34 @@ async function runShape(shape) {
           rows: document.querySelectorAll(".orv-page").length,
         };
       });
-      // the peer: the same listing from the same bridge, painted as a plain list of every name
+      // the peer: the same listing from the same bridge, its names sorted, as many rows as the
+      // tree drew painted as a plain list
       const peer = await page.evaluate(
-        async ([url, token, root]) => {
+        async ([url, token, root, shown]) => {
           const res = await fetch(
             `${url}/api/notes?root=${encodeURIComponent(root)}`,
             { headers: { Authorization: `Bearer ${token}` } },
           );
-          const notes = await res.json();
+          const text = await res.text();
           const got = performance.now();
+          const notes = JSON.parse(text);
+          const names = notes.map((n) => n.name).sort();
           const box = document.createElement("div");
           box.style.cssText =
             "position:fixed;left:0;top:0;width:260px;height:100vh;overflow:auto;background:#fff;z-index:999";
-          for (const n of notes) {
+          for (const name of names.slice(0, shown)) {
             const row = document.createElement("div");
-            row.className = "orv-page";
             row.style.height = "26px";
-            row.textContent = n.name;
+            row.textContent = name;
             box.appendChild(row);
           }
           document.body.appendChild(box);
           await new Promise((r) =>
             requestAnimationFrame(() => requestAnimationFrame(r)),
           );
-          return { ms: performance.now() - got, count: notes.length };
+          return { ms: performance.now() - got, count: notes.length, drawn: box.childElementCount };
         },
-        [bridge.url, bridge.token, folder],
+        [bridge.url, bridge.token, folder, tree.rows],
       );
       if (peer.count !== NOTES)
         throw new Error(`the listing holds ${peer.count} notes, not ${NOTES}`);
@@ -197,12 +205,13 @@ async function runShape(shape) {
       results.tree.push(tree.painted);
       results.open.push(tree.painted - tree.frame);
       results.wait.push(tree.listEnd - tree.frame);
-      results.list.push(tree.painted - tree.listEnd);
+      results.list.push(tree.painted - Math.max(tree.listEnd, tree.frame));
       results.peer.push(peer.ms);
       results.rows.push(tree.rows);
+      results.ratio.push((tree.painted - Math.max(tree.listEnd, tree.frame)) / peer.ms);
       console.log(
         `run ${run + 1}: tree ${tree.painted.toFixed(0)} ms (page loaded ${tree.loaded.toFixed(0)} ms, sidebar mounted ${tree.frame.toFixed(0)} ms, listing asked ${tree.listStart.toFixed(0)} ms, answered ${tree.listEnd.toFixed(0)} ms, listing→paint ${(tree.painted - tree.listEnd).toFixed(0)} ms, ${tree.rows} rows in the document); ` +
-          `peer plain list ${peer.ms.toFixed(0)} ms for ${peer.count} rows`,
+          `peer plain list ${peer.ms.toFixed(0)} ms for ${peer.drawn} of ${peer.count} rows`,
       );
     }
     await context.close();
@@ -223,11 +232,14 @@ async function runShape(shape) {
       `  listing → painted tree: ${m.list.toFixed(0)} ms, ${m.rows} rows in the document`,
     );
     console.log(
-      `  listing → painted plain list of every name (peer): ${m.peer.toFixed(0)} ms`,
+      `  listing → parsed, sorted and ${m.rows} rows painted as a plain list (peer): ${m.peer.toFixed(0)} ms`,
     );
+    const load = `${loadBefore} → ${loadNow()}`;
     console.log(
-      `  ratio peer / tree (listing → paint): ${(m.peer / m.list).toFixed(2)}×`,
+      `  ratio tree / peer (listing → paint): ${m.ratio.toFixed(2)}× (median of ${RUNS} pairs' ratios; load ${load})`,
     );
+    recordFigure({ figure: `tree, ${shape}, ${NOTES} notes: workspace opened → first painted tree`, value: m.open, unit: " ms", target: "< 1000 ms", met: m.open < 1000, load });
+    recordFigure({ figure: `tree, ${shape}, ${NOTES} notes: listing → paint ÷ plain list of the same rows`, value: m.ratio, unit: "×", load });
     return { shape, ...m };
   } finally {
     await stop();
@@ -238,9 +250,9 @@ async function runShape(shape) {
 const summary = [];
 for (const shape of SHAPES) summary.push(await runShape(shape));
 console.log(`\nnotes: ${NOTES}, runs: ${RUNS} per shape (medians, ms)`);
-console.log("shape    open  (bridge)  listing→tree  peer  peer/tree");
+console.log("shape    open  (bridge)  listing→tree  peer  tree/peer");
 for (const r of summary) {
   console.log(
-    `${r.shape.padEnd(7)} ${r.open.toFixed(0).padStart(5)} ${r.wait.toFixed(0).padStart(9)} ${r.list.toFixed(0).padStart(13)} ${r.peer.toFixed(0).padStart(5)} ${(r.peer / r.list).toFixed(2).padStart(9)}×`,
+    `${r.shape.padEnd(7)} ${r.open.toFixed(0).padStart(5)} ${r.wait.toFixed(0).padStart(9)} ${r.list.toFixed(0).padStart(13)} ${r.peer.toFixed(0).padStart(5)} ${r.ratio.toFixed(2).padStart(9)}×`,
   );
 }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Workspace listing and scanning against fd and ripgrep on 250,000 notes in two shapes (nested:
 # 11,101 folders; flat: one folder), each side a whole process (exec, one call, its whole output
-# written to /dev/null), a watched root's listing after a one-file change, and the latency from
+# written to /dev/null) in interleaved pairs against the faster of the tool's default thread count
+# and -j 1 (the ratio the median of the pairs' own ratios, the load beside it), a watched root's
+# listing after a one-file change, and the latency from
 # a write to its "workspace://changed" event. Targets: list_files and list_notes 1.0 or less
 # against fd, scan 1.5 or less against rg, scan peak memory 100 MB or less, the cached listing's
 # look-up 5 ms or less, watch latency median 20 ms or less. Results: bench/results/workspace.txt.
@@ -10,6 +12,7 @@
 # about 6 GB under /tmp (WORK to choose another folder), removed afterwards.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/lib/figures.sh
 runs=${1:-7}
 notes=${2:-250000}
 others=${3:-500000}
@@ -50,24 +53,29 @@ for shape in nested flat; do
   fd_all=(fdfind --type f --hidden --no-ignore --color never . "$ws")
   fd_md=(fdfind --type f --hidden --no-ignore --color never -e md . "$ws")
   rg_md=(rg --no-ignore --hidden -g '*.md' -l 'zqxjkvbw-never-there' "$ws")
-  best() {
-    local a b
+  # the tool's faster form (default threads or -j 1), then ours against it in interleaved pairs
+  versus() {
+    local command=$1 target=$2 a b
+    shift 2
     a=$(median_ms "$@")
     b=$(median_ms "$1" -j 1 "${@:2}")
-    echo "$a $b $(min "$a" "$b")"
+    local -a peer=("$@")
+    if awk -v a="$a" -v b="$b" 'BEGIN {exit !(b < a)}'; then peer=("$1" -j 1 "${@:2}"); fi
+    read -r ours theirs r < <(pairs_ms "$runs" "$driver" run "$ws" "$command" -- "${peer[@]}")
+    record_figure "$command ÷ ${peer[0]} ($shape, $notes notes)" "${r}×" "≤ ${target}×" \
+      "$(awk -v r="$r" -v t="$target" 'BEGIN {print (r <= t ? "met" : "NOT met")}')"
+    echo "$ours $a $b $r"
   }
-  read -r fd_all_d fd_all_1 fd_all_best < <(best "${fd_all[@]}")
-  read -r fd_md_d fd_md_1 fd_md_best < <(best "${fd_md[@]}")
-  read -r rg_d rg_1 rg_best < <(best "${rg_md[@]}")
-  files=$(median_ms "$driver" run "$ws" workspace_list_files)
-  list=$(median_ms "$driver" run "$ws" workspace_list_notes)
-  scan=$(median_ms "$driver" run "$ws" workspace_scan)
+  load_before=$(load_now)
+  read -r files fd_all_d fd_all_1 files_r < <(versus workspace_list_files 1.0 "${fd_all[@]}")
+  read -r list fd_md_d fd_md_1 list_r < <(versus workspace_list_notes 1.0 "${fd_md[@]}")
+  read -r scan rg_d rg_1 scan_r < <(versus workspace_scan 1.5 "${rg_md[@]}")
   folders=$(median_ms "$driver" run "$ws" workspace_list_folders)
-  line '%s shape (%s notes, %s other files):' "$shape" "$notes" "$others"
+  line '%s shape (%s notes, %s other files; load %s → %s):' "$shape" "$notes" "$others" "$load_before" "$(load_now)"
   line '  %-24s %9s   %-34s %9s %9s %7s' "command" "ours ms" "against" "default" "-j 1" "ratio"
-  line '  %-24s %9s   %-34s %9s %9s %7s' workspace_list_files "$files" "fdfind --type f (all files)" "$fd_all_d" "$fd_all_1" "$(ratio "$files" "$fd_all_best")"
-  line '  %-24s %9s   %-34s %9s %9s %7s' workspace_list_notes "$list" "fdfind --type f -e md" "$fd_md_d" "$fd_md_1" "$(ratio "$list" "$fd_md_best")"
-  line '  %-24s %9s   %-34s %9s %9s %7s' workspace_scan "$scan" "rg -g '*.md' (no match: reads all)" "$rg_d" "$rg_1" "$(ratio "$scan" "$rg_best")"
+  line '  %-24s %9s   %-34s %9s %9s %7s' workspace_list_files "$files" "fdfind --type f (all files)" "$fd_all_d" "$fd_all_1" "$files_r"
+  line '  %-24s %9s   %-34s %9s %9s %7s' workspace_list_notes "$list" "fdfind --type f -e md" "$fd_md_d" "$fd_md_1" "$list_r"
+  line '  %-24s %9s   %-34s %9s %9s %7s' workspace_scan "$scan" "rg -g '*.md' (no match: reads all)" "$rg_d" "$rg_1" "$scan_r"
   line '  %-24s %9s' workspace_list_folders "$folders"
   line '  peak memory KiB: scan %s (rg %s), list_files %s (fdfind %s), list_notes %s' \
     "$(peak_kib "$driver" run "$ws" workspace_scan)" "$(peak_kib "${rg_md[@]}")" \
@@ -91,7 +99,8 @@ done
   echo "Workspace listing, scanning and watching ($(date -u +%Y-%m-%dT%H:%M:%SZ), $(nproc) cores, $runs runs each, page cache warm)"
   echo "Both sides whole processes (exec, one call, the whole output written to /dev/null): ours is"
   echo "orvane_workspace_bench run, the command through the dispatcher with its answer streamed out;"
-  echo "theirs against the faster of the tool's default thread count and -j 1."
+  echo "theirs against the faster of the tool's default thread count and -j 1 (each side's median"
+  echo "shown); ours and that form in interleaved pairs, the ratio the median of the pairs' ratios."
   echo
   printf '%s\n' "${report[@]}"
 } | tee "$out"

@@ -7,7 +7,8 @@ import { mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { median } from "./pages.mjs";
+import { median, pairRatio, recordFigure } from "./pages.mjs";
+import { loadNow } from "./pairs.mjs";
 
 export const BIG_FILE = "big/data.txt";
 
@@ -95,8 +96,13 @@ export async function largeChangeRounds({ page, errors, checkPageErrors, root, r
   }
   const figures = gitFigures(repo);
   const m = Object.fromEntries(Object.entries(got).map(([k, v]) => [k, median(v)]));
-  const rowsRatio = m.panel / m.plainRows;
-  const diffRatio = m.diff / m.plainDiff;
+  // each run holds one of each: the ratios are the medians of the runs' own ratios
+  const rowsRatio = pairRatio(got.panel, got.plainRows);
+  const diffRatio = pairRatio(got.diff, got.plainDiff);
+  const load = loadNow();
+  const where = inWindow ? "git window's source-control pane" : "git panel";
+  recordFigure({ figure: `${where}, 60,000 changes: first rows ÷ as many plain rows`, value: rowsRatio, unit: "×", target: "≤ 2×", met: rowsRatio <= 2, load });
+  recordFigure({ figure: `${where}, 10 MB diff: first screen ÷ as many plain lines`, value: diffRatio, unit: "×", target: "≤ 2×", met: diffRatio <= 2, load });
   say(
     `60,000 changes: the ${inWindow ? "window's source-control pane" : "panel"} drew ${shape.visible} file rows; median ${fmt(m.panel)} ms against ` +
       `${fmt(m.plainRows)} ms for as many plain rows → ${rowsRatio.toFixed(2)}× (target ≤ 2×: ${rowsRatio <= 2 ? "met" : "NOT met"}); ` +

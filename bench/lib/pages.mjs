@@ -5,9 +5,14 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "nod
 import { createServer as createHttpServer } from "node:http";
 import { createRequire } from "node:module";
 import { createServer } from "node:net";
-import { loadavg, tmpdir } from "node:os";
+import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
+
+// (first: a driver asked to fail on purpose fails before anything else)
+import { loadNow } from "./pairs.mjs";
+
+export { pairRatio, pairs, pairsLine, recordFigure, recordRatio } from "./pairs.mjs";
 
 /** The front end's folder and its packages, wherever a benchmark is run from. */
 export const web = resolve(
@@ -285,10 +290,7 @@ export async function blankScriptPage(script) {
 }
 
 /** The machine's load average, for the report. */
-export const loadLine = () =>
-  `load average during the run: ${loadavg()
-    .map((l) => l.toFixed(2))
-    .join(" ")}`;
+export const loadLine = () => `load average during the run: ${loadNow()}`;
 
 /** Writes a report's lines to bench/results/<file>. */
 export function writeResults(file, lines) {

@@ -86,9 +86,9 @@ export async function timeWindow(root: string, withStatus = false): Promise<{ ms
   return { ms, rows, files };
 }
 
-/** The same page's baseline: the same commits' subjects as plain rows. */
-export async function timePlainList(root: string): Promise<{ ms: number; rows: number }> {
-  const { commits } = await gitClientFor(root).getGraph();
+/** The same page's baseline: the same commits' subjects as plain rows (the first `limit` of them). */
+export async function timePlainList(root: string, limit = Infinity): Promise<{ ms: number; rows: number }> {
+  const commits = (await gitClientFor(root).getGraph()).commits.slice(0, limit);
   const el = box();
   const reactRoot: Root = createRoot(el);
   const start = performance.now();

@@ -28,9 +28,9 @@ import {
   useWorkspaceStore,
   workspaceSnapshot,
 } from "@/lib/workspace";
-import { gitStatusItem, type GitChip } from "@/components/workspace";
 
 import { runGitAgentTask } from "./agentTask";
+import { gitStatusItem, type GitChip } from "./statusChip";
 import { contributeTerminalGitSource } from "./terminalSource";
 import { GitTreeDialog } from "./window/GitTreeDialog";
 import { PrListPopover } from "./window/PrListPopover";

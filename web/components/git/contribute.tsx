@@ -199,7 +199,9 @@ export function contributeGit(): () => void {
     registerActivityEntry({
       id: "git",
       group: "rail",
+      order: 40,
       labelKey: "workspace.rail.git",
+      railLabelKey: "settings.rail.git",
       Icon,
       useActive: () => useGitViews().window != null,
       useState: useRailState,

@@ -21,13 +21,15 @@ import {
   type SwitchName,
 } from "@/lib/settings";
 import {
-  HIDEABLE_RAIL_KEYS,
-  type RailKey,
+  activityEntries,
+  arrangedRail,
+  railEntryShown,
   readRailOrder,
   readRailVisibility,
   saveRailOrder,
   saveRailVisibility,
   subscribeRailSettings,
+  useRegistry,
 } from "@/lib/workspace";
 
 import { HtmlHint, Section, Switch } from "./parts";
@@ -209,10 +211,13 @@ export function AttachmentsTab({ root }: TabProps) {
   );
 }
 
-function useRail(): [RailKey[], ReturnType<typeof readRailVisibility>] {
+/** The registered rail entries in the user's order, the stored order and visibility. */
+function useRail() {
+  const entries = useRegistry(activityEntries);
   const [state, setState] = useState(() => [readRailOrder(), readRailVisibility()] as const);
   useEffect(() => subscribeRailSettings(() => setState([readRailOrder(), readRailVisibility()])), []);
-  return [state[0], state[1]];
+  const [stored, visibility] = state;
+  return { rail: arrangedRail(entries, stored), stored, visibility };
 }
 
 function Slider({
@@ -255,32 +260,33 @@ const INTERVALS = [2, 3, 5, 10];
 
 export function InterfaceTab(_: TabProps) {
   const { t } = useI18n();
-  const [order, visibility] = useRail();
+  const { rail, stored, visibility } = useRail();
   const [spacing, setSpacing] = useTreeSpacing();
   const [font, setFont] = useTreeFont();
   const [theme, setTheme] = useTerminalTheme();
   const [stats, setStats] = useSystemStats();
-  const hideable = (k: RailKey): k is (typeof HIDEABLE_RAIL_KEYS)[number] => (HIDEABLE_RAIL_KEYS as readonly string[]).includes(k);
   const move = (i: number, by: -1 | 1) => {
-    const next = [...order];
+    const next = rail.map((e) => e.id);
     [next[i], next[i + by]] = [next[i + by], next[i]];
-    saveRailOrder(next);
+    // the places of entries this build does not show stay stored after the shown ones
+    saveRailOrder([...next, ...stored.filter((id) => !next.includes(id))]);
   };
   const intervals = INTERVALS.includes(stats.intervalSec) ? INTERVALS : [stats.intervalSec, ...INTERVALS];
   return (
     <>
       <Section title={t("settings.interface.railTitle")} hint={t("settings.interface.railHint")}>
         <ul className="orv-settings__list">
-          {order.map((k, i) => {
-            const label = t(`settings.rail.${k}`);
+          {rail.map((entry, i) => {
+            const label = t(entry.railLabelKey ?? entry.labelKey);
+            const hideable = entry.alwaysShown !== true;
             return (
-              <li key={k} className="orv-settings__rail">
+              <li key={entry.id} className="orv-settings__rail">
                 <Switch
                   label={label}
-                  checked={hideable(k) ? visibility[k] : true}
-                  disabled={!hideable(k)}
-                  title={hideable(k) ? undefined : t("settings.interface.alwaysShown")}
-                  onChange={(v) => hideable(k) && saveRailVisibility({ ...visibility, [k]: v })}
+                  checked={railEntryShown(entry, visibility)}
+                  disabled={!hideable}
+                  title={hideable ? undefined : t("settings.interface.alwaysShown")}
+                  onChange={(v) => hideable && saveRailVisibility({ [entry.id]: v })}
                 />
                 <button
                   type="button"
@@ -294,7 +300,7 @@ export function InterfaceTab(_: TabProps) {
                 <button
                   type="button"
                   className="orv-settings__btn"
-                  disabled={i === order.length - 1}
+                  disabled={i === rail.length - 1}
                   aria-label={t("settings.interface.moveDown", { label })}
                   onClick={() => move(i, 1)}
                 >

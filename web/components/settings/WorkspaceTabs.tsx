@@ -10,15 +10,22 @@ import {
   TERMINAL_THEMES,
   TREE_FONT,
   TREE_SPACING,
-  effectiveWorkspaceSettings,
+  advisorSettings,
+  agentSettings,
+  attachmentSettings,
+  codeTaskSettings,
+  linkDigestSettings,
+  mindmapSettings,
   normalizeFolderName,
+  reviewSettings,
+  todoSettings,
   useDevMode,
+  useSettingsSlice,
   useSystemStats,
   useTerminalTheme,
   useTreeFont,
   useTreeSpacing,
-  useWorkspaceSettings,
-  type SwitchName,
+  type SettingsSlice,
 } from "@/lib/settings";
 import {
   activityEntries,
@@ -33,15 +40,15 @@ import {
 } from "@/lib/workspace";
 
 import { HtmlHint, Section, Switch } from "./parts";
-import type { TabProps } from "./SettingsModal";
+import type { TabProps } from "@/lib/settings";
 
-function useSwitches(root: string) {
-  const [ws, setWs] = useWorkspaceSettings(root);
-  const eff = effectiveWorkspaceSettings(ws);
-  const sw = (name: SwitchName, label: string, disabled?: boolean) => (
-    <Switch key={name} label={label} checked={eff[name]} disabled={disabled} onChange={(v) => setWs({ [name]: v })} />
+/** A slice's values with its setter, and a switch over one of its keys. */
+function useSwitches<S extends object, E extends object>(root: string, slice: SettingsSlice<S, E>) {
+  const [eff, set] = useSettingsSlice(root, slice);
+  const sw = (name: keyof E & keyof S & string, label: string, disabled?: boolean) => (
+    <Switch key={name} label={label} checked={eff[name] === true} disabled={disabled} onChange={(v) => set({ [name]: v } as Partial<S>)} />
   );
-  return { ws, eff, setWs, sw };
+  return { eff, set, sw };
 }
 
 function Persona({ value, onSave }: { value: string; onSave(v: string): void }) {
@@ -66,44 +73,50 @@ function Persona({ value, onSave }: { value: string; onSave(v: string): void }) 
 
 export function AutomationTab({ root }: TabProps) {
   const { t } = useI18n();
-  const { eff, setWs, sw } = useSwitches(root);
-  const [digest, setDigest] = useState(eff.linkDigestFolder);
-  useEffect(() => setDigest(eff.linkDigestFolder), [eff.linkDigestFolder]);
-  const [codeFolder, setCodeFolder] = useState(eff.codeTaskFolder ?? "");
-  useEffect(() => setCodeFolder(eff.codeTaskFolder ?? ""), [eff.codeTaskFolder]);
+  const agent = useSwitches(root, agentSettings);
+  const advisor = useSwitches(root, advisorSettings);
+  const review = useSwitches(root, reviewSettings);
+  const mindmap = useSwitches(root, mindmapSettings);
+  const todo = useSwitches(root, todoSettings);
+  const links = useSwitches(root, linkDigestSettings);
+  const code = useSwitches(root, codeTaskSettings);
+  const [digest, setDigest] = useState(links.eff.linkDigestFolder);
+  useEffect(() => setDigest(links.eff.linkDigestFolder), [links.eff.linkDigestFolder]);
+  const [codeFolder, setCodeFolder] = useState(code.eff.codeTaskFolder ?? "");
+  useEffect(() => setCodeFolder(code.eff.codeTaskFolder ?? ""), [code.eff.codeTaskFolder]);
   const saveDigest = () => {
     const name = normalizeFolderName(digest) ?? DEFAULT_LINK_DIGEST_FOLDER;
     setDigest(name);
-    setWs({ linkDigestFolder: name });
+    links.set({ linkDigestFolder: name });
   };
   return (
     <>
       <Section title={t("settings.automation.title")} hint={t("settings.automation.hint")} />
       <Section title={t("settings.automation.agentTitle")}>
-        {sw("masterAgentEnabled", t("settings.master.toggle"))}
-        <Persona value={eff.masterAgentPersona ?? ""} onSave={(v) => setWs({ masterAgentPersona: v })} />
-        {sw("masterMemoryEnabled", t("settings.master.memoryToggle"))}
-        {sw("masterMemoryCompactContext", t("settings.master.compactToggle"), !eff.masterMemoryEnabled)}
+        {agent.sw("masterAgentEnabled", t("settings.master.toggle"))}
+        <Persona value={agent.eff.masterAgentPersona ?? ""} onSave={(v) => agent.set({ masterAgentPersona: v })} />
+        {agent.sw("masterMemoryEnabled", t("settings.master.memoryToggle"))}
+        {agent.sw("masterMemoryCompactContext", t("settings.master.compactToggle"), !agent.eff.masterMemoryEnabled)}
         <p className="orv-settings__hint">{t("settings.master.memoryHint")}</p>
-        {sw("agentTaskPipelineEnabled", t("settings.agentTasks.toggle"))}
-        {sw("agentTaskAutoRun", t("settings.agentTasks.autoRun"), !eff.agentTaskPipelineEnabled)}
+        {agent.sw("agentTaskPipelineEnabled", t("settings.agentTasks.toggle"))}
+        {agent.sw("agentTaskAutoRun", t("settings.agentTasks.autoRun"), !agent.eff.agentTaskPipelineEnabled)}
         <p className="orv-settings__hint">{t("settings.agentTasks.hint")}</p>
       </Section>
       <Section title={t("settings.advisor.title")} hint={t("settings.advisor.hint")}>
-        {sw("changeAdvisorEnabled", t("settings.advisor.toggle"))}
-        {sw("changeAdvisorWebSearch", t("settings.advisor.webSearch"), !eff.changeAdvisorEnabled)}
-        {sw("changeAdvisorInlineComments", t("settings.advisor.inlineComments"), !eff.changeAdvisorEnabled)}
-        {sw("commentAutoAnswer", t("settings.commentAnswer.toggle"))}
+        {advisor.sw("changeAdvisorEnabled", t("settings.advisor.toggle"))}
+        {advisor.sw("changeAdvisorWebSearch", t("settings.advisor.webSearch"), !advisor.eff.changeAdvisorEnabled)}
+        {advisor.sw("changeAdvisorInlineComments", t("settings.advisor.inlineComments"), !advisor.eff.changeAdvisorEnabled)}
+        {advisor.sw("commentAutoAnswer", t("settings.commentAnswer.toggle"))}
         <p className="orv-settings__hint">{t("settings.commentAnswer.hint")}</p>
       </Section>
       <Section title={t("settings.capability.title")} hint={t("settings.capability.hint")}>
-        {sw("capabilityAutoRun", t("settings.capability.toggle"))}
+        {agent.sw("capabilityAutoRun", t("settings.capability.toggle"))}
       </Section>
       <Section title={t("settings.trend.title")} hint={t("settings.trend.hint")}>
-        {sw("workTrendEnabled", t("settings.trend.toggle"))}
+        {agent.sw("workTrendEnabled", t("settings.trend.toggle"))}
         <label className="orv-settings__field">
           <span className="orv-settings__label">{t("settings.trend.hour")}</span>
-          <select value={eff.workTrendHour} disabled={!eff.workTrendEnabled} onChange={(e) => setWs({ workTrendHour: Number(e.target.value) })}>
+          <select value={agent.eff.workTrendHour} disabled={!agent.eff.workTrendEnabled} onChange={(e) => agent.set({ workTrendHour: Number(e.target.value) })}>
             {Array.from({ length: 24 }, (_, hour) => (
               <option key={hour} value={hour}>
                 {t("settings.trend.hourOption", { hour })}
@@ -113,26 +126,26 @@ export function AutomationTab({ root }: TabProps) {
         </label>
       </Section>
       <Section title={t("settings.review.title")} hint={t("settings.review.hint")}>
-        {sw("reviewMindmapOnChange", t("settings.review.mindmapOnChange"))}
-        {sw("reviewPeriodic", t("settings.review.periodic"))}
-        {sw("reviewWebSearch", t("settings.review.webSearch"))}
-        {sw("reviewAutoInstances", t("settings.review.autoInstances"))}
+        {review.sw("reviewMindmapOnChange", t("settings.review.mindmapOnChange"))}
+        {review.sw("reviewPeriodic", t("settings.review.periodic"))}
+        {review.sw("reviewWebSearch", t("settings.review.webSearch"))}
+        {review.sw("reviewAutoInstances", t("settings.review.autoInstances"))}
       </Section>
       <Section title={t("settings.mindmapAutolink.title")} hint={t("settings.mindmapAutolink.hint")}>
-        {sw("mindmapAutoLinkEnabled", t("settings.mindmapAutolink.toggle"))}
+        {mindmap.sw("mindmapAutoLinkEnabled", t("settings.mindmapAutolink.toggle"))}
       </Section>
       <Section title={t("settings.reminderResearch.title")} hint={t("settings.reminderResearch.hint")}>
-        {sw("reminderResearchEnabled", t("settings.reminderResearch.toggle"))}
+        {todo.sw("reminderResearchEnabled", t("settings.reminderResearch.toggle"))}
       </Section>
       <Section title={t("settings.links.title")}>
         <HtmlHint html={t("settings.links.hint")} />
-        {sw("linkDigestEnabled", t("settings.links.enable"))}
-        {sw("linkDigestAnalyze", t("settings.links.analyze"), !eff.linkDigestEnabled)}
+        {links.sw("linkDigestEnabled", t("settings.links.enable"))}
+        {links.sw("linkDigestAnalyze", t("settings.links.analyze"), !links.eff.linkDigestEnabled)}
         <label className="orv-settings__field">
           <span className="orv-settings__label">{t("settings.links.folderName")}</span>
           <input
             value={digest}
-            disabled={!eff.linkDigestEnabled}
+            disabled={!links.eff.linkDigestEnabled}
             onChange={(e) => setDigest(e.target.value)}
             onBlur={saveDigest}
             onKeyDown={(e) => e.key === "Enter" && saveDigest()}
@@ -140,7 +153,7 @@ export function AutomationTab({ root }: TabProps) {
         </label>
       </Section>
       <Section title={t("settings.codeAutomation.title")}>
-        {sw("autoCreatePrOnTaskDone", t("settings.autopr.toggle"))}
+        {code.sw("autoCreatePrOnTaskDone", t("settings.autopr.toggle"))}
         <p className="orv-settings__hint">{t("settings.autopr.hint")}</p>
         <label className="orv-settings__field">
           <span className="orv-settings__label">{t("settings.codeFolder.label")}</span>
@@ -148,8 +161,8 @@ export function AutomationTab({ root }: TabProps) {
             value={codeFolder}
             placeholder={t("settings.codeFolder.placeholder")}
             onChange={(e) => setCodeFolder(e.target.value)}
-            onBlur={() => setWs({ codeTaskFolder: codeFolder })}
-            onKeyDown={(e) => e.key === "Enter" && setWs({ codeTaskFolder: codeFolder })}
+            onBlur={() => code.set({ codeTaskFolder: codeFolder })}
+            onKeyDown={(e) => e.key === "Enter" && code.set({ codeTaskFolder: codeFolder })}
           />
           <span className="orv-settings__hint">{t("settings.codeFolder.hint")}</span>
         </label>
@@ -160,8 +173,7 @@ export function AutomationTab({ root }: TabProps) {
 
 export function AttachmentsTab({ root }: TabProps) {
   const { t } = useI18n();
-  const [ws, setWs] = useWorkspaceSettings(root);
-  const eff = effectiveWorkspaceSettings(ws);
+  const [eff, setWs] = useSettingsSlice(root, attachmentSettings);
   const [name, setName] = useState("");
   const candidate = normalizeFolderName(name);
   const canAdd = candidate != null && !eff.attachmentFolders.includes(candidate);

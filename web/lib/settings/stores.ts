@@ -195,7 +195,8 @@ export function useSettingsSlice<S extends object, E extends object>(
   ctx: SliceContext = {},
 ): [E, (patch: Partial<S>) => void] {
   const stored = useRootStore(root, readStoredSettings);
-  const value = useMemo(() => slice.effective(storedSlice(slice, stored), ctx), [stored, slice, ctx.displayName]); // eslint-disable-line react-hooks/exhaustive-deps
+  const { displayName } = ctx;
+  const value = useMemo(() => slice.effective(storedSlice(slice, stored), { displayName }), [stored, slice, displayName]);
   const set = useCallback((patch: Partial<S>) => void setSettingsSlice(root, slice, patch), [root, slice]);
   return [value, set];
 }

@@ -1,6 +1,6 @@
 "use client";
 
-// The automation, attachments, interface, language and developer tabs.
+// The automation, interface, language and developer tabs.
 import { useEffect, useState } from "react";
 
 import { LANGUAGES, useI18n, useLang } from "@/lib/i18n";
@@ -12,7 +12,6 @@ import {
   TREE_SPACING,
   advisorSettings,
   agentSettings,
-  attachmentSettings,
   codeTaskSettings,
   linkDigestSettings,
   mindmapSettings,
@@ -168,58 +167,6 @@ export function AutomationTab({ root }: TabProps) {
         </label>
       </Section>
     </>
-  );
-}
-
-export function AttachmentsTab({ root }: TabProps) {
-  const { t } = useI18n();
-  const [eff, setWs] = useSettingsSlice(root, attachmentSettings);
-  const [name, setName] = useState("");
-  const candidate = normalizeFolderName(name);
-  const canAdd = candidate != null && !eff.attachmentFolders.includes(candidate);
-  const add = () => {
-    if (!canAdd) return;
-    setWs({ attachmentFolders: [...eff.attachmentFolders, candidate] });
-    setName("");
-  };
-  return (
-    <Section title={t("settings.attachments.title")}>
-      <HtmlHint html={t("settings.attachments.hint")} />
-      <ul className="orv-settings__chips">
-        {eff.attachmentFolders.map((f) => (
-          <li key={f} className={f === eff.defaultAttachmentFolder ? "orv-settings__chip orv-settings__chip--active" : "orv-settings__chip"}>
-            <button
-              type="button"
-              title={t("settings.attachments.setDefault")}
-              onClick={() => setWs({ attachmentFolders: eff.attachmentFolders, defaultAttachmentFolder: f })}
-            >
-              {f === eff.defaultAttachmentFolder ? `★ ${f}` : f}
-            </button>
-            {eff.attachmentFolders.length > 1 && (
-              <button
-                type="button"
-                aria-label={t("settings.attachments.deleteFolder", { name: f })}
-                onClick={() => setWs({ attachmentFolders: eff.attachmentFolders.filter((x) => x !== f) })}
-              >
-                ×
-              </button>
-            )}
-          </li>
-        ))}
-      </ul>
-      <span className="orv-settings__row">
-        <input
-          aria-label={t("settings.attachments.add")}
-          value={name}
-          placeholder={t("settings.attachments.addPlaceholder")}
-          onChange={(e) => setName(e.target.value)}
-          onKeyDown={(e) => e.key === "Enter" && add()}
-        />
-        <button type="button" className="orv-settings__btn" disabled={!canAdd} onClick={add}>
-          {t("settings.attachments.add")}
-        </button>
-      </span>
-    </Section>
   );
 }
 

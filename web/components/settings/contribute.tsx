@@ -8,16 +8,15 @@ import { AiTab } from "./AiTab";
 import { LocalTab, TranscribeTab } from "./ModelTabs";
 import { NotifyTab } from "./NotifyTab";
 import { SettingsHost } from "./SettingsHost";
-import { AttachmentsTab, AutomationTab, DevTab, InterfaceTab, LanguageTab } from "./WorkspaceTabs";
+import { AutomationTab, DevTab, InterfaceTab, LanguageTab } from "./WorkspaceTabs";
 
-/** The sections of the settings the dialog edits today; a feature adds its own from its folder. */
+/** The dialog's own sections; a feature adds its own from its folder (the editor's attachments, order 60). */
 const SECTIONS: readonly SettingsSection[] = [
   { id: "ai", labelKey: "settings.tab.ai", order: 10, component: AiTab },
   { id: "local", labelKey: "settings.tab.local", order: 20, component: LocalTab },
   { id: "transcribe", labelKey: "settings.tab.transcribe", order: 30, component: TranscribeTab },
   { id: "automation", labelKey: "settings.tab.automation", order: 40, component: AutomationTab },
   { id: "notify", labelKey: "settings.tab.notify", order: 50, component: NotifyTab },
-  { id: "attachments", labelKey: "settings.tab.attachments", order: 60, component: AttachmentsTab },
   { id: "interface", labelKey: "settings.tab.interface", order: 70, component: InterfaceTab },
   { id: "language", labelKey: "settings.tab.language", order: 80, component: LanguageTab },
   { id: "dev", labelKey: "settings.tab.dev", order: 90, component: DevTab },

@@ -2,6 +2,8 @@ import { afterEach, describe, expect, it } from "vitest";
 
 import { SERVICE_ADDRESSES_KEY } from "@/lib/client";
 
+import { attachmentSettings } from "@/lib/editor";
+
 import { effectiveSettings, normalizeStoredSettings, registerSettingsSlice, type SettingsSlice } from "./slice";
 import { discordGatewayActive, discordNotifyActive, normalizeWebhookUrl, todoSettings, workTrendHourOf } from "./slices";
 import { encodeSettingsFile, readSettingsFile } from "./settingsFile";
@@ -9,6 +11,8 @@ import { defaultAiSettings } from "./aiSettings";
 import { readSettingsSlice, setSettingsSlice, workspaceSettingsKey } from "./stores";
 
 afterEach(() => localStorage.clear());
+// as the editor registers it in the window
+registerSettingsSlice(attachmentSettings);
 
 const ids = (n: number, from = 1) => Array.from({ length: n }, (_, i) => String(from + i));
 

@@ -4,7 +4,8 @@
 import { useCallback } from "react";
 
 import { unfurl } from "@/lib/links";
-import { attachmentSettings, useSettingsSlice } from "@/lib/settings";
+import { attachmentSettings } from "@/lib/editor/attachmentSettings";
+import { useSettingsSlice } from "@/lib/settings";
 import { folderOf, joinInside, useFollowLink, useLinkResolvers, useLinkTargets } from "@/lib/workspace";
 
 import type { EditorProps } from "../types";

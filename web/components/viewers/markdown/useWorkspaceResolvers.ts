@@ -8,8 +8,8 @@
 import { useQueryClient } from "@tanstack/react-query";
 import { useMemo } from "react";
 
-import { fileSrcCandidates } from "@/lib/editor";
-import { attachmentSettings, useSettingsSlice } from "@/lib/settings";
+import { attachmentSettings, fileSrcCandidates } from "@/lib/editor";
+import { useSettingsSlice } from "@/lib/settings";
 import { base64ToBytes, mimeOf, resolveEmbed, resolvedInside, useWorkspaceStore, workspaceFileReader, type FileContents } from "@/lib/workspace";
 
 import type { MarkdownResolver } from "./useResolvedMarkdown";

@@ -1,10 +1,11 @@
-// The slices of the features whose settings the settings dialog edits today, registered with the
-// store when the settings load. A feature built later registers its own slice beside its code.
+// The slices of the settings that the dialog's own sections edit, registered with the store when
+// the settings load; each names the feature it belongs to and moves beside that feature's code
+// with its section. A feature registers its own slice from its folder (the editor's attachment
+// folders, for one).
 import { registerSettingsSlice } from "../slice";
 
 import { advisorSettings } from "./advisor";
 import { agentSettings } from "./agent";
-import { attachmentSettings } from "./attachments";
 import { codeTaskSettings } from "./codeTasks";
 import { discordSettings } from "./discord";
 import { linkDigestSettings } from "./linkDigest";
@@ -14,7 +15,6 @@ import { reviewSettings } from "./review";
 import { todoSettings } from "./todo";
 
 for (const slice of [
-  attachmentSettings,
   todoSettings,
   linkDigestSettings,
   discordSettings,
@@ -29,7 +29,6 @@ for (const slice of [
 
 export * from "./advisor";
 export * from "./agent";
-export * from "./attachments";
 export * from "./codeTasks";
 export * from "./discord";
 export * from "./linkDigest";

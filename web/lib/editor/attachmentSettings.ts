@@ -1,5 +1,6 @@
-// The attachment folders: where pasted and dropped files go and where links look for them.
-import { normalizeFolderName, unique, type SettingsSlice } from "../slice";
+// The editor's settings slice, the attachment folders: where pasted and dropped files go (the
+// default one) and where links look for them.
+import { normalizeFolderName, unique, type SettingsSlice } from "@/lib/settings";
 
 export interface AttachmentSettings {
   attachmentFolders?: string[];

@@ -28,9 +28,9 @@ import {
   useWorkspaceStore,
   workspaceSnapshot,
 } from "@/lib/workspace";
-import { gitStatusItem, type GitChip } from "@/components/workspace";
 
 import { runGitAgentTask } from "./agentTask";
+import { gitStatusItem, type GitChip } from "./statusChip";
 import { contributeTerminalGitSource } from "./terminalSource";
 import { GitTreeDialog } from "./window/GitTreeDialog";
 import { PrListPopover } from "./window/PrListPopover";
@@ -199,7 +199,9 @@ export function contributeGit(): () => void {
     registerActivityEntry({
       id: "git",
       group: "rail",
+      order: 40,
       labelKey: "workspace.rail.git",
+      railLabelKey: "settings.rail.git",
       Icon,
       useActive: () => useGitViews().window != null,
       useState: useRailState,

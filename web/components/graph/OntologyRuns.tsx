@@ -5,7 +5,6 @@
 import { useQueryClient } from "@tanstack/react-query";
 import { useEffect } from "react";
 
-import { backgroundTasksItem, collectBackgroundTasks } from "@/components/workspace";
 import {
   graphKeys,
   ontologyRun,
@@ -18,6 +17,8 @@ import {
 } from "@/lib/graph";
 import { useI18n } from "@/lib/i18n";
 import { useFileList, useLinkIndex, type BodyPanelProps, type StatusBarContext, type StatusChipProps, type StatusItem } from "@/lib/workspace";
+
+import { backgroundTasksItem, collectBackgroundTasks } from "./backgroundRuns";
 
 /** Marks every graph query stale after a run changed the ontology. */
 export function OntologyRunService(_props: BodyPanelProps) {

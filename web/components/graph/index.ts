@@ -36,7 +36,16 @@ export function contributeGraph(): void {
   registerFrameService({ id: "graph.ontology-runs", component: OntologyRunService });
   registerStatusItem(ontologyRunsItem);
   registerStatusItem(ontologyBackgroundItem);
-  registerActivityEntry({ id: "graph", group: "rail", labelKey: "workspace.rail.graph", Icon: GraphIcon, useActive: useGraphViewOpen, run: toggleGraphView });
+  registerActivityEntry({
+    id: "graph",
+    group: "rail",
+    order: 30,
+    labelKey: "workspace.rail.graph",
+    railLabelKey: "settings.rail.graph",
+    Icon: GraphIcon,
+    useActive: useGraphViewOpen,
+    run: toggleGraphView,
+  });
   registerAction({ id: "graph.open", labelKey: "workspace.cmd.graph", paletteOrder: 60, enabled: () => !graphViewOpen(), run: openGraphView });
   registerBodyPanel({ id: "graph.view", order: 80, component: GraphViewHost });
 }

@@ -27,12 +27,13 @@ import {
   updateSelected,
   useAiSettings,
   useMlxConfig,
-  useWorkspaceSettings,
+  ontologyExclusions,
+  useSettingsSlice,
 } from "@/lib/settings";
 
 import { KeyringProblem } from "./KeyringProblem";
 import { MaskedField, Section, Switch } from "./parts";
-import type { TabProps } from "./SettingsModal";
+import type { TabProps } from "@/lib/settings";
 
 const CUSTOM = "\u0000custom";
 
@@ -128,9 +129,9 @@ function ProviderLink({ provider }: { provider: ProviderId }) {
 function OntologySection({ root }: { root: string }) {
   const { t } = useI18n();
   const [ai, updateAi] = useAiSettings(root);
-  const [ws, setWs] = useWorkspaceSettings(root);
+  const [ws, setWs] = useSettingsSlice(root, ontologyExclusions);
   const [folder, setFolder] = useState("");
-  const excluded = ws.ontologyExcludeFolders ?? [];
+  const excluded = ws.ontologyExcludeFolders;
   const candidate = normalizeRelativePath(folder);
   const canAdd = candidate != null && !excluded.includes(candidate);
   const effective = ai.profiles.find((p) => p.id === ai.ontologyProfileId) ?? selectedProfile(ai);
@@ -162,7 +163,7 @@ function OntologySection({ root }: { root: string }) {
       )}
       <Switch
         label={t("settings.ai.ontologyExcludeCode")}
-        checked={ws.ontologyExcludeCode === true}
+        checked={ws.ontologyExcludeCode}
         onChange={(v) => setWs({ ontologyExcludeCode: v })}
       />
       <p className="orv-settings__hint">{t("settings.ai.ontologyExcludeCodeHint")}</p>

@@ -20,7 +20,7 @@ import {
 
 import { projectPage, useOpenExternal } from "./links";
 import { MaskedField, Section } from "./parts";
-import type { TabProps } from "./SettingsModal";
+import type { TabProps } from "@/lib/settings";
 
 export function LocalTab(_: TabProps) {
   const { t } = useI18n();

@@ -19,18 +19,20 @@ import {
   splitIds,
   testWebhook,
   useAiSettings,
-  useWorkspaceSettings,
+  agentSettings,
+  discordSettings,
+  useSettingsSlice,
 } from "@/lib/settings";
 
 import { KeyringProblem } from "./KeyringProblem";
 import { HtmlHint, MaskedField, Section, Switch } from "./parts";
-import type { TabProps } from "./SettingsModal";
+import type { TabProps } from "@/lib/settings";
 
 type TestState = "idle" | "sending" | "ok" | "fail";
 
 function WebhookField({ root }: { root: string }) {
   const { t } = useI18n();
-  const [ws, setWs] = useWorkspaceSettings(root);
+  const [ws, setWs] = useSettingsSlice(root, discordSettings);
   const stored = ws.discordWebhookUrl ?? "";
   const [draft, setDraft] = useState(stored);
   const [test, setTest] = useState<TestState>("idle");
@@ -156,7 +158,8 @@ function BotToken({ isDesktop, onState }: { isDesktop: boolean; onState(s: BotTo
 
 export function NotifyTab({ root, isDesktop }: TabProps) {
   const { t } = useI18n();
-  const [ws, setWs] = useWorkspaceSettings(root);
+  const [ws, setWs] = useSettingsSlice(root, discordSettings);
+  const [agent, setAgent] = useSettingsSlice(root, agentSettings);
   const [ai] = useAiSettings(root);
   const [token, setToken] = useState<BotTokenState>("checking");
   const [users, setUsers] = useState((ws.discordChannelAllowedUserIds ?? []).join(", "));
@@ -170,8 +173,8 @@ export function NotifyTab({ root, isDesktop }: TabProps) {
         <KeyringProblem isDesktop={isDesktop} />
         <Switch
           label={t("settings.master.notifySystem")}
-          checked={ws.masterNotifySystem !== false}
-          onChange={(v) => setWs({ masterNotifySystem: v })}
+          checked={agent.masterNotifySystem}
+          onChange={(v) => setAgent({ masterNotifySystem: v })}
         />
         <Switch label={t("settings.notify.toggle")} checked={ws.discordNotifyInbox === true} onChange={(v) => setWs({ discordNotifyInbox: v })} />
       </Section>

@@ -1,46 +1,30 @@
 "use client";
 
-// The settings dialog: nine tabs, all mounted, the inactive ones hidden. It reads and writes the
-// settings stores of the workspace it is given.
-import { type ReactNode, useState } from "react";
+// The settings dialog: a tab per registered section, all mounted, the inactive ones hidden. The
+// sections read and write the settings stores of the workspace it is given.
+import { useState } from "react";
 
 import { useI18n } from "@/lib/i18n";
-import { SETTINGS_TABS, type SettingsTab } from "@/lib/settings";
-
-import { AiTab } from "./AiTab";
-import { LocalTab, TranscribeTab } from "./ModelTabs";
-import { NotifyTab } from "./NotifyTab";
-import { AttachmentsTab, AutomationTab, DevTab, InterfaceTab, LanguageTab } from "./WorkspaceTabs";
+import { settingsSections, type SettingsSection } from "@/lib/settings";
+import { useRegistry } from "@/lib/workspace";
 
 export interface SettingsModalProps {
   /** The main folder of the open workspace. */
   root: string;
   isDesktop: boolean;
-  initialTab?: SettingsTab;
+  /** The section shown first (the first registered one when it is not there). */
+  initialTab?: string;
+  /** The sections to show; the registered ones unless given (tests). */
+  sections?: readonly SettingsSection[];
   onClose(): void;
 }
 
-export interface TabProps {
-  root: string;
-  isDesktop: boolean;
-  goTo(tab: SettingsTab): void;
-}
-
-const VIEWS: Record<SettingsTab, (p: TabProps) => ReactNode> = {
-  ai: AiTab,
-  local: LocalTab,
-  transcribe: TranscribeTab,
-  automation: AutomationTab,
-  notify: NotifyTab,
-  attachments: AttachmentsTab,
-  interface: InterfaceTab,
-  language: LanguageTab,
-  dev: DevTab,
-};
-
-export function SettingsModal({ root, isDesktop, initialTab = "ai", onClose }: SettingsModalProps) {
+export function SettingsModal({ root, isDesktop, initialTab = "ai", sections, onClose }: SettingsModalProps) {
   const { t } = useI18n();
-  const [tab, setTab] = useState<SettingsTab>(initialTab);
+  const registered = useRegistry(settingsSections);
+  const list = sections ?? registered;
+  const [chosen, setTab] = useState<string>(initialTab);
+  const tab = list.some((s) => s.id === chosen) ? chosen : (list[0]?.id ?? chosen);
   return (
     <div className="orv-settings__overlay" onClick={onClose}>
       <div
@@ -61,7 +45,7 @@ export function SettingsModal({ root, isDesktop, initialTab = "ai", onClose }: S
         </header>
         <div className="orv-settings__body">
           <nav className="orv-settings__nav" aria-label={t("settings.nav.aria")}>
-            {SETTINGS_TABS.map((id) => (
+            {list.map(({ id, labelKey }) => (
               <button
                 key={id}
                 type="button"
@@ -70,13 +54,12 @@ export function SettingsModal({ root, isDesktop, initialTab = "ai", onClose }: S
                 data-tab={id}
                 onClick={() => setTab(id)}
               >
-                {t(`settings.tab.${id}`)}
+                {t(labelKey)}
               </button>
             ))}
           </nav>
           <div className="orv-settings__content">
-            {SETTINGS_TABS.map((id) => {
-              const View = VIEWS[id];
+            {list.map(({ id, component: View }) => {
               return (
                 <div
                   key={id}

@@ -1,6 +1,6 @@
 "use client";
 
-// The automation, attachments, interface, language and developer tabs.
+// The automation, interface, language and developer tabs.
 import { useEffect, useState } from "react";
 
 import { LANGUAGES, useI18n, useLang } from "@/lib/i18n";
@@ -10,36 +10,44 @@ import {
   TERMINAL_THEMES,
   TREE_FONT,
   TREE_SPACING,
-  effectiveWorkspaceSettings,
+  advisorSettings,
+  agentSettings,
+  codeTaskSettings,
+  linkDigestSettings,
+  mindmapSettings,
   normalizeFolderName,
+  reviewSettings,
+  todoSettings,
   useDevMode,
+  useSettingsSlice,
   useSystemStats,
   useTerminalTheme,
   useTreeFont,
   useTreeSpacing,
-  useWorkspaceSettings,
-  type SwitchName,
+  type SettingsSlice,
 } from "@/lib/settings";
 import {
-  HIDEABLE_RAIL_KEYS,
-  type RailKey,
+  activityEntries,
+  arrangedRail,
+  railEntryShown,
   readRailOrder,
   readRailVisibility,
   saveRailOrder,
   saveRailVisibility,
   subscribeRailSettings,
+  useRegistry,
 } from "@/lib/workspace";
 
 import { HtmlHint, Section, Switch } from "./parts";
-import type { TabProps } from "./SettingsModal";
+import type { TabProps } from "@/lib/settings";
 
-function useSwitches(root: string) {
-  const [ws, setWs] = useWorkspaceSettings(root);
-  const eff = effectiveWorkspaceSettings(ws);
-  const sw = (name: SwitchName, label: string, disabled?: boolean) => (
-    <Switch key={name} label={label} checked={eff[name]} disabled={disabled} onChange={(v) => setWs({ [name]: v })} />
+/** A slice's values with its setter, and a switch over one of its keys. */
+function useSwitches<S extends object, E extends object>(root: string, slice: SettingsSlice<S, E>) {
+  const [eff, set] = useSettingsSlice(root, slice);
+  const sw = (name: keyof E & keyof S & string, label: string, disabled?: boolean) => (
+    <Switch key={name} label={label} checked={eff[name] === true} disabled={disabled} onChange={(v) => set({ [name]: v } as Partial<S>)} />
   );
-  return { ws, eff, setWs, sw };
+  return { eff, set, sw };
 }
 
 function Persona({ value, onSave }: { value: string; onSave(v: string): void }) {
@@ -64,44 +72,50 @@ function Persona({ value, onSave }: { value: string; onSave(v: string): void }) 
 
 export function AutomationTab({ root }: TabProps) {
   const { t } = useI18n();
-  const { eff, setWs, sw } = useSwitches(root);
-  const [digest, setDigest] = useState(eff.linkDigestFolder);
-  useEffect(() => setDigest(eff.linkDigestFolder), [eff.linkDigestFolder]);
-  const [codeFolder, setCodeFolder] = useState(eff.codeTaskFolder ?? "");
-  useEffect(() => setCodeFolder(eff.codeTaskFolder ?? ""), [eff.codeTaskFolder]);
+  const agent = useSwitches(root, agentSettings);
+  const advisor = useSwitches(root, advisorSettings);
+  const review = useSwitches(root, reviewSettings);
+  const mindmap = useSwitches(root, mindmapSettings);
+  const todo = useSwitches(root, todoSettings);
+  const links = useSwitches(root, linkDigestSettings);
+  const code = useSwitches(root, codeTaskSettings);
+  const [digest, setDigest] = useState(links.eff.linkDigestFolder);
+  useEffect(() => setDigest(links.eff.linkDigestFolder), [links.eff.linkDigestFolder]);
+  const [codeFolder, setCodeFolder] = useState(code.eff.codeTaskFolder ?? "");
+  useEffect(() => setCodeFolder(code.eff.codeTaskFolder ?? ""), [code.eff.codeTaskFolder]);
   const saveDigest = () => {
     const name = normalizeFolderName(digest) ?? DEFAULT_LINK_DIGEST_FOLDER;
     setDigest(name);
-    setWs({ linkDigestFolder: name });
+    links.set({ linkDigestFolder: name });
   };
   return (
     <>
       <Section title={t("settings.automation.title")} hint={t("settings.automation.hint")} />
       <Section title={t("settings.automation.agentTitle")}>
-        {sw("masterAgentEnabled", t("settings.master.toggle"))}
-        <Persona value={eff.masterAgentPersona ?? ""} onSave={(v) => setWs({ masterAgentPersona: v })} />
-        {sw("masterMemoryEnabled", t("settings.master.memoryToggle"))}
-        {sw("masterMemoryCompactContext", t("settings.master.compactToggle"), !eff.masterMemoryEnabled)}
+        {agent.sw("masterAgentEnabled", t("settings.master.toggle"))}
+        <Persona value={agent.eff.masterAgentPersona ?? ""} onSave={(v) => agent.set({ masterAgentPersona: v })} />
+        {agent.sw("masterMemoryEnabled", t("settings.master.memoryToggle"))}
+        {agent.sw("masterMemoryCompactContext", t("settings.master.compactToggle"), !agent.eff.masterMemoryEnabled)}
         <p className="orv-settings__hint">{t("settings.master.memoryHint")}</p>
-        {sw("agentTaskPipelineEnabled", t("settings.agentTasks.toggle"))}
-        {sw("agentTaskAutoRun", t("settings.agentTasks.autoRun"), !eff.agentTaskPipelineEnabled)}
+        {agent.sw("agentTaskPipelineEnabled", t("settings.agentTasks.toggle"))}
+        {agent.sw("agentTaskAutoRun", t("settings.agentTasks.autoRun"), !agent.eff.agentTaskPipelineEnabled)}
         <p className="orv-settings__hint">{t("settings.agentTasks.hint")}</p>
       </Section>
       <Section title={t("settings.advisor.title")} hint={t("settings.advisor.hint")}>
-        {sw("changeAdvisorEnabled", t("settings.advisor.toggle"))}
-        {sw("changeAdvisorWebSearch", t("settings.advisor.webSearch"), !eff.changeAdvisorEnabled)}
-        {sw("changeAdvisorInlineComments", t("settings.advisor.inlineComments"), !eff.changeAdvisorEnabled)}
-        {sw("commentAutoAnswer", t("settings.commentAnswer.toggle"))}
+        {advisor.sw("changeAdvisorEnabled", t("settings.advisor.toggle"))}
+        {advisor.sw("changeAdvisorWebSearch", t("settings.advisor.webSearch"), !advisor.eff.changeAdvisorEnabled)}
+        {advisor.sw("changeAdvisorInlineComments", t("settings.advisor.inlineComments"), !advisor.eff.changeAdvisorEnabled)}
+        {advisor.sw("commentAutoAnswer", t("settings.commentAnswer.toggle"))}
         <p className="orv-settings__hint">{t("settings.commentAnswer.hint")}</p>
       </Section>
       <Section title={t("settings.capability.title")} hint={t("settings.capability.hint")}>
-        {sw("capabilityAutoRun", t("settings.capability.toggle"))}
+        {agent.sw("capabilityAutoRun", t("settings.capability.toggle"))}
       </Section>
       <Section title={t("settings.trend.title")} hint={t("settings.trend.hint")}>
-        {sw("workTrendEnabled", t("settings.trend.toggle"))}
+        {agent.sw("workTrendEnabled", t("settings.trend.toggle"))}
         <label className="orv-settings__field">
           <span className="orv-settings__label">{t("settings.trend.hour")}</span>
-          <select value={eff.workTrendHour} disabled={!eff.workTrendEnabled} onChange={(e) => setWs({ workTrendHour: Number(e.target.value) })}>
+          <select value={agent.eff.workTrendHour} disabled={!agent.eff.workTrendEnabled} onChange={(e) => agent.set({ workTrendHour: Number(e.target.value) })}>
             {Array.from({ length: 24 }, (_, hour) => (
               <option key={hour} value={hour}>
                 {t("settings.trend.hourOption", { hour })}
@@ -111,26 +125,26 @@ export function AutomationTab({ root }: TabProps) {
         </label>
       </Section>
       <Section title={t("settings.review.title")} hint={t("settings.review.hint")}>
-        {sw("reviewMindmapOnChange", t("settings.review.mindmapOnChange"))}
-        {sw("reviewPeriodic", t("settings.review.periodic"))}
-        {sw("reviewWebSearch", t("settings.review.webSearch"))}
-        {sw("reviewAutoInstances", t("settings.review.autoInstances"))}
+        {review.sw("reviewMindmapOnChange", t("settings.review.mindmapOnChange"))}
+        {review.sw("reviewPeriodic", t("settings.review.periodic"))}
+        {review.sw("reviewWebSearch", t("settings.review.webSearch"))}
+        {review.sw("reviewAutoInstances", t("settings.review.autoInstances"))}
       </Section>
       <Section title={t("settings.mindmapAutolink.title")} hint={t("settings.mindmapAutolink.hint")}>
-        {sw("mindmapAutoLinkEnabled", t("settings.mindmapAutolink.toggle"))}
+        {mindmap.sw("mindmapAutoLinkEnabled", t("settings.mindmapAutolink.toggle"))}
       </Section>
       <Section title={t("settings.reminderResearch.title")} hint={t("settings.reminderResearch.hint")}>
-        {sw("reminderResearchEnabled", t("settings.reminderResearch.toggle"))}
+        {todo.sw("reminderResearchEnabled", t("settings.reminderResearch.toggle"))}
       </Section>
       <Section title={t("settings.links.title")}>
         <HtmlHint html={t("settings.links.hint")} />
-        {sw("linkDigestEnabled", t("settings.links.enable"))}
-        {sw("linkDigestAnalyze", t("settings.links.analyze"), !eff.linkDigestEnabled)}
+        {links.sw("linkDigestEnabled", t("settings.links.enable"))}
+        {links.sw("linkDigestAnalyze", t("settings.links.analyze"), !links.eff.linkDigestEnabled)}
         <label className="orv-settings__field">
           <span className="orv-settings__label">{t("settings.links.folderName")}</span>
           <input
             value={digest}
-            disabled={!eff.linkDigestEnabled}
+            disabled={!links.eff.linkDigestEnabled}
             onChange={(e) => setDigest(e.target.value)}
             onBlur={saveDigest}
             onKeyDown={(e) => e.key === "Enter" && saveDigest()}
@@ -138,7 +152,7 @@ export function AutomationTab({ root }: TabProps) {
         </label>
       </Section>
       <Section title={t("settings.codeAutomation.title")}>
-        {sw("autoCreatePrOnTaskDone", t("settings.autopr.toggle"))}
+        {code.sw("autoCreatePrOnTaskDone", t("settings.autopr.toggle"))}
         <p className="orv-settings__hint">{t("settings.autopr.hint")}</p>
         <label className="orv-settings__field">
           <span className="orv-settings__label">{t("settings.codeFolder.label")}</span>
@@ -146,8 +160,8 @@ export function AutomationTab({ root }: TabProps) {
             value={codeFolder}
             placeholder={t("settings.codeFolder.placeholder")}
             onChange={(e) => setCodeFolder(e.target.value)}
-            onBlur={() => setWs({ codeTaskFolder: codeFolder })}
-            onKeyDown={(e) => e.key === "Enter" && setWs({ codeTaskFolder: codeFolder })}
+            onBlur={() => code.set({ codeTaskFolder: codeFolder })}
+            onKeyDown={(e) => e.key === "Enter" && code.set({ codeTaskFolder: codeFolder })}
           />
           <span className="orv-settings__hint">{t("settings.codeFolder.hint")}</span>
         </label>
@@ -156,63 +170,13 @@ export function AutomationTab({ root }: TabProps) {
   );
 }
 
-export function AttachmentsTab({ root }: TabProps) {
-  const { t } = useI18n();
-  const [ws, setWs] = useWorkspaceSettings(root);
-  const eff = effectiveWorkspaceSettings(ws);
-  const [name, setName] = useState("");
-  const candidate = normalizeFolderName(name);
-  const canAdd = candidate != null && !eff.attachmentFolders.includes(candidate);
-  const add = () => {
-    if (!canAdd) return;
-    setWs({ attachmentFolders: [...eff.attachmentFolders, candidate] });
-    setName("");
-  };
-  return (
-    <Section title={t("settings.attachments.title")}>
-      <HtmlHint html={t("settings.attachments.hint")} />
-      <ul className="orv-settings__chips">
-        {eff.attachmentFolders.map((f) => (
-          <li key={f} className={f === eff.defaultAttachmentFolder ? "orv-settings__chip orv-settings__chip--active" : "orv-settings__chip"}>
-            <button
-              type="button"
-              title={t("settings.attachments.setDefault")}
-              onClick={() => setWs({ attachmentFolders: eff.attachmentFolders, defaultAttachmentFolder: f })}
-            >
-              {f === eff.defaultAttachmentFolder ? `★ ${f}` : f}
-            </button>
-            {eff.attachmentFolders.length > 1 && (
-              <button
-                type="button"
-                aria-label={t("settings.attachments.deleteFolder", { name: f })}
-                onClick={() => setWs({ attachmentFolders: eff.attachmentFolders.filter((x) => x !== f) })}
-              >
-                ×
-              </button>
-            )}
-          </li>
-        ))}
-      </ul>
-      <span className="orv-settings__row">
-        <input
-          aria-label={t("settings.attachments.add")}
-          value={name}
-          placeholder={t("settings.attachments.addPlaceholder")}
-          onChange={(e) => setName(e.target.value)}
-          onKeyDown={(e) => e.key === "Enter" && add()}
-        />
-        <button type="button" className="orv-settings__btn" disabled={!canAdd} onClick={add}>
-          {t("settings.attachments.add")}
-        </button>
-      </span>
-    </Section>
-  );
-}
-
-function useRail(): [RailKey[], ReturnType<typeof readRailVisibility>] {
+/** The registered rail entries in the user's order, the stored order and visibility. */
+function useRail() {
+  const entries = useRegistry(activityEntries);
   const [state, setState] = useState(() => [readRailOrder(), readRailVisibility()] as const);
   useEffect(() => subscribeRailSettings(() => setState([readRailOrder(), readRailVisibility()])), []);
-  return [state[0], state[1]];
+  const [stored, visibility] = state;
+  return { rail: arrangedRail(entries, stored), stored, visibility };
 }
 
 function Slider({
@@ -255,32 +219,33 @@ const INTERVALS = [2, 3, 5, 10];
 
 export function InterfaceTab(_: TabProps) {
   const { t } = useI18n();
-  const [order, visibility] = useRail();
+  const { rail, stored, visibility } = useRail();
   const [spacing, setSpacing] = useTreeSpacing();
   const [font, setFont] = useTreeFont();
   const [theme, setTheme] = useTerminalTheme();
   const [stats, setStats] = useSystemStats();
-  const hideable = (k: RailKey): k is (typeof HIDEABLE_RAIL_KEYS)[number] => (HIDEABLE_RAIL_KEYS as readonly string[]).includes(k);
   const move = (i: number, by: -1 | 1) => {
-    const next = [...order];
+    const next = rail.map((e) => e.id);
     [next[i], next[i + by]] = [next[i + by], next[i]];
-    saveRailOrder(next);
+    // the places of entries this build does not show stay stored after the shown ones
+    saveRailOrder([...next, ...stored.filter((id) => !next.includes(id))]);
   };
   const intervals = INTERVALS.includes(stats.intervalSec) ? INTERVALS : [stats.intervalSec, ...INTERVALS];
   return (
     <>
       <Section title={t("settings.interface.railTitle")} hint={t("settings.interface.railHint")}>
         <ul className="orv-settings__list">
-          {order.map((k, i) => {
-            const label = t(`settings.rail.${k}`);
+          {rail.map((entry, i) => {
+            const label = t(entry.railLabelKey ?? entry.labelKey);
+            const hideable = entry.alwaysShown !== true;
             return (
-              <li key={k} className="orv-settings__rail">
+              <li key={entry.id} className="orv-settings__rail">
                 <Switch
                   label={label}
-                  checked={hideable(k) ? visibility[k] : true}
-                  disabled={!hideable(k)}
-                  title={hideable(k) ? undefined : t("settings.interface.alwaysShown")}
-                  onChange={(v) => hideable(k) && saveRailVisibility({ ...visibility, [k]: v })}
+                  checked={railEntryShown(entry, visibility)}
+                  disabled={!hideable}
+                  title={hideable ? undefined : t("settings.interface.alwaysShown")}
+                  onChange={(v) => hideable && saveRailVisibility({ [entry.id]: v })}
                 />
                 <button
                   type="button"
@@ -294,7 +259,7 @@ export function InterfaceTab(_: TabProps) {
                 <button
                   type="button"
                   className="orv-settings__btn"
-                  disabled={i === order.length - 1}
+                  disabled={i === rail.length - 1}
                   aria-label={t("settings.interface.moveDown", { label })}
                   onClick={() => move(i, 1)}
                 >

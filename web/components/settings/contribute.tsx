@@ -1,10 +1,26 @@
 // What the settings subsystem contributes to the frame: the activity bar's settings button, the
 // action that opens the dialog, the body panel that holds it (the dialog floats over the window),
-// and the AI settings as getting started reads them.
-import { openSettings, provideAiToOnboarding } from "@/lib/settings";
+// the AI settings as getting started reads them, and the dialog's own sections.
+import { openSettings, provideAiToOnboarding, registerSettingsSection, type SettingsSection } from "@/lib/settings";
 import { registerAction, registerActivityEntry, registerBodyPanel } from "@/lib/workspace";
 
+import { AiTab } from "./AiTab";
+import { LocalTab, TranscribeTab } from "./ModelTabs";
+import { NotifyTab } from "./NotifyTab";
 import { SettingsHost } from "./SettingsHost";
+import { AutomationTab, DevTab, InterfaceTab, LanguageTab } from "./WorkspaceTabs";
+
+/** The dialog's own sections; a feature adds its own from its folder (the editor's attachments, order 60). */
+const SECTIONS: readonly SettingsSection[] = [
+  { id: "ai", labelKey: "settings.tab.ai", order: 10, component: AiTab },
+  { id: "local", labelKey: "settings.tab.local", order: 20, component: LocalTab },
+  { id: "transcribe", labelKey: "settings.tab.transcribe", order: 30, component: TranscribeTab },
+  { id: "automation", labelKey: "settings.tab.automation", order: 40, component: AutomationTab },
+  { id: "notify", labelKey: "settings.tab.notify", order: 50, component: NotifyTab },
+  { id: "interface", labelKey: "settings.tab.interface", order: 70, component: InterfaceTab },
+  { id: "language", labelKey: "settings.tab.language", order: 80, component: LanguageTab },
+  { id: "dev", labelKey: "settings.tab.dev", order: 90, component: DevTab },
+];
 
 function GearIcon() {
   return (
@@ -29,6 +45,7 @@ export function contributeSettings(): () => void {
     registerAction({ id: "settings.open", labelKey: "settings.title", run: () => openSettings() }),
     registerBodyPanel({ id: "settings", order: 100, component: SettingsHost }),
     provideAiToOnboarding(),
+    ...SECTIONS.map(registerSettingsSection),
   ];
   return () => offs.forEach((off) => off());
 }

@@ -21,7 +21,6 @@ import {
   rectOf,
   sessionsMenu,
   sshQuickMenu,
-  type SessionRow,
 } from "@/lib/terminal";
 import {
   registerAction,
@@ -29,14 +28,13 @@ import {
   registerAgentTerminalOpener,
   registerDocumentView,
   registerFrameService,
-  registerStatusItem,
   registerTabBarItem,
   setTerminalSessions,
 } from "@/lib/workspace";
-import { terminalSessionsItem } from "@/components/workspace";
 
 import { PruneAtStart } from "./PruneAtStart";
 import { SessionsButton } from "./SessionsButton";
+import { SessionsRefresh } from "./SessionsRefresh";
 import { SessionsPopover, useSessionRecords } from "./SessionsPopover";
 import { SshDialogHost } from "./SshDialogHost";
 import { WorktreePromptHost } from "./WorktreePromptHost";
@@ -114,7 +112,7 @@ export function contributeTerminal(): () => void {
           createElement(TerminalPane, { sessionPath: target.relPath, workspaceRoot: target.root, attach: true, active: true, autoFocus: true }),
         ),
     }),
-    registerStatusItem(terminalSessionsItem((rows) => sessionRegistry.applyList(rows as unknown as SessionRow[]))),
+    registerFrameService({ id: "terminal.sessionsRefresh", component: SessionsRefresh }),
   ];
   return () => {
     offs.forEach((off) => off());

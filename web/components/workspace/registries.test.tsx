@@ -6,7 +6,7 @@ import { registerActivityEntry, registerStatusItem } from "@/lib/workspace/frame
 import { saveRailOrder, saveRailVisibility } from "@/lib/workspace/store";
 
 import { ActivityBar } from "./ActivityBar";
-import { chatItem, StatusBar } from "./statusbar";
+import { StatusBar, StatusChip } from "./statusbar";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -35,8 +35,24 @@ describe("the frame over its registries", () => {
     const el = await mount(<StatusBar root="/w" isDesktop={false} />);
     expect(el.innerHTML).toBe("");
     const toggle = vi.fn();
-    await act(async () => void offs.push(registerStatusItem(chatItem(() => ({ open: false, onToggle: toggle })))));
-    const chip = el.querySelector<HTMLButtonElement>(".orv-statusbar__chat")!;
+    await act(
+      async () =>
+        void offs.push(
+          registerStatusItem({
+            id: "toggle",
+            side: "end",
+            order: 1,
+            useData: () => ({ onToggle: toggle }),
+            keepsBar: () => true,
+            Chip: ({ data }) => (
+              <StatusChip className="orv-statusbar__toggle" onClick={data.onToggle}>
+                toggle
+              </StatusChip>
+            ),
+          }),
+        ),
+    );
+    const chip = el.querySelector<HTMLButtonElement>(".orv-statusbar__toggle")!;
     act(() => chip.click());
     expect(toggle).toHaveBeenCalledTimes(1);
   });

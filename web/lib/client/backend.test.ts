@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { BROWSER_ROOT, DESKTOP_ONLY, chained, desktopAction, desktopOrBridgeRead, desktopRead, rootBackend, rootFeatureAvailable } from "./backend";
+import { BROWSER_ROOT, chained, desktopOnly, desktopAction, desktopOrBridgeRead, desktopRead, rootBackend, rootFeatureAvailable } from "./backend";
 import { BRIDGE_KEY } from "./bridge";
 import { installFakeShell } from "./testing";
 
@@ -105,11 +105,15 @@ describe("desktop only", () => {
 
   it("answers the neutral value for reads and rejects actions with the fixed text", async () => {
     await expect(desktopRead(async () => "authorized", "unsupported")).resolves.toBe("unsupported");
-    await expect(desktopAction(async () => [], DESKTOP_ONLY.calendar)).rejects.toThrow("캘린더 연동은 macOS 데스크톱 앱 전용입니다.");
+    await expect(desktopAction(async () => [], "캘린더 연동은 macOS 데스크톱 앱 전용입니다.")).rejects.toThrow("캘린더 연동은 macOS 데스크톱 앱 전용입니다.");
+    const feature = desktopOnly("Terminal requires the desktop app");
+    await expect(feature.run(async () => "ran")).rejects.toThrow("Terminal requires the desktop app");
+    await expect(feature.refuse()).rejects.toThrow("Terminal requires the desktop app");
   });
 
   it("calls the command on the desktop", async () => {
     enter("desktop");
-    await expect(desktopAction(async () => "ran", DESKTOP_ONLY.terminal)).resolves.toBe("ran");
+    await expect(desktopAction(async () => "ran", "Terminal requires the desktop app")).resolves.toBe("ran");
+    await expect(desktopOnly("Terminal requires the desktop app").run(async () => "ran")).resolves.toBe("ran");
   });
 });

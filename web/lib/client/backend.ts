@@ -1,5 +1,3 @@
-import { currentLang, translate } from "@/lib/i18n";
-
 import { hasBridgeConnection } from "./bridge";
 import { isDesktop } from "./shell";
 
@@ -9,37 +7,28 @@ export const BROWSER_ROOT_NAME = "Browser workspace";
 
 export type Backend = "desktop" | "bridge" | "browser";
 
-/** Fixed answers of features that only the desktop serves. */
-export const DESKTOP_ONLY = {
-  reveal: "Reveal is only available in the desktop app",
-  openExternal: "Open external is only available in the desktop app",
-  git: "git is not available in this environment",
-  calendar: "캘린더 연동은 macOS 데스크톱 앱 전용입니다.",
-  reminders: "Apple 미리알림 연동은 macOS 데스크톱 앱 전용입니다.",
-  contacts: "Apple 연락처 연동은 macOS 데스크톱 앱 전용입니다.",
-  mail: "Apple Mail 연동은 macOS 데스크톱 앱 전용입니다.",
-  /** Read when asked, in the interface's language. */
-  get graph(): string {
-    return translate(currentLang(), "graph.view.dbDesktopOnly");
-  },
-  terminal: "Terminal requires the desktop app",
-  agents: "CLI 에이전트는 데스크톱 앱에서만 사용할 수 있습니다.",
-  mlx: "로컬 mlx-vlm 기능은 데스크톱 앱에서만 사용할 수 있습니다.",
-  whisper: "로컬 Whisper 전사는 데스크톱 앱에서만 사용할 수 있습니다.",
-  appleSpeech: "Apple Speech는 데스크톱 앱에서만 사용할 수 있습니다.",
-  discord: "Discord channel integration requires the desktop app",
-} as const;
+/**
+ * What a feature declares beside its commands when only the desktop serves them: the fixed text
+ * its calls answer with elsewhere, a rejection with it, and a call that runs on the desktop only.
+ */
+export interface DesktopOnly {
+  /** The text, read when asked (in the interface's language when the feature gives it so). */
+  readonly message: string;
+  refuse<T = never>(): Promise<T>;
+  run<T>(desktop: () => Promise<T>): Promise<T>;
+}
 
-/** The graph status answered off the desktop. */
-export const OFFLINE_GRAPH_STATUS = {
-  connected: false,
-  path: null,
-  nodeCount: null,
-  get error(): string {
-    return DESKTOP_ONLY.graph;
-  },
-  recovered: null,
-} as const;
+/** `message` is the text itself, or a function that gives it in the interface's language. */
+export function desktopOnly(message: string | (() => string)): DesktopOnly {
+  const text = typeof message === "function" ? message : () => message;
+  return {
+    get message() {
+      return text();
+    },
+    refuse: () => Promise.reject(new Error(text())),
+    run: (desktop) => desktopAction(desktop, text()),
+  };
+}
 
 /** Pattern 1: root-scoped features with bridge support (workspace files, watching, git). */
 export function rootBackend(root: string): Backend {

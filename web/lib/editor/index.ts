@@ -8,5 +8,6 @@ export * from "./properties";
 export * from "./resolve";
 export * from "./title";
 export * from "./attachments";
+export * from "./attachmentSettings";
 export * from "./source";
 export * from "./embeds";

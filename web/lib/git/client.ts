@@ -3,7 +3,7 @@
 // a browser with a stored bridge connection (and a folder other than the browser workspace) it is
 // an HTTP request to the bridge; anywhere else it answers at once with the fixed empty values (the
 // detail reads reject, the changes resolve as failed).
-import { DESKTOP_ONLY, bridgeRequest, invoke, rootBackend, rootFeatureAvailable, type QueryParams } from "@/lib/client";
+import { bridgeRequest, invoke, rootBackend, rootFeatureAvailable, type QueryParams } from "@/lib/client";
 import type { CommandName } from "@/lib/commands.generated";
 
 import type {
@@ -24,7 +24,8 @@ import type {
   PrState,
 } from "./types";
 
-export const GIT_UNAVAILABLE = DESKTOP_ONLY.git;
+/** What git answers where neither the desktop nor a bridge serves it. */
+export const GIT_UNAVAILABLE = "git is not available in this environment";
 
 export interface GitClient {
   getInfo(): Promise<GitInfo>;

@@ -3,9 +3,10 @@
 // another workspace's database; answers are cleaned into typed records. Outside the desktop
 // application nothing is sent: reads answer empty values, status calls the offline status, and
 // the console and the ontology's writes reject with the desktop-only text.
-import { DESKTOP_ONLY, OFFLINE_GRAPH_STATUS, invoke, isDesktop } from "@/lib/client";
+import { desktopOnly, invoke, isDesktop } from "@/lib/client";
 import type { CommandArgs, CommandName } from "@/lib/commands.generated";
 import { normalizeRoot } from "@/lib/paths";
+import { currentLang, translate } from "@/lib/i18n";
 
 import { counts, field, isRecord, list, num, records, text, textOrNull, type Json } from "./clean";
 import { normalizeObjectTypeList, type ObjectType } from "./objectTypes";
@@ -143,11 +144,15 @@ function read<N extends CommandName, T>(cmd: N, args: CommandArgs[N], clean: (an
 
 /** A write that needs the desktop: rejects with the desktop-only text elsewhere. */
 function write<N extends CommandName, T>(cmd: N, args: CommandArgs[N], clean: (answer: unknown) => T): Promise<T> {
-  if (!isDesktop()) return Promise.reject(new Error(DESKTOP_ONLY.graph));
+  if (!isDesktop()) return graphDesktopOnly.refuse();
   return call(cmd, args).then(clean);
 }
 
-const offline = (): GraphStatus => ({ ...OFFLINE_GRAPH_STATUS });
+/** The graph's commands are served by the desktop only. */
+export const graphDesktopOnly = desktopOnly(() => translate(currentLang(), "graph.view.dbDesktopOnly"));
+
+/** The graph status answered off the desktop. */
+const offline = (): GraphStatus => ({ connected: false, path: null, nodeCount: null, error: graphDesktopOnly.message, recovered: null });
 const nothing = (): void => undefined;
 const r = normalizeRoot;
 

@@ -4,7 +4,7 @@
 // through the "orvane:test-ontology-model" event (its detail answers each prompt's text).
 import { useSyncExternalStore } from "react";
 
-import { readAiSettings, readWorkspaceSettings, ontologySettings } from "@/lib/settings";
+import { ontologyExclusions, readAiSettings, readSettingsSlice, ontologySettings } from "@/lib/settings";
 import { createRegistry, getWorkspaceApi, type FileEntry, type LinkIndex } from "@/lib/workspace";
 
 import { graphClient } from "./client";
@@ -84,13 +84,13 @@ export function useSchemaRunState(): SchemaRunState {
 
 /** The run input of a workspace from its index and file list, with its settings. */
 export function windowRunInput(root: string, index: LinkIndex | null | undefined, files: readonly FileEntry[] | null | undefined): RunInput {
-  const ws = readWorkspaceSettings(root);
+  const excluded = readSettingsSlice(root, ontologyExclusions);
   return collectRunInput({
     root,
     index,
     files,
-    excludeFolders: ws.ontologyExcludeFolders ?? [],
-    excludeCode: ws.ontologyExcludeCode ?? false,
+    excludeFolders: excluded.ontologyExcludeFolders,
+    excludeCode: excluded.ontologyExcludeCode,
     settings: ontologySettings(readAiSettings(root)),
     // personal data joins once its lists reach this window
     reminders: [],

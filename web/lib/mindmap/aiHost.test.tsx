@@ -5,7 +5,7 @@ import { act, createElement } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { setWorkspaceSettings } from "@/lib/settings";
+import { mindmapSettings, setSettingsSlice } from "@/lib/settings";
 import { fake } from "@/lib/workspace/data/testing";
 
 import { registerMindmapAi, type GraphContext, type MindmapAiEntry, type MindmapAiHostProps, type SuggestRequest, useMindmapAiHost } from ".";
@@ -69,7 +69,7 @@ describe("the mind map's AI aids", () => {
     expect(seen.onReviewMapPlan).toBeUndefined();
     seen.onReviewNodePlan!({ title: "Launch" });
     expect(reviewed).toEqual([[W, MAP, { title: "Launch" }]]);
-    await act(async () => setWorkspaceSettings(W, { mindmapAutoLinkEnabled: true }));
+    await act(async () => setSettingsSlice(W, mindmapSettings, { mindmapAutoLinkEnabled: true }));
     expect(seen.autoSuggestRefs).toBe(true);
   });
 

@@ -6,7 +6,7 @@ import { type QueryClient, useQueryClient } from "@tanstack/react-query";
 import { useMemo, useSyncExternalStore } from "react";
 
 import { graphContext, type RunLog as AiRunLog } from "@/lib/graph";
-import { useWorkspaceSettings } from "@/lib/settings";
+import { mindmapSettings, useSettingsSlice } from "@/lib/settings";
 import { createRegistry, workspaceQueries, type FileEntry, type LinkIndex, type NoteEntry } from "@/lib/workspace";
 
 import {
@@ -83,8 +83,8 @@ export interface MindmapAiHostProps {
 export function useMindmapAiHost(root: string, relPath: string, settingsRoot = root, graph: GraphContext = graphContext): MindmapAiHostProps {
   const queryClient = useQueryClient();
   const ai = useSyncExternalStore(mindmapAis.subscribe, firstAi, firstAi);
-  const [settings] = useWorkspaceSettings(settingsRoot);
-  const auto = settings.mindmapAutoLinkEnabled === true;
+  const [settings] = useSettingsSlice(settingsRoot, mindmapSettings);
+  const auto = settings.mindmapAutoLinkEnabled;
   return useMemo(() => {
     if (!ai || !root || !relPath) return {};
     const onSuggestRefs = createRefSuggester({

@@ -13,13 +13,14 @@ vi.mock("@/lib/workspace/data/selfWrite", () => ({ markSelfWrite: () => {} }));
 import { addProfile, defaultAiSettings, removeProfile, updateSelected } from "./aiSettings";
 import { credentialProblem, credentialValue, resetCredentialsForTest } from "./credentials";
 import { SETTINGS_FILE, startSettingsSync } from "./settingsFile";
+import { agentSettings, discordSettings } from "./slices";
 import {
   aiSettingsKey,
   moveLegacyCredentials,
   providerRef,
   readAiSettings,
-  readWorkspaceSettings,
-  setWorkspaceSettings,
+  readStoredSettings,
+  setSettingsSlice,
   workspaceSettingsKey,
   writeAiSettings,
 } from "./stores";
@@ -89,7 +90,8 @@ describe("credentials on the desktop", () => {
     shell = d.shell;
     let s = updateSelected(addProfile(defaultAiSettings(), "p2"), { provider: "gemini", apiKey: "g-key" });
     writeAiSettings(ROOT, s);
-    setWorkspaceSettings(ROOT, { discordWebhookUrl: HOOK, masterAgentEnabled: false });
+    setSettingsSlice(ROOT, discordSettings, { discordWebhookUrl: HOOK });
+    setSettingsSlice(ROOT, agentSettings, { masterAgentEnabled: false });
     await flush();
     expect([...d.items.keys()].sort()).toEqual([`provider:p2:${ROOT}`, `webhook:-:${ROOT}`]);
     s = removeProfile(readAiSettings(ROOT), "p2");
@@ -99,7 +101,7 @@ describe("credentials on the desktop", () => {
       { cmd: "credential_delete", args: { root: ROOT, kind: "provider", id: "p2" } },
     ]);
     expect(JSON.parse(localStorage.getItem(workspaceSettingsKey(ROOT))!)).toEqual({ masterAgentEnabled: false });
-    expect(readWorkspaceSettings(ROOT).discordWebhookUrl).toBe(HOOK);
+    expect(readStoredSettings(ROOT).discordWebhookUrl).toBe(HOOK);
   });
 });
 
@@ -155,7 +157,7 @@ describe("legacy clear copies", () => {
     } else expect(after).toBe(text);
     // applied either way: the settings read with their credentials, the local copies without
     expect(readAiSettings(ROOT).profiles[0].apiKey).toBe("file-key");
-    expect(readWorkspaceSettings(ROOT)).toEqual({ discordWebhookUrl: HOOK, masterAgentEnabled: false });
+    expect(readStoredSettings(ROOT)).toEqual({ discordWebhookUrl: HOOK, masterAgentEnabled: false });
     expect(`${localStorage.getItem(aiSettingsKey(ROOT))}${localStorage.getItem(workspaceSettingsKey(ROOT))}`).not.toMatch(/file-key|webhooks/);
   });
 });

@@ -1,10 +1,7 @@
-// Whether the settings dialog is open, and on which tab it opens.
+// Whether the settings dialog is open, and on which section (a registered section's id) it opens.
 import { useSyncExternalStore } from "react";
 
-export const SETTINGS_TABS = ["ai", "local", "transcribe", "automation", "notify", "attachments", "interface", "language", "dev"] as const;
-export type SettingsTab = (typeof SETTINGS_TABS)[number];
-
-type DialogState = { open: false } | { open: true; tab: SettingsTab };
+type DialogState = { open: false } | { open: true; tab: string };
 
 let state: DialogState = { open: false };
 const listeners = new Set<() => void>();
@@ -14,7 +11,8 @@ function set(next: DialogState): void {
   for (const l of [...listeners]) l();
 }
 
-export function openSettings(tab: SettingsTab = "ai"): void {
+/** Opens the dialog on a section; the first registered one when none is given or it is not there. */
+export function openSettings(tab = "ai"): void {
   set({ open: true, tab });
 }
 

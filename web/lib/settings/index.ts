@@ -1,7 +1,9 @@
-// The settings subsystem's public face: the workspace settings with their normaliser, the AI
-// settings (profiles, transcription), the device settings, the credential store, the settings
-// file's synchroniser and the dialog's open state.
-export * from "./workspaceSettings";
+// The settings subsystem's public face: the workspace settings' slices and their one store, the
+// AI settings (profiles, transcription), the device settings, the credential store, the settings
+// file's synchroniser, the dialog's sections and its open state.
+export * from "./slice";
+export * from "./slices";
+export * from "./sections";
 export * from "./aiSettings";
 export * from "./device";
 export * from "./botToken";

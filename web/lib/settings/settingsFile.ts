@@ -33,7 +33,7 @@ import {
   withoutWebhook,
   workspaceSettingsKey,
 } from "./stores";
-import { normalizeWorkspaceSettings, type WorkspaceSettings } from "./workspaceSettings";
+import { normalizeStoredSettings, type StoredSettings } from "./slice";
 
 export const SETTINGS_FILE = ".orvane/settings.json";
 export const SETTINGS_PUSH_DELAY_MS = 800;
@@ -45,13 +45,13 @@ interface FileSettings {
   updatedAt: number;
   /** The stamp as written, when it lay more than a day ahead and `updatedAt` reads as now. */
   clampedFrom?: number;
-  workspace: WorkspaceSettings;
+  workspace: StoredSettings;
   ai: AiSettings | null;
 }
 
 /** The file's two members, or null when the text is no valid envelope. */
 export function readSettingsFile(text: string, root: string): FileSettings | null {
-  const ws = readEnvelope(text, (p) => normalizeWorkspaceSettings(p), root, "workspace");
+  const ws = readEnvelope(text, (p) => normalizeStoredSettings(p), root, "workspace");
   if (!ws) return null;
   const ai = readEnvelope(text, (p) => decodeAiSettings(p), root, "ai");
   const file: FileSettings = { updatedAt: ws.updatedAt, workspace: ws.payload, ai: ai?.payload ?? null };
@@ -60,8 +60,8 @@ export function readSettingsFile(text: string, root: string): FileSettings | nul
 }
 
 /** The file text this device writes: no credential in either member. */
-export function encodeSettingsFile(updatedAt: number, workspace: WorkspaceSettings, ai: AiSettings): string {
-  return encodeEnvelopeMembers(updatedAt, { workspace: withoutWebhook(normalizeWorkspaceSettings(workspace)), ai: withoutCredentials(ai) });
+export function encodeSettingsFile(updatedAt: number, workspace: StoredSettings, ai: AiSettings): string {
+  return encodeEnvelopeMembers(updatedAt, { workspace: withoutWebhook(normalizeStoredSettings(workspace)), ai: withoutCredentials(ai) });
 }
 
 /**
@@ -71,7 +71,8 @@ export function encodeSettingsFile(updatedAt: number, workspace: WorkspaceSettin
  */
 async function moveFileCredentials(root: string, file: FileSettings, applying: boolean): Promise<{ carried: boolean; allMoved: boolean }> {
   const found: Array<[ReturnType<typeof webhookRef>, string]> = [];
-  if (file.workspace.discordWebhookUrl) found.push([webhookRef(root), file.workspace.discordWebhookUrl]);
+  const webhook = file.workspace.discordWebhookUrl;
+  if (typeof webhook === "string" && webhook) found.push([webhookRef(root), webhook]);
   for (const p of file.ai?.profiles ?? []) if (p.apiKey) found.push([providerRef(root, p.id), p.apiKey]);
   if (file.ai?.transcribe.transcribeApiKey) found.push([transcriptionRef(root), file.ai.transcribe.transcribeApiKey]);
   let allMoved = true;
@@ -107,7 +108,7 @@ export function startSettingsSync(root: string): SettingsSync {
     if (stopped) return true;
     const current = await readWorkspaceText(root, SETTINGS_FILE);
     if (stopped || (current != null && isOtherVersion(current))) return true;
-    const workspace = normalizeWorkspaceSettings(jsonStorage.get(workspaceSettingsKey(root)));
+    const workspace = normalizeStoredSettings(jsonStorage.get(workspaceSettingsKey(root)));
     const ai = readAiSettingsValue(jsonStorage.get(aiSettingsKey(root)));
     const at = Date.now();
     markSelfWrite();

@@ -11,7 +11,8 @@ vi.mock("@/lib/workspace/api", () => ({ getWorkspaceApi: (root: string) => fake.
 vi.mock("@/lib/workspace/data/selfWrite", () => ({ markSelfWrite: () => {} }));
 
 import { SETTINGS_FILE, settingsStampKey, startSettingsSync } from "./settingsFile";
-import { readWorkspaceSettings, SETTINGS_APPLIED, setWorkspaceSettings } from "./stores";
+import { todoSettings } from "./slices";
+import { readStoredSettings, SETTINGS_APPLIED, setSettingsSlice } from "./stores";
 
 const ROOT = "/home/u/Notes";
 const NOW = 1_700_000_000_000;
@@ -35,7 +36,7 @@ it.each([
   const off = subscribeStoreChange(SETTINGS_APPLIED, ROOT, () => applied++);
   const sync = startSettingsSync(ROOT);
   await vi.advanceTimersByTimeAsync(0);
-  expect(readWorkspaceSettings(ROOT).todoListName).toBe("Inbox");
+  expect(readStoredSettings(ROOT).todoListName).toBe("Inbox");
   expect(localStorage.getItem(settingsStampKey(ROOT))).toBe(String(stampAfter));
   await vi.advanceTimersByTimeAsync(30_000);
   window.dispatchEvent(new Event("focus"));
@@ -49,7 +50,7 @@ it("retries a failed write and lists the file after the third failure in a row, 
   fake.ws.readOnly.add(ROOT);
   const sync = startSettingsSync(ROOT);
   await vi.advanceTimersByTimeAsync(0);
-  setWorkspaceSettings(ROOT, { todoListName: "Later" });
+  setSettingsSlice(ROOT, todoSettings, { todoListName: "Later" });
   await vi.advanceTimersByTimeAsync(800 + 2_000);
   expect(failingPushes()).toEqual([]);
   await vi.advanceTimersByTimeAsync(4_000);

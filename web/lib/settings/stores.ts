@@ -2,13 +2,14 @@
 // local storage without credentials and merge the credentials back in from the session's view of
 // the credential store; a change announces "orvane:settings-changed" for the root (the settings
 // file's synchroniser pushes it) and a copy applied from the file arrives as "orvane:settings-applied".
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useEffect, useMemo, useState } from "react";
 
 import { appliedEvent, changedEvent, dispatchStoreChange, jsonStorage, subscribeStoreChange, writeTolerant } from "@/lib/client";
 
 import { type AiProfile, type AiSettings, decodeAiSettings, readAiSettingsValue, withoutCredentials } from "./aiSettings";
 import { type CredentialRef, WORKSPACE_CREDENTIAL_ID, credentialValue, keepCredential, loadCredentials, subscribeCredentials } from "./credentials";
-import { normalizeWorkspaceSettings, type WorkspaceSettings } from "./workspaceSettings";
+import { normalizeStoredSettings, storedSlice, withSlicePatch, type SettingsSlice, type SliceContext, type StoredSettings } from "./slice";
+import "./slices";
 
 export const SETTINGS_CHANGED = changedEvent("settings");
 export const SETTINGS_APPLIED = appliedEvent("settings");
@@ -27,30 +28,40 @@ export function credentialRefs(root: string): CredentialRef[] {
 }
 
 /** The stored workspace settings without their credential. */
-export function withoutWebhook(s: WorkspaceSettings): WorkspaceSettings {
+export function withoutWebhook(s: StoredSettings): StoredSettings {
   const { discordWebhookUrl: _, ...rest } = s;
   return rest;
 }
 
-// ---- workspace settings ----
+const webhookOf = (s: StoredSettings) => (typeof s.discordWebhookUrl === "string" ? s.discordWebhookUrl : "");
 
-/** The normalised settings of a root with the webhook address merged back; {} without a root. */
-export function readWorkspaceSettings(root: string): WorkspaceSettings {
+// ---- workspace settings: one object per root, read and written through the features' slices ----
+
+/** The normalised settings object of a root with the webhook address merged back; {} without a root. */
+export function readStoredSettings(root: string): StoredSettings {
   if (!root) return {};
-  const stored = normalizeWorkspaceSettings(jsonStorage.get(workspaceSettingsKey(root)));
+  const stored = normalizeStoredSettings(jsonStorage.get(workspaceSettingsKey(root)));
   const webhook = credentialValue(webhookRef(root)) || stored.discordWebhookUrl;
-  return normalizeWorkspaceSettings({ ...stored, discordWebhookUrl: webhook });
+  return normalizeStoredSettings({ ...stored, discordWebhookUrl: webhook });
 }
 
-/** Merges a change into the settings, normalises, keeps the webhook address as a credential and announces it. */
-export function setWorkspaceSettings(root: string, patch: Partial<WorkspaceSettings>): WorkspaceSettings {
+/** A slice's values in a root's settings, defaults filled in. */
+export function readSettingsSlice<S extends object, E extends object>(root: string, slice: SettingsSlice<S, E>, ctx: SliceContext = {}): E {
+  return slice.effective(storedSlice(slice, readStoredSettings(root)), ctx);
+}
+
+/**
+ * Merges a change into a slice, normalises it (the other slices' keys stay as they are), keeps
+ * the webhook address as a credential and announces the change.
+ */
+export function setSettingsSlice<S extends object>(root: string, slice: SettingsSlice<S, object>, patch: Partial<S>): StoredSettings {
   if (!root) return {};
-  const current = readWorkspaceSettings(root);
-  const next = normalizeWorkspaceSettings({ ...current, ...patch });
-  const stored = normalizeWorkspaceSettings(jsonStorage.get(workspaceSettingsKey(root)));
-  if ((next.discordWebhookUrl ?? "") !== (current.discordWebhookUrl ?? "")) void keepCredential(webhookRef(root), next.discordWebhookUrl ?? "");
+  const current = readStoredSettings(root);
+  const next = withSlicePatch(slice, current, patch);
+  const stored = normalizeStoredSettings(jsonStorage.get(workspaceSettingsKey(root)));
+  if (webhookOf(next) !== webhookOf(current)) void keepCredential(webhookRef(root), webhookOf(next));
   // a clear address still waiting to be moved stays where it is until its store takes it
-  const keepLegacy = stored.discordWebhookUrl && stored.discordWebhookUrl === next.discordWebhookUrl;
+  const keepLegacy = webhookOf(stored) !== "" && webhookOf(stored) === webhookOf(next);
   const copy = keepLegacy ? next : withoutWebhook(next);
   writeTolerant(workspaceSettingsKey(root), JSON.stringify(copy));
   dispatchStoreChange(SETTINGS_CHANGED, root);
@@ -112,11 +123,11 @@ export async function moveLegacyCredentials(root: string): Promise<boolean> {
   if (!root) return true;
   let allMoved = true;
   const ws = jsonStorage.get<Record<string, unknown>>(workspaceSettingsKey(root));
-  const webhook = normalizeWorkspaceSettings(ws).discordWebhookUrl;
+  const webhook = webhookOf(normalizeStoredSettings(ws));
   if (webhook || (ws && typeof ws === "object" && "discordWebhookUrl" in ws)) {
     const ok = webhook ? (credentialValue(webhookRef(root)) === webhook ? true : await keepCredential(webhookRef(root), webhook)) : true;
     if (ok) {
-      const fresh = normalizeWorkspaceSettings(jsonStorage.get(workspaceSettingsKey(root)));
+      const fresh = normalizeStoredSettings(jsonStorage.get(workspaceSettingsKey(root)));
       writeTolerant(workspaceSettingsKey(root), JSON.stringify(withoutWebhook(fresh)));
     } else allMoved = false;
   }
@@ -177,10 +188,16 @@ function useRootStore<T>(root: string, read: (root: string) => T): T {
   return value;
 }
 
-/** The workspace settings of a root and their setter (a partial change merged in). */
-export function useWorkspaceSettings(root: string): [WorkspaceSettings, (patch: Partial<WorkspaceSettings>) => void] {
-  const value = useRootStore(root, readWorkspaceSettings);
-  const set = useCallback((patch: Partial<WorkspaceSettings>) => void setWorkspaceSettings(root, patch), [root]);
+/** A slice of a root's settings (defaults filled in) and its setter (a partial change merged in). */
+export function useSettingsSlice<S extends object, E extends object>(
+  root: string,
+  slice: SettingsSlice<S, E>,
+  ctx: SliceContext = {},
+): [E, (patch: Partial<S>) => void] {
+  const stored = useRootStore(root, readStoredSettings);
+  const { displayName } = ctx;
+  const value = useMemo(() => slice.effective(storedSlice(slice, stored), { displayName }), [stored, slice, displayName]);
+  const set = useCallback((patch: Partial<S>) => void setSettingsSlice(root, slice, patch), [root, slice]);
   return [value, set];
 }
 

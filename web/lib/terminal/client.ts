@@ -1,9 +1,11 @@
 // The front end's terminal command client: every call is the back end's terminal command with the
 // same arguments on the desktop; in a browser the calls that need a session reject with the
 // desktop-only message, while prune and list answer their neutral values.
-import { DESKTOP_ONLY, invoke, isDesktop, listen } from "@/lib/client";
+import { desktopOnly, invoke, isDesktop, listen } from "@/lib/client";
 
-export const TERMINAL_DESKTOP_ONLY = DESKTOP_ONLY.terminal;
+/** The terminal's commands are served by the desktop only. */
+export const terminalDesktopOnly = desktopOnly("Terminal requires the desktop app");
+export const TERMINAL_DESKTOP_ONLY = terminalDesktopOnly.message;
 
 export interface CreateRequest {
   id: string;
@@ -38,7 +40,7 @@ export interface SessionRow {
 export type OutputHandler = (data: string) => void | Promise<void>;
 export type ExitHandler = (code: number | null) => void;
 
-const refused = () => Promise.reject(new Error(TERMINAL_DESKTOP_ONLY));
+const refused = () => terminalDesktopOnly.refuse();
 
 // One back-end subscription per event, shared by every pane of the page and dispatched by id.
 function eventHub<P extends { id?: unknown }>(event: string) {

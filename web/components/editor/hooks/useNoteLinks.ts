@@ -4,7 +4,8 @@
 import { useCallback } from "react";
 
 import { unfurl } from "@/lib/links";
-import { effectiveWorkspaceSettings, useWorkspaceSettings } from "@/lib/settings";
+import { attachmentSettings } from "@/lib/editor/attachmentSettings";
+import { useSettingsSlice } from "@/lib/settings";
 import { folderOf, joinInside, useFollowLink, useLinkResolvers, useLinkTargets } from "@/lib/workspace";
 
 import type { EditorProps } from "../types";
@@ -12,8 +13,8 @@ import type { EditorProps } from "../types";
 type NoteLinks = Pick<EditorProps, "linkTargets" | "onFollowLink" | "unfurl" | "resolveEmbed" | "resolveAttachment">;
 
 export function useNoteLinks(mainRoot: string, root: string, relPath: string): NoteLinks {
-  const [settings] = useWorkspaceSettings(mainRoot);
-  const links = useLinkResolvers(root, effectiveWorkspaceSettings(settings).attachmentFolders);
+  const [attachments] = useSettingsSlice(mainRoot, attachmentSettings);
+  const links = useLinkResolvers(root, attachments.attachmentFolders);
   const onFollowLink = useFollowLink(root);
   const linkTargets = useLinkTargets(root);
   // an audio link read as a workspace path, as the host answers it, and, when nothing is there,

@@ -8,8 +8,8 @@
 import { useQueryClient } from "@tanstack/react-query";
 import { useMemo } from "react";
 
-import { fileSrcCandidates } from "@/lib/editor";
-import { effectiveWorkspaceSettings, useWorkspaceSettings } from "@/lib/settings";
+import { attachmentSettings, fileSrcCandidates } from "@/lib/editor";
+import { useSettingsSlice } from "@/lib/settings";
 import { base64ToBytes, mimeOf, resolveEmbed, resolvedInside, useWorkspaceStore, workspaceFileReader, type FileContents } from "@/lib/workspace";
 
 import type { MarkdownResolver } from "./useResolvedMarkdown";
@@ -28,8 +28,8 @@ const objectUrl = (contents: FileContents, path: string) => {
 export function useWorkspaceResolvers(root: string, relPath: string): MarkdownResolvers {
   const queryClient = useQueryClient();
   const mainRoot = useWorkspaceStore().mainRoot ?? root;
-  const [settings] = useWorkspaceSettings(mainRoot);
-  const folders = effectiveWorkspaceSettings(settings).attachmentFolders.join("\u0000");
+  const [attachments] = useSettingsSlice(mainRoot, attachmentSettings);
+  const folders = attachments.attachmentFolders.join("\u0000");
   return useMemo(() => {
     const read = workspaceFileReader(queryClient, root);
     const resolveImage = async (url: string) => {

@@ -1,12 +1,13 @@
 // The workspace API over the local bridge program: one HTTP request per operation (a file rename
 // is a read, a write and a delete; many notes read or saved at once are one), answers in the
 // shapes of the desktop commands.
-import { DESKTOP_ONLY, BridgeError, bridgeRequest, bridgeRequestArray, bridgeRequestRaw } from "@/lib/client";
+import { BridgeError, bridgeRequest, bridgeRequestArray, bridgeRequestRaw } from "@/lib/client";
 import { noteStem, readNote, serializeNote } from "../note";
 import { textToBase64 } from "./base64";
 import { createInSeries } from "./create";
 import { fileData, fileEntry, newestFirst, type RawFileEntry } from "./entries";
 import type { FileRange, NoteEntry, ScanEntry, WorkspaceApi } from "./types";
+import { openExternalDesktopOnly, revealDesktopOnly } from "./desktopOnly";
 
 /** The bridge's status for a path that is taken. */
 export const CONFLICT = 409;
@@ -75,8 +76,8 @@ export function bridgeWorkspaceApi(root: string): WorkspaceApi {
     scan: () => list<ScanEntry>("/api/scan"),
     scanNaming: (names, arrived) => bridgeRequestArray<ScanEntry>("/api/scan/naming", { method: "POST", body: { root, names } }, arrived),
     downloadNote: (relPath) => send("POST", "/api/note/download", at(relPath)),
-    revealPath: () => Promise.reject(new Error(DESKTOP_ONLY.reveal)),
-    openExternal: () => Promise.reject(new Error(DESKTOP_ONLY.openExternal)),
+    revealPath: () => revealDesktopOnly.refuse(),
+    openExternal: () => openExternalDesktopOnly.refuse(),
     previewFileUrl: async () => null,
     readNote: async (relPath) => {
       const { markdown, sidecar } = await get<{ markdown: string; sidecar: string | null }>("/api/note", at(relPath));

@@ -1,12 +1,12 @@
 // The workspace API over the browser's own storage: notes in one local-storage map per root,
 // other files as records in IndexedDB. Folders exist only as path prefixes.
-import { DESKTOP_ONLY } from "@/lib/client";
 import { newNoteContent, noteCandidatePath, noteStem, readNote, serializeNote } from "../note";
 import { mimeOf } from "../fileKinds";
 import { base64Size, textToBase64 } from "./base64";
 import { createdEntry } from "./create";
 import { fileData, fileEntry, isListedFile, newestFirst } from "./entries";
 import type { NoteEntry, ScanEntry, WorkspaceApi } from "./types";
+import { openExternalDesktopOnly, revealDesktopOnly } from "./desktopOnly";
 
 // ---- notes map ----
 
@@ -187,8 +187,8 @@ export function browserWorkspaceApi(root: string): WorkspaceApi {
     listNotes: async () => noteEntries().map(({ text: _text, ...entry }) => entry),
     scan: async () => noteEntries() as ScanEntry[],
     downloadNote: async () => {},
-    revealPath: () => Promise.reject(new Error(DESKTOP_ONLY.reveal)),
-    openExternal: () => Promise.reject(new Error(DESKTOP_ONLY.openExternal)),
+    revealPath: () => revealDesktopOnly.refuse(),
+    openExternal: () => openExternalDesktopOnly.refuse(),
     previewFileUrl: async () => null,
     readNote: async (relPath) => {
       const stored = readMap(root)[relPath];

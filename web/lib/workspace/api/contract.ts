@@ -2,9 +2,9 @@
 // framework so that they run in Node against the bridge, in a browser page against its own
 // storage and in the desktop's web view against the real back end. Each check gets an API over
 // a fresh, empty root and throws on the first thing that is wrong.
-import { DESKTOP_ONLY } from "@/lib/client";
 import { base64ToText, bytesToBase64 } from "./base64";
 import type { FileEntry, WorkspaceApi } from "./types";
+import { openExternalDesktopOnly, revealDesktopOnly } from "./desktopOnly";
 
 export type ContractBackend = "desktop" | "bridge" | "browser";
 
@@ -393,8 +393,8 @@ export const WORKSPACE_CONTRACT: ContractCheck[] = [
         const url = await api.previewFileUrl("p.txt");
         check(typeof url === "string" && url.length > 0, `a preview URL on the desktop, got ${show(url)}`);
       } else {
-        await rejectsWith(api.revealPath("a.md"), DESKTOP_ONLY.reveal, env, "reveal off the desktop");
-        await rejectsWith(api.openExternal("a.md"), DESKTOP_ONLY.openExternal, env, "open external off the desktop");
+        await rejectsWith(api.revealPath("a.md"), revealDesktopOnly.message, env, "reveal off the desktop");
+        await rejectsWith(api.openExternal("a.md"), openExternalDesktopOnly.message, env, "open external off the desktop");
         equal(await api.previewFileUrl("a.md"), null, "a preview URL off the desktop");
         if (env.backend === "browser") await api.downloadNote("a.md");
       }

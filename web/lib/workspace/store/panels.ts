@@ -56,50 +56,49 @@ export function saveSidebarCollapsed(collapsed: boolean): void {
   writeTolerant(SIDEBAR_COLLAPSED_KEY, collapsed ? "1" : "0");
 }
 
-/** The keys of the activity bar's ordered group, in default order. */
-export const RAIL_KEYS = ["todo", "calendar", "graph", "git", "voice"] as const;
-export type RailKey = (typeof RAIL_KEYS)[number];
-
-/** The keys that can be hidden; the others are always visible. */
-export const HIDEABLE_RAIL_KEYS = ["todo", "graph", "git"] as const;
-export type RailVisibility = Record<(typeof HIDEABLE_RAIL_KEYS)[number], boolean>;
-
-/** The stored order: unknown and repeated entries dropped, missing keys appended in default order. */
-export function readRailOrder(): RailKey[] {
+/**
+ * The stored order of the activity bar's arranged group: the entry ids as the user placed them
+ * (strings, each once). Ids of entries not registered in this build are kept, so a feature's
+ * place survives a build without it.
+ */
+export function readRailOrder(): string[] {
   return cleanRailOrder(jsonStorage.get<unknown>(RAIL_ORDER_KEY));
 }
 
-export function cleanRailOrder(raw: unknown): RailKey[] {
-  const out: RailKey[] = [];
-  if (Array.isArray(raw)) {
-    for (const k of raw) {
-      if ((RAIL_KEYS as readonly unknown[]).includes(k) && !out.includes(k as RailKey)) out.push(k as RailKey);
-    }
-  }
-  for (const k of RAIL_KEYS) if (!out.includes(k)) out.push(k);
+export function cleanRailOrder(raw: unknown): string[] {
+  const out: string[] = [];
+  if (Array.isArray(raw)) for (const k of raw) if (typeof k === "string" && k !== "" && !out.includes(k)) out.push(k);
   return out;
 }
 
-export function saveRailOrder(order: readonly RailKey[]): void {
+export function saveRailOrder(order: readonly string[]): void {
   writeTolerant(RAIL_ORDER_KEY, JSON.stringify(cleanRailOrder(order)));
   railSettingsChanged();
 }
 
-/** Each flag is true unless stored as false. */
+/** The ids in their default order, placed by the stored order: stored ones first, the others after. */
+export function arrangeRail(ids: readonly string[], stored: readonly string[]): string[] {
+  const placed = cleanRailOrder(stored).filter((k) => ids.includes(k));
+  return [...placed, ...ids.filter((k) => !placed.includes(k))];
+}
+
+/** The stored visibility: an entry is shown unless stored as false. */
+export type RailVisibility = Readonly<Record<string, boolean>>;
+
 export function readRailVisibility(): RailVisibility {
   const raw = jsonStorage.get<Record<string, unknown>>(RAIL_VISIBILITY_KEY);
   const obj = raw && typeof raw === "object" && !Array.isArray(raw) ? raw : {};
-  return { todo: obj.todo !== false, graph: obj.graph !== false, git: obj.git !== false };
+  return Object.fromEntries(Object.entries(obj).filter(([, v]) => typeof v === "boolean")) as RailVisibility;
 }
 
+/** Stores the flags given over the stored ones (others' flags are kept). */
 export function saveRailVisibility(v: RailVisibility): void {
-  writeTolerant(RAIL_VISIBILITY_KEY, JSON.stringify(v));
+  writeTolerant(RAIL_VISIBILITY_KEY, JSON.stringify({ ...readRailVisibility(), ...v }));
   railSettingsChanged();
 }
 
-/** The ordered group as shown: sorted by the stored order and filtered by visibility. */
-export function visibleRailKeys(order: readonly RailKey[], visibility: RailVisibility): RailKey[] {
-  return order.filter((k) => !(k in visibility) || visibility[k as keyof RailVisibility]);
+export function railShown(visibility: RailVisibility, id: string): boolean {
+  return visibility[id] !== false;
 }
 
 /** Fired on the window when this page changes the rail's order or visibility. */

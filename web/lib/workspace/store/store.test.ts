@@ -53,9 +53,14 @@ import {
   setColor,
   setMainFolder,
   switchViewMemory,
-  visibleRailKeys,
+  arrangeRail,
+  railShown,
+  readRailOrder,
+  saveRailOrder,
+  saveRailVisibility,
   workspaceSnapshot,
 } from "./index";
+import { activityGroup, type ActivityEntry } from "../frame/activity";
 
 const set = (k: string, v: unknown) => localStorage.setItem(k, typeof v === "string" ? v : JSON.stringify(v));
 const get = (k: string) => {
@@ -307,15 +312,31 @@ describe("panels and activity bar settings", () => {
       ["git", "todo", "calendar", "graph", "voice"],
     ],
     ["nonsense", ["todo", "calendar", "graph", "git", "voice"]],
-  ])("a stored order %j reads as %j", (stored, order) => {
-    expect(cleanRailOrder(stored)).toEqual(order);
+  ])("a stored order %j places the entries as %j", (stored, order) => {
+    expect(arrangeRail(["todo", "calendar", "graph", "git", "voice"], cleanRailOrder(stored))).toEqual(order);
   });
 
-  it("hides only the hideable keys, and only when stored as false", () => {
+  it("shows a newly registered entry at its default place among the stored ones", () => {
+    const entry = (id: string, order: number): ActivityEntry => ({ id, group: "rail", order, labelKey: id, Icon: () => null, run: () => {} });
+    const entries = [entry("graph", 30), entry("agents", 5), entry("git", 40)];
+    expect(activityGroup(entries, "rail", ["git", "graph"], {}).map((e) => e.id)).toEqual(["git", "graph", "agents"]);
+    expect(activityGroup(entries, "rail", [], {}).map((e) => e.id)).toEqual(["agents", "graph", "git"]);
+  });
+
+  it("keeps stored places of entries this build does not register", () => {
+    saveRailOrder(["voice", "x", 3 as unknown as string, "voice", "git"]);
+    expect(readRailOrder()).toEqual(["voice", "x", "git"]);
+  });
+
+  it("hides only the hideable entries, and only when stored as false", () => {
     set("orvane:rail-visibility", { graph: false, todo: 0, calendar: false });
     const visibility = readRailVisibility();
-    expect(visibility).toEqual({ todo: true, graph: false, git: true });
-    expect(visibleRailKeys(cleanRailOrder(["voice"]), visibility)).toEqual(["voice", "todo", "calendar", "git"]);
+    expect(["todo", "graph", "git"].map((id) => railShown(visibility, id))).toEqual([true, false, true]);
+    const entry = (id: string, order: number, alwaysShown = false): ActivityEntry => ({ id, group: "rail", order, labelKey: id, alwaysShown, Icon: () => null, run: () => {} });
+    const entries = [entry("todo", 10), entry("calendar", 20, true), entry("graph", 30), entry("git", 40), entry("voice", 50, true)];
+    expect(activityGroup(entries, "rail", ["voice"], visibility).map((e) => e.id)).toEqual(["voice", "todo", "calendar", "git"]);
+    saveRailVisibility({ git: false });
+    expect(readRailVisibility()).toEqual({ graph: false, calendar: false, git: false });
   });
 });
 

@@ -1,12 +1,11 @@
-import { invoke } from "@/lib/client";
-
-/** The back end's terminal sessions as `terminal_list` answers them. */
-export type TerminalSessionListing = ReadonlyArray<Record<string, unknown>>;
+// The refresh of the back end's terminal sessions: the terminal client's listing, now and again,
+// handed to whoever keeps the rows (the sessions registry).
+import { terminalClient, type SessionRow } from "./client";
 
 export const FAST_REFRESH_MS = 1_000;
 export const SLOW_REFRESH_MS = 10_000;
 
-function agentActive(sessions: TerminalSessionListing): boolean {
+function agentActive(sessions: readonly SessionRow[]): boolean {
   return sessions.some((s) => s && typeof s.agent === "string" && s.agent !== "" && s.active === true);
 }
 
@@ -16,8 +15,8 @@ function agentActive(sessions: TerminalSessionListing): boolean {
  * function that stops it.
  */
 export function startTerminalSessionRefresh(
-  onSessions: (sessions: TerminalSessionListing) => void,
-  list: () => Promise<unknown> = () => invoke("terminal_list"),
+  onSessions: (sessions: SessionRow[]) => void,
+  list: () => Promise<unknown> = () => terminalClient.list(),
 ): () => void {
   let stopped = false;
   let timer: ReturnType<typeof setTimeout> | undefined;
@@ -29,7 +28,7 @@ export function startTerminalSessionRefresh(
     try {
       const answer = await list();
       if (stopped) return;
-      const sessions = Array.isArray(answer) ? (answer as TerminalSessionListing) : [];
+      const sessions = Array.isArray(answer) ? (answer as SessionRow[]) : [];
       onSessions(sessions);
       if (agentActive(sessions)) delay = FAST_REFRESH_MS;
     } catch {

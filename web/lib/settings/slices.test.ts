@@ -2,18 +2,22 @@ import { afterEach, describe, expect, it } from "vitest";
 
 import { SERVICE_ADDRESSES_KEY } from "@/lib/client";
 
-import {
-  discordGatewayActive,
-  discordNotifyActive,
-  effectiveWorkspaceSettings,
-  normalizeWebhookUrl,
-  normalizeWorkspaceSettings,
-  workTrendHourOf,
-} from "./workspaceSettings";
+import { attachmentSettings } from "@/lib/editor";
+
+import { effectiveSettings, normalizeStoredSettings, registerSettingsSlice, type SettingsSlice } from "./slice";
+import { discordGatewayActive, discordNotifyActive, normalizeWebhookUrl, todoSettings, workTrendHourOf } from "./slices";
+import { encodeSettingsFile, readSettingsFile } from "./settingsFile";
+import { defaultAiSettings } from "./aiSettings";
+import { readSettingsSlice, setSettingsSlice, workspaceSettingsKey } from "./stores";
 
 afterEach(() => localStorage.clear());
+// as the editor registers it in the window
+registerSettingsSlice(attachmentSettings);
 
 const ids = (n: number, from = 1) => Array.from({ length: n }, (_, i) => String(from + i));
+
+const normalizeWorkspaceSettings = normalizeStoredSettings;
+const effectiveWorkspaceSettings = (raw: unknown, displayName?: string) => effectiveSettings(raw, { displayName });
 
 describe("the workspace settings' normaliser", () => {
   it.each([
@@ -93,6 +97,83 @@ describe("the workspace settings' normaliser", () => {
       discordCommandChannelId: "9",
     });
     expect(normalizeWorkspaceSettings(once)).toEqual(once);
+  });
+});
+
+describe("the slices of one store", () => {
+  // a file as an earlier version wrote it: every slice's keys, in that version's order
+  const existing = {
+    version: 1,
+    updatedAt: 1_700_000_000_000,
+    device: "web",
+    workspace: {
+      attachmentFolders: ["img", "docs"],
+      defaultAttachmentFolder: "docs",
+      todoListName: "Inbox",
+      todoGroups: ["Inbox", "Home"],
+      todoLabels: { r1: ["a b"] },
+      linkDigestFolder: "Links",
+      discordChannelId: "42",
+      discordChannelAllowedUserIds: ["7", "8"],
+      codeTaskFolder: "code",
+      masterAgentPersona: "Terse.",
+      workTrendHour: 14,
+      ontologyExcludeFolders: ["Archive/2023"],
+      linkDigestEnabled: true,
+      linkDigestAnalyze: true,
+      discordNotifyInbox: true,
+      discordChannelEnabled: true,
+      autoCreatePrOnTaskDone: true,
+      reminderResearchEnabled: true,
+      mindmapAutoLinkEnabled: true,
+      masterAgentEnabled: false,
+      masterMemoryEnabled: false,
+      masterMemoryCompactContext: true,
+      masterNotifySystem: false,
+      agentTaskPipelineEnabled: false,
+      agentTaskAutoRun: true,
+      changeAdvisorEnabled: false,
+      changeAdvisorWebSearch: true,
+      changeAdvisorInlineComments: true,
+      workTrendEnabled: false,
+      commentAutoAnswer: false,
+      reviewPeriodic: true,
+      reviewMindmapOnChange: true,
+      reviewWebSearch: true,
+      reviewAutoInstances: false,
+      capabilityAutoRun: false,
+      ontologyExcludeCode: true,
+    },
+    ai: null,
+  };
+
+  it("reads an existing settings file and writes it again byte for byte", () => {
+    const text = `${JSON.stringify(existing, null, 2)}\n`;
+    const file = readSettingsFile(text, "/w")!;
+    expect(file.workspace).toEqual(existing.workspace);
+    const again = JSON.parse(encodeSettingsFile(existing.updatedAt, file.workspace, defaultAiSettings()));
+    expect(JSON.stringify(again.workspace, null, 2)).toBe(JSON.stringify(existing.workspace, null, 2));
+  });
+
+  it("keeps the keys no slice owns as they are, and a later slice reads its own", () => {
+    const raw = { later: { x: [1] }, laterSwitch: "yes", todoListName: " Inbox " };
+    expect(normalizeStoredSettings(raw)).toEqual({ later: { x: [1] }, laterSwitch: "yes", todoListName: "Inbox" });
+    const later: SettingsSlice<{ laterSwitch?: boolean }> = {
+      id: "later",
+      keys: ["laterSwitch"],
+      normalize: (src) => (typeof src.laterSwitch === "boolean" ? { laterSwitch: src.laterSwitch } : {}),
+      effective: (s) => s,
+    };
+    const off = registerSettingsSlice(later);
+    expect(normalizeStoredSettings(raw)).toEqual({ later: { x: [1] }, todoListName: "Inbox" });
+    off();
+  });
+
+  it("writes a slice's change without touching the other slices' keys", () => {
+    localStorage.setItem(workspaceSettingsKey("/w"), JSON.stringify({ masterAgentEnabled: false, future: 1, todoListName: "A" }));
+    setSettingsSlice("/w", todoSettings, { todoGroups: [" B ", "B"] });
+    expect(JSON.parse(localStorage.getItem(workspaceSettingsKey("/w"))!)).toEqual({ masterAgentEnabled: false, future: 1, todoListName: "A", todoGroups: ["B"] });
+    expect(readSettingsSlice("/w", todoSettings)).toMatchObject({ todoListName: "A", todoGroups: ["B"], reminderResearchEnabled: false });
   });
 });
 

@@ -1,0 +1,62 @@
+"use client";
+// The background-task chip of the ontology runs: a spinner with the running extraction's and
+// schema analysis's progress while either goes.
+import { useI18n } from "@/lib/i18n";
+import type { StatusItem } from "@/lib/workspace";
+
+/** One run in the background; `done`/`total` give its progress when known. */
+export interface BackgroundTask {
+  key: string;
+  label: string;
+  done?: number;
+  total?: number;
+}
+
+export interface Progress {
+  done?: number;
+  total?: number;
+}
+
+/** The runs going: the extraction, then the schema analysis, each with its progress. */
+export function collectBackgroundTasks(input: { ontology?: Progress | null; schema?: Progress | null }, t: (key: string) => string): BackgroundTask[] {
+  const out: BackgroundTask[] = [];
+  const withProgress = (key: string, label: string, p: Progress) => out.push({ key, label, done: p.done, total: p.total });
+  if (input.ontology) withProgress("ontology", t("statusbar.bg.ontology"), input.ontology);
+  if (input.schema) withProgress("schema", t("statusbar.bg.schema"), input.schema);
+  return out;
+}
+
+/** "<label>" or "<label> <done>/<total>" when a total above 0 is known. */
+export function taskChipLabel(task: BackgroundTask): string {
+  if (typeof task.total === "number" && task.total > 0) return `${task.label} ${task.done ?? 0}/${task.total}`;
+  return task.label;
+}
+
+/** The chip over the hook that answers the runs going; shown while there is one. */
+export function backgroundTasksItem(useData: () => readonly BackgroundTask[] | null | undefined): StatusItem<readonly BackgroundTask[]> {
+  return {
+    id: "backgroundTasks",
+    side: "start",
+    order: 10,
+    useData: () => {
+      const tasks = useData();
+      return tasks && tasks.length > 0 ? tasks : null;
+    },
+    keepsBar: () => true,
+    Chip: function BackgroundTasksChip({ data: tasks }) {
+      const { t } = useI18n();
+      return (
+        <span
+          className="orv-statusbar__bg"
+          role="status"
+          aria-live="polite"
+          aria-label={t("statusbar.bg.aria")}
+          title={[...tasks.map(taskChipLabel), `— ${t("statusbar.bg.hint")}`].join("\n")}
+        >
+          <span className="orv-statusbar__spinner" aria-hidden="true" />
+          {tasks.length === 1 ? taskChipLabel(tasks[0]) : t("statusbar.bg.multi", { count: tasks.length })}
+        </span>
+      );
+    },
+  };
+}

@@ -2,6 +2,8 @@
 // model, agent approval mode), the profiles chosen for chat, ontology analysis and minutes, and
 // the transcription settings. Keys are credentials: they live in the credential store, never in
 // the stored copies; `withoutCredentials` is what local storage and the settings file receive.
+import { isCliProvider, isUsableProfile as isUsableAiProfile } from "@/lib/ai";
+
 export type ProviderId = "openrouter" | "anthropic" | "openai" | "gemini" | "nvidia" | "mlx-vlm" | "claude-cli" | "codex-cli";
 
 export interface ProviderInfo {
@@ -94,9 +96,7 @@ export function providerInfo(id: string | null | undefined): ProviderInfo {
   return PROVIDERS.find((p) => p.id === id) ?? PROVIDERS[0];
 }
 
-export function isCliProvider(id: string | null | undefined): boolean {
-  return id != null && PROVIDERS.some((p) => p.id === id && p.cliBinary != null);
-}
+export { isCliProvider };
 
 export type ApprovalMode = "full-auto" | "ask" | "safe";
 export const APPROVAL_MODES: readonly ApprovalMode[] = ["full-auto", "ask", "safe"];
@@ -238,9 +238,9 @@ export function effectiveModel(p: Pick<AiProfile, "provider" | "model">): string
   return p.model.trim() || (p.provider ? providerInfo(p.provider).defaultModel : "");
 }
 
+/** Whether the profile can make a model call (the AI face's one rule). */
 export function isUsableProfile(p: AiProfile): boolean {
-  if (!p.provider) return false;
-  return p.provider === "mlx-vlm" || isCliProvider(p.provider) || p.apiKey.trim() !== "";
+  return isUsableAiProfile(p);
 }
 
 export function selectedProfile(s: AiSettings): AiProfile {

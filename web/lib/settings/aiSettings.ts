@@ -2,7 +2,7 @@
 // model, agent approval mode), the profiles chosen for chat, ontology analysis and minutes, and
 // the transcription settings. Keys are credentials: they live in the credential store, never in
 // the stored copies; `withoutCredentials` is what local storage and the settings file receive.
-import { isCliProvider, isUsableProfile as isUsableAiProfile } from "@/lib/ai";
+import { isCliProvider, isUsableProfile as isUsableAiProfile, LOCAL_PROVIDER } from "@/lib/ai";
 
 export type ProviderId = "openrouter" | "anthropic" | "openai" | "gemini" | "nvidia" | "mlx-vlm" | "claude-cli" | "codex-cli";
 
@@ -70,7 +70,7 @@ export const PROVIDERS: readonly ProviderInfo[] = [
     ],
     tools: true,
   },
-  { id: "mlx-vlm", label: "로컬 MLX", defaultModel: "", models: [], tools: true },
+  { id: LOCAL_PROVIDER, label: "로컬 MLX", defaultModel: "", models: [], tools: true },
   { id: "claude-cli", label: "Claude Code (CLI)", defaultModel: "", models: ["opus", "sonnet", "haiku"], tools: false, cliBinary: "claude" },
   {
     id: "codex-cli",

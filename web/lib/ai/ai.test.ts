@@ -79,6 +79,11 @@ describe("the model service", () => {
     await expect(callModel(call as Parameters<typeof callModel>[0])).rejects.toThrow(message);
   });
 
+  it("lets a provider that serves every profile (a test's stand-in model) answer one without a provider", async () => {
+    keep(registerProvider({ id: "stand-in", serves: () => true, chat: async (s) => ({ text: `for ${s.provider}` }) }));
+    expect(await chatComplete(settings(null), { messages: [] })).toEqual({ text: "for null" });
+  });
+
   it("hands its runs the one registered run log (the latest)", () => {
     expect(aiRunLog()).toBeUndefined();
     const seen: string[] = [];

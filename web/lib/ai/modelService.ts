@@ -23,10 +23,9 @@ export const CLI_NOT_TEXT = "CLI 에이전트(claude/codex)는 회의록 생성�
 const unserved = (id: string, what: string) => new Error(`no registered provider answers ${what} for ${id}`);
 
 function providerOf(id: string | null | undefined): AiProvider {
-  if (!id) throw new Error(NO_PROVIDER);
   const provider = providerFor(id);
-  if (!provider) throw unserved(id, "calls");
-  return provider;
+  if (provider) return provider;
+  throw id ? unserved(id, "calls") : new Error(NO_PROVIDER);
 }
 
 /** The one call: routes a chat turn, a single text or a CLI run to its provider. */
@@ -40,11 +39,11 @@ export async function callModel<C extends ModelCall>(call: C): Promise<Answer<C>
   if (isCliProvider(id)) throw new Error(call.kind === "chat" ? CLI_NOT_CHAT : CLI_NOT_TEXT);
   const provider = providerOf(id);
   if (call.kind === "chat") {
-    if (!provider.chat) throw unserved(id!, "chat turns");
+    if (!provider.chat) throw unserved(id ?? "no provider", "chat turns");
     return (await provider.chat(call.settings, call.request)) as Answer<C>;
   }
   if (provider.complete) return (await provider.complete(call.settings, call.system, call.user, call.signal)) as Answer<C>;
-  if (!provider.chat) throw unserved(id!, "texts");
+  if (!provider.chat) throw unserved(id ?? "no provider", "texts");
   // a provider with chat only answers a single turn as a chat of one message
   const answer = await provider.chat(call.settings, { system: call.system, messages: [{ role: "user", content: call.user }] });
   return answer.text as Answer<C>;

@@ -8,8 +8,8 @@ import { entries } from "./registry";
 
 export interface AiProvider {
   id: string;
-  /** Which profile provider ids it answers (default: its own id only). */
-  serves?: (providerId: string) => boolean;
+  /** Which profile provider ids it answers (default: its own id only; null is a profile without one, which real providers never answer). */
+  serves?: (providerId: string | null) => boolean;
   chat?: (settings: ModelCallSettings, request: ChatRequest) => Promise<ChatResult>;
   /** A single turn: a system text and a user text, answering the text. */
   complete?: (settings: ModelCallSettings, system: string, user: string, signal?: AbortSignal) => Promise<string>;
@@ -30,11 +30,11 @@ export const subscribeProviders = (listener: () => void): (() => void) => provid
 
 /** The provider answering a profile's provider id (the latest registered wins), or undefined. */
 export function providerFor(providerId: string | null | undefined): AiProvider | undefined {
-  if (!providerId) return undefined;
+  const id = providerId || null;
   const list = providers.list();
   for (let i = list.length - 1; i >= 0; i--) {
     const p = list[i];
-    if (p.serves ? p.serves(providerId) : p.id === providerId) return p;
+    if (p.serves ? p.serves(id) : id !== null && p.id === id) return p;
   }
   return undefined;
 }

@@ -3,7 +3,7 @@
 import "@xterm/xterm/css/xterm.css";
 import { Terminal } from "@xterm/xterm";
 
-import { loadXterm, XTERM_PATCHES, XtermPatches, type XtermPatchName } from "@/lib/terminal/xterm";
+import { loadXterm, XTERM_PATCHES, XtermPatches, type XtermPatchName } from "@/lib/terminal";
 
 type Internals = {
   _core: {

@@ -83,7 +83,8 @@ export function useMindmapAiHost(root: string, relPath: string, settingsRoot = r
       pool: () => readPool(queryClient, root),
       graph,
       ai: (request) => ai.suggestRefs(root, request),
-      runLog: aiRunLog(),
+      // read at each run: a run log registered after the map opened still records it
+      runLog: (logRoot, start) => aiRunLog()?.(logRoot, start) ?? (() => undefined),
     });
     return {
       autoSuggestRefs: auto,

@@ -53,4 +53,10 @@ void register_graph_db_commands(Dispatcher& dispatcher) {
   graph::register_reference_commands(dispatcher);
 }
 
+void register_graph_db_lifecycle(Lifecycle& lifecycle) {
+  lifecycle.on_exit([](StateRegistry& states) {
+    if (auto graph = states.try_get<GraphDbState>()) graph->close();
+  });
+}
+
 }  // namespace orvane

@@ -8,9 +8,12 @@
 #pragma once
 
 #include "lib/dispatcher.hpp"
+#include "lib/lifecycle.hpp"
 
 namespace orvane {
 
 void register_graph_db_commands(Dispatcher& dispatcher);
+// At exit the open database is closed (its log checkpointed), before the process ends.
+void register_graph_db_lifecycle(Lifecycle& lifecycle);
 
 }  // namespace orvane

@@ -17,10 +17,10 @@
 #include "credentials/commands.hpp"
 #include "git/commands.hpp"
 #include "graph_db/commands.hpp"
-#include "graph_db/state.hpp"
 #include "lib/context.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/events.hpp"
+#include "lib/lifecycle.hpp"
 #include "lib/managed_state.hpp"
 #include "lib/services/scheduled.hpp"
 #include "lib/services/shell_commands.hpp"
@@ -34,7 +34,6 @@
 #include "preview/preview.hpp"
 #include "preview/scheme_webkit.hpp"
 #include "terminal/commands.hpp"
-#include "terminal/close.hpp"
 #include "workspace/commands.hpp"
 
 namespace app_lib {
@@ -59,6 +58,7 @@ struct Shell {
   orvane::StateRegistry states;
   orvane::WindowEventRouter events;
   std::unique_ptr<orvane::Dispatcher> dispatcher;
+  orvane::Lifecycle lifecycle;
   orvane::shell::ChannelHost channel;
   GtkApplication* app = nullptr;
   WebKitWebContext* web = nullptr;
@@ -125,12 +125,8 @@ void setup(Shell& shell) {
 // Ready: the application has finished launching.
 void on_ready(Shell&) {}
 
-// Exit: the event loop is ending. The graph database is closed before the process ends.
-void on_exit(Shell& shell) {
-  if (auto graph = shell.states.try_get<orvane::GraphDbState>()) graph->close();
-  // Every terminal session's snapshot is written and its processes end before the process does.
-  orvane::close_all_sessions(shell.states);
-}
+// Exit: the event loop is ending. The features' teardowns run, in the order they registered.
+void on_exit(Shell& shell) { shell.lifecycle.exit(shell.states); }
 
 void on_activate(GtkApplication*, gpointer user_data) {
   auto* shell = static_cast<Shell*>(user_data);
@@ -195,11 +191,14 @@ void run(int argc, char** argv) {
     orvane::register_graph_db_commands(*shell.dispatcher);
     orvane::register_ontology_embedding_commands(*shell.dispatcher);
     orvane::register_terminal_commands(*shell.dispatcher);
+    // The features' teardowns at a window's end and at exit (the graph database closes first).
+    orvane::register_graph_db_lifecycle(shell.lifecycle);
+    orvane::register_terminal_lifecycle(shell.lifecycle);
     // No session runs yet: secret files of a killed earlier run go now.
     orvane::remove_terminal_leftovers();
-    // Destroying any window ends the terminal sessions it owns; closing `main` only hides it.
+    // Destroying any window runs the features' window hooks; closing `main` only hides it.
     orvane::shell::set_window_destroyed_hook(
-        [](const std::string& label) { orvane::close_window_sessions(shell.states, label); });
+        [](const std::string& label) { shell.lifecycle.window_destroyed(shell.states, label); });
     orvane::shell::install_exit_signals(shell.app);
   } catch (const std::exception& e) {
     fail_startup(std::string("error while configuring the application: ") + e.what());

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "lib/context.hpp"
+#include "terminal/commands.hpp"
 #include "terminal/processes.hpp"
 #include "terminal/session.hpp"
 
@@ -314,6 +315,11 @@ void close_window_sessions(StateRegistry& states, std::string_view label) {
 
 void close_all_sessions(StateRegistry& states) {
   if (auto state = states.try_get<TerminalState>()) terminal::close_all_sessions(*state, terminal::application_data_dir());
+}
+
+void register_terminal_lifecycle(Lifecycle& lifecycle) {
+  lifecycle.on_window_destroyed([](StateRegistry& states, std::string_view label) { close_window_sessions(states, label); });
+  lifecycle.on_exit([](StateRegistry& states) { close_all_sessions(states); });
 }
 
 }  // namespace orvane

@@ -2,6 +2,7 @@
 // The ontology runs in the status bar: a chip that opens the analysis controls (extract and
 // cancel; analyze, pause, stop and rebuild the schema) with their progress and the schema log,
 // shown only while a model is there to run them; and the background-task chip while a run goes.
+import { useModelServices } from "@/lib/ai";
 import { useQueryClient } from "@tanstack/react-query";
 import { useEffect } from "react";
 
@@ -10,7 +11,6 @@ import {
   ontologyRun,
   schemaRun,
   setOntologyChangedListener,
-  useOntologyModel,
   useOntologyRunState,
   useSchemaRunState,
   windowRunInput,
@@ -31,7 +31,7 @@ export function OntologyRunService(_props: BodyPanelProps) {
 }
 
 function useRunsChip(ctx: StatusBarContext): { root: string } | null {
-  const model = useOntologyModel();
+  const model = useModelServices();
   const ontology = useOntologyRunState();
   const schema = useSchemaRunState();
   const busy = ontology.phase === "running" || schema.phase === "running";
@@ -41,7 +41,7 @@ function useRunsChip(ctx: StatusBarContext): { root: string } | null {
 function RunsChip({ data, popover }: StatusChipProps<{ root: string }>) {
   const { t } = useI18n();
   const { root } = data;
-  const model = useOntologyModel();
+  const model = useModelServices();
   const ontology = useOntologyRunState();
   const schema = useSchemaRunState();
   const index = useLinkIndex(root).data;

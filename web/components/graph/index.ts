@@ -1,9 +1,9 @@
 // The knowledge graph's views and what it contributes to the workspace window: the database
-// opener, the reasoning refresh behind every ontology change, the ontology runs in the status
-// bar, and the graph view with its rail button and palette command.
+// opener, the reasoning refresh behind every ontology change, the assistant's object tools, the
+// ontology runs in the status bar, and the graph view with its rail button and palette command.
 import { createElement } from "react";
 
-import { graphViewOpen, installReasoningRefresh, listenForTestModel, openGraphView, toggleGraphView, useGraphViewOpen } from "@/lib/graph";
+import { graphViewOpen, installReasoningRefresh, listenForTestModel, openGraphView, registerObjectTools, toggleGraphView, useGraphViewOpen } from "@/lib/graph";
 import { registerAction, registerActivityEntry, registerBodyPanel, registerFrameService, registerStatusItem } from "@/lib/workspace";
 
 import { GraphDatabaseOpener } from "./GraphDatabaseOpener";
@@ -31,6 +31,7 @@ function GraphIcon() {
 export function contributeGraph(): void {
   installReasoningRefresh();
   listenForTestModel();
+  registerObjectTools();
   registerFrameService({ id: "graph.opener", component: GraphDatabaseOpener });
   registerFrameService({ id: "graph.ontology-sources", component: OntologySourceFollower });
   registerFrameService({ id: "graph.ontology-runs", component: OntologyRunService });

@@ -4,6 +4,7 @@
 import { useEffect, useState } from "react";
 
 import { providerKeyPage, useOpenExternal } from "./links";
+import { LOCAL_PROVIDER } from "@/lib/ai";
 import { useI18n } from "@/lib/i18n";
 import {
   APPROVAL_MODES,
@@ -114,7 +115,7 @@ function ProviderLink({ provider }: { provider: ProviderId }) {
   if (!url) return null;
   const label = providerInfo(provider).label;
   const text =
-    provider === "mlx-vlm"
+    provider === LOCAL_PROVIDER
       ? t("settings.ai.mlxDocs")
       : isCliProvider(provider)
         ? t("settings.ai.cliInstallDocs", { label })
@@ -209,7 +210,7 @@ export function AiTab({ root, isDesktop, goTo }: TabProps) {
 
   // the local provider follows the local model settings
   useEffect(() => {
-    if (provider !== "mlx-vlm") return;
+    if (provider !== LOCAL_PROVIDER) return;
     if (profile.model !== mlx.selectedModel || profile.localBaseUrl !== endpoint) {
       updateAi((s) => updateSelected(s, { model: mlx.selectedModel, localBaseUrl: endpoint }));
     }
@@ -218,7 +219,7 @@ export function AiTab({ root, isDesktop, goTo }: TabProps) {
   const choose = (id: ProviderId) =>
     updateAi((s) => {
       const current = selectedProfile(s);
-      if (id === "mlx-vlm") {
+      if (id === LOCAL_PROVIDER) {
         const unnamed = !current.name.trim() || current.name === defaultProfileName(null) || current.name === defaultProfileName(current.provider);
         return updateSelected(s, { provider: id, model: mlx.selectedModel, localBaseUrl: endpoint, ...(unnamed ? { name: "mlx" } : {}) });
       }
@@ -273,11 +274,11 @@ export function AiTab({ root, isDesktop, goTo }: TabProps) {
               className={p.id === provider ? "orv-settings__provider orv-settings__provider--active" : "orv-settings__provider"}
               onClick={() => choose(p.id)}
             >
-              {p.id === "mlx-vlm" ? t("settings.ai.provider.mlx") : p.label}
+              {p.id === LOCAL_PROVIDER ? t("settings.ai.provider.mlx") : p.label}
             </button>
           ))}
         </div>
-        {provider === "mlx-vlm" ? (
+        {provider === LOCAL_PROVIDER ? (
           <p className="orv-settings__hint">
             {t("settings.ai.mlxNoKey")} {t("settings.ai.mlxTabHintBefore")}{" "}
             <button type="button" className="orv-settings__linkbtn" onClick={() => goTo("local")}>

@@ -107,3 +107,20 @@ test("the echo of a key is on the pane's rows before the next frame", async ({ p
   });
   expect(rowsThen).toContain("$ z");
 });
+
+test("every flood patch finds its target in the real xterm, and its add-on puts each back on dispose", async ({ page }) => {
+  const harness = await bundle("e2e/harness/xterm-patches.ts", "XtermPatchesHarness", { styles: true, minify: true });
+  await page.goto("/404.html");
+  await page.addScriptTag({ content: harness });
+  const report = await page.evaluate(() =>
+    (window as unknown as { XtermPatchesHarness: typeof import("../harness/xterm-patches") }).XtermPatchesHarness.check(),
+  );
+  // an xterm whose shape moved under one patch fails here by that patch's name
+  expect(report.applied).toEqual(report.names);
+  expect(report.paneApplied).toEqual(report.names);
+  const all = Object.fromEntries(report.names.map((n) => [n, true]));
+  expect(report.changed).toEqual(all);
+  expect(report.restored).toEqual(all);
+  expect(report.lastRows).toEqual([`line 2997 ${"x".repeat(2997 % 90)}`, `line 2998 ${"x".repeat(2998 % 90)}`, `line 2999 ${"x".repeat(2999 % 90)}`]);
+  expect(report.paneLastRow).toBe("patched pane");
+});

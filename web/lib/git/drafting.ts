@@ -1,10 +1,10 @@
 // The two AI drafts of the git views, a commit message and a pull request's title and body. The
-// writing itself belongs to the AI services, which hand their writers in here; until they have,
-// drafting reads as not configured. Neither draft changes the repository or any cache.
+// writing itself belongs to the AI services, which provide it as the AI face's task
+// `gitWritersTask` (`registerGitWriters`); until they have, drafting reads as not configured.
+// Neither draft changes the repository or any cache.
 import { useMutation } from "@tanstack/react-query";
-import { useSyncExternalStore } from "react";
 
-import { isCliProvider } from "@/lib/settings";
+import { aiTaskOf, defineAiTask, isUsableProfile, provideAiTask, useAiTask } from "@/lib/ai";
 
 import { gitClientFor, type GitClient } from "./client";
 import type { GitCommitContext, GitPrContext } from "./types";
@@ -20,36 +20,25 @@ export interface GitWriters {
   writePullRequest(settings: GitAiSettings, context: GitPrContext & { root: string }): Promise<{ title: string; body: string }>;
 }
 
-let writers: GitWriters | null = null;
-const listeners = new Set<() => void>();
+/** The git views' AI writers as a task of the AI face. */
+export const gitWritersTask = defineAiTask<GitWriters>("git.writers");
 
-/** Hands the AI writers to the git views (null takes them back); answers the function that takes them back. */
-export function registerGitWriters(next: GitWriters | null): () => void {
-  writers = next;
-  for (const l of listeners) l();
-  return () => {
-    if (writers !== next) return;
-    writers = null;
-    for (const l of listeners) l();
-  };
+/** Hands the AI writers to the git views; answers the function that takes them back. */
+export function registerGitWriters(next: GitWriters): () => void {
+  return provideAiTask(gitWritersTask, next);
 }
 
 export function gitWriters(): GitWriters | null {
-  return writers;
+  return aiTaskOf(gitWritersTask);
 }
 
 export function useGitWriters(): GitWriters | null {
-  return useSyncExternalStore(
-    (l) => (listeners.add(l), () => void listeners.delete(l)),
-    () => writers,
-    () => writers,
-  );
+  return useAiTask(gitWritersTask);
 }
 
-/** Whether the settings name a usable provider: the local model, a CLI agent, or any other with a key. */
+/** Whether the settings name a usable provider (the AI face's one rule). */
 export function isAiConfigured(settings: GitAiSettings | null | undefined): boolean {
-  if (!settings?.provider) return false;
-  return settings.provider === "mlx-vlm" || isCliProvider(settings.provider) || settings.apiKey.trim() !== "";
+  return isUsableProfile(settings);
 }
 
 export const NOTHING_TO_COMMIT = "커밋 메시지로 작성할 변경사항이 없습니다.";

@@ -73,7 +73,7 @@ export interface AnalyzedDoc {
   at: string;
 }
 
-const LOCAL_PROVIDER = "local-feature-hash";
+const LOCAL_EMBEDDING_PROVIDER = "local-feature-hash";
 
 export function cleanStatus(answer: unknown): GraphStatus {
   const nodeCount = field(answer, "nodeCount");
@@ -194,9 +194,9 @@ export const graphClient = {
       { root: r(root) },
       (a) => {
         const provider = field(a, "provider");
-        return { indexed: num(field(a, "indexed")), provider: typeof provider === "string" ? provider : LOCAL_PROVIDER };
+        return { indexed: num(field(a, "indexed")), provider: typeof provider === "string" ? provider : LOCAL_EMBEDDING_PROVIDER };
       },
-      () => ({ indexed: 0, provider: LOCAL_PROVIDER }),
+      () => ({ indexed: 0, provider: LOCAL_EMBEDDING_PROVIDER }),
     ),
   semanticSearch: (root: string, query: string, limit: number, minScore: number) =>
     read(
@@ -210,7 +210,7 @@ export const graphClient = {
             name: text(h.name),
             type: text(h.type),
             score: h.score as number,
-            provider: h.provider === "apple-natural-language" ? "apple-natural-language" : LOCAL_PROVIDER,
+            provider: h.provider === "apple-natural-language" ? "apple-natural-language" : LOCAL_EMBEDDING_PROVIDER,
           })),
       () => [],
     ),

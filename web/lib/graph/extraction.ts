@@ -6,7 +6,7 @@
 import { isCliProvider, type AiCallSettings } from "@/lib/settings";
 
 import { isRecord } from "./clean";
-import type { CliAgentEvent, ModelServices } from "./modelCalls";
+import type { CliAgentEvent, ModelServices } from "@/lib/ai";
 import { normalizeObjectTypeList, type ObjectType } from "./objectTypes";
 
 export const MAX_PROMPT_TEXT = 24_000;

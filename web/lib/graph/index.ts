@@ -62,6 +62,7 @@ export {
   type ObjectToolName,
   type ObjectToolsDeps,
 } from "./objectTools";
+export { objectTools, registerObjectTools } from "./objectToolSpecs";
 export {
   CARDINALITIES,
   LINK_FLAGS,
@@ -108,21 +109,18 @@ export { followSourceChange } from "./sourceFollower";
 export { reasonOntology, type ReasoningResult, type ReasonerOptions } from "./reasoner";
 export { installReasoningRefresh, refreshOntologyReasoning, refreshOntologyReasoningQuietly } from "./refresh";
 export { entityId, extractOntology, extractSchema, refineObjectType, slugOf, type ExtractionRequest, type ExtractionResult } from "./extraction";
-export type { ChatMessage, ChatRequest, ChatResult, CliAgentEvent, CliRunOptions, CliRunResult, ModelServices, RunLog } from "./modelCalls";
 export { collectRunInput, fileToken, textToken, type RunInput } from "./workList";
 export { createOntologyRun, type OntologyRun, type OntologyRunState } from "./ontologyRun";
 export { createSchemaRun, type SchemaRun, type SchemaRunState } from "./schemaRun";
 export {
   listenForTestModel,
   ontologyRun,
-  registerOntologyModel,
+  providerAnswering,
   schemaRun,
   setOntologyChangedListener,
-  useOntologyModel,
   useOntologyRunState,
   useSchemaRunState,
   windowRunInput,
-  type OntologyModelEntry,
 } from "./windowRuns";
 export { useGraphDatabaseOpener } from "./opener";
 export {

@@ -5,7 +5,7 @@ import { extractText } from "@/lib/extract";
 import { isSecretMeta, parseEnvelope, type NoteMeta } from "@/lib/workspace";
 
 import type { GraphClient } from "./client";
-import type { ModelServices } from "./modelCalls";
+import type { ModelServices } from "@/lib/ai";
 
 export type RunGraphClient = Pick<
   GraphClient,

@@ -1,10 +1,9 @@
 // An in-memory stand-in for the graph commands the extraction runs use: entities and relations
 // with their sources, analyzed-document markers of each kind, the schema and the stored
 // inferences, kept as the back end keeps them; and the graph and notes that object actions use.
-import type { AiCallSettings } from "@/lib/settings";
 import type { NoteDocument } from "@/lib/workspace";
 
-import type { ChatRequest, CliRunOptions, ModelServices } from "./modelCalls";
+import type { ChatRequest, CliRunOptions, ModelCallSettings, ModelServices } from "@/lib/ai";
 import type { ObjectType } from "./objectTypes";
 import type { NotesService } from "./actionEffects";
 import type { GraphClient } from "./client";
@@ -110,7 +109,7 @@ export function fakeModel(answer: (prompt: string, request?: ChatRequest) => str
     return { errored: false };
   };
   const services: ModelServices = {
-    chatComplete: async (_settings: AiCallSettings, request) => {
+    chatComplete: async (_settings: ModelCallSettings, request) => {
       const prompt = request.messages.map((m) => m.content).join("\n\n");
       chats.push(prompt);
       return { text: answer(prompt, request) };

@@ -1,14 +1,14 @@
-// The window's two extraction runs and the model services they use. The AI services register
-// their model call, CLI runner and run log with `registerOntologyModel`; while none is
-// registered the window offers no analysis. A page driven by WebDriver may register a fake model
-// through the "orvane:test-ontology-model" event (its detail answers each prompt's text).
+// The window's two extraction runs. They run on the AI face's model services; while no provider
+// is registered there the window offers no analysis. A page driven by WebDriver may register a
+// fake provider through the "orvane:test-ontology-model" event (its detail answers each prompt's text).
 import { useSyncExternalStore } from "react";
 
+import { modelServices, registerProvider, type AiProvider } from "@/lib/ai";
+
 import { ontologyExclusions, readAiSettings, readSettingsSlice, ontologySettings } from "@/lib/settings";
-import { createRegistry, getWorkspaceApi, type FileEntry, type LinkIndex } from "@/lib/workspace";
+import { getWorkspaceApi, type FileEntry, type LinkIndex } from "@/lib/workspace";
 
 import { graphClient } from "./client";
-import type { ModelServices } from "./modelCalls";
 import { createOntologyRun, type OntologyRun, type OntologyRunState } from "./ontologyRun";
 import { refreshOntologyReasoningQuietly } from "./refresh";
 import { bindExtractedInstances } from "./binding";
@@ -16,24 +16,6 @@ import { type RunDeps } from "./runSupport";
 import { createSchemaRun, type SchemaRun, type SchemaRunState } from "./schemaRun";
 import { clearOntologySnapshot } from "./snapshot";
 import { collectRunInput, type RunInput } from "./workList";
-
-export interface OntologyModelEntry {
-  id: string;
-  services: ModelServices;
-}
-
-export const ontologyModels = createRegistry<OntologyModelEntry>();
-
-export function registerOntologyModel(entry: OntologyModelEntry): () => void {
-  return ontologyModels.register(entry);
-}
-
-const firstModel = () => ontologyModels.list()[0]?.services ?? null;
-
-/** The registered model services, re-rendering the caller when they come or go. */
-export function useOntologyModel(): ModelServices | null {
-  return useSyncExternalStore(ontologyModels.subscribe, firstModel, firstModel);
-}
 
 /** What is told when a run changed the ontology (the window marks its graph queries stale). */
 let onChanged: (root: string) => void = () => undefined;
@@ -55,7 +37,7 @@ const windowDeps: RunDeps = {
     const data = await getWorkspaceApi(root).readFileData(relPath);
     return { base64: data.base64, name: data.name };
   },
-  services: firstModel,
+  services: modelServices,
   bind: (root) => bindExtractedInstances(graphClient, root),
   refresh: (root) => refreshOntologyReasoningQuietly(root),
   changed: (root) => {
@@ -101,15 +83,18 @@ export function windowRunInput(root: string, index: LinkIndex | null | undefined
 
 const TEST_EVENT = "orvane:test-ontology-model";
 
-/** Model services answering every prompt through `answer` (chat and CLI alike). */
-export function servicesAnswering(answer: (prompt: string) => string | Promise<string>): ModelServices {
+/** A provider of every profile answering every prompt through `answer` (chat, text and CLI alike). */
+export function providerAnswering(answer: (prompt: string) => string | Promise<string>): AiProvider {
   return {
-    chatComplete: async (_settings, request) => ({ text: await answer(request.messages.map((m) => m.content).join("\n\n")) }),
-    runCliAgent: async (options) => {
+    id: "test",
+    serves: () => true,
+    chat: async (_settings, request) => ({ text: await answer(request.messages.map((m) => m.content).join("\n\n")) }),
+    complete: async (_settings, system, user) => answer(`${system}\n\n${user}`),
+    runCli: async (options) => {
       options.onEvent({ type: "assistant", text: await answer(options.prompt) });
       return { errored: false };
     },
-    isDesktop: () => true,
+    canRunCli: () => true,
   };
 }
 
@@ -119,7 +104,7 @@ export function listenForTestModel(): () => void {
   const listener = (event: Event) => {
     if (typeof navigator === "undefined" || navigator.webdriver !== true) return;
     const answer = (event as CustomEvent).detail;
-    if (typeof answer === "function") registerOntologyModel({ id: "test", services: servicesAnswering(answer as (p: string) => string) });
+    if (typeof answer === "function") registerProvider(providerAnswering(answer as (p: string) => string));
   };
   window.addEventListener(TEST_EVENT, listener);
   return () => window.removeEventListener(TEST_EVENT, listener);

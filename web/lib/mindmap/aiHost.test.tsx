@@ -5,6 +5,7 @@ import { act, createElement } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
+import { registerRunLog } from "@/lib/ai";
 import { mindmapSettings, setSettingsSlice } from "@/lib/settings";
 import { fake } from "@/lib/workspace/data/testing";
 
@@ -95,12 +96,14 @@ describe("the mind map's AI aids", () => {
           enrichment: { dueDate: "2026-03-01" },
         };
       },
-      runLog: (_root, start) => {
+    };
+    undo.push(
+      registerRunLog((_root, start) => {
         const run: { kind: string; title: string; status?: string } = { kind: start.kind, title: start.title };
         runs.push(run);
         return (finish) => void (run.status = finish.status);
-      },
-    };
+      }),
+    );
     await act(async () => void undo.push(registerMindmapAi(entry)));
     await mount(graph);
 

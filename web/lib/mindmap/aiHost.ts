@@ -1,20 +1,20 @@
 // The host's side of the mind-map editor's AI aids. The model calls belong to the AI services,
-// which register them here (`registerMindmapAi`); while none is registered the editor shows no AI
-// item. With one, the host builds "find related items" over the workspace's recent notes and
+// which provide them as the AI face's task `mindmapAiTask` (`registerMindmapAi`); while none is
+// provided the editor shows no AI item. With one, the host builds "find related items" over the workspace's recent notes and
 // files and the knowledge graph's context for the topic's words, and passes the reviews on.
 import { type QueryClient, useQueryClient } from "@tanstack/react-query";
-import { useMemo, useSyncExternalStore } from "react";
+import { useMemo } from "react";
 
-import { graphContext, type RunLog as AiRunLog } from "@/lib/graph";
+import { aiRunLog, defineAiTask, provideAiTask, useAiTask } from "@/lib/ai";
+import { graphContext } from "@/lib/graph";
 import { mindmapSettings, useSettingsSlice } from "@/lib/settings";
-import { createRegistry, workspaceQueries, type FileEntry, type LinkIndex, type NoteEntry } from "@/lib/workspace";
+import { workspaceQueries, type FileEntry, type LinkIndex, type NoteEntry } from "@/lib/workspace";
 
 import {
   createRefSuggester,
   type AiSuggestAnswer,
   type CandidatePool,
   type GraphContext,
-  type RunLog,
   type SuggestRequest,
   type SuggestResult,
   type TopicContext,
@@ -28,18 +28,15 @@ export interface MindmapAiEntry {
   reviewNode?: (root: string, relPath: string, ctx: TopicContext) => void;
   /** Starts a plan for a whole map. */
   reviewMap?: (root: string, relPath: string, plan: { title: string; outline: string }) => void;
-  /** The AI run log the searches are recorded in. */
-  runLog?: AiRunLog;
 }
 
-const mindmapAis = createRegistry<MindmapAiEntry>();
+/** The mind map's AI aids as a task of the AI face. */
+export const mindmapAiTask = defineAiTask<MindmapAiEntry>("mindmap.aids");
 
-/** Adds the AI services the editor's aids run on; answers the function that takes them out again. */
+/** Provides the AI services the editor's aids run on; answers the function that takes them out again. */
 export function registerMindmapAi(entry: MindmapAiEntry): () => void {
-  return mindmapAis.register(entry);
+  return provideAiTask(mindmapAiTask, entry);
 }
-
-const firstAi = () => mindmapAis.list()[0] ?? null;
 
 /** The workspace's notes (with their indexed titles and texts) and other files, as the related-items search offers them. */
 export function documentPool(root: string, notes: readonly NoteEntry[], index: LinkIndex | undefined, files: readonly FileEntry[]): CandidatePool {
@@ -63,12 +60,6 @@ async function readPool(queryClient: QueryClient, root: string): Promise<Candida
   return documentPool(root, notes, index, files);
 }
 
-/** The suggest module's run log over the AI services' one, for a workspace. */
-function runLogOf(log: AiRunLog | undefined, root: string): RunLog | undefined {
-  if (!log) return undefined;
-  return { start: (run) => ({ finish: log(root, { ...run, detail: "" }) }) };
-}
-
 export interface MindmapAiHostProps {
   autoSuggestRefs?: boolean;
   onSuggestRefs?: (ctx: TopicContext) => Promise<SuggestResult | null>;
@@ -82,7 +73,7 @@ export interface MindmapAiHostProps {
  */
 export function useMindmapAiHost(root: string, relPath: string, settingsRoot = root, graph: GraphContext = graphContext): MindmapAiHostProps {
   const queryClient = useQueryClient();
-  const ai = useSyncExternalStore(mindmapAis.subscribe, firstAi, firstAi);
+  const ai = useAiTask(mindmapAiTask);
   const [settings] = useSettingsSlice(settingsRoot, mindmapSettings);
   const auto = settings.mindmapAutoLinkEnabled;
   return useMemo(() => {
@@ -92,7 +83,8 @@ export function useMindmapAiHost(root: string, relPath: string, settingsRoot = r
       pool: () => readPool(queryClient, root),
       graph,
       ai: (request) => ai.suggestRefs(root, request),
-      runLog: runLogOf(ai.runLog, root),
+      // read at each run: a run log registered after the map opened still records it
+      runLog: (logRoot, start) => aiRunLog()?.(logRoot, start) ?? (() => undefined),
     });
     return {
       autoSuggestRefs: auto,

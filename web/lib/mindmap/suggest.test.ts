@@ -1,6 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
 
+import type { RunLog } from "@/lib/ai";
 import { createGraphContext, type ContextClient } from "@/lib/graph";
 
 import {
@@ -11,7 +12,6 @@ import {
   noGraphContext,
   poolCandidates,
   rankCandidates,
-  type RunLog,
   type SuggestRequest,
 } from ".";
 
@@ -103,12 +103,10 @@ describe("candidate ranking", () => {
 describe("the suggester", () => {
   const log = () => {
     const runs: Array<{ title: string; kind: string; status?: string }> = [];
-    const runLog: RunLog = {
-      start: (r) => {
-        const run: { title: string; kind: string; status?: string } = { title: r.title, kind: r.kind };
-        runs.push(run);
-        return { finish: (f) => void (run.status = f.status) };
-      },
+    const runLog: RunLog = (_root, r) => {
+      const run: { title: string; kind: string; status?: string } = { title: r.title, kind: r.kind };
+      runs.push(run);
+      return (f) => void (run.status = f.status);
     };
     return { runs, runLog };
   };

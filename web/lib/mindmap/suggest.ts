@@ -2,6 +2,7 @@
 // files, open reminders, upcoming events, contacts, and what the knowledge graph knows for the
 // topic's words), ranked and cut to what one AI request carries, then the AI's answer turned into
 // refs the editor can link. A newer run makes an older one's answer void.
+import type { RunLog } from "@/lib/ai";
 import { ontologyTerms } from "@/lib/graph";
 
 import type { TopicRef } from "./model";
@@ -98,15 +99,6 @@ export interface RefSuggestion {
 export interface SuggestResult {
   suggestions: RefSuggestion[];
   enrichment?: { note?: string; dueDate?: string };
-}
-
-export interface RunHandle {
-  finish(result: { status: "ok" | "skip" | "error"; detail: string; counts?: Record<string, number>; error?: string }): void;
-}
-
-/** The AI run log: each run is started, then finished once. */
-export interface RunLog {
-  start(run: { kind: "mindmap-refs"; trigger: "user"; engine: "llm"; title: string }): RunHandle;
 }
 
 export const NOTE_CANDIDATES = 60;
@@ -263,7 +255,7 @@ export function createRefSuggester(deps: SuggesterDeps): (ctx: TopicContext) => 
   return async (ctx) => {
     const seq = ++latest;
     if (!deps.ai || ctx.title.trim().length < 2) return { suggestions: [] };
-    const run = deps.runLog?.start({ kind: "mindmap-refs", trigger: "user", engine: "llm", title: ctx.title });
+    const finish = deps.runLog?.(deps.self.root, { kind: "mindmap-refs", trigger: "user", engine: "llm", title: ctx.title, detail: "" });
     try {
       const terms = contextTerms(ctx);
       const pool = poolCandidates(await deps.pool(), deps.self);
@@ -273,18 +265,18 @@ export function createRefSuggester(deps: SuggesterDeps): (ctx: TopicContext) => 
           : { available: false, entities: [] };
       const candidates = rankCandidates(pool.documents, pool.others, terms, graph, deps.self);
       if (seq !== latest) {
-        run?.finish({ status: "skip", detail: "superseded" });
+        finish?.({ status: "skip", detail: "superseded" });
         return null;
       }
       const result = readAnswer(await deps.ai({ context: ctx, terms, candidates }), candidates);
-      run?.finish({
+      finish?.({
         status: "ok",
         detail: `${result.suggestions.length} suggestions`,
         counts: { candidates: candidates.length, suggestions: result.suggestions.length },
       });
       return seq === latest ? result : null;
     } catch (error) {
-      run?.finish({ status: "error", detail: "failed", error: String(error instanceof Error ? error.message : error).slice(0, 200) });
+      finish?.({ status: "error", detail: "failed", error: String(error instanceof Error ? error.message : error).slice(0, 200) });
       return seq === latest ? { suggestions: [] } : null;
     }
   };

@@ -4,9 +4,11 @@
 // and the panel offers no AI actions.
 import { useEffect, useReducer, useSyncExternalStore } from "react";
 
+import { isCliProvider, isUsableProfile, type CliProvider } from "@/lib/ai";
+
 import type { CliAgents } from "./cli";
 
-export type CliProvider = "claude-cli" | "codex-cli";
+export { CLI_PROVIDERS, isCliProvider, type CliProvider } from "@/lib/ai";
 
 export interface SelectedAiProfile {
   /** The provider id; "" when none is chosen. */
@@ -30,17 +32,9 @@ export interface OnboardingAi {
   openSettings?(): void;
 }
 
-export const CLI_PROVIDERS: readonly CliProvider[] = ["claude-cli", "codex-cli"];
-const LOCAL_PROVIDER = "mlx-vlm";
-
-export function isCliProvider(provider: string): provider is CliProvider {
-  return (CLI_PROVIDERS as readonly string[]).includes(provider);
-}
-
-/** A provider is chosen, and it is the local model, a CLI, or has a key. */
+/** A provider is chosen, and it is the local model, a CLI, or has a key (the AI face's one rule). */
 export function isAiConfigured(profile: Pick<SelectedAiProfile, "provider" | "apiKey"> | null): boolean {
-  if (!profile?.provider) return false;
-  return profile.provider === LOCAL_PROVIDER || isCliProvider(profile.provider) || profile.apiKey.trim() !== "";
+  return isUsableProfile(profile);
 }
 
 let provided: OnboardingAi | null = null;

@@ -2,6 +2,7 @@
 // model, agent approval mode), the profiles chosen for chat, ontology analysis and minutes, and
 // the transcription settings. Keys are credentials: they live in the credential store, never in
 // the stored copies; `withoutCredentials` is what local storage and the settings file receive.
+import { isCliProvider, isUsableProfile as isUsableAiProfile, LOCAL_PROVIDER } from "@/lib/ai";
 import type { TFunction } from "@/lib/i18n";
 
 export type ProviderId = "openrouter" | "anthropic" | "openai" | "gemini" | "nvidia" | "mlx-vlm" | "claude-cli" | "codex-cli";
@@ -70,7 +71,7 @@ export const PROVIDERS: readonly ProviderInfo[] = [
     ],
     tools: true,
   },
-  { id: "mlx-vlm", label: "로컬 MLX", defaultModel: "", models: [], tools: true },
+  { id: LOCAL_PROVIDER, label: "로컬 MLX", defaultModel: "", models: [], tools: true },
   { id: "claude-cli", label: "Claude Code (CLI)", defaultModel: "", models: ["opus", "sonnet", "haiku"], tools: false, cliBinary: "claude" },
   {
     id: "codex-cli",
@@ -96,9 +97,7 @@ export function providerInfo(id: string | null | undefined): ProviderInfo {
   return PROVIDERS.find((p) => p.id === id) ?? PROVIDERS[0];
 }
 
-export function isCliProvider(id: string | null | undefined): boolean {
-  return id != null && PROVIDERS.some((p) => p.id === id && p.cliBinary != null);
-}
+export { isCliProvider };
 
 export type ApprovalMode = "full-auto" | "ask" | "safe";
 export const APPROVAL_MODES: readonly ApprovalMode[] = ["full-auto", "ask", "safe"];
@@ -245,9 +244,9 @@ export function effectiveModel(p: Pick<AiProfile, "provider" | "model">): string
   return p.model.trim() || (p.provider ? providerInfo(p.provider).defaultModel : "");
 }
 
+/** Whether the profile can make a model call (the AI face's one rule). */
 export function isUsableProfile(p: AiProfile): boolean {
-  if (!p.provider) return false;
-  return p.provider === "mlx-vlm" || isCliProvider(p.provider) || p.apiKey.trim() !== "";
+  return isUsableAiProfile(p);
 }
 
 export function selectedProfile(s: AiSettings): AiProfile {

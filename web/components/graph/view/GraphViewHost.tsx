@@ -1,13 +1,13 @@
 "use client";
 // The graph view in the window while it is open: the window's runs, the AI profiles of the
 // workspace and the developer-mode setting handed to it.
+import { useModelServices } from "@/lib/ai";
 import {
   closeGraphView,
   ontologyRun,
   refineObjectType,
   schemaRun,
   useGraphViewOpen,
-  useOntologyModel,
   useOntologyRunState,
   useSchemaRunState,
   windowRunInput,
@@ -23,7 +23,7 @@ const forRoot = <S extends { runRoot: string | null }>(state: S, idle: S, root: 
   state.runRoot != null && normalizeRoot(state.runRoot) === normalizeRoot(root) ? state : idle;
 
 function OpenGraphView({ root }: { root: string }) {
-  const model = useOntologyModel();
+  const model = useModelServices();
   const ontology = useOntologyRunState();
   const schema = useSchemaRunState();
   const index = useLinkIndex(root).data;

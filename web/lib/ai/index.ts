@@ -1,0 +1,31 @@
+// The AI face: the providers, the one model service, the run log, the profile rules, the
+// assistant's tools and the tasks features ask of the AI services.
+export { CLI_PROVIDERS, isCliProvider, isUsableProfile, LOCAL_PROVIDER, type CliProvider } from "./profiles";
+export { listProviders, providerFor, registerProvider, subscribeProviders, useProviders, type AiProvider } from "./providers";
+export {
+  callModel,
+  chatComplete,
+  CLI_NOT_CHAT,
+  CLI_NOT_TEXT,
+  completeText,
+  modelServices,
+  NO_PROVIDER,
+  runCliAgent,
+  useModelServices,
+  type ModelCall,
+  type ModelServices,
+} from "./modelService";
+export { aiRunLog, registerRunLog, type RunLog, type RunLogFinish, type RunLogStart } from "./runLog";
+export { registerTool, runTool, subscribeTools, toolSpecs, type AiTool, type ToolAnswer } from "./tools";
+export { aiTaskOf, defineAiTask, provideAiTask, useAiTask, type AiTask } from "./tasks";
+export type {
+  ChatMessage,
+  ChatRequest,
+  ChatResult,
+  CliAgentEvent,
+  CliRunOptions,
+  CliRunResult,
+  ModelCallSettings,
+  ToolCall,
+  ToolSpec,
+} from "./types";

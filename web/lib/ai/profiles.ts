@@ -1,0 +1,19 @@
+// The provider ids every feature reads the same way, and the one rule for whether a profile can
+// make a model call.
+
+/** The local model server's provider id (an OpenAI-style server on this machine, called without a key). */
+export const LOCAL_PROVIDER = "mlx-vlm";
+
+export type CliProvider = "claude-cli" | "codex-cli";
+/** The CLI agents, run as programs on the desktop rather than called over HTTP. */
+export const CLI_PROVIDERS: readonly CliProvider[] = ["claude-cli", "codex-cli"];
+
+export function isCliProvider(provider: string | null | undefined): provider is CliProvider {
+  return provider != null && (CLI_PROVIDERS as readonly string[]).includes(provider);
+}
+
+/** A profile is usable when it names a provider and that is the local model, a CLI agent, or it has a key. */
+export function isUsableProfile(profile: { provider?: string | null; apiKey?: string } | null | undefined): boolean {
+  if (!profile?.provider) return false;
+  return profile.provider === LOCAL_PROVIDER || isCliProvider(profile.provider) || (profile.apiKey ?? "").trim() !== "";
+}

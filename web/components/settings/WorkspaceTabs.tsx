@@ -85,19 +85,19 @@ export function AutomationTab({ root }: TabProps) {
         <p className="orv-settings__hint">{t("settings.master.memoryHint")}</p>
         {sw("agentTaskPipelineEnabled", t("settings.agentTasks.toggle"))}
         {sw("agentTaskAutoRun", t("settings.agentTasks.autoRun"), !eff.agentTaskPipelineEnabled)}
-        <p className="orv-settings__hint">{t("settings.agentTasks.hint")}</p>
+        <HtmlHint html={t("settings.agentTasks.hint")} />
       </Section>
-      <Section title={t("settings.advisor.title")} hint={t("settings.advisor.hint")}>
+      <Section title={t("settings.advisor.title")} hint={<HtmlHint inline html={t("settings.advisor.hint")} />}>
         {sw("changeAdvisorEnabled", t("settings.advisor.toggle"))}
         {sw("changeAdvisorWebSearch", t("settings.advisor.webSearch"), !eff.changeAdvisorEnabled)}
         {sw("changeAdvisorInlineComments", t("settings.advisor.inlineComments"), !eff.changeAdvisorEnabled)}
         {sw("commentAutoAnswer", t("settings.commentAnswer.toggle"))}
-        <p className="orv-settings__hint">{t("settings.commentAnswer.hint")}</p>
+        <HtmlHint html={t("settings.commentAnswer.hint")} />
       </Section>
-      <Section title={t("settings.capability.title")} hint={t("settings.capability.hint")}>
+      <Section title={t("settings.capability.title")} hint={<HtmlHint inline html={t("settings.capability.hint")} />}>
         {sw("capabilityAutoRun", t("settings.capability.toggle"))}
       </Section>
-      <Section title={t("settings.trend.title")} hint={t("settings.trend.hint")}>
+      <Section title={t("settings.trend.title")} hint={<HtmlHint inline html={t("settings.trend.hint")} />}>
         {sw("workTrendEnabled", t("settings.trend.toggle"))}
         <label className="orv-settings__field">
           <span className="orv-settings__label">{t("settings.trend.hour")}</span>
@@ -110,7 +110,7 @@ export function AutomationTab({ root }: TabProps) {
           </select>
         </label>
       </Section>
-      <Section title={t("settings.review.title")} hint={t("settings.review.hint")}>
+      <Section title={t("settings.review.title")} hint={<HtmlHint inline html={t("settings.review.hint")} />}>
         {sw("reviewMindmapOnChange", t("settings.review.mindmapOnChange"))}
         {sw("reviewPeriodic", t("settings.review.periodic"))}
         {sw("reviewWebSearch", t("settings.review.webSearch"))}
@@ -139,7 +139,7 @@ export function AutomationTab({ root }: TabProps) {
       </Section>
       <Section title={t("settings.codeAutomation.title")}>
         {sw("autoCreatePrOnTaskDone", t("settings.autopr.toggle"))}
-        <p className="orv-settings__hint">{t("settings.autopr.hint")}</p>
+        <HtmlHint html={t("settings.autopr.hint")} />
         <label className="orv-settings__field">
           <span className="orv-settings__label">{t("settings.codeFolder.label")}</span>
           <input
@@ -149,7 +149,9 @@ export function AutomationTab({ root }: TabProps) {
             onBlur={() => setWs({ codeTaskFolder: codeFolder })}
             onKeyDown={(e) => e.key === "Enter" && setWs({ codeTaskFolder: codeFolder })}
           />
-          <span className="orv-settings__hint">{t("settings.codeFolder.hint")}</span>
+          <span className="orv-settings__hint">
+            <HtmlHint inline html={t("settings.codeFolder.hint")} />
+          </span>
         </label>
       </Section>
     </>
@@ -368,7 +370,7 @@ export function DevTab(_: TabProps) {
   const { t } = useI18n();
   const [dev, setDev] = useDevMode();
   return (
-    <Section title={t("settings.dev.title")} hint={t("settings.dev.hint")}>
+    <Section title={t("settings.dev.title")} hint={<HtmlHint inline html={t("settings.dev.hint")} />}>
       <Switch label={t("settings.dev.toggle")} checked={dev} onChange={setDev} />
     </Section>
   );

@@ -62,7 +62,7 @@ export function Workspace() {
   const store = useWorkspaceStore();
   const bridge = useBridgeConnection();
   const { t } = useI18n();
-  const icloud = useIcloudAvailable(store.isDesktop && !store.root);
+  const icloud = useIcloudAvailable(store.isDesktop);
 
   if (!store.root) {
     return (
@@ -83,7 +83,7 @@ export function Workspace() {
       </Suspense>
     );
   }
-  return <WorkspaceFrame store={store as WorkspaceStore & { root: string }} bridge={bridge} />;
+  return <WorkspaceFrame store={store as WorkspaceStore & { root: string }} bridge={bridge} icloud={icloud} />;
 }
 
 function useDesktopMount(isDesktop: boolean) {
@@ -147,7 +147,15 @@ function usePrintable(focused: DocRef | null, mode: NoteMode): PrintableDocument
   return { kind, name, loaded: shown ? data != null : true };
 }
 
-function WorkspaceFrame({ store, bridge }: { store: WorkspaceStore & { root: string }; bridge: BridgeConnectionState }) {
+function WorkspaceFrame({
+  store,
+  bridge,
+  icloud,
+}: {
+  store: WorkspaceStore & { root: string };
+  bridge: BridgeConnectionState;
+  icloud: boolean;
+}) {
   const { root, isDesktop, folders } = store;
   const mainRoot = root;
   const [views, setViews] = useViewMemory(root);
@@ -200,7 +208,7 @@ function WorkspaceFrame({ store, bridge }: { store: WorkspaceStore & { root: str
     <WorkspaceFrameContext.Provider value={actions}>
       <div className="orv-workspace">
         <header className={mac ? "orv-topbar orv-topbar--mac" : "orv-topbar"} data-orvane-drag-region="deep">
-          <WorkspaceTabs store={store} />
+          <WorkspaceTabs store={store} icloud={icloud} />
         </header>
         <div className="orv-body">
           <ActivityBar

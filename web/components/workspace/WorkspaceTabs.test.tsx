@@ -40,7 +40,8 @@ function fakeStore(over: { isDesktop?: boolean } = {}) {
   };
 }
 
-const render = (store: ReturnType<typeof fakeStore>) => act(() => root.render(<WorkspaceTabs store={store} />));
+const render = (store: ReturnType<typeof fakeStore>, icloud = false) =>
+  act(() => root.render(<WorkspaceTabs store={store} icloud={icloud} />));
 const tabs = () => [...container.querySelectorAll<HTMLElement>(".orv-wstab")];
 const mouse = (el: Element, type: string, init: MouseEventInit = {}) =>
   act(() => {
@@ -86,11 +87,12 @@ describe("the workspace tab bar", () => {
   });
 
   it.each([
-    [false, ["Open browser workspace"]],
-    [true, ["Choose an iCloud orvane subfolder…", "Open folder…"]],
-  ])("the + menu lists the recents and the openers (desktop %s)", async (isDesktop, openers) => {
+    [false, false, ["Open browser workspace"]],
+    [true, false, ["Open folder…"]],
+    [true, true, ["Choose an iCloud orvane subfolder…", "Open folder…"]],
+  ])("the + menu lists the recents and the openers (desktop %s, iCloud %s)", async (isDesktop, icloud, openers) => {
     const store = fakeStore({ isDesktop });
-    render(store);
+    render(store, icloud);
     mouse(container.querySelector(".orv-wstabs__add")!, "click");
     const menu = container.querySelector(".orv-wsmenu")!;
     const rows = [...menu.querySelectorAll(".orv-wsmenu__row")];
@@ -116,5 +118,16 @@ describe("the workspace tab bar", () => {
       window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape" }));
     });
     expect(container.querySelector(".orv-wsmenu")).toBeNull();
+  });
+
+  it("shows why the iCloud folder could not be opened instead of swallowing it", async () => {
+    const store = fakeStore({ isDesktop: true });
+    store.openICloudWorkspace.mockRejectedValueOnce(new Error("The iCloud orvane folder is unavailable on this Mac."));
+    render(store, true);
+    mouse(container.querySelector(".orv-wstabs__add")!, "click");
+    const item = [...container.querySelectorAll<HTMLButtonElement>(".orv-wsmenu__item")].find((b) => b.textContent?.includes("iCloud"))!;
+    await act(async () => item.click());
+    expect(store.openICloudWorkspace).toHaveBeenCalledTimes(1);
+    expect(container.querySelector(".orv-wsmenu [role=alert]")?.textContent).toBe("The iCloud orvane folder is unavailable on this Mac.");
   });
 });

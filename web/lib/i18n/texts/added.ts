@@ -57,10 +57,16 @@ export const ADDED: Texts = {
     "プロパティ名にはコロン（:）を含めることも、ダッシュと空白（- ）で始めることもできません。",
   ],
   "settings.keyring.unavailable": [
-    "no keyring available (Secret Service): {reason}",
-    "키링을 사용할 수 없습니다 (Secret Service): {reason}",
-    "キーリングを利用できません（Secret Service）: {reason}",
+    "No keyring is available (Secret Service), so what you enter here is kept for this session only.",
+    "키링(Secret Service)을 사용할 수 없어 여기에 입력한 내용은 이번 세션에만 보관됩니다.",
+    "キーリング（Secret Service）を利用できないため、ここに入力した内容はこのセッションの間だけ保持されます。",
   ],
+  "settings.keyring.failed": [
+    "The keyring did not keep it, so what you enter here is kept for this session only.",
+    "키링에 저장하지 못해 여기에 입력한 내용은 이번 세션에만 보관됩니다.",
+    "キーリングに保存できなかったため、ここに入力した内容はこのセッションの間だけ保持されます。",
+  ],
+  "mlx.linuxUnavailable": ["On Linux the MLX model server does not run: installing the runtime, downloading models and starting the server are switched off here. Your settings are kept.", "Linux에서는 MLX 모델 서버가 실행되지 않습니다. 런타임 설치, 모델 다운로드, 서버 시작은 꺼져 있으며 설정은 그대로 보관됩니다.", "Linux では MLX モデルサーバーは動作しません。ランタイムのインストール、モデルのダウンロード、サーバーの起動はここでは無効です。設定はそのまま保持されます。"],
   "workspace.watch.partial": [
     "This folder has more subfolders than the system lets ORVANE watch. Changes made outside ORVANE in some of them show up within 30 seconds.",
     "이 폴더에는 시스템이 ORVANE에 감시를 허용하는 것보다 많은 하위 폴더가 있습니다. 일부 폴더에서 ORVANE 밖에서 한 변경은 30초 안에 반영됩니다.",

@@ -5,7 +5,7 @@ import { Suspense, lazy, useCallback, useEffect, useMemo, useRef, useState } fro
 import { BootPlaceholder } from "@/components/BootPlaceholder";
 import { PaneArea } from "@/components/workspace/tabs";
 import { StatusBar } from "@/components/workspace/statusbar";
-import { installLinkInterception, islandShow, type BridgeConnectionState, useBridgeConnection } from "@/lib/client";
+import { installDragRegions, installLinkInterception, islandShow, type BridgeConnectionState, useBridgeConnection } from "@/lib/client";
 import { useI18n } from "@/lib/i18n";
 import { decodeText } from "@/lib/viewers";
 import { isSecretMeta, useFileData, useNote, usePreviewUrl, useWorkspaceWatch } from "@/lib/workspace/data";
@@ -89,9 +89,13 @@ export function Workspace() {
 function useDesktopMount(isDesktop: boolean) {
   useEffect(() => {
     if (!isDesktop) return;
-    const undo = installLinkInterception();
+    const undoLinks = installLinkInterception();
+    const undoDrag = installDragRegions();
     void islandShow();
-    return undo;
+    return () => {
+      undoLinks();
+      undoDrag();
+    };
   }, [isDesktop]);
 }
 

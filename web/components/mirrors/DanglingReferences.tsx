@@ -7,6 +7,7 @@ import type { DanglingReference } from "@/lib/graph";
 import { useI18n } from "@/lib/i18n";
 import { danglingQuery } from "@/lib/mirrors";
 import { openDocument, type StatusBarContext, type StatusChipProps, type StatusItem } from "@/lib/workspace";
+import { BrokenLinkIcon } from "@/components/shared";
 
 export function useDanglingReferences(ctx: StatusBarContext): DanglingReference[] | null {
   const { data } = useQuery(danglingQuery(ctx.root, ctx.isDesktop));
@@ -27,7 +28,7 @@ function DanglingChip({ data, popover }: StatusChipProps<DanglingReference[]>) {
   return (
     <>
       <button type="button" className="orv-statusbar__chip orv-dangling__chip" aria-label={label} title={label} aria-pressed={popover.open} onClick={popover.toggle}>
-        <span aria-hidden="true">⛓</span> {data.length}
+        <BrokenLinkIcon /> {data.length}
       </button>
       {popover.open ? (
         <>

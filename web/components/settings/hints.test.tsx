@@ -42,7 +42,7 @@ async function renderSettings(lang: Lang, desktop: boolean) {
 
 const section = (id: string) => container.querySelector(`[data-section="${id}"]`) ?? container;
 
-describe("the settings dialog's hints", () => {
+describe("the settings dialog's hints and marks", () => {
   it.each([
     ["en", false],
     ["ko", false],
@@ -52,6 +52,10 @@ describe("the settings dialog's hints", () => {
     expect(container.textContent).not.toMatch(/<\/?(strong|code|br)\b/);
     // The ten hints of the automation, developer and local model tabs each show their emphasis.
     expect(container.querySelectorAll(".orv-settings__hint strong, .orv-settings__warn strong").length).toBeGreaterThanOrEqual(desktop ? 11 : 12);
+    // the show/hide toggles of the masked fields are drawn, not emoji that need a colour font
+    const toggles = [...container.querySelectorAll(".orv-settings__masked button")];
+    expect(toggles.length).toBeGreaterThan(0);
+    expect(toggles.every((b) => b.querySelector("svg") && b.textContent === "")).toBe(true);
   });
 
   it.each([

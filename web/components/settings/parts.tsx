@@ -1,6 +1,7 @@
 // Small pieces the settings tabs share: a section with a title and hint, a labelled switch, a
 // masked field with a show/hide button.
 import { type ReactNode, useState } from "react";
+import { EyeIcon, EyeOffIcon } from "@/components/shared";
 
 export function Section({ title, hint, children }: { title?: string; hint?: ReactNode; children?: ReactNode }) {
   return (
@@ -93,7 +94,7 @@ export function MaskedField({
           aria-label={shown ? hideLabel : showLabel}
           title={shown ? hideLabel : showLabel}
         >
-          {shown ? "🙈" : "👁"}
+          {shown ? <EyeOffIcon /> : <EyeIcon />}
         </button>
       </span>
     </div>

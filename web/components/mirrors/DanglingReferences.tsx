@@ -24,7 +24,7 @@ function documentOf(kind: string, locator: string): { root: string; relPath: str
 
 function DanglingChip({ data, popover }: StatusChipProps<DanglingReference[]>) {
   const { t } = useI18n();
-  const label = t("references.dangling.chip", { count: data.length });
+  const label = t(data.length === 1 ? "references.dangling.chip.one" : "references.dangling.chip.other", { count: data.length });
   return (
     <>
       <button type="button" className="orv-statusbar__chip orv-dangling__chip" aria-label={label} title={label} aria-pressed={popover.open} onClick={popover.toggle}>

@@ -124,7 +124,7 @@ export {
   windowRunInput,
   type OntologyModelEntry,
 } from "./windowRuns";
-export { useGraphDatabaseOpener } from "./opener";
+export { graphDatabaseOpenings, useGraphDatabaseOpener, useGraphDatabaseOpenings } from "./opener";
 export {
   CONTEXT_ENTITIES,
   createGraphContext,

@@ -5,7 +5,6 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { I18nProvider } from "@/components/i18n";
 import { installFakeShell } from "@/lib/client/testing";
 import { type Lang, setLang } from "@/lib/i18n";
-import { reloadLangForTest } from "@/lib/i18n/language";
 
 import { SettingsModal } from "./SettingsModal";
 
@@ -16,7 +15,6 @@ let root: Root;
 
 beforeEach(() => {
   localStorage.clear();
-  reloadLangForTest();
   container = document.createElement("div");
   document.body.append(container);
   root = createRoot(container);
@@ -25,6 +23,7 @@ beforeEach(() => {
 afterEach(() => {
   act(() => root.unmount());
   container.remove();
+  setLang("en");
   delete window.__ORVANE__;
 });
 

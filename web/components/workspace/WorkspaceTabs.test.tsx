@@ -2,6 +2,7 @@ import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
+import { registerWorkspaceTabMark } from "@/lib/workspace/frame";
 import { WSTAB_COLORS_KEY } from "@/lib/workspace/store/colors";
 
 import { WorkspaceTabs } from "./WorkspaceTabs";
@@ -54,6 +55,16 @@ describe("the workspace tab bar", () => {
     expect(tabs().map((t) => t.className.includes("orv-wstab--active"))).toEqual([true, false, false]);
     expect(tabs().map((t) => t.querySelector(".orv-wstab__avatar")?.textContent ?? null)).toEqual(["N", null, "노"]);
     expect(tabs()[0].title).toBe("/w/Notes");
+  });
+
+  it("shows the marks features register after each tab's name", () => {
+    const off = registerWorkspaceTabMark({ id: "probe", component: ({ root }) => <i className="probe">{root}</i> });
+    try {
+      render(fakeStore());
+      expect(tabs().map((t) => t.querySelector(".orv-wstab__name + .probe")?.textContent)).toEqual(["/w/Notes", "/w/2024", "/w/노트"]);
+    } finally {
+      act(() => off());
+    }
   });
 
   it("opens on a primary press, closes on a middle click or the close button", () => {

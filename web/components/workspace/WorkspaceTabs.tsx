@@ -5,6 +5,7 @@ import { type DragEvent, type MouseEvent as ReactMouseEvent, useEffect, useRef, 
 import { useI18n } from "@/lib/i18n";
 import { normalizeRoot } from "@/lib/paths";
 import { WSTAB_DRAG_TYPE } from "@/lib/workspace/dragTypes";
+import { useRegistry, workspaceTabMarks } from "@/lib/workspace/frame";
 import { WSTAB_COLORS_KEY } from "@/lib/workspace/store/colors";
 import type { WorkspaceStore } from "@/lib/workspace/store/useWorkspaceStore";
 
@@ -61,6 +62,7 @@ export function WorkspaceTabs({ store, icloud = false }: { store: Store; icloud?
   const [context, setContext] = useState<{ root: string; left: number; top: number } | null>(null);
   const [addMenu, setAddMenu] = useState<{ left: number; top: number; maxHeight: number } | null>(null);
   const [menuError, setMenuError] = useState<string | null>(null);
+  const marks = useRegistry(workspaceTabMarks);
   const addRef = useRef<HTMLButtonElement>(null);
   const open = store.root ? normalizeRoot(store.root) : null;
   const tabs = store.workspaceTabs;
@@ -158,6 +160,9 @@ export function WorkspaceTabs({ store, icloud = false }: { store: Store; icloud?
             >
               <WorkspaceAvatar name={tab.name} />
               <span className="orv-wstab__name">{tab.name}</span>
+              {marks.map((m) => (
+                <m.component key={m.id} root={tab.root} />
+              ))}
               <button
                 type="button"
                 className="orv-wstab__close"

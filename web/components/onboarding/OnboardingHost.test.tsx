@@ -149,7 +149,7 @@ describe("getting started in the window's body", () => {
     expect(readOnboarding(ROOT).dismissed).toBe(true);
   });
 
-  it("comes back from the command palette's \"Getting started\" after \"Do this later\"", async () => {
+  it('comes back from the command palette\'s "Getting started" after "Do this later"', async () => {
     const off = contributeOnboarding();
     try {
       await mount();

@@ -4,7 +4,13 @@
 import { createElement } from "react";
 
 import { registerAction, registerActivityEntry, registerBodyPanel, type ActivityEntry } from "@/lib/workspace";
-import { onboardingButtonShown, setOnboardingPanelOpen, subscribeOnboardingPanel, toggleOnboardingPanel, useOnboardingPanelOpen } from "@/lib/onboarding";
+import {
+  onboardingButtonShown,
+  setOnboardingPanelOpen,
+  subscribeOnboardingPanel,
+  toggleOnboardingPanel,
+  useOnboardingPanelOpen,
+} from "@/lib/onboarding";
 
 import { OnboardingHost } from "./OnboardingHost";
 

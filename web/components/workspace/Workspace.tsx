@@ -151,15 +151,7 @@ function usePrintable(focused: DocRef | null, mode: NoteMode): PrintableDocument
   return { kind, name, loaded: shown ? data != null : true };
 }
 
-function WorkspaceFrame({
-  store,
-  bridge,
-  icloud,
-}: {
-  store: WorkspaceStore & { root: string };
-  bridge: BridgeConnectionState;
-  icloud: boolean;
-}) {
+function WorkspaceFrame({ store, bridge, icloud }: { store: WorkspaceStore & { root: string }; bridge: BridgeConnectionState; icloud: boolean }) {
   const { root, isDesktop, folders } = store;
   const mainRoot = root;
   const [views, setViews] = useViewMemory(root);

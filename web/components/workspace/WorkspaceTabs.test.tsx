@@ -41,8 +41,7 @@ function fakeStore(over: { isDesktop?: boolean } = {}) {
   };
 }
 
-const render = (store: ReturnType<typeof fakeStore>, icloud = false) =>
-  act(() => root.render(<WorkspaceTabs store={store} icloud={icloud} />));
+const render = (store: ReturnType<typeof fakeStore>, icloud = false) => act(() => root.render(<WorkspaceTabs store={store} icloud={icloud} />));
 const tabs = () => [...container.querySelectorAll<HTMLElement>(".orv-wstab")];
 const mouse = (el: Element, type: string, init: MouseEventInit = {}) =>
   act(() => {

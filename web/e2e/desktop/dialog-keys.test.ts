@@ -27,8 +27,17 @@ describe("keys inside dialogs and menus on the desktop", () => {
 
   const js = <T>(script: string, args: unknown[] = []) => app.session.execute<T>(script, args);
   const exists = (css: string) => js<boolean>(`return !!document.querySelector(arguments[0]);`, [css]);
-  const gone = (css: string) => until(() => exists(css), (v) => !v);
-  const shown = (css: string) => until(() => exists(css), (v) => v, 15_000);
+  const gone = (css: string) =>
+    until(
+      () => exists(css),
+      (v) => !v,
+    );
+  const shown = (css: string) =>
+    until(
+      () => exists(css),
+      (v) => v,
+      15_000,
+    );
   /** Presses a chord on the X display with the pointer over the window. */
   async function keys(...syms: string[]) {
     const rect = await app.session.windowRect();

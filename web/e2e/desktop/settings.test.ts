@@ -162,7 +162,10 @@ describe("the desktop with no session bus", () => {
         );
         // One sentence, told once, in the interface's language.
         expect(warning).toBe("No keyring is available (Secret Service), so what you enter here is kept for this session only.");
-        await js(session, `[...document.querySelectorAll('[role="dialog"] button')].find((b) => b.textContent.trim() === "한국어").click(); return true;`);
+        await js(
+          session,
+          `[...document.querySelectorAll('[role="dialog"] button')].find((b) => b.textContent.trim() === "한국어").click(); return true;`,
+        );
         const korean = await until(
           () => js<string>(session, `return document.querySelector('[role="dialog"] .orv-settings__warn')?.textContent ?? ""`),
           (v) => v !== warning,

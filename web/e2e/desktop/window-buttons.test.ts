@@ -20,7 +20,10 @@ type Glyph = "close" | "minimize" | "maximize";
 /** Reads a binary PPM (as the tool writes it) into a luminance grid. */
 function readPpm(file: string): { width: number; height: number; lum: (x: number, y: number) => number } {
   const data = readFileSync(file);
-  const header = data.subarray(0, 32).toString("latin1").match(/^P6\s+(\d+)\s+(\d+)\s+255\s/);
+  const header = data
+    .subarray(0, 32)
+    .toString("latin1")
+    .match(/^P6\s+(\d+)\s+(\d+)\s+255\s/);
   if (!header) throw new Error("not a PPM");
   const [width, height, start] = [Number(header[1]), Number(header[2]), header[0].length];
   return {
@@ -90,7 +93,10 @@ describe.each([
       const session = await driver.newSession();
       try {
         await session.waitForPage();
-        await until(() => cssVar(session, `--orv-window-buttons-${side}`), (v) => v !== "");
+        await until(
+          () => cssVar(session, `--orv-window-buttons-${side}`),
+          (v) => v !== "",
+        );
         const { img, width } = await topStrip(session, dir, side);
         const near = glyphs(img, side === "left" ? 0 : width - 200, side === "left" ? 200 : width);
         const far = glyphs(img, side === "left" ? width - 200 : 0, side === "left" ? width : 200);

@@ -44,7 +44,10 @@ describe("the page's title areas on the desktop", () => {
     for (const [id, detail, button, call] of cases) {
       shell.calls.length = 0;
       press(id, detail, button);
-      expect(shell.calls.map((c) => c.cmd), `${id} ×${detail} button ${button}`).toEqual(call ? [call] : []);
+      expect(
+        shell.calls.map((c) => c.cmd),
+        `${id} ×${detail} button ${button}`,
+      ).toEqual(call ? [call] : []);
     }
   });
 

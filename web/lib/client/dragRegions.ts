@@ -12,7 +12,7 @@ const CONTROLS =
 /** The title area a press on `target` falls in, or null when it falls on a control or elsewhere. */
 export function dragRegionAt(target: EventTarget | null): Element | null {
   if (!(target instanceof Element)) return null;
-  const region = target.closest("[data-orvane-drag-region]:not([data-orvane-drag-region=\"false\"])");
+  const region = target.closest('[data-orvane-drag-region]:not([data-orvane-drag-region="false"])');
   if (!region) return null;
   if (region === target) return region;
   if (region.getAttribute("data-orvane-drag-region") !== "deep") return null;

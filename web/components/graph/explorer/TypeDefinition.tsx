@@ -41,7 +41,12 @@ export function TypeDefinition({ root, type }: { root: string; type: ObjectType 
                 <tr key={p.apiName}>
                   <td>
                     {p.apiName}
-                    {p.apiName === type.primaryKey ? <span className="orv-explorer__pk" title="primary key"> <KeyIcon size={12} /></span> : null}
+                    {p.apiName === type.primaryKey ? (
+                      <span className="orv-explorer__pk" title="primary key">
+                        {" "}
+                        <KeyIcon size={12} />
+                      </span>
+                    ) : null}
                   </td>
                   <td>{p.display}</td>
                   <td>{p.type}</td>

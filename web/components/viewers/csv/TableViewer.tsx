@@ -76,7 +76,13 @@ function EditableTable({
       {tab === "table" ? (
         <Table text={draft.text} name={name} />
       ) : (
-        <textarea className="orv-fv__csvedit" aria-label={name} spellCheck={false} value={draft.text} onChange={(e) => draft.edit(keepLineEnds(draft.text, e.target.value))} />
+        <textarea
+          className="orv-fv__csvedit"
+          aria-label={name}
+          spellCheck={false}
+          value={draft.text}
+          onChange={(e) => draft.edit(keepLineEnds(draft.text, e.target.value))}
+        />
       )}
     </div>
   );

@@ -22,8 +22,8 @@ packages=(
   openssh-client openssh-server
   # serving the static export to a browser beside the local bridge
   python3
-  # fonts: Korean and Japanese must render
-  fonts-noto-cjk fonts-inter
+  # fonts: Korean and Japanese must render, and emoji in notes draw in colour (not as boxes)
+  fonts-noto-cjk fonts-inter fonts-noto-color-emoji
   # the terminal's faces: DejaVu Sans Mono, with Noto Sans Mono CJK (above) for Hangul and kana
   fonts-dejavu-core
   # the code editor's monospace face

@@ -134,6 +134,15 @@ FacilityHandler make_facilities(FacilityEnv env) {
         gtk_window_begin_move_drag(window.window, 1, x, y, GDK_CURRENT_TIME);
         return reply(Answer::result(nullptr));
       }
+      if (name == "plugin:window|internal_toggle_maximize") {
+        // A double press on the page's title area, as on a title bar.
+        if (gtk_window_is_maximized(window.window)) {
+          gtk_window_unmaximize(window.window);
+        } else {
+          gtk_window_maximize(window.window);
+        }
+        return reply(Answer::result(nullptr));
+      }
       if (name == "plugin:window|set_always_on_top") {
         gtk_window_set_keep_above(window.window, flag(args, "value"));
         return reply(Answer::result(nullptr));

@@ -1,11 +1,15 @@
 #include "lib/shell/main_window.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
+
+#include "lib/shell/decoration_layout.hpp"
 
 namespace orvane::shell {
 
@@ -84,24 +88,107 @@ void toggle_maximize(GtkWindow* window) {
   }
 }
 
+GtkWidget* button_for(WindowButton which, GtkWindow* window) {
+  switch (which) {
+    case WindowButton::close:
+      return window_button("window-close-symbolic", "Close", G_CALLBACK(gtk_window_close), window);
+    case WindowButton::minimize:
+      return window_button("window-minimize-symbolic", "Minimize", G_CALLBACK(gtk_window_iconify), window);
+    case WindowButton::maximize:
+      return window_button("window-maximize-symbolic", "Maximize", G_CALLBACK(toggle_maximize), window);
+  }
+  return nullptr;
+}
+
 // The overlay title bar: no native title, the page reaches the top edge, and the window's own
-// buttons float over the page's top-left corner.
-GtkWidget* overlay_buttons(GtkWindow* window, const WindowConfig& config) {
+// buttons float over the page's top corners as the desktop's decoration layout places them
+// (which buttons, which side, which order), re-placed when that setting changes. The page learns
+// how wide each corner's buttons are through two CSS variables of its root element,
+// --orv-window-buttons-left and --orv-window-buttons-right, and keeps its title area clear of them.
+struct TitleButtons {
+  GtkWindow* window = nullptr;
+  WebKitWebView* view = nullptr;
+  GtkWidget* start = nullptr;  // the left corner's box
+  GtkWidget* end = nullptr;    // the right corner's box
+  int side_margin = 0;         // from the window's edge
+  int centre_y = 0;            // the buttons' middle, from the top
+};
+
+GtkWidget* corner_box(GtkAlign side) {
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 2);
-  gtk_widget_set_halign(box, GTK_ALIGN_START);
+  gtk_widget_set_halign(box, side);
   gtk_widget_set_valign(box, GTK_ALIGN_START);
-  gtk_widget_set_margin_start(box, config.buttons_x);
-  gtk_widget_set_margin_top(box, config.buttons_y);
-  gtk_box_pack_start(GTK_BOX(box),
-                     window_button("window-close-symbolic", "Close", G_CALLBACK(gtk_window_close), window), FALSE,
-                     FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(box),
-                     window_button("window-minimize-symbolic", "Minimize", G_CALLBACK(gtk_window_iconify), window),
-                     FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(box),
-                     window_button("window-maximize-symbolic", "Maximize", G_CALLBACK(toggle_maximize), window), FALSE,
-                     FALSE, 0);
   return box;
+}
+
+// Fills one corner; answers the width the page must leave free there (0 for an empty corner).
+int fill_corner(const TitleButtons& tb, GtkWidget* box, const std::vector<WindowButton>& buttons, bool left) {
+  gtk_container_foreach(GTK_CONTAINER(box), +[](GtkWidget* child, gpointer) { gtk_widget_destroy(child); }, nullptr);
+  for (WindowButton b : buttons) {
+    GtkWidget* button = button_for(b, tb.window);
+    gtk_widget_show_all(button);
+    gtk_box_pack_start(GTK_BOX(box), button, FALSE, FALSE, 0);
+  }
+  // The corners are left out of the window's show_all: only a corner with buttons shows.
+  if (buttons.empty()) {
+    gtk_widget_hide(box);
+    return 0;
+  }
+  gtk_widget_show(box);
+  int width = 0, height = 0;
+  gtk_widget_get_preferred_width(box, nullptr, &width);
+  gtk_widget_get_preferred_height(box, nullptr, &height);
+  if (left) {
+    gtk_widget_set_margin_start(box, tb.side_margin);
+  } else {
+    gtk_widget_set_margin_end(box, tb.side_margin);
+  }
+  gtk_widget_set_margin_top(box, std::max(0, tb.centre_y - height / 2));
+  return tb.side_margin + width + 8;
+}
+
+void place_title_buttons(TitleButtons& tb) {
+  gchar* setting = nullptr;
+  g_object_get(gtk_widget_get_settings(GTK_WIDGET(tb.window)), "gtk-decoration-layout", &setting, nullptr);
+  const DecorationLayout layout = parse_decoration_layout(setting);
+  g_free(setting);
+  const int left = fill_corner(tb, tb.start, layout.start, true);
+  const int right = fill_corner(tb, tb.end, layout.end, false);
+
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(tb.view);
+  webkit_user_content_manager_remove_all_style_sheets(content);
+  char css[160];
+  std::snprintf(css, sizeof css, ":root{--orv-window-buttons-left:%dpx;--orv-window-buttons-right:%dpx}", left, right);
+  WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(css, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                            WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+  webkit_user_content_manager_add_style_sheet(content, sheet);
+  webkit_user_style_sheet_unref(sheet);
+
+  const char* report = std::getenv("ORVANE_REPORT_WINDOWS");
+  if (report && std::strcmp(report, "1") == 0) {
+    std::printf("orvane: window buttons %s:%s\n", describe_buttons(layout.start).c_str(),
+                describe_buttons(layout.end).c_str());
+    std::fflush(stdout);
+  }
+}
+
+// Adds the two corners over `overlay` (already inside the window) and places their buttons.
+void add_title_buttons(GtkWindow* window, WebKitWebView* view, GtkWidget* overlay, const WindowConfig& config) {
+  auto* tb = new TitleButtons{window, view, corner_box(GTK_ALIGN_START), corner_box(GTK_ALIGN_END), config.buttons_x,
+                              config.buttons_y};
+  gtk_widget_set_no_show_all(tb->start, TRUE);
+  gtk_widget_set_no_show_all(tb->end, TRUE);
+  gtk_overlay_add_overlay(GTK_OVERLAY(overlay), tb->start);
+  gtk_overlay_add_overlay(GTK_OVERLAY(overlay), tb->end);
+  g_object_set_data_full(G_OBJECT(window), "orvane-title-buttons", tb,
+                         +[](gpointer p) { delete static_cast<TitleButtons*>(p); });
+  place_title_buttons(*tb);
+  g_signal_connect_object(gtk_widget_get_settings(GTK_WIDGET(window)), "notify::gtk-decoration-layout",
+                          G_CALLBACK(+[](GtkWindow* w) {
+                            auto* buttons = static_cast<TitleButtons*>(g_object_get_data(G_OBJECT(w), "orvane-title-buttons"));
+                            if (buttons) place_title_buttons(*buttons);
+                          }),
+                          window, G_CONNECT_SWAPPED);
 }
 
 // A touchpad pinch would scale the whole page, toolbars and all. The application's views zoom
@@ -170,13 +257,13 @@ AppWindow* create_app_window(GtkApplication* app, WebKitWebContext* web, const W
     gtk_window_set_titlebar(window, no_title);
     GtkWidget* overlay = gtk_overlay_new();
     gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(view));
-    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), overlay_buttons(window, config));
     content_root = overlay;
   } else {
     content_root = GTK_WIDGET(view);
   }
   gtk_widget_set_size_request(content_root, config.min_width, config.min_height);
   gtk_container_add(GTK_CONTAINER(window), content_root);
+  if (config.overlay_title_bar) add_title_buttons(window, view, content_root, config);
 
   g_signal_connect_swapped(window, "destroy", G_CALLBACK(+[](gpointer p) {
                              auto* d = static_cast<WindowData*>(p);

@@ -23,6 +23,7 @@ import {
   registerBodyPanel,
   registerFolderHeadItem,
   registerStatusItem,
+  registerWorkspaceTabMark,
   type BodyPanelProps,
   type FolderHeadProps,
   useWorkspaceStore,
@@ -31,6 +32,7 @@ import {
 
 import { runGitAgentTask } from "./agentTask";
 import { gitStatusItem, type GitChip } from "./statusChip";
+import { WorkspaceTabGitDot } from "./WorkspaceTabGitDot";
 import { contributeTerminalGitSource } from "./terminalSource";
 import { GitTreeDialog } from "./window/GitTreeDialog";
 import { PrListPopover } from "./window/PrListPopover";
@@ -209,6 +211,7 @@ export function contributeGit(): () => void {
     }),
     registerStatusItem(gitStatusItem(useGitChip)),
     registerFolderHeadItem({ id: "git", order: 10, component: FolderHead }),
+    registerWorkspaceTabMark({ id: "git", order: 10, component: WorkspaceTabGitDot }),
     registerBodyPanel({ id: "git-views", order: 80, component: GitViewsHost }),
   ];
   return () => offs.forEach((off) => off());

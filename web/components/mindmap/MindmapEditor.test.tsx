@@ -189,6 +189,23 @@ describe("mind-map editor", () => {
   });
 });
 
+describe("the topic menu", () => {
+  it("closes on Escape while the focus stays on the map behind it, and the map keeps its selection", async () => {
+    await render(DOC);
+    await press("a");
+    await act(
+      async () =>
+        void $('[data-topic-id="a"]').dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, cancelable: true, clientX: 10, clientY: 10 })),
+    );
+    expect(view.host.ownerDocument.querySelector(".orv-mm__menu")).not.toBeNull();
+    await key("Escape"); // dispatched on the stage, where the focus is
+    expect(view.host.ownerDocument.querySelector(".orv-mm__menu")).toBeNull();
+    expect($(".orv-mm__node--sel").dataset.topicId).toBe("a");
+    await key("Escape"); // with the menu gone, Escape is the map's again: it deselects
+    expect(view.host.querySelector(".orv-mm__node--sel")).toBeNull();
+  });
+});
+
 describe("related items", () => {
   const menuOf = (id: string) =>
     act(

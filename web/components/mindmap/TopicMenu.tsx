@@ -3,6 +3,7 @@
 // every operation on the topic, its links, its look and splitting it off.
 import { type ReactNode, useLayoutEffect, useRef, useState } from "react";
 
+import { useEscapeClose } from "@/components/shared";
 import { useI18n } from "@/lib/i18n";
 import {
   BORDER_STYLES,
@@ -63,6 +64,7 @@ export function TopicMenu({ model: m, topicId, at, host, onClose, onMemo, onComm
   const { t } = useI18n();
   const ref = useRef<HTMLDivElement>(null);
   const [pos, setPos] = useState(at);
+  useEscapeClose(onClose);
   useLayoutEffect(() => {
     const el = ref.current;
     if (!el) return;
@@ -104,7 +106,7 @@ export function TopicMenu({ model: m, topicId, at, host, onClose, onMemo, onComm
 
   return (
     <div className="orv-mm__menu-overlay" onPointerDown={(e) => e.target === e.currentTarget && onClose()} onContextMenu={(e) => e.preventDefault()}>
-      <div ref={ref} className="orv-mm__menu" role="menu" style={{ left: pos.x, top: pos.y }} onKeyDown={(e) => e.key === "Escape" && onClose()}>
+      <div ref={ref} className="orv-mm__menu" role="menu" style={{ left: pos.x, top: pos.y }}>
         <Item onClick={run(() => m.startEdit(topicId))}>{t("file.mindmap.rename")} (F2)</Item>
         <Item onClick={run(() => onMemo(topicId))}>{t(topic.note ? "file.mindmap.memoEdit" : "file.mindmap.memoAdd")}</Item>
         <Item onClick={run(() => onComments(topicId))}>

@@ -7,6 +7,7 @@ import type { DanglingReference } from "@/lib/graph";
 import { useI18n } from "@/lib/i18n";
 import { danglingQuery } from "@/lib/mirrors";
 import { openDocument, type StatusBarContext, type StatusChipProps, type StatusItem } from "@/lib/workspace";
+import { BrokenLinkIcon } from "@/components/shared";
 
 export function useDanglingReferences(ctx: StatusBarContext): DanglingReference[] | null {
   const { data } = useQuery(danglingQuery(ctx.root, ctx.isDesktop));
@@ -23,11 +24,11 @@ function documentOf(kind: string, locator: string): { root: string; relPath: str
 
 function DanglingChip({ data, popover }: StatusChipProps<DanglingReference[]>) {
   const { t } = useI18n();
-  const label = t("references.dangling.chip", { count: data.length });
+  const label = t(data.length === 1 ? "references.dangling.chip.one" : "references.dangling.chip.other", { count: data.length });
   return (
     <>
       <button type="button" className="orv-statusbar__chip orv-dangling__chip" aria-label={label} title={label} aria-pressed={popover.open} onClick={popover.toggle}>
-        <span aria-hidden="true">⛓</span> {data.length}
+        <BrokenLinkIcon /> {data.length}
       </button>
       {popover.open ? (
         <>

@@ -11,8 +11,9 @@ import {
   readOnboarding,
   toggleOnboardingPanel,
 } from "@/lib/onboarding";
-import { openRoot, refreshWorkspaceStore } from "@/lib/workspace";
+import { actions, openRoot, refreshWorkspaceStore } from "@/lib/workspace";
 
+import { contributeOnboarding } from "./contribute";
 import { OnboardingHost } from "./OnboardingHost";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
@@ -146,5 +147,22 @@ describe("getting started in the window's body", () => {
     await act(async () => host.querySelector<HTMLButtonElement>('[aria-label="Close getting started"]')!.click());
     expect(panel()).toBeNull();
     expect(readOnboarding(ROOT).dismissed).toBe(true);
+  });
+
+  it('comes back from the command palette\'s "Getting started" after "Do this later"', async () => {
+    const off = contributeOnboarding();
+    try {
+      await mount();
+      await act(async () => button("Do this later")!.click());
+      expect(panel()).toBeNull();
+      expect(onboardingButtonShown()).toBe(false);
+      const command = actions.list().find((a) => a.labelKey === "onboarding.reopen");
+      expect(command).toBeDefined();
+      await act(async () => command!.run({ target: null, apple: false }));
+      expect(panel()).not.toBeNull();
+      expect(readOnboarding(ROOT).dismissed).toBe(true); // reopening leaves the record as it is
+    } finally {
+      off();
+    }
   });
 });

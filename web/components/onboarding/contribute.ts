@@ -1,9 +1,16 @@
-// What getting started contributes to the frame: its panel in the window's body, and the
-// activity bar's "getting started" button for as long as the panel asks for it.
+// What getting started contributes to the frame: its panel in the window's body, the activity
+// bar's "getting started" button for as long as the panel asks for it, and the command palette's
+// "Getting started", which opens the panel again at any time (also once it was put off).
 import { createElement } from "react";
 
-import { registerActivityEntry, registerBodyPanel, type ActivityEntry } from "@/lib/workspace";
-import { onboardingButtonShown, subscribeOnboardingPanel, toggleOnboardingPanel, useOnboardingPanelOpen } from "@/lib/onboarding";
+import { registerAction, registerActivityEntry, registerBodyPanel, type ActivityEntry } from "@/lib/workspace";
+import {
+  onboardingButtonShown,
+  setOnboardingPanelOpen,
+  subscribeOnboardingPanel,
+  toggleOnboardingPanel,
+  useOnboardingPanelOpen,
+} from "@/lib/onboarding";
 
 import { OnboardingHost } from "./OnboardingHost";
 
@@ -25,6 +32,12 @@ const button: ActivityEntry = {
 /** Registers the panel and keeps the button registered while it should show; answers the undoing. */
 export function contributeOnboarding(): () => void {
   const offPanel = registerBodyPanel({ id: "onboarding", component: OnboardingHost });
+  const offCommand = registerAction({
+    id: "onboarding.open",
+    labelKey: "onboarding.reopen",
+    paletteOrder: 100,
+    run: () => setOnboardingPanelOpen(true),
+  });
   let offButton: (() => void) | null = null;
   const follow = () => {
     const shown = onboardingButtonShown();
@@ -39,6 +52,7 @@ export function contributeOnboarding(): () => void {
   return () => {
     unsubscribe();
     offButton?.();
+    offCommand();
     offPanel();
   };
 }

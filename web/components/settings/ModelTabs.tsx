@@ -5,6 +5,7 @@
 // disabled, while the stored settings ("orvane:mlx", the chosen method) are kept as they are.
 import { useEffect, useState } from "react";
 
+import { isDesktop } from "@/lib/client";
 import { useI18n, type TFunction } from "@/lib/i18n";
 import {
   QWEN_ASR_MODEL,
@@ -19,7 +20,7 @@ import {
 } from "@/lib/settings";
 
 import { projectPage, useOpenExternal } from "./links";
-import { MaskedField, Section } from "./parts";
+import { HtmlHint, MaskedField, Section } from "./parts";
 import type { TabProps } from "@/lib/settings";
 
 export function LocalTab(_: TabProps) {
@@ -29,10 +30,13 @@ export function LocalTab(_: TabProps) {
   const open = useOpenExternal();
   const uv = projectPage("uv");
   const engine = mlx.engine ?? engineForModel(mlx.selectedModel);
+  // Inside the desktop application the reason is the platform, never a missing desktop app.
+  const desktop = isDesktop();
+  const unavailable = desktop ? t("mlx.linuxUnavailable") : t("mlx.unavailable");
   return (
     <Section title={t("settings.local.title")} hint={t("settings.local.hint")}>
       <p className="orv-settings__warn" role="status">
-        {t("mlx.unavailable")}
+        <HtmlHint inline html={unavailable} />
       </p>
       <p className="orv-settings__line">
         <span className="orv-settings__dot orv-settings__dot--off" aria-hidden="true" /> {t("mlx.runtime.notInstalled")}{" "}
@@ -100,7 +104,7 @@ export function LocalTab(_: TabProps) {
         </div>
         <p className="orv-settings__line">
           <span className="orv-settings__dot orv-settings__dot--off" aria-hidden="true" /> {t("mlx.server.label", { state: t("mlx.state.stopped") })}{" "}
-          <button type="button" className="orv-settings__btn" title={t("mlx.server.desktopOnly")}>
+          <button type="button" className="orv-settings__btn" title={desktop ? t("mlx.linuxUnavailable") : t("mlx.server.desktopOnly")}>
             {t("mlx.server.start")}
           </button>
         </p>

@@ -130,7 +130,7 @@ function BotToken({ isDesktop, onState }: { isDesktop: boolean; onState(s: BotTo
           setDraft(v);
           step({ type: "typed" });
         }}
-        onCommit={undefined}
+        onEnter={() => void save()}
         placeholder={state === "stored" ? t("settings.discordRemote.tokenStored") : t("settings.discordRemote.tokenPlaceholder")}
         disabled={!isDesktop || state === "saving"}
         showLabel={t("settings.discordRemote.showToken")}

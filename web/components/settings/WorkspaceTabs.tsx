@@ -99,19 +99,19 @@ export function AutomationTab({ root }: TabProps) {
         <p className="orv-settings__hint">{t("settings.master.memoryHint")}</p>
         {agent.sw("agentTaskPipelineEnabled", t("settings.agentTasks.toggle"))}
         {agent.sw("agentTaskAutoRun", t("settings.agentTasks.autoRun"), !agent.eff.agentTaskPipelineEnabled)}
-        <p className="orv-settings__hint">{t("settings.agentTasks.hint")}</p>
+        <HtmlHint html={t("settings.agentTasks.hint")} />
       </Section>
-      <Section title={t("settings.advisor.title")} hint={t("settings.advisor.hint")}>
+      <Section title={t("settings.advisor.title")} hint={<HtmlHint inline html={t("settings.advisor.hint")} />}>
         {advisor.sw("changeAdvisorEnabled", t("settings.advisor.toggle"))}
         {advisor.sw("changeAdvisorWebSearch", t("settings.advisor.webSearch"), !advisor.eff.changeAdvisorEnabled)}
         {advisor.sw("changeAdvisorInlineComments", t("settings.advisor.inlineComments"), !advisor.eff.changeAdvisorEnabled)}
         {advisor.sw("commentAutoAnswer", t("settings.commentAnswer.toggle"))}
-        <p className="orv-settings__hint">{t("settings.commentAnswer.hint")}</p>
+        <HtmlHint html={t("settings.commentAnswer.hint")} />
       </Section>
-      <Section title={t("settings.capability.title")} hint={t("settings.capability.hint")}>
+      <Section title={t("settings.capability.title")} hint={<HtmlHint inline html={t("settings.capability.hint")} />}>
         {agent.sw("capabilityAutoRun", t("settings.capability.toggle"))}
       </Section>
-      <Section title={t("settings.trend.title")} hint={t("settings.trend.hint")}>
+      <Section title={t("settings.trend.title")} hint={<HtmlHint inline html={t("settings.trend.hint")} />}>
         {agent.sw("workTrendEnabled", t("settings.trend.toggle"))}
         <label className="orv-settings__field">
           <span className="orv-settings__label">{t("settings.trend.hour")}</span>
@@ -124,7 +124,7 @@ export function AutomationTab({ root }: TabProps) {
           </select>
         </label>
       </Section>
-      <Section title={t("settings.review.title")} hint={t("settings.review.hint")}>
+      <Section title={t("settings.review.title")} hint={<HtmlHint inline html={t("settings.review.hint")} />}>
         {review.sw("reviewMindmapOnChange", t("settings.review.mindmapOnChange"))}
         {review.sw("reviewPeriodic", t("settings.review.periodic"))}
         {review.sw("reviewWebSearch", t("settings.review.webSearch"))}
@@ -153,7 +153,7 @@ export function AutomationTab({ root }: TabProps) {
       </Section>
       <Section title={t("settings.codeAutomation.title")}>
         {code.sw("autoCreatePrOnTaskDone", t("settings.autopr.toggle"))}
-        <p className="orv-settings__hint">{t("settings.autopr.hint")}</p>
+        <HtmlHint html={t("settings.autopr.hint")} />
         <label className="orv-settings__field">
           <span className="orv-settings__label">{t("settings.codeFolder.label")}</span>
           <input
@@ -163,7 +163,9 @@ export function AutomationTab({ root }: TabProps) {
             onBlur={() => code.set({ codeTaskFolder: codeFolder })}
             onKeyDown={(e) => e.key === "Enter" && code.set({ codeTaskFolder: codeFolder })}
           />
-          <span className="orv-settings__hint">{t("settings.codeFolder.hint")}</span>
+          <span className="orv-settings__hint">
+            <HtmlHint inline html={t("settings.codeFolder.hint")} />
+          </span>
         </label>
       </Section>
     </>
@@ -333,7 +335,7 @@ export function DevTab(_: TabProps) {
   const { t } = useI18n();
   const [dev, setDev] = useDevMode();
   return (
-    <Section title={t("settings.dev.title")} hint={t("settings.dev.hint")}>
+    <Section title={t("settings.dev.title")} hint={<HtmlHint inline html={t("settings.dev.hint")} />}>
       <Switch label={t("settings.dev.toggle")} checked={dev} onChange={setDev} />
     </Section>
   );

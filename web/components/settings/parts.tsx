@@ -1,6 +1,7 @@
 // Small pieces the settings tabs share: a section with a title and hint, a labelled switch, a
 // masked field with a show/hide button.
 import { type ReactNode, useState } from "react";
+import { EyeIcon, EyeOffIcon } from "@/components/shared";
 
 export function Section({ title, hint, children }: { title?: string; hint?: ReactNode; children?: ReactNode }) {
   return (
@@ -12,8 +13,12 @@ export function Section({ title, hint, children }: { title?: string; hint?: Reac
   );
 }
 
-/** A hint whose dictionary text holds simple markup (<strong>, <code>). */
-export function HtmlHint({ html }: { html: string }) {
+/**
+ * A hint whose dictionary text holds simple markup (<strong>, <code>); `inline` gives a bare span
+ * for a place that is already a hint (a section's hint, a field's note).
+ */
+export function HtmlHint({ html, inline }: { html: string; inline?: boolean }) {
+  if (inline) return <span dangerouslySetInnerHTML={{ __html: html }} />;
   return <p className="orv-settings__hint" dangerouslySetInnerHTML={{ __html: html }} />;
 }
 
@@ -43,6 +48,7 @@ export function MaskedField({
   value,
   onChange,
   onCommit,
+  onEnter,
   placeholder,
   disabled,
   showLabel,
@@ -52,6 +58,8 @@ export function MaskedField({
   value: string;
   onChange(v: string): void;
   onCommit?(v: string): void;
+  /** Enter only (not leaving the field): for a value that is saved by an explicit act. */
+  onEnter?(v: string): void;
   placeholder?: string;
   disabled?: boolean;
   showLabel: string;
@@ -73,7 +81,9 @@ export function MaskedField({
           onChange={(e) => onChange(e.target.value)}
           onBlur={(e) => onCommit?.(e.target.value)}
           onKeyDown={(e) => {
-            if (e.key === "Enter") onCommit?.(e.currentTarget.value);
+            if (e.key !== "Enter") return;
+            onCommit?.(e.currentTarget.value);
+            onEnter?.(e.currentTarget.value);
           }}
         />
         <button
@@ -84,7 +94,7 @@ export function MaskedField({
           aria-label={shown ? hideLabel : showLabel}
           title={shown ? hideLabel : showLabel}
         >
-          {shown ? "🙈" : "👁"}
+          {shown ? <EyeOffIcon /> : <EyeIcon />}
         </button>
       </span>
     </div>

@@ -6,3 +6,5 @@ export * from "./IconButton";
 export { AiEditBox, Sparkle } from "./AiEditBox";
 export { AI_BOX_WIDTH, aiBoxPosition, quotedSelection, type Rect as AiBoxRect } from "./aiBox";
 export { PasswordField, type PasswordFieldProps } from "./PasswordField";
+export { useEscapeClose } from "./useEscapeClose";
+export { BrokenLinkIcon, EyeIcon, EyeOffIcon, KeyIcon, TrashIcon } from "./icons";

@@ -8,6 +8,7 @@ import { encodeBundle, formatSize, getShare, markShared, clearShared, passwordCh
 import { useI18n } from "@/lib/i18n";
 import { openOutsideLink } from "@/lib/client";
 
+import { useEscapeClose } from "@/components/shared";
 import { copyText } from "@/components/workspace";
 import { shareErrorText } from "./shareErrors";
 import { useShareSource } from "./useShareSource";
@@ -51,6 +52,7 @@ function Published({ url, hasPassword }: { url: string; hasPassword: boolean }) 
 
 export function ShareDialog({ request, onClose }: { request: ShareDialogRequest; onClose(): void }) {
   const { t } = useI18n();
+  useEscapeClose(onClose);
   const { mainRoot, root, relPath, kind, name } = request;
   const ref = { root, relPath };
   const [entry, setEntry] = useState(() => getShare(mainRoot, ref));
@@ -123,7 +125,7 @@ export function ShareDialog({ request, onClose }: { request: ShareDialogRequest;
 
   return (
     <div className="orv-sharedlg__backdrop" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
-      <div className="orv-sharedlg" role="dialog" aria-modal="true" aria-label={t("share.toWeb")} onKeyDown={(e) => e.key === "Escape" && onClose()}>
+      <div className="orv-sharedlg" role="dialog" aria-modal="true" aria-label={t("share.toWeb")}>
         <h2 className="orv-sharedlg__title">{t("share.toWeb")}</h2>
         {entry ? <Published url={entry.url} hasPassword={entry.hasPassword} /> : !secret && <p className="orv-sharedlg__desc">{describe(t, kind)}</p>}
         {data?.file && (

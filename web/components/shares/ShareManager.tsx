@@ -3,6 +3,7 @@
 // local status of each item (10 s) and its view count (30 s).
 import { useEffect, useMemo, useState } from "react";
 
+import { useEscapeClose } from "@/components/shared";
 import { useI18n } from "@/lib/i18n";
 import { clearSharedEverywhere, entryKind, localStatus, unpublish, useAllShares, viewCounts, type LocalStatus } from "@/lib/shares";
 import { requestReveal } from "@/lib/workspace";
@@ -12,6 +13,7 @@ import { shareErrorText } from "./shareErrors";
 
 export function ShareManager({ onClose }: { onClose(): void }) {
   const { t } = useI18n();
+  useEscapeClose(onClose);
   const shares = useAllShares();
   const [status, setStatus] = useState<Record<string, LocalStatus>>({});
   const [views, setViews] = useState<Record<string, number> | null | undefined>(undefined);
@@ -26,7 +28,7 @@ export function ShareManager({ onClose }: { onClose(): void }) {
   }, [shares, ids]);
   return (
     <div className="orv-sharemgr__backdrop" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
-      <section className="orv-sharemgr" role="dialog" aria-modal="true" aria-label={t("share.manager.title")} onKeyDown={(e) => e.key === "Escape" && onClose()}>
+      <section className="orv-sharemgr" role="dialog" aria-modal="true" aria-label={t("share.manager.title")}>
         <header className="orv-sharemgr__head">
           <h2>
             {t("share.manager.title")} <span className="orv-sharemgr__count">{shares.length}</span>

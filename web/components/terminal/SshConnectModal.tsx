@@ -7,6 +7,7 @@ import { passkeySupported, registerVault, saveProfile, sshProfiles, terminalClie
 
 import { SshProfileForm } from "./SshProfileForm";
 import { useSshProfiles } from "./useSshProfiles";
+import { TrashIcon } from "@/components/shared";
 
 export interface SshConnectModalProps {
   open: boolean;
@@ -120,7 +121,7 @@ export function SshConnectModal({ open, onClose, onConnect }: SshConnectModalPro
                     ✎
                   </button>
                   <button type="button" aria-label={t("ssh.delete.aria", { name: p.name })} onClick={() => remove(p)}>
-                    🗑
+                    <TrashIcon />
                   </button>
                   {noticeFor === p.id && <p className="orv-ssh-modal__notice">{t("ssh.connect.noSecret")}</p>}
                 </li>

@@ -5,7 +5,7 @@ import { Suspense, lazy, useCallback, useEffect, useMemo, useRef, useState } fro
 import { BootPlaceholder } from "@/components/BootPlaceholder";
 import { PaneArea } from "@/components/workspace/tabs";
 import { StatusBar } from "@/components/workspace/statusbar";
-import { installLinkInterception, islandShow, type BridgeConnectionState, useBridgeConnection } from "@/lib/client";
+import { installDragRegions, installLinkInterception, islandShow, type BridgeConnectionState, useBridgeConnection } from "@/lib/client";
 import { useI18n } from "@/lib/i18n";
 import { decodeText } from "@/lib/viewers";
 import { isSecretMeta, useFileData, useNote, usePreviewUrl, useWorkspaceWatch } from "@/lib/workspace/data";
@@ -62,7 +62,7 @@ export function Workspace() {
   const store = useWorkspaceStore();
   const bridge = useBridgeConnection();
   const { t } = useI18n();
-  const icloud = useIcloudAvailable(store.isDesktop && !store.root);
+  const icloud = useIcloudAvailable(store.isDesktop);
 
   if (!store.root) {
     return (
@@ -83,15 +83,19 @@ export function Workspace() {
       </Suspense>
     );
   }
-  return <WorkspaceFrame store={store as WorkspaceStore & { root: string }} bridge={bridge} />;
+  return <WorkspaceFrame store={store as WorkspaceStore & { root: string }} bridge={bridge} icloud={icloud} />;
 }
 
 function useDesktopMount(isDesktop: boolean) {
   useEffect(() => {
     if (!isDesktop) return;
-    const undo = installLinkInterception();
+    const undoLinks = installLinkInterception();
+    const undoDrag = installDragRegions();
     void islandShow();
-    return undo;
+    return () => {
+      undoLinks();
+      undoDrag();
+    };
   }, [isDesktop]);
 }
 
@@ -147,7 +151,7 @@ function usePrintable(focused: DocRef | null, mode: NoteMode): PrintableDocument
   return { kind, name, loaded: shown ? data != null : true };
 }
 
-function WorkspaceFrame({ store, bridge }: { store: WorkspaceStore & { root: string }; bridge: BridgeConnectionState }) {
+function WorkspaceFrame({ store, bridge, icloud }: { store: WorkspaceStore & { root: string }; bridge: BridgeConnectionState; icloud: boolean }) {
   const { root, isDesktop, folders } = store;
   const mainRoot = root;
   const [views, setViews] = useViewMemory(root);
@@ -200,7 +204,7 @@ function WorkspaceFrame({ store, bridge }: { store: WorkspaceStore & { root: str
     <WorkspaceFrameContext.Provider value={actions}>
       <div className="orv-workspace">
         <header className={mac ? "orv-topbar orv-topbar--mac" : "orv-topbar"} data-orvane-drag-region="deep">
-          <WorkspaceTabs store={store} />
+          <WorkspaceTabs store={store} icloud={icloud} />
         </header>
         <div className="orv-body">
           <ActivityBar

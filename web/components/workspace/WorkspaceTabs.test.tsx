@@ -2,6 +2,7 @@ import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
+import { registerWorkspaceTabMark } from "@/lib/workspace/frame";
 import { WSTAB_COLORS_KEY } from "@/lib/workspace/store/colors";
 
 import { WorkspaceTabs } from "./WorkspaceTabs";
@@ -40,7 +41,7 @@ function fakeStore(over: { isDesktop?: boolean } = {}) {
   };
 }
 
-const render = (store: ReturnType<typeof fakeStore>) => act(() => root.render(<WorkspaceTabs store={store} />));
+const render = (store: ReturnType<typeof fakeStore>, icloud = false) => act(() => root.render(<WorkspaceTabs store={store} icloud={icloud} />));
 const tabs = () => [...container.querySelectorAll<HTMLElement>(".orv-wstab")];
 const mouse = (el: Element, type: string, init: MouseEventInit = {}) =>
   act(() => {
@@ -53,6 +54,16 @@ describe("the workspace tab bar", () => {
     expect(tabs().map((t) => t.className.includes("orv-wstab--active"))).toEqual([true, false, false]);
     expect(tabs().map((t) => t.querySelector(".orv-wstab__avatar")?.textContent ?? null)).toEqual(["N", null, "노"]);
     expect(tabs()[0].title).toBe("/w/Notes");
+  });
+
+  it("shows the marks features register after each tab's name", () => {
+    const off = registerWorkspaceTabMark({ id: "probe", component: ({ root }) => <i className="probe">{root}</i> });
+    try {
+      render(fakeStore());
+      expect(tabs().map((t) => t.querySelector(".orv-wstab__name + .probe")?.textContent)).toEqual(["/w/Notes", "/w/2024", "/w/노트"]);
+    } finally {
+      act(() => off());
+    }
   });
 
   it("opens on a primary press, closes on a middle click or the close button", () => {
@@ -86,11 +97,12 @@ describe("the workspace tab bar", () => {
   });
 
   it.each([
-    [false, ["Open browser workspace"]],
-    [true, ["Choose an iCloud orvane subfolder…", "Open folder…"]],
-  ])("the + menu lists the recents and the openers (desktop %s)", async (isDesktop, openers) => {
+    [false, false, ["Open browser workspace"]],
+    [true, false, ["Open folder…"]],
+    [true, true, ["Choose an iCloud orvane subfolder…", "Open folder…"]],
+  ])("the + menu lists the recents and the openers (desktop %s, iCloud %s)", async (isDesktop, icloud, openers) => {
     const store = fakeStore({ isDesktop });
-    render(store);
+    render(store, icloud);
     mouse(container.querySelector(".orv-wstabs__add")!, "click");
     const menu = container.querySelector(".orv-wsmenu")!;
     const rows = [...menu.querySelectorAll(".orv-wsmenu__row")];
@@ -116,5 +128,16 @@ describe("the workspace tab bar", () => {
       window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape" }));
     });
     expect(container.querySelector(".orv-wsmenu")).toBeNull();
+  });
+
+  it("shows why the iCloud folder could not be opened instead of swallowing it", async () => {
+    const store = fakeStore({ isDesktop: true });
+    store.openICloudWorkspace.mockRejectedValueOnce(new Error("The iCloud orvane folder is unavailable on this Mac."));
+    render(store, true);
+    mouse(container.querySelector(".orv-wstabs__add")!, "click");
+    const item = [...container.querySelectorAll<HTMLButtonElement>(".orv-wsmenu__item")].find((b) => b.textContent?.includes("iCloud"))!;
+    await act(async () => item.click());
+    expect(store.openICloudWorkspace).toHaveBeenCalledTimes(1);
+    expect(container.querySelector(".orv-wsmenu [role=alert]")?.textContent).toBe("The iCloud orvane folder is unavailable on this Mac.");
   });
 });

@@ -5,6 +5,7 @@ import { type DragEvent, type MouseEvent as ReactMouseEvent, useEffect, useRef, 
 import { useI18n } from "@/lib/i18n";
 import { normalizeRoot } from "@/lib/paths";
 import { WSTAB_DRAG_TYPE } from "@/lib/workspace/dragTypes";
+import { useRegistry, workspaceTabMarks } from "@/lib/workspace/frame";
 import { WSTAB_COLORS_KEY } from "@/lib/workspace/store/colors";
 import type { WorkspaceStore } from "@/lib/workspace/store/useWorkspaceStore";
 
@@ -50,13 +51,18 @@ function useEscape(active: boolean, close: () => void) {
   }, [active, close]);
 }
 
-/** The workspace tab bar with its "+" menu and colour context menu. */
-export function WorkspaceTabs({ store }: { store: Store }) {
+/**
+ * The workspace tab bar with its "+" menu and colour context menu. `icloud` says whether the
+ * desktop has an iCloud location to offer (never on Linux); only then does the menu list it.
+ */
+export function WorkspaceTabs({ store, icloud = false }: { store: Store; icloud?: boolean }) {
   const { t } = useI18n();
   const [colors, setColor] = useColorMap(WSTAB_COLORS_KEY);
   const [drag, setDrag] = useState<{ from: string; over: string | null } | null>(null);
   const [context, setContext] = useState<{ root: string; left: number; top: number } | null>(null);
   const [addMenu, setAddMenu] = useState<{ left: number; top: number; maxHeight: number } | null>(null);
+  const [menuError, setMenuError] = useState<string | null>(null);
+  const marks = useRegistry(workspaceTabMarks);
   const addRef = useRef<HTMLButtonElement>(null);
   const open = store.root ? normalizeRoot(store.root) : null;
   const tabs = store.workspaceTabs;
@@ -105,11 +111,16 @@ export function WorkspaceTabs({ store }: { store: Store }) {
     setAddMenu({ left, top, maxHeight: Math.max(0, window.innerHeight - top - 8) });
   };
 
-  const choose = (action: () => unknown) => {
+  /** Runs a menu choice; when it fails the menu opens again with the reason. */
+  const choose = (action: () => unknown, failure?: string) => {
     setAddMenu(null);
+    setMenuError(null);
     void Promise.resolve()
       .then(action)
-      .catch(() => {});
+      .catch((e: unknown) => {
+        setMenuError(failure ?? (e instanceof Error ? e.message : String(e)));
+        openAddMenu();
+      });
   };
 
   return (
@@ -149,6 +160,9 @@ export function WorkspaceTabs({ store }: { store: Store }) {
             >
               <WorkspaceAvatar name={tab.name} />
               <span className="orv-wstab__name">{tab.name}</span>
+              {marks.map((m) => (
+                <m.component key={m.id} root={tab.root} />
+              ))}
               <button
                 type="button"
                 className="orv-wstab__close"
@@ -172,7 +186,11 @@ export function WorkspaceTabs({ store }: { store: Store }) {
           title={t("wstab.open")}
           aria-haspopup="menu"
           aria-expanded={addMenu != null}
-          onClick={() => (addMenu ? setAddMenu(null) : openAddMenu())}
+          onClick={() => {
+            setMenuError(null);
+            if (addMenu) setAddMenu(null);
+            else openAddMenu();
+          }}
         >
           +
         </button>
@@ -228,14 +246,24 @@ export function WorkspaceTabs({ store }: { store: Store }) {
             );
           })}
           {store.recents.length > 0 && <div className="orv-wsmenu__sep" role="separator" />}
-          {store.isDesktop && (
-            <button type="button" role="menuitem" className="orv-wsmenu__item" onClick={() => choose(store.openICloudWorkspace)}>
+          {store.isDesktop && icloud && (
+            <button
+              type="button"
+              role="menuitem"
+              className="orv-wsmenu__item"
+              onClick={() => choose(store.openICloudWorkspace, t("picker.desktop.icloudUnavailable"))}
+            >
               {t("picker.desktop.icloudOpen")}
             </button>
           )}
           <button type="button" role="menuitem" className="orv-wsmenu__item" onClick={() => choose(store.selectWorkspace)}>
             {store.isDesktop ? t("wstab.openFolderDesktop") : t("wstab.openFolderBrowser")}
           </button>
+          {menuError && (
+            <div className="orv-wsmenu__error" role="alert">
+              {menuError}
+            </div>
+          )}
         </div>
       )}
     </>

@@ -14,6 +14,7 @@ import { openFolder } from "./steps";
 import { Driver, type Session, tempHome, until } from "./webdriver";
 
 const KEY = "sk-or-v1-desktop-keyring-test";
+const BOT_TOKEN = "MTIzNDU2Nzg5MDEyMzQ1Njc4.desktop-bot-token-test";
 
 function workspaceFolder(prefix: string): string {
   const folder = mkdtempSync(join(tmpdir(), prefix));
@@ -90,6 +91,26 @@ describe("a provider key on the desktop", () => {
         expect(readFileSync(settingsPath, "utf8")).not.toContain(KEY);
         const storage = await js<string>(first, `return Object.values(localStorage).join("\\n")`);
         expect(storage).not.toContain(KEY);
+
+        // Enter in the bot token field saves it, as the save button does.
+        await js(first, `document.querySelector('[role="dialog"] .orv-settings__tab[data-tab="notify"]').click(); return true;`);
+        const tokenField = await first.find('[role="dialog"] input[aria-label="Bot Token (device keychain)"]');
+        await first.click(tokenField);
+        await first.sendKeys(tokenField, `${BOT_TOKEN}\uE007`);
+        expect(
+          await until(
+            () => js<string>(first, `return document.querySelector('[role="dialog"] [data-token-state]')?.dataset.tokenState ?? ""`),
+            (v) => v === "stored",
+          ),
+        ).toBe("stored");
+        const bot = () => {
+          try {
+            return execFileSync("secret-tool", ["lookup", "service", "orvane-discord", "account", "bot-token"], { encoding: "utf8" });
+          } catch {
+            return "";
+          }
+        };
+        expect(await until(bot, (v) => v === BOT_TOKEN)).toBe(BOT_TOKEN);
       } finally {
         await first.end();
       }
@@ -139,7 +160,17 @@ describe("the desktop with no session bus", () => {
           () => js<string>(session, `return document.querySelector('[role="dialog"] .orv-settings__warn')?.textContent ?? ""`),
           (v) => v !== "",
         );
-        expect(warning).toMatch(/^no keyring available \(Secret Service\): \S/);
+        // One sentence, told once, in the interface's language.
+        expect(warning).toBe("No keyring is available (Secret Service), so what you enter here is kept for this session only.");
+        await js(
+          session,
+          `[...document.querySelectorAll('[role="dialog"] button')].find((b) => b.textContent.trim() === "한국어").click(); return true;`,
+        );
+        const korean = await until(
+          () => js<string>(session, `return document.querySelector('[role="dialog"] .orv-settings__warn')?.textContent ?? ""`),
+          (v) => v !== warning,
+        );
+        expect(korean).toBe("키링(Secret Service)을 사용할 수 없어 여기에 입력한 내용은 이번 세션에만 보관됩니다.");
         // Kept for the session: the field still holds it, and nothing wrote it to disk.
         expect(await keyShown(session)).toBe(KEY);
         const settingsPath = join(folder, ".orvane/settings.json");

@@ -6,6 +6,7 @@ export { JsonArrayReader, readJsonArray } from "./jsonArray";
 export * from "./backend";
 export * from "./pickers";
 export * from "./links";
+export { dragRegionAt, installDragRegions } from "./dragRegions";
 export { createQueryClient } from "./query";
 export * from "./shareClient";
 export * from "./addresses";

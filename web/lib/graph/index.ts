@@ -122,7 +122,7 @@ export {
   useSchemaRunState,
   windowRunInput,
 } from "./windowRuns";
-export { useGraphDatabaseOpener } from "./opener";
+export { graphDatabaseOpenings, useGraphDatabaseOpener, useGraphDatabaseOpenings } from "./opener";
 export {
   CONTEXT_ENTITIES,
   createGraphContext,

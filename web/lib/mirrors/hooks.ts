@@ -2,7 +2,7 @@
 import { useQueryClient } from "@tanstack/react-query";
 import { useEffect, useMemo, useRef } from "react";
 
-import { graphClient, graphKeys } from "@/lib/graph";
+import { graphClient, graphKeys, useGraphDatabaseOpenings } from "@/lib/graph";
 import { normalizeRoot } from "@/lib/paths";
 import { useMultiFolderData } from "@/lib/workspace";
 
@@ -15,6 +15,20 @@ import { referenceScheduler, rememberReferenceSources } from "./update";
 
 const agentScheduler = createMirrorScheduler();
 
+/** True on the first render after the database of `root` was opened (again). */
+function useJustOpened(root: string): { openings: number; take: () => boolean } {
+  const openings = useGraphDatabaseOpenings(root);
+  const seen = useRef(0);
+  return {
+    openings,
+    take: () => {
+      const fresh = openings > 0 && openings !== seen.current;
+      seen.current = openings;
+      return fresh;
+    },
+  };
+}
+
 /** Mirrors the agent hub's data of `mainRoot` into its graph (desktop only: `enabled`). */
 export function useAgentGraphMirror(mainRoot: string, enabled: boolean, hub: AgentHubData): void {
   const { activities, runs, tasks, goals, team } = hub;
@@ -24,11 +38,13 @@ export function useAgentGraphMirror(mainRoot: string, enabled: boolean, hub: Age
   );
   const current = useRef(hub);
   current.current = hub;
+  const opened = useJustOpened(mainRoot);
   useEffect(() => {
-    agentMirrorChanged(agentScheduler, graphClient, { root: mainRoot, enabled, signature, hub: () => current.current });
-    // the signature stands for everything else read here
+    const refill = opened.take();
+    agentMirrorChanged(agentScheduler, graphClient, { root: mainRoot, enabled, signature, hub: () => current.current, refill });
+    // the signature and the openings stand for everything else read here
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [signature]);
+  }, [signature, opened.openings]);
   useEffect(() => () => agentScheduler.cancel(), []);
 }
 
@@ -70,8 +86,10 @@ export function useReferenceMirror(src: ReferenceMirrorSources): void {
   useEffect(() => {
     if (enabled) rememberReferenceSources(mainRoot, { records, reminderListNames, readReminderLists: src.readReminderLists });
   });
+  const opened = useJustOpened(mainRoot);
   useEffect(() => {
     referenceMirrorChanged(referenceScheduler, graphClient, {
+      refill: opened.take(),
       mainRoot,
       enabled,
       roots: states.length,
@@ -83,9 +101,9 @@ export function useReferenceMirror(src: ReferenceMirrorSources): void {
       },
       onSent: () => void queryClient.invalidateQueries({ queryKey: graphKeys.dangling(mainRoot) }),
     });
-    // the signature stands for everything else read here
+    // the signature and the openings stand for everything else read here
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [signature]);
+  }, [signature, opened.openings]);
   useEffect(() => () => referenceScheduler.cancel(), []);
 }
 

@@ -68,6 +68,21 @@ describe("the agent-graph mirror", () => {
     expect(calls.length).toBe(2);
   });
 
+  it("fills the database again once it has been opened, with the hub unchanged", async () => {
+    const scheduler = createMirrorScheduler();
+    const { client, calls, sent } = fakeClient();
+    const change = (signature: string, refill = false) =>
+      agentMirrorChanged(scheduler, client, { root: "/w", enabled: true, signature, hub: () => hubOf("g0"), refill });
+    change("s0");
+    change("s0", true); // the window's opener has opened the database
+    await vi.advanceTimersByTimeAsync(1_500);
+    expect(calls).toEqual(["open /w", "agents /w true"]);
+    expect(goalsSent(sent)).toEqual(["goal:g0"]);
+    change("s0");
+    await vi.advanceTimersByTimeAsync(5_000);
+    expect(calls.length).toBe(2);
+  });
+
   it("a run superseded while the database opens sends nothing; a failure is dropped and the next change retries", async () => {
     const scheduler = createMirrorScheduler();
     const slow = fakeClient({ openDelay: 1_000 });
@@ -120,6 +135,17 @@ describe("the reference mirror", () => {
     change("s1");
     await vi.advanceTimersByTimeAsync(5_000);
     expect(calls.length).toBe(2);
+  });
+
+  it("sends the same state again once the database has been opened again, so its dangling list is fresh", async () => {
+    const { calls, onSent, change } = setup();
+    change("s1");
+    await vi.advanceTimersByTimeAsync(1_500);
+    change("s1", { refill: true, ready: false }); // opened while a listing is being read again
+    change("s1");
+    await vi.advanceTimersByTimeAsync(1_500);
+    expect(calls).toEqual(["open /w", "references /w true s1", "open /w", "references /w true s1"]);
+    expect(onSent).toHaveBeenCalledTimes(2);
   });
 
   it("a run that cannot read its inputs sends nothing and leaves the signature unsent", async () => {

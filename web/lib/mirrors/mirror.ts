@@ -12,18 +12,20 @@ export type MirrorClient = Pick<GraphClient, "open" | "ingestAgentGraph" | "inge
 /**
  * The agent mirror. The first signature seen for a root is what the hub held when the window
  * opened, which the graph already has: it is kept, not sent. Later changes send the whole graph
- * of the hub as it is when the wait ends.
+ * of the hub as it is when the wait ends. `refill` (the database has just been opened, and may
+ * be a new or rebuilt one) sends the hub whatever was sent before.
  */
 export function agentMirrorChanged(
   scheduler: MirrorScheduler,
   client: MirrorClient,
-  change: { root: string; enabled: boolean; signature: string; hub: () => AgentHubData },
+  change: { root: string; enabled: boolean; signature: string; hub: () => AgentHubData; refill?: boolean },
 ): void {
   const { root, enabled, signature } = change;
   scheduler.cancel();
   if (!enabled || root === "") return;
+  if (change.refill) scheduler.forget(root);
   const last = scheduler.sent(root);
-  if (last === undefined) return scheduler.markSent(root, signature);
+  if (last === undefined && !change.refill) return scheduler.markSent(root, signature);
   if (last === signature) return;
   scheduler.schedule(root, signature, async (cancelled) => {
     await client.open(root);
@@ -43,12 +45,15 @@ export interface ReferenceChange {
   gather: (cancelled: Cancelled) => Promise<ReferenceInputs>;
   /** After a projection went in: the cached dangling lists of the root are stale. */
   onSent: () => void;
+  /** The database has just been opened (it may be a new or rebuilt one): send even if unchanged. */
+  refill?: boolean;
 }
 
 /** The reference mirror: sends once every listing is in, and whenever its signature changes. */
 export function referenceMirrorChanged(scheduler: MirrorScheduler, client: MirrorClient, change: ReferenceChange): void {
   const { mainRoot, signature } = change;
   scheduler.cancel();
+  if (change.refill) scheduler.forget(mainRoot);
   if (!change.enabled || mainRoot === "" || change.roots === 0 || !change.ready) return;
   if (scheduler.sent(mainRoot) === signature) return;
   scheduler.schedule(mainRoot, signature, async (cancelled) => {

@@ -11,6 +11,8 @@ export interface MirrorScheduler {
   /** The signature last sent for a root. */
   sent(root: string): string | undefined;
   markSent(root: string, signature: string): void;
+  /** Forgets what was sent for a root: its next change sends again. */
+  forget(root: string): void;
   /**
    * Starts the wait for `root` with `signature`, superseding any pending wait or run; when it ends,
    * `run` sends and the signature is kept as sent, unless a newer change came meanwhile.
@@ -32,6 +34,7 @@ export function createMirrorScheduler(delayMs = MIRROR_DELAY_MS): MirrorSchedule
   return {
     sent: (root) => sent.get(root),
     markSent: (root, signature) => void sent.set(root, signature),
+    forget: (root) => void sent.delete(root),
     schedule(root, signature, run) {
       cancel();
       const mine = generation;

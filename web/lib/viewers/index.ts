@@ -2,7 +2,7 @@
 // (The annotate modes' rules, `htmlAnnotate` with its HTML parser and `markdownAnnotate`, are
 // imported by their viewers directly, so that the parser loads with the HTML viewer alone.)
 export * from "./types";
-export { decodeText } from "./text";
+export { decodeText, keepLineEnds } from "./text";
 export { highlightCode } from "./highlight";
 export { CODE_LANGUAGES, codeLanguageOf, type CodeLanguage } from "./languages";
 export * from "./markdown";

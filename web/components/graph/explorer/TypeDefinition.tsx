@@ -4,6 +4,7 @@
 // detail panel.
 import { instanceSources, linkLine, objectRow, useOntologyObjects, type ObjectType } from "@/lib/graph";
 import { useI18n } from "@/lib/i18n";
+import { KeyIcon } from "@/components/shared";
 
 export function TypeDefinition({ root, type }: { root: string; type: ObjectType }) {
   const { t } = useI18n();
@@ -40,7 +41,12 @@ export function TypeDefinition({ root, type }: { root: string; type: ObjectType 
                 <tr key={p.apiName}>
                   <td>
                     {p.apiName}
-                    {p.apiName === type.primaryKey ? <span title={t("graph.view.primaryKeyMark")}> 🔑</span> : null}
+                    {p.apiName === type.primaryKey ? (
+                      <span className="orv-explorer__pk" title={t("graph.view.primaryKeyMark")}>
+                        {" "}
+                        <KeyIcon size={12} />
+                      </span>
+                    ) : null}
                   </td>
                   <td>{p.display}</td>
                   <td>{p.type}</td>

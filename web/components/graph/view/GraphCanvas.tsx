@@ -2,7 +2,8 @@
 // The force-directed canvas: force-graph loaded on first use, sized to its container as that
 // resizes, drawn by the view's rules (see canvasPaint.ts). The data and the selection are handed
 // over as soon as the renderer exists, in the same turn. The parent steers it through `controls`
-// (zoom, fit, centre on a node); one fit follows the first settling after the data changed.
+// (zoom, fit, centre on a node); one fit follows the first settling after the data changed, as
+// long as the user has not moved the view or picked a node (a later fit would jump away from it).
 import { useEffect, useRef, useState, type MutableRefObject } from "react";
 
 import { useI18n } from "@/lib/i18n";
@@ -81,6 +82,7 @@ export function GraphCanvas({ graph, selected, onSelect, controls }: GraphCanvas
   const box = useRef<HTMLDivElement>(null);
   const fg = useRef<Renderer>(null);
   const fitPending = useRef(true);
+  const touched = useRef(false);
   const shown = useRef<Shown | null>(null);
   const paint = useRef<Paint | null>(null);
   const select = useRef(onSelect);
@@ -121,12 +123,16 @@ export function GraphCanvas({ graph, selected, onSelect, controls }: GraphCanvas
         .onNodeClick((n: PlacedNode) => select.current(n.id))
         .onBackgroundClick(() => select.current(null))
         .onEngineStop(() => {
-          if (!fitPending.current) return;
+          if (!fitPending.current || touched.current) return;
           fitPending.current = false;
           g.zoomToFit(S.fitMs, S.fitPadding);
         });
       g.d3Force("charge")?.strength(S.charge).distanceMax(S.chargeDistanceMax);
       g.d3Force("link")?.distance(S.linkDistance);
+      // a press (drag, pan, pick) or a wheel turn over the canvas is the user's move
+      const touch = () => void (touched.current = true);
+      el.addEventListener("pointerdown", touch, true);
+      el.addEventListener("wheel", touch, { capture: true, passive: true });
       const size = () => g.width(el.clientWidth).height(el.clientHeight);
       size();
       observer = new ResizeObserver(size);
@@ -136,6 +142,7 @@ export function GraphCanvas({ graph, selected, onSelect, controls }: GraphCanvas
         zoomBy: (f) => g.zoom(g.zoom() * f, S.zoomStepMs),
         fit: () => g.zoomToFit(S.fitMs, S.fitPadding),
         centreOn: (id) => {
+          touched.current = true;
           const n = shown.current?.data.nodes.find((m) => m.id === id);
           if (n?.x == null || n.y == null) return;
           g.centerAt(n.x, n.y, S.pickMs);

@@ -70,6 +70,20 @@ describe("editing a table's text", () => {
     return { saves, dirty, props };
   }
 
+  it("keeps the file's CR LF line ends through an edit and its save", async () => {
+    const { saves } = await edit("name,score\r\nAnn,1\r\nBo,2\r\n");
+    // the text area shows LF (as every text area does) and hands back LF
+    await type("name,score\nAnn,1\nBo,3\nCy,4\n");
+    await wait(800);
+    expect(saves).toEqual(["name,score\r\nAnn,1\r\nBo,3\r\nCy,4\r\n"]);
+    await act(async () => tab("Table").click());
+    expect(cells().slice(1)).toEqual([
+      ["1", "Ann", "1"],
+      ["2", "Bo", "3"],
+      ["3", "Cy", "4"],
+    ]);
+  });
+
   it("saves the whole text 800 ms after the last keystroke and is dirty meanwhile", async () => {
     const { saves, dirty } = await edit("a,b\n1,2\n");
     expect(area().getAttribute("spellcheck")).toBe("false");

@@ -1,10 +1,11 @@
 "use client";
 // A comma- or tab-separated file as a table: the first row heads it, a "#" column numbers the
-// rest. An editable file gets a second tab with its text, saved as it is typed.
+// rest. An editable file gets a second tab with its text, saved as it is typed, with the file's
+// own line ends (a text area hands back LF only).
 import { useMemo, useState } from "react";
 
 import { useI18n } from "@/lib/i18n";
-import { delimiterOf, parseDelimited, tableOf } from "@/lib/viewers";
+import { delimiterOf, keepLineEnds, parseDelimited, tableOf } from "@/lib/viewers";
 
 import type { KindViewerProps } from "../types";
 import { useTextDraft } from "./useTextDraft";
@@ -75,7 +76,13 @@ function EditableTable({
       {tab === "table" ? (
         <Table text={draft.text} name={name} />
       ) : (
-        <textarea className="orv-fv__csvedit" aria-label={name} spellCheck={false} value={draft.text} onChange={(e) => draft.edit(e.target.value)} />
+        <textarea
+          className="orv-fv__csvedit"
+          aria-label={name}
+          spellCheck={false}
+          value={draft.text}
+          onChange={(e) => draft.edit(keepLineEnds(draft.text, e.target.value))}
+        />
       )}
     </div>
   );

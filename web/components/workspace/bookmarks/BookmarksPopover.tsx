@@ -50,7 +50,7 @@ export function BookmarksPopover({ bookmarks, activeWorkspaceRoot, onOpen, onRem
     maxHeight: `min(70vh, 560px, calc(100dvh - ${anchor.top}px - 34px))`,
   };
   return (
-    <div ref={box} className="orv-bmpop" role="dialog" aria-label={t("bookmarks.title")} style={style}>
+    <div ref={box} className="orv-bmpop" role="dialog" aria-label={t("bookmarks.title")} style={style} data-orvane-popover="">
       <div className="orv-bmpop__head">
         <span className="orv-bmpop__title">{t("bookmarks.title")}</span>
         <span className="orv-bmpop__count">{bookmarks.length}</span>

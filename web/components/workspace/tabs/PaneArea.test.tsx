@@ -69,7 +69,7 @@ import { setRightPanel, useRightPanel } from "@/lib/workspace/store";
 import { useWorkspaceShortcuts } from "@/lib/workspace/shortcuts";
 import { RightPanelSlot } from "@/components/workspace/RightPanel";
 import type { PrintableDocument } from "@/lib/workspace/print";
-import { readRecents } from "@/lib/workspace/sidebar";
+import { readRecents, useRevealRequest } from "@/lib/workspace/sidebar";
 import { readBookmarks } from "@/lib/workspace/marks";
 import { workspaceKeys } from "@/lib/workspace/data";
 
@@ -185,6 +185,23 @@ describe("tab bar", () => {
     expect(menuItem("Close tabs to the right").disabled).toBe(true);
     await click(menuItem("Close all"));
     expect(tabNames()).toEqual(["c"]);
+  });
+
+  it("reveals a document's tab in the sidebar from the context menu", async () => {
+    store(["Docs/plan.md", "b.md"], "b.md");
+    await mount();
+    let seen: ReturnType<typeof useRevealRequest> = null;
+    function Probe() {
+      seen = useRevealRequest();
+      return null;
+    }
+    const probe = createRoot(document.body.appendChild(document.createElement("div")));
+    await act(async () => probe.render(<Probe />));
+    await contextMenu("Plan (listed)");
+    await click(menuItem("Reveal in sidebar"));
+    expect(seen).toMatchObject({ root: ROOT, relPath: "Docs/plan.md" });
+    expect($(".orv-tabmenu")).toBeNull();
+    act(() => probe.unmount());
   });
 
   it("colours a tab from the picker; choosing the colour again clears it", async () => {

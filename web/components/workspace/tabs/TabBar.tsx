@@ -5,6 +5,7 @@ import { useEffect, useLayoutEffect, useRef, useState, type DragEvent, type Mous
 import { useI18n } from "@/lib/i18n";
 import { tabBarItems, useRegistry } from "@/lib/workspace/frame";
 import { getWorkspaceApi } from "@/lib/workspace/api";
+import { requestReveal } from "@/lib/workspace/sidebar";
 import { TAB_DRAG_TYPE } from "@/lib/workspace/dragTypes";
 import {
   closeAllTabs,
@@ -276,6 +277,9 @@ function TabMenu({ menu, tabs, isDesktop, onClose }: { menu: MenuState; tabs: Di
             <div className="orv-tabmenu__sep" role="separator" />
             <button type="button" role="menuitem" onClick={act(() => void copyText(tab.relPath).catch(() => {}))}>
               {t("tabbar.copyPath")}
+            </button>
+            <button type="button" role="menuitem" onClick={act(() => requestReveal(tab.root, tab.relPath))}>
+              {t("tabbar.revealInExplorer")}
             </button>
             {isDesktop && (
               <button

@@ -267,6 +267,52 @@ describe("shortcuts on the window", () => {
     expect(calls).toEqual(["close-sheet", "close-tools"]);
   });
 
+  it("leaves every key to an open modal dialog, menu or popover", () => {
+    options.documentToolsOpen = true;
+    const chords: Array<[string, Mods]> = [
+      ["d", { ctrlKey: true }],
+      ["D", { ctrlKey: true, shiftKey: true }],
+      ["k", { ctrlKey: true }],
+      ["w", { ctrlKey: true }],
+      ["p", { ctrlKey: true }],
+      ["o", { ctrlKey: true }],
+      ["f", { ctrlKey: true }],
+      ["Escape", {}],
+    ];
+    for (const holder of [
+      '<div role="dialog" aria-modal="true"><textarea id="in"></textarea></div>',
+      '<div role="menu"><button id="in">x</button></div>',
+      '<div data-orvane-popover><input id="in"></div>',
+    ]) {
+      document.body.insertAdjacentHTML("beforeend", `<div id="holder">${holder}</div>`);
+      for (const target of [document.getElementById("in")!, document.getElementById("text")!]) {
+        for (const [key, mods] of chords) expect(press(target, key, mods).defaultPrevented, `${holder} ${key}`).toBe(false);
+      }
+      document.getElementById("holder")!.remove();
+    }
+    expect(calls).toEqual([]);
+    // a hidden one holds nothing
+    document.body.insertAdjacentHTML("beforeend", '<div hidden><div role="dialog" aria-modal="true"></div></div>');
+    press(document.getElementById("text")!, "d", { ctrlKey: true });
+    expect(calls).toEqual(["split:row"]);
+  });
+
+  it("lets a focused text field handle its keys first, and acts only on those it leaves alone", () => {
+    document.body.insertAdjacentHTML("beforeend", '<input id="field"><textarea id="area"></textarea>');
+    const field = document.getElementById("field")!;
+    const area = document.getElementById("area")!;
+    area.addEventListener("keydown", (e) => e.preventDefault()); // a field with its own Ctrl+D, Ctrl+P …
+    const order: string[] = [];
+    field.addEventListener("keydown", () => void order.push("field"));
+    options.splitFocused = (o) => void (calls.push(`split:${o}`), order.push("split"));
+    press(field, "d", { ctrlKey: true });
+    expect(order).toEqual(["field", "split"]);
+    press(area, "d", { ctrlKey: true });
+    press(area, "p", { ctrlKey: true });
+    press(area, "o", { ctrlKey: true });
+    expect(calls).toEqual(["split:row"]);
+  });
+
   it("binds nothing once removed", () => {
     remove();
     expect(press(document.body, "k", { ctrlKey: true }).defaultPrevented).toBe(false);
@@ -296,6 +342,15 @@ describe("application menu events", () => {
     printable = { kind: "text", name: "a.txt", loaded: true };
     fake.emit("menu:print", null);
     expect(calls).toEqual(["close", "print:text"]);
+    // behind a modal dialog the tab and the document stay; select-all still selects inside it
+    document.body.innerHTML = '<div role="dialog" aria-modal="true"><input id="q" value="match (n) return n"></div>';
+    const q = document.getElementById("q") as HTMLInputElement;
+    q.focus();
+    fake.emit("menu:close-tab", null);
+    fake.emit("menu:print", null);
+    fake.emit("menu:select-all", null);
+    expect(calls).toEqual(["close", "print:text"]);
+    expect([q.selectionStart, q.selectionEnd]).toEqual([0, q.value.length]);
     remove();
     await flush();
     expect(fake.unlistened.sort()).toEqual(["menu:close-tab", "menu:print", "menu:select-all"]);

@@ -56,6 +56,22 @@ export function decideShortcut(id: ShortcutId, frame: ShortcutFrame, target: Eve
 
 const TEXT_INPUT_TYPES: ReadonlySet<string> = new Set(["text", "search", "url", "tel", "email", "password"]);
 
+/** A plain text field: a text area, or an input that takes text. */
+export function isTextField(target: EventTarget | null): boolean {
+  return target instanceof HTMLTextAreaElement || (target instanceof HTMLInputElement && TEXT_INPUT_TYPES.has(target.type));
+}
+
+/**
+ * What holds the keys while it is open: a modal dialog, a menu, or a popover (marked
+ * `data-orvane-popover`). The window's own shortcuts leave every key to it.
+ */
+export const OVERLAY_SELECTOR = '[aria-modal="true"], [role="alertdialog"], [role="menu"], [data-orvane-popover]';
+
+/** Whether a modal dialog, menu or popover is open in `doc`. */
+export function overlayOpen(doc: Document = document): boolean {
+  return [...doc.querySelectorAll(OVERLAY_SELECTOR)].some((el) => !el.closest("[hidden]"));
+}
+
 /**
  * The application menu's select-all: a focused text field selects its whole text; anything
  * else gets a synthetic Cmd/Ctrl + A key-down, and when no handler cancels it the document's
@@ -97,17 +113,33 @@ export function forwardToTerminal(letter: string, doc: Document = document): boo
 const forwarded = new WeakSet<Event>();
 
 /**
+ * Which shortcut a key event is for the window in this phase. A focused text field sees its keys
+ * first: the capture-phase chords are taken from it only in the bubble phase, once it has left
+ * them alone (not cancelled, not stopped).
+ */
+function shortcutOf(event: KeyboardEvent, phase: Phase, apple: boolean): ShortcutId | null {
+  const id = matchShortcut(event, phase, apple);
+  if (!isTextField(event.target)) return id;
+  if (phase === "capture") return null;
+  if (id) return id;
+  const early = matchShortcut(event, "capture", apple);
+  return early && CAPTURE_SHORTCUTS.has(early) ? early : null;
+}
+
+/**
  * Binds the workspace window's shortcuts on the window and, on the desktop, the events of the
  * application menu that registered actions name (following the list as actions come and go);
- * `frame` is read afresh for every key and event. Returns the unbinding function.
+ * `frame` is read afresh for every key and event. Nothing acts while a modal dialog, menu or
+ * popover is open (the menu's select-all excepted, which selects inside it). Returns the
+ * unbinding function.
  */
 export function installWorkspaceShortcuts(frame: () => ShortcutFrame): () => void {
   const onKey = (phase: Phase) => (event: KeyboardEvent) => {
     if (forwarded.has(event) || (event.defaultPrevented && phase === "bubble")) return;
     const f = frame();
     const apple = f.apple ?? isApplePlatform();
-    const id = matchShortcut(event, phase, apple);
-    if (!id) return;
+    const id = shortcutOf(event, phase, apple);
+    if (!id || overlayOpen()) return;
     const action = decideShortcut(id, f, event.target);
     if (!action) return;
     event.preventDefault();
@@ -126,6 +158,7 @@ export function installWorkspaceShortcuts(frame: () => ShortcutFrame): () => voi
     // and line-start keys: with a terminal focused they go on to the terminal instead.
     const letter = actions.list().find((a) => bound(a) && a.menu?.terminalKey)?.menu?.terminalKey;
     if (letter && forwardToTerminal(letter)) return;
+    if (name !== MENU_EVENTS.selectAll && overlayOpen()) return;
     const ctx = { target: null, apple: frame().apple ?? isApplePlatform() };
     applicableAction(bound, ctx)?.run(ctx);
   };

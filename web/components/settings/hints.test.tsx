@@ -6,15 +6,18 @@ import { I18nProvider } from "@/components/i18n";
 import { installFakeShell } from "@/lib/client/testing";
 import { type Lang, setLang } from "@/lib/i18n";
 
+import { contributeSettings } from "./contribute";
 import { SettingsModal } from "./SettingsModal";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
 let container: HTMLDivElement;
 let root: Root;
+let uncontribute: () => void;
 
 beforeEach(() => {
   localStorage.clear();
+  uncontribute = contributeSettings();
   container = document.createElement("div");
   document.body.append(container);
   root = createRoot(container);
@@ -23,6 +26,7 @@ beforeEach(() => {
 afterEach(() => {
   act(() => root.unmount());
   container.remove();
+  uncontribute();
   setLang("en");
   delete window.__ORVANE__;
 });

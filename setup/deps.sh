@@ -9,6 +9,8 @@ packages=(
   # back-end libraries
   libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libcurl4-openssl-dev libboost-dev
   libboost-system-dev libsecret-1-dev libbrotli-dev libgtest-dev libgmock-dev libicu-dev
+  # the full-text index of notes (SQLite with FTS5)
+  libsqlite3-dev
   # desktop and page tests
   xvfb xauth dbus webkit2gtk-driver chromium poppler-utils libxtst-dev fd-find ripgrep xlsx2csv fzf
   # the git tests build a Korean locale of their own (localedef's sources)

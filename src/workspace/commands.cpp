@@ -5,11 +5,14 @@
 #include <stdexcept>
 #include <vector>
 
+#include "lib/context.hpp"
 #include "lib/string_args.hpp"
 #include "workspace/atomic_write.hpp"
 #include "workspace/base64.hpp"
 #include "workspace/files.hpp"
 #include "workspace/handoff.hpp"
+#include "workspace/link_index.hpp"
+#include "workspace/text_search.hpp"
 #include "workspace/listing.hpp"
 #include "workspace/listing_cache.hpp"
 #include "workspace/naming.hpp"
@@ -29,6 +32,19 @@ std::string arg(const Args& args, std::string_view key) { return args.get<std::s
 // The key of a root in WatcherState: its canonical form, or the text as passed when that cannot
 // be found.
 std::string watch_key(const std::string& root) { return workspace::canonical(root).value_or(root); }
+
+// The full-text index of the root under `key`, made (for `root` as given) when there is none.
+std::shared_ptr<workspace::TextIndex> text_index_for(const std::string& root, const std::string& key,
+                                                     WatcherState& state) {
+  std::lock_guard lock(state.mutex);
+  auto& kept = state.text_indexes[key];
+  if (!kept || kept->root() != root) {
+    const std::filesystem::path folder =
+        state.search_dir.empty() ? app_data_dir(ORVANE_BUNDLE_ID) / "search" : state.search_dir;
+    kept = std::make_shared<workspace::TextIndex>(root, workspace::text_index_path(folder, key));
+  }
+  return kept;
+}
 
 json workspace_watch(const Args& args, const CallContext& ctx, workspace::Links links) {
   const std::string root = arg(args, "root");
@@ -51,10 +67,25 @@ json workspace_watch(const Args& args, const CallContext& ctx, workspace::Links 
     events->emit(kWorkspaceChangedEvent, json{{"partial", true}, {"root", root}});
   };
   auto cache = std::make_shared<workspace::ListingCache>(root, links);
+  std::shared_ptr<workspace::LinkIndex> index;
+  {
+    std::lock_guard lock(state.mutex);
+    auto& kept = state.indexes[key];
+    if (!kept) kept = std::make_shared<workspace::LinkIndex>(root);
+    // an index made for another spelling of the root reads the watcher's paths under its own
+    else if (kept->root() != root) kept = std::make_shared<workspace::LinkIndex>(root);
+    index = kept;
+  }
+  // what was missed between the last look-up and this watch is read again
+  index->changed({});
+  std::shared_ptr<workspace::TextIndex> text = text_index_for(root, key, state);
+  text->changed({});
   auto watcher = std::make_shared<FolderWatcher>(
       root,
-      [root, events, cache](const std::vector<std::string>& paths) {
+      [root, events, cache, index, text](const std::vector<std::string>& paths) {
         cache->changed(paths);
+        index->changed(paths);
+        text->changed(paths);
         if (workspace::change_is_relevant(root, paths)) events->emit(kWorkspaceChangedEvent, json{{"root", root}});
       },
       std::move(options));
@@ -94,6 +125,44 @@ std::shared_ptr<const workspace::Listed> listing_of(const std::string& root, wor
     if (auto listed = cache->listing(kind, [&] { return watcher->sync(); })) return listed;
   }
   return workspace::walk_listing(root, kind, links);
+}
+
+// The link index of `root`, in line with its notes as listed now.
+std::shared_ptr<workspace::LinkIndex> link_index_of(const std::string& root, workspace::Links links,
+                                                    const CallContext& ctx) {
+  auto listed = listing_of(root, workspace::ListKind::Notes, links, ctx);
+  std::shared_ptr<workspace::LinkIndex> index;
+  {
+    auto& state = ctx.states.get<WatcherState>();
+    std::lock_guard lock(state.mutex);
+    auto& kept = state.indexes[watch_key(root)];
+    if (!kept) kept = std::make_shared<workspace::LinkIndex>(root);
+    index = kept;
+  }
+  index->sync(*listed, workspace::NoteTexts(root, links));
+  return index;
+}
+
+// The hits of a full-text query over `root`, its index first brought in line with its notes.
+json workspace_search(const Args& a, workspace::Links links, const CallContext& ctx) {
+  const std::string root = arg(a, "root");
+  auto listed = listing_of(root, workspace::ListKind::Notes, links, ctx);
+  auto& state = ctx.states.get<WatcherState>();
+  std::shared_ptr<workspace::TextIndex> index;
+  {
+    const std::string key = watch_key(root);
+    std::lock_guard lock(state.mutex);
+    if (auto it = state.text_indexes.find(key); it != state.text_indexes.end()) index = it->second;
+  }
+  if (!index) index = text_index_for(root, watch_key(root), state);
+  index->sync(*listed, workspace::NoteTexts(root, links));
+  const auto limit = a.has("limit") ? a.get<std::uint64_t>("limit") : 30;
+  return index->search(arg(a, "query"), std::min<std::uint64_t>(limit, 1000));
+}
+
+std::size_t bounded(const Args& args, std::string_view key, std::size_t fallback, std::size_t most) {
+  if (!args.has(key)) return fallback;
+  return std::min<std::size_t>(args.get<std::uint64_t>(key), most);
 }
 
 }  // namespace
@@ -217,6 +286,25 @@ void register_workspace_commands(Dispatcher& d, workspace::Links links) {
       [listing](const Args& a, const CallContext& ctx) {
         return list_stream(listing(a, ctx, ListKind::Folders), ListKind::Folders);
       });
+
+  // The link index: bounded pages of it, one note's backlinks, names for completion, broken links.
+  d.register_command("link_index_page", [links](const Args& a, const CallContext& ctx) {
+    return link_index_of(arg(a, "root"), links, ctx)
+        ->page(bounded(a, "offset", 0, SIZE_MAX), bounded(a, "limit", kLinkIndexPage, kLinkIndexPage));
+  });
+  d.register_command("link_index_backlinks", [links](const Args& a, const CallContext& ctx) {
+    return link_index_of(arg(a, "root"), links, ctx)->backlinks(arg(a, "relPath"));
+  });
+  d.register_command("link_index_names", [links](const Args& a, const CallContext& ctx) {
+    const std::string query = a.has("query") ? arg(a, "query") : std::string();
+    return link_index_of(arg(a, "root"), links, ctx)->names(query, bounded(a, "limit", 50, kLinkIndexPage));
+  });
+  d.register_command("link_index_broken", [links](const Args& a, const CallContext& ctx) {
+    return link_index_of(arg(a, "root"), links, ctx)->broken(bounded(a, "limit", 500, kLinkIndexPage));
+  });
+
+  d.register_command("workspace_search",
+                     [links](const Args& a, const CallContext& ctx) { return workspace_search(a, links, ctx); });
 
   d.register_command("workspace_watch",
                      [links](const Args& a, const CallContext& ctx) { return workspace_watch(a, ctx, links); });

@@ -426,6 +426,17 @@ std::shared_ptr<const Listed> walk_listing(const std::string& root, ListKind kin
   return listed;
 }
 
+struct NoteTexts::Source : TextSource {
+  using TextSource::TextSource;
+};
+
+NoteTexts::NoteTexts(std::string root, Links links) : source_(std::make_unique<Source>(std::move(root), links)) {}
+NoteTexts::~NoteTexts() = default;
+
+bool NoteTexts::read(const Listed::Ref<walk::Note>& note, std::string& text) const {
+  return source_->read(*note.folder, *note.record, text);
+}
+
 std::vector<NoteRecord> note_records(const Listed& listed, bool with_text, const std::string& root, Links links) {
   std::unique_ptr<TextSource> source;
   if (with_text) source = std::make_unique<TextSource>(root, links);

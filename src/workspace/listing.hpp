@@ -93,6 +93,21 @@ std::vector<NoteRecord> note_records(const Listed& listed, bool with_text, const
 std::vector<FileRecord> file_records(const Listed& listed);
 std::vector<std::string> folder_records(const Listed& listed);
 
+// Reads the texts of a listing's notes as the scan does (under the same link rule): the whole
+// text, or false (and `text` empty) when it is not downloaded or not readable as UTF-8.
+class NoteTexts {
+ public:
+  NoteTexts(std::string root, Links links);
+  ~NoteTexts();
+  NoteTexts(const NoteTexts&) = delete;
+  NoteTexts& operator=(const NoteTexts&) = delete;
+  bool read(const Listed::Ref<walk::Note>& note, std::string& text) const;
+
+ private:
+  struct Source;
+  std::unique_ptr<Source> source_;
+};
+
 // The streamed answers: the text of notes_json / files_json / folders_json of the listing. A
 // scan's stream reads the note texts below `root` as it is read, a few notes ahead on several
 // threads, holding at once no more than a fixed budget of text beside the largest note; with

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,6 +17,8 @@ class FolderWatcher;
 
 namespace workspace {
 class ListingCache;
+class LinkIndex;
+class TextIndex;
 }
 
 // The folder watchers by canonical workspace root.
@@ -23,6 +26,12 @@ struct WatcherState {
   std::mutex mutex;
   std::map<std::string, std::shared_ptr<FolderWatcher>> watchers;
   std::map<std::string, std::shared_ptr<workspace::ListingCache>> caches;
+  // The link index of each root asked for one (watched or not), kept between look-ups.
+  std::map<std::string, std::shared_ptr<workspace::LinkIndex>> indexes;
+  // The full-text index of each root searched, and the folder of their databases (empty: the
+  // application's data folder's "search").
+  std::map<std::string, std::shared_ptr<workspace::TextIndex>> text_indexes;
+  std::filesystem::path search_dir;
   // The roots whose leftover temporary files have been swept, once per process, at their first watch.
   std::set<std::string> swept;
   // How often a watcher reads again the folders it cannot watch.

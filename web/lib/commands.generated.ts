@@ -46,6 +46,10 @@ export type CommandName =
   | "folder_delete"
   | "folder_rename"
   | "icloud_workspace_root"
+  | "link_index_backlinks"
+  | "link_index_broken"
+  | "link_index_names"
+  | "link_index_page"
   | "note_create"
   | "note_delete"
   | "note_download"
@@ -62,6 +66,7 @@ export type CommandName =
   | "workspace_list_folders"
   | "workspace_list_notes"
   | "workspace_scan"
+  | "workspace_search"
   | "workspace_scan_naming"
   | "workspace_unwatch"
   | "workspace_watch"
@@ -261,6 +266,24 @@ export interface CommandArgs {
     to: string;
   };
   icloud_workspace_root: Record<string, never>;
+  link_index_backlinks: {
+    root: string;
+    relPath: string;
+  };
+  link_index_broken: {
+    root: string;
+    limit?: number | null;
+  };
+  link_index_names: {
+    root: string;
+    query?: string | null;
+    limit?: number | null;
+  };
+  link_index_page: {
+    root: string;
+    offset?: number | null;
+    limit?: number | null;
+  };
   note_create: {
     root: string;
     relPath: string;
@@ -324,6 +347,11 @@ export interface CommandArgs {
   };
   workspace_scan: {
     root: string;
+  };
+  workspace_search: {
+    root: string;
+    query: string;
+    limit?: number | null;
   };
   workspace_scan_naming: {
     root: string;
@@ -879,6 +907,10 @@ export const COMMANDS = {
   folder_delete: "async",
   folder_rename: "async",
   icloud_workspace_root: "sync",
+  link_index_backlinks: "async",
+  link_index_broken: "async",
+  link_index_names: "async",
+  link_index_page: "async",
   note_create: "async",
   note_delete: "async",
   note_download: "async",
@@ -895,6 +927,7 @@ export const COMMANDS = {
   workspace_list_folders: "async",
   workspace_list_notes: "async",
   workspace_scan: "async",
+  workspace_search: "async",
   workspace_scan_naming: "async",
   workspace_unwatch: "async",
   workspace_watch: "async",
@@ -1062,6 +1095,10 @@ export const BUILT_COMMANDS: readonly CommandName[] = [
   "folder_delete",
   "folder_rename",
   "icloud_workspace_root",
+  "link_index_backlinks",
+  "link_index_broken",
+  "link_index_names",
+  "link_index_page",
   "note_create",
   "note_delete",
   "note_download",
@@ -1078,6 +1115,7 @@ export const BUILT_COMMANDS: readonly CommandName[] = [
   "workspace_list_folders",
   "workspace_list_notes",
   "workspace_scan",
+  "workspace_search",
   "workspace_scan_naming",
   "workspace_unwatch",
   "workspace_watch",

@@ -14,6 +14,7 @@ import {
   openPalette,
   paletteActions,
   paletteCommands,
+  NOTE_HITS_LIMIT,
   paletteNotes,
   prepareItems,
   quickOpenItems,
@@ -38,6 +39,7 @@ import {
   useRegistry,
   useTabsState,
   useWorkspaceStore,
+  workspaceKeys,
   workspaceQueries,
 } from "@/lib/workspace";
 
@@ -62,10 +64,22 @@ function useCommandEntries(open: boolean, query: string, root: string) {
   const searches = useRegistry(noteSearches);
   const listed = useNoteList(root).data;
   const searching = open && query.trim() !== "";
-  const index = useQuery({ ...workspaceQueries.linkIndex(root), enabled: searching }).data;
+  const search = searches[0];
+  const q = query.trim();
+  // a provided search answers in its own time; the names in the index stand in for none
+  const index = useQuery({ ...workspaceQueries.linkIndex(root), enabled: searching && !search }).data;
+  const searched = useQuery({
+    queryKey: [...workspaceKeys.linkIndex(root), "palette", q],
+    queryFn: () => search!.search(root, q, NOTE_HITS_LIMIT),
+    enabled: searching && !!search && root !== "",
+    staleTime: 5_000,
+  }).data;
   // asked while open only: which commands apply depends on the moment
   const commands = useMemo(() => (open ? filterCommands(paletteCommands(registered, t), query) : []), [open, registered, t, query]);
-  const notes = useMemo(() => (open ? paletteNotes(query, listed, index, searches[0]) : []), [open, query, listed, index, searches]);
+  const notes = useMemo(
+    () => (open ? paletteNotes(query, listed, index, search ? searched : null) : []),
+    [open, query, listed, index, search, searched],
+  );
   return { commands, notes };
 }
 

@@ -1,6 +1,6 @@
 // What search contributes to the frame: the actions of Cmd/Ctrl+Shift+F and Cmd/Ctrl+F, the body
 // panels that hold the search modal and the find bar, and the note search the palette uses.
-import { searchNotes } from "@/lib/search";
+import { searchFolder } from "@/lib/search";
 import { registerAction, registerBodyPanel, registerNoteSearch } from "@/lib/workspace";
 
 import { searchActions } from "./findActions";
@@ -12,7 +12,7 @@ export function contributeSearch(): () => void {
     ...searchActions().map(registerAction),
     registerBodyPanel({ id: "search", order: 90, component: GlobalSearchHost }),
     registerBodyPanel({ id: "find", order: 91, component: FindBarHost }),
-    registerNoteSearch({ id: "search", search: (notes, query, limit) => searchNotes(notes, query, limit) }),
+    registerNoteSearch({ id: "search", search: searchFolder }),
   ];
   return () => offs.forEach((off) => off());
 }

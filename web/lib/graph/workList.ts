@@ -81,7 +81,7 @@ export function collectRunInput(source: {
   const excluded = source.excludeFolders ?? [];
   const notes = Object.values(source.index?.notes ?? {})
     .filter((n) => !isExcluded(n.relPath, excluded))
-    .map((n) => ({ relPath: n.relPath, title: n.title, token: textToken(n.text) }));
+    .map((n) => ({ relPath: n.relPath, title: n.title, token: n.textHash }));
   const all = [...(source.files ?? [])].sort((a, b) => b.modifiedMs - a.modifiedMs);
   const files = all
     .filter((f) => f.downloaded && ANALYZED_FILE_KINDS.has(f.kind) && !(source.excludeCode && f.kind === "code") && !isExcluded(f.relPath, excluded))

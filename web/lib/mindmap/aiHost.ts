@@ -8,10 +8,11 @@ import { useMemo } from "react";
 import { aiRunLog, defineAiTask, provideAiTask, useAiTask } from "@/lib/ai";
 import { graphContext } from "@/lib/graph";
 import { mindmapSettings, useSettingsSlice } from "@/lib/settings";
-import { workspaceQueries, type FileEntry, type LinkIndex, type NoteEntry } from "@/lib/workspace";
+import { isSecretMeta, workspaceQueries, type FileEntry, type LinkIndex, type NoteEntry } from "@/lib/workspace";
 
 import {
   createRefSuggester,
+  NOTE_CANDIDATES,
   type AiSuggestAnswer,
   type CandidatePool,
   type GraphContext,
@@ -38,11 +39,20 @@ export function registerMindmapAi(entry: MindmapAiEntry): () => void {
   return provideAiTask(mindmapAiTask, entry);
 }
 
-/** The workspace's notes (with their indexed titles and texts) and other files, as the related-items search offers them. */
-export function documentPool(root: string, notes: readonly NoteEntry[], index: LinkIndex | undefined, files: readonly FileEntry[]): CandidatePool {
+/**
+ * The workspace's notes (with their indexed titles, and the texts read of the newest ones: `texts`)
+ * and other files, as the related-items search offers them.
+ */
+export function documentPool(
+  root: string,
+  notes: readonly NoteEntry[],
+  index: LinkIndex | undefined,
+  files: readonly FileEntry[],
+  texts: ReadonlyMap<string, string> = new Map(),
+): CandidatePool {
   const noteEntries = notes.map((n) => {
     const indexed = index?.notes[n.relPath];
-    return { root, relPath: n.relPath, title: indexed?.title || n.name, text: indexed?.text ?? "", modifiedMs: n.modifiedMs };
+    return { root, relPath: n.relPath, title: indexed?.title || n.name, text: texts.get(n.relPath) ?? "", modifiedMs: n.modifiedMs };
   });
   const fileEntries = files
     .filter((f) => !/\.md$/i.test(f.relPath))
@@ -57,7 +67,18 @@ async function readPool(queryClient: QueryClient, root: string): Promise<Candida
     queryClient.fetchQuery(workspaceQueries.linkIndex(root)).catch(() => undefined),
     queryClient.fetchQuery(workspaceQueries.fileList(root)),
   ]);
-  return documentPool(root, notes, index, files);
+  // only the newest notes are offered, each with the start of its text: those are read, not all
+  const newest = [...notes].sort((a, b) => b.modifiedMs - a.modifiedMs).slice(0, NOTE_CANDIDATES + 1);
+  const texts = new Map<string, string>();
+  await Promise.all(
+    newest.map((n) =>
+      queryClient.fetchQuery(workspaceQueries.note(root, n.relPath)).then(
+        (doc) => void texts.set(n.relPath, isSecretMeta(doc.meta) ? "" : doc.markdownBody),
+        () => {},
+      ),
+    ),
+  );
+  return documentPool(root, notes, index, files, texts);
 }
 
 export interface MindmapAiHostProps {

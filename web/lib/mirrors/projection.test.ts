@@ -237,10 +237,10 @@ describe("referenceSignature", () => {
     const { referenceSignature } = await import("./signature");
     const notes = [note("a.md", "[[b]]"), note("b.md", "text"), note("c.md", "[[a|A]]")];
     const files = notes.map((n) => file(n.relPath));
-    const signed = (index: ReturnType<typeof buildLinkIndex>) => {
+    const signed = (index: ReturnType<typeof buildLinkIndex>, texts: Record<string, string>) => {
       const roots = [{ root: ROOT, index, files, ready: true, error: false }];
       const s = { ...EMPTY_RECORDS, mainRoot: ROOT, enabled: true, roots, reminderListNames: [] };
-      const rows = Object.values(index.notes).map((n) => [n.relPath, n.title, hashText32(n.text), n.outgoing]);
+      const rows = Object.values(index.notes).map((n) => [n.relPath, n.title, hashText32(texts[n.relPath]), n.outgoing]);
       const { mainRoot, enabled, reminderListNames, contacts, aiProfiles, ...r } = s;
       const text = JSON.stringify({
         version: 2,
@@ -268,8 +268,15 @@ describe("referenceSignature", () => {
       return [referenceSignature(s), hashText32(text)];
     };
     const index = buildLinkIndex(notes);
-    for (const next of [index, patchLinkIndex(index, "b.md", "b", "now [[c]]")!, buildLinkIndex(notes), index]) {
-      const [got, want] = signed(next);
+    const texts = Object.fromEntries(notes.map((n) => [n.relPath, n.text]));
+    const edited = { ...texts, "b.md": "now [[c]]" };
+    for (const [next, now] of [
+      [index, texts],
+      [patchLinkIndex(index, "b.md", "b", "now [[c]]")!, edited],
+      [buildLinkIndex(notes), texts],
+      [index, texts],
+    ] as const) {
+      const [got, want] = signed(next, now);
       expect(got).toBe(want);
     }
   });

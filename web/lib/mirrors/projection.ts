@@ -127,7 +127,7 @@ function collect(input: ReferenceInputs, naming: Naming, noteLinks: (c: Collecto
     const names = naming(r.root);
     for (const note of Object.values(r.index.notes)) {
       const name = names.name(note.relPath);
-      candidates.set(name.locator, candidateOf(name, "asNote", "note", note.title, note.text.length));
+      candidates.set(name.locator, candidateOf(name, "asNote", "note", note.title, note.textLength));
     }
   }
   for (const r of input.roots) {

@@ -32,7 +32,7 @@ function hashIndex(h: number, index: LinkIndex): number {
   for (const note of Object.values(index.notes)) {
     let row = noteRows.get(note);
     if (row === undefined) {
-      row = JSON.stringify([note.relPath, note.title, hashText32(note.text), note.outgoing]);
+      row = JSON.stringify([note.relPath, note.title, note.textHash, note.outgoing]);
       noteRows.set(note, row);
     }
     rows.push(row);

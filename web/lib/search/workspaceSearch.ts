@@ -1,10 +1,11 @@
-// Search over every folder open in the window: each folder's note index (the shared index query,
-// asked for only while the search is open and fresh for a minute), searched per folder and merged
-// by score.
+// Search over every folder open in the window: each folder's hits come ranked from the back end's
+// full-text index (asked for only while the search is open), or, where the back end keeps none
+// (the browser's own storage), from this search run over a scan of the folder; the folders' hits
+// are merged by score.
 import { useQueries } from "@tanstack/react-query";
 import { useMemo, useRef } from "react";
 
-import { type LinkIndex, workspaceQueries } from "@/lib/workspace";
+import { getWorkspaceApi, isSecretFrontMatter, parseFrontMatter, workspaceKeys, type ScanEntry } from "@/lib/workspace";
 
 import { queryTerms, searchNotes, type SearchHit, type SearchableNote } from "./score";
 
@@ -21,7 +22,7 @@ export interface WorkspaceHit extends SearchHit {
 /** Hits per folder in the modal. */
 export const FOLDER_LIMIT = 50;
 
-/** What search reads of a folder's note index (the link index has more). */
+/** What search reads of a folder's notes. */
 export interface NoteIndex {
   notes: Record<string, SearchableNote>;
 }
@@ -31,15 +32,36 @@ export function indexNotes(index: NoteIndex): Iterable<SearchableNote> {
   return Object.values(index.notes);
 }
 
+/** A scan as search reads it: each note's title (the front matter's, else its name) and body (empty for a secret note). */
+export function searchableNotes(entries: readonly ScanEntry[]): SearchableNote[] {
+  return entries.map((e) => {
+    const { data, body } = parseFrontMatter(e.text);
+    const title = typeof data.title === "string" && data.title !== "" ? data.title : e.name;
+    return { relPath: e.relPath, name: e.name, title, text: isSecretFrontMatter(data) ? "" : body };
+  });
+}
+
+/** The hits of `query` in the folder `root`, best first: from the back end's index where it keeps one. */
+export async function searchFolder(root: string, query: string, limit: number): Promise<SearchHit[]> {
+  if (queryTerms(query).length === 0) return [];
+  const api = getWorkspaceApi(root);
+  if (api.searchText) return api.searchText(query, limit);
+  return searchNotes(searchableNotes(await api.scan()), query, limit);
+}
+
+/** The folders' hits (a folder without them skipped), in the folders' order, merged by score (stable). */
+export function mergeFolderHits(folders: ReadonlyArray<SearchFolder & { hits: readonly SearchHit[] | undefined }>): WorkspaceHit[] {
+  const all: WorkspaceHit[] = [];
+  for (const f of folders) {
+    for (const hit of f.hits ?? []) all.push({ ...hit, root: f.root, folderName: f.name });
+  }
+  return all.sort((a, b) => b.score - a.score);
+}
+
 /** The hits of every folder whose index is loaded, in the folders' order, merged by score (stable). */
 export function searchFolders(folders: ReadonlyArray<SearchFolder & { index: NoteIndex | undefined }>, query: string): WorkspaceHit[] {
   if (queryTerms(query).length === 0) return [];
-  const all: WorkspaceHit[] = [];
-  for (const f of folders) {
-    if (!f.index) continue;
-    for (const hit of searchNotes(indexNotes(f.index), query, FOLDER_LIMIT)) all.push({ ...hit, root: f.root, folderName: f.name });
-  }
-  return all.sort((a, b) => b.score - a.score);
+  return mergeFolderHits(folders.map((f) => ({ ...f, hits: f.index ? searchNotes(indexNotes(f.index), query, FOLDER_LIMIT) : undefined })));
 }
 
 /** The list of the last render while its items are the same (by identity). */
@@ -50,24 +72,29 @@ function useSameList<T>(list: T[]): T[] {
   return last.current;
 }
 
+/** The cache key of a folder's hits: under the folder's index key, so that what refreshes the index refreshes them. */
+export const searchKey = (root: string, query: string) => [...workspaceKeys.linkIndex(root), "search", query] as const;
+
 /**
- * The hits of `query` over `folders`. The indexes are asked for only while `open`; `loading`
- * tells that some of them is still being built while open. Every query is searched as it comes,
- * so that the hits shown are always those of the query shown (marked with its terms).
+ * The hits of `query` over `folders`, asked for only while `open`; `loading` tells that some
+ * folder's hits are still on their way. Only the hits of the query shown are shown (marked with
+ * its terms): a folder whose answer for it has not come yet has none.
  */
 export function useWorkspaceSearch(folders: readonly SearchFolder[], query: string, open: boolean): { hits: WorkspaceHit[]; loading: boolean } {
+  const blank = queryTerms(query).length === 0;
   const results = useQueries({
-    queries: folders.map((f) => ({ ...workspaceQueries.linkIndex(f.root), enabled: open && f.root !== "" })),
+    queries: folders.map((f) => ({
+      queryKey: searchKey(f.root, query),
+      queryFn: () => searchFolder(f.root, query, FOLDER_LIMIT),
+      enabled: open && !blank && f.root !== "",
+      staleTime: 5_000,
+    })),
   });
-  const indexes = useSameList(results.map((r) => r.data as LinkIndex | undefined));
-  const loading = open && results.some((r) => r.isFetching);
+  const answers = useSameList(results.map((r) => r.data));
+  const loading = open && !blank && results.some((r) => r.isFetching);
   const hits = useMemo(
-    () =>
-      searchFolders(
-        folders.map((f, i) => ({ ...f, index: indexes[i] })),
-        query,
-      ),
-    [query, folders, indexes],
+    () => (blank ? [] : mergeFolderHits(folders.map((f, i) => ({ ...f, hits: answers[i] })))),
+    [blank, folders, answers],
   );
   return { hits, loading };
 }

@@ -10,6 +10,7 @@ import {
   readNote,
   registerReferenceStore,
   serializeNote,
+  textHash,
   workspaceKeys,
   type LinkIndex,
   type NoteDocument,
@@ -98,7 +99,7 @@ describe("converting and unlocking", () => {
     expect(getUnlockEntry(R, "Plan.md")?.meta.extra).toEqual({ tags: ["x"], secret: "v1" });
     // the index built from the files keeps no text and no links of it
     const index = indexFromDisk();
-    expect(index.notes["Plan.md"]?.text).toBe("");
+    expect([index.notes["Plan.md"]?.textLength, index.notes["Plan.md"]?.textHash]).toEqual([0, textHash("")]);
     expect(index.backlinks["Dock.md"] ?? []).toEqual([]);
   });
 
@@ -138,7 +139,7 @@ describe("an unlocked note", () => {
     expect(cached.markdownBody).toBe(readNote("Plan.md", "Plan", file(), null).markdownBody);
     expect(cached.blocks).toBeNull();
     const index = qc.getQueryData<LinkIndex>(workspaceKeys.linkIndex(R))!;
-    expect(index.notes["Plan.md"]?.text).toBe("");
+    expect([index.notes["Plan.md"]?.textLength, index.notes["Plan.md"]?.textHash]).toEqual([0, textHash("")]);
     expect(index.backlinks["Dock.md"] ?? []).toEqual([]);
   });
 

@@ -6,7 +6,8 @@ import { noteStem, readNote, serializeNote } from "../note";
 import { textToBase64 } from "./base64";
 import { createInSeries } from "./create";
 import { fileData, fileEntry, newestFirst, type RawFileEntry } from "./entries";
-import type { FileRange, NoteEntry, ScanEntry, WorkspaceApi } from "./types";
+import { type LinkIndexPage, readLinkIndexPages } from "./linkPages";
+import type { FileRange, NoteEntry, ScanEntry, TextSearchHit, WorkspaceApi } from "./types";
 import { openExternalDesktopOnly, revealDesktopOnly } from "./desktopOnly";
 
 /** The bridge's status for a path that is taken. */
@@ -74,6 +75,8 @@ export function bridgeWorkspaceApi(root: string): WorkspaceApi {
   return {
     listNotes: () => list<NoteEntry>("/api/notes"),
     scan: () => list<ScanEntry>("/api/scan"),
+    searchText: (query, limit) => get<TextSearchHit[]>("/api/search", { root, query, limit: String(limit) }),
+    linkIndex: () => readLinkIndexPages((offset, limit) => get<LinkIndexPage>("/api/links/page", { root, offset: String(offset), limit: String(limit) })),
     scanNaming: (names, arrived) => bridgeRequestArray<ScanEntry>("/api/scan/naming", { method: "POST", body: { root, names } }, arrived),
     downloadNote: (relPath) => send("POST", "/api/note/download", at(relPath)),
     revealPath: () => revealDesktopOnly.refuse(),

@@ -6,7 +6,8 @@ import { noteStem, readNote, serializeNote } from "../note";
 import { base64ToBytes, textToBase64 } from "./base64";
 import { createInSeries } from "./create";
 import { fileData, fileEntry, newestFirst, type RawFileEntry } from "./entries";
-import type { NoteEntry, ScanEntry, WorkspaceApi } from "./types";
+import { type LinkIndexPage, readLinkIndexPages } from "./linkPages";
+import type { NoteEntry, ScanEntry, TextSearchHit, WorkspaceApi } from "./types";
 
 /** The error of a taken name that moves note creation on to the next candidate. */
 export const NOTE_EXISTS_PREFIX = "note already exists: ";
@@ -27,6 +28,8 @@ export function desktopWorkspaceApi(root: string): WorkspaceApi {
     listNotes: () => call<NoteEntry[], "workspace_list_notes">("workspace_list_notes", { root }),
     scan: () => call<ScanEntry[], "workspace_scan">("workspace_scan", { root }),
     scanNaming: (names) => call<ScanEntry[], "workspace_scan_naming">("workspace_scan_naming", { root, names: [...names] }),
+    searchText: (query, limit) => call<TextSearchHit[], "workspace_search">("workspace_search", { root, query, limit }),
+    linkIndex: () => readLinkIndexPages((offset, limit) => call<LinkIndexPage, "link_index_page">("link_index_page", { root, offset, limit })),
     downloadNote: async (relPath) => {
       await call("note_download", at(relPath));
     },

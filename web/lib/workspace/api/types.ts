@@ -18,6 +18,31 @@ export interface ScanEntry extends NoteEntry {
   text: string;
 }
 
+/** A note as the back end's link index holds it: what is read from its text, never the text. */
+export interface LinkIndexEntry {
+  relPath: string;
+  name: string;
+  /** The front matter's title, else the name. */
+  title: string;
+  downloaded: boolean;
+  modifiedMs: number;
+  /** The body's length in UTF-16 code units (0 for a secret note). */
+  textLength: number;
+  /** 32-bit FNV-1a of the body's UTF-16 code units, 8 hexadecimal digits. */
+  textHash: string;
+  links: Array<{ target: string; alias?: string; relPath: string | null }>;
+  headings: Array<{ level: number; text: string }>;
+  tags: string[];
+}
+
+/** A hit of the back end's full-text search: the note, its score and the snippet around the first term. */
+export interface TextSearchHit {
+  relPath: string;
+  name: string;
+  score: number;
+  snippet: string;
+}
+
 export interface FileEntry {
   relPath: string;
   /** The last path segment. */
@@ -87,6 +112,16 @@ export interface WorkspaceApi {
    * the answer still holds them all.
    */
   scanNaming?(names: readonly string[], arrived?: (entries: readonly ScanEntry[]) => void): Promise<ScanEntry[]>;
+  /**
+   * The back end's link index of the root (read in bounded pages), where the back end keeps one;
+   * without it the page builds the index from a scan.
+   */
+  linkIndex?(): Promise<LinkIndexEntry[]>;
+  /**
+   * The notes matching `query` ranked by the back end's full-text index (best first, at most
+   * `limit`), where the back end keeps one; without it the page searches a scan.
+   */
+  searchText?(query: string, limit: number): Promise<TextSearchHit[]>;
   /** Saves many notes in one request, where the back end has it: null for each note saved, else its error. */
   saveNotes?(notes: ReadonlyArray<NoteToSave & { relPath: string }>): Promise<Array<Error | null>>;
 }

@@ -4,7 +4,7 @@ import { QueryClient, type QueryKey } from "@tanstack/react-query";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
 import { workspaceKeys as keys } from "./keys";
-import { buildLinkIndex, type LinkIndex } from "../linkIndex";
+import { buildLinkIndex, type LinkIndex, textHash } from "../linkIndex";
 import { onMindmapWrite } from "./mindmapWrites";
 import * as ops from "./operations";
 import { readPendingChanges } from "./pendingChanges";
@@ -164,7 +164,7 @@ describe("note save", () => {
     await ops.saveNote(qc, A, note("[[z]] [[x]] [[nowhere]]"));
     const index = qc.getQueryData<LinkIndex>(keys.linkIndex(A))!;
     expect(qc.getQueryState(keys.linkIndex(A))!.isInvalidated).toBe(false);
-    expect(index.notes["x.md"].text).toBe("[[z]] [[x]] [[nowhere]]");
+    expect([index.notes["x.md"].textLength, index.notes["x.md"].textHash]).toEqual(["[[z]] [[x]] [[nowhere]]".length, textHash("[[z]] [[x]] [[nowhere]]")]);
     expect(index.notes["x.md"].outgoing.map((l) => l.relPath)).toEqual(["z.md", "x.md", null]);
     expect(index.backlinks).toEqual({ "z.md": ["x.md"], "x.md": ["w.md"] });
 

@@ -6,7 +6,17 @@ import { getWorkspaceApi } from "../api";
 import type { FileData, FileEntry, NoteEntry } from "../api/types";
 import { takeEarlyListing } from "./early";
 import { workspaceKeys as keys, STALE_MS } from "./keys";
-import { addCommentLinks, buildLinkIndex, type LinkIndex, storedCommentsOf } from "../linkIndex";
+import { addCommentLinks, buildLinkIndex, type LinkIndex, linkIndexOf, storedCommentsOf } from "../linkIndex";
+import { listingsKeptFresh } from "./watch";
+
+/** The link index of `root`: the back end's where it keeps one, else built here from a scan. */
+async function readLinkIndex(root: string): Promise<LinkIndex> {
+  const api = getWorkspaceApi(root);
+  return api.linkIndex ? linkIndexOf(await api.linkIndex()) : buildLinkIndex(await api.scan());
+}
+
+/** A listing stays fresh while the folder watching keeps it up (each change refreshes it), else for `ms`. */
+const freshFor = (root: string, ms: number) => () => (listingsKeptFresh(root) ? Infinity : ms);
 
 /**
  * A refetched link index that equals the cached one keeps the cached object (the cache's own
@@ -28,7 +38,7 @@ export const workspaceQueries = {
   noteList: (root: string) => ({
     queryKey: keys.noteList(root),
     queryFn: () => takeEarlyListing<NoteEntry[]>("notes", root) ?? getWorkspaceApi(root).listNotes(),
-    staleTime: STALE_MS.noteList,
+    staleTime: freshFor(root, STALE_MS.noteList),
     enabled: root !== "",
   }),
   note: (root: string, relPath: string) => ({
@@ -39,21 +49,21 @@ export const workspaceQueries = {
   }),
   linkIndex: (root: string) => ({
     queryKey: keys.linkIndex(root),
-    queryFn: async () => addCommentLinks(buildLinkIndex(await getWorkspaceApi(root).scan()), storedCommentsOf(root), root),
+    queryFn: async () => addCommentLinks(await readLinkIndex(root), storedCommentsOf(root), root),
     structuralSharing: shareLinkIndex,
-    staleTime: STALE_MS.linkIndex,
+    staleTime: freshFor(root, STALE_MS.linkIndex),
     enabled: root !== "",
   }),
   fileList: (root: string) => ({
     queryKey: keys.fileList(root),
     queryFn: () => takeEarlyListing<FileEntry[]>("files", root) ?? getWorkspaceApi(root).listFiles(),
-    staleTime: STALE_MS.fileList,
+    staleTime: freshFor(root, STALE_MS.fileList),
     enabled: root !== "",
   }),
   folderList: (root: string) => ({
     queryKey: keys.folderList(root),
     queryFn: () => takeEarlyListing<string[]>("folders", root) ?? getWorkspaceApi(root).listFolders(),
-    staleTime: STALE_MS.folderList,
+    staleTime: freshFor(root, STALE_MS.folderList),
     enabled: root !== "",
   }),
   fileData: (root: string, relPath: string) => ({

@@ -218,6 +218,21 @@ describe("keeping listings fresh", () => {
     return stop;
   }
 
+  it("keeps a watched root's listings fresh on use (opening a note asks for no listing), until the watch stops", async () => {
+    const { workspaceQueries } = await import("./queries");
+    const stale = (root: string) =>
+      [workspaceQueries.noteList(root), workspaceQueries.fileList(root), workspaceQueries.folderList(root), workspaceQueries.linkIndex(root)].map((q) =>
+        (q.staleTime as () => number)(),
+      );
+    expect(stale("/ws/Notes")).toEqual([0, 0, 0, 60_000]);
+    const stop = await watching(["/ws/Notes"]);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(stale("/ws/Notes/")).toEqual([Infinity, Infinity, Infinity, Infinity]);
+    expect(stale("/ws/Other")).toEqual([0, 0, 0, 60_000]);
+    stop();
+    expect(stale("/ws/Notes")).toEqual([0, 0, 0, 60_000]);
+  });
+
   it("coalesces a burst of outside changes into one refresh after 500 ms of quiet", async () => {
     const stop = await watching(["/ws/Notes"]);
     for (let i = 0; i < 20; i++) {

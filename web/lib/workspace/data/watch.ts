@@ -169,6 +169,14 @@ export function subscribeRoot(root: string, callback: ChangeCallback): Promise<U
 
 // ---- keeping listings fresh ----
 
+/** The roots (normalised) whose changes reach a running watch, with how many watches hold each. */
+const keptFresh = new Map<string, number>();
+
+/** Whether a running watch keeps the listings of `root` up to date: then they need no refetch on use. */
+export function listingsKeptFresh(root: string): boolean {
+  return (keptFresh.get(normalizeRoot(root)) ?? 0) > 0;
+}
+
 /** The roots to watch: empty ones dropped, one per normalised form (the first given), sorted. */
 export function watchedRoots(roots: readonly (string | null | undefined)[]): string[] {
   const byKey = new Map<string, string>();
@@ -266,8 +274,19 @@ export function watchRoots(queryClient: QueryClient, roots: readonly string[]): 
     const key = normalizeRoot(root);
     return subscribeRoot(root, () => onChange(key)).then(
       (unsubscribe) => {
-        if (disposed) unsubscribe();
-        else unsubscribes.push(unsubscribe);
+        if (disposed) return unsubscribe();
+        // only the desktop's watching and the bridge's socket report changes
+        const backend = rootBackend(root);
+        const watched = backend === "desktop" || backend === "bridge";
+        if (watched) keptFresh.set(key, (keptFresh.get(key) ?? 0) + 1);
+        unsubscribes.push(() => {
+          if (watched) {
+            const n = (keptFresh.get(key) ?? 1) - 1;
+            if (n > 0) keptFresh.set(key, n);
+            else keptFresh.delete(key);
+          }
+          unsubscribe();
+        });
       },
       () => {},
     );

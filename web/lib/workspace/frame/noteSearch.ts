@@ -1,6 +1,5 @@
 // The full-text note search a feature provides to the views that find notes by their text (the
-// command palette): over a folder's note index, the best matches of a query with a snippet each.
-import type { IndexedNote } from "../data";
+// command palette): in a folder, the best matches of a query with a snippet each.
 import { createRegistry } from "./registry";
 
 export interface NoteSearchHit {
@@ -11,7 +10,7 @@ export interface NoteSearchHit {
 
 export interface NoteSearch {
   id: string;
-  search(notes: readonly IndexedNote[], query: string, limit?: number): NoteSearchHit[];
+  search(root: string, query: string, limit: number): Promise<NoteSearchHit[]>;
 }
 
 export const noteSearches = createRegistry<NoteSearch>();

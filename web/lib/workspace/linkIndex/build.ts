@@ -1,7 +1,8 @@
 // The link index of a root: every note with its outgoing wiki links, the backlinks of every
-// note, and the lookup that resolves a target by a note's stem, path or title. Built from a
-// scan of the root; a note save patches it.
-import type { ScanEntry } from "../api/types";
+// note, and the lookup that resolves a target by a note's stem, path or title. Made from the
+// back end's index of the root (which reads the notes there: the page never holds their texts)
+// or, where the back end keeps none, built from a scan; a note save patches it.
+import type { LinkIndexEntry, ScanEntry } from "../api/types";
 import { noteStem, parseFrontMatter } from "../note";
 import { linkKey, wikiLinks } from "./keys";
 
@@ -20,9 +21,20 @@ export interface IndexedNote {
   name: string;
   title: string;
   outgoing: Link[];
-  /** The body; empty for a secret note. */
-  text: string;
+  /** The body's length in UTF-16 code units; 0 for a secret note. */
+  textLength: number;
+  /** 32-bit FNV-1a of the body's UTF-16 code units (8 hexadecimal digits); the empty body's for a secret note. */
+  textHash: string;
   downloaded: boolean;
+  headings?: ReadonlyArray<{ level: number; text: string }>;
+  tags?: readonly string[];
+}
+
+/** The body hash the index keeps (the same as the back end's). */
+export function textHash(text: string): string {
+  let h = 0x811c9dc5;
+  for (let i = 0; i < text.length; i++) h = Math.imul(h ^ text.charCodeAt(i), 16777619);
+  return (h >>> 0).toString(16).padStart(8, "0");
 }
 
 export interface LinkIndex {
@@ -95,11 +107,31 @@ export function buildLinkIndex(entries: readonly ScanEntry[]): LinkIndex {
       name: entry.name,
       title,
       outgoing: resolveLinks(body, lookup),
-      text: body,
+      textLength: body.length,
+      textHash: textHash(body),
       downloaded: entry.downloaded,
     };
   }
   return { notes, backlinks: backlinksOf(notes), lookup };
+}
+
+/** The index of the back end's entries (in the back end's order; links resolved there). */
+export function linkIndexOf(entries: readonly LinkIndexEntry[]): LinkIndex {
+  const notes: Record<string, IndexedNote> = {};
+  for (const e of entries) {
+    notes[e.relPath] = {
+      relPath: e.relPath,
+      name: e.name,
+      title: e.title,
+      outgoing: e.links.map((l) => (l.alias ? { target: l.target, alias: l.alias, relPath: l.relPath } : { target: l.target, relPath: l.relPath })),
+      textLength: e.textLength,
+      textHash: e.textHash,
+      downloaded: e.downloaded,
+      headings: e.headings,
+      tags: e.tags,
+    };
+  }
+  return { notes, backlinks: backlinksOf(notes), lookup: lookupOf(Object.values(notes)) };
 }
 
 /**
@@ -113,7 +145,7 @@ export function patchLinkIndex(index: LinkIndex, relPath: string, title: string,
   if (!note || note.title !== title) return null;
   const own = resolveLinks(body, index.lookup);
   const fromComments = note.outgoing.filter((l) => l.via === "comment" && !own.some((o) => o.relPath === l.relPath));
-  const notes = { ...index.notes, [relPath]: { ...note, text: body, outgoing: [...own, ...fromComments] } };
+  const notes = { ...index.notes, [relPath]: { ...note, textLength: body.length, textHash: textHash(body), outgoing: [...own, ...fromComments] } };
   return { notes, backlinks: backlinksOf(notes), lookup: index.lookup };
 }
 

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 
 import type { ScanEntry } from "../api/types";
-import { addCommentLinks, backlinksTo, buildLinkIndex, linkKey, patchLinkIndex, resolveLink, wikiLinks } from ".";
+import { addCommentLinks, backlinksTo, buildLinkIndex, linkKey, patchLinkIndex, resolveLink, textHash, wikiLinks } from ".";
 
 const note = (relPath: string, text: string): ScanEntry => ({
   relPath,
@@ -57,7 +57,7 @@ describe("resolution and backlinks", () => {
   });
 
   it("keeps no text and no links of a secret note; links to it still resolve", () => {
-    expect(index.notes["Vault.md"]).toMatchObject({ title: "Vault", text: "", outgoing: [] });
+    expect(index.notes["Vault.md"]).toMatchObject({ title: "Vault", textLength: 0, textHash: textHash(""), outgoing: [] });
     expect(backlinksTo(index, "Vault.md")).toEqual(["Ideas.md"]);
     expect(backlinksTo(index, "Home.md")).toEqual(["Ideas.md"]);
   });
@@ -73,7 +73,7 @@ describe("the save patch", () => {
 
   it("replaces the note's text and links and remakes the backlinks in note order", () => {
     const once = patchLinkIndex(base, "A.md", "A", "now [[C]] and [[A]]")!;
-    expect(once.notes["A.md"]).toMatchObject({ text: "now [[C]] and [[A]]" });
+    expect(once.notes["A.md"]).toMatchObject({ textLength: "now [[C]] and [[A]]".length, textHash: textHash("now [[C]] and [[A]]") });
     expect(once.backlinks).toEqual({ "B.md": ["C.md"], "C.md": ["A.md"] });
     const back = patchLinkIndex(once, "A.md", "A", "[[B]]")!;
     expect(back.backlinks).toEqual({ "B.md": ["A.md", "C.md"] });

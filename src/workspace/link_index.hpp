@@ -1,0 +1,131 @@
+// The link index of a workspace root: for every note its title, its wiki links (resolved to the
+// notes they name), its headings and its tags, with the backlinks of every note. It is kept per
+// root (never the notes' texts: only what is read from them), brought in line with the root's
+// listing at each look-up: a note is read again only when its time or size differs from what was
+// indexed, or when the folder watcher reported its path. The views ask it for what they show (a
+// note's backlinks, the names for completion, the broken links) or read it in bounded pages.
+//
+// The rules are those the page used when it built the index itself from a scan: front matter as
+// its reader takes it (a note whose `secret` is set counts as empty), links written `[[target]]`,
+// `[[target|alias]]` or `![[target]]`, and targets compared by `link_key`.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "workspace/listing.hpp"
+
+namespace orvane::workspace {
+
+// The most notes one page of the index (or one list of names or broken links) holds.
+constexpr std::size_t kLinkIndexPage = 5000;
+
+struct WikiLink {
+  std::string target;  // trimmed
+  std::string alias;   // trimmed; empty for none
+};
+
+struct Heading {
+  int level = 1;
+  std::string text;
+};
+
+// What the index reads from one note's text.
+struct ParsedNote {
+  std::string title;  // the front matter's non-empty `title`, else the note's name
+  bool secret = false;
+  std::vector<WikiLink> links;
+  std::vector<Heading> headings;
+  std::vector<std::string> tags;  // the front matter's `tags`, then the body's "#tags", without repeats
+  std::uint64_t text_length = 0;  // the body's length in UTF-16 code units (0 for a secret note)
+  std::uint32_t text_hash = 0;    // 32-bit FNV-1a over the body's UTF-16 code units
+};
+
+// How link targets, paths, stems and titles are compared: trimmed, '\' as '/', each segment
+// percent-decoded where it decodes, NFC, without leading "./" or repeated '/', without a final
+// ".md" (any case), lower case.
+std::string link_key(std::string_view text);
+
+// The wiki links of a text, in order.
+std::vector<WikiLink> wiki_links(std::string_view text);
+
+// The note's title and its body (the text after its front matter; empty for a secret note), as
+// search reads them.
+struct TitleAndBody {
+  std::string title;
+  std::string body;
+};
+TitleAndBody title_and_body(std::string_view text, std::string_view name);
+
+// The note's title, links, headings and tags from its whole text and its name.
+ParsedNote parse_note(std::string_view text, std::string_view name);
+
+class LinkIndex {
+ public:
+  struct Link {
+    WikiLink link;
+    std::optional<std::string> rel_path;  // the note it names, if any
+  };
+  struct Note {
+    std::string rel_path;
+    std::string name;
+    std::uint64_t modified_ms = 0;
+    std::uint64_t size = 0;
+    bool downloaded = true;
+    ParsedNote parsed;
+    std::vector<Link> links;
+  };
+
+  // `root` exactly as the watcher was given it (the paths of its changes begin with it).
+  explicit LinkIndex(std::string root);
+  const std::string& root() const { return root_; }
+
+  // From the folder watcher: these paths changed (none: anything may have changed). Any thread.
+  void changed(const std::vector<std::string>& paths);
+
+  // Brings the index in line with `listed`, the root's notes as listed now, reading through
+  // `texts` the notes that changed. Answers whether anything changed.
+  bool sync(const Listed& listed, const NoteTexts& texts);
+
+  // Changes each time the index does (a look-up that finds nothing new keeps it).
+  std::uint64_t version() const;
+
+  // The answers of the commands, each read under the index's lock.
+  // {version, total, offset, notes: [...]} for the notes [offset, offset + limit) in listing order.
+  nlohmann::json page(std::size_t offset, std::size_t limit) const;
+  // The notes that link to `rel_path`, in listing order, never the note itself.
+  nlohmann::json backlinks(const std::string& rel_path) const;
+  // Up to `limit` notes whose stem, path or title holds `query` (compared as link keys), in
+  // listing order: {relPath, name, title}; all notes (up to `limit`) for a blank query.
+  nlohmann::json names(const std::string& query, std::size_t limit) const;
+  // {total, links: [{from, target}]} for the links that name no note, up to `limit`.
+  nlohmann::json broken(std::size_t limit) const;
+
+  static nlohmann::json note_json(const Note& note);
+
+ private:
+  void resolve_all();
+  void rebuild_backlinks();
+
+  const std::string root_;
+  std::mutex pending_mutex_;
+  std::set<std::string> pending_;  // relative paths reported changed
+  bool pending_all_ = false;
+
+  mutable std::mutex mutex_;
+  std::vector<std::string> order_;  // listing order, each path once
+  std::unordered_map<std::string, Note> notes_;
+  std::unordered_map<std::string, std::string> lookup_;  // link key → relPath
+  std::unordered_map<std::string, std::vector<std::string>> backlinks_;
+  std::uint64_t version_ = 0;
+};
+
+}  // namespace orvane::workspace

@@ -1,0 +1,72 @@
+// The full-text search of a workspace root: a SQLite database (FTS5, trigram tokens) in the
+// application's data folder holding each note's title, name and body, brought in line with the
+// root's listing at each search (a note is read again when its time or size changed, or when the
+// folder watcher reported it; a note no longer listed goes), and made anew when the file is
+// missing or unreadable. The index only narrows the notes to look at: the ranking is the
+// workspace search's own (per term 10 for the title, 5 for the name, plus the occurrences in the
+// body, all in lower case; ties in listing order), computed over the candidates' stored texts,
+// so that the page receives the ranked hits and never the texts.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "workspace/listing.hpp"
+
+namespace orvane::workspace {
+
+// The database file of `root` (its canonical form) in `folder`.
+std::filesystem::path text_index_path(const std::filesystem::path& folder, const std::string& canonical_root);
+
+class TextIndex {
+ public:
+  // `root` exactly as the watcher was given it; `db` the database file (its folder is made).
+  TextIndex(std::string root, std::filesystem::path db);
+  ~TextIndex();
+  TextIndex(const TextIndex&) = delete;
+  TextIndex& operator=(const TextIndex&) = delete;
+
+  const std::string& root() const { return root_; }
+
+  // From the folder watcher: these paths changed (none: anything may have). Any thread.
+  void changed(const std::vector<std::string>& paths);
+
+  // Brings the database in line with `listed`, reading through `texts` the notes that changed.
+  void sync(const Listed& listed, const NoteTexts& texts);
+
+  // The hits of `query`, best first, at most `limit`: [{relPath, name, score, snippet}].
+  nlohmann::json search(const std::string& query, std::size_t limit);
+
+  // How many notes were read and written into the database by the last sync (for tests).
+  std::size_t last_written() const { return last_written_; }
+
+ private:
+  struct Db;
+  void open();
+
+  const std::string root_;
+  const std::filesystem::path path_;
+  std::mutex pending_mutex_;
+  std::set<std::string> pending_;
+  bool pending_all_ = false;
+
+  std::mutex mutex_;
+  std::unique_ptr<Db> db_;
+  struct Row {
+    std::int64_t id = 0;
+    std::uint64_t modified_ms = 0;
+    std::uint64_t size = 0;
+  };
+  std::unordered_map<std::string, Row> rows_;
+  std::unordered_map<std::int64_t, std::size_t> order_;  // row id → place in the listing
+  std::size_t last_written_ = 0;
+};
+
+}  // namespace orvane::workspace

@@ -1,9 +1,9 @@
 // What mind maps contribute to the frame: "New mindmap" in the tree's folder menus, the links
 // inside every open workspace's maps kept up with moves, the listener of mind-map writes, and the
-// activity bar's unified mind map with the panel that holds it.
+// activity bar's unified mind map with the panel that holds it, and the maps as a reference source.
 import { createElement } from "react";
 
-import { createSeedXmindBase64, listenToMindmapWrites, rewriteMindmapRefsAfterMoves, setUnionOpen, unionOpen, useUnionOpen } from "@/lib/mindmap";
+import { contributeMindmapReferences, createSeedXmindBase64, listenToMindmapWrites, rewriteMindmapRefsAfterMoves, setUnionOpen, unionOpen, useUnionOpen } from "@/lib/mindmap";
 import { createMindmapFile, followMoves, openDocument, registerActivityEntry, registerBodyPanel, registerFolderAction } from "@/lib/workspace";
 
 import { UnionMindmapHost } from "./UnionMindmap";
@@ -45,6 +45,7 @@ export function contributeMindmap(): () => void {
       run: () => setUnionOpen(!unionOpen()),
     }),
     registerBodyPanel({ id: "mindmap-union", order: 60, component: UnionMindmapHost }),
+    contributeMindmapReferences(),
   ];
   return () => undo.forEach((u) => u());
 }

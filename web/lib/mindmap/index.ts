@@ -19,3 +19,4 @@ export * from "./unionSave";
 export * from "./splitFile";
 export * from "./unionView";
 export * from "./aiHost";
+export { contributeMindmapReferences, mindmapReferenceSource, readMindmapFile, type MindmapReader, type RootMindmaps } from "./references";

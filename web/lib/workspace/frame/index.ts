@@ -17,3 +17,4 @@ export * from "./agentTerminals";
 export * from "./snippets";
 export * from "./folderHeads";
 export * from "./tabBarItems";
+export * from "./referenceSources";

@@ -7,7 +7,7 @@ import { PaneArea } from "@/components/workspace/tabs";
 import { StatusBar } from "@/components/workspace/statusbar";
 import { installLinkInterception, islandShow, type BridgeConnectionState, useBridgeConnection } from "@/lib/client";
 import { useI18n } from "@/lib/i18n";
-import { decodeText } from "@/lib/viewers";
+import { base64ToText } from "@/lib/workspace/api";
 import { isSecretMeta, useFileData, useNote, usePreviewUrl, useWorkspaceWatch } from "@/lib/workspace/data";
 import { fileKindOf } from "@/lib/workspace/fileKinds";
 import { bodyPanels, frameServices, useRegistry, useUnlockedNoteBody } from "@/lib/workspace/frame";
@@ -134,7 +134,7 @@ function usePrintable(focused: DocRef | null, mode: NoteMode): PrintableDocument
   const shown = file && !note && (html || WINDOW_PRINTED.has(kind));
   const data = useFileData(shown ? focused.root : "", shown ? focused.relPath : "").data;
   const previewUrl = usePreviewUrl(html ? focused.root : "", html ? focused.relPath : "").data ?? null;
-  const text = useMemo(() => (html && data ? decodeText(data.base64) : null), [html, data]);
+  const text = useMemo(() => (html && data ? base64ToText(data.base64) : null), [html, data]);
   // an encrypted note prints its text only while this page holds it unlocked
   const unlocked = useUnlockedNoteBody(note ? focused.root : "", note ? focused.relPath : "");
   if (!file) return null;

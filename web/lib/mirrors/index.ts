@@ -1,6 +1,6 @@
 // The mirrors of the workspace into its graph: the agent hub's team graph and the references
 // between documents, hub records and personal data, with the dangling references they reveal.
-export { hashText32, hashText64 } from "./hash";
+export { hashText32, hashText64 } from "@/lib/hash";
 export { documentResourceId, entityResourceId, referenceOccurrenceId, documentKind, normalizeRefPath } from "./ids";
 export * from "./inputs";
 export { buildAgentGraph, isWorkspacePath, type AgentGraph, type AgentGraphEdge, type AgentGraphNode } from "./agentGraph";

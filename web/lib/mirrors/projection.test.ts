@@ -7,7 +7,7 @@ import { reminderReferenceSource } from "@/lib/reminders";
 import { buildLinkIndex, patchLinkIndex, registerReferenceSource, type ReferenceSource } from "@/lib/workspace";
 
 import { EMPTY_RECORDS, gatherReferenceInputs } from "./gather";
-import { hashJsonStrings64, hashText32, hashText64 } from "./hash";
+import { hashJsonStrings64, hashText32, hashText64 } from "@/lib/hash";
 import { documentResourceId, referenceOccurrenceId } from "./ids";
 import type { ReferenceInputs, RootSnapshot } from "./inputs";
 import { pendingReferenceSources } from "./pendingSources";

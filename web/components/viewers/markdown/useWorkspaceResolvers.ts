@@ -8,9 +8,8 @@
 import { useQueryClient } from "@tanstack/react-query";
 import { useMemo } from "react";
 
-import { fileSrcCandidates } from "@/lib/editor";
 import { effectiveWorkspaceSettings, useWorkspaceSettings } from "@/lib/settings";
-import { base64ToBytes, mimeOf, resolveEmbed, resolvedInside, useWorkspaceStore, workspaceFileReader, type FileContents } from "@/lib/workspace";
+import { base64ToBytes, fileSrcCandidates, mimeOf, resolveEmbed, resolvedInside, useWorkspaceStore, workspaceFileReader, type FileContents } from "@/lib/workspace";
 
 import type { MarkdownResolver } from "./useResolvedMarkdown";
 

@@ -6,6 +6,7 @@ import { useCallback, useLayoutEffect, useMemo, type DragEvent } from "react";
 import { useI18n } from "@/lib/i18n";
 import { useFileList, useNoteList, workspaceQueries } from "@/lib/workspace/data";
 import { useActions, useLatest } from "@/lib/workspace/frame";
+import { DEFAULT_ATTACHMENT_FOLDER } from "@/lib/workspace/note";
 import { toggleRightPanel, useRightPanel } from "@/lib/workspace/store";
 import {
   attachWorkspace,
@@ -104,13 +105,8 @@ export function PaneArea({ root, isDesktop }: PaneAreaProps) {
     e.preventDefault();
     const dropped = [...e.dataTransfer.files];
     const note = inEditor;
-    // the editor's attachment rule, read when files come (the frame does not load the editor's code before)
-    import("@/lib/editor")
-      .then(({ DEFAULT_ATTACHMENT_FOLDER }) => {
-        const dest = dropDestination(root, note, DEFAULT_ATTACHMENT_FOLDER);
-        return importDroppedFiles(queryClient, dest.root, dropped, dest);
-      })
-      .catch((error: unknown) => console.error("drop import failed", error));
+    const dest = dropDestination(root, note, DEFAULT_ATTACHMENT_FOLDER);
+    importDroppedFiles(queryClient, dest.root, dropped, dest).catch((error: unknown) => console.error("drop import failed", error));
   };
 
   const toolsOpen = panel === "document";

@@ -1,9 +1,10 @@
 // What mind maps contribute to the frame: "New mindmap" in the tree's folder menus, the links
-// inside every open workspace's maps kept up with moves, the listener of mind-map writes, and the
-// activity bar's unified mind map with the panel that holds it, and the maps as a reference source.
+// inside every open workspace's maps kept up with moves, the listener of mind-map writes, the
+// activity bar's unified mind map with the panel that holds it, the maps as a reference source,
+// and their text for the features that read documents as text.
 import { createElement } from "react";
 
-import { contributeMindmapReferences, createSeedXmindBase64, listenToMindmapWrites, rewriteMindmapRefsAfterMoves, setUnionOpen, unionOpen, useUnionOpen } from "@/lib/mindmap";
+import { contributeMindmapReferences, contributeMindmapText, createSeedXmindBase64, listenToMindmapWrites, rewriteMindmapRefsAfterMoves, setUnionOpen, unionOpen, useUnionOpen } from "@/lib/mindmap";
 import { createMindmapFile, followMoves, openDocument, registerActivityEntry, registerBodyPanel, registerFolderAction } from "@/lib/workspace";
 
 import { UnionMindmapHost } from "./UnionMindmap";
@@ -46,6 +47,7 @@ export function contributeMindmap(): () => void {
     }),
     registerBodyPanel({ id: "mindmap-union", order: 60, component: UnionMindmapHost }),
     contributeMindmapReferences(),
+    contributeMindmapText(),
   ];
   return () => undo.forEach((u) => u());
 }

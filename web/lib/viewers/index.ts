@@ -13,7 +13,7 @@ export * from "./canvas";
 export * from "./canvasView";
 export { delimiterOf, parseDelimited, tableOf, type Table } from "./csv";
 export { fileMime, mediaType } from "./mime";
-export { ZIP_BUDGET, ZipBudgetError, ZipReadError, isZip, openZip, readZipDirectory, storedZip, toJSZip, type ZipBudget, type ZipEntry } from "./zip";
+export { ZIP_BUDGET, ZipBudgetError, ZipReadError, isZip, openZip, readZipDirectory, storedZip, toJSZip, type ZipBudget, type ZipEntry } from "@/lib/zip";
 export { INDEXED_PALETTE, OFFICE_THEME, applyTint, sheetColor, type SheetColor } from "./colors";
 export { columnNumber, parseAddress, parseRange, scanSheet, type CellRange, type SheetScan } from "./sheetXml";
 export {

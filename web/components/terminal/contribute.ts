@@ -21,17 +21,18 @@ import {
   rectOf,
   sessionsMenu,
   sshQuickMenu,
+  terminalDocumentKind,
   type SessionRow,
 } from "@/lib/terminal";
 import {
   registerAction,
   registerActivityEntry,
   registerAgentTerminalOpener,
+  registerDocumentKind,
   registerDocumentView,
   registerFrameService,
   registerStatusItem,
   registerTabBarItem,
-  setTerminalSessions,
 } from "@/lib/workspace";
 import { terminalSessionsItem } from "@/components/workspace";
 
@@ -70,16 +71,18 @@ export function contributeTerminal(): () => void {
     const p = sshProfiles.get(id);
     return p ? profileInfo(p) : null;
   });
-  setTerminalSessions({
-    isKnown: (id) => sessionRegistry.isKnown(id),
-    info: (id) => {
-      const cwd = sessionFolder(id);
-      return cwd ? { cwd } : null;
-    },
-    isBusy: (id) => sessionRegistry.get(id)?.activity === "active",
-    closeTab: closeTerminalTab,
-  });
   const offs = [
+    registerDocumentKind(
+      terminalDocumentKind({
+        isKnown: (id) => sessionRegistry.isKnown(id),
+        info: (id) => {
+          const cwd = sessionFolder(id);
+          return cwd ? { cwd } : null;
+        },
+        isBusy: (id) => sessionRegistry.get(id)?.activity === "active",
+        closeTab: closeTerminalTab,
+      }),
+    ),
     registerDocumentView({ id: "terminal", kinds: ["terminal"], component: TerminalDocument }),
     registerAction({ id: "terminal.new", labelKey: "workspace.cmd.newTerminal", run: () => void openNewTerminal() }),
     registerActivityEntry({
@@ -116,8 +119,5 @@ export function contributeTerminal(): () => void {
     }),
     registerStatusItem(terminalSessionsItem((rows) => sessionRegistry.applyList(rows as unknown as SessionRow[]))),
   ];
-  return () => {
-    offs.forEach((off) => off());
-    setTerminalSessions(null);
-  };
+  return () => offs.forEach((off) => off());
 }

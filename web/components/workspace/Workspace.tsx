@@ -35,14 +35,14 @@ import { useWorkspaceSync } from "@/lib/workspace/sync";
 import {
   closeDocument,
   confirmCloseTabs,
-  type DocRef,
+  documentKindOf,
   isNotePath,
-  isTerminalPath,
-  isWebPath,
-  type NoteMode,
+  isPseudoPath,
   paneModel,
   splitFocusedPane,
   useTabsState,
+  type DocRef,
+  type NoteMode,
 } from "@/lib/workspace/tabs";
 
 import { ActivityBar } from "./ActivityBar";
@@ -124,7 +124,7 @@ const WINDOW_PRINTED: ReadonlySet<string> = new Set(["image", "code", "text"]);
  * whether it has loaded, and for an HTML file its text and preview address.
  */
 function usePrintable(focused: DocRef | null, mode: NoteMode): PrintableDocument | null {
-  const file = focused != null && !isTerminalPath(focused.relPath) && !isWebPath(focused.relPath);
+  const file = focused != null && !isPseudoPath(focused.relPath);
   const note = file && isNotePath(focused.relPath);
   const doc = useNote(note ? focused.root : "", note ? focused.relPath : "");
   const name = focused ? focused.relPath.slice(focused.relPath.lastIndexOf("/") + 1) : "";
@@ -166,7 +166,7 @@ function WorkspaceFrame({ store, bridge }: { store: WorkspaceStore & { root: str
   const tabs = useTabsState();
   const focused = paneModel.focusedRef(tabs.panes);
   const printable = usePrintable(focused, tabs.noteMode);
-  useWorkspaceShortcuts({ isDesktop, focusedPaneIsTerminal: focused != null && isTerminalPath(focused.relPath) });
+  useWorkspaceShortcuts({ isDesktop, focusedPaneIsTerminal: focused != null && (documentKindOf(focused.relPath)?.ownsKeys ?? false) });
   useWorkspaceActions({
     hasFocusedDocument: focused != null,
     closeFocusedTab: () => focused && confirmCloseTabs([focused]) && closeDocument(focused),

@@ -19,3 +19,4 @@ export * from "./sshForm";
 export * from "./sshDialog";
 export * from "./passkeyVault";
 export * from "./sessionsMenu";
+export * from "./docKind";

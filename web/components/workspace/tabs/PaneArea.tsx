@@ -11,14 +11,13 @@ import { toggleRightPanel, useRightPanel } from "@/lib/workspace/store";
 import {
   attachWorkspace,
   displayTab,
+  documentKindOf,
   dropDestination,
-  importDroppedFiles,
   focusedRefOf,
+  importDroppedFiles,
   isNotePath,
-  isTerminalPath,
   openNewNote,
   orderedTabs,
-  terminalSessions,
   useIsDraft,
   useNoteView,
   useTabsState,
@@ -81,7 +80,7 @@ export function PaneArea({ root, isDesktop }: PaneAreaProps) {
   const tabs = useMemo(
     () =>
       attached
-        ? orderedTabs(state).map((tab) => displayTab(tab, { root: listingRoot, notes: notes.data, files: files.data }, terminalSessions()))
+        ? orderedTabs(state).map((tab) => displayTab(tab, { root: listingRoot, notes: notes.data, files: files.data }))
         : [],
     [attached, state, listingRoot, notes.data, files.data],
   );
@@ -111,7 +110,7 @@ export function PaneArea({ root, isDesktop }: PaneAreaProps) {
 
   const toolsOpen = panel === "document";
   const badge = badgeLabel(useDocumentToolBadge({ mainRoot: state.mainRoot, target: focused }));
-  const showTools = attached && !(focused && isTerminalPath(focused.relPath));
+  const showTools = attached && !(focused && documentKindOf(focused.relPath)?.noTools);
 
   return (
     <main

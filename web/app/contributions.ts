@@ -2,6 +2,8 @@
 // activity-bar entries, actions), made once before the window first renders. A new subsystem
 // adds its line here; the frame itself never names a feature.
 import { contributeComments } from "@/components/comments";
+import { contributeAgents } from "@/lib/agents";
+import { contributeReminders } from "@/lib/reminders";
 import { contributeEditor } from "@/components/editor";
 import { contributeGit } from "@/components/git";
 import { contributeMindmap } from "@/components/mindmap";
@@ -22,6 +24,7 @@ let made = false;
 export function contributeAll(): void {
   if (made) return;
   made = true;
+  contributeAgents();
   contributeComments();
   contributeEditor();
   contributeGit();
@@ -31,6 +34,7 @@ export function contributeAll(): void {
   contributeBookmarks();
   contributeWorkspaceSync();
   contributeOnboarding();
+  contributeReminders();
   contributePalettes();
   contributeSearch();
   contributeSecret();

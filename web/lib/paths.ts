@@ -15,3 +15,16 @@ export function normalizeRelPath(relPath: string): string {
 export function referenceKey(root: string, relPath: string): string {
   return `${normalizeRoot(root)}\u0000${normalizeRelPath(relPath)}`;
 }
+
+/** The last segment of a path, lower-cased. */
+function lowerBaseName(name: string): string {
+  const slash = Math.max(name.lastIndexOf("/"), name.lastIndexOf("\\"));
+  return name.slice(slash + 1).toLowerCase();
+}
+
+/** The lower-case text after the name's last "." ("" when the name has none). */
+export function extensionOf(name: string): string {
+  const base = lowerBaseName(name);
+  const dot = base.lastIndexOf(".");
+  return dot < 0 ? "" : base.slice(dot + 1);
+}

@@ -1,5 +1,6 @@
 // What the comments contribute to the frame: the document tools' comments tab with its badge,
-// the comment toasts, and the tree's comment mark.
+// the comment toasts, the tree's comment mark, and the comments as a reference source.
+import { contributeCommentReferences } from "@/lib/comments";
 import { registerBodyPanel, registerDocumentToolTab, registerTreeItem } from "@/lib/workspace";
 
 import { CommentLinks } from "./CommentLinks";
@@ -15,6 +16,7 @@ export function contributeComments(): () => void {
     registerBodyPanel({ id: "comment-toasts", order: 90, component: CommentToasts }),
     registerBodyPanel({ id: "comment-links", order: 89, component: CommentLinks }),
     registerTreeItem({ id: "comments", order: 20, Mark: TreeCommentMark }),
+    contributeCommentReferences(),
   ];
   return () => offs.forEach((off) => off());
 }

@@ -16,6 +16,7 @@ import {
   bytesToBase64,
   commitDraft,
   fetchFileData,
+  fileSrcCandidates,
   forgetUnsavedNote,
   getDraft,
   invalidateNote,
@@ -48,7 +49,6 @@ import {
 import { attachmentPath, pastedKind } from "../../lib/editor/attachments";
 import { saveErrorText } from "../../lib/editor/autosave";
 import { noteFileLink } from "../../lib/editor/links";
-import { fileSrcCandidates } from "../../lib/editor/resolve";
 import { Backlinks } from "./Backlinks";
 import { useNoteLinks } from "./hooks/useNoteLinks";
 import { Editor, type EditorHandle, type EditorMeta } from "./Editor";

@@ -1,5 +1,5 @@
 // Reading and placing the editor's top-level blocks.
-import { titleMatches } from "../../lib/editor/title";
+import { titleMatches } from "@/lib/workspace";
 
 import type { EditorBlock, EditorInstance } from "./schema";
 

@@ -56,6 +56,7 @@ export function makeTerminalGitSource(
 ): TerminalGitSource {
   return {
     available,
+    worktreeClient: (folder) => clientFor(folder),
     useRepoInfo: (folder) =>
       asQuery(
         useQuery({

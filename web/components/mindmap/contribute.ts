@@ -1,12 +1,15 @@
-// What mind maps contribute to the frame: "New mindmap" in the tree's folder menus, the links
-// inside every open workspace's maps kept up with moves, the listener of mind-map writes, and the
-// activity bar's unified mind map with the panel that holds it.
-import { createElement } from "react";
+// What mind maps contribute to the frame: the view of ".xmind" files, "New mindmap" in the tree's
+// folder menus, the links inside every open workspace's maps kept up with moves, the listener of
+// mind-map writes, the activity bar's unified mind map with the panel that holds it, the maps as a
+// reference source, and their text for the features that read documents as text.
+import { createElement, lazy } from "react";
 
-import { createSeedXmindBase64, listenToMindmapWrites, rewriteMindmapRefsAfterMoves, setUnionOpen, unionOpen, useUnionOpen } from "@/lib/mindmap";
-import { createMindmapFile, followMoves, openDocument, registerActivityEntry, registerBodyPanel, registerFolderAction } from "@/lib/workspace";
+import { contributeMindmapReferences, contributeMindmapText, createSeedXmindBase64, listenToMindmapWrites, rewriteMindmapRefsAfterMoves, setUnionOpen, unionOpen, useUnionOpen } from "@/lib/mindmap";
+import { createMindmapFile, followMoves, openDocument, registerActivityEntry, registerBodyPanel, registerDocumentView, registerFolderAction } from "@/lib/workspace";
 
 import { UnionMindmapHost } from "./UnionMindmap";
+
+const MindmapView = lazy(() => import("./MindmapView"));
 
 function UnionIcon() {
   return createElement(
@@ -24,6 +27,8 @@ function UnionIcon() {
 /** Registers the mind-map contributions; answers the function that takes them out again. */
 export function contributeMindmap(): () => void {
   const undo = [
+    // over the file views, which take every file kind
+    registerDocumentView({ id: "mindmap", kinds: ["mindmap"], priority: 1, component: MindmapView }),
     registerFolderAction({
       id: "folder.newMindmap",
       labelKey: "folder.newMindmap",
@@ -45,6 +50,8 @@ export function contributeMindmap(): () => void {
       run: () => setUnionOpen(!unionOpen()),
     }),
     registerBodyPanel({ id: "mindmap-union", order: 60, component: UnionMindmapHost }),
+    contributeMindmapReferences(),
+    contributeMindmapText(),
   ];
   return () => undo.forEach((u) => u());
 }

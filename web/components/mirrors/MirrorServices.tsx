@@ -1,20 +1,32 @@
 "use client";
-// The two mirrors as frame services: they read the records that exist in the workspace today
-// and pass empty lists for those of subsystems still to come (whose scopes then count as not
-// complete, so nothing is called dangling for want of them).
+// The two mirrors as frame services: they read the records the registered reference sources hold
+// in the window and pass empty lists for the others (whose scopes then count as not complete, so
+// nothing is called dangling for want of them).
 import { useQueryClient } from "@tanstack/react-query";
 import { useEffect, useMemo } from "react";
 
-import { useGoals, useTeam } from "@/lib/agents";
-import { useAllComments } from "@/lib/comments";
-import { EMPTY_RECORDS, referenceMirrorUpdate, useAgentGraphMirror, useReferenceMirror } from "@/lib/mirrors";
-import { registerReferenceStore, useWorkspaceStore, type BodyPanelProps } from "@/lib/workspace";
+import { EMPTY_RECORDS, referenceMirrorUpdate, useAgentGraphMirror, useReferenceMirror, type HubGoal, type HubMember } from "@/lib/mirrors";
+import { referenceSources, registerReferenceStore, useWorkspaceStore, type BodyPanelProps } from "@/lib/workspace";
 
 const NONE: never[] = [];
+const noRecords = (): readonly never[] => NONE;
+
+/** The records source `id` holds for `root` (none while no source of that id is registered). */
+function useSourceRecords<R>(id: string, root: string): readonly R[] {
+  // the sources are registered before the window first renders, so each call runs the same hook
+  return (referenceSources.get(id)?.useRecords ?? noRecords)(root) as readonly R[];
+}
+
+/** The records of every registered source that holds some in the window, by source id. */
+function useRecordsOfSources(root: string): Record<string, readonly unknown[]> {
+  const out: Record<string, readonly unknown[]> = {};
+  for (const s of referenceSources.list()) if (s.useRecords) out[s.id] = s.useRecords(root);
+  return out;
+}
 
 export function AgentGraphMirror({ root, isDesktop }: BodyPanelProps) {
-  const { team } = useTeam(root);
-  const { goals } = useGoals(root);
+  const team = useSourceRecords<HubMember>("team", root);
+  const goals = useSourceRecords<HubGoal>("goals", root);
   const hub = useMemo(() => ({ team, goals, tasks: NONE, activities: NONE, runs: NONE }), [team, goals]);
   useAgentGraphMirror(root, isDesktop, hub);
   return null;
@@ -24,10 +36,13 @@ export function ReferenceMirror({ root, isDesktop }: BodyPanelProps) {
   const queryClient = useQueryClient();
   const { folders } = useWorkspaceStore();
   const roots = useMemo(() => folders.map((f) => f.root), [folders]);
-  const { team } = useTeam(root);
-  const { goals } = useGoals(root);
-  const comments = useAllComments(root);
-  const records = useMemo(() => ({ ...EMPTY_RECORDS, team, goals, comments }), [team, goals, comments]);
+  const held = useRecordsOfSources(root);
+  const records = useMemo(
+    () => ({ ...EMPTY_RECORDS, ...held }),
+    // each list keeps its identity while unchanged
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    Object.values(held),
+  );
   useReferenceMirror({ mainRoot: root, enabled: isDesktop, roots, reminderListNames: NONE, records });
 
   // After renames and moves (the frame's fan-out), the projection of every folder goes at once;

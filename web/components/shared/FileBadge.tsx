@@ -1,4 +1,4 @@
-import { extensionOf } from "@/lib/workspace";
+import { extensionOf } from "@/lib/paths";
 
 /** A badge row: label of at most three characters, background and text colour. */
 export interface BadgeStyle {

@@ -2,9 +2,8 @@
 
 import { useState, useSyncExternalStore } from "react";
 
-import { gitClientFor } from "@/lib/git";
 import { useI18n } from "@/lib/i18n";
-import { createRequestedWorktree, worktreePrompt, type WorktreeRequest } from "@/lib/terminal";
+import { createRequestedWorktree, terminalWorktreeClient, worktreePrompt, type WorktreeRequest } from "@/lib/terminal";
 
 import { TerminalWorktreePrompt } from "./TerminalWorktreePrompt";
 
@@ -22,7 +21,7 @@ function Prompt({ pending }: { pending: NonNullable<ReturnType<typeof worktreePr
   const create = async (req: WorktreeRequest) => {
     setStatus("creating");
     setError(null);
-    const done = await createRequestedWorktree(gitClientFor(req.sourceCwd), req);
+    const done = await createRequestedWorktree(terminalWorktreeClient(req.sourceCwd), req);
     if ("cwd" in done) return pending.answer(done.cwd);
     setStatus("idle");
     setError(done.error || t("terminal.worktree.unknownError"));

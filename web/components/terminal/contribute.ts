@@ -21,15 +21,17 @@ import {
   rectOf,
   sessionsMenu,
   sshQuickMenu,
+  terminalDocumentKind,
+  type SessionRow,
 } from "@/lib/terminal";
 import {
   registerAction,
   registerActivityEntry,
   registerAgentTerminalOpener,
+  registerDocumentKind,
   registerDocumentView,
   registerFrameService,
   registerTabBarItem,
-  setTerminalSessions,
 } from "@/lib/workspace";
 
 import { PruneAtStart } from "./PruneAtStart";
@@ -68,16 +70,18 @@ export function contributeTerminal(): () => void {
     const p = sshProfiles.get(id);
     return p ? profileInfo(p) : null;
   });
-  setTerminalSessions({
-    isKnown: (id) => sessionRegistry.isKnown(id),
-    info: (id) => {
-      const cwd = sessionFolder(id);
-      return cwd ? { cwd } : null;
-    },
-    isBusy: (id) => sessionRegistry.get(id)?.activity === "active",
-    closeTab: closeTerminalTab,
-  });
   const offs = [
+    registerDocumentKind(
+      terminalDocumentKind({
+        isKnown: (id) => sessionRegistry.isKnown(id),
+        info: (id) => {
+          const cwd = sessionFolder(id);
+          return cwd ? { cwd } : null;
+        },
+        isBusy: (id) => sessionRegistry.get(id)?.activity === "active",
+        closeTab: closeTerminalTab,
+      }),
+    ),
     registerDocumentView({ id: "terminal", kinds: ["terminal"], component: TerminalDocument }),
     registerAction({ id: "terminal.new", labelKey: "workspace.cmd.newTerminal", run: () => void openNewTerminal() }),
     registerActivityEntry({
@@ -114,8 +118,5 @@ export function contributeTerminal(): () => void {
     }),
     registerFrameService({ id: "terminal.sessionsRefresh", component: SessionsRefresh }),
   ];
-  return () => {
-    offs.forEach((off) => off());
-    setTerminalSessions(null);
-  };
+  return () => offs.forEach((off) => off());
 }

@@ -2,7 +2,6 @@
 
 import { useCallback, useRef, useState } from "react";
 
-import { gitClientFor } from "@/lib/git";
 import {
   CANCELLED,
   decideWorktree,
@@ -16,6 +15,7 @@ import {
   setRatio,
   splitLeaf,
   terminalLayouts,
+  terminalWorktreeClient,
   worktreePrompt,
   type SplitLayout,
   type SplitOrient,
@@ -57,7 +57,7 @@ export function useSplitState(rootPath: string, workspaceRoot: string, cwd: stri
         let folder = focused?.cwd || cwd || "";
         if (parseSessionPath(rootPath).kind === "local" && folder) {
           const n = leaves(tree).filter((l) => sameFolder(l.cwd || cwd || "", folder)).length;
-          const answer = await decideWorktree(folder, n, { client: gitClientFor, ask: worktreePrompt.ask });
+          const answer = await decideWorktree(folder, n, { client: terminalWorktreeClient, ask: worktreePrompt.ask });
           if (answer === CANCELLED) return;
           folder = answer;
         }

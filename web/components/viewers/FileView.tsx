@@ -4,14 +4,11 @@
 // through the data layer (which reads the file again after the write) and renames a text file
 // through its title. HTML files load from their preview address (registered for their folder, so
 // that what the page refers to loads too) in the mode the page menu chose; the AI edit mode needs
-// both that address and a registered AI rewrite. Mind maps save with their active sheet, which the
-// comments hear for their sheet scope. Web pages show in the web frame.
+// both that address and a registered AI rewrite. Web pages show in the web frame.
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useCallback, useMemo } from "react";
 
 import { errorText } from "@/lib/client";
-import { clearSheetFocus, setActiveSheet, sheetCounts, useAllComments, useSheetFocusRequest } from "@/lib/comments";
-import { type MindmapDocument, pickedRef, type SheetInfo, type TopicRef, useMindmapAiHost, writeSplitFile } from "@/lib/mindmap";
 import { normalizeRelPath } from "@/lib/paths";
 import type { FileParts, ViewerEntry } from "@/lib/viewers";
 import {
@@ -21,7 +18,6 @@ import {
   fileKindOf,
   getWorkspaceApi,
   mimeOf,
-  openDocument,
   renameFileByTitle,
   setHtmlMode,
   showNotice,
@@ -30,7 +26,6 @@ import {
   useFileData,
   useHtmlMode,
   usePreviewUrl,
-  requestDocumentPick,
   useTabsState,
   webAddress,
   workspaceQueries,
@@ -43,9 +38,8 @@ import {
 
 import { FileViewer } from "./FileViewer";
 import { WebFrameViewer } from "./link/WebFrameViewer";
-import type { MindmapHostProps } from "./types";
 
-const EDITABLE_KINDS: ReadonlySet<FileKind> = new Set<FileKind>(["csv", "code", "html", "text", "canvas", "mindmap"]);
+const EDITABLE_KINDS: ReadonlySet<FileKind> = new Set<FileKind>(["csv", "code", "html", "text", "canvas"]);
 
 /** The file as the listing has it, else as its path tells. */
 function useEntry(docRef: DocRef): ViewerEntry {
@@ -110,51 +104,6 @@ function useHtmlHost(docRef: DocRef, html: boolean, focused: boolean) {
   return { previewUrl, htmlMode: focused ? chosen : "render", onRewriteHtml, onExitHtmlAnnotate } as const;
 }
 
-/** Opens a topic's link to a note, file or mind map in a tab; reminders, events and contacts open nothing yet. */
-function openTopicRef(ref: TopicRef): void {
-  if ("relPath" in ref) openDocument({ root: ref.root, relPath: ref.relPath });
-}
-
-/** Quick open picks a note or file for a topic; a mind map is linked as one. */
-function pickTopicRef(_kind: "doc", done: (ref: TopicRef) => void): void {
-  void requestDocumentPick().then((doc) => doc && done(pickedRef(doc)));
-}
-
-/**
- * A mind map's host side: its active sheet told to the comments, their open counts per sheet, the
- * sheet of a comment opened made active, its links opened, and the AI aids.
- */
-function useMindmapHost(docRef: DocRef, mainRoot: string, mindmap: boolean): MindmapHostProps {
-  const { root, relPath } = docRef;
-  const queryClient = useQueryClient();
-  const onSplitToFile = useCallback(
-    async (doc: MindmapDocument, stem: string) => (await writeSplitFile(queryClient, root, relPath, doc, stem)) !== null,
-    [queryClient, root, relPath],
-  );
-  const comments = useAllComments(mindmap ? mainRoot || root : "");
-  const counts = useMemo(() => (mindmap ? sheetCounts(comments, { root, relPath }).bySheet : {}), [mindmap, comments, root, relPath]);
-  const focus = useSheetFocusRequest(root, relPath);
-  const ai = useMindmapAiHost(root, mindmap ? relPath : "", mainRoot || root);
-  const onMindmapActiveSheetChange = useCallback(
-    (sheet: SheetInfo | null) => {
-      setActiveSheet(root, relPath, sheet);
-      if (sheet && sheet.id === focus) clearSheetFocus(root, relPath);
-    },
-    [root, relPath, focus],
-  );
-  if (!mindmap) return {};
-  return {
-    onMindmapActiveSheetChange,
-    mindmapSheetCommentCounts: counts,
-    mindmapFocusSheetId: focus,
-    onOpenRef: openTopicRef,
-    onPickRef: pickTopicRef,
-    onSplitToFile,
-    canAttachReminder: false,
-    ...ai,
-  };
-}
-
 export function FileView({ docRef, focused }: DocumentViewProps) {
   const queryClient = useQueryClient();
   const { mainRoot } = useTabsState();
@@ -165,14 +114,13 @@ export function FileView({ docRef, focused }: DocumentViewProps) {
   // a file read by parts is read whole only when its viewer asks
   const file = useFileData(root, parts ? "" : relPath);
   const html = useHtmlHost(docRef, kind === "html", focused);
-  const mindmap = useMindmapHost(docRef, mainRoot, kind === "mindmap");
 
   const onSaveText = useMemo(
     () => reported((content: string) => writeTextFile(queryClient, root, { relPath, content })),
     [queryClient, root, relPath],
   );
   const onSaveBinary = useMemo(
-    () => reported((base64: string, sheet?: SheetInfo) => writeFile(queryClient, root, { relPath, base64, ...(sheet ? { sheet } : {}) })),
+    () => reported((base64: string) => writeFile(queryClient, root, { relPath, base64 })),
     [queryClient, root, relPath],
   );
   const onRenameTitle = useCallback(
@@ -216,7 +164,6 @@ export function FileView({ docRef, focused }: DocumentViewProps) {
       onSaveBinary={onSaveBinary}
       {...(kind === "text" ? { title: stemOf(relPath), onRenameTitle } : {})}
       {...html}
-      {...mindmap}
     />
   );
 }

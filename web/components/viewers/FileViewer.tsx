@@ -10,7 +10,7 @@ import type { FileKind } from "@/lib/workspace";
 
 import { FileTitle } from "./FileTitle";
 import { NoPreview } from "./NoPreview";
-import type { HtmlViewMode, KindViewerProps, MindmapHostProps } from "./types";
+import type { HtmlViewMode, KindViewerProps } from "./types";
 import "./viewers.css";
 
 type KindViewer = LazyExoticComponent<ComponentType<KindViewerProps>>;
@@ -18,7 +18,7 @@ type Loader = () => Promise<{ default: ComponentType<KindViewerProps> }>;
 
 const codeViewer: Loader = () => import("./code/CodeViewer");
 
-/** Where each kind's viewer loads from; a kind not listed gets the download notice. */
+/** Where each kind's viewer loads from; a kind not listed gets the download notice (mind maps have a view of their own). */
 const LOADERS: Partial<Record<FileKind, Loader>> = {
   image: () => import("./image/ImageViewer"),
   link: () => import("./link/LinkViewer"),
@@ -34,7 +34,6 @@ const LOADERS: Partial<Record<FileKind, Loader>> = {
   docx: () => import("./office/DocxViewer"),
   pptx: () => import("./office/PptxViewer"),
   html: () => import("./html/HtmlViewer"),
-  mindmap: () => import("./mindmap/MindmapFile"),
 };
 
 const VIEWERS: Partial<Record<FileKind, KindViewer>> = Object.fromEntries(Object.entries(LOADERS).map(([kind, load]) => [kind, lazy(load)]));
@@ -45,7 +44,7 @@ const BY_PARTS: ReadonlySet<FileKind> = new Set<FileKind>(["pdf"]);
 /** The kinds whose viewers read the contents as text. */
 const TEXT_KINDS: ReadonlySet<FileKind> = new Set<FileKind>(["link", "csv", "code", "text", "markdown", "html", "canvas"]);
 
-export interface FileViewerProps extends MindmapHostProps {
+export interface FileViewerProps {
   entry: ViewerEntry;
   /** The workspace root the file belongs to. */
   root: string;
@@ -56,8 +55,8 @@ export interface FileViewerProps extends MindmapHostProps {
   loading?: boolean;
   editable?: boolean;
   onSaveText?: (text: string) => Promise<void> | void;
-  /** Writes base64 contents; a mind map adds its active sheet. */
-  onSaveBinary?: (base64: string, sheet?: { id: string; title: string }) => Promise<void> | void;
+  /** Writes base64 contents. */
+  onSaveBinary?: (base64: string) => Promise<void> | void;
   onDirtyChange?: (dirty: boolean) => void;
   /** A text file's title, shown in a field that renames the file. */
   title?: string;
@@ -69,30 +68,6 @@ export interface FileViewerProps extends MindmapHostProps {
   /** HTML files: the AI rewrite of a region; the AI edit mode needs it. */
   onRewriteHtml?: (request: { html: string; instruction: string }) => Promise<string>;
   onExitHtmlAnnotate?: () => void;
-}
-
-/** The mind-map properties the viewer passes through to the editor. */
-function mindmapProps(p: FileViewerProps): MindmapHostProps {
-  const {
-    onMindmapActiveSheetChange,
-    mindmapSheetCommentCounts,
-    mindmapFocusSheetId,
-    onOpenRef,
-    canAttachReminder,
-    openReminders,
-    onPickRef,
-    onSplitToFile,
-  } = p;
-  return {
-    onMindmapActiveSheetChange,
-    mindmapSheetCommentCounts,
-    mindmapFocusSheetId,
-    onOpenRef,
-    canAttachReminder,
-    openReminders,
-    onPickRef,
-    onSplitToFile,
-  };
 }
 
 export function FileViewer(props: FileViewerProps) {
@@ -130,7 +105,6 @@ export function FileViewer(props: FileViewerProps) {
           htmlMode={props.htmlMode}
           onRewriteHtml={props.onRewriteHtml}
           onExitHtmlAnnotate={props.onExitHtmlAnnotate}
-          mindmap={kind === "mindmap" ? mindmapProps(props) : undefined}
         />
       </Suspense>
     ) : (

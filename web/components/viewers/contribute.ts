@@ -1,5 +1,6 @@
 // What the file viewers contribute to the frame: the view of every workspace file that is not a
-// note (notes stay with the editor), and of web pages, and the renderer of Markdown snippets. Each kind's viewer loads with the first
+// note (notes stay with the editor; kinds whose subsystems register views of their own, as mind
+// maps do, show there), and of web pages, and the renderer of Markdown snippets. Each kind's viewer loads with the first
 // file of its kind; pdf.js's worker alone starts once the window is first idle, and draws a small
 // page of its own, so that the first PDF opened waits neither for it nor for pdf.js's first run.
 import { lazy } from "react";

@@ -7,7 +7,7 @@ import { PaneArea } from "@/components/workspace/tabs";
 import { StatusBar } from "@/components/workspace/statusbar";
 import { installDragRegions, installLinkInterception, islandShow, type BridgeConnectionState, useBridgeConnection } from "@/lib/client";
 import { useI18n } from "@/lib/i18n";
-import { decodeText } from "@/lib/viewers";
+import { base64ToText } from "@/lib/workspace/api";
 import { isSecretMeta, useFileData, useNote, usePreviewUrl, useWorkspaceWatch } from "@/lib/workspace/data";
 import { fileKindOf } from "@/lib/workspace/fileKinds";
 import { bodyPanels, frameServices, useRegistry, useUnlockedNoteBody } from "@/lib/workspace/frame";
@@ -35,14 +35,14 @@ import { useWorkspaceSync } from "@/lib/workspace/sync";
 import {
   closeDocument,
   confirmCloseTabs,
-  type DocRef,
+  documentKindOf,
   isNotePath,
-  isTerminalPath,
-  isWebPath,
-  type NoteMode,
+  isPseudoPath,
   paneModel,
   splitFocusedPane,
   useTabsState,
+  type DocRef,
+  type NoteMode,
 } from "@/lib/workspace/tabs";
 
 import { ActivityBar } from "./ActivityBar";
@@ -128,7 +128,7 @@ const WINDOW_PRINTED: ReadonlySet<string> = new Set(["image", "code", "text"]);
  * whether it has loaded, and for an HTML file its text and preview address.
  */
 function usePrintable(focused: DocRef | null, mode: NoteMode): PrintableDocument | null {
-  const file = focused != null && !isTerminalPath(focused.relPath) && !isWebPath(focused.relPath);
+  const file = focused != null && !isPseudoPath(focused.relPath);
   const note = file && isNotePath(focused.relPath);
   const doc = useNote(note ? focused.root : "", note ? focused.relPath : "");
   const name = focused ? focused.relPath.slice(focused.relPath.lastIndexOf("/") + 1) : "";
@@ -138,7 +138,7 @@ function usePrintable(focused: DocRef | null, mode: NoteMode): PrintableDocument
   const shown = file && !note && (html || WINDOW_PRINTED.has(kind));
   const data = useFileData(shown ? focused.root : "", shown ? focused.relPath : "").data;
   const previewUrl = usePreviewUrl(html ? focused.root : "", html ? focused.relPath : "").data ?? null;
-  const text = useMemo(() => (html && data ? decodeText(data.base64) : null), [html, data]);
+  const text = useMemo(() => (html && data ? base64ToText(data.base64) : null), [html, data]);
   // an encrypted note prints its text only while this page holds it unlocked
   const unlocked = useUnlockedNoteBody(note ? focused.root : "", note ? focused.relPath : "");
   if (!file) return null;
@@ -170,7 +170,7 @@ function WorkspaceFrame({ store, bridge, icloud }: { store: WorkspaceStore & { r
   const tabs = useTabsState();
   const focused = paneModel.focusedRef(tabs.panes);
   const printable = usePrintable(focused, tabs.noteMode);
-  useWorkspaceShortcuts({ isDesktop, focusedPaneIsTerminal: focused != null && isTerminalPath(focused.relPath) });
+  useWorkspaceShortcuts({ isDesktop, focusedPaneIsTerminal: focused != null && (documentKindOf(focused.relPath)?.ownsKeys ?? false) });
   useWorkspaceActions({
     hasFocusedDocument: focused != null,
     closeFocusedTab: () => focused && confirmCloseTabs([focused]) && closeDocument(focused),

@@ -2,7 +2,11 @@
 // as Base64, or over a workspace file read through the page's own back end. Reports whether the
 // page has what the routes lean on (pdf.js in a worker of its own, raw DEFLATE decompression).
 import { extractText, pdfText } from "@/lib/extract";
+import { contributeMindmapText } from "@/lib/mindmap";
 import { base64ToBytes, getWorkspaceApi } from "@/lib/workspace";
+
+// mind maps read as the window reads them, through the route their subsystem registers
+contributeMindmapText();
 
 export { extractText };
 

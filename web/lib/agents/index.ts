@@ -3,3 +3,4 @@
 export * from "./team";
 export * from "./goals";
 export * from "./hooks";
+export { agentReferenceSources, contributeAgents } from "./references";

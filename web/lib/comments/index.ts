@@ -7,3 +7,4 @@ export * from "./hooks";
 export * from "./width";
 export * from "./decisionMap";
 export * from "./scope";
+export { commentReferenceSource, contributeCommentReferences } from "./referenceSource";

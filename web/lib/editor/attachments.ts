@@ -1,8 +1,8 @@
 // Where a pasted file is saved beside its note.
 import { normalizeRelPath } from "@/lib/paths";
-import { cleanTitle, fileKindOf, numberedStem } from "@/lib/workspace";
+import { cleanTitle, DEFAULT_ATTACHMENT_FOLDER, fileKindOf, numberedStem } from "@/lib/workspace";
 
-export const DEFAULT_ATTACHMENT_FOLDER = "_files";
+export { DEFAULT_ATTACHMENT_FOLDER };
 
 function splitName(name: string): { stem: string; ext: string } {
   const dot = name.lastIndexOf(".");

@@ -6,8 +6,7 @@ import { calloutVariantOf, calloutVariantOfIcon, nextCalloutVariant, parseCallou
 import { droppedFileMarkdown, isDirectBlockUrl, noteFileLink } from "./links";
 import { cleanBackslashContinuations, convertBoxTables, looksLikeMarkdown, pastedImageNames, pasteTextPlan, shouldUploadFiles } from "./paste";
 import { extraFromRows, rowsFromExtra } from "./properties";
-import { fileSrcCandidates } from "./resolve";
-import { normalizeTitleText, stripLeadingTitleHeading, titleMatches } from "./title";
+import { fileSrcCandidates, normalizeTitleText, stripLeadingTitleHeading, titleMatches } from "@/lib/workspace";
 
 describe("title comparison", () => {
   it.each([

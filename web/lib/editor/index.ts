@@ -5,8 +5,8 @@ export * from "./callout";
 export * from "./links";
 export * from "./paste";
 export * from "./properties";
-export * from "./resolve";
-export * from "./title";
+// the workspace holds the rules the viewers and the frame read too
+export { fileSrcCandidates, normalizeTitleText, stripLeadingTitleHeading, titleMatches } from "@/lib/workspace";
 export * from "./attachments";
 export * from "./attachmentSettings";
 export * from "./source";

@@ -1,15 +1,20 @@
 // @vitest-environment node
 import { fileURLToPath } from "node:url";
 
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { buildPdf } from "@/e2e/pdf-fixture.mjs";
-import { packXmind } from "@/lib/mindmap";
+import { contributeMindmapText, packXmind } from "@/lib/mindmap";
 
 import { extractText, extractTextFromBytes, finishText } from ".";
 import { readCompoundFile } from "./hwp";
 import { pdfText } from "./pdf";
 import { compoundFile, hwpFile, zipFile } from "./testing";
+
+// mind maps read as the window reads them, through the route their subsystem registers
+let unregister = () => {};
+beforeAll(() => void (unregister = contributeMindmapText()));
+afterAll(() => unregister());
 
 // pdf.js in Node: the legacy build with its worker run in this thread
 vi.mock("@/lib/viewers/pdfjs", async () => {

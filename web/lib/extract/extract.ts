@@ -5,11 +5,25 @@ import { base64ToBytes } from "@/lib/workspace";
 
 import { finishText, MAX_TEXT } from "./finish";
 import { hwpText } from "./hwp";
-import { mindmapText } from "./mindmap";
 import { docxText, hwpxText, pptxText, xlsxText } from "./office";
 import { pdfText } from "./pdf";
 
-type Route = (bytes: Uint8Array) => Promise<string>;
+export type TextRoute = (bytes: Uint8Array) => Promise<string>;
+type Route = TextRoute;
+
+// the routes of kinds whose readers live with their own subsystems, by extension
+const registered = new Map<string, Route>();
+
+/**
+ * Adds the route of files of extension `ext` (lower case, without its "."), for a kind whose
+ * reader lives with its own subsystem; answers the function that takes it out again.
+ */
+export function registerTextRoute(ext: string, route: TextRoute): () => void {
+  registered.set(ext, route);
+  return () => {
+    if (registered.get(ext) === route) registered.delete(ext);
+  };
+}
 
 const utf8 = new TextDecoder("utf-8");
 
@@ -32,10 +46,8 @@ function routeOf(name: string): Route {
       return hwpxText;
     case "hwp":
       return hwpText;
-    case "xmind":
-      return mindmapText;
     default:
-      return async (b) => utf8.decode(b);
+      return registered.get(ext) ?? (async (b) => utf8.decode(b));
   }
 }
 

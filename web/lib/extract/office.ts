@@ -3,7 +3,7 @@
 // cannot fill the page.
 import type JSZip from "jszip";
 
-import { openArchive, readEntryText } from "@/lib/mindmap";
+import { openArchive, readEntryText } from "@/lib/zip";
 
 import { attribute, elements, elementTexts, numberedParts, splitAt } from "./xml";
 

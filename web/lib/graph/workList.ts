@@ -1,7 +1,7 @@
 // What the ontology's runs analyze: the run input the window gathers from its index, file list
 // and personal data, the change tokens that let a run skip what it analyzed already, and the two
 // runs' work lists.
-import { hashText32 } from "@/lib/mirrors";
+import { hashText32 } from "@/lib/hash";
 import type { AiCallSettings } from "@/lib/settings";
 import type { FileEntry, LinkIndex } from "@/lib/workspace";
 

@@ -22,7 +22,7 @@ import {
   type TopicComment,
   type TopicRef,
 } from "./model";
-import { loadJSZip, openArchive, readEntry, readEntryText } from "./zipRead";
+import { loadJSZip, openArchive, readEntry, readEntryText } from "@/lib/zip";
 
 export interface ZipExtra {
   name: string;

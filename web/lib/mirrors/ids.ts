@@ -2,7 +2,7 @@
 // as Linux spells them: "A.md" and "a.md" are two files, so case is kept.
 import { normalizeRoot } from "@/lib/paths";
 
-import { hashJsonStrings64, hashText64 } from "./hash";
+import { hashJsonStrings64, hashText64 } from "@/lib/hash";
 
 /**
  * A path as a pointer names it, compared: trimmed, NFC, "/" separators, no leading "./". A

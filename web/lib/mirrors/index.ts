@@ -1,6 +1,6 @@
 // The mirrors of the workspace into its graph: the agent hub's team graph and the references
 // between documents, hub records and personal data, with the dangling references they reveal.
-export { hashText32, hashText64 } from "./hash";
+export { hashText32, hashText64 } from "@/lib/hash";
 export { documentResourceId, entityResourceId, referenceOccurrenceId, documentKind, normalizeRefPath } from "./ids";
 export * from "./inputs";
 export { buildAgentGraph, isWorkspacePath, type AgentGraph, type AgentGraphEdge, type AgentGraphNode } from "./agentGraph";
@@ -18,5 +18,6 @@ export { agentGraphSignature, referenceSignature, type RootQueryState } from "./
 export { createMirrorScheduler, MIRROR_DELAY_MS, type MirrorScheduler } from "./schedule";
 export { agentMirrorChanged, referenceMirrorChanged, type MirrorClient, type ReferenceChange } from "./mirror";
 export { EMPTY_RECORDS, gatherReferenceInputs, type ReferenceRecords } from "./gather";
+export { contributePendingReferenceSources, pendingReferenceSources } from "./pendingSources";
 export { referenceMirrorUpdate } from "./update";
 export { useAgentGraphMirror, useReferenceMirror, danglingQuery, type ReferenceMirrorSources } from "./hooks";

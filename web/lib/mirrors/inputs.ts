@@ -1,7 +1,6 @@
 // What the mirrors read of the records of other subsystems: only the fields they use. Records of
-// subsystems that the workspace does not hold yet reach the mirrors as empty lists.
-import type { Comment } from "@/lib/comments";
-import type { MindmapDocument } from "@/lib/mindmap";
+// subsystems that the workspace does not hold yet reach the mirrors as empty lists. Each list is
+// named by the id of the reference source that reads it.
 import type { LinkIndex } from "@/lib/workspace";
 
 export interface HubMember {
@@ -143,8 +142,8 @@ export interface RootSnapshot {
   /** The notes with their outgoing links, comment links included. */
   index: LinkIndex;
   files: ReadonlyArray<{ relPath: string; name: string; modifiedMs: number; size: number; downloaded: boolean }>;
-  /** Each mind map of the root, read. */
-  mindmaps: ReadonlyArray<{ relPath: string; doc: MindmapDocument }>;
+  /** What each reference source read of the root (its `readRoot`), under the source's id. */
+  readonly [source: string]: unknown;
 }
 
 export interface ReferenceInputs extends AgentHubData {
@@ -160,7 +159,8 @@ export interface ReferenceInputs extends AgentHubData {
   schedules: readonly HubSchedule[];
   workflows: readonly HubWorkflow[];
   aiRuns: readonly HubAiRun[];
-  comments: readonly Comment[];
+  /** The comments as the comments subsystem keeps them. */
+  comments: readonly unknown[];
   suggestions: readonly InboxSuggestion[];
   memories: readonly MemoryEntry[];
   aiProfiles: readonly AiProfile[];

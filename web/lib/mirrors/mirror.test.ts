@@ -1,4 +1,7 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+
+import { agentReferenceSources } from "@/lib/agents";
+import { registerReferenceSource } from "@/lib/workspace";
 
 import { EMPTY_RECORDS } from "./gather";
 import type { AgentHubData, ReferenceInputs } from "./inputs";
@@ -107,6 +110,9 @@ describe("the agent-graph mirror", () => {
 });
 
 describe("the reference mirror", () => {
+  let unregister: Array<() => void> = [];
+  beforeAll(() => void (unregister = agentReferenceSources.map((s) => registerReferenceSource(s))));
+  afterAll(() => unregister.forEach((u) => u()));
   const inputs: ReferenceInputs = { ...EMPTY_RECORDS, mainRoot: "/w", roots: [], reminderScopeComplete: false, goals: [{ id: "g", title: "G", status: "active" }], runs: [{ threadId: "r", goalId: "g", status: "done", attempt: 1, startedAt: 0 }] };
 
   function setup(gather: ReferenceChange["gather"] = async () => inputs) {

@@ -1,20 +1,37 @@
-import { describe, expect, it } from "vitest";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import type { MindmapDocument } from "@/lib/mindmap";
-import { buildLinkIndex, patchLinkIndex } from "@/lib/workspace";
+import { agentReferenceSources } from "@/lib/agents";
+import { commentReferenceSource } from "@/lib/comments";
+import { mindmapReferenceSource, type MindmapDocument, type MindmapReader, type RootMindmaps } from "@/lib/mindmap";
+import { reminderReferenceSource } from "@/lib/reminders";
+import { buildLinkIndex, patchLinkIndex, registerReferenceSource, type ReferenceSource } from "@/lib/workspace";
 
 import { EMPTY_RECORDS, gatherReferenceInputs } from "./gather";
-import { hashJsonStrings64, hashText32, hashText64 } from "./hash";
+import { hashJsonStrings64, hashText32, hashText64 } from "@/lib/hash";
 import { documentResourceId, referenceOccurrenceId } from "./ids";
 import type { ReferenceInputs, RootSnapshot } from "./inputs";
+import { pendingReferenceSources } from "./pendingSources";
 import { buildReferenceProjection, collectReferences, normalizeReferenceProjection } from "./projection";
+
+// every subsystem's reference source, as the window registers them; mind maps read through `readMap`
+let readMap: MindmapReader = () => Promise.reject(new Error("no map"));
+const SOURCES: ReferenceSource[] = [
+  reminderReferenceSource as ReferenceSource,
+  mindmapReferenceSource((root, relPath) => readMap(root, relPath)),
+  ...agentReferenceSources,
+  commentReferenceSource as ReferenceSource,
+  ...pendingReferenceSources,
+];
+let unregister: Array<() => void> = [];
+beforeAll(() => void (unregister = SOURCES.map((s) => registerReferenceSource(s))));
+afterAll(() => unregister.forEach((u) => u()));
 
 const ROOT = "/Home/Me/Work/";
 
 const note = (relPath: string, text: string) => ({ relPath, name: relPath.replace(/\.md$/, "").split("/").pop()!, modifiedMs: 1, downloaded: true, text });
 const file = (relPath: string, downloaded = true) => ({ relPath, name: relPath.split("/").pop()!, modifiedMs: 5, size: 10, downloaded });
 
-function rootOf(notes: ReturnType<typeof note>[], mindmaps: RootSnapshot["mindmaps"] = [], root = ROOT): RootSnapshot {
+function rootOf(notes: ReturnType<typeof note>[], mindmaps: RootMindmaps = [], root = ROOT): RootSnapshot {
   return { root, index: buildLinkIndex(notes), files: [...notes.map((n) => file(n.relPath)), ...mindmaps.map((m) => file(m.relPath))], mindmaps };
 }
 
@@ -178,11 +195,11 @@ describe("normalizeReferenceProjection", () => {
 
 describe("gatherReferenceInputs", () => {
   const records = { ...EMPTY_RECORDS, mainRoot: ROOT };
-  const read = async () => mindmap({});
+  beforeAll(() => void (readMap = async () => mindmap({})));
 
   it("stops the run while a mind map is not downloaded, and while a listing is missing", async () => {
     const index = buildLinkIndex([]);
-    await expect(gatherReferenceInputs({ roots: [{ root: ROOT, index, files: [file("m.XMIND", false)], ready: true, error: false }], records, reminderListNames: [], readMindmap: read })).rejects.toThrow(
+    await expect(gatherReferenceInputs({ roots: [{ root: ROOT, index, files: [file("m.XMIND", false)], ready: true, error: false }], records, reminderListNames: [] })).rejects.toThrow(
       "mindmap reference snapshot is not materialized",
     );
     await expect(gatherReferenceInputs({ roots: [{ root: ROOT, index: null, files: [], ready: false, error: false }], records, reminderListNames: [] })).rejects.toThrow("reference snapshot not ready");
@@ -190,10 +207,10 @@ describe("gatherReferenceInputs", () => {
 
   it("reads the linked reminder lists in full, else keeps the incomplete reminders with the scope open", async () => {
     const roots = [{ root: ROOT, index: buildLinkIndex([]), files: [file("m.xmind")], ready: true, error: false }];
-    const base = { roots, records: { ...records, reminders: [{ id: "r0", title: "open" }] }, readMindmap: read };
+    const base = { roots, records: { ...records, reminders: [{ id: "r0", title: "open" }] } };
     const full = await gatherReferenceInputs({ ...base, reminderListNames: [" Home ", "", "Home"], readReminderLists: async (names) => names.map((n) => ({ id: n, title: n, listName: n })) });
     expect([full.reminders, full.reminderScopeComplete]).toEqual([[{ id: "Home", title: "Home", listName: "Home" }], true]);
-    expect(full.roots[0].mindmaps.map((m) => m.relPath)).toEqual(["m.xmind"]);
+    expect((full.roots[0].mindmaps as RootMindmaps).map((m) => m.relPath)).toEqual(["m.xmind"]);
     const failed = await gatherReferenceInputs({ ...base, reminderListNames: ["Home"], readReminderLists: () => Promise.reject(new Error("denied")) });
     expect([failed.reminders.map((r) => r.id), failed.reminderScopeComplete]).toEqual([["r0"], false]);
   });

@@ -1,9 +1,9 @@
-// The reference projection: every pointer the workspace's records hold (note links, mind-map
-// topics, the hub's records, comments, inbox suggestions, memories) as an occurrence owned by its
+// The reference projection: every pointer the workspace's records hold (the note links here, and
+// what each registered reference source makes of its records) as an occurrence owned by its
 // source resource and aimed at its target resource, each target's state telling whether the
 // thing pointed at is known to exist.
 import { normalizeRoot } from "@/lib/paths";
-import { resolveTarget, wikiLinks, type IndexedNote, type LinkIndex } from "@/lib/workspace";
+import { referenceSources, resolveTarget, type IndexedNote, type LinkIndex, type ReferenceCollector, type ReferenceTarget } from "@/lib/workspace";
 
 import { documentKind, entityResourceId, lastSegment, normalizeRefPath, referenceOccurrenceId } from "./ids";
 import { candidateOf, Kept, madeFrom, normalisedCandidates, RootKept, type LinkEntry, type NoteEntry } from "./kept";
@@ -67,11 +67,9 @@ export interface RawProjection {
   pointers: RawPointer[];
 }
 
-type Target = Pick<RawPointer, "targetId" | "targetKind" | "targetLocator" | "targetTitle" | "absentState">;
+type Target = ReferenceTarget;
 
 const text = (v: string | number | undefined) => (v === undefined ? "" : String(v));
-const given = (v: string | undefined): v is string => typeof v === "string" && v.trim() !== "";
-const head80 = (s: string) => s.slice(0, 80);
 
 /** A link target completed to a path: trimmed, without "./", ".md" added when the last segment has no extension. */
 export function completeLinkTarget(target: string): string {
@@ -181,146 +179,38 @@ function collect(input: ReferenceInputs, naming: Naming, noteLinks: (c: Collecto
     if (/^https?:\/\//i.test(h)) point(sourceId, entity("url", h, h, "unknown"), "href", location, "preserve");
     else point(sourceId, document(root, h), "document-href", location, "follow");
   };
-  const reminderScope = input.reminderScopeComplete ? "missing" : "unknown";
-  const contactScope = input.contactScopeComplete ? "missing" : "unknown";
-  const itemScope = (kind: string) => (kind === "reminder" ? reminderScope : kind === "contact" ? contactScope : "unknown");
-  const itemKind = (kind: string) => (kind === "calendar" ? "event" : kind);
-  const entityOf = (kind: string, r: { id: string }, title: string, version?: string | number) =>
-    add({ id: entityResourceId(kind, r.id), kind, locator: r.id, title, version });
-
-  for (const x of input.reminders) entityOf("reminder", x, x.title, x.dueIso);
-  for (const x of input.events) entityOf("event", x, x.title, x.startIso);
-  for (const x of input.contacts) entityOf("contact", x, x.displayName);
-
-  // Mind maps: every topic's refs, then its address, then its children.
-  for (const r of input.roots) {
-    for (const m of r.mindmaps) {
-      const { locator, id } = naming(r.root).name(m.relPath);
-      const source = candidates.get(locator) ?? { id, kind: "mindmap", locator, title: lastSegment(m.relPath) };
+  // a kind whose records were read in full says so in the inputs' `<kind>ScopeComplete`
+  const scope = (kind: string) => ((input as unknown as Record<string, unknown>)[`${kind}ScopeComplete`] === true ? "missing" : "unknown");
+  const collector: ReferenceCollector = {
+    mainRoot: main,
+    roots: input.roots,
+    record(kind, id, title, version) {
+      const resourceId = entityResourceId(kind, id);
+      add({ id: resourceId, kind, locator: id, title, version });
+      return resourceId;
+    },
+    documentSource(root, relPath, kind, title) {
+      const { locator, id } = naming(root).name(relPath);
+      const source = candidates.get(locator) ?? { id, kind, locator, title };
       promote(source);
-      for (const sheet of m.doc.sheets) {
-        const visit = (topic: (typeof sheet)["root"]) => {
-          const at = `sheet:${sheet.id}/topic:${topic.id}`;
-          (topic.refs ?? []).forEach((ref, i) => {
-            const location = `${at}/ref:${i}`;
-            if ("relPath" in ref) point(source.id, document(ref.root, ref.relPath), "mindmap-topic-ref", location, "follow", { topicId: topic.id });
-            else {
-              const kind = itemKind(ref.kind);
-              point(source.id, entity(kind, ref.id, ref.title, itemScope(kind)), "mindmap-topic-ref", location, "review", { topicId: topic.id });
-            }
-          });
-          address(source.id, topic.href, `${at}/href`);
-          topic.children.forEach(visit);
-        };
-        visit(sheet.root);
-      }
-    }
-  }
-
-  for (const p of input.aiProfiles) entityOf("ai-profile", p, p.name, p.model);
-  for (const m of input.team) {
-    entityOf("agent", m, m.name);
-    if (given(m.aiProfileId)) point(entityResourceId("agent", m.id), entity("ai-profile", m.aiProfileId), "agent-profile", "aiProfileId", "clear");
-  }
-  for (const g of input.goals) entityOf("goal", g, g.title, g.updatedAt);
-  for (const w of input.workflows) {
-    entityOf("workflow", w, w.name, w.updatedAt);
-    for (const [key, ex] of Object.entries(w.executors ?? {})) {
-      const target = ex.kind === "agent" ? entity("agent", ex.agentId ?? "") : entity("ai-profile", ex.aiProfileId ?? "");
-      point(entityResourceId("workflow", w.id), target, "workflow-executor", `executors.${key}`, "clear");
-    }
-  }
-  for (const s of input.schedules) {
-    const id = entityResourceId("schedule", s.id);
-    entityOf("schedule", s, s.name, s.updatedAt);
-    if (given(s.workflowId)) point(id, entity("workflow", s.workflowId), "schedule-workflow", "workflowId", "clear");
-    if (given(s.aiProfileId)) point(id, entity("ai-profile", s.aiProfileId), "schedule-profile", "aiProfileId", "clear");
-    address(id, s.lastHref, "lastHref");
-  }
-  for (const t of input.tasks) {
-    const id = entityResourceId("task", t.id);
-    entityOf("task", t, t.title, t.updatedAt);
-    const links: Array<[string, string | undefined, string]> = [
-      ["workflow", t.workflowId, "workflowId"],
-      ["agent", t.agentId, "agentId"],
-      ["ai-profile", t.aiProfileId, "aiProfileId"],
-      ["goal", t.goalId, "goalId"],
-    ];
-    for (const [kind, value, location] of links) if (given(value)) point(id, entity(kind, value), `task-${kind}`, location, "clear");
-    (t.resultDocs ?? []).forEach((p, i) => point(id, document(main, p), "task-result-document", `resultDocs.${i}`, "follow"));
-  }
-  for (const r of input.runs) {
-    const id = entityResourceId("run", r.threadId);
-    add({ id, kind: "run", locator: r.threadId, title: r.threadId, version: r.updatedAt });
-    point(id, entity("goal", r.goalId), "run-goal", "goalId", "clear");
-    [...(r.queue ?? []), ...(r.inFlight ?? []), ...(r.completed ?? []), ...(r.failed ?? [])].forEach((task, i) =>
-      point(id, entity("task", task), "run-task", `tasks.${i}`, "clear"),
-    );
-  }
-  for (const a of input.activities) {
-    const id = entityResourceId("activity", a.id);
-    entityOf("activity", a, a.title, a.at);
-    point(id, entity("agent", a.agentId), "activity-agent", "agentId", "preserve");
-    if (given(a.goalId)) point(id, entity("goal", a.goalId), "activity-goal", "goalId", "preserve");
-    if (given(a.taskId)) point(id, entity("task", a.taskId), "activity-task", "taskId", "preserve");
-    address(id, a.href, "href");
-    (a.resultDocs ?? []).forEach((p, i) => point(id, document(main, p), "activity-result-document", `resultDocs.${i}`, "follow"));
-  }
-  for (const a of input.aiRuns) {
-    const id = entityResourceId("ai-run", a.id);
-    entityOf("ai-run", a, a.title, a.at);
-    for (const [kind, value, location] of [
-      ["agent", a.agentId, "agentId"],
-      ["goal", a.goalId, "goalId"],
-      ["task", a.taskId, "taskId"],
-    ] as const) {
-      if (given(value)) point(id, entity(kind, value), `ai-run-${kind}`, location, "preserve");
-    }
-    address(id, a.href, "href");
-  }
-  for (const c of input.comments) {
-    const id = entityResourceId("comment", c.id);
-    entityOf("comment", c, head80(c.body), c.updatedAt);
-    const t = c.target;
-    if (t.kind === "file") point(id, document(t.root, t.relPath), "comment-target", "target", "follow", { sheetId: t.sheetId ?? "" });
-    else {
-      const kind = itemKind(t.kind);
-      point(id, entity(kind, t.id, t.title, itemScope(kind)), "comment-target", "target", "review");
-    }
-    const root = t.kind === "file" ? t.root : main;
-    const index = indexes.get(normalizeRoot(root));
-    wikiLinks(c.body).forEach((link, i) => {
-      const path = (index && resolveTarget(index.lookup, link.target)) ?? completeLinkTarget(link.target);
-      point(id, document(root, path), "comment-wikilink", `body.wikilink.${i}`, "preserve", { target: link.target, alias: link.alias ?? "" });
-    });
-  }
-  for (const s of input.suggestions) {
-    const id = entityResourceId("suggestion", s.id);
-    entityOf("suggestion", s, s.title, s.status);
-    (s.sources ?? []).forEach((src, i) => {
-      if (given(src.relPath)) {
-        point(id, document(main, src.relPath), "suggestion-evidence", `sources.${i}.relPath`, "follow", { sourceKind: src.kind ?? "", label: src.label ?? "" });
-      }
-    });
-    const a = s.action;
-    if (!a) continue;
-    const actionRoot = a.root ?? main;
-    if ((a.type === "open-note" || a.type === "convert-to-secret") && given(a.relPath)) {
-      point(id, document(actionRoot, a.relPath), "suggestion-action-document", "action.relPath", "follow");
-    } else if (a.type === "connect") {
-      if (given(a.relPath)) point(id, document(actionRoot, a.relPath), "suggestion-connect-source", "action.relPath", "follow");
-      if (given(a.targetRelPath)) point(id, document(actionRoot, a.targetRelPath), "suggestion-connect-target", "action.targetRelPath", "follow");
-    } else if (a.type === "update-reminder" && given(a.id)) {
-      point(id, entity("reminder", a.id, undefined, reminderScope), "suggestion-reminder", "action.id", "review");
-    }
-  }
-  for (const m of input.memories) {
-    const id = entityResourceId("memory", m.id);
-    entityOf("memory", m, head80(m.text), m.lastSeenAt);
-    if (!given(m.sourceKind) || !given(m.sourceRef) || m.sourceKind === "user") continue;
-    if (m.sourceKind === "note") point(id, document(main, m.sourceRef), "memory-source", "sourceRef", "follow");
-    else point(id, entity(m.sourceKind, m.sourceRef, undefined, m.sourceKind === "reminder" ? reminderScope : "unknown"), "memory-source", "sourceRef", "review");
-  }
+      return source.id;
+    },
+    document,
+    entity,
+    item(kind, id, title) {
+      const k = kind === "calendar" ? "event" : kind;
+      return entity(k, id, title, scope(k));
+    },
+    scope,
+    point,
+    address,
+    linkTarget(root, target) {
+      const index = indexes.get(normalizeRoot(root));
+      return (index && resolveTarget(index.lookup, target)) ?? completeLinkTarget(target);
+    },
+  };
+  const records = input as unknown as Record<string, readonly unknown[] | undefined>;
+  for (const source of referenceSources.list()) source.collect(records[source.id] ?? [], collector);
   return c;
 }
 

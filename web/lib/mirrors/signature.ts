@@ -1,7 +1,7 @@
 // The signatures by which the mirrors tell that what they would send has changed.
 import type { IndexedNote, LinkIndex } from "@/lib/workspace";
 
-import { FNV32_OFFSET, fnv32, hashText32, hex8 } from "./hash";
+import { FNV32_OFFSET, fnv32, hashText32, hex8 } from "@/lib/hash";
 import type { AgentHubData, ReferenceInputs } from "./inputs";
 
 export function agentGraphSignature(mainRoot: string, enabled: boolean, hub: AgentHubData): string {

@@ -1,5 +1,7 @@
-// What the pane's git footer reads about a folder. The git feature registers the source (its
-// query hooks and views); without one the footer is not shown, as when git is not available.
+// What the terminals read of git: the pane's footer about a folder, and the worktrees a new
+// terminal may start in. The git feature registers the source (its query hooks, views and
+// client); without one the footer is not shown and a new terminal starts in its folder, as when
+// git is not available.
 import type { ComponentType } from "react";
 
 /** A cached query's state as the footer reads it. */
@@ -49,6 +51,23 @@ export interface FooterFileDiff {
   text: string;
 }
 
+/** A worktree of a repository, as the worktree choice reads it. */
+export interface TerminalWorktree {
+  path: string;
+  branch: string;
+  head?: string;
+  isMain: boolean;
+  isCurrent: boolean;
+  locked: boolean;
+}
+
+/** The git commands of one folder that the worktree choice runs. */
+export interface TerminalWorktreeClient {
+  getInfo(): Promise<{ isRepo: boolean }>;
+  listWorktrees(): Promise<TerminalWorktree[]>;
+  addWorktree(path: string, branch: string, createBranch: boolean): Promise<{ ok: boolean; output?: string }>;
+}
+
 export interface TerminalGitSource {
   /** Whether git commands can run (desktop, or a connected local bridge). */
   available(): boolean;
@@ -67,6 +86,8 @@ export interface TerminalGitSource {
   DiffView: ComponentType<{ diff: string }>;
   /** The git views' pull-request list, for the footer's popover. */
   PullRequestList: ComponentType<{ folder: string; onClose(): void; onOpen(prNumber: number): void }>;
+  /** The folder's git commands for the worktree choice. */
+  worktreeClient?(folder: string): TerminalWorktreeClient;
 }
 
 let source: TerminalGitSource | null = null;
@@ -121,3 +142,14 @@ export function groupedFiles(files: readonly FooterStatusFile[]): Array<{ group:
 }
 
 export const fileRowKey = (f: FooterStatusFile) => `${f.group}\u0000${f.path}`;
+
+const NO_GIT: TerminalWorktreeClient = {
+  getInfo: async () => ({ isRepo: false }),
+  listWorktrees: async () => [],
+  addWorktree: async () => ({ ok: false, output: "" }),
+};
+
+/** The registered source's git commands of `folder`; without a source, a folder outside any repository. */
+export function terminalWorktreeClient(folder: string): TerminalWorktreeClient {
+  return source?.worktreeClient?.(folder) ?? NO_GIT;
+}

@@ -21,3 +21,4 @@ export * from "./sshDialog";
 export * from "./passkeyVault";
 export * from "./sessionsMenu";
 export { startTerminalSessionRefresh } from "./sessionRefresh";
+export * from "./docKind";

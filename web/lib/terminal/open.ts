@@ -3,10 +3,10 @@
 // closing a terminal tab ends.
 import { useSyncExternalStore } from "react";
 
-import { gitClientFor } from "@/lib/git";
 import { getTabsState, openDocument, type DocRef } from "@/lib/workspace";
 
 import { agentTerminals } from "./agents";
+import { terminalWorktreeClient } from "./gitSource";
 import { terminalClient } from "./client";
 import type { SshProfileInfo } from "./launch";
 import {
@@ -52,7 +52,7 @@ function localTabFolders(): string[] {
 export async function openNewTerminal(root: string = getTabsState().mainRoot, cwd: string = root): Promise<string | null> {
   if (!cwd) return openLocal(root, cwd);
   const n = localTabFolders().filter((f) => sameFolder(f, cwd)).length;
-  const answer = await decideWorktree(cwd, n, { client: gitClientFor, ask: worktreePrompt.ask });
+  const answer = await decideWorktree(cwd, n, { client: terminalWorktreeClient, ask: worktreePrompt.ask });
   return answer === CANCELLED ? null : openLocal(root, answer);
 }
 

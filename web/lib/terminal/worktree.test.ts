@@ -2,6 +2,7 @@ import { describe, expect, it, vi } from "vitest";
 
 import type { GitWorktree } from "@/lib/git";
 
+import { registerTerminalGitSource, terminalWorktreeClient, type TerminalGitSource } from "./gitSource";
 import {
   CANCELLED,
   buildWorktreeRequest,
@@ -90,6 +91,22 @@ describe("worktree decision", () => {
   it("uses the folder as it is when git fails", async () => {
     const failing = () => ({ getInfo: async () => Promise.reject(new Error("no git")), listWorktrees: async () => [] });
     expect(await decideWorktree("/r", 5, { client: failing, ask: async () => "/x" })).toBe("/r");
+  });
+
+  it("reaches git through the registered source only: without one a new terminal starts in its folder", async () => {
+    const ask = vi.fn(async () => "/chosen");
+    const decide = () => decideWorktree("/r", 1, { client: terminalWorktreeClient, ask, now: () => NOW });
+    expect(await decide()).toBe("/r");
+    expect(ask).not.toHaveBeenCalled();
+    const listed = [wt("/r", { isCurrent: true }), wt("/r2")];
+    const worktreeClient = vi.fn(() => ({ ...client(listed)(), addWorktree: async () => ({ ok: true, output: "" }) }));
+    const leave = registerTerminalGitSource({ worktreeClient } as unknown as TerminalGitSource);
+    try {
+      expect(await decide()).toBe("/chosen");
+      expect(worktreeClient).toHaveBeenCalledWith("/r");
+    } finally {
+      leave();
+    }
   });
 
   it("keeps one prompt open at a time", async () => {

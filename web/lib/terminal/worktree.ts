@@ -1,7 +1,7 @@
 // Whether a new terminal in a folder should start in its own git worktree: the request the prompt
 // shows (a generated name, path and branch; the repository's worktrees), the custom-name rule, the
 // decision itself and the one prompt that may be open at a time.
-import type { GitClient, GitWorktree } from "@/lib/git";
+import type { TerminalWorktree, TerminalWorktreeClient } from "./gitSource";
 
 export interface WorktreeChoice {
   path: string;
@@ -65,7 +65,7 @@ export function worktreeTargets(repoRoot: string, sourceCwd: string, name: strin
   return { name, worktreePath, worktreeCwd: joinPath(worktreePath, relativeTo(repoRoot, sourceCwd)), branch: `terminal/${name}` };
 }
 
-export function buildWorktreeRequest(folder: string, n: number, list: GitWorktree[], now: Date): WorktreeRequest {
+export function buildWorktreeRequest(folder: string, n: number, list: TerminalWorktree[], now: Date): WorktreeRequest {
   const current = list.find((w) => w.isCurrent);
   const repoRoot = current?.path ?? folder;
   const rel = relativeTo(repoRoot, folder);
@@ -147,7 +147,7 @@ export const worktreePrompt = {
 };
 
 export interface DecisionDeps {
-  client(folder: string): Pick<GitClient, "getInfo" | "listWorktrees">;
+  client(folder: string): Pick<TerminalWorktreeClient, "getInfo" | "listWorktrees">;
   ask(request: WorktreeRequest): Promise<WorktreeAnswer>;
   now?(): Date;
 }
@@ -158,7 +158,7 @@ export interface DecisionDeps {
  * one worktree; otherwise what the user chooses in the prompt.
  */
 export async function decideWorktree(folder: string, n: number, deps: DecisionDeps): Promise<WorktreeAnswer> {
-  let list: GitWorktree[];
+  let list: TerminalWorktree[];
   try {
     const client = deps.client(folder);
     const info = await client.getInfo();
@@ -173,7 +173,7 @@ export async function decideWorktree(folder: string, n: number, deps: DecisionDe
 
 /** Creates the request's worktree; answers its folder, or the error text to show ("" = the unknown-error text). */
 export async function createRequestedWorktree(
-  client: Pick<GitClient, "addWorktree">,
+  client: Pick<TerminalWorktreeClient, "addWorktree">,
   req: Pick<WorktreeRequest, "worktreePath" | "branch" | "worktreeCwd">,
 ): Promise<{ cwd: string } | { error: string }> {
   try {

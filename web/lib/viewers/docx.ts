@@ -6,7 +6,7 @@
 // frames or other link schemes.
 import type { DOMPurify as Purifier } from "dompurify";
 
-import { openZip, storedZip } from "./zip";
+import { openZip, storedZip } from "@/lib/zip";
 
 /** Ids and names from the document are given this prefix so they can't shadow the page's own. */
 export const DOC_ID_PREFIX = "user-content-";

@@ -2,7 +2,9 @@
 // (The annotate modes' rules, `htmlAnnotate` with its HTML parser and `markdownAnnotate`, are
 // imported by their viewers directly, so that the parser loads with the HTML viewer alone.)
 export * from "./types";
-export { decodeText, keepLineEnds } from "./text";
+export { keepLineEnds } from "./text";
+// the workspace reads these too; the viewers' own names for them stay
+export { base64ToText as decodeText, readLinkFile, type LinkFileTarget as LinkTarget } from "@/lib/workspace";
 export { highlightCode } from "./highlight";
 export { CODE_LANGUAGES, codeLanguageOf, type CodeLanguage } from "./languages";
 export * from "./markdown";
@@ -10,10 +12,9 @@ export * from "./markdownCards";
 export { renderMermaid } from "./mermaid";
 export * from "./canvas";
 export * from "./canvasView";
-export { readLinkFile, type LinkTarget } from "./link";
 export { delimiterOf, parseDelimited, tableOf, type Table } from "./csv";
 export { fileMime, mediaType } from "./mime";
-export { ZIP_BUDGET, ZipBudgetError, ZipReadError, isZip, openZip, readZipDirectory, storedZip, toJSZip, type ZipBudget, type ZipEntry } from "./zip";
+export { ZIP_BUDGET, ZipBudgetError, ZipReadError, isZip, openZip, readZipDirectory, storedZip, toJSZip, type ZipBudget, type ZipEntry } from "@/lib/zip";
 export { INDEXED_PALETTE, OFFICE_THEME, applyTint, sheetColor, type SheetColor } from "./colors";
 export { columnNumber, parseAddress, parseRange, scanSheet, type CellRange, type SheetScan } from "./sheetXml";
 export {

@@ -4,7 +4,7 @@ import { bytesToBase64 } from "@/lib/workspace";
 
 import { readPresentation } from "./slides";
 import { craftZip, deflatedZeros, fakePng, IMAGE_REL, pptxFixture } from "./testing";
-import { ZipBudgetError } from "./zip";
+import { ZipBudgetError } from "@/lib/zip";
 
 describe("presentation slides", () => {
   it("come in their number order (slide10 after slide2) with their non-blank paragraphs, runs joined", async () => {

@@ -4,7 +4,7 @@ import type JSZip from "jszip";
 
 import { bytesToBase64, mimeOf } from "@/lib/workspace";
 
-import { openZip, toJSZip } from "./zip";
+import { openZip, toJSZip } from "@/lib/zip";
 
 export interface Slide {
   paragraphs: string[];

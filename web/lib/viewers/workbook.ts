@@ -11,7 +11,7 @@ import type { TFunction } from "@/lib/i18n";
 import { sheetColor, type SheetColor } from "./colors";
 import { keepUsedStrings } from "./sharedStrings";
 import { scanSheet, sheetHead, type CellRange } from "./sheetXml";
-import { isZip, openZip, storedZip, ZipReadError } from "./zip";
+import { isZip, openZip, storedZip, ZipReadError } from "@/lib/zip";
 
 export const MAX_SHOWN_COLUMNS = 256;
 export const MAX_SHOWN_ROWS = 20_000;

@@ -1,4 +1,13 @@
 /** What a workspace file is, told from its name alone: its kind and its MIME type. */
+import { extensionOf } from "@/lib/paths";
+
+export { extensionOf };
+
+/** The last segment of a path, lower-cased. */
+function baseName(name: string): string {
+  const slash = Math.max(name.lastIndexOf("/"), name.lastIndexOf("\\"));
+  return name.slice(slash + 1).toLowerCase();
+}
 
 export const FILE_KINDS = [
   "markdown",
@@ -22,19 +31,6 @@ export const FILE_KINDS = [
 ] as const;
 
 export type FileKind = (typeof FILE_KINDS)[number];
-
-/** The last segment of a path, lower-cased. */
-function baseName(name: string): string {
-  const slash = Math.max(name.lastIndexOf("/"), name.lastIndexOf("\\"));
-  return name.slice(slash + 1).toLowerCase();
-}
-
-/** The lower-case text after the name's last "." ("" when the name has none). */
-export function extensionOf(name: string): string {
-  const base = baseName(name);
-  const dot = base.lastIndexOf(".");
-  return dot < 0 ? "" : base.slice(dot + 1);
-}
 
 /** The name ".env" or a name beginning ".env." (compared in lower case). */
 function isEnvName(base: string): boolean {

@@ -3,6 +3,8 @@
 // background. Changes are reported from then on; the load itself marks nothing dirty.
 import { useCallback, useEffect, useRef, useState, type MutableRefObject } from "react";
 
+import { stripLeadingTitleHeading } from "@/lib/workspace";
+
 import {
   LoadAborted,
   loadForBlocks,
@@ -12,7 +14,6 @@ import {
   type ParsedBlock,
   type SourceDocument,
 } from "../../../lib/editor/source";
-import { stripLeadingTitleHeading } from "../../../lib/editor/title";
 import { leadingBlocks, titleInBody } from "../documentBlocks";
 import type { EditorBlock, EditorInstance } from "../schema";
 import type { EditorMeta, LatestProps } from "../types";

@@ -8,7 +8,7 @@ import { useMemo } from "react";
 import Markdown from "react-markdown";
 import remarkGfm from "remark-gfm";
 
-import { stripLeadingTitleHeading } from "@/lib/editor";
+import { stripLeadingTitleHeading } from "@/lib/workspace";
 
 import { MarkdownAnnotate, type MarkdownRewriteArgs } from "./MarkdownAnnotate";
 import { useResolvedMarkdown, type MarkdownResolver } from "./useResolvedMarkdown";

@@ -8,9 +8,9 @@
 import { useQueryClient } from "@tanstack/react-query";
 import { useMemo } from "react";
 
-import { attachmentSettings, fileSrcCandidates } from "@/lib/editor";
+import { attachmentSettings } from "@/lib/editor";
 import { useSettingsSlice } from "@/lib/settings";
-import { base64ToBytes, mimeOf, resolveEmbed, resolvedInside, useWorkspaceStore, workspaceFileReader, type FileContents } from "@/lib/workspace";
+import { base64ToBytes, fileSrcCandidates, mimeOf, resolveEmbed, resolvedInside, useWorkspaceStore, workspaceFileReader, type FileContents } from "@/lib/workspace";
 
 import type { MarkdownResolver } from "./useResolvedMarkdown";
 

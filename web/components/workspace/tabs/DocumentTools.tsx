@@ -10,11 +10,11 @@ import { documentToolTabs, pageMenuItems, useActions, useRegistry, type Document
 import { isPrintable, printDocument, type PrintableDocument } from "@/lib/workspace/print";
 import { rightPanel, setRightPanel } from "@/lib/workspace/store";
 import {
+  documentKindOf,
   editedWhen,
   focusedRefOf,
   isNotePath,
   isPseudoPath,
-  isTerminalPath,
   setNoteMode,
   useNoteView,
   useTabsState,
@@ -124,7 +124,7 @@ function PageMenu({ mainRoot, target, printable }: { mainRoot: string; target: D
   const html = target != null && !note && !isPseudoPath(target.relPath) && fileKindOf(target.relPath) === "html";
   const canPrint = printable != null && isPrintable(printable);
   const link = useLinkTarget(target);
-  const markable = target != null && !isTerminalPath(target.relPath);
+  const markable = target != null && !documentKindOf(target.relPath)?.noTools;
   const items = useRegistry(pageMenuItems);
   if (!note && !html && !canPrint && !link && !markable) return null;
   return (

@@ -5,13 +5,14 @@ import { useMemo } from "react";
 
 import { openOutsideLink, openWebWindow } from "@/lib/client";
 import { useI18n } from "@/lib/i18n";
-import { decodeText, readLinkFile, type LinkTarget } from "@/lib/viewers";
+import { base64ToText } from "@/lib/workspace/api";
+import { readLinkFile, type LinkFileTarget } from "@/lib/workspace/data";
 import { useFileData } from "@/lib/workspace/data";
 import { fileKindOf } from "@/lib/workspace/fileKinds";
 import { isWebPath, webAddress, type DocRef } from "@/lib/workspace/tabs";
 
 /** The address a document stands for: a web page's, a readable link file's; else null. */
-export function useLinkTarget(ref: DocRef | null): LinkTarget | null {
+export function useLinkTarget(ref: DocRef | null): LinkFileTarget | null {
   const web = ref != null && isWebPath(ref.relPath);
   const link = ref != null && !web && fileKindOf(ref.relPath) === "link";
   const data = useFileData(link ? ref.root : "", link ? ref.relPath : "").data;
@@ -20,11 +21,11 @@ export function useLinkTarget(ref: DocRef | null): LinkTarget | null {
       // a web page's own title is its window's to find
       return { url: webAddress(ref.relPath), title: "" };
     }
-    return link && data ? readLinkFile(decodeText(data.base64)) : null;
+    return link && data ? readLinkFile(base64ToText(data.base64)) : null;
   }, [web, link, ref?.relPath, data]);
 }
 
-export function LinkActions({ target }: { target: LinkTarget }) {
+export function LinkActions({ target }: { target: LinkFileTarget }) {
   const { t } = useI18n();
   return (
     <div className="orv-pm__group orv-pm__actions">

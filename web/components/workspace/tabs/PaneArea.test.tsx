@@ -64,7 +64,8 @@ import {
   splitFocusedPane,
   TAB_COLORS_KEY,
 } from "@/lib/workspace/tabs/store";
-import { clearDraftsForTest, hasDraft, leavesOf, noteViewKey, openNewNote, setTerminalSessions } from "@/lib/workspace/tabs";
+import { setTerminalSessions } from "@/lib/terminal/testing";
+import { clearDraftsForTest, hasDraft, leavesOf, noteViewKey, openNewNote } from "@/lib/workspace/tabs";
 import { setRightPanel, useRightPanel } from "@/lib/workspace/store";
 import { useWorkspaceShortcuts } from "@/lib/workspace/shortcuts";
 import { RightPanelSlot } from "@/components/workspace/RightPanel";

@@ -6,18 +6,18 @@ import { useCallback, useLayoutEffect, useMemo, type DragEvent } from "react";
 import { useI18n } from "@/lib/i18n";
 import { useFileList, useNoteList, workspaceQueries } from "@/lib/workspace/data";
 import { useActions, useLatest } from "@/lib/workspace/frame";
+import { DEFAULT_ATTACHMENT_FOLDER } from "@/lib/workspace/note";
 import { toggleRightPanel, useRightPanel } from "@/lib/workspace/store";
 import {
   attachWorkspace,
   displayTab,
+  documentKindOf,
   dropDestination,
-  importDroppedFiles,
   focusedRefOf,
+  importDroppedFiles,
   isNotePath,
-  isTerminalPath,
   openNewNote,
   orderedTabs,
-  terminalSessions,
   useIsDraft,
   useNoteView,
   useTabsState,
@@ -80,7 +80,7 @@ export function PaneArea({ root, isDesktop }: PaneAreaProps) {
   const tabs = useMemo(
     () =>
       attached
-        ? orderedTabs(state).map((tab) => displayTab(tab, { root: listingRoot, notes: notes.data, files: files.data }, terminalSessions()))
+        ? orderedTabs(state).map((tab) => displayTab(tab, { root: listingRoot, notes: notes.data, files: files.data }))
         : [],
     [attached, state, listingRoot, notes.data, files.data],
   );
@@ -104,18 +104,13 @@ export function PaneArea({ root, isDesktop }: PaneAreaProps) {
     e.preventDefault();
     const dropped = [...e.dataTransfer.files];
     const note = inEditor;
-    // the editor's attachment rule, read when files come (the frame does not load the editor's code before)
-    import("@/lib/editor")
-      .then(({ DEFAULT_ATTACHMENT_FOLDER }) => {
-        const dest = dropDestination(root, note, DEFAULT_ATTACHMENT_FOLDER);
-        return importDroppedFiles(queryClient, dest.root, dropped, dest);
-      })
-      .catch((error: unknown) => console.error("drop import failed", error));
+    const dest = dropDestination(root, note, DEFAULT_ATTACHMENT_FOLDER);
+    importDroppedFiles(queryClient, dest.root, dropped, dest).catch((error: unknown) => console.error("drop import failed", error));
   };
 
   const toolsOpen = panel === "document";
   const badge = badgeLabel(useDocumentToolBadge({ mainRoot: state.mainRoot, target: focused }));
-  const showTools = attached && !(focused && isTerminalPath(focused.relPath));
+  const showTools = attached && !(focused && documentKindOf(focused.relPath)?.noTools);
 
   return (
     <main

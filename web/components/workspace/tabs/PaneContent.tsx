@@ -8,7 +8,7 @@ import { base64ToBytes } from "@/lib/workspace/api";
 import { useFileData } from "@/lib/workspace/data";
 import { fileKindOf } from "@/lib/workspace/fileKinds";
 import { documentViewFor, documentViews, useRegistry } from "@/lib/workspace/frame";
-import { isPseudoPath, isWebPath, showInPane, webAddress, type DisplayedTab, type DocRef } from "@/lib/workspace/tabs";
+import { documentKindOf, isPseudoPath, isWebPath, showInPane, webAddress, type DisplayedTab, type DocRef } from "@/lib/workspace/tabs";
 
 import { DocumentBoundary } from "./DocumentBoundary";
 import { TabIcon } from "./TabIcon";
@@ -81,7 +81,8 @@ function Thumb({ docRef }: { docRef: DocRef }) {
 /** An empty pane: cards of the open documents to pick from, or a note that none is open. */
 export function EmptyPane({ paneId, tabs, onNewNote }: { paneId: string; tabs: DisplayedTab[]; onNewNote?: () => void }) {
   const { t } = useI18n();
-  const choices = tabs.filter((tab) => !tab.isTerminal);
+  // a one-pane document is picked in the pane that shows it
+  const choices = tabs.filter((tab) => !(tab.isKindDoc && documentKindOf(tab.relPath)?.onePane));
   if (choices.length === 0) {
     return (
       <div className="orv-split__empty">

@@ -13,6 +13,7 @@ import {
   closeOtherTabs,
   closeTabsToRight,
   confirmCloseTabs,
+  documentKindOf,
   isPinned,
   isPseudoPath,
   openDocument,
@@ -20,8 +21,6 @@ import {
   sameRef,
   setTabColor,
   tabColor,
-  terminalSessionId,
-  terminalSessions,
   togglePin,
   useTabsState,
   useUnsavedStates,
@@ -114,9 +113,9 @@ export function TabBar({ tabs, isDesktop, onNewNote }: TabBarProps) {
       {tabs.map((tab, i) => {
         const pinned = isPinned(state, tab);
         const isActive = sameRef(active, tab);
-        const session = tab.isTerminal ? terminalSessionId(tab.relPath) : null;
-        const busy = session != null && (terminalSessions().isBusy?.(session) ?? false);
-        const unsaved = session == null ? unsavedOf(tab) : null;
+        const kind = tab.isKindDoc ? documentKindOf(tab.relPath) : null;
+        const busy = kind?.isBusy?.(tab.relPath) ?? false;
+        const unsaved = kind == null ? unsavedOf(tab) : null;
         const classes = [
           "orv-tab",
           isActive && "orv-tab--active",

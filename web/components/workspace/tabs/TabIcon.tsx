@@ -1,12 +1,12 @@
 import { FileBadge } from "@/components/shared";
-import type { DisplayedTab } from "@/lib/workspace/tabs";
+import { documentKindOf, type DisplayedTab } from "@/lib/workspace/tabs";
 
-/** A terminal glyph, a web glyph, the file badge, or a note glyph. */
-export function TabIcon({ tab }: { tab: Pick<DisplayedTab, "kind" | "relPath" | "isTerminal" | "isWeb"> }) {
-  if (tab.isTerminal)
+/** The glyph of a registered kind, a web glyph, the file badge, or a note glyph. */
+export function TabIcon({ tab }: { tab: Pick<DisplayedTab, "kind" | "relPath" | "isKindDoc" | "isWeb"> }) {
+  if (tab.isKindDoc)
     return (
       <span className="orv-tab__glyph" aria-hidden="true">
-        {">_"}
+        {documentKindOf(tab.relPath)?.glyph ?? "\u25A1"}
       </span>
     );
   if (tab.isWeb)

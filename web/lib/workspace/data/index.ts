@@ -12,3 +12,4 @@ export * from "./mindmapWrites";
 export * from "./secretGuard";
 // the link index lives in its own module; the data layer builds and patches it in the cache
 export * from "../linkIndex";
+export { readLinkFile, type LinkFileTarget } from "./linkFile";

@@ -18,3 +18,4 @@ export * from "./snippets";
 export * from "./folderHeads";
 export * from "./tabBarItems";
 export * from "./workspaceTabMarks";
+export * from "./referenceSources";

@@ -4,3 +4,5 @@ export * from "./hash";
 export * from "./names";
 export * from "./sidecar";
 export * from "./secretForm";
+export * from "./attachments";
+export * from "./title";

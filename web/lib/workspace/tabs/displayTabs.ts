@@ -2,15 +2,16 @@
 import { normalizeRoot } from "@/lib/paths";
 
 import type { FileEntry, NoteEntry } from "../api/types";
-import { baseName, docKindOf, parseTerminalPath, stemOf, webAddress, type DocKind, type DocRef } from "./docRef";
+import { documentKindOf } from "./docKinds";
+import { baseName, docKindOf, stemOf, webAddress, type DocKind, type DocRef } from "./docRef";
 import type { OpenTab } from "./openDocs";
-import type { TerminalSessions } from "./terminals";
 
 export interface DisplayedTab extends DocRef {
   name: string;
   isFile: boolean;
   kind: DocKind;
-  isTerminal?: boolean;
+  /** A document of a registered kind (see docKinds.ts). */
+  isKindDoc?: boolean;
   isWeb?: boolean;
 }
 
@@ -21,18 +22,11 @@ export interface TabListings {
   files?: readonly FileEntry[];
 }
 
-export function displayTab(tab: OpenTab, listings: TabListings | null, terminals: TerminalSessions): DisplayedTab {
+export function displayTab(tab: OpenTab, listings: TabListings | null): DisplayedTab {
   const kind = docKindOf(tab.relPath);
   const base = { root: tab.root, relPath: tab.relPath, kind };
-  if (kind === "terminal") {
-    const t = parseTerminalPath(tab.relPath);
-    const info = t ? terminals.info?.(t.sessionId) : null;
-    let name = "Terminal";
-    if (t?.type === "agent") name = t.provider || "agent";
-    else if (t?.type === "ssh") name = info?.profileName || `ssh: ${info?.user ?? ""}@${info?.host || "?"}`;
-    else if (info?.cwd) name = baseName(info.cwd) || "Terminal";
-    return { ...base, name, isFile: false, isTerminal: true };
-  }
+  const registered = documentKindOf(tab.relPath);
+  if (registered) return { ...base, name: registered.tabName(tab.relPath), isFile: false, isKindDoc: true };
   if (kind === "web") return { ...base, name: tab.name || webAddress(tab.relPath), isFile: false, isWeb: true };
   const inListing = listings != null && normalizeRoot(listings.root) === normalizeRoot(tab.root);
   if (kind === "markdown") {

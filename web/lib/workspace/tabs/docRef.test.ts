@@ -1,10 +1,17 @@
-import { describe, expect, it } from "vitest";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import { terminalSessionId } from "@/lib/terminal";
+import { setTerminalSessions } from "@/lib/terminal/testing";
 
 import { displayTab } from "./displayTabs";
-import { docKey, remapKey, tabKey, terminalSessionId, webAddress, webPath } from "./docRef";
+import { docKey, remapKey, tabKey, webAddress, webPath } from "./docRef";
 import { readNoteView } from "./noteView";
 
 const R = "/home/u/ws";
+
+// terminals as the window registers their kind
+beforeAll(() => setTerminalSessions({ isKnown: () => true }));
+afterAll(() => setTerminalSessions(null));
 
 describe("document references", () => {
   it.each([
@@ -49,6 +56,7 @@ describe("displayed tab names", () => {
     isKnown: () => true,
     info: (id: string) => (({ s1: { cwd: "/home/u/proj/" }, s2: { profileName: "Prod" }, s3: { user: "me" } }) as Record<string, object>)[id] ?? null,
   };
+  beforeAll(() => setTerminalSessions(terminals));
   const listings = {
     root: R,
     notes: [{ relPath: "a.md", name: "Listed note", modifiedMs: 1, downloaded: true }],
@@ -71,10 +79,10 @@ describe("displayed tab names", () => {
     ["p.png", undefined, "listed.png"],
     ["dir/q.tar.gz", undefined, "q.tar.gz"],
   ])("%s (stored name %s) is named %s", (relPath, name, shown) => {
-    expect(displayTab({ root: R, relPath, ...(name ? { name } : {}) }, listings, terminals).name).toBe(shown);
+    expect(displayTab({ root: R, relPath, ...(name ? { name } : {}) }, listings).name).toBe(shown);
   });
 
   it("listings of another folder are not used", () => {
-    expect(displayTab({ root: "/elsewhere", relPath: "a.md" }, listings, terminals).name).toBe("a");
+    expect(displayTab({ root: "/elsewhere", relPath: "a.md" }, listings).name).toBe("a");
   });
 });

@@ -1,59 +1,31 @@
 // Document references: a folder root and a workspace-relative path, or a pseudo-path naming a
-// terminal session ("terminal://…") or a web page ("web://" + the percent-encoded address).
+// web page ("web://" + the percent-encoded address) or a document of a kind a feature registers
+// ("<scheme>://…", see docKinds.ts).
 import { normalizeRelPath, normalizeRoot, referenceKey } from "@/lib/paths";
 
 import { fileKindOf, type FileKind } from "../fileKinds";
+import { documentKindOf } from "./docKinds";
 
 export interface DocRef {
   root: string;
   relPath: string;
 }
 
-export const TERMINAL_PREFIX = "terminal://";
 export const WEB_PREFIX = "web://";
-
-export function isTerminalPath(relPath: string): boolean {
-  return relPath.startsWith(TERMINAL_PREFIX);
-}
 
 export function isWebPath(relPath: string): boolean {
   return relPath.startsWith(WEB_PREFIX);
 }
 
-/** Terminal and web pages are pseudo-documents; everything else is a file of the folder. */
-export function isPseudoPath(relPath: string): boolean {
-  return isTerminalPath(relPath) || isWebPath(relPath);
-}
-
-export interface TerminalAddress {
-  type: "local" | "ssh" | "agent";
-  sessionId: string;
-  /** The ssh profile id. */
-  profileId?: string;
-  /** The agent provider. */
-  provider?: string;
-}
-
 /**
- * "terminal://local/<session>", "terminal://ssh/<profile>/<session>",
- * "terminal://agent/<provider>/<session>"; null for anything else.
+ * A pseudo-document ("<scheme>://…": a web page, or a document of a kind that a feature
+ * registers); everything else is a file of the folder.
  */
-export function parseTerminalPath(relPath: string): TerminalAddress | null {
-  if (!isTerminalPath(relPath)) return null;
-  const parts = relPath.slice(TERMINAL_PREFIX.length).split("/");
-  const [type] = parts;
-  if (type === "local" && parts.length >= 2 && parts[parts.length - 1]) {
-    return { type, sessionId: parts[parts.length - 1] };
-  }
-  if ((type === "ssh" || type === "agent") && parts.length >= 3 && parts[2]) {
-    return type === "ssh" ? { type, profileId: parts[1], sessionId: parts[2] } : { type, provider: parts[1], sessionId: parts[2] };
-  }
-  return null;
+export function isPseudoPath(relPath: string): boolean {
+  return SCHEME.test(relPath);
 }
 
-export function terminalSessionId(relPath: string): string | null {
-  return parseTerminalPath(relPath)?.sessionId ?? null;
-}
+const SCHEME = /^[a-z][a-z0-9+.-]*:\/\//i;
 
 export function webPath(address: string): string {
   return WEB_PREFIX + encodeURIComponent(address);
@@ -69,13 +41,19 @@ export function webAddress(relPath: string): string {
   }
 }
 
-/** The kind of a document reference: "terminal", "web", or the file kind of its extension. */
-export type DocKind = FileKind | "terminal" | "web";
+/** The kind of a document reference: "web", a registered kind's id, or the file kind of its extension. */
+export type DocKind = FileKind | "web" | (string & {});
 
 export function docKindOf(relPath: string): DocKind {
-  if (isTerminalPath(relPath)) return "terminal";
   if (isWebPath(relPath)) return "web";
+  if (isPseudoPath(relPath)) return documentKindOf(relPath)?.id ?? relPath.slice(0, relPath.indexOf(":"));
   return fileKindOf(relPath);
+}
+
+/** A stored tab or pane of the document may come back: a file, a web page, or a document its kind lets come back. */
+export function restorablePath(relPath: string): boolean {
+  if (!isPseudoPath(relPath) || isWebPath(relPath)) return true;
+  return documentKindOf(relPath)?.restorable?.(relPath) ?? false;
 }
 
 export function isNotePath(relPath: string): boolean {
@@ -87,9 +65,9 @@ export function docKey(ref: DocRef): string {
   return referenceKey(ref.root, ref.relPath);
 }
 
-/** The key by which the open-documents store compares tabs (terminal paths compared as they are). */
+/** The key by which the open-documents store compares tabs (the paths of registered kinds compared as they are). */
 export function tabKey(ref: DocRef): string {
-  const path = isTerminalPath(ref.relPath) ? ref.relPath : normalizeRelPath(ref.relPath);
+  const path = documentKindOf(ref.relPath) ? ref.relPath : normalizeRelPath(ref.relPath);
   return `${normalizeRoot(ref.root)}::${path}`;
 }
 

@@ -20,7 +20,7 @@ export {
   type Rect,
 } from "./paneTree";
 export * from "./references";
-export * from "./terminals";
+export * from "./docKinds";
 export * from "./drafts";
 export * from "./noteView";
 export * from "./htmlModes";

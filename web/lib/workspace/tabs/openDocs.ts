@@ -1,6 +1,7 @@
 // The open documents of a workspace: the tabs in order and the active one, stored under
 // "orvane:opendocs:<main root>". Pure functions over {tabs, active}.
-import { isTerminalPath, sameRef, tabKey, terminalSessionId, type DocRef } from "./docRef";
+import { documentKindOf } from "./docKinds";
+import { isPseudoPath, restorablePath, sameRef, tabKey, type DocRef } from "./docRef";
 
 export interface OpenTab extends DocRef {
   name?: string;
@@ -32,7 +33,7 @@ function readEntry(raw: unknown, mainRoot: string): OpenTab | null {
  * (`isSessionKnown`). The active tab resolves to its tab; when it named a terminal that is gone,
  * the first tab becomes active. Any parse failure reads as no tabs.
  */
-export function parseOpenDocs(text: string | null, mainRoot: string, isSessionKnown: (id: string) => boolean): OpenDocs {
+export function parseOpenDocs(text: string | null, mainRoot: string, restorable: (relPath: string) => boolean = restorablePath): OpenDocs {
   if (text == null) return EMPTY_DOCS;
   let raw: unknown;
   try {
@@ -48,10 +49,7 @@ export function parseOpenDocs(text: string | null, mainRoot: string, isSessionKn
     if (!tab) continue;
     const key = tabKey(tab);
     if (seen.has(key)) continue;
-    if (isTerminalPath(tab.relPath)) {
-      const id = terminalSessionId(tab.relPath);
-      if (id == null || !isSessionKnown(id)) continue;
-    }
+    if (isPseudoPath(tab.relPath) && !restorable(tab.relPath)) continue;
     seen.add(key);
     tabs.push(tab);
   }
@@ -60,7 +58,7 @@ export function parseOpenDocs(text: string | null, mainRoot: string, isSessionKn
   if (wanted) {
     const match = tabs.find((t) => sameRef(t, wanted));
     if (match) active = { root: match.root, relPath: match.relPath };
-    else if (isTerminalPath(wanted.relPath) && tabs.length > 0) active = { root: tabs[0].root, relPath: tabs[0].relPath };
+    else if ((documentKindOf(wanted.relPath) || (isPseudoPath(wanted.relPath) && !restorable(wanted.relPath))) && tabs.length > 0) active = { root: tabs[0].root, relPath: tabs[0].relPath };
   }
   return { tabs, active };
 }

@@ -1,4 +1,6 @@
-import { describe, expect, it } from "vitest";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import { knownSessions, setTerminalSessions } from "@/lib/terminal/testing";
 
 import {
   applyPathChange,
@@ -18,6 +20,10 @@ import {
   toggleMaximize,
   type PaneState,
 } from "./paneTree";
+
+// terminals as the window registers their kind: one pane at most shows a session
+beforeAll(() => setTerminalSessions({ isKnown: () => false }));
+afterAll(() => setTerminalSessions(null));
 
 const R = "/home/u/notes";
 const ref = (relPath: string, root = R) => ({ root, relPath });
@@ -145,7 +151,7 @@ function focusPaneOf(s: PaneState, id: string): PaneState {
 }
 
 describe("restoring panes", () => {
-  const known = (ids: string[]) => (id: string) => ids.includes(id);
+  const known = (ids: string[]) => knownSessions((id) => ids.includes(id));
 
   it.each([
     ["nothing stored", null],

@@ -2,7 +2,8 @@
 // the focused and the maximized pane. Pure functions; ids are random UUIDs.
 import { normalizeRoot } from "@/lib/paths";
 
-import { isTerminalPath, isUnderFolder, sameRef, terminalSessionId, type DocRef, type PathChange, remapRef } from "./docRef";
+import { documentKindOf } from "./docKinds";
+import { isPseudoPath, isUnderFolder, restorablePath, sameRef, tabKey, type DocRef, type PathChange, remapRef } from "./docRef";
 
 export type Orient = "row" | "column";
 
@@ -98,23 +99,23 @@ function setLeaf(state: PaneState, id: string, payload: DocRef | null): PaneStat
   return { ...state, tree: mapLeaves(state.tree, (l) => (l.id === id ? { ...l, payload } : l)) };
 }
 
-/** The pane, other than `except`, that already shows terminal `ref`. */
-function paneShowingTerminal(state: PaneState, ref: DocRef, except: string): PaneLeaf | null {
-  if (!isTerminalPath(ref.relPath)) return null;
+/** The pane, other than `except`, that already shows `ref` of a one-pane kind. */
+function paneShowingOnePane(state: PaneState, ref: DocRef, except: string): PaneLeaf | null {
+  if (!documentKindOf(ref.relPath)?.onePane) return null;
   return leavesOf(state.tree).find((l) => l.id !== except && sameRef(l.payload, ref)) ?? null;
 }
 
-/** Shows ref in the focused pane; a terminal already shown elsewhere focuses that pane instead. */
+/** Shows ref in the focused pane; a document of a one-pane kind already shown elsewhere focuses that pane instead. */
 export function openInFocused(state: PaneState, ref: DocRef): PaneState {
-  const other = paneShowingTerminal(state, ref, state.focusedId);
+  const other = paneShowingOnePane(state, ref, state.focusedId);
   if (other) return { ...state, focusedId: other.id };
   return setLeaf(state, state.focusedId, ref);
 }
 
-/** Sets one pane's document, under the same terminal rule. */
+/** Sets one pane's document, under the same one-pane rule. */
 export function setPaneRef(state: PaneState, paneId: string, ref: DocRef | null): PaneState {
   if (!findLeaf(state.tree, paneId)) return state;
-  const other = ref ? paneShowingTerminal(state, ref, paneId) : null;
+  const other = ref ? paneShowingOnePane(state, ref, paneId) : null;
   if (other) return { ...state, focusedId: other.id };
   return setLeaf(state, paneId, ref);
 }
@@ -232,11 +233,12 @@ function readNode(raw: unknown, ids: Set<string>): PaneNode | null {
 }
 
 /**
- * Restores the stored panes. Missing or broken data gives one empty pane; panes of terminals whose
- * session is unknown are removed; a terminal already shown by an earlier pane leaves the later one
- * empty; the focused and maximized ids are kept only when their panes exist.
+ * Restores the stored panes. Missing or broken data gives one empty pane; panes of pseudo-documents
+ * that may not come back (`restorable`) are removed; a document of a one-pane kind already shown by
+ * an earlier pane leaves the later one empty; the focused and maximized ids are kept only when
+ * their panes exist.
  */
-export function restorePanes(text: string | null, isSessionKnown: (id: string) => boolean): PaneState {
+export function restorePanes(text: string | null, restorable: (relPath: string) => boolean = restorablePath): PaneState {
   let raw: Record<string, unknown> | null = null;
   try {
     raw = text == null ? null : (JSON.parse(text) as Record<string, unknown>);
@@ -245,19 +247,15 @@ export function restorePanes(text: string | null, isSessionKnown: (id: string) =
   }
   const parsed = raw && typeof raw === "object" ? readNode(raw.tree, new Set()) : null;
   if (!parsed) return singlePane();
-  const dead = (l: PaneLeaf) => {
-    if (!l.payload || !isTerminalPath(l.payload.relPath)) return false;
-    const id = terminalSessionId(l.payload.relPath);
-    return id == null || !isSessionKnown(id);
-  };
+  const dead = (l: PaneLeaf) => l.payload != null && isPseudoPath(l.payload.relPath) && !restorable(l.payload.relPath);
   const alive = pruneLeaves(parsed, dead);
   if (!alive) return singlePane();
   const shown = new Set<string>();
   const tree = mapLeaves(alive, (l) => {
-    if (!l.payload || !isTerminalPath(l.payload.relPath)) return l;
-    const id = terminalSessionId(l.payload.relPath)!;
-    if (shown.has(id)) return { ...l, payload: null };
-    shown.add(id);
+    if (!l.payload || !documentKindOf(l.payload.relPath)?.onePane) return l;
+    const key = tabKey(l.payload);
+    if (shown.has(key)) return { ...l, payload: null };
+    shown.add(key);
     return l;
   });
   const ids = new Set(leavesOf(tree).map((l) => l.id));

@@ -32,7 +32,7 @@ import {
   tabColor,
   togglePin,
 } from "./store";
-import { setTerminalSessions } from "./terminals";
+import { knownSessions, setTerminalSessions } from "@/lib/terminal/testing";
 
 const A = "/home/u/alpha";
 const B = "/home/u/beta";
@@ -56,7 +56,7 @@ function openAll(...paths: string[]) {
 }
 
 describe("reading the open documents", () => {
-  const known = (id: string) => id === "live";
+  const known = knownSessions((id) => id === "live");
   it.each([
     ["a parse failure reads as no tabs", "{oops", [], null],
     [

@@ -9,13 +9,13 @@ import { jsonStorage, writeTolerant } from "@/lib/client";
 import { readColorMap, setColor, subscribeColorMap, type ColorMap } from "@/lib/workspace/store/colors";
 
 import { discardDraft, applyDraftChange } from "./drafts";
-import { docKey, isPseudoPath, isTerminalPath, remapKey, remapRef, sameRef, type DocRef, type PathChange } from "./docRef";
+import { documentKindOf } from "./docKinds";
+import { docKey, isPseudoPath, remapKey, remapRef, sameRef, type DocRef, type PathChange } from "./docRef";
 import * as docs from "./openDocs";
 import type { OpenDocs, OpenTab } from "./openDocs";
 import * as panes from "./paneTree";
 import type { Orient, PaneState } from "./paneTree";
 import { registerReferenceStore } from "./references";
-import { terminalSessions } from "./terminals";
 
 export type NoteMode = "edit" | "preview" | "annotate";
 
@@ -44,20 +44,19 @@ function readPins(mainRoot: string): string[] {
   return Array.isArray(raw) ? [...new Set(raw.filter((k): k is string => typeof k === "string" && k !== ""))] : [];
 }
 
-const isKnown = (id: string) => terminalSessions().isKnown(id);
 const plain = (ref: DocRef): DocRef => ({ root: ref.root, relPath: ref.relPath });
 
 function emptyState(): TabsState {
   return { mainRoot: "", docs: docs.EMPTY_DOCS, pins: [], panes: panes.singlePane(), colors: {}, history: [], noteMode: "edit" };
 }
 
-/** Reads a workspace's stored tabs and panes; an empty focused pane shows the last tab that is not a terminal. */
+/** Reads a workspace's stored tabs and panes; an empty focused pane shows the last tab that is no document of a registered kind. */
 export function loadWorkspaceTabs(mainRoot: string): TabsState {
-  const d = docs.parseOpenDocs(localStorage.getItem(docs.openDocsKey(mainRoot)), mainRoot, isKnown);
-  let p = panes.restorePanes(localStorage.getItem(panes.panesKey(mainRoot)), isKnown);
+  const d = docs.parseOpenDocs(localStorage.getItem(docs.openDocsKey(mainRoot)), mainRoot);
+  let p = panes.restorePanes(localStorage.getItem(panes.panesKey(mainRoot)));
   let active = d.active;
   if (!panes.focusedRef(p)) {
-    const last = [...d.tabs].reverse().find((t) => !isTerminalPath(t.relPath));
+    const last = [...d.tabs].reverse().find((t) => !documentKindOf(t.relPath));
     if (last) {
       p = panes.setPaneRef(p, p.focusedId, plain(last));
       active = plain(last);
@@ -225,7 +224,7 @@ export function closeDocument(ref: DocRef): void {
   const s = state;
   const index = s.docs.tabs.findIndex((t) => sameRef(t, ref));
   const shown = panes.leavesOf(s.panes.tree).some((l) => sameRef(l.payload, ref));
-  if (isTerminalPath(ref.relPath)) terminalSessions().closeTab?.(plain(ref), shown);
+  documentKindOf(ref.relPath)?.closeTab?.(plain(ref), shown);
   discardDraft(ref);
   let d = docs.closeTab(s.docs, ref);
   let p: PaneState;
@@ -292,14 +291,15 @@ export function splitFocusedPane(orient: Orient): void {
   commit({ ...state, panes: panes.splitFocused(state.panes, orient) });
 }
 
-/** Closes a pane; a pane showing a terminal also closes its tab. */
+/** Closes a pane; a pane showing a document of a one-pane kind also closes its tab. */
 export function closePane(id: string): void {
   const leaf = panes.findLeaf(state.panes.tree, id);
   if (!leaf) return;
   const ref = leaf.payload;
   let next: TabsState = { ...state, panes: panes.closePane(state.panes, id) };
-  if (ref && isTerminalPath(ref.relPath)) {
-    terminalSessions().closeTab?.(plain(ref), true);
+  const kind = ref ? documentKindOf(ref.relPath) : null;
+  if (ref && kind?.onePane) {
+    kind.closeTab?.(plain(ref), true);
     next = { ...next, docs: docs.closeTab(next.docs, ref), history: next.history.filter((h) => !sameRef(h, ref)) };
   }
   commit(followFocus(next));

@@ -1,4 +1,4 @@
-// Title handling of the note editor: the text comparison between a title and a heading, and the
+// Title handling of notes (the editor, the Markdown viewer): the text comparison between a title and a heading, and the
 // removal of a leading title heading from Markdown.
 
 const NAMED_ENTITIES: Record<string, string> = {

@@ -1,8 +1,8 @@
 // Link files (".lnk"): a web address saved in the workspace, UTF-8 JSON {url, title}. Older or
 // hand-made files that hold the address as plain text are read too.
-import { normalizeLinkUrl } from "@/lib/workspace";
+import { normalizeLinkUrl } from "./operations";
 
-export interface LinkTarget {
+export interface LinkFileTarget {
   /** An http(s) address, "https://" prepended when the file gave none. */
   url: string;
   title: string;
@@ -23,7 +23,7 @@ const hostOf = (url: string) => new URL(url).hostname;
  * (normalised; anything but http or https is refused) and its trimmed `title`, else the host name
  * without "www."; other text gives its first line that is an http(s) address, titled with the host.
  */
-export function readLinkFile(text: string): LinkTarget | null {
+export function readLinkFile(text: string): LinkFileTarget | null {
   const body = text.trimStart();
   if (body.startsWith("{")) {
     let parsed: unknown;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { readLinkFile } from "./link";
+import { readLinkFile } from "./linkFile";
 
 describe("reading a link file", () => {
   it.each([

@@ -1,7 +1,7 @@
-// The hashes of the mirrors: 32-bit FNV-1a for signatures of what was sent, 64-bit FNV-1a for the
-// ids of reference resources and occurrences (among 100,000 ids a 32-bit hash collides more often
-// than not, and a collision would silently put one reference in another's place). Both run over
-// the UTF-16 code units of the text.
+// The front end's text hashes: 32-bit FNV-1a for signatures of what was sent and for the graph's
+// work lists, 64-bit FNV-1a for the ids of reference resources and occurrences (among 100,000 ids
+// a 32-bit hash collides more often than not, and a collision would silently put one reference
+// in another's place). Both run over the UTF-16 code units of the text. Imports nothing.
 
 const BYTE_HEX = Array.from({ length: 256 }, (_, i) => i.toString(16).padStart(2, "0"));
 

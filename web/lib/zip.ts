@@ -1,10 +1,16 @@
-// Opening the zip files that office documents are (workbooks, Word documents, presentations) within a
-// fixed budget. The archive's own directory is read first: too many entries, or declared sizes over
-// the budget, refuse the file before anything is inflated. Each entry is then inflated as a stream
-// that stops as soon as it yields more than it declared, so a file that lies about its sizes is
-// refused too instead of filling the page's memory. The readers (ExcelJS, mammoth, JSZip) are only
-// ever given what was inflated here.
+// The front end's one zip reader, which never trusts what an archive says it inflates to. Imports
+// nothing of the front end.
+// - Whole archives (the office documents: workbooks, Word documents, presentations) open within a
+//   fixed budget: the archive's own directory is read first, and too many entries, or declared
+//   sizes over the budget, refuse the file before anything is inflated. Each entry is then inflated
+//   as a stream that stops as soon as it yields more than it declared, so a file that lies about
+//   its sizes is refused too instead of filling the page's memory. The readers (ExcelJS, mammoth,
+//   JSZip) are only ever given what was inflated here.
+// - Single entries (mind maps, the text of office files) are read through JSZip, each inflated as
+//   a stream that stops at a byte limit of the caller's, so a small crafted file cannot fill the page.
 import type JSZip from "jszip";
+
+export type { JSZip };
 
 export interface ZipBudget {
   /** Most entries an archive may have. */
@@ -189,8 +195,7 @@ export async function openZip(bytes: Uint8Array, budget: ZipBudget = ZIP_BUDGET)
 
 /** A JSZip archive holding `files` as they are (nothing left to inflate). JSZip loads with the first call. */
 export async function toJSZip(files: Map<string, Uint8Array>): Promise<JSZip> {
-  const mod = await import("jszip");
-  const JSZipClass = (mod as typeof mod & { default?: typeof JSZip }).default ?? (mod as unknown as typeof JSZip);
+  const JSZipClass = await loadJSZip();
   const zip = new JSZipClass();
   for (const [name, content] of files) zip.file(name, content, { binary: true, createFolders: false });
   return zip;
@@ -199,4 +204,88 @@ export async function toJSZip(files: Map<string, Uint8Array>): Promise<JSZip> {
 /** `files` as a zip archive of stored (uncompressed) entries, for readers that take archive bytes. */
 export async function storedZip(files: Map<string, Uint8Array>): Promise<ArrayBuffer> {
   return (await toJSZip(files)).generateAsync({ type: "arraybuffer", compression: "STORE" });
+}
+
+// ---- single entries ----
+
+/** An entry inflated past its limit. */
+export class EntryTooLarge extends Error {}
+
+let jszip: Promise<typeof JSZip> | null = null;
+
+/** JSZip, loaded with the first call. */
+export function loadJSZip(): Promise<typeof JSZip> {
+  jszip ??= import("jszip").then((mod) => (mod as typeof mod & { default?: typeof JSZip }).default ?? (mod as unknown as typeof JSZip));
+  return jszip;
+}
+
+/** Opens archive bytes (the central directory only; nothing is inflated yet). */
+export async function openArchive(bytes: Uint8Array): Promise<JSZip> {
+  const JSZipClass = await loadJSZip();
+  return JSZipClass.loadAsync(bytes, { createFolders: false });
+}
+
+interface StreamHelper {
+  on(event: "data", cb: (chunk: Uint8Array) => void): StreamHelper;
+  on(event: "end", cb: () => void): StreamHelper;
+  on(event: "error", cb: (e: unknown) => void): StreamHelper;
+  resume(): StreamHelper;
+  pause(): StreamHelper;
+}
+
+/**
+ * The inflated bytes of `entry`, at most `limit` of them. Past the limit the entry is cut there
+ * (`cut`) or the read fails with `EntryTooLarge`.
+ */
+export function readEntry(entry: JSZip.JSZipObject, limit: number, past: "cut" | "fail" = "fail"): Promise<Uint8Array> {
+  return new Promise((resolve, reject) => {
+    const chunks: Uint8Array[] = [];
+    let length = 0;
+    let settled = false;
+    const finish = () => {
+      const out = new Uint8Array(length);
+      let at = 0;
+      for (const c of chunks) {
+        out.set(c, at);
+        at += c.length;
+      }
+      return out;
+    };
+    const stream = (entry as unknown as { internalStream(type: string): StreamHelper }).internalStream("uint8array");
+    stream
+      .on("data", (chunk) => {
+        if (settled) return;
+        if (length + chunk.length > limit) {
+          settled = true;
+          stream.pause();
+          if (past === "fail") reject(new EntryTooLarge(`${entry.name} inflates past ${limit} bytes`));
+          else {
+            chunks.push(chunk.subarray(0, limit - length));
+            length = limit;
+            resolve(finish());
+          }
+          return;
+        }
+        chunks.push(chunk);
+        length += chunk.length;
+      })
+      .on("error", (e) => {
+        if (settled) return;
+        settled = true;
+        reject(e instanceof Error ? e : new Error(String(e)));
+      })
+      .on("end", () => {
+        if (settled) return;
+        settled = true;
+        resolve(finish());
+      })
+      .resume();
+  });
+}
+
+const utf8 = new TextDecoder("utf-8");
+
+/** `readEntry` decoded as UTF-8. */
+export async function readEntryText(entry: JSZip.JSZipObject, limit: number, past: "cut" | "fail" = "fail"): Promise<string> {
+  return utf8.decode(await readEntry(entry, limit, past));
 }

@@ -4,7 +4,7 @@ import { deflateRawSync } from "node:zlib";
 import JSZip from "jszip";
 import { describe, expect, it } from "vitest";
 
-import { craftZip, deflatedZeros } from "./testing";
+import { craftZip, deflatedZeros } from "@/lib/viewers/testing";
 import { openZip, storedZip, ZIP_BUDGET, ZipBudgetError, ZipReadError } from "./zip";
 
 const MB = 1024 * 1024;

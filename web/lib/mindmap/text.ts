@@ -1,6 +1,10 @@
-// The text of a mind map: every sheet's title, then its topics in pre-order, each with its title,
-// its memo and its labels.
-import { CONTENT, CONTENT_LIMIT, openArchive, readContent, readEntryText, walkTopics } from "@/lib/mindmap";
+// The text of a mind map for the features that read documents as text: every sheet's title, then
+// its topics in pre-order, each with its title, its memo and its labels.
+import { registerTextRoute } from "@/lib/extract";
+import { openArchive, readEntryText } from "@/lib/zip";
+
+import { CONTENT, CONTENT_LIMIT, readContent } from "./codec";
+import { walkTopics } from "./model";
 
 export async function mindmapText(bytes: Uint8Array): Promise<string> {
   const entry = (await openArchive(bytes)).file(CONTENT);
@@ -19,4 +23,9 @@ export async function mindmapText(bytes: Uint8Array): Promise<string> {
     }
   }
   return lines.join("\n");
+}
+
+/** Lets the text extraction read ".xmind" files; answers the function that takes that out again. */
+export function contributeMindmapText(): () => void {
+  return registerTextRoute("xmind", mindmapText);
 }

@@ -1,5 +1,8 @@
-// Where the bytes of an image or file block's URL are looked for in the workspace.
+// A note's attachments: the folder beside the note that pasted and dropped files are saved in,
+// and where the bytes of an image or file block's URL are looked for in the workspace.
 import { normalizeRoot } from "@/lib/paths";
+
+export const DEFAULT_ATTACHMENT_FOLDER = "_files";
 
 function decodeSegments(path: string): string | null {
   try {

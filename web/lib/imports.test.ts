@@ -70,6 +70,7 @@ export function crossings(file: string, text: string): Crossing[] {
  */
 const ALLOWED: Record<string, readonly string[]> = {
   client: [],
+  ai: [],
   i18n: ["client"],
   shared: ["i18n"],
   workspace: ["client", "i18n", "shared"],
@@ -77,8 +78,8 @@ const ALLOWED: Record<string, readonly string[]> = {
   links: ["client"],
   agents: ["client", "workspace"],
   reminders: ["client", "workspace"],
-  onboarding: ["agents", "client", "i18n", "workspace"],
-  settings: ["client", "i18n", "onboarding", "workspace"],
+  onboarding: ["agents", "ai", "client", "i18n", "workspace"],
+  settings: ["ai", "client", "i18n", "onboarding", "shared", "workspace"],
   palette: ["i18n", "shared", "workspace"],
   search: ["i18n", "shared", "workspace"],
   secret: ["client", "i18n", "shared", "workspace"],
@@ -87,11 +88,11 @@ const ALLOWED: Record<string, readonly string[]> = {
   comments: ["agents", "client", "i18n", "shared", "viewers", "workspace"],
   editor: ["client", "i18n", "links", "secret", "settings", "shared", "viewers", "workspace"],
   extract: ["viewers", "workspace"],
-  graph: ["client", "extract", "i18n", "reminders", "settings", "workspace"],
-  mirrors: ["client", "graph", "i18n", "workspace"],
-  mindmap: ["client", "comments", "extract", "graph", "i18n", "settings", "shared", "viewers", "workspace"],
-  terminal: ["client", "i18n", "settings", "window", "workspace"],
-  git: ["client", "i18n", "settings", "shared", "terminal", "workspace"],
+  graph: ["ai", "client", "extract", "i18n", "reminders", "settings", "shared", "workspace"],
+  mirrors: ["client", "graph", "i18n", "shared", "workspace"],
+  mindmap: ["ai", "client", "comments", "extract", "graph", "i18n", "settings", "shared", "viewers", "workspace"],
+  terminal: ["client", "i18n", "settings", "shared", "window", "workspace"],
+  git: ["ai", "client", "i18n", "settings", "shared", "terminal", "workspace"],
 };
 
 /** The subsystems that every feature may stand on; they stand on nothing else. */

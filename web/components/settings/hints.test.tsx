@@ -53,6 +53,8 @@ describe("the settings dialog's hints and marks", () => {
   ] as const)("render their markup as markup, never as text (%s, desktop %s)", async (lang, desktop) => {
     await renderSettings(lang, desktop);
     expect(container.textContent).not.toMatch(/<\/?(strong|code|br)\b/);
+    // Linux words: no tab names the other platform's system, services or folders
+    expect(container.textContent).not.toMatch(/\b(?:macOS|Mac|Apple|iCloud)\b/);
     // The ten hints of the automation, developer and local model tabs each show their emphasis.
     expect(container.querySelectorAll(".orv-settings__hint strong, .orv-settings__warn strong").length).toBeGreaterThanOrEqual(desktop ? 11 : 12);
     // the show/hide toggles of the masked fields are drawn, not emoji that need a colour font

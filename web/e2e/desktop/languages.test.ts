@@ -257,6 +257,8 @@ describe("one language at a time on the desktop", () => {
 
       expect(seen.length).toBeGreaterThan(100);
       expect([...new Set(foreign(lang, seen))]).toEqual([]);
+      // and none names the other platform's system, services or folders
+      expect(seen.filter((s) => /\b(?:macOS|Mac|Apple|iCloud)\b/.test(s))).toEqual([]);
     },
     120_000,
   );

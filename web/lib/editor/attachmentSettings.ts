@@ -1,32 +1,3 @@
-// The editor's settings slice, the attachment folders: where pasted and dropped files go (the
-// default one) and where links look for them.
-import { normalizeFolderName, unique, type SettingsSlice } from "@/lib/settings";
-
-export interface AttachmentSettings {
-  attachmentFolders?: string[];
-  defaultAttachmentFolder?: string;
-}
-
-export const DEFAULT_ATTACHMENT_FOLDERS = ["_files", ".files"] as const;
-
-function folderList(v: unknown): string[] {
-  return Array.isArray(v) ? unique(v.map(normalizeFolderName).filter((n): n is string => n != null)) : [];
-}
-
-export const attachmentSettings: SettingsSlice<AttachmentSettings, Required<AttachmentSettings>> = {
-  id: "attachments",
-  keys: ["attachmentFolders", "defaultAttachmentFolder"],
-  normalize(src) {
-    const out: AttachmentSettings = {};
-    const folders = folderList(src.attachmentFolders);
-    if (folders.length) out.attachmentFolders = folders;
-    const effective = folders.length ? folders : [...DEFAULT_ATTACHMENT_FOLDERS];
-    const defaultFolder = normalizeFolderName(src.defaultAttachmentFolder);
-    if (defaultFolder && effective.includes(defaultFolder)) out.defaultAttachmentFolder = defaultFolder;
-    return out;
-  },
-  effective(s) {
-    const attachmentFolders = s.attachmentFolders ?? [...DEFAULT_ATTACHMENT_FOLDERS];
-    return { attachmentFolders, defaultAttachmentFolder: s.defaultAttachmentFolder ?? attachmentFolders[0] };
-  },
-};
+// The editor's settings slice, the attachment folders (kept with the settings, which the viewers
+// read it from too); the editor registers it with its section.
+export { attachmentSettings, DEFAULT_ATTACHMENT_FOLDERS, type AttachmentSettings } from "@/lib/settings";

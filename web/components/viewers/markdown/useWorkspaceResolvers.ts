@@ -8,8 +8,7 @@
 import { useQueryClient } from "@tanstack/react-query";
 import { useMemo } from "react";
 
-import { attachmentSettings } from "@/lib/editor";
-import { useSettingsSlice } from "@/lib/settings";
+import { attachmentSettings, useSettingsSlice } from "@/lib/settings";
 import { base64ToBytes, fileSrcCandidates, mimeOf, resolveEmbed, resolvedInside, useWorkspaceStore, workspaceFileReader, type FileContents } from "@/lib/workspace";
 
 import type { MarkdownResolver } from "./useResolvedMarkdown";

@@ -28,6 +28,7 @@ for (const slice of [
   registerSettingsSlice(slice as never);
 
 export * from "./advisor";
+export * from "./attachments";
 export * from "./agent";
 export * from "./codeTasks";
 export * from "./discord";

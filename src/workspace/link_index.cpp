@@ -475,18 +475,9 @@ ParsedNote parse_note(std::string_view text, std::string_view name) {
   return out;
 }
 
-LinkIndex::LinkIndex(std::string root) : root_(std::move(root)) {}
+LinkIndex::LinkIndex(std::string root) : root_(std::move(root)), changed_(root_) {}
 
-void LinkIndex::changed(const std::vector<std::string>& paths) {
-  std::lock_guard lock(pending_mutex_);
-  if (paths.empty()) {
-    pending_all_ = true;
-    return;
-  }
-  const std::string prefix = root_.ends_with('/') ? root_ : root_ + "/";
-  for (const auto& p : paths)
-    if (p.starts_with(prefix)) pending_.insert(p.substr(prefix.size()));
-}
+void LinkIndex::changed(const std::vector<std::string>& paths) { changed_.add(paths); }
 
 std::uint64_t LinkIndex::version() const {
   std::lock_guard lock(mutex_);
@@ -527,14 +518,7 @@ void LinkIndex::rebuild_backlinks() {
 }
 
 bool LinkIndex::sync(const Listed& listed, const NoteTexts& texts) {
-  std::set<std::string> pending;
-  bool all = false;
-  {
-    std::lock_guard lock(pending_mutex_);
-    pending.swap(pending_);
-    all = pending_all_;
-    pending_all_ = false;
-  }
+  auto [pending, all] = changed_.take();
   std::lock_guard lock(mutex_);
   std::vector<std::string> order;
   order.reserve(listed.notes.size());

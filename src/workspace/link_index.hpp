@@ -21,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "workspace/changed_paths.hpp"
 #include "workspace/listing.hpp"
 
 namespace orvane::workspace {
@@ -116,9 +117,7 @@ class LinkIndex {
   void rebuild_backlinks();
 
   const std::string root_;
-  std::mutex pending_mutex_;
-  std::set<std::string> pending_;  // relative paths reported changed
-  bool pending_all_ = false;
+  ChangedPaths changed_;
 
   mutable std::mutex mutex_;
   std::vector<std::string> order_;  // listing order, each path once

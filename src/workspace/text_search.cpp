@@ -181,19 +181,10 @@ fs::path text_index_path(const fs::path& folder, const std::string& canonical_ro
   return folder / (hex16(h) + ".sqlite");
 }
 
-TextIndex::TextIndex(std::string root, fs::path db) : root_(std::move(root)), path_(std::move(db)) {}
+TextIndex::TextIndex(std::string root, fs::path db) : root_(std::move(root)), path_(std::move(db)), changed_(root_) {}
 TextIndex::~TextIndex() = default;
 
-void TextIndex::changed(const std::vector<std::string>& paths) {
-  std::lock_guard lock(pending_mutex_);
-  if (paths.empty()) {
-    pending_all_ = true;
-    return;
-  }
-  const std::string prefix = root_.ends_with('/') ? root_ : root_ + "/";
-  for (const auto& p : paths)
-    if (p.starts_with(prefix)) pending_.insert(p.substr(prefix.size()));
-}
+void TextIndex::changed(const std::vector<std::string>& paths) { changed_.add(paths); }
 
 void TextIndex::open() {
   rows_.clear();
@@ -236,14 +227,7 @@ void TextIndex::open() {
 }
 
 void TextIndex::sync(const Listed& listed, const NoteTexts& texts) {
-  std::set<std::string> pending;
-  bool all = false;
-  {
-    std::lock_guard lock(pending_mutex_);
-    pending.swap(pending_);
-    all = pending_all_;
-    pending_all_ = false;
-  }
+  auto [pending, all] = changed_.take();
   std::lock_guard lock(mutex_);
   // a database removed from under us is made anew and filled again
   if (db_ && !fs::exists(path_)) db_.reset();

@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "workspace/changed_paths.hpp"
 #include "workspace/listing.hpp"
 
 namespace orvane::workspace {
@@ -53,9 +54,7 @@ class TextIndex {
 
   const std::string root_;
   const std::filesystem::path path_;
-  std::mutex pending_mutex_;
-  std::set<std::string> pending_;
-  bool pending_all_ = false;
+  ChangedPaths changed_;
 
   std::mutex mutex_;
   std::unique_ptr<Db> db_;

@@ -28,6 +28,11 @@ let bridge: RunningBridge;
 let folder: string;
 let script: Promise<string> | null = null;
 
+// The harness carries the editor with everything its face brings (16 MB of script, put into the
+// page at each open), and a case waits for the disk after every step: on two cores a case of seven
+// round trips and two opens takes longer than the default half minute.
+test.describe.configure({ timeout: 90_000 });
+
 test.beforeAll(async ({}, info) => {
   folder = mkdtempSync(join(tmpdir(), "orvane-pages-mindmap-"));
   bridge = await startBridge([folder], [new URL(info.project.use.baseURL!).origin]);

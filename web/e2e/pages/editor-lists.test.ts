@@ -12,6 +12,7 @@ import { expect, type Page, test } from "@playwright/test";
 
 import { splitFrontMatter } from "../../lib/workspace/testing";
 import { open, typeAtEnd } from "../editor-page";
+import { ROOM } from "./room";
 
 const fixtures = fileURLToPath(new URL("../fixtures/markdown", import.meta.url));
 
@@ -36,7 +37,7 @@ const ENTER_CASES: Array<[string, string, number, string[]]> = [
 
 test("keys typed at once after Enter land in the block Enter made", async ({ page }) => {
   // The harness is bundled for the first page of a run.
-  test.setTimeout(180_000);
+  test.setTimeout(180_000 * ROOM);
   const errors: string[] = [];
   await open(page, errors);
   const misses: string[] = [];
@@ -114,7 +115,7 @@ const EDITS: Array<[string, string, (page: Page, blocks: Shown[]) => Promise<voi
 
 for (const [what, name, edit, want] of EDITS)
   test(`${what} in ${name} changes the file by that alone`, async ({ page }) => {
-    test.setTimeout(120_000);
+    test.setTimeout(120_000 * ROOM);
     const errors: string[] = [];
     await open(page, errors);
     const { body } = splitFrontMatter(readFileSync(join(fixtures, name), "utf8"));

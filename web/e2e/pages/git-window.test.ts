@@ -12,6 +12,7 @@ import { expect, type Page, test } from "@playwright/test";
 
 import { type RunningBridge, startBridge } from "../bridge-program";
 import { bundleWithStyles } from "../bundle";
+import { ROOM } from "./room";
 
 type Harness = typeof import("../harness/git-window");
 declare global {
@@ -64,7 +65,7 @@ function fakeTool(bin: string, name: string, body: string) {
 test.describe.configure({ mode: "serial" });
 
 test.beforeAll(async ({}, info) => {
-  test.setTimeout(120_000);
+  test.setTimeout(120_000 * ROOM);
   harness = bundleWithStyles("e2e/harness/git-window.ts", "GitWindow");
   base = mkdtempSync(join(tmpdir(), "orvane-pages-gitwin-"));
   repo = join(base, "demo");

@@ -10,6 +10,7 @@ import { expect, type Page, test } from "@playwright/test";
 
 import { type RunningBridge, startBridge } from "../bridge-program";
 import { bundleWithStyles } from "../bundle";
+import { ROOM } from "./room";
 
 type Harness = typeof import("../harness/git-panel");
 declare global {
@@ -29,7 +30,7 @@ const git = (...args: string[]) => execFileSync("git", ["-C", repo, ...args], { 
 test.describe.configure({ mode: "serial" });
 
 test.beforeAll(async ({}, info) => {
-  test.setTimeout(90_000);
+  test.setTimeout(90_000 * ROOM);
   // the panel's harness is bundled once, before any case's own time starts
   harness = bundleWithStyles("e2e/harness/git-panel.ts", "GitPanel");
   repo = mkdtempSync(join(tmpdir(), "orvane-pages-git-"));

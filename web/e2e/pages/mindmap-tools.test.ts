@@ -11,6 +11,7 @@ import JSZip from "jszip";
 
 import { type RunningBridge, startBridge } from "../bridge-program";
 import { bundle } from "../bundle";
+import { ROOM } from "./room";
 
 declare global {
   interface Window {
@@ -43,7 +44,7 @@ const errors: string[] = [];
 test.describe.configure({ mode: "serial" });
 
 test.beforeAll(async ({ browser }, info) => {
-  test.setTimeout(180_000);
+  test.setTimeout(180_000 * ROOM);
   folder = mkdtempSync(join(tmpdir(), "orvane-pages-mmtools-"));
   unionFolder = mkdtempSync(join(tmpdir(), "orvane-pages-mmunion-"));
   bridge = await startBridge([folder, unionFolder], [new URL(info.project.use.baseURL!).origin]);

@@ -10,6 +10,7 @@ import JSZip from "jszip";
 
 import { type RunningBridge, startBridge } from "../bridge-program";
 import { bundle } from "../bundle";
+import { ROOM } from "./room";
 
 declare global {
   interface Window {
@@ -31,7 +32,7 @@ let script: Promise<string> | null = null;
 // The harness carries the editor with everything its face brings (16 MB of script, put into the
 // page at each open), and a case waits for the disk after every step: on two cores a case of seven
 // round trips and two opens takes longer than the default half minute.
-test.describe.configure({ timeout: 90_000 });
+test.describe.configure({ timeout: 90_000 * ROOM });
 
 test.beforeAll(async ({}, info) => {
   folder = mkdtempSync(join(tmpdir(), "orvane-pages-mindmap-"));
@@ -127,7 +128,8 @@ test("Tab, Enter and Delete each change the file on disk", async ({ page }) => {
   await page.keyboard.press("Delete");
   await expect.poll(async () => titles(await onDisk(name))).toEqual(["Design", "Build"]);
   await expect(page.locator(".orv-mm__node--sel")).toHaveAttribute("data-topic-id", "root");
-  expect(await page.evaluate(() => window.mindmap.dirty())).toBe(false);
+  // the file is on disk a moment before the save's answer clears the mark
+  await expect.poll(() => page.evaluate(() => window.mindmap.dirty())).toBe(false);
   expect(new Set(await page.evaluate(() => window.mindmap.sheets()))).toEqual(new Set(["s1"]));
   expect(errors).toEqual([]);
 });

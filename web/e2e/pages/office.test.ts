@@ -13,6 +13,7 @@ import ExcelJS from "exceljs";
 import { craftZip, deflatedZeros, docxFixture, IMAGE_REL, pptxFixture, wLink, wPara } from "../../lib/viewers/testing";
 import { type RunningBridge, startBridge } from "../bridge-program";
 import { bundle } from "../bundle";
+import { ROOM } from "./room";
 
 type Harness = typeof import("../harness/office-viewers");
 declare global {
@@ -54,7 +55,7 @@ async function longWorkbook(): Promise<Buffer> {
 }
 
 test.beforeAll(async ({}, info) => {
-  test.setTimeout(90_000);
+  test.setTimeout(90_000 * ROOM);
   // the viewers' harness is bundled once per worker, before any case's own time starts
   script = bundle("e2e/harness/office-viewers.ts", "Office", { styles: true });
   folder = mkdtempSync(join(tmpdir(), "orvane-office-"));

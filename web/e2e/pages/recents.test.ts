@@ -8,6 +8,7 @@ import { expect, test } from "@playwright/test";
 
 import { type RunningBridge, startBridge } from "../bridge-program";
 import { seedWorkspace } from "./seed";
+import { ROOM } from "./room";
 
 let bridge: RunningBridge;
 let folder: string;
@@ -25,7 +26,7 @@ test.afterAll(async () => {
 });
 
 test("a note kept open in the editor for 10 s appears in Recent", async ({ page }) => {
-  test.setTimeout(60_000);
+  test.setTimeout(60_000 * ROOM);
   const errors: string[] = [];
   page.on("pageerror", (e) => errors.push(e.message));
   await seedWorkspace(page, bridge, folder, { tabs: ["Kept open.md"], active: "Kept open.md" });

@@ -13,6 +13,7 @@ import { tests as examples } from "commonmark-spec";
 import { splitFrontMatter } from "../../lib/workspace/testing";
 import { open, typeAtEnd } from "../editor-page";
 import { changedLines, outsideConstruct, renderedChange, summary } from "../line-changes";
+import { ROOM } from "./room";
 
 const fixtures = fileURLToPath(new URL("../fixtures/markdown", import.meta.url));
 const TYPED = "x";
@@ -52,7 +53,7 @@ const size = Math.ceil(examples.length / BATCHES);
 for (let b = 0; b < BATCHES; b++) {
   const batch = examples.slice(b * size, (b + 1) * size);
   test(`CommonMark examples ${batch[0].number}-${batch[batch.length - 1].number} round-trip`, async ({ page }) => {
-    test.setTimeout(120_000);
+    test.setTimeout(120_000 * ROOM);
     const errors: string[] = [];
     await open(page, errors);
     const failed: string[] = [];
@@ -73,7 +74,7 @@ for (const name of notes) {
   test(`fixture ${name} round-trips`, async ({ page }) => {
     // A long note is opened, saved, typed into and reopened several times: on a busy runner that
     // takes most of the default half minute.
-    test.setTimeout(90_000);
+    test.setTimeout(90_000 * ROOM);
     const errors: string[] = [];
     await open(page, errors);
     const { body } = splitFrontMatter(readFileSync(join(fixtures, name), "utf8"));
@@ -85,7 +86,7 @@ for (const name of notes) {
 
 test("an HTML table with merged cells opens as its source and saves unchanged", async ({ page }) => {
   // The harness is bundled for the first page of a worker.
-  test.setTimeout(90_000);
+  test.setTimeout(90_000 * ROOM);
   const errors: string[] = [];
   await open(page, errors);
   const body = readFileSync(join(fixtures, "merged-cells-table.md"), "utf8");

@@ -78,6 +78,9 @@ test("a note written in another tab is seen after its storage event; the cache s
     localStorage.setItem("orvane:webworkspace:tabs", JSON.stringify({ "Ghost.md": { markdown: "", sidecar: "", modifiedMs: 1 } })),
   );
   expect(await list(a)).toEqual([]);
+  // Local storage reaches another tab's process a moment later: the other tab writes once it holds
+  // the ghost, as a user's second tab would by then.
+  await expect.poll(() => b.evaluate(() => localStorage.getItem("orvane:webworkspace:tabs") ?? "")).toContain("Ghost.md");
   // The other tab's write reaches this one as a storage event, which drops the cached copy.
   await b.evaluate(() => window.WorkspaceContract.browserWorkspaceApi("tabs").createNote("From B"));
   await expect.poll(() => list(a)).toEqual(["From B.md", "Ghost.md"]);

@@ -7,8 +7,11 @@
 // ORVANE_BRIDGE_TOKEN when that is set; otherwise a new one is made at each start and written to
 // the token file, which only the user may read. The token itself is never printed.
 //
-// ORVANE_BRIDGE_UNFURL_ALLOW_LOOPBACK=1 lets link previews fetch pages from 127.0.0.1 and ::1, for
-// tests that serve pages there; without it only public addresses are fetched.
+// ORVANE_BRIDGE_UNFURL_ALLOW_LOOPBACK=1 (or ORVANE_TEST_WEB_ALLOW_LOOPBACK=1) lets link previews,
+// page text and the AI relay fetch from 127.0.0.1 and ::1, for tests that serve pages there;
+// without it only public addresses are fetched. The other test-only settings of the web fetch
+// (ORVANE_TEST_WEB_HOSTS, ORVANE_TEST_WEB_CA_FILE) and the relay's ORVANE_AI_RELAY_SUFFIX are
+// read as the desktop application reads them (unfurl/web_fetch.hpp).
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -32,7 +35,8 @@ constexpr const char* kUsage =
     "  --allow-origin O     a page origin allowed to call, e.g. http://127.0.0.1:3000 (repeatable)\n"
     "  --token-file PATH    where the new token is written (mode 0600)\n"
     "  ORVANE_BRIDGE_TOKEN  a token to use instead of a new one (at least 16 characters)\n"
-    "  ORVANE_BRIDGE_UNFURL_ALLOW_LOOPBACK=1  link previews may fetch from loopback (for tests)\n"
+    "  ORVANE_BRIDGE_UNFURL_ALLOW_LOOPBACK=1  link previews and page text may fetch from loopback (for tests)\n"
+    "  ORVANE_AI_RELAY_SUFFIX  the hosts the AI relay may reach (default .api.nvidia.com)\n"
     "  ORVANE_GITHUB_HOST   the GitHub host of pull requests through gh (default github.com)\n";
 
 // As many open descriptors as the system lets this user have: every connection takes one.
@@ -96,8 +100,8 @@ int main(int argc, char** argv) {
     }
   }
   if (options.roots.empty()) usage_error("name at least one folder to serve");
-  if (const char* env = ::getenv("ORVANE_BRIDGE_UNFURL_ALLOW_LOOPBACK"); env && std::string(env) == "1")
-    options.unfurl_allow_loopback = true;
+  options.web = orvane::unfurl::web_fetch_settings_from_env();
+  options.unfurl_allow_loopback = options.web.test_allow_loopback;
 
   try {
     bool from_setting = false;
@@ -128,6 +132,8 @@ int main(int argc, char** argv) {
     if (options.unfurl_allow_loopback)
       std::cout
           << "orvane-bridge: link previews may fetch from loopback (ORVANE_BRIDGE_UNFURL_ALLOW_LOOPBACK, for tests)\n";
+    if (!options.web.test_hosts.empty() || !options.web.test_ca_file.empty())
+      std::cout << "orvane-bridge: web fetches use a test host map or CA file (ORVANE_TEST_WEB_*, for tests)\n";
     std::cout.flush();
 
     int received = 0;

@@ -135,12 +135,23 @@ TEST(BridgeProgram, FetchesLinkPreviewsFromLoopbackOnlyWithTheTestSetting) {
 
   auto env = plain_env(tmp, true);
   env.push_back("ORVANE_BRIDGE_UNFURL_ALLOW_LOOPBACK=1");
+  env.push_back("ORVANE_TEST_WEB_HOSTS=pages.test=127.0.0.1");
   BridgeProcess allowing({folder}, env, tmp.path() + "/allowing.txt");
   ASSERT_NE(allowing.port(), 0) << allowing.output();
   Reply answered = send(allowing.port(), http::verb::get, target);
   ASSERT_EQ(answered.status, 200u) << answered.body;
   EXPECT_EQ(answered.json_body()["title"], "Local page");
   EXPECT_EQ(web.requests().size(), 1u);
+  // Page text through the test's host map, which the link previews share.
+  Reply text = send(allowing.port(), http::verb::get, "/api/fetch-text?url=" + encode(web.url("pages.test", "/p")));
+  ASSERT_EQ(text.status, 200u) << text.body;
+  EXPECT_EQ(text.json_body()["body"], "<title>Local page</title>");
+  EXPECT_EQ(send(allowing.port(), http::verb::get, "/api/unfurl?url=" + encode(web.url("pages.test", "/p")))
+                .json_body()["title"],
+            "Local page");
+  EXPECT_EQ(send(plain.port(), http::verb::get, "/api/fetch-text?url=" + encode(web.url("/p"))).json_body(),
+            (nlohmann::json{{"error", "refusing to fetch a private/local address"}}));
+  EXPECT_EQ(web.requests().size(), 3u);
 }
 
 TEST(BridgeProgram, HostileRequestsNeitherEndItNorMakeItGrow) {

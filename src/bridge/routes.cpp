@@ -277,6 +277,39 @@ std::variant<std::string, Refusal> unfurl_target(std::string_view method, const 
   return it->second;
 }
 
+std::variant<CommandCall, Refusal> web_fetch_call(std::string_view method, std::string_view path, const Query& query,
+                                                  std::string_view body) {
+  const bool page = path == kFetchTextPath;
+  if (method != (page ? "GET" : "POST"))
+    return Refusal{405, "method not allowed: " + std::string(method) + " " + std::string(path)};
+  auto blank = [](const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; };
+  if (page) {
+    auto it = query.find("url");
+    if (it == query.end() || blank(it->second)) return bad_request("missing field `url`");
+    return CommandCall{"http_fetch_text", json{{"url", it->second}}, ""};
+  }
+  auto parsed = parse_body(body);
+  if (auto* refused = std::get_if<Refusal>(&parsed)) return std::move(*refused);
+  const json& fields = std::get<json>(parsed);
+  if (!fields.is_object()) return bad_request("the request body must be a JSON object");
+  auto url = fields.find("url");
+  if (url == fields.end() || !url->is_string() || blank(url->get<std::string>())) return bad_request("missing field `url`");
+  json headers = json::object();
+  if (auto it = fields.find("headers"); it != fields.end() && !it->is_null()) {
+    if (!it->is_object()) return bad_request("field `headers` must be an object of strings");
+    for (const auto& [name, value] : it->items())
+      if (!value.is_string()) return bad_request("field `headers` must be an object of strings");
+    headers = *it;
+  }
+  std::string text;
+  if (auto it = fields.find("body"); it != fields.end() && !it->is_null()) {
+    if (!it->is_string()) return bad_request("field `body` must be a string");
+    text = it->get<std::string>();
+  }
+  return CommandCall{"http_post_json", json{{"url", *url}, {"headers", std::move(headers)}, {"body", std::move(text)}},
+                     ""};
+}
+
 std::variant<FileTarget, Refusal> file_bytes_target(std::string_view method, const Query& query) {
   if (method != "GET")
     return Refusal{405, "method not allowed: " + std::string(method) + " " + std::string(kFileBytesPath)};
@@ -324,6 +357,8 @@ std::variant<std::monostate, ByteRange, Unsatisfiable> byte_range(std::string_vi
 }
 
 BodyKind body_kind(std::string_view method, std::string_view path) {
+  // A prompt relayed to a model may carry whole notes and pictures.
+  if (path == kPostJsonPath) return BodyKind::Note;
   const Endpoint* endpoint = find_endpoint(method, path);
   return endpoint ? endpoint->body : BodyKind::Fields;
 }

@@ -58,6 +58,18 @@ inline constexpr std::string_view kUnfurlPath = "/api/unfurl";
 // blank `url` (400).
 std::variant<std::string, Refusal> unfurl_target(std::string_view method, const Query& query);
 
+// GET /api/fetch-text?url= (http_fetch_text) and POST /api/ai/post-json {url, headers, body}
+// (http_post_json): the page-text and AI-relay commands of unfurl/web_fetch.hpp, on no root.
+inline constexpr std::string_view kFetchTextPath = "/api/fetch-text";
+inline constexpr std::string_view kPostJsonPath = "/api/ai/post-json";
+
+// The command call a web-fetch request names (its args hold no root); a refusal for another
+// method (405), a missing or blank `url`, a body that is not a JSON object, or mistyped fields
+// (400: `headers` an object of strings, `body` a string, missing headers meaning none and a
+// missing body an empty one). For one of the two paths only.
+std::variant<CommandCall, Refusal> web_fetch_call(std::string_view method, std::string_view path, const Query& query,
+                                                  std::string_view body);
+
 // GET /api/file/bytes?root=&relPath=: a workspace file's bytes as they are (no Base64), the whole
 // file or the one range a Range header asks for (206), for a viewer that reads only the parts it
 // shows. The same token and granted roots as every workspace endpoint.

@@ -37,6 +37,7 @@
 #include "lib/events.hpp"
 #include "lib/managed_state.hpp"
 #include "lib/states/feature_states.hpp"
+#include "unfurl/commands.hpp"
 #include "unfurl/unfurl.hpp"
 #include "workspace/commands.hpp"
 #include "workspace/files.hpp"
@@ -196,6 +197,8 @@ struct Server::Impl {
   net::thread_pool fetches;
   FetchQueue turns;
   std::atomic<bool> stopping{false};  // ends the fetches in progress
+  // Ends the page-text fetches and AI relays in progress.
+  std::shared_ptr<std::atomic<bool>> web_stopping = std::make_shared<std::atomic<bool>>(false);
   net::io_context ioc;
   tcp::acceptor acceptor;
   net::steady_timer retry;  // a failed accept is tried again after a moment
@@ -241,7 +244,9 @@ struct Server::Impl {
 
   unfurl::FetchPolicy unfurl_policy(std::chrono::steady_clock::time_point deadline) const {
     unfurl::FetchPolicy policy;
-    policy.allow_loopback = options.unfurl_allow_loopback;
+    policy.allow_loopback = options.unfurl_allow_loopback || options.web.test_allow_loopback;
+    policy.hosts = options.web.test_hosts;
+    policy.ca_file = options.web.test_ca_file;
     policy.timeout = options.unfurl_timeout;
     policy.deadline = deadline;
     policy.cancel = &stopping;
@@ -506,6 +511,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void on_request() {
     auto req = parser_->release();
     if (path_ == kUnfurlPath) return answer_unfurl(sv(req.method_string()));
+    if (path_ == kFetchTextPath || path_ == kPostJsonPath) return answer_web_fetch(req);
     if (path_ == kRootsPath) {
       if (req.method() != http::verb::get) return send(text_response(405, "method not allowed", info_));
       json roots = json::array();
@@ -550,6 +556,28 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       auto res = std::make_shared<Response>(std::move(*answered));
       net::post(self->executor_, [self, res]() mutable { self->send(std::move(*res)); });
     });
+  }
+
+  // Page text or an AI relay, through the commands on their own lane: the command's answer, or
+  // {error: message} for its failure (the front end tells a refused address from a page that
+  // did not answer by the message); a request the route itself refuses is answered {error} with
+  // its 4xx status.
+  void answer_web_fetch(const http::request<http::string_body>& req) {
+    auto routed = web_fetch_call(sv(req.method_string()), path_, query_, req.body());
+    if (auto* refused = std::get_if<Refusal>(&routed))
+      return send(make_response(static_cast<http::status>(refused->status), dump(json{{"error", refused->message}}),
+                                "application/json", info_));
+    auto& call = std::get<CommandCall>(routed);
+    impl_.dispatcher->dispatch(call.command, std::move(call.args), "bridge",
+                               [self = shared_from_this(), info = info_](Answer answer) {
+                                 json value = answer.ok ? std::move(answer.value)
+                                                        : json{{"error", answer.value.is_string()
+                                                                             ? answer.value.get<std::string>()
+                                                                             : dump(answer.value)}};
+                                 auto res = std::make_shared<Response>(
+                                     make_response(http::status::ok, dump(value), "application/json", info));
+                                 net::post(self->executor_, [self, res]() mutable { self->send(std::move(*res)); });
+                               });
   }
 
   // A git route's repository and arguments checked against its folder: the refusal, or the
@@ -948,6 +976,10 @@ Server::Server(Options options) : impl_(std::make_shared<Impl>(std::move(options
   impl_->dispatcher = std::make_unique<Dispatcher>(impl_->states, impl_->hub);
   register_workspace_commands(*impl_->dispatcher, workspace::Links::StayInside);
   register_git_commands(*impl_->dispatcher);
+  unfurl::WebFetchSettings web = o.web;
+  web.test_allow_loopback = web.test_allow_loopback || o.unfurl_allow_loopback;
+  web.cancel = impl_->web_stopping;
+  register_web_fetch_commands(*impl_->dispatcher, std::move(web));
   impl_->hub.set_dispatcher(impl_->dispatcher.get());
 
   tcp::endpoint endpoint(net::ip::make_address("127.0.0.1"), o.port);
@@ -985,6 +1017,7 @@ void Server::stop() {
     impl->acceptor.close(ignored);
   });
   impl_->stopping = true;
+  impl_->web_stopping->store(true);
   impl_->turns.clear();
   impl_->fetches.join();
   impl_->dispatcher->shutdown();

@@ -5,7 +5,9 @@
 // commands run on a granted root alone, kept inside it (git_scope.hpp). The listings and the scan
 // are answered in chunks as they are made, on a pool of one thread per core, never as one whole
 // text. Link previews (GET /api/unfurl?url=) fetch their pages on a pool of their own, a few per
-// host at a time (fetch_queue.hpp), from public addresses only (unfurl/fetch.hpp). A request's Host,
+// host at a time (fetch_queue.hpp), from public addresses only (unfurl/fetch.hpp); page text
+// (GET /api/fetch-text) and the AI relay (POST /api/ai/post-json) go through the same commands as
+// in the desktop application, a command's failure answered as {error}. A request's Host,
 // Origin and token are checked on its header, before any of its body is read; no request, however
 // malformed, ends the process: each failure is that request's answer.
 #pragma once
@@ -15,6 +17,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "unfurl/web_fetch.hpp"
 
 namespace orvane::bridge {
 
@@ -46,6 +50,9 @@ struct Options {
   unsigned unfurl_queue = 64;  // link previews waiting or in progress; a request beyond is answered 503 at once
   // A link preview's time, counted from the request's arrival (its wait for a turn included).
   std::chrono::milliseconds unfurl_timeout = std::chrono::seconds(20);
+  // The page-text and AI-relay routes' settings (unfurl/web_fetch.hpp), whose test-only host map
+  // and CA file the link previews use too; unfurl_allow_loopback allows loopback for both.
+  unfurl::WebFetchSettings web;
 };
 
 struct Root {

@@ -16,6 +16,7 @@
 #include "testing/fake_web.hpp"
 #include "testing/files.hpp"
 #include "testing/temp_dir.hpp"
+#include "testing/test_certificate.hpp"
 #include "workspace/listing.hpp"
 
 namespace orvane::bridge {
@@ -266,6 +267,81 @@ TEST_F(BridgeServer, LinkPreviewsComeOnlyFromPublicPagesUnlessLoopbackIsAllowedF
   EXPECT_EQ(send(allowing->port(), http::verb::get, "/api/unfurl?url=" + encode("file:///etc/passwd")).status, 400u);
   EXPECT_EQ(web.requests().size(), 1u);
   allowing->stop();
+}
+
+TEST_F(BridgeServer, FetchesPageTextAndRelaysToTheModelThroughTheSameCommands) {
+  testing_support::FakeWeb pages;
+  pages.serve("/p", {200, {{"Content-Type", "text/plain"}}, "page text", {}});
+  const testing_support::TempDir certs;
+  const auto certificate = testing_support::make_test_certificate(certs.path(), {"api.relay.test"});
+  testing_support::FakeWeb relay(testing_support::FakeWeb::Tls{certificate.certificate_file, certificate.key_file});
+  relay.serve("/v1/chat", {429, {{"Content-Type", "application/json"}}, R"({"error":"busy"})", {}});
+  Options o = options();
+  o.unfurl_allow_loopback = true;
+  o.web.relay_suffix = ".relay.test";
+  o.web.test_hosts = {{"pages.test", "127.0.0.1"}, {"api.relay.test", "127.0.0.1"}, {"inner.test", "10.0.0.5"}};
+  o.web.test_ca_file = certificate.certificate_file;
+  auto bridge = serve(o);
+  const std::uint16_t at = bridge->port();
+  const std::string origin = "http://127.0.0.1:3000";
+  const std::string page = pages.url("pages.test", "/p");
+  const std::string fetch = "/api/fetch-text?url=" + encode(page);
+
+  Reply text = send(at, http::verb::get, fetch, "", kToken, origin);
+  ASSERT_EQ(text.status, 200u) << text.body;
+  EXPECT_EQ(text.raw[http::field::access_control_allow_origin], origin);
+  EXPECT_EQ(text.json_body(),
+            (json{{"status", 200}, {"contentType", "text/plain"}, {"body", "page text"}, {"finalUrl", page}}));
+
+  const json asked = {{"url", relay.url("api.relay.test", "/v1/chat")},
+                      {"headers", {{"Authorization", "Bearer k"}, {"Content-Type", "application/json"}}},
+                      {"body", R"({"model":"m"})"}};
+  Reply relayed = send(at, http::verb::post, "/api/ai/post-json", asked.dump(), kToken, origin);
+  ASSERT_EQ(relayed.status, 200u) << relayed.body;
+  EXPECT_EQ(relayed.json_body(), (json{{"status", 429}, {"body", R"({"error":"busy"})"}}));
+  ASSERT_EQ(relay.requests().size(), 1u);
+  EXPECT_EQ(relay.requests()[0].body, R"({"model":"m"})");
+  EXPECT_EQ(relay.requests()[0].headers.at("authorization"), "Bearer k");
+
+  // A refusal of the command is an answer carrying its message.
+  struct Row {
+    http::verb method;
+    std::string target;
+    std::string body;
+    unsigned status;
+    std::string error;
+  };
+  for (const Row& r : {
+           Row{http::verb::get, "/api/fetch-text?url=" + encode(pages.url("inner.test", "/p")), "", 200,
+               "refusing to fetch a private/local address"},
+           Row{http::verb::get, "/api/fetch-text?url=" + encode("http://192.168.1.1/"), "", 200,
+               "refusing to fetch a private/local address"},
+           Row{http::verb::post, "/api/ai/post-json", json{{"url", relay.url("api.relay.test", "/v1/chat").replace(0, 5, "http")}}.dump(), 200,
+               "the AI relay requires https"},
+           Row{http::verb::get, "/api/fetch-text?url=", "", 400, "missing field `url`"},
+           Row{http::verb::post, "/api/fetch-text?url=" + encode(page), "", 405,
+               "method not allowed: POST /api/fetch-text"},
+           Row{http::verb::post, "/api/ai/post-json", R"({"url":"https://a.relay.test/","headers":{"A":1}})", 400,
+               "field `headers` must be an object of strings"},
+       }) {
+    Reply reply = send(at, r.method, r.target, r.body);
+    EXPECT_EQ(reply.status, r.status) << r.target;
+    EXPECT_EQ(reply.json_body(), (json{{"error", r.error}})) << r.target;
+  }
+  // The bridge's own checks come first: token and origin.
+  EXPECT_EQ(send(at, http::verb::get, fetch, "", std::nullopt).status, 401u);
+  EXPECT_EQ(send(at, http::verb::get, fetch, "", "wrong-token-wrong-token").status, 401u);
+  EXPECT_EQ(send(at, http::verb::get, fetch, "", kToken, "https://evil.example").status, 403u);
+  EXPECT_EQ(send(at, http::verb::post, "/api/ai/post-json", asked.dump(), std::nullopt).status, 401u);
+  EXPECT_EQ(send(at, http::verb::post, "/api/ai/post-json", asked.dump(), kToken, "https://evil.example").status, 403u);
+  EXPECT_EQ(pages.requests().size(), 1u);
+  EXPECT_EQ(relay.requests().size(), 1u);
+  bridge->stop();
+
+  // Without the test setting, this computer's pages are refused.
+  Reply plain = send(port, http::verb::get, "/api/fetch-text?url=" + encode(pages.url("/p")));
+  EXPECT_EQ(plain.json_body(), (json{{"error", "refusing to fetch a private/local address"}}));
+  EXPECT_EQ(pages.requests().size(), 1u);
 }
 
 // Waits until `web` has been asked `count` times; false when that takes longer than 5 s.

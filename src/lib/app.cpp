@@ -34,6 +34,7 @@
 #include "preview/preview.hpp"
 #include "preview/scheme_webkit.hpp"
 #include "terminal/commands.hpp"
+#include "unfurl/commands.hpp"
 #include "workspace/commands.hpp"
 
 namespace app_lib {
@@ -191,9 +192,11 @@ void run(int argc, char** argv) {
     orvane::register_graph_db_commands(*shell.dispatcher);
     orvane::register_ontology_embedding_commands(*shell.dispatcher);
     orvane::register_terminal_commands(*shell.dispatcher);
+    orvane::register_web_fetch_commands(*shell.dispatcher);
     // The features' teardowns at a window's end and at exit (the graph database closes first).
     orvane::register_graph_db_lifecycle(shell.lifecycle);
     orvane::register_terminal_lifecycle(shell.lifecycle);
+    orvane::register_web_fetch_lifecycle(shell.lifecycle);
     // No session runs yet: secret files of a killed earlier run go now.
     orvane::remove_terminal_leftovers();
     // Destroying any window runs the features' window hooks; closing `main` only hides it.

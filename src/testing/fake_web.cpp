@@ -3,7 +3,9 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -17,6 +19,8 @@ using tcp = net::ip::tcp;
 struct FakeWeb::Impl {
   net::io_context ioc;
   tcp::acceptor acceptor{ioc};
+  std::optional<net::ssl::context> tls;
+  std::size_t accepted = 0;
   std::thread accepting;
   mutable std::mutex mutex;
   std::map<std::string, Page> pages;
@@ -27,18 +31,30 @@ struct FakeWeb::Impl {
     acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
       if (ec) return;
       std::lock_guard lock(mutex);
-      connections.emplace_back([this, s = std::move(socket)]() mutable { answer(std::move(s)); });
+      ++accepted;
+      connections.emplace_back([this, s = std::move(socket)]() mutable { serve(std::move(s)); });
       accept();
     });
   }
 
-  void answer(tcp::socket socket) {
+  void serve(tcp::socket socket) {
+    if (!tls) return answer(socket);
+    beast::ssl_stream<tcp::socket> stream(std::move(socket), *tls);
+    beast::error_code ec;
+    stream.handshake(net::ssl::stream_base::server, ec);
+    if (ec) return;
+    answer(stream);
+    stream.shutdown(ec);
+  }
+
+  template <class Stream>
+  void answer(Stream& socket) {
     beast::error_code ec;
     beast::flat_buffer buffer;
     http::request<http::string_body> req;
     http::read(socket, buffer, req, ec);
     if (ec) return;
-    Request seen{std::string(req.method_string()), std::string(req.target()), {}};
+    Request seen{std::string(req.method_string()), std::string(req.target()), {}, req.body()};
     for (const auto& field : req) {
       std::string name(field.name_string());
       for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -58,11 +74,20 @@ struct FakeWeb::Impl {
     res.keep_alive(false);
     res.prepare_payload();
     http::write(socket, res, ec);
-    socket.shutdown(tcp::socket::shutdown_send, ec);
+    if constexpr (std::is_same_v<Stream, tcp::socket>) socket.shutdown(tcp::socket::shutdown_send, ec);
   }
 };
 
-FakeWeb::FakeWeb() : impl_(std::make_shared<Impl>()) {
+FakeWeb::FakeWeb() : impl_(std::make_shared<Impl>()) { start(); }
+
+FakeWeb::FakeWeb(Tls tls) : impl_(std::make_shared<Impl>()) {
+  auto& context = impl_->tls.emplace(net::ssl::context::tls_server);
+  context.use_certificate_chain_file(tls.certificate_file);
+  context.use_private_key_file(tls.key_file, net::ssl::context::pem);
+  start();
+}
+
+void FakeWeb::start() {
   tcp::endpoint endpoint(net::ip::make_address("127.0.0.1"), 0);
   impl_->acceptor.open(endpoint.protocol());
   impl_->acceptor.bind(endpoint);
@@ -87,8 +112,11 @@ FakeWeb::~FakeWeb() {
 
 std::uint16_t FakeWeb::port() const { return impl_->acceptor.local_endpoint().port(); }
 
-std::string FakeWeb::url(std::string_view path) const {
-  return "http://127.0.0.1:" + std::to_string(port()) + std::string(path);
+std::string FakeWeb::url(std::string_view path) const { return url("127.0.0.1", path); }
+
+std::string FakeWeb::url(std::string_view host, std::string_view path) const {
+  return std::string(impl_->tls ? "https://" : "http://") + std::string(host) + ":" + std::to_string(port()) +
+         std::string(path);
 }
 
 void FakeWeb::serve(const std::string& path, Page page) {
@@ -102,6 +130,11 @@ void FakeWeb::serve_html(const std::string& path, std::string html) {
 
 void FakeWeb::redirect(const std::string& path, std::string location) {
   serve(path, Page{302, {{"Location", std::move(location)}}, "", {}});
+}
+
+std::size_t FakeWeb::connections() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->accepted;
 }
 
 std::vector<FakeWeb::Request> FakeWeb::requests() const {

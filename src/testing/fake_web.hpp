@@ -1,5 +1,6 @@
 // A web server for tests on 127.0.0.1: answers each request by its path from a table of pages
-// (404 for any other), one request per connection, and keeps what it was sent.
+// (404 for any other), one request per connection, and keeps what it was sent and how many
+// connections it took. Plain HTTP, or HTTPS with a test certificate (test_certificate.hpp).
 #pragma once
 
 #include <chrono>
@@ -26,17 +27,28 @@ class FakeWeb {
     std::string method;
     std::string target;
     std::map<std::string, std::string> headers;  // names in lower case
+    std::string body;
   };
 
-  // Listens on a free port and serves on threads of its own. Throws std::runtime_error.
+  // The certificate and key (PEM files) of an HTTPS server.
+  struct Tls {
+    std::string certificate_file;
+    std::string key_file;
+  };
+
+  // Listens on a free port and serves on threads of its own, plain HTTP or, given `tls`, HTTPS.
+  // Throws std::runtime_error.
   FakeWeb();
+  explicit FakeWeb(Tls tls);
   ~FakeWeb();  // stops and waits for the connections in progress
   FakeWeb(const FakeWeb&) = delete;
   FakeWeb& operator=(const FakeWeb&) = delete;
 
   std::uint16_t port() const;
-  // "http://127.0.0.1:<port>" + path.
+  // "http://127.0.0.1:<port>" + path ("https://" with TLS).
   std::string url(std::string_view path) const;
+  // The same with another host name (one a test maps to 127.0.0.1).
+  std::string url(std::string_view host, std::string_view path) const;
 
   // What `path` (the request target without its query) is answered with. Any thread.
   void serve(const std::string& path, Page page);
@@ -47,8 +59,11 @@ class FakeWeb {
 
   // The requests received so far, in order. Any thread.
   std::vector<Request> requests() const;
+  // The connections accepted so far. Any thread.
+  std::size_t connections() const;
 
  private:
+  void start();
   struct Impl;
   std::shared_ptr<Impl> impl_;
 };

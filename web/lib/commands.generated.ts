@@ -1160,6 +1160,8 @@ export const BUILT_COMMANDS: readonly CommandName[] = [
   "discord_bot_token_delete",
   "discord_bot_token_has",
   "discord_bot_token_set",
+  "http_fetch_text",
+  "http_post_json",
   "git_checkout",
   "git_commit",
   "git_commit_context",

@@ -37,7 +37,8 @@ const file = (name: string, type: string, bytes: Uint8Array | (() => never)) => 
   name,
   type,
   size: typeof bytes === "function" ? 1 : bytes.length,
-  arrayBuffer: async () => (typeof bytes === "function" ? bytes() : bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length)),
+  arrayBuffer: async () =>
+    typeof bytes === "function" ? bytes() : (bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length) as ArrayBuffer),
 });
 
 describe("reading a file", () => {

@@ -99,7 +99,12 @@ export async function startFakeAi() {
       fallback = null;
       requests.length = 0;
     },
-    stop: () => new Promise((resolve) => server.close(() => resolve())),
+    stop: () =>
+      new Promise((resolve) => {
+        server.close(() => resolve());
+        // a client's kept-alive connections would hold the close back
+        server.closeAllConnections();
+      }),
   };
 }
 

@@ -3,6 +3,7 @@
 // adds its line here; the frame itself never names a feature.
 import { contributeComments } from "@/components/comments";
 import { contributeAgents } from "@/lib/agents";
+import { contributeAi } from "@/lib/aiservices";
 import { contributeReminders } from "@/lib/reminders";
 import { contributeEditor } from "@/components/editor";
 import { contributeGit } from "@/components/git";
@@ -25,6 +26,7 @@ export function contributeAll(): void {
   if (made) return;
   made = true;
   contributeAgents();
+  contributeAi();
   contributeComments();
   contributeEditor();
   contributeGit();

@@ -23,11 +23,15 @@ describe("the ontology runs on the desktop", () => {
   const js = <T>(script: string, args: unknown[] = []) => app.session.execute<T>(script, args);
   const graph = <T>(cmd: string, args: object) => invoke<T>(app.session, cmd, { root, ...args });
   const calls = (kind: "ontology" | "schema") => js<number>(`return window.__ontoCalls.filter((c) => c.kind === arguments[0]).length;`, [kind]);
-  const phase = (run: string) => js<string | null>(`return document.querySelector('.orv-ontology-runs__section[data-run="' + arguments[0] + '"]')?.dataset.phase ?? null;`, [run]);
+  const phase = (run: string) =>
+    js<string | null>(`return document.querySelector('.orv-ontology-runs__section[data-run="' + arguments[0] + '"]')?.dataset.phase ?? null;`, [run]);
   /** Opens the runs' popover (when closed) and presses the button with `label` in the run's section. */
   const press = async (run: string, label: string) => {
     await js(`if (!document.querySelector(".orv-ontology-runs")) document.querySelector(".orv-ontology-runs__chip").click(); return true;`);
-    await until(() => phase(run), (p) => p !== null);
+    await until(
+      () => phase(run),
+      (p) => p !== null,
+    );
     await js(
       `const s = document.querySelector('.orv-ontology-runs__section[data-run="' + arguments[0] + '"]');
        [...s.querySelectorAll("button")].find((b) => b.textContent === arguments[1]).click(); return true;`,
@@ -36,13 +40,27 @@ describe("the ontology runs on the desktop", () => {
   };
   const runToEnd = async (run: string, label: string) => {
     await press(run, label);
-    await until(() => phase(run), (p) => p === "running", 5_000).catch(() => undefined);
-    return until(() => phase(run), (p) => p === "done" || p === "error", 30_000);
+    await until(
+      () => phase(run),
+      (p) => p === "running",
+      5_000,
+    ).catch(() => undefined);
+    return until(
+      () => phase(run),
+      (p) => p === "done" || p === "error",
+      30_000,
+    );
   };
 
   it("extracts the workspace's notes into the graph with their markers", async () => {
     await openFolder(app.session, folder, { shows: '.orv-page[data-path="Alpha.md"]' });
-    expect(await js<boolean>(`return !!document.querySelector(".orv-ontology-runs__chip");`)).toBe(false);
+    // the runs are offered at once (the HTTP clients are registered); the fake below answers in their place
+    expect(
+      await until(
+        () => js<boolean>(`return !!document.querySelector(".orv-ontology-runs__chip");`),
+        (v) => v,
+      ),
+    ).toBe(true);
     await js(
       `window.__ontoCalls = [];
        window.dispatchEvent(new CustomEvent("orvane:test-ontology-model", { detail: (prompt) => {

@@ -1,6 +1,8 @@
 // @vitest-environment node
 import { afterEach, describe, expect, it } from "vitest";
 
+import { currentLang, translate } from "@/lib/i18n";
+
 import {
   aiRunLog,
   aiTaskOf,
@@ -62,18 +64,37 @@ describe("the model service", () => {
     // a provider with chat only answers a single text as one turn with the system text
     expect(await completeText(settings("openai"), "sys", "user text")).toBe("a");
     const events: unknown[] = [];
-    expect(await runCliAgent({ provider: "claude-cli", root: "/w", prompt: "p", onEvent: (e) => events.push(e) })).toEqual({ errored: false, sessionId: "s1" });
+    expect(await runCliAgent({ provider: "claude-cli", root: "/w", prompt: "p", onEvent: (e) => events.push(e) })).toEqual({
+      errored: false,
+      sessionId: "s1",
+    });
     expect(calls).toEqual(["chat openai - hi", "chat openai sys user text"]);
     expect(events).toEqual([{ type: "assistant", text: "done" }]);
     expect(modelServices()!.isDesktop()).toBe(true);
   });
 
   it.each([
-    ["no provider chosen", { kind: "chat", settings: settings(null), request: { messages: [] } }, NO_PROVIDER],
-    ["a CLI agent asked for a chat turn", { kind: "chat", settings: settings("codex-cli"), request: { messages: [] } }, CLI_NOT_CHAT],
-    ["a CLI agent asked for a text", { kind: "text", settings: settings("claude-cli"), system: "", user: "" }, CLI_NOT_TEXT],
-    ["a provider nobody serves", { kind: "chat", settings: settings("gemini"), request: { messages: [] } }, "no registered provider answers calls for gemini"],
-    ["a provider without CLI runs", { kind: "cli", options: { provider: "openai", root: "/w", prompt: "", onEvent: () => {} } }, "no registered provider answers CLI runs for openai"],
+    ["no provider chosen", { kind: "chat", settings: settings(null), request: { messages: [] } }, translate(currentLang(), NO_PROVIDER)],
+    [
+      "a CLI agent asked for a chat turn",
+      { kind: "chat", settings: settings("codex-cli"), request: { messages: [] } },
+      translate(currentLang(), CLI_NOT_CHAT),
+    ],
+    [
+      "a CLI agent asked for a text",
+      { kind: "text", settings: settings("claude-cli"), system: "", user: "" },
+      translate(currentLang(), CLI_NOT_TEXT),
+    ],
+    [
+      "a provider nobody serves",
+      { kind: "chat", settings: settings("gemini"), request: { messages: [] } },
+      "no registered provider answers calls for gemini",
+    ],
+    [
+      "a provider without CLI runs",
+      { kind: "cli", options: { provider: "openai", root: "/w", prompt: "", onEvent: () => {} } },
+      "no registered provider answers CLI runs for openai",
+    ],
   ] as const)("refuses %s", async (_name, call, message) => {
     keep(registerProvider({ id: "openai", chat: async () => ({ text: "" }) }));
     await expect(callModel(call as Parameters<typeof callModel>[0])).rejects.toThrow(message);
@@ -110,7 +131,14 @@ describe("the profile rule", () => {
 describe("the tool registry", () => {
   it("lists the registered tools, runs them by name, and answers failures as error texts", async () => {
     const parameters = { type: "object", properties: { q: { type: "string" } }, required: ["q"], additionalProperties: false };
-    keep(registerTool({ name: "echo", description: "Echoes q.", parameters, run: async (root, args) => ({ text: `${root} ${(args as { q: string }).q}`, error: false }) }));
+    keep(
+      registerTool({
+        name: "echo",
+        description: "Echoes q.",
+        parameters,
+        run: async (root, args) => ({ text: `${root} ${(args as { q: string }).q}`, error: false }),
+      }),
+    );
     keep(
       registerTool({
         name: "broken",

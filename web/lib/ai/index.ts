@@ -18,7 +18,26 @@ export {
 export { aiRunLog, registerRunLog, type RunLog, type RunLogFinish, type RunLogStart } from "./runLog";
 export { registerTool, runTool, subscribeTools, toolSpecs, type AiTool, type ToolAnswer } from "./tools";
 export { aiTaskOf, defineAiTask, provideAiTask, useAiTask, type AiTask } from "./tasks";
+export { httpProvider } from "./providers/http";
+export { DEFAULT_MODELS, HTTP_PROVIDERS, type HttpProvider } from "./providers/dispatch";
+export {
+  attachmentKind,
+  dataUrl,
+  keptText,
+  MAX_ATTACHMENTS,
+  MAX_FILE_BYTES,
+  MAX_IMAGE_BYTES,
+  MAX_TEXT_CHARS,
+  mediaType,
+  messageText,
+  readAttachment,
+  refusalOf,
+  type AttachableFile,
+  type AttachmentKind,
+  type Refusal,
+} from "./providers/attachments";
 export type {
+  ChatAttachment,
   ChatMessage,
   ChatRequest,
   ChatResult,
@@ -27,5 +46,6 @@ export type {
   CliRunResult,
   ModelCallSettings,
   ToolCall,
+  ToolResult,
   ToolSpec,
 } from "./types";

@@ -4,6 +4,8 @@
 // is registered, so that they offer no AI action until one is.
 import { useSyncExternalStore } from "react";
 
+import { currentLang, translate } from "@/lib/i18n";
+
 import { isCliProvider } from "./profiles";
 import { listProviders, providerFor, subscribeProviders, type AiProvider } from "./providers";
 import { aiRunLog, type RunLog } from "./runLog";
@@ -16,16 +18,20 @@ export type ModelCall =
 
 type Answer<C extends ModelCall> = C extends { kind: "chat" } ? ChatResult : C extends { kind: "text" } ? string : CliRunResult;
 
-export const NO_PROVIDER = "AI 제공자가 설정되지 않았습니다. Settings에서 선택하세요.";
-export const CLI_NOT_CHAT = "CLI 에이전트는 chatComplete 를 사용하지 않습니다.";
-export const CLI_NOT_TEXT = "CLI 에이전트(claude/codex)는 회의록 생성을 지원하지 않습니다.";
+// the dictionary keys of the refusals (the texts are read in the interface's language when raised)
+export const NO_PROVIDER = "ai.call.noProvider";
+export const CLI_NOT_CHAT = "ai.call.cliNotChat";
+export const CLI_NOT_TEXT = "ai.call.cliNotText";
+
+/** An error with the text of a dictionary key in the interface's language. */
+export const callError = (key: string): Error => new Error(translate(currentLang(), key));
 
 const unserved = (id: string, what: string) => new Error(`no registered provider answers ${what} for ${id}`);
 
 function providerOf(id: string | null | undefined): AiProvider {
   const provider = providerFor(id);
   if (provider) return provider;
-  throw id ? unserved(id, "calls") : new Error(NO_PROVIDER);
+  throw id ? unserved(id, "calls") : callError(NO_PROVIDER);
 }
 
 /** The one call: routes a chat turn, a single text or a CLI run to its provider. */
@@ -36,7 +42,7 @@ export async function callModel<C extends ModelCall>(call: C): Promise<Answer<C>
     return (await provider.runCli(call.options)) as Answer<C>;
   }
   const id = call.settings.provider;
-  if (isCliProvider(id)) throw new Error(call.kind === "chat" ? CLI_NOT_CHAT : CLI_NOT_TEXT);
+  if (isCliProvider(id)) throw callError(call.kind === "chat" ? CLI_NOT_CHAT : CLI_NOT_TEXT);
   const provider = providerOf(id);
   if (call.kind === "chat") {
     if (!provider.chat) throw unserved(id ?? "no provider", "chat turns");
@@ -50,7 +56,8 @@ export async function callModel<C extends ModelCall>(call: C): Promise<Answer<C>
 }
 
 /** The multi-turn call (with tools when given). */
-export const chatComplete = (settings: ModelCallSettings, request: ChatRequest): Promise<ChatResult> => callModel({ kind: "chat", settings, request });
+export const chatComplete = (settings: ModelCallSettings, request: ChatRequest): Promise<ChatResult> =>
+  callModel({ kind: "chat", settings, request });
 
 /** The single-turn call: a system text and a user text, answering the text. */
 export const completeText = (settings: ModelCallSettings, system: string, user: string, signal?: AbortSignal): Promise<string> =>

@@ -10,9 +10,37 @@ export interface ModelCallSettings {
   agentApprovalMode?: "full-auto" | "ask" | "safe";
 }
 
-export interface ChatMessage {
-  role: "system" | "user" | "assistant";
+/** A file given with a user message (its text for text files, Base64 data for images and PDFs). */
+export interface ChatAttachment {
+  id: string;
+  name: string;
+  kind: "image" | "pdf" | "text" | "binary";
+  mimeType: string;
+  size: number;
+  text?: string;
+  dataBase64?: string;
+}
+
+/** The answer of one tool call, sent back to the model. */
+export interface ToolResult {
+  callId: string;
   content: string;
+  isError?: boolean;
+}
+
+/**
+ * One message of a conversation. A "system" message is read as part of the system text (callers
+ * that build a single turn put their instructions there).
+ */
+export interface ChatMessage {
+  role: "system" | "user" | "assistant" | "tool";
+  content: string;
+  /** User messages: the files given with them. */
+  attachments?: ChatAttachment[];
+  /** Assistant messages: the tools the model called. */
+  toolCalls?: ToolCall[];
+  /** Tool messages: the answers of those calls. */
+  toolResults?: ToolResult[];
 }
 
 /** A tool the model may call: its name, what it does, and its parameters as a JSON Schema object. */

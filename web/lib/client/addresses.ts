@@ -25,6 +25,16 @@ export interface ServiceAddresses {
   youtubeShortHosts: string[];
   /** The hosts a Discord webhook address may name. */
   discordWebhookHosts: string[];
+  /** The AI providers' API base addresses. */
+  openaiApi: string;
+  openrouterApi: string;
+  anthropicApi: string;
+  geminiApi: string;
+  nvidiaApi: string;
+  /** The domain suffix (with its leading dot) of the NVIDIA API, whose calls go through the back end's relay. */
+  nvidiaRelaySuffix: string;
+  /** The product's web address, sent to OpenRouter as "HTTP-Referer". */
+  productWeb: string;
   /** Per AI provider id: the page to get a key or install the CLI. */
   keyPages: Record<string, string>;
   /** Project pages: "uv" (the installer tool), "mlx" (the local runtime). */
@@ -43,6 +53,13 @@ const DEFAULTS: ServiceAddresses = {
   youtubeHosts: ["youtube.com", "www.youtube.com", "m.youtube.com", "youtube-nocookie.com", "www.youtube-nocookie.com"],
   youtubeShortHosts: ["youtu.be", "www.youtu.be"],
   discordWebhookHosts: ["discord.com", "discordapp.com", "ptb.discord.com", "canary.discord.com"],
+  openaiApi: "https://api.openai.com",
+  openrouterApi: "https://openrouter.ai",
+  anthropicApi: "https://api.anthropic.com",
+  geminiApi: "https://generativelanguage.googleapis.com",
+  nvidiaApi: "https://integrate.api.nvidia.com",
+  nvidiaRelaySuffix: ".api.nvidia.com",
+  productWeb: "https://orvane.app",
   keyPages: {
     openrouter: "https://openrouter.ai/keys",
     anthropic: "https://console.anthropic.com/settings/keys",
@@ -100,7 +117,22 @@ const hosts = (v: unknown) => {
   return list.length ? list : undefined;
 };
 
-type TextName = "shareServer" | "linkPreview" | "pageReader" | "figma" | "figmaWeb" | "figmaEmbed" | "youtube" | "youtubeImages";
+type TextName =
+  | "shareServer"
+  | "linkPreview"
+  | "pageReader"
+  | "figma"
+  | "figmaWeb"
+  | "figmaEmbed"
+  | "youtube"
+  | "youtubeImages"
+  | "openaiApi"
+  | "openrouterApi"
+  | "anthropicApi"
+  | "geminiApi"
+  | "nvidiaApi"
+  | "nvidiaRelaySuffix"
+  | "productWeb";
 
 /** One address: the device's, else the build's, else the default ("" for none). */
 export function serviceAddress(name: TextName): string {

@@ -1,3 +1,4 @@
+import { AI_CALLS } from "./aiCalls";
 import { EXPLORER } from "./explorer";
 import { GRAPH_VIEW } from "./graphView";
 import type { Texts } from "./types";
@@ -5,6 +6,7 @@ import type { Texts } from "./types";
 // Texts of messages that the application's own changes add beside the dictionary's fixed key set:
 // each key with its English, Korean and Japanese text. A key here never repeats a dictionary key.
 export const ADDED: Texts = {
+  ...AI_CALLS,
   ...EXPLORER,
   ...GRAPH_VIEW,
   "git.submodule": ["Submodule", "서브모듈", "サブモジュール"],

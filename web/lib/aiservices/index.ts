@@ -1,0 +1,3 @@
+// The AI services: the model clients registered with the model service and the mind map's aids.
+export { contributeAi } from "./contribute";
+export { find, findMessage, readFindAnswer, FIND_SYSTEM_PROMPT } from "./find";

@@ -10,10 +10,10 @@ import { requireWeb, web } from "./pages.mjs";
 
 /**
  * Starts the application on a workspace folder "orvane-bench-<name>-*" whose "Readme.md" holds
- * `readme`; answers { session, folder, close }. `close` ends the session, stops the driver (and
- * with it the application) and removes the home and the folder.
+ * `readme`, with `env` added to its environment; answers { session, folder, close }. `close` ends
+ * the session, stops the driver (and with it the application) and removes the home and the folder.
  */
-export async function startDesktop(name, readme) {
+export async function startDesktop(name, readme, env = {}) {
   if (!process.env.ORVANE_EXE || !process.env.DISPLAY)
     throw new Error(
       `set ORVANE_EXE and DISPLAY (bench/lib/desktop_node.sh does)`,
@@ -31,7 +31,7 @@ export async function startDesktop(name, readme) {
   };
   let driver;
   try {
-    driver = await Driver.start(home.env);
+    driver = await Driver.start({ ...home.env, ...env });
     const session = await driver.newSession();
     await session.waitForPage();
     return {

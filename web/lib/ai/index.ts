@@ -1,6 +1,21 @@
-// The AI face: the providers, the one model service, the run log, the profile rules, the
-// assistant's tools and the tasks features ask of the AI services.
-export { CLI_PROVIDERS, isCliProvider, isUsableProfile, LOCAL_PROVIDER, type CliProvider } from "./profiles";
+// The AI face: the providers, the one model service (CLI agent runs through the desktop's agent
+// runner), the CLI agents' detection, the run log, the profile rules, the assistant's tools and
+// the tasks features ask of the AI services.
+export { CLI_BINARIES, CLI_PROVIDERS, cliBinaryOf, isCliProvider, isUsableProfile, LOCAL_PROVIDER, type CliProvider } from "./profiles";
+export {
+  CLI_DETECTION_TTL_MS,
+  detectCliAgents,
+  DESKTOP_ONLY,
+  exitCodeText,
+  forgetCliAgents,
+  NO_CLI_AGENTS,
+  notCliProvider,
+  PERMISSION_DENIED,
+  PERMISSION_UNANSWERED,
+  RUN_FAILED,
+  TOOL_DETAIL_MAX,
+  type CliAgents,
+} from "./cli";
 export { listProviders, providerFor, registerProvider, subscribeProviders, useProviders, type AiProvider } from "./providers";
 export {
   callModel,
@@ -42,6 +57,8 @@ export type {
   ChatRequest,
   ChatResult,
   CliAgentEvent,
+  CliPermissionDecision,
+  CliPermissionRequest,
   CliRunOptions,
   CliRunResult,
   ModelCallSettings,

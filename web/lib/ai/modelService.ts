@@ -1,11 +1,14 @@
 // The one model service. Every model call of the front end (a chat turn, a single text, a CLI
 // agent run) goes through `callModel`, which checks the profile and hands the call to the
-// provider registered for it. `modelServices()` is what features take: null while no provider
-// is registered, so that they offer no AI action until one is.
+// provider registered for it; a CLI agent's run that no provider takes is run here, by the
+// desktop's agent runner. `modelServices()` is what features take: null while no provider is
+// registered, so that they offer no AI action until one is.
 import { useSyncExternalStore } from "react";
 
+import { isBuilt, isDesktop } from "@/lib/client";
 import { currentLang, translate } from "@/lib/i18n";
 
+import { runCliAgent as runOnDesktop } from "./cli";
 import { isCliProvider } from "./profiles";
 import { listProviders, providerFor, subscribeProviders, type AiProvider } from "./providers";
 import { aiRunLog, type RunLog } from "./runLog";
@@ -37,9 +40,11 @@ function providerOf(id: string | null | undefined): AiProvider {
 /** The one call: routes a chat turn, a single text or a CLI run to its provider. */
 export async function callModel<C extends ModelCall>(call: C): Promise<Answer<C>> {
   if (call.kind === "cli") {
-    const provider = providerOf(call.options.provider);
-    if (!provider.runCli) throw unserved(call.options.provider, "CLI runs");
-    return (await provider.runCli(call.options)) as Answer<C>;
+    const id = call.options.provider;
+    const provider = providerFor(id);
+    if (provider?.runCli) return (await provider.runCli(call.options)) as Answer<C>;
+    if (isCliProvider(id)) return (await runOnDesktop(call.options)) as Answer<C>;
+    throw provider ? unserved(id, "CLI runs") : id ? unserved(id, "calls") : callError(NO_PROVIDER);
   }
   const id = call.settings.provider;
   if (isCliProvider(id)) throw callError(call.kind === "chat" ? CLI_NOT_CHAT : CLI_NOT_TEXT);
@@ -78,7 +83,7 @@ export interface ModelServices {
 const services: ModelServices = {
   chatComplete,
   runCliAgent,
-  isDesktop: () => listProviders().some((p) => p.runCli != null && p.canRunCli?.() === true),
+  isDesktop: () => (isDesktop() && isBuilt("agent_run")) || listProviders().some((p) => p.runCli != null && p.canRunCli?.() === true),
   get runLog() {
     return aiRunLog();
   },

@@ -68,23 +68,54 @@ export interface ChatResult {
   toolCalls?: ToolCall[];
 }
 
+/** What a CLI agent run reports as it goes: its text, a tool it uses (detail at most 120 characters), an error. */
 export type CliAgentEvent = { type: "assistant"; text: string } | { type: "tool"; name: string; detail?: string } | { type: "error"; text: string };
 
+/** A tool-permission question of an interactive run, as the agent asked it. */
+export interface CliPermissionRequest {
+  /** "tool" when the agent named none. */
+  toolName: string;
+  /** The tool's input, {} when the agent gave none. */
+  input: Record<string, unknown>;
+  toolUseId?: string;
+  /** The agent's permission suggestions, as received. */
+  suggestions?: unknown;
+}
+
+/** The answer to a permission question: allow (with the input to use instead) or deny (with why). */
+export interface CliPermissionDecision {
+  behavior: "allow" | "deny";
+  updatedInput?: Record<string, unknown>;
+  message?: string;
+}
+
 export interface CliRunOptions {
+  /** An AI profile's provider id; only the CLI agents' ("claude-cli", "codex-cli") run. */
   provider: string;
+  /** The folder the agent works in. */
   root: string;
   prompt: string;
+  /** Empty counts as absent. */
   model?: string;
+  /** The session of an earlier run to continue. */
   sessionId?: string;
+  /** Let the agent act without asking (unattended runs only with the user's explicit switch). */
   bypassPermissions?: boolean;
+  /** Plan mode or the read-only sandbox; one-shot runs whose prompt forbids edits pass it. */
   readOnly?: boolean;
+  /** Ask `onPermission` before each tool use (claude only; bypass or read-only wins). */
   interactive?: boolean;
+  onPermission?: (request: CliPermissionRequest) => CliPermissionDecision | Promise<CliPermissionDecision>;
+  /** Told each new session id as soon as it is seen. */
+  onSessionId?: (sessionId: string) => void;
   onEvent: (event: CliAgentEvent) => void;
   signal?: AbortSignal;
 }
 
 export interface CliRunResult {
+  /** The last session id seen, else the one given. */
   sessionId?: string | null;
   errored: boolean;
+  /** Present only when there is one. */
   errorText?: string;
 }

@@ -2,7 +2,7 @@
 // model, agent approval mode), the profiles chosen for chat, ontology analysis and minutes, and
 // the transcription settings. Keys are credentials: they live in the credential store, never in
 // the stored copies; `withoutCredentials` is what local storage and the settings file receive.
-import { isCliProvider, isUsableProfile as isUsableAiProfile, LOCAL_PROVIDER } from "@/lib/ai";
+import { CLI_BINARIES, isCliProvider, isUsableProfile as isUsableAiProfile, LOCAL_PROVIDER } from "@/lib/ai";
 import type { TFunction } from "@/lib/i18n";
 
 export type ProviderId = "openrouter" | "anthropic" | "openai" | "gemini" | "nvidia" | "mlx-vlm" | "claude-cli" | "codex-cli";
@@ -72,14 +72,21 @@ export const PROVIDERS: readonly ProviderInfo[] = [
     tools: true,
   },
   { id: LOCAL_PROVIDER, label: "로컬 MLX", defaultModel: "", models: [], tools: true },
-  { id: "claude-cli", label: "Claude Code (CLI)", defaultModel: "", models: ["opus", "sonnet", "haiku"], tools: false, cliBinary: "claude" },
+  {
+    id: "claude-cli",
+    label: "Claude Code (CLI)",
+    defaultModel: "",
+    models: ["opus", "sonnet", "haiku"],
+    tools: false,
+    cliBinary: CLI_BINARIES["claude-cli"],
+  },
   {
     id: "codex-cli",
     label: "Codex (CLI)",
     defaultModel: "",
     models: ["gpt-5-codex", "gpt-5", "gpt-4.1", "o3", "o4-mini"],
     tools: false,
-    cliBinary: "codex",
+    cliBinary: CLI_BINARIES["codex-cli"],
   },
 ];
 

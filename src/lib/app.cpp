@@ -127,7 +127,9 @@ void setup(Shell& shell) {
 
 // Ready: the application has finished launching. The privacy start-up waits for the main window
 // to be active (its questions are modal on it), once per process.
-void on_ready(Shell& shell) { orvane::pim::run_privacy_startup(shell.states, shell.events); }
+void on_ready(Shell& shell) {
+  orvane::pim::run_privacy_startup(shell.states, shell.events, /*at_launch=*/!shell.options.automation);
+}
 
 // Exit: the event loop is ending. The features' teardowns run, in the order they registered.
 void on_exit(Shell& shell) { shell.lifecycle.exit(shell.states); }

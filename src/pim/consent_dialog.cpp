@@ -207,7 +207,8 @@ void ask_in_turn(StateRegistry& states, std::vector<std::pair<Service, const cha
   });
 }
 
-void start_up_now(StateRegistry& states, EventSink& events) {
+void start_up_now(StateRegistry& states, EventSink& events, bool ask) {
+  if (!ask) return;
   ask_in_turn(states, {{Service::Contacts, "Contacts"}, {Service::Calendar, "Calendar"}, {Service::Reminders, "Reminders"}});
   auto& state = states.get<PimState>();
   const std::string app_management = state.consent().status(Service::AppManagement);
@@ -239,23 +240,24 @@ void install_privacy_shell(StateRegistry& states, EventSink& events) {
   };
 }
 
-void run_privacy_startup(StateRegistry& states, EventSink& events) {
+void run_privacy_startup(StateRegistry& states, EventSink& events, bool at_launch) {
   static bool once = false;
   if (once) return;
   once = true;
   shell::AppWindow* main = shell::find_app_window("main");
-  if (!main || gtk_window_is_active(main->window)) return start_up_now(states, events);
+  if (!main || gtk_window_is_active(main->window)) return start_up_now(states, events, at_launch);
   struct Env {
     StateRegistry* states;
     EventSink* events;
+    bool ask;
     gulong handler = 0;
   };
-  auto* env = new Env{&states, &events};
+  auto* env = new Env{&states, &events, at_launch};
   env->handler = g_signal_connect(main->window, "notify::is-active", G_CALLBACK(+[](GtkWindow* w, GParamSpec*, gpointer p) {
                                     auto* e = static_cast<Env*>(p);
                                     if (!gtk_window_is_active(w)) return;
                                     g_signal_handler_disconnect(w, e->handler);
-                                    start_up_now(*e->states, *e->events);
+                                    start_up_now(*e->states, *e->events, e->ask);
                                     delete e;
                                   }),
                                   env);

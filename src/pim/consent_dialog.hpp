@@ -18,7 +18,10 @@ void install_privacy_shell(StateRegistry& states, EventSink& events);
 // The launch-time start-up, at most once per process: when the main window is first active, asks
 // the contacts, calendar and reminders questions one after another where the answer is still
 // "notDetermined"; logs the App Management status, with the alert for "denied" only (its first
-// button opens the privacy settings there); and starts the store observer. Main thread.
-void run_privacy_startup(StateRegistry& states, EventSink& events);
+// button opens the privacy settings there); and starts the store observer. Main thread. A
+// WebDriver run of the tests (`at_launch` false) does neither: its key presses must reach the page,
+// and the session bus of the desktop tests would start the desktop's own store for the observer;
+// the questions then wait for the first request.
+void run_privacy_startup(StateRegistry& states, EventSink& events, bool at_launch = true);
 
 }  // namespace orvane::pim

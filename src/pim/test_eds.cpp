@@ -130,6 +130,14 @@ PrivateEds* PrivateEds::shared(std::string* why_not) {
     auto* e = new PrivateEds();
     try {
       e->start(default_seeds());
+      // At exit the bus ends (its `cat` reads end of file), the factories with it, and the home goes.
+      static PrivateEds* running = e;
+      std::atexit([] {
+        ::close(running->keep_alive_);
+        std::this_thread::sleep_for(300ms);
+        std::error_code ec;
+        fs::remove_all(running->home_, ec);
+      });
       return e;
     } catch (const std::exception& ex) {
       why_not_ = std::string("the private EDS did not start: ") + ex.what();

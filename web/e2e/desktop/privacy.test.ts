@@ -3,12 +3,13 @@
 // data folder and read again after a restart, and the Settings' privacy tab shows it.
 import { execFile, execFileSync } from "node:child_process";
 import { promisify } from "node:util";
-import { existsSync, readFileSync, statSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { describe, expect, it } from "vitest";
+import { afterAll, describe, expect, it } from "vitest";
 
-import { invoke } from "./steps";
+import { invoke, openFolder } from "./steps";
 import { type Session, until, useDriver } from "./webdriver";
 
 /** The window id of the question titled `title`, once it shows (without holding up the page's call). */
@@ -37,6 +38,8 @@ const privacyRow = (s: Session, entry: string) =>
 
 describe("the calendar consent on the desktop", () => {
   const app = useDriver({ ORVANE_PRIVACY_POLICY: "/nonexistent/privacy-policy.json" });
+  const cleanup: Array<() => void> = [];
+  afterAll(() => cleanup.forEach((c) => c()));
 
   it("asks once, keeps the answer across a restart and shows it in the privacy tab", async () => {
     const store = join(app.env.XDG_DATA_HOME, "dev.orvane.desktop", "privacy-consent.json");
@@ -56,6 +59,11 @@ describe("the calendar consent on the desktop", () => {
     const second = await app.driver.newSession();
     try {
       await second.waitForPage();
+      // The settings live in a workspace's window.
+      const folder = mkdtempSync(join(tmpdir(), "orvane-desktop-privacy-"));
+      writeFileSync(join(folder, "Welcome.md"), "Hello\n");
+      cleanup.push(() => rmSync(folder, { recursive: true, force: true }));
+      await openFolder(second, folder, { shows: '.orv-page[data-path="Welcome.md"]' });
       // Determined: answered at once, nothing asked.
       expect(await invoke<string>(second, "calendar_request_access", {})).toBe("authorized");
       expect(await invoke<string>(second, "contacts_authorization_status", {})).toBe("notDetermined");

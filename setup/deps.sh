@@ -17,6 +17,10 @@ packages=(
   locales
   # pull requests on GitHub (the tests run it logged in nowhere); glab is not in Debian
   gh
+  # personal data from the desktop's own store (Evolution Data Server: calendars, task lists,
+  # address books); its tests start its factories on a private bus. xdotool answers the consent
+  # question in the desktop case.
+  evolution-data-server libecal2.0-dev libebook1.2-dev libedataserver1.2-dev xdotool
   # the credential tests: a private keyring daemon, and a keyring client to look in it
   gnome-keyring libsecret-tools
   # ssh sessions logging in with a saved password: the client, and a server on the loopback

@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "calendar/commands.hpp"
 #include "credentials/commands.hpp"
 #include "git/commands.hpp"
 #include "graph_db/commands.hpp"
@@ -31,6 +32,8 @@
 #include "lib/shell/web_context.hpp"
 #include "lib/states/feature_states.hpp"
 #include "ontology_embedding/commands.hpp"
+#include "pim/commands.hpp"
+#include "pim/consent_dialog.hpp"
 #include "preview/preview.hpp"
 #include "preview/scheme_webkit.hpp"
 #include "terminal/commands.hpp"
@@ -123,8 +126,11 @@ void setup(Shell& shell) {
   }
 }
 
-// Ready: the application has finished launching.
-void on_ready(Shell&) {}
+// Ready: the application has finished launching. The privacy start-up waits for the main window
+// to be active (its questions are modal on it), once per process.
+void on_ready(Shell& shell) {
+  orvane::pim::run_privacy_startup(shell.states, shell.events, /*at_launch=*/!shell.options.automation);
+}
 
 // Exit: the event loop is ending. The features' teardowns run, in the order they registered.
 void on_exit(Shell& shell) { shell.lifecycle.exit(shell.states); }
@@ -193,6 +199,10 @@ void run(int argc, char** argv) {
     orvane::register_ontology_embedding_commands(*shell.dispatcher);
     orvane::register_terminal_commands(*shell.dispatcher);
     orvane::register_web_fetch_commands(*shell.dispatcher);
+    orvane::register_pim_commands(*shell.dispatcher);
+    orvane::register_calendar_commands(*shell.dispatcher);
+    // The consent question and the privacy settings of the personal-data commands.
+    orvane::pim::install_privacy_shell(shell.states, shell.events);
     // The features' teardowns at a window's end and at exit (the graph database closes first).
     orvane::register_graph_db_lifecycle(shell.lifecycle);
     orvane::register_terminal_lifecycle(shell.lifecycle);

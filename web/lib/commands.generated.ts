@@ -185,6 +185,8 @@ export type CommandName =
   | "mail_messages"
   | "notify_os"
   | "open_privacy_settings"
+  | "privacy_consent_set"
+  | "privacy_consent_status"
   | "reminders_create"
   | "reminders_create_list"
   | "reminders_delete"
@@ -801,6 +803,11 @@ export interface CommandArgs {
   open_privacy_settings: {
     pane: string;
   };
+  privacy_consent_set: {
+    service: string;
+    status: string;
+  };
+  privacy_consent_status: Record<string, never>;
   reminders_create: {
     listName: string;
     title: string;
@@ -1046,6 +1053,8 @@ export const COMMANDS = {
   mail_messages: "blocking",
   notify_os: "async",
   open_privacy_settings: "async",
+  privacy_consent_set: "blocking",
+  privacy_consent_status: "blocking",
   reminders_create: "blocking",
   reminders_create_list: "blocking",
   reminders_delete: "blocking",
@@ -1202,4 +1211,15 @@ export const BUILT_COMMANDS: readonly CommandName[] = [
   "terminal_prune",
   "terminal_resize",
   "terminal_write",
+  "app_management_authorization_status",
+  "calendar_authorization_status",
+  "calendar_create",
+  "calendar_range",
+  "calendar_request_access",
+  "calendar_upcoming",
+  "contacts_authorization_status",
+  "contacts_request_access",
+  "open_privacy_settings",
+  "privacy_consent_set",
+  "privacy_consent_status",
 ];

@@ -6,6 +6,7 @@
 #include "island/state.hpp"
 #include "lib/ui_lang.hpp"
 #include "mlx/state.hpp"
+#include "pim/state.hpp"
 #include "preview/state.hpp"
 #include "terminal/state.hpp"
 #include "workspace/watcher_state.hpp"
@@ -22,6 +23,7 @@ void manage_feature_states(StateRegistry& registry) {
   registry.manage(std::make_shared<MlxState>());
   registry.manage(std::make_shared<GraphDbState>());
   registry.manage(std::make_shared<PreviewState>());
+  registry.manage(std::make_shared<pim::PimState>());
 }
 
 }  // namespace orvane

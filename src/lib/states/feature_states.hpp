@@ -6,7 +6,7 @@
 
 namespace orvane {
 
-// Creates the nine feature states, empty, in their fixed order.
+// Creates the nine feature states, empty, in their fixed order, then the personal-data layer's.
 void manage_feature_states(StateRegistry& registry);
 
 }  // namespace orvane

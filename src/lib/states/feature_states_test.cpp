@@ -8,6 +8,7 @@
 #include "island/state.hpp"
 #include "lib/ui_lang.hpp"
 #include "mlx/state.hpp"
+#include "pim/state.hpp"
 #include "preview/state.hpp"
 #include "terminal/state.hpp"
 #include "workspace/watcher_state.hpp"
@@ -19,7 +20,8 @@ TEST(ManagedState, NineStatesEmptyInTheFixedOrder) {
   manage_feature_states(registry);
   const std::vector<std::type_index> expected = {
       typeid(UiLangState),        typeid(IslandState), typeid(WatcherState), typeid(TerminalState), typeid(AgentState),
-      typeid(DiscordRemoteState), typeid(MlxState),    typeid(GraphDbState), typeid(PreviewState)};
+      typeid(DiscordRemoteState), typeid(MlxState),    typeid(GraphDbState), typeid(PreviewState),
+      typeid(pim::PimState)};
   EXPECT_EQ(registry.order(), expected);
 
   EXPECT_EQ(registry.get<UiLangState>().raw(), "");

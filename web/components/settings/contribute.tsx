@@ -1,12 +1,21 @@
 // What the settings subsystem contributes to the frame: the activity bar's settings button, the
 // action that opens the dialog, the body panel that holds it (the dialog floats over the window),
 // the AI settings as getting started reads them, and the dialog's own sections.
-import { openSettings, provideAiToOnboarding, registerSettingsSection, type SettingsSection } from "@/lib/settings";
+import { listenScoped } from "@/lib/client";
+import {
+  OPEN_PRIVACY_EVENT,
+  openPrivacySettings,
+  openSettings,
+  provideAiToOnboarding,
+  registerSettingsSection,
+  type SettingsSection,
+} from "@/lib/settings";
 import { registerAction, registerActivityEntry, registerBodyPanel } from "@/lib/workspace";
 
 import { AiTab } from "./AiTab";
 import { LocalTab, TranscribeTab } from "./ModelTabs";
 import { NotifyTab } from "./NotifyTab";
+import { PrivacyTab } from "./PrivacyTab";
 import { SettingsHost } from "./SettingsHost";
 import { AutomationTab, DevTab, InterfaceTab, LanguageTab } from "./WorkspaceTabs";
 
@@ -17,6 +26,7 @@ const SECTIONS: readonly SettingsSection[] = [
   { id: "transcribe", labelKey: "settings.tab.transcribe", order: 30, component: TranscribeTab },
   { id: "automation", labelKey: "settings.tab.automation", order: 40, component: AutomationTab },
   { id: "notify", labelKey: "settings.tab.notify", order: 50, component: NotifyTab },
+  { id: "privacy", labelKey: "settings.tab.privacy", order: 55, component: PrivacyTab },
   { id: "interface", labelKey: "settings.tab.interface", order: 70, component: InterfaceTab },
   { id: "language", labelKey: "settings.tab.language", order: 80, component: LanguageTab },
   { id: "dev", labelKey: "settings.tab.dev", order: 90, component: DevTab },
@@ -46,6 +56,8 @@ export function contributeSettings(): () => void {
     registerBodyPanel({ id: "settings", order: 100, component: SettingsHost }),
     provideAiToOnboarding(),
     ...SECTIONS.map(registerSettingsSection),
+    // The back end opens the privacy tab at an entry (the App Management alert, `open_privacy_settings`).
+    listenScoped<{ pane?: unknown } | null>(OPEN_PRIVACY_EVENT, (payload) => openPrivacySettings(payload?.pane)),
   ];
   return () => offs.forEach((off) => off());
 }

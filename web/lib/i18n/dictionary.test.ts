@@ -7,17 +7,17 @@ import { NAMESPACE_KEYS } from "./keys";
 const placeholders = (text: string) => [...new Set([...text.matchAll(/\{([A-Za-z0-9_]+)\}/g)].map((m) => m[1]))].sort();
 
 describe("key set", () => {
-  it("has 2,431 unique keys in 64 namespaces with their counts", () => {
+  it("has 2,447 unique keys in 64 namespaces with their counts", () => {
     const counts = NAMESPACE_KEYS.map(([ns, rest]) => `${ns} ${rest.length}`).join(", ");
     expect(counts).toBe(
-      "common 24, password 2, settings 200, mlx 47, statusbar 66, island 15, sidebar 42, activitybar 1, tabbar 12, wstab 13, share 57, calendar 21, reminders 3, prlist 5, folder 30, tree 14, reveal 3, pagemenu 16, gittree 2, gitwin 2, gitgraph 6, gitk 77, gitbadge 4, termstatus 4, termdiff 20, tabcolor 14, editor 39, find 8, backlinks 5, secret 23, palette 8, search 5, split 12, session 11, chat 53, agentscreen 365, agents 18, activitylog 59, inbox 158, trend 23, master 1, review 4, focus 43, decisions 14, runlog 13, file 188, comments 42, voice 20, transcribe 10, queue 10, minutes 15, graph 26, ssh 54, todo 92, wsinfo 25, workspace 97, bookmarks 6, git 118, permission 10, picker 22, terminal 18, onboarding 43, contacts 38, mail 35",
+      "common 24, password 2, settings 216, mlx 47, statusbar 66, island 15, sidebar 42, activitybar 1, tabbar 12, wstab 13, share 57, calendar 21, reminders 3, prlist 5, folder 30, tree 14, reveal 3, pagemenu 16, gittree 2, gitwin 2, gitgraph 6, gitk 77, gitbadge 4, termstatus 4, termdiff 20, tabcolor 14, editor 39, find 8, backlinks 5, secret 23, palette 8, search 5, split 12, session 11, chat 53, agentscreen 365, agents 18, activitylog 59, inbox 158, trend 23, master 1, review 4, focus 43, decisions 14, runlog 13, file 188, comments 42, voice 20, transcribe 10, queue 10, minutes 15, graph 26, ssh 54, todo 92, wsinfo 25, workspace 97, bookmarks 6, git 118, permission 10, picker 22, terminal 18, onboarding 43, contacts 38, mail 35",
     );
-    expect(new Set(ALL_KEYS).size).toBe(2431);
+    expect(new Set(ALL_KEYS).size).toBe(2447);
   });
 
   it("is laid out in 10 source maps of the expected sizes, covering every key once", () => {
     const source = buildSource();
-    expect(source.map((m) => m.size)).toEqual([26, 247, 412, 100, 762, 285, 481, 43, 39, 36]);
+    expect(source.map((m) => m.size)).toEqual([26, 263, 412, 100, 762, 285, 481, 43, 39, 36]);
     expect(source.flatMap((m) => [...m.keys()]).sort()).toEqual([...ALL_KEYS].sort());
   });
 

@@ -9,6 +9,7 @@ export * from "./device";
 export * from "./botToken";
 export * from "./webhook";
 export * from "./dialog";
+export * from "./privacy";
 export {
   type CredentialKind,
   type CredentialRef,

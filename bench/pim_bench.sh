@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# calendar_range of 42 days over 10,000 events (500 recurring weekly) through the command
+# dispatcher, against e_cal_client_generate_instances_sync of it called directly, on the tests'
+# own Evolution Data Server (a private session bus; nothing of the user's is read). Target: 1.3
+# or less. Results: bench/results/pim.txt.
+#   bench/pim_bench.sh [pairs] [events] [recurring]   (default 11 10000 500)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+driver=${BUILD:-build}/bench/orvane_pim_bench
+[ -x "$driver" ] || { echo "build $driver first" >&2; exit 1; }
+mkdir -p bench/results
+"$driver" "${1:-11}" "${2:-10000}" "${3:-500}" | tee bench/results/pim.txt

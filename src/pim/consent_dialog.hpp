@@ -1,0 +1,27 @@
+// The desktop side of the privacy consent: the question as a modal GTK dialog on the main thread
+// (in the UI language, consent_texts.hpp), the privacy settings opened in the main window, the
+// App Management alert, and the launch-time start-up.
+#pragma once
+
+#include "lib/events.hpp"
+#include "lib/managed_state.hpp"
+
+namespace orvane::pim {
+
+inline constexpr const char* kOpenPrivacyEvent = "settings://open-privacy";
+
+// Installs on the PimState of `states` the GTK question and the opener of the privacy settings
+// (the main window shown, then sent "settings://open-privacy" {pane}). Main thread, before calls
+// arrive; `states` and `events` live for the process.
+void install_privacy_shell(StateRegistry& states, EventSink& events);
+
+// The launch-time start-up, at most once per process: when the main window is first active, asks
+// the contacts, calendar and reminders questions one after another where the answer is still
+// "notDetermined"; logs the App Management status, with the alert for "denied" only (its first
+// button opens the privacy settings there); and starts the store observer. Main thread. A
+// WebDriver run of the tests (`at_launch` false) does neither: its key presses must reach the page,
+// and the session bus of the desktop tests would start the desktop's own store for the observer;
+// the questions then wait for the first request.
+void run_privacy_startup(StateRegistry& states, EventSink& events, bool at_launch = true);
+
+}  // namespace orvane::pim

@@ -14,7 +14,7 @@ export interface GradualRows {
 
 /** The lines read in one go before asking how much time is left. */
 const STEP = 2_000;
-/** Without idle callbacks: the milliseconds one slice may take. */
+/** The most milliseconds one slice may take, so that input waits no longer. */
 const SLICE_MS = 8;
 
 type Idle = { timeRemaining(): number };
@@ -42,7 +42,7 @@ export function useReadOn(rows: GradualRows): number {
     const slice = (idle: Idle | null) => {
       const until = performance.now() + SLICE_MS;
       do rows.readOn(STEP);
-      while (!rows.done && (idle ? idle.timeRemaining() > 1 : performance.now() < until));
+      while (!rows.done && performance.now() < until && (!idle || idle.timeRemaining() > 1));
       if (rows.done) redraw((n) => n + 1);
       else stop = later(slice);
     };

@@ -2,7 +2,7 @@ import { useQueries } from "@tanstack/react-query";
 import { memo, useMemo, useState } from "react";
 
 import type { GitFileStatus } from "@/lib/git";
-import { badgeOf, fileTitle, gitQueries, isFolderEntry, isSubmodule, splitPath, treeIndent, treeRows } from "@/lib/git";
+import { badgeOf, fileTitle, gitQueries, isFolderEntry, isSubmodule, splitPath, treeIndent, treeRowsView, type FileRow as TreeRow, type RowsView } from "@/lib/git";
 import { useI18n } from "@/lib/i18n";
 
 import { useWindowedRows } from "./useWindowedRows";
@@ -110,27 +110,42 @@ const FileRow = memo(function FileRow({ file, letter, letterTitle, name: shownNa
 export function FileRows({ root, files, letter, letterTitle, tree, actions, onOpen }: Props) {
   const [collapsed, setCollapsed] = useState<ReadonlySet<string>>(new Set());
   const [opened, setOpened] = useState<ReadonlySet<string>>(new Set());
-  const openFolders = useMemo(() => files.filter((f) => isFolderEntry(f.path) && opened.has(f.path)).map((f) => f.path), [files, opened]);
+  const openFolders = useMemo(
+    () => (opened.size === 0 ? [] : files.filter((f) => isFolderEntry(f.path) && opened.has(f.path)).map((f) => f.path)),
+    [files, opened],
+  );
   const inside = useQueries({ queries: openFolders.map((folder) => gitQueries.folderStatus(root, folder)) });
   const insideOf = new Map(openFolders.map((folder, i) => [folder, inside[i]?.data?.unstaged.filter((f) => f.path !== folder)]));
   const insideKey = openFolders.map((folder, i) => `${folder}:${inside[i]?.dataUpdatedAt ?? 0}`).join("|");
 
-  const rows = useMemo(() => {
+  // The rows are made as they come into view; only an opened untracked folder, whose files go
+  // in below its row, has every row made at once.
+  const rows = useMemo((): RowsView<Row> => {
+    const fileRow = (file: GitFileStatus, name: string | undefined, indent: number | undefined): Row => ({
+      kind: "file",
+      key: file.path,
+      file,
+      name,
+      indent,
+      opened: isFolderEntry(file.path) ? opened.has(file.path) : undefined,
+    });
+    const treeRow = (row: TreeRow<GitFileStatus>): Row =>
+      row.kind === "folder"
+        ? { kind: "folder", key: `d:${row.key}`, name: row.name, indent: treeIndent(row.level), collapsed: row.collapsed }
+        : fileRow(row.file, row.name, treeIndent(row.level));
+    const view = tree ? treeRowsView(files, collapsed) : null;
+    if (openFolders.length === 0)
+      return view ? { length: view.length, row: (i) => treeRow(view.row(i)) } : { length: files.length, row: (i) => fileRow(files[i], undefined, undefined) };
     const out: Row[] = [];
-    const add = (file: GitFileStatus, name: string | undefined, indent: number | undefined) => {
-      const folder = isFolderEntry(file.path);
-      out.push({ kind: "file", key: file.path, file, name, indent, opened: folder ? opened.has(file.path) : undefined });
-      if (!folder || !opened.has(file.path)) return;
-      const deeper = (indent ?? 6) + 13;
-      for (const f of insideOf.get(file.path) ?? []) out.push({ kind: "file", key: `${file.path}\0${f.path}`, file: f, name: f.path.slice(file.path.length), indent: deeper });
+    const add = (row: Row) => {
+      out.push(row);
+      if (row.kind !== "file" || !row.opened) return;
+      const deeper = (row.indent ?? 6) + 13;
+      for (const f of insideOf.get(row.file.path) ?? []) out.push({ kind: "file", key: `${row.file.path}\0${f.path}`, file: f, name: f.path.slice(row.file.path.length), indent: deeper });
     };
-    if (!tree) for (const f of files) add(f, undefined, undefined);
-    else
-      for (const row of treeRows(files, collapsed)) {
-        if (row.kind === "folder") out.push({ kind: "folder", key: `d:${row.key}`, name: row.name, indent: treeIndent(row.level), collapsed: row.collapsed });
-        else add(row.file, row.name, treeIndent(row.level));
-      }
-    return out;
+    if (view) for (let i = 0; i < view.length; i++) add(treeRow(view.row(i)));
+    else for (const f of files) add(fileRow(f, undefined, undefined));
+    return { length: out.length, row: (i) => out[i] };
     // the folders' answers are read through insideKey
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [files, tree, collapsed, opened, insideKey]);
@@ -145,37 +160,42 @@ export function FileRows({ root, files, letter, letterTitle, tree, actions, onOp
   const toggleOpened = useMemo(() => toggleIn(setOpened), []);
 
   const { ref, first, last } = useWindowedRows(rows.length, FILE_ROW_HEIGHT);
+  const shown = [];
+  for (let i = first; i < last; i++) {
+    const row = rows.row(i);
+    shown.push(
+      row.kind === "folder" ? (
+        <button
+          key={row.key}
+          type="button"
+          className={`orv-git__folder${row.collapsed ? " orv-git__folder--collapsed" : ""}`}
+          style={{ paddingLeft: row.indent }}
+          aria-expanded={!row.collapsed}
+          title={row.key.slice(2)}
+          onClick={() => toggleFolder(row.key.slice(2))}
+        >
+          {row.name}
+        </button>
+      ) : (
+        <FileRow
+          key={row.key}
+          file={row.file}
+          letter={letter(row.file)}
+          letterTitle={letterTitle?.(row.file)}
+          name={row.name}
+          indent={row.indent}
+          opened={row.opened}
+          onToggle={row.opened != null ? toggleOpened : undefined}
+          actions={actions}
+          onOpen={onOpen}
+        />
+      ),
+    );
+  }
   return (
     <div className="orv-git__rows" ref={ref} style={{ height: rows.length * FILE_ROW_HEIGHT }}>
       <div className="orv-git__rows-window" style={{ transform: `translateY(${first * FILE_ROW_HEIGHT}px)` }}>
-        {rows.slice(first, last).map((row) =>
-          row.kind === "folder" ? (
-            <button
-              key={row.key}
-              type="button"
-              className={`orv-git__folder${row.collapsed ? " orv-git__folder--collapsed" : ""}`}
-              style={{ paddingLeft: row.indent }}
-              aria-expanded={!row.collapsed}
-              title={row.key.slice(2)}
-              onClick={() => toggleFolder(row.key.slice(2))}
-            >
-              {row.name}
-            </button>
-          ) : (
-            <FileRow
-              key={row.key}
-              file={row.file}
-              letter={letter(row.file)}
-              letterTitle={letterTitle?.(row.file)}
-              name={row.name}
-              indent={row.indent}
-              opened={row.opened}
-              onToggle={row.opened != null ? toggleOpened : undefined}
-              actions={actions}
-              onOpen={onOpen}
-            />
-          ),
-        )}
+        {shown}
       </div>
     </div>
   );

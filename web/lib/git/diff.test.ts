@@ -4,7 +4,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 
-import { classifyLine, classifyLines, diffLines, parseHunkHead, splitRows, unifiedRows } from "./diff";
+import { DiffLines, SplitDiffRows, classifyLine, classifyLines, diffLines, parseHunkHead, splitRows, unifiedRow, unifiedRows } from "./diff";
 
 const cells = (diff: string) =>
   splitRows(diff).map((r) =>
@@ -102,6 +102,56 @@ describe("the renderers", () => {
 
   it("skips the missing-newline marker and keeps the numbers of a head it cannot read", () => {
     expect(cells("@@ -5 +5 @@\n-x\n\\ No newline at end of file\n+y\n@@ bad @@\n z\n")).toEqual(["hunk", ["5d:x", "5a:y"], "hunk", ["6c:z", "6c:z"]]);
+  });
+});
+
+describe("a diff read as far as the view goes", () => {
+  const combined = "diff --cc both.md\n--- a/both.md\n+++ b/both.md\n@@@ -1,3 -1,3 +1,7 @@@\n  one\n++<<<<<<< HEAD\n +ours\n++=======\n+ theirs\n++>>>>>>> theirs\n  three\n";
+  const rules = "diff --git a/n.md b/n.md\n--- a/n.md\n+++ b/n.md\n@@ -1,4 +1,3 @@\n----\n title: x\n----\n+++++\n body\ndiff --git a/b.md b/b.md\n@@ -1 +1 @@\n-old\n\\ No newline at end of file\n+new\n";
+  it.each([
+    ["rules and a second file", rules],
+    ["pairs", "@@ -10,3 +10,4 @@\n-a\n-b\n+A\n+B\n+C\n same\n"],
+    ["a head it cannot read", "@@ -5 +5 @@\n-x\n\\ No newline at end of file\n+y\n@@ bad @@\n z\n"],
+    ["the combined form", combined],
+    ["no final line break", "@@ -1,2 +1,2 @@\n \n-x\n+y"],
+  ])("%s: line by line, the same rows and number width as read whole", (_, diff) => {
+    const lines = new DiffLines(diff);
+    const split = new SplitDiffRows(new DiffLines(diff));
+    const unified = [];
+    for (let i = 0; !lines.done || i < lines.length; i++) {
+      lines.readTo(i + 1);
+      unified.push(unifiedRow(lines, i));
+      lines.layoutCount();
+    }
+    while (!split.done) {
+      split.layoutCount();
+      split.readOn(1);
+    }
+    expect(unified).toEqual(unifiedRows(diff));
+    expect(lines.layoutCount()).toBe(unified.length);
+    const whole = splitRows(diff);
+    expect(Array.from({ length: split.length }, (_, i) => split.row(i))).toEqual(whole);
+    const most = Math.max(1, ...whole.flatMap((r) => (r.separator ? [] : [r.left?.number ?? 0, r.right?.number ?? 0])));
+    expect(split.digits()).toBe(String(most).length);
+  });
+
+  it("reads only the lines of the first screen, pairing a long run's first rows before its end", () => {
+    const n = 5000;
+    const run = (sign: string) => Array.from({ length: n }, (_, i) => `${sign}line ${i}`).join("\n");
+    const diff = `@@ -1,${n} +1,${n} @@\n${run("-")}\n${run("+")}\n`;
+    const lines = new DiffLines(diff);
+    lines.readTo(50);
+    expect([lines.length, lines.done]).toEqual([50, false]);
+    expect(lines.layoutCount()).toBeGreaterThan(50);
+    const split = new SplitDiffRows(new DiffLines(diff));
+    split.readTo(40);
+    expect(split.length).toBe(40);
+    expect(split.lines.length).toBe(n + 40);
+    expect(split.row(39)).toEqual({ separator: false, left: { kind: "del", number: 39, text: "line 38" }, right: { kind: "add", number: 39, text: "line 38" } });
+    // the width the heads promise, before the rows that have it are made
+    expect(split.digits()).toBe(4);
+    expect(split.readAll().digits()).toBe(4);
+    expect(split.length).toBe(n + 1);
   });
 });
 

@@ -12,6 +12,7 @@ import {
   suggestWorktreePath,
   treeIndent,
   treeRows,
+  treeRowsView,
 } from "./files";
 import type { GitCommit, GitFileStatus } from "./types";
 
@@ -75,8 +76,21 @@ describe("the panel's rules", () => {
     expect(canCommit(message, staged, amend, running)).toBe(enabled);
   });
 
+  it("makes the same rows when asked for them out of order, folders' files sorted only then", () => {
+    const paths = ["z.md", "src/lib/x.ts", "src/lib/deep/one/y.ts", "src/lib/a.ts", "src/app/main.ts", "a.md", "Src/b.ts", "web/new folder/", "src/lib/b.ts"];
+    for (const collapsed of [new Set<string>(), new Set(["src/lib"]), new Set(["src", "Src"])]) {
+      const whole = treeRows(paths.map(f), collapsed);
+      const view = treeRowsView(paths.map(f), collapsed);
+      expect(view.length).toBe(whole.length);
+      expect(whole.map((_, i) => whole.length - 1 - i).map((i) => view.row(i)).reverse()).toEqual(whole);
+    }
+  });
+
   it("counts distinct paths and names the badges", () => {
     expect(changedCount({ staged: [f("a"), f("b")], unstaged: [f("a"), f("c")], conflicted: [f("d")] })).toBe(4);
+    // more paths besides the longest list than are compared one by one
+    const many = (from: number, to: number) => Array.from({ length: to - from }, (_, i) => f(`p${from + i}`));
+    expect(changedCount({ staged: many(0, 12), unstaged: many(7, 40), conflicted: [f("p3"), f("x")] })).toBe(41);
     expect(["A", "D", "R", "C", "U", "?", "M", "T"].map(badgeOf)).toEqual([
       "added",
       "deleted",

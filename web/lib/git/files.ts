@@ -24,11 +24,27 @@ export function badgeOf(letter: string): FileBadge {
   }
 }
 
-/** The number of distinct paths among the conflicted, staged and unstaged files. */
+const counted = new WeakMap<object, number>();
+
+/**
+ * The number of distinct paths among the conflicted, staged and unstaged files, counted once for
+ * each status read (the views showing it ask for it alike). Each list names a path once, as git's
+ * status has one record a path: the count is the longest list's and the others' paths not in it.
+ */
 export function changedCount(status: Pick<GitStatus, "staged" | "unstaged" | "conflicted">): number {
-  const paths = new Set<string>();
-  for (const list of [status.conflicted, status.staged, status.unstaged]) for (const f of list) paths.add(f.path);
-  return paths.size;
+  const known = counted.get(status);
+  if (known != null) return known;
+  const [a, b, longest] = [status.conflicted, status.staged, status.unstaged].sort((x, y) => x.length - y.length);
+  const others = new Set<string>();
+  for (const f of a) others.add(f.path);
+  for (const f of b) others.add(f.path);
+  let count = longest.length + others.size;
+  if (others.size > 0) {
+    const few = others.size <= 8 ? [...others] : null;
+    for (const f of longest) if (few ? few.includes(f.path) : others.has(f.path)) count--;
+  }
+  counted.set(status, count);
+  return count;
 }
 
 /** A file row's hover text: a rename shows where it came from. */
@@ -65,18 +81,37 @@ interface Folder<F> {
 
 const collator = new Intl.Collator();
 
+const folder = <F>(name: string): Folder<F> => ({ name, folders: new Map(), files: [] });
+
+/**
+ * The folders of the files, each with its own files in their order. The files are taken by their
+ * folder part, looked up only where it changes from the file before (git lists a folder's files
+ * together), so the pass costs little beyond reading each path once.
+ */
 function buildTree<F extends { path: string }>(files: readonly F[]): Folder<F> {
-  const top: Folder<F> = { name: "", folders: new Map(), files: [] };
-  for (const file of files) {
+  const top = folder<F>("");
+  const byDir = new Map<string, Folder<F>>([["", top]]);
+  const place = (dir: string) => {
     // an untracked folder's entry stands in its parent, named by itself
-    const parts = (isFolderEntry(file.path) ? file.path.slice(0, -1) : file.path).split("/");
     let at = top;
-    for (let i = 0; i < parts.length - 1; i++) {
-      let next = at.folders.get(parts[i]);
-      if (!next) at.folders.set(parts[i], (next = { name: parts[i], folders: new Map(), files: [] }));
+    for (const part of dir.slice(0, -1).split("/")) {
+      let next = at.folders.get(part);
+      if (!next) at.folders.set(part, (next = folder(part)));
       at = next;
     }
-    at.files.push(file);
+    byDir.set(dir, at);
+    return at;
+  };
+  let lastDir = "";
+  let last = top;
+  for (const file of files) {
+    const path = file.path;
+    const cut = path.lastIndexOf("/", (isFolderEntry(path) ? path.length - 1 : path.length) - 1) + 1;
+    if (cut !== lastDir.length || !path.startsWith(lastDir)) {
+      lastDir = path.slice(0, cut);
+      last = byDir.get(lastDir) ?? place(lastDir);
+    }
+    last.files.push(file);
   }
   return top;
 }
@@ -91,25 +126,65 @@ function compress<F>(folder: Folder<F>): Folder<F> {
   return at;
 }
 
+/** The rows of a file list, made as they are asked for. */
+export interface RowsView<R> {
+  readonly length: number;
+  row(i: number): R;
+}
+
+const byPath = (a: { path: string }, b: { path: string }) => (a.path < b.path ? -1 : a.path > b.path ? 1 : 0);
+
 /**
  * The rows of the tree mode: each folder's subfolders by name (compressed chains as one row), each
- * followed by its contents unless its key is in `collapsed`, then its files by path.
+ * followed by its contents unless its key is in `collapsed`, then its files by path. The folders
+ * are laid out at once; a folder's files are sorted and their rows made only when asked for.
  */
-export function treeRows<F extends { path: string }>(files: readonly F[], collapsed: ReadonlySet<string> = new Set()): FileRow<F>[] {
-  const rows: FileRow<F>[] = [];
+export function treeRowsView<F extends { path: string }>(files: readonly F[], collapsed: ReadonlySet<string> = new Set()): RowsView<FileRow<F>> {
+  // each part is a folder's row or a folder's files, from its first row on
+  const starts: number[] = [];
+  const parts: (FileRow<F> | { files: F[]; level: number; sorted: boolean })[] = [];
+  let length = 0;
   const walk = (folder: Folder<F>, prefix: string, level: number) => {
     const subs = [...folder.folders.values()].map(compress).sort((a, b) => collator.compare(a.name, b.name));
     for (const sub of subs) {
       const key = prefix + sub.name;
       const closed = collapsed.has(key);
-      rows.push({ kind: "folder", key, name: sub.name, level, collapsed: closed });
+      starts.push(length++);
+      parts.push({ kind: "folder", key, name: sub.name, level, collapsed: closed });
       if (!closed) walk(sub, `${key}/`, level + 1);
     }
-    const sorted = [...folder.files].sort((a, b) => (a.path < b.path ? -1 : a.path > b.path ? 1 : 0));
-    for (const file of sorted) rows.push({ kind: "file", key: file.path, file, name: splitPath(file.path).name, level });
+    if (folder.files.length === 0) return;
+    starts.push(length);
+    parts.push({ files: folder.files, level, sorted: folder.files.length < 2 });
+    length += folder.files.length;
   };
   walk(buildTree(files), "", 0);
-  return rows;
+  return {
+    length,
+    row(i) {
+      let lo = 0;
+      let hi = starts.length - 1;
+      while (lo < hi) {
+        const mid = (lo + hi + 1) >> 1;
+        if (starts[mid] <= i) lo = mid;
+        else hi = mid - 1;
+      }
+      const part = parts[lo];
+      if ("kind" in part) return part;
+      if (!part.sorted) {
+        part.files.sort(byPath);
+        part.sorted = true;
+      }
+      const file = part.files[i - starts[lo]];
+      return { kind: "file", key: file.path, file, name: splitPath(file.path).name, level: part.level };
+    },
+  };
+}
+
+/** Every row of the tree mode (see `treeRowsView`). */
+export function treeRows<F extends { path: string }>(files: readonly F[], collapsed: ReadonlySet<string> = new Set()): FileRow<F>[] {
+  const view = treeRowsView(files, collapsed);
+  return Array.from({ length: view.length }, (_, i) => view.row(i));
 }
 
 /** The indentation of a tree row in pixels. */

@@ -2,7 +2,7 @@
 // checkout targets, ref labels, the Escape order, batch worktree candidates, and the texts the
 // window hands the AI chat (the repository's state, a commit, a request, a branch batch).
 import type { GitBranch, GitCommit, GitCommitDetail, GitStatus, GitWorktree, PrDetail } from "./types";
-import { suggestWorktreePath } from "./files";
+import { changedCount, suggestWorktreePath } from "./files";
 
 export const LANE_WIDTH = 16;
 export const ROW_HEIGHT = 30;
@@ -199,8 +199,7 @@ export function batchWorktreePlan(candidates: readonly GitBranch[], worktrees: r
 
 /** Distinct paths among the staged, unstaged and conflicted files. */
 export function distinctChanged(status: Pick<GitStatus, "staged" | "unstaged" | "conflicted"> | undefined): number {
-  if (!status) return 0;
-  return new Set([...status.staged, ...status.unstaged, ...status.conflicted].map((f) => f.path)).size;
+  return status ? changedCount(status) : 0;
 }
 
 // --- texts for the AI chat ---

@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "agent/commands.hpp"
 #include "credentials/commands.hpp"
 #include "git/commands.hpp"
 #include "graph_db/commands.hpp"
@@ -191,6 +192,7 @@ void run(int argc, char** argv) {
     orvane::register_graph_db_commands(*shell.dispatcher);
     orvane::register_ontology_embedding_commands(*shell.dispatcher);
     orvane::register_terminal_commands(*shell.dispatcher);
+    orvane::register_agent_commands(*shell.dispatcher);
     // The features' teardowns at a window's end and at exit (the graph database closes first).
     orvane::register_graph_db_lifecycle(shell.lifecycle);
     orvane::register_terminal_lifecycle(shell.lifecycle);

@@ -44,8 +44,8 @@ class AgentRun {
   const Kind kind;
   const std::shared_ptr<ChildProcess> process;
 
-  // Writes all of `data` while the input is open: true when written or already closed; throws
-  // OsError when writing fails.
+  // Writes all of `data` while the input is open, nothing once it is closed; throws OsError
+  // ("Broken pipe (os error 32)" when the child no longer reads it) when writing fails.
   void write_input(std::string_view data);
   void close_input();
 

@@ -261,6 +261,16 @@ TEST_F(AgentRuns, InputReachesOnlyAnOpenInteractiveRun) {
                                             {"stdout", R"({"stdin": "one"})"},
                                             {"stdout", R"({"stdin": "two"})"},
                                             {"stdout", R"({"eof": true})"}}));
+
+  // A child that closed its input: the write fails with the system's text, and this process lives.
+  const std::string closes = root_.path() + "/closes.json";
+  testing_support::write_file(closes, R"([{"close_stdin": true}, {"out": "{\"ready\":true}\n"}, {"wait": true}])");
+  ::setenv("ORVANE_FAKE_AGENT", closes.c_str(), 1);
+  d_.ok("agent_run", args("closed", "claude", "", {{"interactivePermissions", true}}));
+  until_line("closed", "ready");
+  EXPECT_EQ(d_.error("agent_input", {{"runId", "closed"}, {"data", "lost\n"}}), "Broken pipe (os error 32)");
+  d_.ok("agent_cancel", {{"runId", "closed"}});
+  EXPECT_EQ(exits(until_exit("closed")).at(0)["code"], -1);
 }
 
 TEST_F(AgentRuns, ClaudesPermissionDialogueOverThePipes) {

@@ -26,6 +26,7 @@ the list), else "argv". Steps, each an object with one key:
                           claude's control protocol on stdin and stdout: initialize answered,
                           the user message taken, one can_use_tool request per tool answered in
                           turn, a result line, then stdin read to its end
+  {"close_stdin": true}   closes its standard input
   {"exit": code}
 
 Every scenario ends with exit 0 unless it exits or waits itself.
@@ -262,6 +263,8 @@ def main():
             echo_stdin(step["echo_stdin"])
         elif "dialogue" in step:
             dialogue(step["dialogue"])
+        elif "close_stdin" in step:
+            os.close(0)
         elif "exit" in step:
             sys.exit(step["exit"])
     sys.exit(0)

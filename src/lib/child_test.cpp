@@ -45,7 +45,7 @@ TEST(PipedChild, ThreePipesOwnGroupDefaultSignalsNoOtherDescriptors) {
   ASSERT_GE(leaked, 3);
   // SIGINT ignored here must be back at its default in the child (bit 2 of "SigIgn" clear).
   auto old = ::signal(SIGINT, SIG_IGN);
-  PipedChild child = sh("read line; echo \"$line\"; ls /proc/$$/fd | tr '\\n' ' '; echo; ps -o pgid= -p $$; "
+  PipedChild child = sh("read line; echo \"$line\"; ls /proc/$$/fd | tr '\\n' ' '; echo; ps -o pgid= -p $$ | tr -d ' '; "
                         "grep SigIgn /proc/$$/status >&2", "/");
   ::signal(SIGINT, old);
   ::close(leaked);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal/pty.hpp"
+#include "lib/pty.hpp"
 
 extern char** environ;
 
@@ -24,7 +24,7 @@ inline std::vector<std::string> environment() {
 
 /** Reads `child`'s terminal in blocks of `block` bytes until it closes, waits for the child and
  *  answers the bytes read. */
-inline std::size_t read_to_end(orvane::terminal::PtyChild& child, std::size_t block) {
+inline std::size_t read_to_end(orvane::PtyChild& child, std::size_t block) {
   std::size_t total = 0;
   std::vector<char> buffer(block);
   while (true) {

@@ -43,6 +43,7 @@ benches=(
   "terminal|bash bench/terminal_bench.sh"
   "terminal_pane|bash bench/terminal_pane_bench.sh"
   "terminal_list|bash bench/terminal_list_bench.sh"
+  "agent_run|bash bench/agent_run_bench.sh"
   "secret|bash bench/lib/desktop_node.sh secret_bench.mjs"
   "share_typing|bash bench/lib/web_node.sh share_typing_bench.mjs"
   "links|bash bench/lib/web_node.sh links_bench.mjs"

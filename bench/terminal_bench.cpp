@@ -48,7 +48,7 @@ class CountingSink final : public orvane::EventSink {
 
 // Bytes a plain reader gets from `cat file` on a pseudo-terminal.
 std::size_t plain(const std::string& file) {
-  auto child = orvane::terminal::PtyChild::spawn({.program = "/bin/cat", .args = {file}, .env = orvane_bench::environment()});
+  auto child = orvane::PtyChild::spawn({.program = "/bin/cat", .args = {file}, .env = orvane_bench::environment()});
   static std::size_t size = std::getenv("PLAIN_BLOCK") ? std::atoi(std::getenv("PLAIN_BLOCK")) : 65536;
   return orvane_bench::read_to_end(child, size);
 }

@@ -34,7 +34,7 @@ std::string read_all(const std::string& path) {
 
 // Bytes a plain reader gets from the same command on a pseudo-terminal.
 std::size_t plain(const std::string& file) {
-  auto child = orvane::terminal::PtyChild::spawn({.program = "/bin/sh",
+  auto child = orvane::PtyChild::spawn({.program = "/bin/sh",
                                                   .args = {"-c", "stty -onlcr; exec cat '" + file + "'"},
                                                   .env = orvane_bench::environment()});
   return orvane_bench::read_to_end(child, 65536);

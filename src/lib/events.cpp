@@ -11,6 +11,10 @@ constexpr std::string_view kIslandWindow = "island";
 
 bool is_island_event(std::string_view name) { return name == "island://status" || name == "island://outside-click"; }
 
+void EventSink::emit_ordered(std::string_view name, const nlohmann::ordered_json& payload) {
+  emit(name, nlohmann::json::parse(payload.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)));
+}
+
 // The count of undelivered bytes: a receipt adds its event's bytes and gives them back when the
 // last window lets go of it.
 class WindowEventRouter::Gate : public std::enable_shared_from_this<Gate> {
@@ -88,8 +92,8 @@ std::vector<std::string> WindowEventRouter::labels() const {
   return labels;
 }
 
-template <class Wanted>
-void WindowEventRouter::route(std::string_view name, const nlohmann::json& payload, Wanted wanted) {
+template <class Json, class Wanted>
+void WindowEventRouter::route(std::string_view name, const Json& payload, Wanted wanted) {
   std::vector<std::shared_ptr<const Target>> receivers;
   {
     std::lock_guard lock(mutex_);
@@ -99,7 +103,7 @@ void WindowEventRouter::route(std::string_view name, const nlohmann::json& paylo
   }
   if (receivers.empty()) return;
   const std::string event(name);
-  const std::string text = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  const std::string text = payload.dump(-1, ' ', false, Json::error_handler_t::replace);
   // One receipt for all the windows: the bytes count until the last of them has run the event.
   Receipt receipt = gate_->hold(text.size());
   for (const auto& t : receivers) {
@@ -112,6 +116,14 @@ void WindowEventRouter::route(std::string_view name, const nlohmann::json& paylo
 }
 
 void WindowEventRouter::emit(std::string_view name, const nlohmann::json& payload) {
+  if (is_island_event(name)) {
+    route(name, payload, [](std::string_view label) { return label == kIslandWindow; });
+  } else {
+    route(name, payload, [](std::string_view) { return true; });
+  }
+}
+
+void WindowEventRouter::emit_ordered(std::string_view name, const nlohmann::ordered_json& payload) {
   if (is_island_event(name)) {
     route(name, payload, [](std::string_view label) { return label == kIslandWindow; });
   } else {

@@ -24,6 +24,10 @@ class EventSink {
   // Sends the event to the one window labelled `label` (none when no window has that label).
   virtual void emit_to(std::string_view label, std::string_view name, const nlohmann::json& payload) = 0;
 
+  // As `emit`, for a payload whose keys the windows receive in the order given (`emit` gives
+  // them sorted). By default the keys are sorted and the event goes through `emit`.
+  virtual void emit_ordered(std::string_view name, const nlohmann::ordered_json& payload);
+
   // Blocks while more event bytes than the sink allows are still to be run by the windows; a
   // producer of a stream of events (a terminal's output) calls it between emissions, so that it
   // waits for the windows rather than queueing without bound. Returns at once by default.
@@ -67,6 +71,7 @@ class WindowEventRouter final : public EventSink {
 
   void emit(std::string_view name, const nlohmann::json& payload) override;
   void emit_to(std::string_view label, std::string_view name, const nlohmann::json& payload) override;
+  void emit_ordered(std::string_view name, const nlohmann::ordered_json& payload) override;
   void wait_for_room() override;
 
   void set_room(std::size_t bytes);
@@ -79,9 +84,9 @@ class WindowEventRouter final : public EventSink {
     TrackedDeliver deliver;
   };
   class Gate;
-  // Delivers to every target accepted by `wanted`.
-  template <class Wanted>
-  void route(std::string_view name, const nlohmann::json& payload, Wanted wanted);
+  // Delivers the text `payload.dump()` to every target accepted by `wanted`.
+  template <class Json, class Wanted>
+  void route(std::string_view name, const Json& payload, Wanted wanted);
 
   mutable std::mutex mutex_;
   std::vector<std::shared_ptr<const Target>> targets_;

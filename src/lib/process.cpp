@@ -15,6 +15,7 @@
 #include <string_view>
 #include <thread>
 
+#include "lib/child.hpp"
 #include "lib/os_error.hpp"
 
 extern char** environ;
@@ -47,18 +48,7 @@ struct Pipe {
   }
 };
 
-// The inherited environment with the options' changes applied in order, as "NAME=value" texts.
-std::vector<std::string> child_environment(const ProcessOptions& options) {
-  std::vector<std::string> env;
-  for (char** entry = environ; entry && *entry; ++entry) env.emplace_back(*entry);
-  for (const auto& [key, value] : options.env) {
-    if (key.empty() || key.find('=') != std::string::npos || holds_nul(key)) throw OsError(EINVAL);
-    if (value && holds_nul(*value)) throw OsError(EINVAL);
-    std::erase_if(env, [&](const std::string& e) { return e.size() > key.size() && e[key.size()] == '=' && e.starts_with(key); });
-    if (value) env.push_back(key + "=" + *value);
-  }
-  return env;
-}
+std::vector<std::string> child_environment(const ProcessOptions& options) { return changed_environment(options.env); }
 
 }  // namespace
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "terminal/pty.hpp"
+#include "lib/pty.hpp"
 #include "terminal/scrollback.hpp"
 #include "terminal/ssh_handoff.hpp"
 
@@ -38,7 +38,7 @@ class TerminalSession {
   std::optional<std::string> resume_session_id;  // guarded by the registry's mutex
   std::filesystem::path codex_sessions_dir;
   std::filesystem::path claude_projects_dir;
-  std::shared_ptr<terminal::PtyChild> child;
+  std::shared_ptr<PtyChild> child;
   std::shared_ptr<terminal::SharedScrollback> scrollback = std::make_shared<terminal::SharedScrollback>();
   std::atomic<std::uint64_t> work_ms{0};
   std::atomic<std::uint64_t> input_ms{0};

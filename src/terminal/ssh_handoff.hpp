@@ -27,7 +27,7 @@
 #include <string>
 #include <string_view>
 
-#include "terminal/pty.hpp"
+#include "lib/pty.hpp"
 #include "terminal/sessions.hpp"
 
 namespace orvane::terminal {

@@ -4,7 +4,14 @@ namespace orvane::testing_support {
 
 void RecordingSink::emit(std::string_view name, const nlohmann::json& payload) {
   std::lock_guard lock(mutex_);
-  events_.push_back({std::string(name), payload});
+  events_.push_back({std::string(name), payload, payload.dump()});
+  cv_.notify_all();
+}
+
+void RecordingSink::emit_ordered(std::string_view name, const nlohmann::ordered_json& payload) {
+  const std::string text = payload.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  std::lock_guard lock(mutex_);
+  events_.push_back({std::string(name), nlohmann::json::parse(text), text});
   cv_.notify_all();
 }
 

@@ -19,6 +19,7 @@ namespace orvane::testing_support {
 struct Event {
   std::string name;
   nlohmann::json payload;
+  std::string text;  // the payload's JSON text, keys in the order the emitter gave them
 };
 
 class RecordingSink final : public EventSink {
@@ -26,6 +27,7 @@ class RecordingSink final : public EventSink {
   void emit(std::string_view name, const nlohmann::json& payload) override;
   // Recorded as `emit` would record it: the window is not kept.
   void emit_to(std::string_view window, std::string_view name, const nlohmann::json& payload) override;
+  void emit_ordered(std::string_view name, const nlohmann::ordered_json& payload) override;
 
   // Waits until more than `seen` events were recorded; false when `patience` ran out first.
   bool wait_beyond(std::size_t seen, std::chrono::milliseconds patience = std::chrono::seconds(5));

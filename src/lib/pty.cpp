@@ -1,4 +1,4 @@
-#include "terminal/pty.hpp"
+#include "lib/pty.hpp"
 
 #include <fcntl.h>
 #include <linux/close_range.h>
@@ -17,7 +17,7 @@
 #include "lib/os_error.hpp"
 #include "lib/process.hpp"
 
-namespace orvane::terminal {
+namespace orvane {
 
 namespace {
 
@@ -33,18 +33,10 @@ struct Fd {
   }
 };
 
-std::string env_value(const std::vector<std::string>& env, std::string_view name) {
-  for (auto it = env.rbegin(); it != env.rend(); ++it) {
-    if (it->size() > name.size() && (*it)[name.size()] == '=' && it->starts_with(name))
-      return it->substr(name.size() + 1);
-  }
-  return {};
-}
-
 bool has_nul(const std::string& text) { return text.find('\0') != std::string::npos; }
 
 std::string home_folder(const std::vector<std::string>& env) {
-  std::string home = env_value(env, "HOME");
+  std::string home = environment_value(env, "HOME");
   if (!home.empty()) return home;
   struct passwd pw, *found = nullptr;
   char buffer[4096];
@@ -53,22 +45,11 @@ std::string home_folder(const std::vector<std::string>& env) {
   return "/";
 }
 
-int open_pidfd(pid_t pid) {
-#ifdef SYS_pidfd_open
-  long fd = ::syscall(SYS_pidfd_open, pid, 0);
-  if (fd >= 0) {
-    ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
-    return static_cast<int>(fd);
-  }
-#endif
-  return -1;
-}
-
 // In the child, after fork: async-signal-safe calls only. Signal dispositions go back to their
 // defaults and nothing stays blocked; a failure's errno is reported through `report` (closed by
 // a successful exec) and the child exits 127.
 [[noreturn]] void exec_child(int slave, int report, const char* program, char* const* argv, char* const* envp,
-                             const char* cwd, const char* home) {
+                             const char* cwd, const char* home) {  // home: null to fail on a missing cwd
   auto fail = [&](int error) {
     ssize_t ignored = ::write(report, &error, sizeof error);
     (void)ignored;
@@ -92,7 +73,7 @@ int open_pidfd(pid_t pid) {
   ::syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC);
 #endif
   if (cwd && ::chdir(cwd) != 0) {
-    if (::chdir(home) != 0) fail(errno);
+    if (!home || ::chdir(home) != 0) fail(errno);
   }
   ::execve(program, argv, envp);
   fail(errno);
@@ -102,16 +83,22 @@ int open_pidfd(pid_t pid) {
 }  // namespace
 
 PtyChild PtyChild::spawn(const PtySpawn& spec) {
-  if (spec.program.empty() || has_nul(spec.program)) throw OsError(EINVAL);
+  const PtySpawnError invalid(EINVAL, false);
+  if (spec.program.empty() || has_nul(spec.program)) throw invalid;
   for (const auto& a : spec.args)
-    if (has_nul(a)) throw OsError(EINVAL);
+    if (has_nul(a)) throw invalid;
   for (const auto& e : spec.env)
-    if (has_nul(e)) throw OsError(EINVAL);
-  if (spec.cwd && has_nul(*spec.cwd)) throw OsError(EINVAL);
+    if (has_nul(e)) throw invalid;
+  if (spec.cwd && has_nul(*spec.cwd)) throw invalid;
 
   // Everything the child needs is made before the fork.
-  std::string path = env_value(spec.env, "PATH");
-  const std::string program = find_program(spec.program, path.empty() ? "/usr/local/bin:/usr/bin:/bin" : path);
+  std::string path = environment_value(spec.env, "PATH");
+  std::string program;
+  try {
+    program = find_program(spec.program, path.empty() ? "/usr/local/bin:/usr/bin:/bin" : path);
+  } catch (const OsError& e) {
+    throw PtySpawnError(e.number, false);
+  }
   const std::string home = home_folder(spec.env);
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(spec.program.c_str()));
@@ -121,19 +108,21 @@ PtyChild PtyChild::spawn(const PtySpawn& spec) {
   for (const auto& e : spec.env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
 
+  auto opening = [](int error) { return PtySpawnError(error, true); };
   Fd master{::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)};
-  if (master.fd < 0) throw OsError(errno);
-  if (::grantpt(master.fd) != 0 || ::unlockpt(master.fd) != 0) throw OsError(errno);
+  if (master.fd < 0) throw opening(errno);
+  if (::grantpt(master.fd) != 0 || ::unlockpt(master.fd) != 0) throw opening(errno);
   char name[128];
-  if (::ptsname_r(master.fd, name, sizeof name) != 0) throw OsError(errno);
+  if (::ptsname_r(master.fd, name, sizeof name) != 0) throw opening(errno);
   Fd slave{::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC)};
-  if (slave.fd < 0) throw OsError(errno);
+  if (slave.fd < 0) throw opening(errno);
   struct winsize size {};
   size.ws_col = spec.cols;
   size.ws_row = spec.rows;
-  if (::ioctl(master.fd, TIOCSWINSZ, &size) != 0) throw OsError(errno);
+  if (::ioctl(master.fd, TIOCSWINSZ, &size) != 0) throw opening(errno);
+  auto starting = [](int error) { return PtySpawnError(error, false); };
   int report_fds[2];
-  if (::pipe2(report_fds, O_CLOEXEC) != 0) throw OsError(errno);
+  if (::pipe2(report_fds, O_CLOEXEC) != 0) throw starting(errno);
   Fd report_read{report_fds[0]}, report_write{report_fds[1]};
 
   // Signals stay blocked across the fork, so no handler of this process runs in the child
@@ -144,11 +133,11 @@ PtyChild PtyChild::spawn(const PtySpawn& spec) {
   pid_t pid = ::fork();
   if (pid == 0) {
     exec_child(slave.fd, report_write.fd, program.c_str(), argv.data(), envp.data(),
-               spec.cwd ? spec.cwd->c_str() : nullptr, home.c_str());
+               spec.cwd ? spec.cwd->c_str() : nullptr, spec.home_if_missing ? home.c_str() : nullptr);
   }
   int fork_error = errno;
   ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
-  if (pid < 0) throw OsError(fork_error);
+  if (pid < 0) throw starting(fork_error);
 
   ::close(report_write.release());
   ::close(slave.release());
@@ -161,21 +150,19 @@ PtyChild PtyChild::spawn(const PtySpawn& spec) {
     int status;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    throw OsError(child_error);
+    throw starting(child_error);
   }
-  int pidfd = open_pidfd(pid);
+  auto process = std::make_shared<ChildProcess>(pid, open_pidfd(pid));
   ::fcntl(master.fd, F_SETFL, ::fcntl(master.fd, F_GETFL) | O_NONBLOCK);
-  return PtyChild(pid, master.release(), pidfd);
+  return PtyChild(std::move(process), master.release());
 }
 
-PtyChild::PtyChild(PtyChild&& other) noexcept : pid_(other.pid_), master_(other.master_), pidfd_(other.pidfd_) {
-  other.master_ = other.pidfd_ = -1;
-  other.pid_ = -1;
+PtyChild::PtyChild(PtyChild&& other) noexcept : process_(std::move(other.process_)), master_(other.master_) {
+  other.master_ = -1;
 }
 
 PtyChild::~PtyChild() {
   if (master_ >= 0) ::close(master_);
-  if (pidfd_ >= 0) ::close(pidfd_);
 }
 
 void PtyChild::resize(std::uint16_t cols, std::uint16_t rows) const {
@@ -186,16 +173,11 @@ void PtyChild::resize(std::uint16_t cols, std::uint16_t rows) const {
 }
 
 std::optional<std::uint32_t> PtyChild::wait() {
-  if (pid_ <= 0) return std::nullopt;
-  int status = 0;
-  pid_t done;
-  do {
-    done = ::waitpid(pid_, &status, 0);
-  } while (done < 0 && errno == EINTR);
-  pid_ = -1;
-  if (done < 0) return std::nullopt;
-  if (WIFEXITED(status)) return static_cast<std::uint32_t>(WEXITSTATUS(status));
+  if (!process_) return std::nullopt;
+  const auto status = process_->wait();
+  if (!status) return std::nullopt;
+  if (WIFEXITED(*status)) return static_cast<std::uint32_t>(WEXITSTATUS(*status));
   return 1;
 }
 
-}  // namespace orvane::terminal
+}  // namespace orvane

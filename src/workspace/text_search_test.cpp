@@ -108,14 +108,14 @@ TEST_F(TextSearchTest, AStoredIndexIsReusedAndABrokenOneRebuilt) {
   auto listed = workspace::walk_listing(root, workspace::ListKind::Notes, workspace::Links::Follow);
   {
     workspace::TextIndex index(root, db);
-    index.sync(*listed, workspace::NoteTexts(root, workspace::Links::Follow));
+    index.sync(listed, workspace::NoteTexts(root, workspace::Links::Follow));
     EXPECT_EQ(index.last_written(), 2u);
     EXPECT_EQ(index.search("alpha body", 30)[0]["score"], 11);
     EXPECT_EQ(index.search("secret", 30), json::array());  // a secret note's body is not searched
   }
   {
     workspace::TextIndex index(root, db);
-    index.sync(*listed, workspace::NoteTexts(root, workspace::Links::Follow));
+    index.sync(listed, workspace::NoteTexts(root, workspace::Links::Follow));
     EXPECT_EQ(index.last_written(), 0u);  // nothing read again
     EXPECT_EQ(index.search("body", 30).size(), 1u);
   }
@@ -123,7 +123,7 @@ TEST_F(TextSearchTest, AStoredIndexIsReusedAndABrokenOneRebuilt) {
   fs::remove(db + "-wal");
   fs::remove(db + "-shm");
   workspace::TextIndex index(root, db);
-  index.sync(*listed, workspace::NoteTexts(root, workspace::Links::Follow));
+  index.sync(listed, workspace::NoteTexts(root, workspace::Links::Follow));
   EXPECT_EQ(index.last_written(), 2u);
   EXPECT_EQ(index.search("body", 30).size(), 1u);
 }

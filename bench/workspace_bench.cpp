@@ -22,6 +22,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <future>
 #include <mutex>
 #include <random>
@@ -333,10 +334,20 @@ int time_search(const std::string& dir, int runs) {
     std::fprintf(stderr, "workspace_watch failed: %s\n", watched.value.dump().c_str());
     return 1;
   }
+  // the process's processor time of each call beside its wall time (on a busy machine the wall
+  // time is mostly waiting for a processor)
+  std::vector<double> cpu;
+  auto cpu_ms = [] {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+  };
   auto search = [&](const std::string& query, std::size_t& hits) {
     auto start = Clock::now();
+    const double cpu_start = cpu_ms();
     orvane::Answer a = h.call("workspace_search", json{{"root", dir}, {"query", query}, {"limit", 50}});
     double t = ms_since(start);
+    cpu.push_back(cpu_ms() - cpu_start);
     if (!a.ok) {
       std::fprintf(stderr, "workspace_search failed: %s\n", a.value.dump().c_str());
       std::exit(1);
@@ -346,6 +357,7 @@ int time_search(const std::string& dir, int runs) {
   };
   std::size_t hits = 0;
   const double first = search("graph", hits);
+  cpu.clear();
   std::vector<double> all;
   for (const std::string word : {"graph", "meadow", "lumen"}) {
     for (std::size_t i = 1; i <= word.size(); ++i) {
@@ -357,8 +369,9 @@ int time_search(const std::string& dir, int runs) {
     }
   }
   std::sort(all.begin(), all.end());
-  std::printf("search first_ms=%.1f key_median_ms=%.2f key_max_ms=%.2f peak_kib=%ld\n", first, median(all), all.back(),
-              peak_kib());
+  std::sort(cpu.begin(), cpu.end());
+  std::printf("search first_ms=%.1f key_median_ms=%.2f key_max_ms=%.2f key_cpu_median_ms=%.2f peak_kib=%ld\n", first,
+              median(all), all.back(), median(cpu), peak_kib());
   return 0;
 }
 

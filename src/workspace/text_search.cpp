@@ -9,6 +9,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 #include "workspace/link_index.hpp"
 #include "workspace/paths.hpp"
@@ -21,7 +22,10 @@ using nlohmann::json;
 namespace fs = std::filesystem;
 
 // The database's layout; a file of another version is made anew.
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
+// A search looks at this many rows or more in parts, each on a thread of its own.
+constexpr std::int64_t kRowsPerPart = 2000;
+constexpr unsigned kMostParts = 4;
 constexpr std::int32_t kSnippetLength = 120;
 constexpr std::int32_t kSnippetBefore = 40;
 
@@ -172,7 +176,12 @@ std::string hex16(std::uint64_t h) {
 
 struct TextIndex::Db {
   sqlite3* handle = nullptr;
-  ~Db() { sqlite3_close(handle); }
+  // connections that only read, one for each part of a search run at once (made when first used)
+  std::vector<sqlite3*> readers;
+  ~Db() {
+    for (sqlite3* r : readers) sqlite3_close(r);
+    sqlite3_close(handle);
+  }
 };
 
 fs::path text_index_path(const fs::path& folder, const std::string& canonical_root) {
@@ -212,10 +221,11 @@ void TextIndex::open() {
            "DROP TABLE IF EXISTS docs; DROP TABLE IF EXISTS fts; DROP TABLE IF EXISTS texts;"
            "CREATE TABLE docs(rel_path TEXT PRIMARY KEY, id INTEGER NOT NULL, modified_ms INTEGER NOT NULL,"
            " size INTEGER NOT NULL) WITHOUT ROWID;"
-           // title, name and body in lower case (what is matched and counted), then the name and
-           // body as written (what a hit shows)
-           "CREATE TABLE texts(id INTEGER PRIMARY KEY, title TEXT NOT NULL, name TEXT NOT NULL, body TEXT NOT NULL,"
-           " shown_name TEXT NOT NULL, shown_body TEXT NOT NULL);"
+           "DROP TABLE IF EXISTS shown;"
+           // title, name and body in lower case (what is matched and counted), and apart from them
+           // (not read by the search's pass) the name and body as written (what a hit shows)
+           "CREATE TABLE texts(id INTEGER PRIMARY KEY, title TEXT NOT NULL, name TEXT NOT NULL, body TEXT NOT NULL);"
+           "CREATE TABLE shown(id INTEGER PRIMARY KEY, name TEXT NOT NULL, body TEXT NOT NULL);"
            "CREATE VIRTUAL TABLE fts USING fts5(title, name, body, content='texts', content_rowid='id',"
            " tokenize='trigram');");
       exec(db->handle, ("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
@@ -260,7 +270,9 @@ void TextIndex::sync(const std::shared_ptr<const Listed>& listed, const NoteText
     Statement old_text(db, "SELECT title, name, body FROM texts WHERE id = ?");
     Statement unindex(db, "INSERT INTO fts(fts, rowid, title, name, body) VALUES ('delete', ?, ?, ?, ?)");
     Statement remove_text(db, "DELETE FROM texts WHERE id = ?");
-    Statement add_text(db, "INSERT INTO texts(title, name, body, shown_name, shown_body) VALUES (?, ?, ?, ?, ?)");
+    Statement remove_shown(db, "DELETE FROM shown WHERE id = ?");
+    Statement add_text(db, "INSERT INTO texts(title, name, body) VALUES (?, ?, ?)");
+    Statement add_shown(db, "INSERT INTO shown(id, name, body) VALUES (?, ?, ?)");
     Statement index_text(db, "INSERT INTO fts(rowid, title, name, body) VALUES (?, ?, ?, ?)");
     Statement put_doc(db, "INSERT OR REPLACE INTO docs(rel_path, id, modified_ms, size) VALUES (?, ?, ?, ?)");
     Statement remove_doc(db, "DELETE FROM docs WHERE rel_path = ?");
@@ -272,13 +284,17 @@ void TextIndex::sync(const std::shared_ptr<const Listed>& listed, const NoteText
       }
       old_text.reset();
       remove_text.bind(1, id).run();
+      remove_shown.bind(1, id).run();
     };
     std::string text;
     for (const auto& rel : order) {
       const auto& ref = listed->notes[last[rel]];
       const walk::Note& w = *ref.record;
       auto row = rows_.find(rel);
-      if (row != rows_.end() && !all && !pending.count(rel) && row->second.modified_ms == w.modified_ms &&
+      // "anything may have changed" (a watch begun, events lost) compares every note's time and
+      // size, as a look-up without a watcher does; a note is read again for its report alone only
+      // when the watcher named it (an edit that kept both)
+      if (row != rows_.end() && !pending.count(rel) && row->second.modified_ms == w.modified_ms &&
           row->second.size == w.size)
         continue;
       texts.read(ref, text);
@@ -289,8 +305,9 @@ void TextIndex::sync(const std::shared_ptr<const Listed>& listed, const NoteText
       const std::string title_lower = utf8(lowered(utf16(note.title)));
       const std::string name_lower = utf8(lowered(utf16(name)));
       const std::string body_lower = utf8(lowered(utf16(note.body)));
-      add_text.bind(1, title_lower).bind(2, name_lower).bind(3, body_lower).bind(4, name).bind(5, note.body).run();
+      add_text.bind(1, title_lower).bind(2, name_lower).bind(3, body_lower).run();
       const std::int64_t id = sqlite3_last_insert_rowid(db);
+      add_shown.bind(1, id).bind(2, name).bind(3, note.body).run();
       index_text.bind(1, id).bind(2, title_lower).bind(3, name_lower).bind(4, body_lower).run();
       put_doc.bind(1, rel)
           .bind(2, id)
@@ -352,37 +369,79 @@ json TextIndex::search(const std::string& query, std::size_t limit) {
       }
       match += '"';
     }
-    sql += "fts WHERE fts MATCH ?";
+    sql += "fts WHERE fts MATCH ?1 AND rowid BETWEEN ?2 AND ?3";
   } else {
-    sql += "texts";
+    sql += "texts WHERE id BETWEEN ?2 AND ?3";
   }
-  Statement rows(db, sql.c_str());
-  if (narrowed) rows.bind(1, match);
 
   struct Hit {
     std::size_t place;
     std::int64_t score;
     std::int64_t id;
   };
-  std::vector<Hit> hits;
-  while (rows.step()) {
-    const auto place = order_.find(rows.integer(0));
-    if (place == order_.end()) continue;
-    const std::string_view title = rows.text(1), name = rows.text(2), body = rows.text(3);
-    std::int64_t score = 0;
-    for (const auto& term : wanted) {
-      if (title.find(term) != std::string_view::npos) score += 10;
-      if (name.find(term) != std::string_view::npos) score += 5;
-      score += occurrences(body, term);
+  // The rows' ids in parts of about equal size, each part read and scored on a thread of its own
+  // through a connection of its own (the database's committed state: syncs wait for this lock).
+  std::int64_t low = 0, high = -1;
+  {
+    Statement range(db, "SELECT min(id), max(id) FROM texts");
+    if (range.step()) {
+      low = range.integer(0);
+      high = range.integer(1);
     }
-    if (score > 0) hits.push_back(Hit{place->second.place, score, rows.integer(0)});
   }
-  rows.reset();
+  const std::int64_t span = high - low + 1;
+  const unsigned parts = span <= 0 ? 0
+                                   : static_cast<unsigned>(std::clamp<std::int64_t>(
+                                         span / kRowsPerPart, 1,
+                                         std::min<unsigned>(kMostParts, std::max(1u, std::thread::hardware_concurrency()))));
+  while (db_->readers.size() < parts) {
+    sqlite3* reader = nullptr;
+    if (sqlite3_open_v2(path_.c_str(), &reader, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+      sqlite3_close(reader);
+      throw SqliteError("search index: cannot open " + path_.string());
+    }
+    sqlite3_busy_timeout(reader, 5000);
+    exec(reader, "PRAGMA cache_size=-8192;");
+    db_->readers.push_back(reader);
+  }
+  std::vector<std::vector<Hit>> found(parts);
+  std::vector<std::exception_ptr> failed(parts);
+  auto score_part = [&](unsigned part) {
+    try {
+      Statement rows(db_->readers[part], sql.c_str());
+      if (narrowed) rows.bind(1, match);
+      rows.bind(2, low + span * part / parts).bind(3, low + span * (part + 1) / parts - 1);
+      while (rows.step()) {
+        const auto place = order_.find(rows.integer(0));
+        if (place == order_.end()) continue;
+        const std::string_view title = rows.text(1), name = rows.text(2), body = rows.text(3);
+        std::int64_t score = 0;
+        for (const auto& term : wanted) {
+          if (title.find(term) != std::string_view::npos) score += 10;
+          if (name.find(term) != std::string_view::npos) score += 5;
+          score += occurrences(body, term);
+        }
+        if (score > 0) found[part].push_back(Hit{place->second.place, score, rows.integer(0)});
+      }
+    } catch (...) {
+      failed[part] = std::current_exception();
+    }
+  };
+  {
+    std::vector<std::thread> threads;
+    for (unsigned part = 1; part < parts; ++part) threads.emplace_back(score_part, part);
+    if (parts > 0) score_part(0);
+    for (auto& t : threads) t.join();
+  }
+  for (auto& f : failed)
+    if (f) std::rethrow_exception(f);
+  std::vector<Hit> hits;
+  for (auto& f : found) hits.insert(hits.end(), f.begin(), f.end());
   std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.place < b.place; });
   std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.score > b.score; });
   if (hits.size() > limit) hits.resize(limit);
 
-  Statement one(db, "SELECT shown_name, shown_body, body FROM texts WHERE id = ?");
+  Statement one(db, "SELECT s.name, s.body, t.body FROM shown s JOIN texts t ON t.id = s.id WHERE s.id = ?");
   for (const auto& h : hits) {
     one.bind(1, h.id);
     if (!one.step()) {

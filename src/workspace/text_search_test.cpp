@@ -118,6 +118,14 @@ TEST_F(TextSearchTest, AStoredIndexIsReusedAndABrokenOneRebuilt) {
     index.sync(listed, workspace::NoteTexts(root, workspace::Links::Follow));
     EXPECT_EQ(index.last_written(), 0u);  // nothing read again
     EXPECT_EQ(index.search("body", 30).size(), 1u);
+    // a watch begun ("anything may have changed") compares times and sizes, reading none again
+    index.changed({});
+    index.sync(listed, workspace::NoteTexts(root, workspace::Links::Follow));
+    EXPECT_EQ(index.last_written(), 0u);
+    // a note the watcher names is read again
+    index.changed({root + "/a.md"});
+    index.sync(listed, workspace::NoteTexts(root, workspace::Links::Follow));
+    EXPECT_EQ(index.last_written(), 1u);
   }
   std::ofstream(db, std::ios::trunc) << "not a database";
   fs::remove(db + "-wal");

@@ -264,10 +264,11 @@ async function measure(count, { notes = true, search = true } = {}) {
       try {
         const opens = [];
         for (let i = 0; i < OPENS; i++) {
-          // the first note of leaf folder 10 i (the generator spreads the notes evenly over 10,000
-          // leaves: a 1,000-note workspace has one in every tenth)
-          const n = Math.floor((count * i) / 1000);
-          const path = `area-${Math.floor(i / 10)}/topic-${i % 10}/set-0/note-${n}.md`;
+          // the first note of leaf folder 10 i + 9 (the generator gives leaf L the notes from
+          // ⌊count L / 10,000⌋ on: a 1,000-note workspace has one in every tenth leaf)
+          const leaf = 10 * i + 9;
+          const n = Math.floor((count * leaf) / 10000);
+          const path = `area-${Math.floor(leaf / 100)}/topic-${Math.floor(leaf / 10) % 10}/set-9/note-${n}.md`;
           opens.push(await openNote(session, path, `Note ${n}`));
         }
         r.firstOpen = opens[0];

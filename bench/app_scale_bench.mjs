@@ -163,7 +163,8 @@ async function openNote(session, path, heading) {
     session,
     `const [path, heading] = arguments;
      let row;
-     for (let t = 0; t < 400 && !(row = document.querySelector('.orv-page[data-relpath="' + path + '"]')); t++)
+     // the driver gives a script 30 s: 5 s for the row, 24 s for the note
+     for (let t = 0; t < 100 && !(row = document.querySelector('.orv-page[data-relpath="' + path + '"]')); t++)
        await new Promise((r) => setTimeout(r, 50));
      if (!row)
        throw new Error("no row for " + path + "; rows: " + [...document.querySelectorAll(".orv-page")].map((r) => r.dataset.path + ":" + r.getAttribute("aria-expanded")).join(" ").slice(0, 400));
@@ -172,7 +173,7 @@ async function openNote(session, path, heading) {
      const wanted = new RegExp(heading + "(?![0-9])");
      const shown = () => [...document.querySelectorAll(".orv-editor")].some((e) => wanted.test(e.textContent));
      const t0 = performance.now();
-     const seen = window.__when(shown);
+     const seen = window.__when(shown, 24000);
      row.click();
      const at = await seen;
      if (Number.isNaN(at))
@@ -304,7 +305,7 @@ async function measure(count, { notes = true, search = true } = {}) {
 const lines = [
   `The application at scale (${new Date().toISOString().replace(/\.\d+Z$/, "Z")}, Xvfb, WebDriver; nested workspaces, 5 links a note)`,
 ];
-const ms = (v) => (v === undefined || Number.isNaN(v) ? "–" : `${v.toFixed(0)} ms`);
+const ms = (v) => (typeof v !== "number" || Number.isNaN(v) ? "–" : `${v.toFixed(0)} ms`);
 const base = await measure(BASELINE, { search: false });
 lines.push(`${BASELINE} notes (baseline): note open first ${ms(base.firstOpen)}, median ${ms(base.medianOpen)}; load ${base.load}${base.failed ? `; ${base.failed}` : ""}`);
 const results = [];

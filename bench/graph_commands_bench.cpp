@@ -3,9 +3,13 @@
 // names a scratch data folder):
 //  1. `graphdb_sync_graph` with reset of `notes` notes and `links` links over the same graph
 //     (rounds alternate which side goes first; medians);
-//  2. `graphdb_related` of one note with hops 1 to 5 on that graph.
+//  2. one note changed after the full sync (its title and its links, without reset): the time of
+//     the call, target under 100 ms, and the process's peak memory so far beside the note count;
+//  3. `graphdb_related` of one note with hops 1 to 5 on that graph.
 // Target: ratio 1.2 or less each.
 //   orvane_graph_commands_bench [notes] [links] [rounds]   (default 20000 100000 3)
+#include <sys/resource.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -188,14 +192,42 @@ int main(int argc, char** argv) {
   orvane_bench::alternate(rounds, through_dispatcher, engine_directly);
   const std::string load = load_before + " → " + orvane_bench::load_now();
   const double sync_ratio = orvane_bench::pair_ratio(ours, direct);
-  std::printf("graphdb_sync_graph with reset, %d notes and %d links, %d rounds, medians:\n", notes, links, rounds);
+  rusage sync_usage{};
+  getrusage(RUSAGE_SELF, &sync_usage);
+  std::printf("graphdb_sync_graph with reset, %d notes and %d links, %d rounds, medians (peak memory %ld MB):\n",
+              notes, links, rounds, sync_usage.ru_maxrss / 1024);
   std::printf("  through the dispatcher    %9.0f ms\n", median(ours));
   std::printf("  engine C++ API directly   %9.0f ms\n", median(direct));
   std::printf("  ratio                     %9.2f   (target 1.20 or less; median of %d rounds' own ratios; load %s)\n",
               sync_ratio, rounds, load.c_str());
   orvane_bench::record_ratio_value("graphdb_sync_graph ÷ engine directly", sync_ratio, 1.2, load);
 
-  // 2. Related, hops 1 to 5, of the first note.
+  // 2. One note changed after the full sync: its new title and its links again, no reset.
+  {
+    std::vector<double> times;
+    for (int i = 0; i < 7; ++i) {
+      const int at = (i * 7919) % notes;
+      json one = json::array({{{"id", g.notes[at].first}, {"title", "Changed " + std::to_string(i)}}});
+      json its = json::array();
+      for (int k = 0; k < 5; ++k)
+        its.push_back({{"source", g.notes[at].first}, {"target", g.notes[(at + 1 + k * 13) % notes].first}});
+      auto start = Clock::now();
+      call(dispatcher, "graphdb_sync_graph", {{"nodes", one}, {"edges", its}, {"reset", false}});
+      times.push_back(ms_since(start));
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double change = median(times);
+    std::printf("graphdb_sync_graph of one note after the full sync of %d notes: %.1f ms (median of 7; target under "
+                "100 ms); peak memory so far %ld MB\n",
+                notes, change, usage.ru_maxrss / 1024);
+    char value[32];
+    std::snprintf(value, sizeof value, "%.1f ms", change);
+    orvane_bench::record_figure("graphdb_sync_graph, one note after " + std::to_string(notes) + " notes", value,
+                                "< 100 ms", change < 100 ? "met" : "NOT met");
+  }
+
+  // 3. Related, hops 1 to 5, of the first note.
   const std::string centre = g.notes[0].first;
   std::printf("graphdb_related of one note on that graph, medians:\n");
   std::printf("  hops  nodes   edges   calls  dispatcher ms  direct ms   ratio (median of the calls' own ratios; load %s)\n",

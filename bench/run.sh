@@ -24,6 +24,7 @@ benches=(
   "startup|bash bench/startup.sh"
   "ipc|bash bench/ipc.sh"
   "workspace|bash bench/workspace_bench.sh"
+  "app_scale|bash bench/app_scale_bench.sh"
   "graph_db|bash bench/graph_db.sh"
   "graph_commands|bash bench/graph_commands.sh"
   "embedding|bash bench/embedding.sh"

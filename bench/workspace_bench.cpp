@@ -1,12 +1,16 @@
 // Workspace listing, scanning and watching, measured through the command dispatcher in this
 // process. bench/workspace_bench.sh runs it beside fd and ripgrep on the same tree.
-//   orvane_workspace_bench gen DIR SHAPE NOTES OTHERS  make the benchmark workspace (nested, flat)
+//   orvane_workspace_bench gen DIR SHAPE NOTES OTHERS [LINKS]  make the benchmark workspace (nested,
+//                                                      flat), LINKS wiki links a note (default none)
 //   orvane_workspace_bench time DIR COMMAND RUNS       median ms of one listing command, then
 //                                                      the answer's entries and peak memory
 //   orvane_workspace_bench run DIR COMMAND             one call, its answer streamed to stdout
 //   orvane_workspace_bench cached DIR COMMAND RUNS     a watched root's listing after a one-file
 //                                                      change: look-up and whole answer, medians
 //   orvane_workspace_bench watch DIR RUNS              median ms from a write to its event
+//   orvane_workspace_bench search DIR RUNS             a watched root's full-text search: the first
+//                                                      call (the index made), then each prefix of a
+//                                                      few words typed key by key, medians
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -18,6 +22,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <future>
 #include <mutex>
 #include <random>
@@ -31,6 +36,7 @@
 #include "lib/states/feature_states.hpp"
 #include "timing.hpp"
 #include "workspace/commands.hpp"
+#include "workspace/watcher_state.hpp"
 
 namespace {
 
@@ -65,6 +71,8 @@ struct Share {
   int notes;
   int others;
   int first;  // the number of the share's first note, for its heading
+  int total;  // notes in the whole workspace (the links' targets)
+  int links;  // wiki links per note, to notes anywhere in the workspace
 };
 
 void write_share(const Share& share, unsigned seed, std::atomic<long>& made) {
@@ -78,6 +86,7 @@ void write_share(const Share& share, unsigned seed, std::atomic<long>& made) {
     text = "# Note " + std::to_string(share.first + n) + "\n\n";
     std::size_t length = 500 + rng() % 3500;
     while (text.size() < length) text += std::string(kWords[rng() % 16]) + (rng() % 12 ? " " : ".\n");
+    for (int l = 0; l < share.links; ++l) text += "\nSee [[note-" + std::to_string(rng() % share.total) + "]].";
     std::string name = "note-" + std::to_string(share.first + n) + ".md";
     write_bytes(share.folder + "/" + name, text);
     made++;
@@ -99,7 +108,7 @@ void write_share(const Share& share, unsigned seed, std::atomic<long>& made) {
   }
 }
 
-int generate(const std::string& dir, const std::string& shape, int notes, int others) {
+int generate(const std::string& dir, const std::string& shape, int notes, int others, int links) {
   std::vector<Share> shares;
   ::mkdir(dir.c_str(), 0755);
   if (shape == "flat") {
@@ -110,7 +119,7 @@ int generate(const std::string& dir, const std::string& shape, int notes, int ot
     for (int s = 0; s < kSlices; ++s) {
       int from = notes * s / kSlices, to = notes * (s + 1) / kSlices;
       int other_from = others * s / kSlices, other_to = others * (s + 1) / kSlices;
-      shares.push_back({all, to - from, other_to - other_from, from});
+      shares.push_back({all, to - from, other_to - other_from, from, notes, links});
     }
   } else if (shape == "nested") {
     constexpr int kTop = 100, kMid = 10, kLeaf = 10, kLeaves = kTop * kMid * kLeaf;
@@ -128,7 +137,7 @@ int generate(const std::string& dir, const std::string& shape, int notes, int ot
           int to = static_cast<int>(static_cast<long>(notes) * (index + 1) / kLeaves);
           int other_from = static_cast<int>(static_cast<long>(others) * index / kLeaves);
           int other_to = static_cast<int>(static_cast<long>(others) * (index + 1) / kLeaves);
-          shares.push_back({leaf, to - from, other_to - other_from, from});
+          shares.push_back({leaf, to - from, other_to - other_from, from, notes, links});
         }
       }
     }
@@ -313,18 +322,73 @@ int time_watch(const std::string& dir, int runs) {
   return 0;
 }
 
+// The workspace search on a watched root: the first call builds the index (or brings a kept one
+// in line), then each prefix of a few words, as typed key by key, RUNS times; the median per
+// prefix and over all prefixes, and the answer's hits.
+int time_search(const std::string& dir, int runs) {
+  Harness h;
+  // the index beside the workspace, not in the user's data folder
+  h.states.get<orvane::WatcherState>().search_dir = dir + ".search-index";
+  orvane::Answer watched = h.call("workspace_watch", json{{"root", dir}});
+  if (!watched.ok) {
+    std::fprintf(stderr, "workspace_watch failed: %s\n", watched.value.dump().c_str());
+    return 1;
+  }
+  // the process's processor time of each call beside its wall time (on a busy machine the wall
+  // time is mostly waiting for a processor)
+  std::vector<double> cpu;
+  auto cpu_ms = [] {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+  };
+  auto search = [&](const std::string& query, std::size_t& hits) {
+    auto start = Clock::now();
+    const double cpu_start = cpu_ms();
+    orvane::Answer a = h.call("workspace_search", json{{"root", dir}, {"query", query}, {"limit", 50}});
+    double t = ms_since(start);
+    cpu.push_back(cpu_ms() - cpu_start);
+    if (!a.ok) {
+      std::fprintf(stderr, "workspace_search failed: %s\n", a.value.dump().c_str());
+      std::exit(1);
+    }
+    hits = a.value.size();
+    return t;
+  };
+  std::size_t hits = 0;
+  const double first = search("graph", hits);
+  cpu.clear();
+  std::vector<double> all;
+  for (const std::string word : {"graph", "meadow", "lumen"}) {
+    for (std::size_t i = 1; i <= word.size(); ++i) {
+      const std::string prefix = word.substr(0, i);
+      std::vector<double> times;
+      for (int r = 0; r < runs; ++r) times.push_back(search(prefix, hits));
+      all.insert(all.end(), times.begin(), times.end());
+      std::printf("search \"%s\" median_ms=%.2f hits=%zu\n", prefix.c_str(), median(times), hits);
+    }
+  }
+  std::sort(all.begin(), all.end());
+  std::sort(cpu.begin(), cpu.end());
+  std::printf("search first_ms=%.1f key_median_ms=%.2f key_max_ms=%.2f key_cpu_median_ms=%.2f peak_kib=%ld\n", first,
+              median(all), all.back(), median(cpu), peak_kib());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "gen" && argc == 6) return generate(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
+  if (mode == "gen" && (argc == 6 || argc == 7))
+    return generate(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]), argc == 7 ? std::atoi(argv[6]) : 0);
   if (mode == "cached" && argc >= 5) return time_cached(argv[2], argv[3], std::atoi(argv[4]));
   if (mode == "run" && argc == 4) return run_command(argv[2], argv[3]);
   if (mode == "time" && argc >= 5) return time_command(argv[2], argv[3], std::atoi(argv[4]));
   if (mode == "watch" && argc >= 4) return time_watch(argv[2], std::atoi(argv[3]));
+  if (mode == "search" && argc >= 4) return time_search(argv[2], std::atoi(argv[3]));
   std::fprintf(stderr,
-               "usage: %s gen DIR nested|flat NOTES OTHERS | run DIR COMMAND | cached DIR COMMAND RUNS | time DIR "
-               "COMMAND RUNS | watch DIR RUNS\n",
+               "usage: %s gen DIR nested|flat NOTES OTHERS [LINKS] | run DIR COMMAND | cached DIR COMMAND RUNS | time DIR "
+               "COMMAND RUNS | watch DIR RUNS | search DIR RUNS\n",
                argv[0]);
   return 2;
 }

@@ -61,14 +61,24 @@ void upsert_in_chunks(Connection& conn, json rows, std::initializer_list<const c
   }
 }
 
-// The paths of every note, or none when they cannot be read.
-std::optional<std::unordered_set<std::string>> live_notes(Connection& conn) {
+// Which of `paths` are notes, or none when they cannot be read: after a reset every note (one
+// scan), else only the paths asked for (through the key index), so that a change of a few notes
+// costs what they cost and not a read of every note.
+std::optional<std::unordered_set<std::string>> live_notes(Connection& conn, const json& paths, bool every) {
   try {
-    auto result = conn.query("MATCH (n:Note) RETURN n.path");
-    std::unordered_set<std::string> paths;
+    std::unordered_set<std::string> live;
     Row row;
-    while (result.next(row)) paths.insert(val_str(row, 0));
-    return paths;
+    if (every) {
+      auto result = conn.query("MATCH (n:Note) RETURN n.path");
+      while (result.next(row)) live.insert(val_str(row, 0));
+      return live;
+    }
+    auto statement = conn.prepare("UNWIND $paths AS p MATCH (n:Note {path: p}) RETURN n.path");
+    for (auto& chunk : chunked(paths)) {
+      auto result = conn.execute(statement, {{"paths", std::move(chunk)}});
+      while (result.next(row)) live.insert(val_str(row, 0));
+    }
+    return live;
   } catch (const Error&) {
     return std::nullopt;
   }
@@ -98,7 +108,14 @@ json sync_graph(const Args& args, Connection& conn) {
     // A link with an end that is no note creates nothing: such links are left out here when the
     // notes can be read (the database lock keeps them as read), else every link goes alone
     // through the statement that matches its ends.
-    const auto live = live_notes(conn);
+    std::unordered_set<std::string> ends;
+    for (const json& edge : edges) {
+      ends.insert(edge["source"].get<std::string>());
+      ends.insert(edge["target"].get<std::string>());
+    }
+    json paths = json::array();
+    for (const auto& p : ends) paths.push_back(p);
+    const auto live = live_notes(conn, paths, reset);
     auto is_live = [&](const json& path) { return live->contains(path.get_ref<const std::string&>()); };
     json rows = json::array();
     for (const json& edge : edges) {

@@ -155,7 +155,7 @@ json workspace_search(const Args& a, workspace::Links links, const CallContext& 
     if (auto it = state.text_indexes.find(key); it != state.text_indexes.end()) index = it->second;
   }
   if (!index) index = text_index_for(root, watch_key(root), state);
-  index->sync(*listed, workspace::NoteTexts(root, links));
+  index->sync(listed, workspace::NoteTexts(root, links));
   const auto limit = a.has("limit") ? a.get<std::uint64_t>("limit") : 30;
   return index->search(arg(a, "query"), std::min<std::uint64_t>(limit, 1000));
 }

@@ -4,8 +4,9 @@
 // folder watcher reported it; a note no longer listed goes), and made anew when the file is
 // missing or unreadable. The index only narrows the notes to look at: the ranking is the
 // workspace search's own (per term 10 for the title, 5 for the name, plus the occurrences in the
-// body, all in lower case; ties in listing order), computed over the candidates' stored texts,
-// so that the page receives the ranked hits and never the texts.
+// body, all in lower case; ties in listing order), computed over the candidates' texts, stored
+// lower-cased beside the texts as written, so that a search lower-cases nothing but the snippets'
+// texts and the page receives the ranked hits and never the texts.
 #pragma once
 
 #include <cstdint>
@@ -39,8 +40,9 @@ class TextIndex {
   // From the folder watcher: these paths changed (none: anything may have). Any thread.
   void changed(const std::vector<std::string>& paths);
 
-  // Brings the database in line with `listed`, reading through `texts` the notes that changed.
-  void sync(const Listed& listed, const NoteTexts& texts);
+  // Brings the database in line with `listed`, reading through `texts` the notes that changed;
+  // the listing last brought in, with no change reported since, costs nothing.
+  void sync(const std::shared_ptr<const Listed>& listed, const NoteTexts& texts);
 
   // The hits of `query`, best first, at most `limit`: [{relPath, name, score, snippet}].
   nlohmann::json search(const std::string& query, std::size_t limit);
@@ -64,7 +66,12 @@ class TextIndex {
     std::uint64_t size = 0;
   };
   std::unordered_map<std::string, Row> rows_;
-  std::unordered_map<std::int64_t, std::size_t> order_;  // row id → place in the listing
+  struct Place {
+    std::size_t place;       // in the listing
+    const std::string* rel;  // the key in rows_
+  };
+  std::unordered_map<std::int64_t, Place> order_;  // by row id
+  std::weak_ptr<const Listed> synced_;             // the listing last brought in
   std::size_t last_written_ = 0;
 };
 

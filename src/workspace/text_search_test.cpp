@@ -108,22 +108,30 @@ TEST_F(TextSearchTest, AStoredIndexIsReusedAndABrokenOneRebuilt) {
   auto listed = workspace::walk_listing(root, workspace::ListKind::Notes, workspace::Links::Follow);
   {
     workspace::TextIndex index(root, db);
-    index.sync(*listed, workspace::NoteTexts(root, workspace::Links::Follow));
+    index.sync(listed, workspace::NoteTexts(root, workspace::Links::Follow));
     EXPECT_EQ(index.last_written(), 2u);
     EXPECT_EQ(index.search("alpha body", 30)[0]["score"], 11);
     EXPECT_EQ(index.search("secret", 30), json::array());  // a secret note's body is not searched
   }
   {
     workspace::TextIndex index(root, db);
-    index.sync(*listed, workspace::NoteTexts(root, workspace::Links::Follow));
+    index.sync(listed, workspace::NoteTexts(root, workspace::Links::Follow));
     EXPECT_EQ(index.last_written(), 0u);  // nothing read again
     EXPECT_EQ(index.search("body", 30).size(), 1u);
+    // a watch begun ("anything may have changed") compares times and sizes, reading none again
+    index.changed({});
+    index.sync(listed, workspace::NoteTexts(root, workspace::Links::Follow));
+    EXPECT_EQ(index.last_written(), 0u);
+    // a note the watcher names is read again
+    index.changed({root + "/a.md"});
+    index.sync(listed, workspace::NoteTexts(root, workspace::Links::Follow));
+    EXPECT_EQ(index.last_written(), 1u);
   }
   std::ofstream(db, std::ios::trunc) << "not a database";
   fs::remove(db + "-wal");
   fs::remove(db + "-shm");
   workspace::TextIndex index(root, db);
-  index.sync(*listed, workspace::NoteTexts(root, workspace::Links::Follow));
+  index.sync(listed, workspace::NoteTexts(root, workspace::Links::Follow));
   EXPECT_EQ(index.last_written(), 2u);
   EXPECT_EQ(index.search("body", 30).size(), 1u);
 }

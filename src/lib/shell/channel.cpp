@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "lib/capability.hpp"
@@ -47,6 +48,47 @@ GVariant* string_variant(std::string text) {
   return v;
 }
 
+// A streamed answer handed to the page in pieces of about kPieceBytes, each cut after a whole
+// UTF-8 character (the bytes of a character cut short go with the next piece). An answer that
+// ends within its first piece goes whole, as before.
+constexpr std::size_t kPieceBytes = 4u << 20;
+
+class Pieces {
+ public:
+  explicit Pieces(std::shared_ptr<AnswerStream> stream) : stream_(std::move(stream)) {}
+
+  // The next piece into `out` (true), or false at the end; `ended()` tells whether the stream has
+  // nothing more. On the thread that reads the stream; one call at a time.
+  bool next(std::string& out) {
+    out.swap(carry_);
+    carry_.clear();
+    while (!ended_ && out.size() < kPieceBytes) {
+      if (!stream_->next(out)) ended_ = true;
+    }
+    if (!ended_) {
+      // the start of the last character, and whether all of its bytes are here
+      std::size_t start = out.size();
+      while (start > 0 && out.size() - start < 4 && (static_cast<unsigned char>(out[start - 1]) & 0xC0) == 0x80) --start;
+      if (start > 0) {
+        const auto lead = static_cast<unsigned char>(out[start - 1]);
+        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        if (out.size() - (start - 1) < length) {
+          carry_.assign(out, start - 1, std::string::npos);
+          out.resize(start - 1);
+        }
+      }
+    }
+    if (ended_) stream_.reset();
+    return !out.empty();
+  }
+  bool ended() const { return ended_ && carry_.empty(); }
+
+ private:
+  std::shared_ptr<AnswerStream> stream_;
+  std::string carry_;
+  bool ended_ = false;
+};
+
 }  // namespace
 
 class WindowChannel : public std::enable_shared_from_this<WindowChannel> {
@@ -82,6 +124,10 @@ class WindowChannel : public std::enable_shared_from_this<WindowChannel> {
     // "r" when the page has mounted; "c", the command name and its JSON arguments for a call,
     // separated by line feeds.
     std::string text = to_string(message);
+    if (text.rfind("p\n", 0) == 0) {
+      pull(ctx, reply, text.substr(2));
+      return TRUE;
+    }
     if (text == "r") {
       reply_value(ctx, reply, Answer::result(nullptr));
       if (!ready_sent_) {
@@ -105,14 +151,24 @@ class WindowChannel : public std::enable_shared_from_this<WindowChannel> {
     g_object_ref(ctx);
     auto self = shared_from_this();
     Reply answer = [self, reply, ctx](Answer a) {
-      // A streamed answer is read here, on the thread that ran the command, into its text alone.
+      // A streamed answer's first piece is read here, on the thread that ran the command. An
+      // answer that ends within it goes whole; a longer one is kept, and the page is answered
+      // with its number and asks for its pieces.
       std::shared_ptr<std::string> text;
+      std::uint64_t kept = 0;
       if (a.ok && a.stream) {
-        text = std::make_shared<std::string>(drain(*a.stream));
-        a.stream.reset();
+        auto pieces = std::make_shared<Pieces>(std::move(a.stream));
+        text = std::make_shared<std::string>();
+        pieces->next(*text);
+        if (!pieces->ended()) {
+          kept = self->keep(pieces, std::move(*text));
+          text.reset();
+        }
       }
-      on_main_thread([reply, ctx, a = std::move(a), text] {
-        if (text)
+      on_main_thread([reply, ctx, a = std::move(a), text, kept] {
+        if (kept)
+          reply_value(ctx, reply, Answer::result(nlohmann::json{{"orvane:stream", kept}}));
+        else if (text)
           reply_json_text(ctx, reply, *text);
         else
           reply_value(ctx, reply, a);
@@ -247,6 +303,72 @@ class WindowChannel : public std::enable_shared_from_this<WindowChannel> {
   void reset_page() {
     listened_.clear();
     ready_sent_ = false;
+    // the answers a page left unread go with it
+    std::lock_guard lock(streams_mutex_);
+    streams_.clear();
+  }
+
+  // A streamed answer kept for the page, its first piece read; answers its number. Any thread.
+  struct Kept {
+    std::shared_ptr<Pieces> pieces;
+    std::string first;
+  };
+  std::uint64_t keep(std::shared_ptr<Pieces> pieces, std::string first) {
+    std::lock_guard lock(streams_mutex_);
+    const std::uint64_t n = ++last_stream_;
+    streams_[n] = std::make_shared<Kept>(Kept{std::move(pieces), std::move(first)});
+    return n;
+  }
+
+  // Main thread: the page asks for the next piece of the kept answer `number`: a text, or null
+  // after the last (the answer is then forgotten). The stream is read on a thread of its own.
+  void pull(JSCContext* ctx, WebKitScriptMessageReply* reply, const std::string& number) {
+    std::shared_ptr<Kept> kept;
+    std::uint64_t n = 0;
+    try {
+      n = std::stoull(number);
+    } catch (const std::exception&) {
+    }
+    {
+      std::lock_guard lock(streams_mutex_);
+      if (auto it = streams_.find(n); it != streams_.end()) kept = it->second;
+    }
+    if (!kept) {
+      webkit_script_message_reply_return_error_message(reply, "the answer's stream is gone");
+      return;
+    }
+    webkit_script_message_reply_ref(reply);
+    g_object_ref(ctx);
+    auto self = shared_from_this();
+    std::thread([self, kept, n, reply, ctx] {
+      auto piece = std::make_shared<std::string>();
+      bool more;
+      if (!kept->first.empty()) {
+        piece->swap(kept->first);
+        more = true;
+      } else {
+        more = kept->pieces->next(*piece);
+      }
+      on_main_thread([self, n, reply, ctx, piece, more] {
+        if (more) {
+          GBytes* bytes = g_bytes_new_static(piece->data(), piece->size());
+          JSCValue* value = jsc_value_new_string_from_bytes(ctx, bytes);
+          g_bytes_unref(bytes);
+          webkit_script_message_reply_return_value(reply, value);
+          g_object_unref(value);
+        } else {
+          {
+            std::lock_guard lock(self->streams_mutex_);
+            self->streams_.erase(n);
+          }
+          JSCValue* value = jsc_value_new_null(ctx);
+          webkit_script_message_reply_return_value(reply, value);
+          g_object_unref(value);
+        }
+        webkit_script_message_reply_unref(reply);
+        g_object_unref(ctx);
+      });
+    }).detach();
   }
 
   struct Queued {
@@ -403,6 +525,9 @@ class WindowChannel : public std::enable_shared_from_this<WindowChannel> {
   guint hold_timer_ = 0;    // the timer of a held queue; main thread only
   bool ready_sent_ = false;
   bool closed_ = false;
+  std::mutex streams_mutex_;  // guards streams_ and last_stream_
+  std::map<std::uint64_t, std::shared_ptr<Kept>> streams_;
+  std::uint64_t last_stream_ = 0;
 };
 
 void queue_on_main_thread(std::function<void()> fn) {

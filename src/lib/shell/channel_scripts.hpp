@@ -25,6 +25,19 @@ inline constexpr const char* kIsolatedScript = R"JS((() => {
   window.addEventListener("orvane:ready", () => {
     native.postMessage("r").catch(() => {});
   });
+  const failure = (err) => String(err && err.message !== undefined ? err.message : err);
+  // A large answer comes as a stream's number ({"orvane:stream": n}); its text is then asked for
+  // piece by piece ("p\n<n>", null after the last) and goes to the page's world as one text,
+  // which the page parses: the native side never holds it whole.
+  const streamed = async (id, n) => {
+    const pieces = [];
+    for (;;) {
+      const piece = await native.postMessage("p\n" + n);
+      if (piece === null) break;
+      pieces.push(piece);
+    }
+    window.dispatchEvent(new CustomEvent("orvane:answer-text:" + id, { detail: pieces.join("") }));
+  };
   // The detail is "<id>\n<command>\n<arguments as JSON>"; a string crosses worlds as it is.
   window.addEventListener("orvane:call", (e) => {
     const d = e.detail;
@@ -33,8 +46,12 @@ inline constexpr const char* kIsolatedScript = R"JS((() => {
     if (cut <= 0) return;
     const id = d.slice(0, cut);
     native.postMessage("c" + d.slice(cut)).then(
-      (value) => answer(id, true, value),
-      (err) => answer(id, false, String(err && err.message !== undefined ? err.message : err)),
+      (value) => {
+        const n = value !== null && typeof value === "object" ? value["orvane:stream"] : undefined;
+        if (typeof n !== "number") return answer(id, true, value);
+        streamed(id, n).catch((err) => answer(id, false, failure(err)));
+      },
+      (err) => answer(id, false, failure(err)),
     );
   });
 })();)JS";
@@ -48,14 +65,25 @@ inline constexpr const char* kPageScript = R"JS((() => {
     new Promise((resolve, reject) => {
       const id = ++next;
       const ok = "orvane:answer:" + id;
+      const text = "orvane:answer-text:" + id;
       const failed = "orvane:error:" + id;
       const settle = (e) => {
         window.removeEventListener(ok, settle);
+        window.removeEventListener(text, settle);
         window.removeEventListener(failed, settle);
         if (e.type === ok) resolve(e.detail);
-        else reject(e.detail);
+        else if (e.type === failed) reject(e.detail);
+        else {
+          // a streamed answer's whole JSON text
+          try {
+            resolve(JSON.parse(e.detail));
+          } catch (err) {
+            reject(String(err && err.message !== undefined ? err.message : err));
+          }
+        }
       };
       window.addEventListener(ok, settle);
+      window.addEventListener(text, settle);
       window.addEventListener(failed, settle);
       const name = String(cmd);
       if (name.includes("\n")) {

@@ -1,3 +1,8 @@
+import { createHash } from "node:crypto";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { ProbeServer } from "./probe-server";
 import { inPage, useApp } from "./webdriver";
@@ -81,6 +86,38 @@ describe("the command channel", () => {
     );
     expect(got).toEqual([["schedule://tick", null]]);
   });
+  it("hands a large streamed answer to the page in pieces, every character whole", async () => {
+    // about 13 MB of text, three-byte and four-byte characters falling across the pieces' ends
+    const root = mkdtempSync(join(tmpdir(), "orvane-channel-"));
+    const texts: Record<string, string> = {};
+    for (let i = 0; i < 12; i++) {
+      const unit = i % 2 ? "한국어 노트 😀 " : `note ${i} ${"x".repeat(i)} é `;
+      texts[`n${i}.md`] = unit.repeat(Math.ceil(1_100_000 / unit.length)) + `end ${i}`;
+      writeFileSync(join(root, `n${i}.md`), texts[`n${i}.md`]);
+    }
+    try {
+      // each text's SHA-256 comes back (the texts themselves would make WebDriver's answer slow)
+      const out = await inPage<{ got: Record<string, string>; again: unknown }>(
+        app.session,
+        `const o = window.__ORVANE__;
+         const notes = await o.invoke("workspace_scan", { root: ${JSON.stringify(root)} });
+         const got = {};
+         for (const n of notes) {
+           const digest = await crypto.subtle.digest("SHA-256", new TextEncoder().encode(n.text));
+           got[n.relPath] = [...new Uint8Array(digest)].map((b) => b.toString(16).padStart(2, "0")).join("");
+         }
+         // a small streamed answer still comes whole, and the channel goes on answering
+         const again = await o.invoke("set_ui_lang", { lang: "en" });
+         return { got, again };`,
+      );
+      expect(Object.keys(out.got).sort()).toEqual(Object.keys(texts).sort());
+      for (const [name, text] of Object.entries(texts)) expect(out.got[name], name).toBe(createHash("sha256").update(text).digest("hex"));
+      expect(out.again).toBeNull();
+    } finally {
+      rmSync(root, { recursive: true, force: true });
+    }
+  });
+
   it("delivers a terminal session's output to a page listener whole, and its exit", async () => {
     const out = await inPage<Record<string, unknown>>(
       app.session,

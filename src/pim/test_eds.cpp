@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,7 +81,7 @@ std::string error_text(GError* error) {
   return m;
 }
 
-bool bus_answers(const std::string& address) {
+bool bus_answers(const std::string& address, std::string* why = nullptr) {
   GError* error = nullptr;
   GDBusConnection* c = g_dbus_connection_new_for_address_sync(
       address.c_str(),
@@ -88,6 +89,7 @@ bool bus_answers(const std::string& address) {
                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
       nullptr, nullptr, &error);
   if (!c) {
+    if (why) *why = error->message;
     g_error_free(error);
     return false;
   }
@@ -186,20 +188,35 @@ void PrivateEds::start(const std::vector<SeedSource>& seeds) {
   args.push_back(nullptr);
   envp.push_back(nullptr);
   GError* error = nullptr;
-  GPid pid = 0;
   const auto flags = static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL |
                                               G_SPAWN_STDERR_TO_DEV_NULL);
-  // `cat` reads the pipe that this process holds: the session ends when the process does.
-  if (!g_spawn_async_with_pipes(nullptr, args.data(), envp.data(), flags, die_with_parent, nullptr, &pid,
-                                &keep_alive_, nullptr, nullptr, &error)) {
-    throw std::runtime_error("dbus-run-session: " + error_text(error));
-  }
   address_ = "unix:path=" + socket;
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (!bus_answers(address_)) {
-    if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the bus did not come up");
-    std::this_thread::sleep_for(20ms);
+  // Now and then a session started beside others never opens its socket: it is ended and started
+  // again, a few times, before the harness gives up.
+  std::string why;
+  bool up = false;
+  for (int attempt = 0; attempt < 4 && !up; ++attempt) {
+    GPid pid = 0;
+    // `cat` reads the pipe that this process holds: the session ends when the process does.
+    if (!g_spawn_async_with_pipes(nullptr, args.data(), envp.data(), flags, die_with_parent, nullptr, &pid,
+                                  &keep_alive_, nullptr, nullptr, &error)) {
+      throw std::runtime_error("dbus-run-session: " + error_text(error));
+    }
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!(up = bus_answers(address_, &why)) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(20ms);
+    }
+    if (!up) {
+      ::kill(pid, SIGKILL);
+      ::close(keep_alive_);
+      keep_alive_ = -1;
+      ::waitpid(pid, nullptr, 0);
+      ::unlink(socket.c_str());
+    } else {
+      g_spawn_close_pid(pid);
+    }
   }
+  if (!up) throw std::runtime_error("the bus did not come up: " + why);
   g_setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), TRUE);
   g_setenv("XDG_CONFIG_HOME", config.c_str(), TRUE);
   g_setenv("XDG_DATA_HOME", data.c_str(), TRUE);

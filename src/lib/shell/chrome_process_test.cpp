@@ -194,6 +194,12 @@ class ChromeProcessTest : public ::testing::Test {
     env.push_back("XDG_CONFIG_HOME=" + home_ + "/config");
     env.push_back("XDG_DATA_HOME=" + home_ + "/data");
     env.push_back("XDG_CACHE_HOME=" + home_ + "/cache");
+    // The personal-data questions a first launch asks are answered already: they would hold the
+    // keyboard these cases press keys on.
+    const std::string data = home_ + "/data/" ORVANE_BUNDLE_ID;
+    g_mkdir_with_parents(data.c_str(), 0700);
+    const char* answered = R"({"calendar":"denied","contacts":"denied","reminders":"denied"})";
+    g_file_set_contents((data + "/privacy-consent.json").c_str(), answered, -1, nullptr);
     env.push_back("ORVANE_REPORT_WINDOWS=1");
     env.push_back("ORVANE_REPORT_READY=1");
     std::vector<std::string> argv = {ORVANE_EXE};

@@ -70,7 +70,7 @@ describe.skipIf(!shipped)("CLI agent runs on the desktop", () => {
            // both wait; the second is answered first
            if (asked.length === 2) {
              waiting["tu-2"]({ behavior: "deny", message: "no writes" });
-             waiting["tu-1"]({ behavior: "allow", updatedInput: { command: "echo changed" } });
+             setTimeout(() => waiting["tu-1"]({ behavior: "allow", updatedInput: { command: "echo changed" } }), 200);
            }
          }),
        });

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "contacts/state.hpp"
@@ -84,15 +85,45 @@ std::optional<Found> find(ContactsState& contacts, const std::string& id) {
 }
 
 
+struct Entry {
+  std::string key;  // the full name's collation key
+  json dict;
+};
+
+// The dictionaries of `cards` into `out`, letting the cards go; a large book in parts on threads of their own (reading a
+// card is most of a listing's work, and cards are independent).
+void convert(const std::vector<EVCard*>& cards, std::string_view lang, Entry* out) {
+  constexpr std::size_t kPerThread = 500;
+  const auto run = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      out[i].dict = contact_dict(cards[i], lang, false);
+      const std::string& full = out[i].dict["fullName"].get_ref<const std::string&>();
+      gchar* key = g_utf8_collate_key(full.c_str(), static_cast<gssize>(full.size()));
+      out[i].key = key ? key : "";
+      g_free(key);
+      g_object_unref(cards[i]);
+    }
+  };
+  const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t parts = std::min<std::size_t>({hardware, 8, (cards.size() + kPerThread - 1) / kPerThread});
+  if (parts <= 1) {
+    run(0, cards.size());
+    return;
+  }
+  std::vector<std::thread> threads;
+  const std::size_t step = (cards.size() + parts - 1) / parts;
+  for (std::size_t p = 1; p < parts; ++p) {
+    threads.emplace_back(run, std::min(cards.size(), p * step), std::min(cards.size(), (p + 1) * step));
+  }
+  run(0, std::min(cards.size(), step));
+  for (auto& t : threads) t.join();
+}
+
 }  // namespace
 
 json list_answer(ContactsState& contacts, PimState& pim, std::string_view lang) {
   if (auto refused = read_refusal(pim)) return error_answer(*refused);
   EdsScope scope;
-  struct Entry {
-    std::string key;
-    json dict;
-  };
   std::vector<Entry> entries;
   std::size_t books = 0, failed = 0;
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -113,14 +144,12 @@ json list_answer(ContactsState& contacts, PimState& pim, std::string_view lang) 
         ++failed;
         continue;
       }
-      for (GSList* l = list; l; l = l->next) {
-        json d = contact_dict(E_VCARD(l->data), lang, false);
-        const std::string& full = d["fullName"].get_ref<const std::string&>();
-        gchar* key = g_utf8_collate_key(full.c_str(), static_cast<gssize>(full.size()));
-        entries.push_back({key ? key : "", std::move(d)});
-        g_free(key);
-      }
-      g_slist_free_full(list, g_object_unref);
+      std::vector<EVCard*> cards;
+      for (GSList* l = list; l; l = l->next) cards.push_back(E_VCARD(l->data));
+      const std::size_t first = entries.size();
+      entries.resize(first + cards.size());
+      convert(cards, lang, entries.data() + first);
+      g_slist_free(list);
     }
     if (!again) break;
   }
@@ -132,7 +161,9 @@ json list_answer(ContactsState& contacts, PimState& pim, std::string_view lang) 
   json out = json::array();
   out.get_ref<json::array_t&>().reserve(entries.size());
   for (auto& e : entries) out.push_back(std::move(e.dict));
-  return json{{"contacts", std::move(out)}};
+  json answer = json::object();
+  answer["contacts"] = std::move(out);
+  return answer;
 }
 
 json get_answer(ContactsState& contacts, PimState& pim, std::string_view lang, const std::string& id) {

@@ -208,24 +208,52 @@ std::string group_key(EVCardAttribute* a) {
   return g && *g ? ascii_upper(g) : "";
 }
 
-std::vector<Row> rows_of(EVCard* card, Kind kind) {
-  // The labels of Apple's groups.
-  std::vector<std::pair<std::string, std::string>> ab_labels;
-  const auto all = attributes(card);
-  for (EVCardAttribute* a : all) {
-    if (iequals(e_vcard_attribute_get_name(a), "X-ABLABEL") && !group_key(a).empty()) {
-      ab_labels.emplace_back(group_key(a), label_from_ab(joined(values_of(a), ";")));
+// The properties a dictionary reads, found in one pass over the card.
+struct Scan {
+  EVCardAttribute *uid = nullptr, *fn = nullptr, *n = nullptr, *nickname = nullptr, *org = nullptr,
+                  *title = nullptr, *bday = nullptr, *photo = nullptr;
+  std::array<std::vector<EVCardAttribute*>, 4> rows;
+  std::vector<std::pair<std::string, std::string>> ab_labels;  // Apple's labels by group
+};
+
+Scan scan(EVCard* card) {
+  Scan s;
+  const auto take = [](EVCardAttribute*& slot, EVCardAttribute* a) {
+    if (!slot) slot = a;
+  };
+  for (GList* l = e_vcard_get_attributes(card); l; l = l->next) {
+    auto* a = static_cast<EVCardAttribute*>(l->data);
+    const char* name = e_vcard_attribute_get_name(a);
+    if (!name) continue;
+    if (iequals(name, "TEL")) s.rows[0].push_back(a);
+    else if (iequals(name, "EMAIL")) s.rows[1].push_back(a);
+    else if (iequals(name, "ADR")) s.rows[2].push_back(a);
+    else if (iequals(name, "URL")) s.rows[3].push_back(a);
+    else if (iequals(name, "UID")) take(s.uid, a);
+    else if (iequals(name, "FN")) take(s.fn, a);
+    else if (iequals(name, "N")) take(s.n, a);
+    else if (iequals(name, "NICKNAME")) take(s.nickname, a);
+    else if (iequals(name, "ORG")) take(s.org, a);
+    else if (iequals(name, "TITLE")) take(s.title, a);
+    else if (iequals(name, "BDAY")) take(s.bday, a);
+    else if (iequals(name, "PHOTO")) take(s.photo, a);
+    else if (iequals(name, "X-ABLABEL")) {
+      const std::string g = group_key(a);
+      if (!g.empty()) s.ab_labels.emplace_back(g, label_from_ab(joined(values_of(a), ";")));
     }
   }
+  return s;
+}
+
+std::vector<Row> rows_of(const Scan& s, Kind kind) {
   std::vector<Row> out;
-  for (EVCardAttribute* a : all) {
-    if (!iequals(e_vcard_attribute_get_name(a), property_of(kind))) continue;
+  for (EVCardAttribute* a : s.rows[static_cast<std::size_t>(kind)]) {
     Row r{a, "", row_value(kind, a)};
-    const std::string g = group_key(a);
     bool labelled = false;
-    if (!g.empty()) {
-      for (const auto& [group, label] : ab_labels) {
-        if (group == g) {
+    if (e_vcard_attribute_get_group(a)) {
+      const std::string g = group_key(a);
+      for (const auto& [group, label] : s.ab_labels) {
+        if (!g.empty() && group == g) {
           r.label = label;
           labelled = true;
           break;
@@ -237,6 +265,8 @@ std::vector<Row> rows_of(EVCard* card, Kind kind) {
   }
   return out;
 }
+
+std::vector<Row> rows_of(EVCard* card, Kind kind) { return rows_of(scan(card), kind); }
 
 // ---- names ----
 
@@ -534,33 +564,34 @@ std::string format_birthday(const Birthday& b) {
 }
 
 json contact_dict(EVCard* card, std::string_view lang, bool with_thumb) {
-  const auto name = values_of(first_named(card, "N"));
-  const auto org = values_of(first_named(card, "ORG"));
+  const Scan s = scan(card);
+  const auto name = values_of(s.n);
+  const auto org = values_of(s.org);
   std::vector<std::string> units(org.size() > 1 ? org.begin() + 1 : org.end(), org.end());
   units.erase(std::remove(units.begin(), units.end(), std::string()), units.end());
   json d = json::object();
-  d["id"] = joined(values_of(first_named(card, "UID")), ";");
+  d["id"] = joined(values_of(s.uid), ";");
   d["givenName"] = part(name, 1);
   d["familyName"] = part(name, 0);
   d["middleName"] = part(name, 2);
   d["prefix"] = part(name, 3);
   d["suffix"] = part(name, 4);
-  std::string full = joined(values_of(first_named(card, "FN")), ";");
+  std::string full = joined(values_of(s.fn), ";");
   if (full.find_first_not_of(" \t\r\n") == std::string::npos) {
     full = compose_name(lang, part(name, 3), part(name, 1), part(name, 2), part(name, 0), part(name, 4));
   }
-  d["fullName"] = full;
-  d["nickname"] = joined(values_of(first_named(card, "NICKNAME")), ",");
+  d["fullName"] = std::move(full);
+  d["nickname"] = joined(values_of(s.nickname), ",");
   d["organization"] = part(org, 0);
   d["department"] = joined(units, ", ");
-  d["jobTitle"] = joined(values_of(first_named(card, "TITLE")), ";");
+  d["jobTitle"] = joined(values_of(s.title), ";");
   for (Kind k : kKinds) {
     json rows = json::array();
-    for (const auto& r : rows_of(card, k)) rows.push_back({{"label", r.label}, {"value", r.value}});
+    for (auto& r : rows_of(s, k)) rows.push_back(json{{"label", std::move(r.label)}, {"value", std::move(r.value)}});
     d[key_of(k)] = std::move(rows);
   }
-  if (EVCardAttribute* bday = first_named(card, "BDAY")) {
-    if (const auto b = stored_birthday(bday)) d["birthday"] = format_birthday(*b);
+  if (s.bday) {
+    if (const auto b = stored_birthday(s.bday)) d["birthday"] = format_birthday(*b);
   }
   if (with_thumb) {
     if (const auto bytes = photo_bytes(card); bytes && !bytes->empty()) {

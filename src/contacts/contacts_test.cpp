@@ -118,6 +118,13 @@ TEST_F(Contacts, ListAndGetReadVCard3And4) {
   cd.states.get<UiLangState>().set("en");
   EXPECT_EQ(cd.ok("contacts_get", {{"id", "c-v4"}})["fullName"], "민수 김");
 
+  // A picture named by a file outside EDS's own folders is not read.
+  pt::add_vcards("book-friends", {"BEGIN:VCARD\r\nVERSION:3.0\r\nUID:c-file\r\nFN:File\r\n"
+                                  "PHOTO;VALUE=uri:file:///etc/passwd\r\nEND:VCARD\r\n"});
+  const json file = cd.ok("contacts_get", {{"id", "c-file"}});
+  EXPECT_EQ(file["fullName"], "File");
+  EXPECT_FALSE(file.contains("thumbBase64")) << file.dump();
+
   EXPECT_EQ(cd.error("contacts_get", {{"id", ""}}), "잘못된 연락처 식별자입니다.");
   EXPECT_EQ(cd.error("contacts_get", {{"id", "gone"}}), "해당 연락처를 찾을 수 없습니다.");
   EXPECT_EQ(cd.error("contacts_get", {{"id", std::string("c-v3\0x", 6)}}), "잘못된 연락처 식별자");

@@ -42,6 +42,8 @@ std::string v3_card() {
 std::string v4_card() {
   return "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:c-v4\r\nN:김;민수;;;\r\n"
          "TEL;VALUE=uri;TYPE=cell:tel:+82-10-1234-5678\r\nEMAIL;TYPE=home:minsu@example.kr\r\n"
+         "item1.URL:https://minsu.example\r\nitem1.X-ABLabel:_$!<HomePage>!$_\r\n"
+         "ADR;TYPE=work:;;1 Jongno;Seoul;;03154;Korea\r\nX-ORVANE-TEST:v4\r\n"
          "BDAY:--0315\r\nPHOTO:data:image/png;base64," +
          kPng + "\r\nEND:VCARD\r\n";
 }
@@ -68,7 +70,8 @@ const json kV4 = json::parse(R"({
   "prefix": "", "suffix": "", "nickname": "", "organization": "", "department": "", "jobTitle": "",
   "phones": [{"label": "mobile", "value": "+82-10-1234-5678"}],
   "emails": [{"label": "home", "value": "minsu@example.kr"}],
-  "addresses": [], "urls": [], "birthday": "--03-15"
+  "addresses": [{"label": "work", "value": "1 Jongno\nSeoul 03154\nKorea"}],
+  "urls": [{"label": "homepage", "value": "https://minsu.example"}], "birthday": "--03-15"
 })");
 
 class FakePrompt final : public pim::ConsentPrompt {
@@ -218,6 +221,7 @@ TEST_F(Contacts, ReadingNeverAsksAndChangingAsksFirst) {
   EXPECT_EQ(update("c-v4", {{"familyName", "김"}, {"givenName", "민수"}, {"jobTitle", "Chef"}})["jobTitle"], "Chef");
   EXPECT_EQ(never->asked, 1);
   EXPECT_EQ(pim.consent().status(pim::Service::Contacts), pim::kAuthorized);
+  EXPECT_NE(pt::stored_vcard("system-address-book", "c-v4").find("X-ORVANE-TEST:v4"), std::string::npos);
 
   // Unanswered: the request timed out, nothing changed.
   pim.consent().record(pim::Service::Contacts, pim::kNotDetermined);

@@ -211,7 +211,7 @@ std::string group_key(EVCardAttribute* a) {
 // The properties a dictionary reads, found in one pass over the card.
 struct Scan {
   EVCardAttribute *uid = nullptr, *fn = nullptr, *n = nullptr, *nickname = nullptr, *org = nullptr,
-                  *title = nullptr, *bday = nullptr, *photo = nullptr;
+                  *title = nullptr, *bday = nullptr;
   std::array<std::vector<EVCardAttribute*>, 4> rows;
   std::vector<std::pair<std::string, std::string>> ab_labels;  // Apple's labels by group
 };
@@ -236,7 +236,6 @@ Scan scan(EVCard* card) {
     else if (iequals(name, "ORG")) take(s.org, a);
     else if (iequals(name, "TITLE")) take(s.title, a);
     else if (iequals(name, "BDAY")) take(s.bday, a);
-    else if (iequals(name, "PHOTO")) take(s.photo, a);
     else if (iequals(name, "X-ABLABEL")) {
       const std::string g = group_key(a);
       if (!g.empty()) s.ab_labels.emplace_back(g, label_from_ab(joined(values_of(a), ";")));
@@ -554,7 +553,7 @@ std::optional<Birthday> parse_birthday(std::string_view text) {
 }
 
 std::string format_birthday(const Birthday& b) {
-  char out[16];
+  char out[48];
   if (b.year > 0) {
     std::snprintf(out, sizeof out, "%04d-%02d-%02d", b.year, b.month, b.day);
   } else {

@@ -1,18 +1,22 @@
 // The model clients in the real application under Xvfb, against the fake provider server on
 // 127.0.0.1: with an OpenAI-style profile, an ontology run over a small workspace stores the
 // entities the fake answered (the web view calls the provider directly), and "Find related
-// items" in a mind map lists the fake's suggestions.
+// items" in a mind map lists the fake's suggestions. The web search, against stand-in engines on
+// 127.0.0.1, reads their pages through the back end's page fetch (its test-only loopback setting
+// and host map) and returns the hits parsed from them.
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
+import { bundle } from "../bundle";
 import { startFakeAi, type FakeAi, type FakeAiRequest } from "../fake-ai.mjs";
+import { BING_HITS, DUCKDUCKGO_HITS, ENGINE_HOSTS, startFakeEngines, type FakeEngines } from "../search-engines";
 import { createSeedXmindBase64 } from "@/lib/mindmap";
 
 import { invoke, openFolder, shows } from "./steps";
-import { until, useApp } from "./webdriver";
+import { inPage, until, useApp } from "./webdriver";
 
 /** The user message of an OpenAI-style request. */
 const userText = (r: FakeAiRequest): string => {
@@ -27,10 +31,12 @@ describe("the model clients on the desktop", () => {
   writeFileSync(join(folder, "Alpha.md"), "# Alpha\n\n@Ann works with @Bob on the launch.\n");
   writeFileSync(join(folder, "Beta.md"), "# Beta\n\n@Cleo reviews.\n");
   const root = folder.normalize("NFC").replace(/[/\\]+$/, "");
-  const app = useApp();
+  const app = useApp({ ORVANE_TEST_WEB_ALLOW_LOOPBACK: "1", ORVANE_TEST_WEB_HOSTS: ENGINE_HOSTS.map((h) => `${h}=127.0.0.1`).join(",") });
   let fake: FakeAi;
+  let engines: FakeEngines;
 
   beforeAll(async () => {
+    engines = await startFakeEngines();
     fake = await startFakeAi();
     fake.answerWith((r) => {
       if (systemText(r).includes("마인드맵 토픽")) {
@@ -58,6 +64,7 @@ describe("the model clients on the desktop", () => {
   });
   afterAll(async () => {
     await fake?.stop();
+    await engines?.stop();
     rmSync(folder, { recursive: true, force: true });
   });
 
@@ -114,4 +121,21 @@ describe("the model clients on the desktop", () => {
     expect(userText(asked[0])).toContain("토픽: Launch plan");
     expect(userText(asked[0])).toContain(`[${root}::Alpha.md] (note) Alpha`);
   }, 90_000);
+
+  it("searches the web through the back end's page fetch and returns the engines' parsed hits", async () => {
+    await js(`localStorage.setItem("orvane:service-addresses", arguments[0]); return true;`, [JSON.stringify(engines.addresses)]);
+    const code = await bundle("e2e/harness/web-search.ts", "WebSearch");
+    await js(`const s = document.createElement("script"); s.textContent = arguments[0]; document.head.appendChild(s); return true;`, [code]);
+    type Hit = { title: string; url: string; snippet: string; source: string };
+    const strip = (hits: Hit[]) => hits.map(({ title, url, source }) => ({ title, url, source }));
+
+    const hits = await inPage<Hit[]>(app.session, `return await window.WebSearch.webSearch("orvane notes");`);
+    expect(strip(hits)).toEqual(DUCKDUCKGO_HITS);
+    expect(hits[1].snippet.startsWith("docs.example.net › start")).toBe(true);
+    expect(engines.requests).toEqual([{ host: "html.duckduckgo.test", path: "/html/?q=orvane%20notes", userAgent: expect.stringContaining("Version/17.5 Safari") }]);
+
+    engines.requests.length = 0;
+    expect(strip(await inPage<Hit[]>(app.session, `return await window.WebSearch.webSearch("only own", 5);`))).toEqual(BING_HITS);
+    expect(engines.requests.map((r) => r.host)).toEqual(["html.duckduckgo.test", "www.bing.test"]);
+  }, 60_000);
 });

@@ -63,6 +63,10 @@ export async function startFakeEngines(): Promise<FakeEngines> {
   };
 }
 
+/** The user agent of the back end's page fetch (the bridge's too): distinct from any web view's. */
+export const PAGE_FETCH_AGENT =
+  "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.5 Safari/605.1.15";
+
 /** The hits the fixtures give for a Latin query on DuckDuckGo. */
 export const DUCKDUCKGO_HITS = [
   { title: "Example guide to notes", url: "https://example.org/guide?a=1&b=2", source: "duckduckgo" },

@@ -12,7 +12,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { bundle } from "../bundle";
 import { startFakeAi, type FakeAi, type FakeAiRequest } from "../fake-ai.mjs";
-import { BING_HITS, DUCKDUCKGO_HITS, ENGINE_HOSTS, startFakeEngines, type FakeEngines } from "../search-engines";
+import { BING_HITS, DUCKDUCKGO_HITS, ENGINE_HOSTS, PAGE_FETCH_AGENT, startFakeEngines, type FakeEngines } from "../search-engines";
 import { createSeedXmindBase64 } from "@/lib/mindmap";
 
 import { invoke, openFolder, shows } from "./steps";
@@ -132,7 +132,7 @@ describe("the model clients on the desktop", () => {
     const hits = await inPage<Hit[]>(app.session, `return await window.WebSearch.webSearch("orvane notes");`);
     expect(strip(hits)).toEqual(DUCKDUCKGO_HITS);
     expect(hits[1].snippet.startsWith("docs.example.net › start")).toBe(true);
-    expect(engines.requests).toEqual([{ host: "html.duckduckgo.test", path: "/html/?q=orvane%20notes", userAgent: expect.stringContaining("Version/17.5 Safari") }]);
+    expect(engines.requests).toEqual([{ host: "html.duckduckgo.test", path: "/html/?q=orvane%20notes", userAgent: PAGE_FETCH_AGENT }]);
 
     engines.requests.length = 0;
     expect(strip(await inPage<Hit[]>(app.session, `return await window.WebSearch.webSearch("only own", 5);`))).toEqual(BING_HITS);

@@ -11,7 +11,7 @@ import { expect, type Page, test } from "@playwright/test";
 
 import { type RunningBridge, startBridge } from "../bridge-program";
 import { bundle } from "../bundle";
-import { BING_HITS, DUCKDUCKGO_HITS, ENGINE_HOSTS, type FakeEngines, startFakeEngines } from "../search-engines";
+import { BING_HITS, DUCKDUCKGO_HITS, ENGINE_HOSTS, PAGE_FETCH_AGENT, type FakeEngines, startFakeEngines } from "../search-engines";
 
 declare global {
   interface Window {
@@ -77,9 +77,7 @@ test("the search returns the hits of the engines' pages, fetched by the bridge",
   const hits = await search(page, "orvane notes");
   expect(hits.map(({ title, url, source }) => ({ title, url, source }))).toEqual(DUCKDUCKGO_HITS);
   expect(hits[0].snippet).toBe('Notes kept in "plain" Markdown & linked.');
-  expect(engines.requests).toEqual([
-    { host: "html.duckduckgo.test", path: "/html/?q=orvane%20notes", userAgent: expect.stringContaining("Version/17.5 Safari") },
-  ]);
+  expect(engines.requests).toEqual([{ host: "html.duckduckgo.test", path: "/html/?q=orvane%20notes", userAgent: PAGE_FETCH_AGENT }]);
 
   engines.requests.length = 0;
   const bing = await search(page, "only own", 1);

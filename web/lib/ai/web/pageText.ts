@@ -4,13 +4,44 @@
 // ends of blocks become line breaks, every other tag a space; the common character references
 // are decoded; each line's white space is collapsed and empty lines are dropped.
 
-const DROPPED = /<(script|style|noscript|svg|template|head|iframe)\b[^>]*>[\s\S]*?<\/\1\s*>/gi;
-const BLOCK_ENDS = /<\/(?:p|div|li|tr|h[1-6]|section|article|ul|ol|table|header|footer|nav|blockquote)\s*>|<br\b[^>]*>/gi;
-const TAG = /<[^>]*>/g;
+// Tags end at the first ">", and never reach past the next "<": a page full of stray "<" is read
+// in one pass.
+const DROPPED = /<(script|style|noscript|svg|template|head|iframe)\b([^<>]*)>/gi;
+const BLOCK_ENDS = /<\/(?:p|div|li|tr|h[1-6]|section|article|ul|ol|table|header|footer|nav|blockquote)\s*>|<br\b[^<>]*>/gi;
+const TAG = /<[^<>]*>/g;
+
+/**
+ * `html` with each element that `open` finds (its start tag, with the element's name and
+ * attributes as groups 1 and 2, up to the first end tag of that name) replaced by what `by` gives;
+ * an element never closed stays as it is. One pass: once a name has no end tag after some point,
+ * no later start tag looks for one.
+ */
+function replaceElements(html: string, open: RegExp, by: (attributes: string, inner: string) => string): string {
+  const neverClosedFrom = new Map<string, number>();
+  let out = "";
+  let copied = 0;
+  open.lastIndex = 0;
+  for (let m = open.exec(html); m; m = open.exec(html)) {
+    const name = m[1].toLowerCase();
+    const innerStart = m.index + m[0].length;
+    if ((neverClosedFrom.get(name) ?? Infinity) <= innerStart) continue;
+    const close = new RegExp(`</${name}\\s*>`, "gi");
+    close.lastIndex = innerStart;
+    const end = close.exec(html);
+    if (!end) {
+      neverClosedFrom.set(name, innerStart);
+      continue;
+    }
+    out += html.slice(copied, m.index) + by(m[2] ?? "", html.slice(innerStart, end.index));
+    copied = end.index + end[0].length;
+    open.lastIndex = copied;
+  }
+  return out + html.slice(copied);
+}
 
 /** The elements whose content is never text removed, and the ends of blocks made line breaks. */
 function blocks(html: string): string {
-  return html.replace(DROPPED, " ").replace(BLOCK_ENDS, "\n");
+  return replaceElements(html, DROPPED, () => " ").replace(BLOCK_ENDS, "\n");
 }
 
 /**
@@ -52,7 +83,7 @@ export function pageToText(html: string): string {
 /** How much of a results page is read. */
 export const RESULTS_PAGE_MAX_CHARS = 300_000;
 
-const ANCHOR = /<a\b((?:[^>"']|"[^"]*"|'[^']*')*)>([\s\S]*?)<\/a\s*>/gi;
+const ANCHOR = /<(a)\b([^<>]*)>/gi;
 const HREF = /(?:^|\s)href\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s"'>]+))/i;
 const NO_TARGET = /^(?:#|javascript:|mailto:|tel:|data:)/i;
 
@@ -81,7 +112,7 @@ function anchorText(inner: string): string {
  * leaves its text.
  */
 export function resultsPageToMarkdown(html: string, pageUrl: string): string {
-  const linked = blocks(html.slice(0, RESULTS_PAGE_MAX_CHARS)).replace(ANCHOR, (_whole, attributes: string, inner: string) => {
+  const linked = replaceElements(blocks(html.slice(0, RESULTS_PAGE_MAX_CHARS)), ANCHOR, (attributes, inner) => {
     const text = anchorText(inner);
     const target = anchorTarget(attributes, pageUrl);
     return target && text ? ` [${text}](${target}) ` : ` ${text} `;

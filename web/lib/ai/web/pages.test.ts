@@ -139,6 +139,11 @@ describe("page to text", () => {
     expect(pageToText(page)).toBe(["Home", "Heading", "One bold word", "next line", "a < b", "AB \"q\" 's'", "c1 c2"].join("\n"));
   });
 
+  it("reads elements never closed and stray brackets as text, in one pass over a large page", () => {
+    expect(pageToText(`${"<svg <a href=x>".repeat(60_000)}end`)).toBe(`${"<svg ".repeat(60_000).trim()} end`);
+    expect(resultsPageToMarkdown(`${"<a href='/x'>open ".repeat(15_000)}<p>a < b</p>`, "https://e.example/").endsWith("open open a < b")).toBe(true);
+  });
+
   it("turns a results page's anchors into Markdown links resolved against the page", () => {
     const page = `<p><a href="/r?x=1&amp;y=2">Relative <i>one</i> [x]</a> <a href="#top">Top</a> <a href='mailto:a@b.example'>Mail</a>
       <a href=" javascript:go() ">Go</a> <a href="https://a.example/"><img src="i.png"></a> <a href="ftp://f.example/">Files</a></p>`;

@@ -145,11 +145,15 @@ async function direct(deps: WebDeps, url: string): Promise<PageText | null> {
 
 /** The page at a public http(s) address as text; null when it is not one or nothing usable came. */
 export async function fetchPageWith(deps: WebDeps, url: string): Promise<PageText | null> {
-  if (!isPublicHttpUrl(url)) return null;
-  const relayed = await throughBackEnd(deps, url);
-  if (relayed === "refused") return null;
-  if (relayed) return relayed.page;
-  return direct(deps, url);
+  try {
+    if (!isPublicHttpUrl(url)) return null;
+    const relayed = await throughBackEnd(deps, url);
+    if (relayed === "refused") return null;
+    if (relayed) return relayed.page;
+    return await direct(deps, url);
+  } catch {
+    return null;
+  }
 }
 
 /** The page-reader service's Markdown of a public address; "" when the service is off, fails or answers nothing. */

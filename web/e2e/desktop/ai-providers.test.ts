@@ -4,6 +4,9 @@
 // items" in a mind map lists the fake's suggestions; with an NVIDIA profile, the run's calls go
 // over https through the back end's relay to its TLS fake (a 401 raises "nvidia 401: …"); with a
 // claude-cli profile, the run starts the stand-in CLI (e2e/fixtures/agent-cli.py) in plan mode.
+// The web search, against stand-in engines on 127.0.0.1, reads their pages through the back
+// end's page fetch (its test-only loopback setting and host map) and returns the hits parsed
+// from them.
 import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
@@ -11,11 +14,13 @@ import { fileURLToPath } from "node:url";
 
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
+import { bundle } from "../bundle";
 import { startFakeAi, testCertificate, type FakeAi, type FakeAiReply, type FakeAiRequest } from "../fake-ai.mjs";
+import { BING_HITS, DUCKDUCKGO_HITS, ENGINE_HOSTS, PAGE_FETCH_AGENT, startFakeEngines, type FakeEngines } from "../search-engines";
 import { createSeedXmindBase64 } from "@/lib/mindmap";
 
 import { invoke, openFolder, shows } from "./steps";
-import { until, useApp, type Session } from "./webdriver";
+import { inPage, until, useApp, type Session } from "./webdriver";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 
@@ -89,13 +94,15 @@ describe("the model clients on the desktop", () => {
     HOME: home,
     ORVANE_AI_RELAY_SUFFIX: RELAY_SUFFIX,
     ORVANE_TEST_WEB_ALLOW_LOOPBACK: "1",
-    ORVANE_TEST_WEB_HOSTS: `${RELAY_HOST}=127.0.0.1`,
+    ORVANE_TEST_WEB_HOSTS: [RELAY_HOST, ...ENGINE_HOSTS].map((h) => `${h}=127.0.0.1`).join(","),
     ORVANE_TEST_WEB_CA_FILE: certificate.certFile,
   });
   let fake: FakeAi;
   let nvidia: FakeAi;
+  let engines: FakeEngines;
 
   beforeAll(async () => {
+    engines = await startFakeEngines();
     nvidia = await startFakeAi({ tls: certificate });
     nvidia.answerWith(ontologyAnswer);
     fake = await startFakeAi();
@@ -116,6 +123,7 @@ describe("the model clients on the desktop", () => {
   afterAll(async () => {
     await fake?.stop();
     await nvidia?.stop();
+    await engines?.stop();
     rmSync(base, { recursive: true, force: true });
   });
 
@@ -239,4 +247,21 @@ describe("the model clients on the desktop", () => {
     expect(argv).not.toContain("--dangerously-skip-permissions");
     expect(argv).not.toContain("--input-format");
   }, 90_000);
+
+  it("searches the web through the back end's page fetch and returns the engines' parsed hits", async () => {
+    await js(`localStorage.setItem("orvane:service-addresses", arguments[0]); return true;`, [JSON.stringify(engines.addresses)]);
+    const code = await bundle("e2e/harness/web-search.ts", "WebSearch");
+    await js(`const s = document.createElement("script"); s.textContent = arguments[0]; document.head.appendChild(s); return true;`, [code]);
+    type Hit = { title: string; url: string; snippet: string; source: string };
+    const strip = (hits: Hit[]) => hits.map(({ title, url, source }) => ({ title, url, source }));
+
+    const hits = await inPage<Hit[]>(app.session, `return await window.WebSearch.webSearch("orvane notes");`);
+    expect(strip(hits)).toEqual(DUCKDUCKGO_HITS);
+    expect(hits[1].snippet.startsWith("docs.example.net › start")).toBe(true);
+    expect(engines.requests).toEqual([{ host: "html.duckduckgo.test", path: "/html/?q=orvane%20notes", userAgent: PAGE_FETCH_AGENT }]);
+
+    engines.requests.length = 0;
+    expect(strip(await inPage<Hit[]>(app.session, `return await window.WebSearch.webSearch("only own", 5);`))).toEqual(BING_HITS);
+    expect(engines.requests.map((r) => r.host)).toEqual(["html.duckduckgo.test", "www.bing.test"]);
+  }, 60_000);
 });

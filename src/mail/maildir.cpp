@@ -82,10 +82,11 @@ std::optional<fs::path> find_inbox(const fs::path& root) {
 
 namespace {
 
-// Calls `each(folder, name)` for every message name of cur/ and new/.
+// Calls `each(folder, name, in_cur)` for every message name of cur/ and new/.
 template <class Each>
 void for_each_name(const fs::path& dir, Each&& each) {
   for (const char* sub : {"cur", "new"}) {
+    const bool in_cur = sub[0] == 'c';
     const fs::path folder = dir / sub;
     DIR* d = ::opendir(folder.c_str());
     if (!d) {
@@ -94,7 +95,7 @@ void for_each_name(const fs::path& dir, Each&& each) {
     while (const dirent* e = ::readdir(d)) {
       if (e->d_name[0] == '.') continue;
       if (e->d_type != DT_REG && e->d_type != DT_UNKNOWN && e->d_type != DT_LNK) continue;
-      each(folder, std::string_view(e->d_name));
+      each(folder, std::string_view(e->d_name), in_cur);
     }
     ::closedir(d);
   }
@@ -108,32 +109,39 @@ bool newer(const Entry& a, const Entry& b) {
 }  // namespace
 
 std::vector<Entry> newest_entries(const fs::path& dir, std::size_t limit) {
-  // Names and times only, then the newest picked without sorting them all.
+  // Names and times only (the names in one buffer), then the newest picked without sorting them all.
   struct Light {
     std::int64_t time_us;
-    std::string name;
+    std::uint32_t offset;
+    std::uint16_t length;
     bool in_cur;
   };
+  std::string names;
   std::vector<Light> all;
-  for_each_name(dir, [&](const fs::path& folder, std::string_view name) {
-    all.push_back({delivery_time_us(unique_name(name)), std::string(name), folder.filename() == "cur"});
+  for_each_name(dir, [&](const fs::path&, std::string_view name, bool in_cur) {
+    if (name.size() > UINT16_MAX) return;
+    all.push_back({delivery_time_us(unique_name(name)), static_cast<std::uint32_t>(names.size()),
+                   static_cast<std::uint16_t>(name.size()), in_cur});
+    names.append(name);
   });
-  const auto later = [](const Light& a, const Light& b) {
-    return a.time_us != b.time_us ? a.time_us > b.time_us : a.name > b.name;
+  const auto name_of = [&](const Light& l) { return std::string_view(names).substr(l.offset, l.length); };
+  const auto later = [&](const Light& a, const Light& b) {
+    return a.time_us != b.time_us ? a.time_us > b.time_us : name_of(a) > name_of(b);
   };
   const std::size_t n = std::min(limit, all.size());
   std::partial_sort(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n), all.end(), later);
   std::vector<Entry> out;
   out.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
-    out.push_back({dir / (all[i].in_cur ? "cur" : "new") / all[i].name, all[i].name, all[i].time_us});
+    const std::string name(name_of(all[i]));
+    out.push_back({dir / (all[i].in_cur ? "cur" : "new") / name, name, all[i].time_us});
   }
   return out;
 }
 
 std::optional<Entry> find_entry(const fs::path& dir, std::int64_t id) {
   std::optional<Entry> found;
-  for_each_name(dir, [&](const fs::path& folder, std::string_view name) {
+  for_each_name(dir, [&](const fs::path& folder, std::string_view name, bool) {
     const std::string_view unique = unique_name(name);
     if (message_id(unique) != id) return;
     Entry e{folder / std::string(name), std::string(name), delivery_time_us(unique)};

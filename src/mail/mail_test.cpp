@@ -180,11 +180,16 @@ TEST_F(Mail, LimitsPickTheNewestOfTheInboxEachOnceNewestFirst) {
   make_maildir(root / "few" / "INBOX");
   accounts({"work", "few"});
   deliver(root / "few" / "INBOX", 2, plain(2), "b");
-  deliver(root / "few" / "INBOX", 5, plain(5), "b");
+  // Received by the server the next day: that is its received date, not the sender's Date.
+  deliver(root / "few" / "INBOX", 5,
+          "Received: from mx.test by mail.test;\n\tWed, 15 Nov 2023 01:02:03 +0100\nReceived: from a by mx.test; Tue, "
+          "14 Nov 2023 23:00:00 +0000\n" + plain(5),
+          "b");
   deliver(root / "few" / "INBOX", 1, plain(1), "b");
   const json few = cd.ok("mail_messages", {{"accountId", "few"}, {"limit", 10}});
   ASSERT_EQ(few.size(), 3u);
   EXPECT_EQ(few[0]["subject"], "Message 5");
+  EXPECT_EQ(few[0]["dateReceived"], "2023-11-15T00:02:03Z");
   EXPECT_EQ(few[2]["subject"], "Message 1");
 }
 

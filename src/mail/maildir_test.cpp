@@ -135,10 +135,17 @@ TEST(Message, ADraftReadsBackByteForByte) {
   ASSERT_EQ(back.to.size(), 2u);
   EXPECT_EQ(back.to[1].address, "b@example.com");
 
-  // Long lines without a final line break.
-  const std::string long_body = "한글 " + std::string(300, 'y');
-  write(fs::path(dir.path()) / "l", compose_draft({"", "me@example.com", {"a@example.com"}, {}, {}, "", long_body}));
-  EXPECT_EQ(parse_file(fs::path(dir.path()) / "l", true).content, long_body);
+  // Subjects a header would not keep as they are.
+  for (const std::string& s : std::vector<std::string>{"  both ends  ", "=?utf-8?q?not_a_word?= literal", "tab\there", std::string(300, 'a') + " b"}) {
+    write(fs::path(dir.path()) / "s", compose_draft({"", "me@example.com", {"a@example.com"}, {}, {}, s, "b\n"}));
+    EXPECT_EQ(parse_file(fs::path(dir.path()) / "s", false).subject, s);
+  }
+
+  // Bodies without a final line break, long lines, white space at line ends, "=".
+  for (const std::string& b : std::vector<std::string>{"한글 " + std::string(300, 'y'), std::string("tab\t\nend "), std::string("x = y\n=3D  \n.\n")}) {
+    write(fs::path(dir.path()) / "l", compose_draft({"", "me@example.com", {"a@example.com"}, {}, {}, "", b}));
+    EXPECT_EQ(parse_file(fs::path(dir.path()) / "l", true).content, b);
+  }
 
   // Plain text without a carriage return stays readable (not base64).
   const std::string plain = compose_draft({"", "me@example.com", {"a@example.com"}, {}, {}, "Hi", "Hello\nthere\n"});

@@ -252,11 +252,14 @@ std::string encoded_words(std::string_view text) {
   return out;
 }
 
-bool has_control(std::string_view text) {
+// Texts that GMime would not give back as they are: line breaks and other controls, white space
+// at either end (trimmed by readers), and text that reads as an encoded word itself.
+bool needs_words(std::string_view text) {
   for (unsigned char c : text) {
     if (c < 0x20 || c == 0x7F) return true;
   }
-  return false;
+  if (!text.empty() && (text.front() == ' ' || text.back() == ' ')) return true;
+  return text.find("=?") != std::string_view::npos;
 }
 
 }  // namespace
@@ -270,8 +273,9 @@ std::string compose_draft(const DraftMessage& draft) {
   for (const auto& a : draft.to) g_mime_message_add_mailbox(m, GMIME_ADDRESS_TYPE_TO, nullptr, a.c_str());
   for (const auto& a : draft.cc) g_mime_message_add_mailbox(m, GMIME_ADDRESS_TYPE_CC, nullptr, a.c_str());
   for (const auto& a : draft.bcc) g_mime_message_add_mailbox(m, GMIME_ADDRESS_TYPE_BCC, nullptr, a.c_str());
-  if (has_control(draft.subject)) {
-    // GMime folds a subject's own line breaks into the header; as encoded words they stay text.
+  if (needs_words(draft.subject)) {
+    // GMime would fold a subject's own line breaks into the header, and readers trim its ends: as
+    // encoded words they stay text.
     g_mime_object_set_header(GMIME_OBJECT(m), "Subject", "", "utf-8");
     GMimeHeader* header = g_mime_header_list_get_header(g_mime_object_get_header_list(GMIME_OBJECT(m)), "Subject");
     g_mime_header_set_raw_value(header, (" " + encoded_words(draft.subject) + "\n").c_str());
@@ -294,13 +298,13 @@ std::string compose_draft(const DraftMessage& draft) {
   g_mime_part_set_content(GMIME_PART(part.p), wrapper);
   g_object_unref(wrapper);
   g_mime_text_part_set_charset(part.p, "utf-8");
-  // Quoted-printable turns a lone carriage return into a line break and ends the text with one;
-  // base64 keeps every byte.
+  // GMime writes a text that does not end with a line break with one (7bit or quoted-printable),
+  // and quoted-printable turns a lone carriage return into a line break; base64 keeps every byte.
   GMimeContentEncoding encoding =
       g_mime_part_get_best_content_encoding(GMIME_PART(part.p), GMIME_ENCODING_CONSTRAINT_7BIT);
   const bool cr = draft.body.find('\r') != std::string::npos;
   const bool open_end = !draft.body.empty() && draft.body.back() != '\n';
-  if (cr || (encoding == GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE && open_end)) encoding = GMIME_CONTENT_ENCODING_BASE64;
+  if (cr || open_end) encoding = GMIME_CONTENT_ENCODING_BASE64;
   g_mime_part_set_content_encoding(GMIME_PART(part.p), encoding);
   g_mime_message_set_mime_part(m, GMIME_OBJECT(part.p));
 

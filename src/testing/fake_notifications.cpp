@@ -42,6 +42,7 @@ struct FakeNotifications::Impl {
   std::vector<Notice> notices;
   std::optional<std::string> refusal;
   unsigned next_id = 1;
+  std::function<void(const FakeNotifications::Notice&)> on_notice;
   std::unique_ptr<PipedChild> daemon;
   std::thread thread;
   GMainLoop* loop = nullptr;
@@ -71,6 +72,7 @@ void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const g
                                                  impl->refusal->c_str());
       return;
     }
+    if (impl->on_notice) impl->on_notice(n);
     impl->notices.push_back(std::move(n));
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", impl->next_id++));
   } else if (name == "GetCapabilities") {
@@ -86,6 +88,51 @@ void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const g
 const GDBusInterfaceVTable kVTable = {on_call, nullptr, nullptr, {}};
 
 }  // namespace
+
+// Serves the interface on the bus at `address` from a thread of its own (detached: it ends with
+// the process). Answers "" once the name is owned, else the reason.
+std::string start_server(FakeNotifications::Impl& impl, const std::string& address) {
+  std::promise<std::string> started;
+  auto ready = started.get_future();
+  impl.thread = std::thread([&impl, address, &started] {
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    GError* error = nullptr;
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+        address.c_str(),
+        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    GDBusNodeInfo* node = bus ? g_dbus_node_info_new_for_xml(kInterface, &error) : nullptr;
+    if (node) {
+      g_dbus_connection_register_object(bus, "/org/freedesktop/Notifications", node->interfaces[0], &kVTable, &impl,
+                                        nullptr, &error);
+    }
+    guint32 reply = 0;
+    if (!error) {
+      // DO_NOT_QUEUE: another server of the name is a failure, not a wait.
+      GVariant* owned = g_dbus_connection_call_sync(
+          bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+          g_variant_new("(su)", "org.freedesktop.Notifications", 4u), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
+          -1, nullptr, &error);
+      if (owned) {
+        g_variant_get(owned, "(u)", &reply);
+        g_variant_unref(owned);
+      }
+    }
+    if (error || reply != 1) {
+      started.set_value(error ? error->message : "org.freedesktop.Notifications is owned by another server");
+      g_clear_error(&error);
+      return;
+    }
+    impl.loop = g_main_loop_new(context, FALSE);
+    started.set_value("");
+    g_main_loop_run(impl.loop);
+  });
+  std::string why = ready.get();
+  impl.thread.detach();
+  return why;
+}
 
 FakeNotifications* FakeNotifications::shared() {
   static FakeNotifications* server = [] () -> FakeNotifications* {
@@ -108,48 +155,25 @@ FakeNotifications* FakeNotifications::shared() {
       return nullptr;
     }
     ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
-    std::promise<std::string> started;
-    auto ready = started.get_future();
-    impl.thread = std::thread([&impl, address, &started] {
-      GMainContext* context = g_main_context_new();
-      g_main_context_push_thread_default(context);
-      GError* error = nullptr;
-      GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-          address.c_str(),
-          GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                               G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-          nullptr, nullptr, &error);
-      GDBusNodeInfo* node = bus ? g_dbus_node_info_new_for_xml(kInterface, &error) : nullptr;
-      if (node) {
-        g_dbus_connection_register_object(bus, "/org/freedesktop/Notifications", node->interfaces[0], &kVTable, &impl,
-                                          nullptr, &error);
-      }
-      GVariant* owned = error ? nullptr
-                              : g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                            "org.freedesktop.DBus", "RequestName",
-                                                            g_variant_new("(su)", "org.freedesktop.Notifications", 4u),
-                                                            nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
-      if (owned) g_variant_unref(owned);
-      if (error) {
-        started.set_value(error->message);
-        g_clear_error(&error);
-        return;
-      }
-      impl.loop = g_main_loop_new(context, FALSE);
-      started.set_value("");
-      g_main_loop_run(impl.loop);
-    });
-    const std::string why = ready.get();
+    const std::string why = start_server(impl, address);
     if (!why.empty()) {
       ADD_FAILURE() << "notification server: " << why;
-      impl.thread.detach();
       return nullptr;
     }
     // The bus and the server end with the process.
-    impl.thread.detach();
     return s;
   }();
   return server;
+}
+
+std::unique_ptr<FakeNotifications> FakeNotifications::serve(const std::string& address,
+                                                             std::function<void(const Notice&)> on_notice) {
+  std::unique_ptr<FakeNotifications> s(new FakeNotifications());
+  s->impl_ = std::make_shared<Impl>();
+  s->impl_->on_notice = std::move(on_notice);
+  const std::string why = start_server(*s->impl_, address);
+  if (!why.empty()) throw std::runtime_error(why);
+  return s;
 }
 
 std::vector<FakeNotifications::Notice> FakeNotifications::notices() const {

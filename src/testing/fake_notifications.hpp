@@ -5,6 +5,7 @@
 // (`shared()`).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,11 @@ class FakeNotifications {
   // The process's server, started at the first call (a failure of the test when dbus-daemon cannot
   // run; null then).
   static FakeNotifications* shared();
+
+  // A server on the bus at `address` (the desktop tests' session bus), calling `on_notice` on its
+  // own thread for each Notify. Throws std::runtime_error when it cannot own the name.
+  static std::unique_ptr<FakeNotifications> serve(const std::string& address,
+                                                  std::function<void(const Notice&)> on_notice);
 
   // The Notify calls so far, oldest first.
   std::vector<Notice> notices() const;

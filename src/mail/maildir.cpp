@@ -12,7 +12,6 @@
 #include <chrono>
 #include <system_error>
 
-#include "lib/os_error.hpp"
 
 namespace orvane::mail {
 

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <gmime/gmime.h>
 #include <libxml/HTMLparser.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include <array>

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <set>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -199,7 +200,10 @@ json mail_messages(const Args& args, const CallContext& ctx) {
     const Account account = account_of(ctx, id);
     const fs::path inbox = inbox_of(account);
     std::vector<json> records;
+    std::set<std::int64_t> seen;
     for (auto& e : newest_entries(inbox, limit)) {
+      // A message caught half-way through its move from new/ to cur/ is there twice: once.
+      if (!seen.insert(message_id(unique_name(e.file_name))).second) continue;
       if (auto parsed = parse_entry(inbox, std::move(e), false)) {
         records.push_back(summary(parsed->first, parsed->second, id));
       }

@@ -186,6 +186,7 @@ TEST_F(Mail, LimitsPickTheNewestOfTheInboxEachOnceNewestFirst) {
           "14 Nov 2023 23:00:00 +0000\n" + plain(5),
           "b");
   deliver(root / "few" / "INBOX", 1, plain(1), "b");
+  deliver(root / "few" / "INBOX", 1, plain(1), "b", "", true);  // in new/ and cur/ at once
   const json few = cd.ok("mail_messages", {{"accountId", "few"}, {"limit", 10}});
   ASSERT_EQ(few.size(), 3u);
   EXPECT_EQ(few[0]["subject"], "Message 5");

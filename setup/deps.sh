@@ -21,6 +21,9 @@ packages=(
   # address books); its tests start its factories on a private bus. xdotool answers the consent
   # question in the desktop case.
   evolution-data-server libecal2.0-dev libebook1.2-dev libedataserver1.2-dev xdotool
+  # mail from Maildir folders (GMime 3; HTML read by libxml2), drafts handed to the mail program
+  # with xdg-email; desktop notifications through libnotify
+  libgmime-3.0-dev libxml2-dev xdg-utils libnotify-dev
   # the credential tests: a private keyring daemon, and a keyring client to look in it
   gnome-keyring libsecret-tools
   # ssh sessions logging in with a saved password: the client, and a server on the loopback

@@ -16,6 +16,7 @@ export type CommandRecordName =
   | "EntityBindingDto"
   | "InferredRelationDto"
   | "InferredTypeDto"
+  | "MailAccountSetting"
   | "MailDraftInput"
   | "NodeDto"
   | "ObjectEditDto"
@@ -183,6 +184,8 @@ export type CommandName =
   | "mail_create_draft"
   | "mail_message"
   | "mail_messages"
+  | "mail_settings_get"
+  | "mail_settings_set"
   | "notify_os"
   | "open_privacy_settings"
   | "privacy_consent_set"
@@ -796,6 +799,10 @@ export interface CommandArgs {
     accountId: string;
     limit?: number | null;
   };
+  mail_settings_get: Record<string, never>;
+  mail_settings_set: {
+    accounts: CommandRecord<"MailAccountSetting">[];
+  };
   notify_os: {
     title: string;
     body: string;
@@ -1051,6 +1058,8 @@ export const COMMANDS = {
   mail_create_draft: "blocking",
   mail_message: "blocking",
   mail_messages: "blocking",
+  mail_settings_get: "blocking",
+  mail_settings_set: "blocking",
   notify_os: "async",
   open_privacy_settings: "async",
   privacy_consent_set: "blocking",
@@ -1228,6 +1237,13 @@ export const BUILT_COMMANDS: readonly CommandName[] = [
   "contacts_list",
   "contacts_request_access",
   "contacts_update",
+  "mail_accounts",
+  "mail_create_draft",
+  "mail_message",
+  "mail_messages",
+  "mail_settings_get",
+  "mail_settings_set",
+  "notify_os",
   "open_privacy_settings",
   "privacy_consent_set",
   "privacy_consent_status",

@@ -1,6 +1,7 @@
 #include "lib/services/shell_commands.hpp"
 
 #include "lib/services/autostart.hpp"
+#include "lib/services/notify.hpp"
 #include "lib/ui_lang.hpp"
 
 namespace orvane {
@@ -19,6 +20,11 @@ void register_shell_commands(Dispatcher& dispatcher) {
   });
   dispatcher.register_command("is_autostart_enabled",
                               [](const Args&, const CallContext&) -> nlohmann::json { return is_autostart_enabled(); });
+  // A desktop notification, inside the command's own task.
+  dispatcher.register_command("notify_os", [](const Args& args, const CallContext&) -> nlohmann::json {
+    notify_os(args.get<std::string>("title"), args.get<std::string>("body"));
+    return nullptr;
+  });
 }
 
 }  // namespace orvane

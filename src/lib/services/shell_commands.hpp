@@ -4,7 +4,8 @@
 
 namespace orvane {
 
-// The shell's own commands that need no display: the UI language and start at login.
+// The shell's own commands that need no display: the UI language, start at login and
+// `notify_os {title, body}` (notify.hpp).
 void register_shell_commands(Dispatcher& dispatcher);
 
 }  // namespace orvane

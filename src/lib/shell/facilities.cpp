@@ -1,7 +1,9 @@
 #include "lib/shell/facilities.hpp"
 
 #include <string>
+#include <thread>
 
+#include "lib/services/notify.hpp"
 #include "lib/shell/main_window.hpp"
 
 namespace orvane::shell {
@@ -154,13 +156,18 @@ FacilityHandler make_facilities(FacilityEnv env) {
       if (name == "plugin:notification|is_permission_granted") return reply(Answer::result(true));
       if (name == "plugin:notification|request_permission") return reply(Answer::result("granted"));
       if (name == "plugin:notification|notify") {
+        // As `notify_os` does, off the main thread: the server's answer is waited for.
         const json& options = member(args, "options");
-        GNotification* n = g_notification_new(text(options, "title", env.ctx->product_name).c_str());
-        std::string body = text(options, "body");
-        if (!body.empty()) g_notification_set_body(n, body.c_str());
-        g_application_send_notification(G_APPLICATION(env.app), nullptr, n);
-        g_object_unref(n);
-        return reply(Answer::result(nullptr));
+        std::thread([title = text(options, "title", env.ctx->product_name), body = text(options, "body"),
+                     reply = std::move(reply)] {
+          try {
+            notify_os(title, body);
+            reply(Answer::result(nullptr));
+          } catch (const std::exception& e) {
+            reply(Answer::error(e.what()));
+          }
+        }).detach();
+        return;
       }
       if (name == "plugin:webview|create_webview_window") {
         const json& options = member(args, "options");

@@ -6,6 +6,7 @@
 #include "graph_db/state.hpp"
 #include "island/state.hpp"
 #include "lib/ui_lang.hpp"
+#include "mail/state.hpp"
 #include "mlx/state.hpp"
 #include "pim/state.hpp"
 #include "preview/state.hpp"
@@ -26,6 +27,7 @@ void manage_feature_states(StateRegistry& registry) {
   registry.manage(std::make_shared<PreviewState>());
   registry.manage(std::make_shared<pim::PimState>());
   registry.manage(std::make_shared<ContactsState>());
+  registry.manage(std::make_shared<MailState>());
 }
 
 }  // namespace orvane

@@ -8,6 +8,7 @@
 #include "graph_db/state.hpp"
 #include "island/state.hpp"
 #include "lib/ui_lang.hpp"
+#include "mail/state.hpp"
 #include "mlx/state.hpp"
 #include "pim/state.hpp"
 #include "preview/state.hpp"
@@ -22,7 +23,7 @@ TEST(ManagedState, NineStatesEmptyInTheFixedOrder) {
   const std::vector<std::type_index> expected = {
       typeid(UiLangState),        typeid(IslandState), typeid(WatcherState), typeid(TerminalState), typeid(AgentState),
       typeid(DiscordRemoteState), typeid(MlxState),    typeid(GraphDbState), typeid(PreviewState),
-      typeid(pim::PimState),     typeid(ContactsState)};
+      typeid(pim::PimState),     typeid(ContactsState),      typeid(MailState)};
   EXPECT_EQ(registry.order(), expected);
 
   EXPECT_EQ(registry.get<UiLangState>().raw(), "");

@@ -217,8 +217,8 @@ describe("desktop wrappers", () => {
     await closeStickyNote();
     openPip("/w", "a.md");
     await openWebWindow("https://a.example");
-    expect(await notify("T", "B")).toBe(false); // no notification facility in this page
-    expect(fake.calls.map((c) => c.cmd)).toEqual(["open_url"]);
+    expect(await notify("T", "B")).toBe(true); // the desktop's notify_os
+    expect(fake.calls.map((c) => c.cmd)).toEqual(["open_url", "notify_os"]);
     expect(fake.calls.every((c) => BUILT_COMMANDS.includes(c.cmd as never))).toBe(true);
     expect(error).not.toHaveBeenCalled();
   });

@@ -5,7 +5,7 @@
 // pairs' median (target ≤ 1.2×). The tool's own work beyond the peer's is leaving secret notes
 // out and writing its text for the model.
 //
-//   node bench/tools_bench.mjs [notes=20000] [pairs=7]
+//   node bench/tools_bench.mjs [notes=20000] [pairs=11]
 //
 // The bridge program is ORVANE_BRIDGE_EXE when set, else build/src/orvane-bridge of this checkout.
 // For the workspace, that many notes (about 700 bytes each: front matter, a heading and four
@@ -25,7 +25,7 @@ import {
 } from "./lib/pages.mjs";
 
 const NOTES = Number(process.argv[2] ?? 20000);
-const PAIRS = Number(process.argv[3] ?? 7);
+const PAIRS = Number(process.argv[3] ?? 11);
 const FOLDERS = 100;
 const WORDS = (
   "plan budget meeting draft report thursday review design notes week team open question table owner state project " +

@@ -237,7 +237,7 @@ export async function runWorkspaceTool(name: string, root: string, args: Args, c
       const doc = await openNote(api, p);
       if (isResult(doc)) return doc;
       const body = doc.markdownBody;
-      await saveBody(api, doc, p, body + (body === "" || body.endsWith("\n") ? "" : "\n") + addition);
+      await saveBody(api, doc, p, body + (body.endsWith("\n") ? "" : "\n") + addition);
       return ok(`Appended to "${p}".`, { wrote: [p] });
     }
     case "move_note": {

@@ -60,6 +60,7 @@ benches=(
   "git_panel|node bench/git_panel_bench.mjs"
   "mindmap_union|node bench/mindmap_union_bench.mjs"
   "git_window|node bench/git_window_bench.mjs"
+  "tools|node bench/tools_bench.mjs"
 )
 
 listed() { [[ ",$1," == *",$2,"* ]]; }

@@ -70,7 +70,7 @@ export function crossings(file: string, text: string): Crossing[] {
  */
 const ALLOWED: Record<string, readonly string[]> = {
   client: [],
-  ai: ["client", "i18n"],
+  ai: ["client", "i18n", "search", "workspace"],
   i18n: ["client"],
   shared: ["i18n"],
   workspace: ["client", "i18n", "shared"],

@@ -5,6 +5,7 @@ import { currentLang, translate } from "@/lib/i18n";
 
 import {
   aiRunLog,
+  ALL_TOOL_NAMES,
   aiTaskOf,
   callModel,
   chatComplete,
@@ -149,7 +150,8 @@ describe("the tool registry", () => {
         },
       }),
     );
-    expect(toolSpecs()).toEqual([
+    // beside the assistant's own tools, which the face registers itself
+    expect(toolSpecs().filter((s) => !ALL_TOOL_NAMES.includes(s.name))).toEqual([
       { name: "echo", description: "Echoes q.", parameters },
       { name: "broken", description: "Fails.", parameters: { type: "object", properties: {} } },
     ]);

@@ -32,7 +32,44 @@ export {
   type ModelServices,
 } from "./modelService";
 export { aiRunLog, registerRunLog, type RunLog, type RunLogFinish, type RunLogStart } from "./runLog";
-export { registerTool, runTool, subscribeTools, toolSpecs, type AiTool, type ToolAnswer } from "./tools";
+export {
+  ALL_TOOL_NAMES,
+  APP_SURFACE_TOOLS,
+  applyToolEffects,
+  ASK_FIRST_TOOLS,
+  cliToolList,
+  CLI_TOOLS,
+  CROSS_FOLDER_READERS,
+  executeAssistantTool,
+  FILE_WRITER_TOOLS,
+  isSecretNote,
+  provideMindmapCodec,
+  provideWebAccess,
+  registerTool,
+  registerToolRefresh,
+  runTool,
+  subscribeTools,
+  TOOL_DECLARATIONS,
+  TOOL_GROUPS,
+  toolLabel,
+  toolSpecs,
+  toolsFor,
+  UNTRUSTED,
+  WORKSPACE_TOOLS,
+  type AiTool,
+  type AssistantToolResult,
+  type EffectHost,
+  type MindDocument,
+  type MindmapCodec,
+  type StickyNoteItem,
+  type ToolAnswer,
+  type ToolContext,
+  type ToolConversation,
+  type ToolEffects,
+  type ToolProvider,
+  type WebAccess,
+  type WebHit,
+} from "./tools";
 export { aiTaskOf, defineAiTask, provideAiTask, useAiTask, type AiTask } from "./tasks";
 export { httpProvider } from "./providers/http";
 export { fetchPage, readPage, type PageText, type ReadablePage } from "./web/pages";

@@ -1,8 +1,9 @@
 // The AI services' contributions: the HTTP clients as the model service's provider (the graph's
 // ontology and schema runs and every other model call go through it), and the mind map's
-// "Find related items" on the workspace's chat profile.
-import { httpProvider, registerProvider } from "@/lib/ai";
-import { registerMindmapAi } from "@/lib/mindmap";
+// "Find related items" on the workspace's chat profile, and the mind-map codec of the assistant's
+// mind-map tools.
+import { httpProvider, provideMindmapCodec, registerProvider } from "@/lib/ai";
+import { assistantMindmapCodec, registerMindmapAi } from "@/lib/mindmap";
 import { callSettings, prepareCredentials, readAiSettings } from "@/lib/settings";
 
 import { find } from "./find";
@@ -13,6 +14,7 @@ let made: Array<() => void> | null = null;
 export function contributeAi(): () => void {
   made ??= [
     registerProvider(httpProvider),
+    provideMindmapCodec(assistantMindmapCodec),
     registerMindmapAi({
       id: "ai-services",
       suggestRefs: async (root, request) => {

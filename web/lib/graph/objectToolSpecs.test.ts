@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
 
-import { toolSpecs } from "@/lib/ai";
+import { TOOL_GROUPS, toolSpecs } from "@/lib/ai";
 
 import { OBJECT_TOOL_NAMES } from "./objectTools";
 import { registerObjectTools } from "./objectToolSpecs";
@@ -10,8 +10,11 @@ describe("the object tools in the AI face's registry", () => {
   it("registers each tool the runner knows, once, with a closed JSON Schema of its parameters", () => {
     registerObjectTools();
     registerObjectTools();
-    const specs = toolSpecs();
+    const objects = new Set<string>(OBJECT_TOOL_NAMES);
+    const specs = toolSpecs().filter((s) => objects.has(s.name));
     expect(specs.map((s) => s.name)).toEqual([...OBJECT_TOOL_NAMES]);
+    // the assistant's catalogue names the same object tools
+    expect([...OBJECT_TOOL_NAMES]).toEqual([...TOOL_GROUPS.object]);
     for (const spec of specs) {
       expect(spec.description, spec.name).not.toBe("");
       expect(spec.parameters, spec.name).toMatchObject({ type: "object", additionalProperties: false });

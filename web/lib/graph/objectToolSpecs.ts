@@ -1,7 +1,8 @@
 // The object tools as the assistant offers them to a model, registered with the AI face's tool
 // registry: the assistant reads them from there, and they run through `runObjectTool`.
-import { registerTool, type AiTool } from "@/lib/ai";
+import { registerTool, registerToolRefresh, type AiTool } from "@/lib/ai";
 
+import { graphKeys } from "./keys";
 import { LIST_PAGE_LIMIT, runObjectTool, type ObjectToolName } from "./objectTools";
 
 const object = (properties: Record<string, unknown>, required: string[] = []) => ({
@@ -19,7 +20,11 @@ const SPECS: ReadonlyArray<{ name: ObjectToolName; description: string; paramete
     description: "Semantic search over the workspace's knowledge graph entities; answers the best matches with their scores.",
     parameters: object({ query: text("What to look for."), limit: int("How many matches, default 20, at most 100.") }, ["query"]),
   },
-  { name: "list_object_types", description: "List the object types of the workspace's ontology with their counts of properties, links and actions.", parameters: object({}) },
+  {
+    name: "list_object_types",
+    description: "List the object types of the workspace's ontology with their counts of properties, links and actions.",
+    parameters: object({}),
+  },
   {
     name: "describe_object_type",
     description: "The full definition of one object type: properties, links and actions.",
@@ -61,7 +66,11 @@ const SPECS: ReadonlyArray<{ name: ObjectToolName; description: string; paramete
     name: "invoke_object_action",
     description: "Run an action of an object type with its arguments; it edits objects and may write notes and add reminders.",
     parameters: object(
-      { objectType: text("The object type's apiName."), action: text("The action's apiName."), arguments: { type: "object", description: "The action's arguments." } },
+      {
+        objectType: text("The object type's apiName."),
+        action: text("The action's apiName."),
+        arguments: { type: "object", description: "The action's arguments." },
+      },
       ["objectType", "action"],
     ),
   },
@@ -72,9 +81,10 @@ export const objectTools: readonly AiTool[] = SPECS.map((spec) => ({ ...spec, ru
 
 let registered = false;
 
-/** Registers the object tools with the AI face (once). */
+/** Registers the object tools with the AI face (once), and the refresh of the graph's queries after a tool changed the ontology. */
 export function registerObjectTools(): void {
   if (registered) return;
   registered = true;
   for (const tool of objectTools) registerTool(tool);
+  registerToolRefresh("ontology", (client) => void client.invalidateQueries({ queryKey: graphKeys.all }));
 }

@@ -20,3 +20,4 @@ export * from "./unionView";
 export * from "./aiHost";
 export { contributeMindmapReferences, mindmapReferenceSource, readMindmapFile, type MindmapReader, type RootMindmaps } from "./references";
 export { contributeMindmapText, mindmapText } from "./text";
+export { assistantMindmapCodec } from "./assistantCodec";

@@ -1,16 +1,14 @@
 // The registry of the tools the assistant may give a model: each feature registers its own (the
 // knowledge graph its object tools) with its name, parameters and run, and the assistant reads
 // them from here without importing the feature.
-import type { ToolSpec } from "./types";
-import { entries } from "./registry";
+import type { ToolSpec } from "../types";
+import { entries } from "../registry";
+import type { ToolEffects } from "./types";
 
 /** A tool's text for the model, whether it is an error, and what the tool changed (for the views to refresh). */
-export interface ToolAnswer {
+export interface ToolAnswer extends ToolEffects {
   text: string;
   error: boolean;
-  wrote?: string[];
-  ontologyChanged?: boolean;
-  remindersChanged?: boolean;
 }
 
 export interface AiTool extends ToolSpec {

@@ -4,6 +4,12 @@
 import { TOOL_DECLARATIONS } from "./catalogue";
 import { executeAssistantTool } from "./execute";
 import { registerTool } from "./registry";
+import { provideWebAccess } from "./web";
+import { readPage } from "../web/pages";
+import { webSearch } from "../web/search";
+
+// web_search and web_fetch go through the face's own web functions.
+provideWebAccess({ webSearch, readPage });
 
 for (const declaration of TOOL_DECLARATIONS) {
   registerTool({

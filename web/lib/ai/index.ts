@@ -32,6 +32,7 @@ export {
 } from "./modelService";
 export { aiRunLog, registerRunLog, type RunLog, type RunLogFinish, type RunLogStart } from "./runLog";
 export { registerTool, runTool, subscribeTools, toolSpecs, type AiTool, type ToolAnswer } from "./tools";
+export * from "./usage";
 export { aiTaskOf, defineAiTask, provideAiTask, useAiTask, type AiTask } from "./tasks";
 export { httpProvider } from "./providers/http";
 export { DEFAULT_MODELS, HTTP_PROVIDERS, type HttpProvider } from "./providers/dispatch";

@@ -75,7 +75,13 @@ function UsageChip({ data, ctx, popover }: StatusChipProps<UsageChipData>) {
   if (!usage) {
     return (
       <span className="orv-statusbar__anchor">
-        <StatusChip className={`orv-statusbar__agent orv-statusbar__agent--${provider}`} title={title} label={title} onClick={popover.toggle} active={popover.open}>
+        <StatusChip
+          className={`orv-statusbar__agent orv-statusbar__agent--${provider}`}
+          title={title}
+          label={title}
+          onClick={popover.toggle}
+          active={popover.open}
+        >
           <AgentIcon provider={provider} />
           {running ? <RunningDot /> : null}
         </StatusChip>
@@ -181,9 +187,7 @@ export function UsagePanel({ data, now, close }: { data: UsageChipData; now: num
             ))}
           </div>
         ) : null}
-        {provider === "claude" && usage?.email ? (
-          <div className="orv-cusage__account">{[usage.email, plan].filter(Boolean).join(" · ")}</div>
-        ) : null}
+        {provider === "claude" && usage?.email ? <div className="orv-cusage__account">{[usage.email, plan].filter(Boolean).join(" · ")}</div> : null}
         {provider === "codex" && plan ? <div className="orv-cusage__account">{`ChatGPT · ${plan}`}</div> : null}
         {page ? (
           <button

@@ -36,8 +36,7 @@ export interface RowView {
   resets: string | null;
 }
 
-const failed = (u: ProviderUsage) =>
-  u.provider === "claude" ? u.status === "token-expired" || u.status === "api-error" : u.status !== "ok";
+const failed = (u: ProviderUsage) => (u.provider === "claude" ? u.status === "token-expired" || u.status === "api-error" : u.status !== "ok");
 
 /** A Codex window's label: its length, else "Primary" or "Secondary". */
 function codexLabel(t: TFunction, w: UsageWindow | null, which: "primary" | "secondary"): string {
@@ -54,12 +53,7 @@ export function chipView(t: TFunction, u: ProviderUsage, now: number): ChipView 
     const w = u[which];
     const pct = remainingShare(w?.utilization);
     if (pct == null) return null;
-    const tag =
-      u.provider === "claude"
-        ? which === "primary"
-          ? "5h"
-          : "W"
-        : (compactTimeToReset(w?.resetsAt, now) ?? codexLabel(t, w, which));
+    const tag = u.provider === "claude" ? (which === "primary" ? "5h" : "W") : (compactTimeToReset(w?.resetsAt, now) ?? codexLabel(t, w, which));
     return { pct, level: usageLevel(pct), tag };
   };
   const first = u.hasUsage ? share("primary") : null;
@@ -108,8 +102,7 @@ export function tooltipLines(t: TFunction, u: ProviderUsage, running: boolean, n
   if (u.provider === "claude" && u.status === "token-expired") lines.push(t("statusbar.claude.tokenExpired"));
   else if (u.provider === "claude" && u.status === "api-error") lines.push(t("statusbar.claude.usageError"));
   else if (u.provider === "codex" && !(u.status === "ok" && u.hasUsage)) lines.push(t("statusbar.codex.usageError"));
-  else
-    for (const row of rowViews(t, u, now)) lines.push(`${row.label}: ${row.left}${row.resets ? ` · ${row.resets}` : ""}`);
+  else for (const row of rowViews(t, u, now)) lines.push(`${row.label}: ${row.left}${row.resets ? ` · ${row.resets}` : ""}`);
   return lines;
 }
 

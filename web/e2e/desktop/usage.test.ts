@@ -64,6 +64,11 @@ describe("agent usage in the status bar", () => {
     expect(panel).toContain("ChatGPT · plus");
     expect(panel).toContain("Open ChatGPT account");
     await s.execute(`document.querySelector(".orv-cusage__backdrop").click(); return true;`);
-    expect(await until(() => s.execute<boolean>(`return document.querySelector(".orv-cusage") == null`), (v) => v)).toBe(true);
+    expect(
+      await until(
+        () => s.execute<boolean>(`return document.querySelector(".orv-cusage") == null`),
+        (v) => v,
+      ),
+    ).toBe(true);
   }, 60_000);
 });

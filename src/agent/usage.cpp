@@ -144,8 +144,10 @@ json fetch_claude(const UsageSettings& settings) {
       break;
     }
   std::optional<std::string> plan;
-  if (chosen) plan = chosen->subscription_type;
-  else if (!found.empty()) plan = found.front().subscription_type;
+  if (chosen)
+    plan = chosen->subscription_type;
+  else if (!found.empty())
+    plan = found.front().subscription_type;
 
   json result = {{"account", claude_account(plan)}, {"usage", nullptr}, {"status", "api-error"}, {"fetchedAt", 0}};
   if (!chosen) {
@@ -161,8 +163,8 @@ json fetch_claude(const UsageSettings& settings) {
   // curl's own -m 15 bounds the transfer; this only guards against a curl that hangs otherwise.
   options.time_limit = std::chrono::seconds(30);
   try {
-    auto out = run_process({settings.curl, "-sS", "-m", "15", "-K", "-", settings.claude_usage_base + "/api/oauth/usage"},
-                           options);
+    auto out = run_process(
+        {settings.curl, "-sS", "-m", "15", "-K", "-", settings.claude_usage_base + "/api/oauth/usage"}, options);
     if (!out.success()) return result;
     json reply = json::parse(out.out, nullptr, false);
     if (reply.is_discarded() || !reply.is_object()) return result;
@@ -185,11 +187,10 @@ json fetch_claude(const UsageSettings& settings) {
 constexpr std::string_view kInitialize =
     R"({"method":"initialize","id":0,"params":{"clientInfo":{"name":"orvane","title":"Orvane","version":"0.1.0"}}})"
     "\n";
-constexpr std::string_view kInitializedAndRead =
-    R"({"method":"initialized","params":{}})"
-    "\n"
-    R"({"method":"account/rateLimits/read","id":1,"params":null})"
-    "\n";
+constexpr std::string_view kInitializedAndRead = R"({"method":"initialized","params":{}})"
+                                                 "\n"
+                                                 R"({"method":"account/rateLimits/read","id":1,"params":null})"
+                                                 "\n";
 
 // Lines from the reader thread; closed when the reader ends.
 struct LineChannel {
@@ -368,8 +369,10 @@ std::optional<ClaudeCredential> parse_claude_credential(const std::string& text)
   for (unsigned char ch : c.access_token)
     if (ch < 0x20 || ch == 0x7f) return std::nullopt;
   if (auto e = oauth->find("expiresAt"); e != oauth->end()) {
-    if (e->is_number_unsigned()) c.expires_at = e->get<std::uint64_t>();
-    else if (e->is_number_integer() && e->get<std::int64_t>() >= 0) c.expires_at = e->get<std::int64_t>();
+    if (e->is_number_unsigned())
+      c.expires_at = e->get<std::uint64_t>();
+    else if (e->is_number_integer() && e->get<std::int64_t>() >= 0)
+      c.expires_at = e->get<std::int64_t>();
   }
   if (auto t = oauth->find("subscriptionType"); t != oauth->end() && t->is_string())
     c.subscription_type = t->get<std::string>();
@@ -418,12 +421,14 @@ std::optional<json> parse_codex_window(const json* value) {
     auto it = value->find(key);
     if (it == value->end()) return nullptr;
     if (it->is_number_unsigned()) return it->get<std::uint64_t>();
-    if (it->is_number_integer() && it->get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(it->get<std::int64_t>());
+    if (it->is_number_integer() && it->get<std::int64_t>() >= 0)
+      return static_cast<std::uint64_t>(it->get<std::int64_t>());
     return nullptr;
   };
   json utilization = nullptr;
   if (auto u = value->find("usedPercent"); u != value->end() && u->is_number()) utilization = u->get<double>();
-  return json{{"utilization", utilization}, {"windowMinutes", whole("windowDurationMins")}, {"resetsAt", whole("resetsAt")}};
+  return json{
+      {"utilization", utilization}, {"windowMinutes", whole("windowDurationMins")}, {"resetsAt", whole("resetsAt")}};
 }
 
 std::optional<json> parse_codex_response(const std::string& text) {

@@ -21,11 +21,11 @@
 namespace orvane {
 namespace {
 
+using credentials::testing::SuiteKeyring;
 using nlohmann::json;
 using testing_support::CommandDispatcher;
 using testing_support::FakeAgentHome;
 using testing_support::FakeWeb;
-using credentials::testing::SuiteKeyring;
 
 constexpr std::uint64_t kNow = 1'800'000'000'000;
 
@@ -72,7 +72,8 @@ class UsageMeters : public ::testing::Test {
     ::unsetenv("ORVANE_FAKE_APP_SERVER");
     ::setenv("ORVANE_FAKE_APP_SERVER_LOG", log().c_str(), 1);
     now = kNow;
-    serve_usage(R"({"five_hour":{"utilization":12.4,"resets_at":"2027-01-15T10:00:00Z"},"seven_day":{"utilization":71}})");
+    serve_usage(
+        R"({"five_hour":{"utilization":12.4,"resets_at":"2027-01-15T10:00:00Z"},"seven_day":{"utilization":71}})");
   }
 
   static std::string home() { return home_->home(); }
@@ -89,7 +90,9 @@ class UsageMeters : public ::testing::Test {
     g_hash_table_unref(attrs);
   }
 
-  void serve_usage(const std::string& body) { web.serve("/api/oauth/usage", {200, {{"Content-Type", "application/json"}}, body}); }
+  void serve_usage(const std::string& body) {
+    web.serve("/api/oauth/usage", {200, {{"Content-Type", "application/json"}}, body});
+  }
 
   // The chunks the fake app-server read, in order.
   static std::vector<std::string> chunks() {
@@ -127,12 +130,14 @@ TEST_F(UsageMeters, ClaudeAsksWithTheAccountItemsTokenAndCachesOkFor300Seconds) 
   testing_support::write_file(home() + "/.claude.json",
                               R"({"oauthAccount":{"emailAddress":"a@b.c","displayName":"","organizationName":"Org"}})");
   json first = d.ok("claude_usage", json::object());
-  EXPECT_EQ(first, (json{{"account", {{"email", "a@b.c"}, {"displayName", nullptr}, {"organization", "Org"}, {"plan", "team"}}},
-                         {"usage",
-                          {{"fiveHour", {{"utilization", 12.4}, {"resetsAt", "2027-01-15T10:00:00Z"}}},
-                           {"sevenDay", {{"utilization", 71.0}, {"resetsAt", nullptr}}}}},
-                         {"status", "ok"},
-                         {"fetchedAt", kNow}}));
+  EXPECT_EQ(
+      first,
+      (json{{"account", {{"email", "a@b.c"}, {"displayName", nullptr}, {"organization", "Org"}, {"plan", "team"}}},
+            {"usage",
+             {{"fiveHour", {{"utilization", 12.4}, {"resetsAt", "2027-01-15T10:00:00Z"}}},
+              {"sevenDay", {{"utilization", 71.0}, {"resetsAt", nullptr}}}}},
+            {"status", "ok"},
+            {"fetchedAt", kNow}}));
   EXPECT_EQ(lookups, std::vector<std::string>{"tester"});  // a valid account item: one lookup
   auto requests = web.requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -228,9 +233,10 @@ TEST_F(UsageMeters, CodexSendsTheExactMessagesAndReadsTheWindows) {
   auto read = chunks();
   ASSERT_EQ(read.size(), 2u);
   EXPECT_EQ(read[0].size(), 108u);
-  EXPECT_EQ(read[0],
-            R"({"method":"initialize","id":0,"params":{"clientInfo":{"name":"orvane","title":"Orvane","version":"0.1.0"}}})"
-            "\n");
+  EXPECT_EQ(
+      read[0],
+      R"({"method":"initialize","id":0,"params":{"clientInfo":{"name":"orvane","title":"Orvane","version":"0.1.0"}}})"
+      "\n");
   EXPECT_EQ(read[1].size(), 95u);
   EXPECT_EQ(read[1], R"({"method":"initialized","params":{}})"
                      "\n"
@@ -254,9 +260,10 @@ TEST_F(UsageMeters, CodexDoubleInitialiseAndNullRateLimits) {
            R"({"init_replies":2,"replies":[{"id":1,"result":{"rateLimits":null}},)"
            R"({"id":1,"result":{"rateLimits":{"planType":"pro"}}}]})",
            1);
-  EXPECT_EQ(d.ok("codex_usage", json::object()),
-            (json{{"usage", {{"primary", nullptr}, {"secondary", nullptr}}}, {"plan", nullptr}, {"status", "ok"},
-                  {"fetchedAt", kNow}}));
+  EXPECT_EQ(d.ok("codex_usage", json::object()), (json{{"usage", {{"primary", nullptr}, {"secondary", nullptr}}},
+                                                       {"plan", nullptr},
+                                                       {"status", "ok"},
+                                                       {"fetchedAt", kNow}}));
   std::string all;
   for (const auto& c : chunks()) all += c;
   std::string pair = R"({"method":"initialized","params":{}})"
@@ -278,12 +285,14 @@ TEST_F(UsageMeters, CodexHasOneDeadlineForTheWholeExchange) {
   const auto deadline = std::chrono::milliseconds(3000);
   ::setenv("ORVANE_FAKE_APP_SERVER", R"({"init_delay":2.4})", 1);
   {
-    CommandDispatcher early{[&](Dispatcher& dispatcher) { agent::register_usage_commands(dispatcher, settings(deadline)); }};
+    CommandDispatcher early{
+        [&](Dispatcher& dispatcher) { agent::register_usage_commands(dispatcher, settings(deadline)); }};
     EXPECT_EQ(early.ok("codex_usage", json::object())["status"], "ok");
   }
   ::unlink(log().c_str());
   ::setenv("ORVANE_FAKE_APP_SERVER", R"({"init_delay":2.4,"reply_delay":1.2})", 1);
-  CommandDispatcher late{[&](Dispatcher& dispatcher) { agent::register_usage_commands(dispatcher, settings(deadline)); }};
+  CommandDispatcher late{
+      [&](Dispatcher& dispatcher) { agent::register_usage_commands(dispatcher, settings(deadline)); }};
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(late.ok("codex_usage", json::object())["status"], "unavailable");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3600));

@@ -361,7 +361,8 @@ testing_support::FakeWeb::Page slow_page(std::chrono::milliseconds delay) {
 
 TEST_F(BridgeServer, ServesTheUsageMetersBehindItsToken) {
   testing_support::FakeWeb usage;
-  usage.serve("/api/oauth/usage", {200, {{"Content-Type", "application/json"}}, R"({"five_hour":{"utilization":40}})", {}});
+  usage.serve("/api/oauth/usage",
+              {200, {{"Content-Type", "application/json"}}, R"({"five_hour":{"utilization":40}})", {}});
   testing_support::write_file(tmp.path() + "/credentials.json", R"({"claudeAiOauth":{"accessToken":"tok"}})");
   ::unsetenv("USER");  // no keyring item for an account: the file is looked at first
   Options o = options();

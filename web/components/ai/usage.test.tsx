@@ -21,7 +21,7 @@ import {
 import { translator } from "@/lib/i18n";
 import { StatusBar } from "@/components/workspace";
 
-import { usageItem } from "./UsageItem";
+import { UsagePanel, usageItem } from "./UsageItem";
 import { chipAccessibleName, chipView, panelNote, tooltipLines } from "./usageView";
 
 const answers = vi.hoisted(() => ({ value: {} as Record<string, () => Promise<unknown>> }));
@@ -209,5 +209,37 @@ describe("usage chips in the status bar", () => {
     const chip = el.querySelector(".orv-statusbar__usage--codex")!;
     expect(chip.textContent).toContain("80% 1h30m");
     expect(chip.getAttribute("aria-label")).toBe("Codex usage remaining · plus · 5h: 80% left · Resets in 1h 30m");
+  });
+
+  it("lists the agent's open terminals in its panel; opening one closes the panel and switches to it", () => {
+    const opened: string[] = [];
+    const close = vi.fn();
+    act(() =>
+      root.render(
+        <UsagePanel
+          now={NOW}
+          close={close}
+          data={{
+            provider: "claude",
+            usage: claudeProviderUsage(claude()),
+            running: true,
+            sessions: [
+              { id: "s1", label: "notes", cwd: "/w/notes", status: "running", provider: "claude" },
+              { id: "s2", label: "old", cwd: "/w/old", status: "exited", provider: "claude" },
+            ],
+            openSession: (id) => opened.push(id),
+          }}
+        />,
+      ),
+    );
+    const text = el.textContent ?? "";
+    expect(text).toContain("Open terminals (2)");
+    expect(text).toContain("Session88% left");
+    expect(text).toContain("Resets in 1h 30m");
+    expect(text).toContain("a@b.c · Max");
+    expect(el.querySelectorAll(".orv-cusage__dot--running").length).toBe(1);
+    act(() => el.querySelectorAll<HTMLButtonElement>(".orv-cusage__session")[1].click());
+    expect(close).toHaveBeenCalledTimes(1);
+    expect(opened).toEqual(["s2"]);
   });
 });

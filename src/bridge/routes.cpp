@@ -310,6 +310,12 @@ std::variant<CommandCall, Refusal> web_fetch_call(std::string_view method, std::
                      ""};
 }
 
+std::optional<std::string_view> usage_command(std::string_view path) {
+  if (path == kClaudeUsagePath) return "claude_usage";
+  if (path == kCodexUsagePath) return "codex_usage";
+  return std::nullopt;
+}
+
 std::variant<FileTarget, Refusal> file_bytes_target(std::string_view method, const Query& query) {
   if (method != "GET")
     return Refusal{405, "method not allowed: " + std::string(method) + " " + std::string(kFileBytesPath)};

@@ -63,6 +63,12 @@ std::variant<std::string, Refusal> unfurl_target(std::string_view method, const 
 inline constexpr std::string_view kFetchTextPath = "/api/fetch-text";
 inline constexpr std::string_view kPostJsonPath = "/api/ai/post-json";
 
+// GET /api/claude/usage and /api/codex/usage: the usage meters' records (claude_usage,
+// codex_usage), on no root. The command a path names; none for another path.
+inline constexpr std::string_view kClaudeUsagePath = "/api/claude/usage";
+inline constexpr std::string_view kCodexUsagePath = "/api/codex/usage";
+std::optional<std::string_view> usage_command(std::string_view path);
+
 // The command call a web-fetch request names (its args hold no root); a refusal for another
 // method (405), a missing or blank `url`, a body that is not a JSON object, or mistyped fields
 // (400: `headers` an object of strings, `body` a string, missing headers meaning none and a

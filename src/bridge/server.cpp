@@ -512,6 +512,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     auto req = parser_->release();
     if (path_ == kUnfurlPath) return answer_unfurl(sv(req.method_string()));
     if (path_ == kFetchTextPath || path_ == kPostJsonPath) return answer_web_fetch(req);
+    if (auto command = usage_command(path_)) return answer_usage(req, *command);
     if (path_ == kRootsPath) {
       if (req.method() != http::verb::get) return send(text_response(405, "method not allowed", info_));
       json roots = json::array();
@@ -578,6 +579,20 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
                                      make_response(http::status::ok, dump(value), "application/json", info));
                                  net::post(self->executor_, [self, res]() mutable { self->send(std::move(*res)); });
                                });
+  }
+
+  // A usage meter's record, from its command on the usage lane; the command's failure is a 500
+  // with its message.
+  void answer_usage(const http::request<http::string_body>& req, std::string_view command) {
+    if (req.method() != http::verb::get)
+      return send(text_response(405, "method not allowed: " + std::string(sv(req.method_string())) + " " + path_, info_));
+    impl_.dispatcher->dispatch(command, json::object(), "bridge", [self = shared_from_this(), info = info_](Answer answer) {
+      auto res = std::make_shared<Response>(
+          answer.ok ? make_response(http::status::ok, dump(answer.value), "application/json", info)
+                    : text_response(500, answer.value.is_string() ? answer.value.get<std::string>() : dump(answer.value),
+                                    info));
+      net::post(self->executor_, [self, res]() mutable { self->send(std::move(*res)); });
+    });
   }
 
   // A git route's repository and arguments checked against its folder: the refusal, or the
@@ -980,6 +995,7 @@ Server::Server(Options options) : impl_(std::make_shared<Impl>(std::move(options
   web.test_allow_loopback = web.test_allow_loopback || o.unfurl_allow_loopback;
   web.cancel = impl_->web_stopping;
   register_web_fetch_commands(*impl_->dispatcher, std::move(web));
+  agent::register_usage_commands(*impl_->dispatcher, o.usage);
   impl_->hub.set_dispatcher(impl_->dispatcher.get());
 
   tcp::endpoint endpoint(net::ip::make_address("127.0.0.1"), o.port);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "agent/usage.hpp"
 #include "unfurl/web_fetch.hpp"
 
 namespace orvane::bridge {
@@ -53,6 +54,8 @@ struct Options {
   // The page-text and AI-relay routes' settings (unfurl/web_fetch.hpp), whose test-only host map
   // and CA file the link previews use too; unfurl_allow_loopback allows loopback for both.
   unfurl::WebFetchSettings web;
+  // The usage meters' settings (GET /api/claude/usage, /api/codex/usage; agent/usage.hpp).
+  agent::UsageSettings usage = agent::usage_settings_from_env();
 };
 
 struct Root {

@@ -1,5 +1,6 @@
 // The bridge served for real on loopback, spoken to over HTTP and WebSocket.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 
 #include <boost/asio/connect.hpp>
@@ -356,6 +357,31 @@ bool asked(const testing_support::FakeWeb& web, std::size_t count) {
 
 testing_support::FakeWeb::Page slow_page(std::chrono::milliseconds delay) {
   return {200, {{"Content-Type", "text/html"}}, "<title>Slow</title>", delay};
+}
+
+TEST_F(BridgeServer, ServesTheUsageMetersBehindItsToken) {
+  testing_support::FakeWeb usage;
+  usage.serve("/api/oauth/usage",
+              {200, {{"Content-Type", "application/json"}}, R"({"five_hour":{"utilization":40}})", {}});
+  testing_support::write_file(tmp.path() + "/credentials.json", R"({"claudeAiOauth":{"accessToken":"tok"}})");
+  ::unsetenv("USER");  // no keyring item for an account: the file is looked at first
+  Options o = options();
+  o.usage.claude_usage_base = usage.url("");
+  o.usage.claude_credentials_file = tmp.path() + "/credentials.json";
+  o.usage.now_ms = [] { return std::uint64_t{1000}; };
+  auto bridge = serve(o);
+
+  EXPECT_EQ(send(bridge->port(), http::verb::get, "/api/claude/usage", "", "wrong").status, 401u);
+  EXPECT_TRUE(usage.requests().empty());
+  Reply claude = send(bridge->port(), http::verb::get, "/api/claude/usage");
+  ASSERT_EQ(claude.status, 200u) << claude.body;
+  const json record = claude.json_body();
+  EXPECT_EQ(record["status"], "ok");
+  EXPECT_EQ(record["usage"]["fiveHour"]["utilization"], 40.0);
+  EXPECT_EQ(record["fetchedAt"], 1000);
+  ASSERT_EQ(usage.requests().size(), 1u);
+  EXPECT_EQ(usage.requests()[0].headers["authorization"], "Bearer tok");
+  EXPECT_EQ(send(bridge->port(), http::verb::post, "/api/codex/usage", "{}").status, 405u);
 }
 
 TEST_F(BridgeServer, SlowPagesHoldOnlyTheirOwnHostsPreviews) {

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "agent/commands.hpp"
+#include "agent/usage.hpp"
 #include "calendar/commands.hpp"
 #include "contacts/commands.hpp"
 #include "credentials/commands.hpp"
@@ -209,6 +210,7 @@ void run(int argc, char** argv) {
     // The consent question and the privacy settings of the personal-data commands.
     orvane::pim::install_privacy_shell(shell.states, shell.events);
     orvane::register_agent_commands(*shell.dispatcher);
+    orvane::agent::register_usage_commands(*shell.dispatcher);
     // The features' teardowns at a window's end and at exit (the graph database closes first).
     orvane::register_graph_db_lifecycle(shell.lifecycle);
     orvane::register_terminal_lifecycle(shell.lifecycle);

@@ -30,6 +30,16 @@ the list), else "argv". Steps, each an object with one key:
   {"exit": code}
 
 Every scenario ends with exit 0 unless it exits or waits itself.
+
+As "codex app-server" it plays the usage exchange instead, set by ORVANE_FAKE_APP_SERVER (a JSON
+object, or the path of a file holding one), and appends each read of its stdin as {"chunk": text}
+to the file $ORVANE_FAKE_APP_SERVER_LOG, when set:
+
+  {"exit_early": true}    exits once the first line came
+  {"init_delay": s}       before the initialize reply
+  {"init_replies": n}     how often the initialize request is answered (default 1)
+  {"reply_delay": s}      after the rate-limit request(s) came, before the replies
+  {"replies": [...]}      the lines then written (objects as compact JSON, texts as they are)
 """
 import json
 import os
@@ -229,8 +239,52 @@ def dialogue(options):
         pass
 
 
+APP_SERVER_REPLY = {"id": 1, "result": {"rateLimits": {
+    "primary": {"usedPercent": 12, "windowDurationMins": 300, "resetsAt": 4102444800},
+    "secondary": {"usedPercent": 40.5, "windowDurationMins": 10080.0, "resetsAt": -5},
+    "planType": "plus"}}}
+
+
+def app_server():
+    conf = os.environ.get("ORVANE_FAKE_APP_SERVER", "{}")
+    if not conf.lstrip().startswith("{"):
+        with open(conf) as f:
+            conf = f.read()
+    conf = json.loads(conf)
+    log = os.environ.get("ORVANE_FAKE_APP_SERVER_LOG")
+    got = b""
+
+    def read_until(lines):
+        nonlocal got
+        while got.count(b"\n") < lines:
+            data = os.read(0, 65536)
+            if not data:
+                return False
+            if log:
+                with open(log, "a") as f:
+                    f.write(json.dumps({"chunk": data.decode("utf-8", "replace")}) + "\n")
+            got += data
+        return True
+
+    if not read_until(1) or conf.get("exit_early"):
+        sys.exit(0)
+    time.sleep(conf.get("init_delay", 0))
+    replies = conf.get("init_replies", 1)
+    write(1, '{"method":"note","params":{}}\nnot json\n{"id":"0"}\n')
+    for _ in range(replies):
+        write(1, '{"id":0,"result":{"userAgent":"fake"}}\n')
+    if not read_until(1 + 2 * replies):
+        sys.exit(0)
+    time.sleep(conf.get("reply_delay", 0))
+    for reply in conf.get("replies", [APP_SERVER_REPLY]):
+        write(1, reply if isinstance(reply, str) else json.dumps(reply, separators=(",", ":")) + "\n")
+    read_until(1 << 30)
+
+
 def main():
     args = sys.argv[1:]
+    if os.path.basename(sys.argv[0]) == "codex" and args[:1] == ["app-server"]:
+        return app_server()
     prompt = prompt_of(args)
     if prompt.startswith("fake:"):
         choice = prompt[len("fake:"):]

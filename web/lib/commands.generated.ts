@@ -1176,6 +1176,8 @@ export const BUILT_COMMANDS: readonly CommandName[] = [
   "agent_end_input",
   "agent_input",
   "agent_run",
+  "claude_usage",
+  "codex_usage",
   "credential_delete",
   "credential_get",
   "credential_set",

@@ -70,6 +70,7 @@ export {
   type WebAccess,
   type WebHit,
 } from "./tools";
+export * from "./usage";
 export { aiTaskOf, defineAiTask, provideAiTask, useAiTask, type AiTask } from "./tasks";
 export { httpProvider } from "./providers/http";
 export { fetchPage, readPage, type PageText, type ReadablePage } from "./web/pages";

@@ -1,14 +1,30 @@
 // The AI services' contributions: the HTTP clients as the model service's provider (the graph's
 // ontology and schema runs and every other model call go through it), and the mind map's
-// "Find related items" on the workspace's chat profile, and the mind-map codec of the assistant's
-// mind-map tools.
+// "Find related items" on the workspace's chat profile, the mind-map codec of the assistant's
+// mind-map tools, and the agents' usage chips in the status bar, which list the agents' terminal
+// sessions.
+import { useSyncExternalStore } from "react";
+
 import { httpProvider, provideMindmapCodec, registerProvider } from "@/lib/ai";
+import { usageItem, type AgentSessionView, type UsageSessions } from "@/components/ai";
 import { assistantMindmapCodec, registerMindmapAi } from "@/lib/mindmap";
 import { callSettings, prepareCredentials, readAiSettings } from "@/lib/settings";
+import { agentTerminals, openSessionRecord, sessionRegistry } from "@/lib/terminal";
+import { registerStatusItem } from "@/lib/workspace";
 
 import { find } from "./find";
 
 let made: Array<() => void> | null = null;
+
+const agentSessions: UsageSessions = {
+  useSessions(): readonly AgentSessionView[] {
+    return useSyncExternalStore(agentTerminals.subscribe, agentTerminals.list, agentTerminals.list);
+  },
+  open(id) {
+    const record = sessionRegistry.get(id);
+    if (record) void openSessionRecord(record);
+  },
+};
 
 /** Registers the AI services once; answers the function that takes them out again (for tests). */
 export function contributeAi(): () => void {
@@ -23,6 +39,8 @@ export function contributeAi(): () => void {
         return find(callSettings(readAiSettings(root)), request);
       },
     }),
+    registerStatusItem(usageItem("claude", agentSessions)),
+    registerStatusItem(usageItem("codex", agentSessions)),
   ];
   return () => {
     made?.forEach((off) => off());

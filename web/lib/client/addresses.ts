@@ -35,6 +35,9 @@ export interface ServiceAddresses {
   nvidiaRelaySuffix: string;
   /** The product's web address, sent to OpenRouter as "HTTP-Referer". */
   productWeb: string;
+  /** The agents' usage pages, opened from their usage panels. */
+  claudeUsagePage: string;
+  codexUsagePage: string;
   /** Per AI provider id: the page to get a key or install the CLI. */
   keyPages: Record<string, string>;
   /** Project pages: "uv" (the installer tool), "mlx" (the local runtime). */
@@ -70,6 +73,8 @@ const DEFAULTS: ServiceAddresses = {
   nvidiaApi: "https://integrate.api.nvidia.com",
   nvidiaRelaySuffix: ".api.nvidia.com",
   productWeb: "https://orvane.app",
+  claudeUsagePage: "https://claude.ai/settings/usage",
+  codexUsagePage: "https://chatgpt.com/codex/settings/usage",
   keyPages: {
     openrouter: "https://openrouter.ai/keys",
     anthropic: "https://console.anthropic.com/settings/keys",
@@ -151,7 +156,10 @@ type TextName =
   | "productWeb"
   | "naverSearch"
   | "duckduckgoSearch"
-  | "bingSearch";
+  | "bingSearch"
+
+  | "claudeUsagePage"
+  | "codexUsagePage";
 
 /** One address: the device's, else the build's, else the default ("" for none). */
 export function serviceAddress(name: TextName): string {

@@ -34,6 +34,18 @@ export {
 export { aiRunLog, registerRunLog, type RunLog, type RunLogFinish, type RunLogStart } from "./runLog";
 export { registerTool, runTool, subscribeTools, toolSpecs, type AiTool, type ToolAnswer } from "./tools";
 export { aiTaskOf, defineAiTask, provideAiTask, useAiTask, type AiTask } from "./tasks";
+export {
+  commitMessageWithAi,
+  editHtmlWithAi,
+  editMarkdownWithAi,
+  pullRequestTextWithAi,
+  stripFence,
+  type CommitMessageInput,
+  type HtmlEditInput,
+  type MarkdownEditInput,
+  type PullRequestInput,
+  type TaskServices,
+} from "./tasks";
 export { httpProvider } from "./providers/http";
 export { fetchPage, readPage, type PageText, type ReadablePage } from "./web/pages";
 export { webSearch } from "./web/search";

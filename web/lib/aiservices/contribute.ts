@@ -1,11 +1,15 @@
 // The AI services' contributions: the HTTP clients as the model service's provider (the graph's
 // ontology and schema runs and every other model call go through it), and the mind map's
-// "Find related items" on the workspace's chat profile.
+// "Find related items" on the workspace's chat profile, the documents' AI edits and the git views'
+// AI drafts.
 import { httpProvider, registerProvider } from "@/lib/ai";
+import { registerGitWriters } from "@/lib/git";
 import { registerMindmapAi } from "@/lib/mindmap";
 import { callSettings, prepareCredentials, readAiSettings } from "@/lib/settings";
+import { registerAiRewrite } from "@/lib/workspace/frame";
 
 import { find } from "./find";
+import { aiRewrite, gitWriters } from "./textTasks";
 
 let made: Array<() => void> | null = null;
 
@@ -21,6 +25,8 @@ export function contributeAi(): () => void {
         return find(callSettings(readAiSettings(root)), request);
       },
     }),
+    registerAiRewrite(aiRewrite),
+    registerGitWriters(gitWriters),
   ];
   return () => {
     made?.forEach((off) => off());

@@ -31,6 +31,7 @@ export {
   type ModelCall,
   type ModelServices,
 } from "./modelService";
+export { NO_JSON_OBJECT, readJsonObject } from "./answers";
 export { aiRunLog, registerRunLog, type RunLog, type RunLogFinish, type RunLogStart } from "./runLog";
 export { registerTool, runTool, subscribeTools, toolSpecs, type AiTool, type ToolAnswer } from "./tools";
 export { aiTaskOf, defineAiTask, provideAiTask, useAiTask, type AiTask } from "./tasks";

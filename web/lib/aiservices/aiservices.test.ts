@@ -8,7 +8,7 @@ import { aiTaskOf, DEFAULT_MODELS, HTTP_PROVIDERS, modelServices, registerProvid
 import { gitWriters } from "@/lib/git";
 import { mindmapAiTask, type Candidate, type SuggestRequest } from "@/lib/mindmap";
 import { aiSettingsKey, providerInfo } from "@/lib/settings";
-import { aiRewriteOf } from "@/lib/workspace/frame";
+import { aiRewriteOf } from "@/lib/workspace";
 
 import { contributeAi } from "./contribute";
 import { find, readFindAnswer } from "./find";

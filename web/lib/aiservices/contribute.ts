@@ -6,7 +6,7 @@ import { httpProvider, registerProvider } from "@/lib/ai";
 import { registerGitWriters } from "@/lib/git";
 import { registerMindmapAi } from "@/lib/mindmap";
 import { callSettings, prepareCredentials, readAiSettings } from "@/lib/settings";
-import { registerAiRewrite } from "@/lib/workspace/frame";
+import { registerAiRewrite } from "@/lib/workspace";
 
 import { find } from "./find";
 import { aiRewrite, gitWriters } from "./textTasks";

@@ -5,7 +5,7 @@
 import { commitMessageWithAi, editHtmlWithAi, editMarkdownWithAi, isUsableProfile, pullRequestTextWithAi, type ModelCallSettings } from "@/lib/ai";
 import type { GitAiSettings, GitWriters } from "@/lib/git";
 import { callSettings, prepareCredentials, readAiSettings, type AiCallSettings } from "@/lib/settings";
-import type { AiRewriteEntry } from "@/lib/workspace/frame";
+import type { AiRewriteEntry } from "@/lib/workspace";
 
 /** The chat profile's call settings of the folder. */
 export async function chatSettingsOf(root: string): Promise<AiCallSettings> {

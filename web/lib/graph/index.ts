@@ -108,17 +108,7 @@ export {
 export { followSourceChange } from "./sourceFollower";
 export { reasonOntology, type ReasoningResult, type ReasonerOptions } from "./reasoner";
 export { installReasoningRefresh, refreshOntologyReasoning, refreshOntologyReasoningQuietly } from "./refresh";
-export {
-  entityId,
-  extractOntology,
-  extractSchema,
-  NO_JSON_OBJECT,
-  readJsonObject,
-  refineObjectType,
-  slugOf,
-  type ExtractionRequest,
-  type ExtractionResult,
-} from "./extraction";
+export { entityId, extractOntology, extractSchema, refineObjectType, slugOf, type ExtractionRequest, type ExtractionResult } from "./extraction";
 export { collectRunInput, fileToken, textToken, type RunInput } from "./workList";
 export { createOntologyRun, type OntologyRun, type OntologyRunState } from "./ontologyRun";
 export { createSchemaRun, type SchemaRun, type SchemaRunState } from "./schemaRun";

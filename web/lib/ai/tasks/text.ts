@@ -3,9 +3,9 @@
 // profile's call settings and makes one model call, or, for a CLI agent profile, one read-only
 // agent run in the workspace: the prompt carries a document or a diff, so the run may not edit
 // files or run commands whatever the profile's approval mode. Each rejects with a message.
-import { readJsonObject } from "@/lib/graph";
 import { currentLang, translate, type Values } from "@/lib/i18n";
 
+import { readJsonObject } from "../answers";
 import { chatComplete, modelServices, runCliAgent, type ModelServices } from "../modelService";
 import { isCliProvider } from "../profiles";
 import type { CliAgentEvent, ModelCallSettings } from "../types";

@@ -4,9 +4,12 @@
 // items" in a mind map lists the fake's suggestions; with an NVIDIA profile, the run's calls go
 // over https through the back end's relay to its TLS fake (a 401 raises "nvidia 401: …"); with a
 // claude-cli profile, the run starts the stand-in CLI (e2e/fixtures/agent-cli.py) in plan mode.
+// A note's part rewritten through the AI edit mode lands in the note; the source-control panel's
+// AI commit message, with the claude-cli profile, comes from one plan-mode run of the stand-in.
 // The web search, against stand-in engines on 127.0.0.1, reads their pages through the back
 // end's page fetch (its test-only loopback setting and host map) and returns the hits parsed
 // from them.
+import { execFileSync } from "node:child_process";
 import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
@@ -84,6 +87,8 @@ describe("the model clients on the desktop", () => {
   const root = workspace(base, "ws", { "Alpha.md": "# Alpha\n\n@Ann works with @Bob on the launch.\n", "Beta.md": "# Beta\n\n@Cleo reviews.\n" });
   const nvRoot = workspace(base, "nv", { "Gamma.md": "# Gamma\n\n@Dana pairs with @Eli.\n" });
   const cliRoot = workspace(base, "cli", { "Delta.md": "# Delta\n\n@Finn plans.\n" });
+  const editRoot = workspace(base, "edit", { "Plan.md": "# Plan\n\nThe launch.\n\n- one\n- two\n" });
+  const repo = workspace(base, "repo", { "notes.md": "# Notes\n\nfirst\n" });
   // the application's home, with the stand-in as its `claude`
   const home = join(base, "home");
   mkdirSync(join(home, ".local", "bin"), { recursive: true });
@@ -107,6 +112,7 @@ describe("the model clients on the desktop", () => {
     nvidia.answerWith(ontologyAnswer);
     fake = await startFakeAi();
     fake.answerWith((r) => {
+      if (systemText(r).includes("마크다운 문서")) return { text: "```markdown\n- uno\n- dos\n```" };
       if (systemText(r).includes("마인드맵 토픽")) {
         const alpha = /\[([^\]]*Alpha\.md)\]/.exec(userText(r))?.[1] ?? "";
         return {
@@ -119,6 +125,13 @@ describe("the model clients on the desktop", () => {
       return ontologyAnswer(r);
     });
     writeFileSync(join(root, "Launch.xmind"), Buffer.from(await createSeedXmindBase64("Launch plan"), "base64"));
+    const git = (...args: string[]) => execFileSync("git", ["-C", repo, ...args], { encoding: "utf8" });
+    git("init", "-q", "-b", "main");
+    git("config", "user.email", "desktop@orvane.test");
+    git("config", "user.name", "Desktop Test");
+    git("add", ".");
+    git("commit", "-q", "-m", "docs: start the notes");
+    writeFileSync(join(repo, "notes.md"), "# Notes\n\nsecond\n");
   });
   afterAll(async () => {
     await fake?.stop();
@@ -246,6 +259,84 @@ describe("the model clients on the desktop", () => {
     expect(argv.filter((a) => a === "--permission-mode")).toHaveLength(1);
     expect(argv).not.toContain("--dangerously-skip-permissions");
     expect(argv).not.toContain("--input-format");
+  }, 90_000);
+
+  it("rewrites the clicked part of a note through the AI edit mode and saves it in the note", async () => {
+    fake.requests.length = 0;
+    await openFolder(app.session, editRoot, {
+      tabs: ["Plan.md"],
+      storage: { ...storage(), [`orvane:ai-settings:${editRoot}`]: storage()[`orvane:ai-settings:${root}`] },
+      shows: ".orv-main__fab",
+      ms: 15_000,
+    });
+    await js(`document.querySelector(".orv-main__fab").click(); return true;`);
+    expect(await shows(app.session, ".orv-pm__item--annotate", 15_000)).toBe(true);
+    await js(`document.querySelector(".orv-pm__item--annotate").click(); return true;`);
+    const item = () => js<boolean>(`return [...document.querySelectorAll("[data-orv-start] li")].some((li) => li.textContent === "one");`);
+    expect(await until(item, (v) => v, 15_000)).toBe(true);
+    await js(
+      `const li = [...document.querySelectorAll("[data-orv-start] li")].find((li) => li.textContent === "one");
+       li.dispatchEvent(new MouseEvent("click", { bubbles: true, cancelable: true }));
+       return true;`,
+    );
+    expect(await shows(app.session, ".orv-ai-box__input")).toBe(true);
+    await js(
+      `const area = document.querySelector(".orv-ai-box__input");
+       Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value").set.call(area, "Spanish");
+       area.dispatchEvent(new Event("input", { bubbles: true }));
+       return true;`,
+    );
+    await js(`document.querySelector(".orv-ai-box__apply").click(); return true;`);
+    const saved = await until(
+      () => readFileSync(join(editRoot, "Plan.md"), "utf8"),
+      (t) => t.includes("- uno"),
+      20_000,
+    );
+    expect(saved).toContain("The launch.\n\n- uno\n- dos");
+    expect(saved).not.toContain("- one");
+    const asked = fake.requests.filter((r) => systemText(r).includes("마크다운 문서"));
+    expect(asked).toHaveLength(1);
+    expect(asked[0].headers.authorization).toBe("Bearer sk-fake");
+    expect(asked[0].body).toMatchObject({ model: "gpt-4o-mini", max_tokens: 4000 });
+    expect(userText(asked[0])).toBe('지시: Spanish\n특히 이 부분에 주목: "- one - two"\n\n--- 대상 마크다운 ---\n- one\n- two');
+  }, 90_000);
+
+  it("drafts the source-control panel's commit message with a plan-mode claude run, without the answer's fence", async () => {
+    const calls = join(home, "agent-cli-calls.jsonl");
+    rmSync(calls, { force: true });
+    writeFileSync(join(home, "agent-cli-answer.txt"), "```\ndocs: say second in the notes\n```");
+    await openFolder(app.session, repo, {
+      storage: {
+        [`orvane:ai-settings:${repo}`]: JSON.stringify({
+          profiles: [{ id: "default", name: "Claude Code (CLI)", provider: "claude-cli", apiKey: "", model: "", agentApprovalMode: "full-auto" }],
+          selectedId: "default",
+        }),
+      },
+      shows: '[data-rail="git"]',
+      ms: 15_000,
+    });
+    await js(`document.querySelector('[data-rail="git"]').click(); return true;`);
+    const button = '[role="dialog"][aria-label="Git workspace"] .orv-git__icon--ai';
+    const ready = () => js<boolean>(`const b = document.querySelector('${button}'); return !!b && !b.disabled;`);
+    expect(await until(ready, (v) => v, 20_000)).toBe(true);
+    await js(`document.querySelector('${button}').click(); return true;`);
+    const message = () => js<string>(`return document.querySelector('[role="dialog"][aria-label="Git workspace"] .orv-git__message')?.value ?? "";`);
+    expect(await until(message, (m) => m !== "", 20_000)).toBe("docs: say second in the notes");
+
+    const runs = readFileSync(calls, "utf8")
+      .trim()
+      .split("\n")
+      .map((l) => JSON.parse(l) as { program: string; argv: string[]; cwd: string })
+      .filter((c) => c.program === "claude" && c.argv.includes("-p"));
+    expect(runs).toHaveLength(1);
+    const { argv, cwd } = runs[0];
+    expect(cwd).toBe(repo);
+    const prompt = argv[argv.indexOf("-p") + 1];
+    expect(prompt).toContain("중요: 어떤 도구도 사용하지 말고, 파일을 읽거나 수정하지 마세요.");
+    expect(prompt).toContain("- docs: start the notes");
+    expect(prompt).toContain("+second");
+    expect(argv.slice(argv.indexOf("--permission-mode"), argv.indexOf("--permission-mode") + 2)).toEqual(["--permission-mode", "plan"]);
+    expect(argv).not.toContain("--dangerously-skip-permissions");
   }, 90_000);
 
   it("searches the web through the back end's page fetch and returns the engines' parsed hits", async () => {

@@ -63,9 +63,16 @@ describe("an HTML file on the desktop", () => {
 
   it("reloads with the new text after an edit in the source mode", async () => {
     await js(`document.querySelector(".orv-main__fab").click(); return true;`);
-    // no AI rewrite is registered in the application yet: no AI edit
     const menu = () => js<string[]>(`return [...document.querySelectorAll(".orv-pm button")].map((b) => b.textContent)`);
-    expect(await until(menu, (m) => m.includes("Print"))).toEqual(["Preview", "Edit source", "Open in browser", "Publish to the web", "Add bookmark", "Print"]);
+    expect(await until(menu, (m) => m.includes("Print"))).toEqual([
+      "Preview",
+      "Edit source",
+      "AI edit",
+      "Open in browser",
+      "Publish to the web",
+      "Add bookmark",
+      "Print",
+    ]);
     expect(
       await until(
         () => pageMenu("Edit source"),

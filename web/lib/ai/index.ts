@@ -31,6 +31,7 @@ export {
   type ModelCall,
   type ModelServices,
 } from "./modelService";
+export { NO_JSON_OBJECT, readJsonObject } from "./answers";
 export { aiRunLog, registerRunLog, type RunLog, type RunLogFinish, type RunLogStart } from "./runLog";
 export {
   ALL_TOOL_NAMES,
@@ -72,6 +73,18 @@ export {
 } from "./tools";
 export * from "./usage";
 export { aiTaskOf, defineAiTask, provideAiTask, useAiTask, type AiTask } from "./tasks";
+export {
+  commitMessageWithAi,
+  editHtmlWithAi,
+  editMarkdownWithAi,
+  pullRequestTextWithAi,
+  stripFence,
+  type CommitMessageInput,
+  type HtmlEditInput,
+  type MarkdownEditInput,
+  type PullRequestInput,
+  type TaskServices,
+} from "./tasks";
 export { httpProvider } from "./providers/http";
 export { fetchPage, readPage, type PageText, type ReadablePage } from "./web/pages";
 export { webSearch } from "./web/search";

@@ -5,8 +5,10 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from
 
 import { startFakeAi, type FakeAi } from "@/e2e/fake-ai.mjs";
 import { aiTaskOf, DEFAULT_MODELS, HTTP_PROVIDERS, modelServices, registerProvider } from "@/lib/ai";
+import { gitWriters } from "@/lib/git";
 import { mindmapAiTask, type Candidate, type SuggestRequest } from "@/lib/mindmap";
 import { aiSettingsKey, providerInfo } from "@/lib/settings";
+import { aiRewriteOf } from "@/lib/workspace";
 
 import { contributeAi } from "./contribute";
 import { find, readFindAnswer } from "./find";
@@ -38,9 +40,14 @@ describe("the contribution", () => {
     off = contributeAi();
     expect(modelServices()).not.toBeNull();
     expect(aiTaskOf(mindmapAiTask)?.suggestRefs).toBeTypeOf("function");
+    expect(aiRewriteOf("markdown")).toBeTypeOf("function");
+    expect(aiRewriteOf("html")).toBeTypeOf("function");
+    expect(gitWriters()).not.toBeNull();
     off();
     expect(modelServices()).toBeNull();
     expect(aiTaskOf(mindmapAiTask)).toBeNull();
+    expect(aiRewriteOf("markdown")).toBeUndefined();
+    expect(gitWriters()).toBeNull();
   });
 
   it("falls back to the catalogue's default models", () => {
@@ -72,6 +79,36 @@ describe("the contribution", () => {
         content:
           "토픽: Launch\n상위 토픽: 2026\n형제 토픽: Hiring\n핵심어: launch\n\n후보:\n[/w::Plan.md] (note) Plan — launch in May\n[r1] (reminder) Call Ann 목록: Work",
       },
+    ]);
+  });
+});
+
+describe("the text tasks on a folder's chat profile", () => {
+  const profile = (provider: string, apiKey: string, model = "") =>
+    JSON.stringify({ profiles: [{ id: "default", name: "x", provider, apiKey, model }], selectedId: "default" });
+
+  it("rewrites a note's range with the folder's profile", async () => {
+    off = contributeAi();
+    localStorage.setItem(aiSettingsKey("/w"), profile("openai", "sk-w", "gpt-4o-mini"));
+    fake.script({ text: "```markdown\n- uno\n```" });
+    const out = await aiRewriteOf("markdown")!({ markdown: "- one", instruction: "Spanish", selection: "- one", root: "/w", relPath: "Plan.md" });
+    expect(out).toBe("- uno");
+    expect(fake.requests).toHaveLength(1);
+    expect(fake.requests[0].headers.authorization).toBe("Bearer sk-w");
+    expect(fake.requests[0].body).toMatchObject({ model: "gpt-4o-mini", max_tokens: 4000 });
+  });
+
+  it("drafts a commit message with the repository's profile, or, for a folder without one, the view's provider", async () => {
+    off = contributeAi();
+    localStorage.setItem(aiSettingsKey("/w"), profile("anthropic", "ak-w"));
+    const context = { branch: "main", staged: true, diff: "+x", files: ["a.ts"], recentSubjects: [] };
+    fake.script({ text: "feat: x\n" }, { text: "fix: y" });
+    const chosen = { provider: "openai", apiKey: "sk-view" };
+    expect(await gitWriters()!.writeCommitMessage(chosen, { ...context, root: "/w" })).toBe("feat: x");
+    expect(await gitWriters()!.writeCommitMessage(chosen, { ...context, root: "/elsewhere/wt" })).toBe("fix: y");
+    expect(fake.requests.map((r) => [r.path, r.headers["x-api-key"] ?? r.headers.authorization])).toEqual([
+      ["/v1/messages", "ak-w"],
+      ["/v1/chat/completions", "Bearer sk-view"],
     ]);
   });
 });

@@ -1,18 +1,20 @@
 // The AI services' contributions: the HTTP clients as the model service's provider (the graph's
 // ontology and schema runs and every other model call go through it), and the mind map's
 // "Find related items" on the workspace's chat profile, the mind-map codec of the assistant's
-// mind-map tools, and the agents' usage chips in the status bar, which list the agents' terminal
-// sessions.
+// mind-map tools, the agents' usage chips in the status bar (which list the agents' terminal
+// sessions), the documents' AI edits and the git views' AI drafts.
 import { useSyncExternalStore } from "react";
 
 import { httpProvider, provideMindmapCodec, registerProvider } from "@/lib/ai";
 import { usageItem, type AgentSessionView, type UsageSessions } from "@/components/ai";
+import { registerGitWriters } from "@/lib/git";
 import { assistantMindmapCodec, registerMindmapAi } from "@/lib/mindmap";
 import { callSettings, prepareCredentials, readAiSettings } from "@/lib/settings";
 import { agentTerminals, openSessionRecord, sessionRegistry } from "@/lib/terminal";
-import { registerStatusItem } from "@/lib/workspace";
+import { registerAiRewrite, registerStatusItem } from "@/lib/workspace";
 
 import { find } from "./find";
+import { aiRewrite, gitWriters } from "./textTasks";
 
 let made: Array<() => void> | null = null;
 
@@ -41,6 +43,8 @@ export function contributeAi(): () => void {
     }),
     registerStatusItem(usageItem("claude", agentSessions)),
     registerStatusItem(usageItem("codex", agentSessions)),
+    registerAiRewrite(aiRewrite),
+    registerGitWriters(gitWriters),
   ];
   return () => {
     made?.forEach((off) => off());

@@ -6,8 +6,11 @@
 import { isCliProvider, type AiCallSettings } from "@/lib/settings";
 
 import { isRecord } from "./clean";
-import type { CliAgentEvent, ModelServices } from "@/lib/ai";
+import { readJsonObject, type CliAgentEvent, type ModelServices } from "@/lib/ai";
 import { normalizeObjectTypeList, type ObjectType } from "./objectTypes";
+
+// the answers are read by the AI face's reader
+export { NO_JSON_OBJECT, readJsonObject } from "@/lib/ai";
 
 export const MAX_PROMPT_TEXT = 24_000;
 export const MAX_KNOWN_ENTITIES = 100;
@@ -20,7 +23,6 @@ export const REFINE_NEEDS_ROOT = "AI 분석(CLI 에이전트)에는 워크스페
 export const SCHEMA_NO_OUTPUT = "CLI 에이전트 스키마 추출 실패 (출력 없음)";
 export const ONTOLOGY_CLI_FAILED = "CLI 에이전트 온톨로지 추출 실패 (출력 없음)";
 export const SCHEMA_PARSE_FAILED = "스키마 JSON 파싱 실패: ";
-export const NO_JSON_OBJECT = "no JSON object";
 
 const DOC_ONLY = "중요: 어떤 도구도 사용하지 말고, 파일을 읽거나 수정하지 마세요. 아래에 주어진 문서 내용만 보고 JSON 객체 하나만 출력하세요.";
 const INPUT_ONLY = "중요: 어떤 도구도 사용하지 말고, 파일을 읽거나 수정하지 마세요. 아래에 주어진 입력만 보고 JSON 객체 하나만 출력하세요.";
@@ -115,17 +117,6 @@ export function userMessage(request: ExtractionRequest): string {
   const types = (request.knownTypeNames ?? []).slice(0, MAX_KNOWN_TYPES);
   if (types.length > 0) out += `\n\n[알려진 타입] 같은 개념에는 목록의 apiName을 그대로 다시 쓰세요: ${types.join(", ")}`;
   return out;
-}
-
-/** The JSON object of an answer: inside its fenced block when it has one, from the first "{" to the last "}". */
-export function readJsonObject(answer: string): unknown {
-  const trimmed = answer.trim();
-  const fenced = /```(?:json)?[ \t]*\r?\n?([\s\S]*?)```/i.exec(trimmed);
-  const body = fenced ? fenced[1] : trimmed;
-  const first = body.indexOf("{");
-  const last = body.lastIndexOf("}");
-  if (first < 0 || last < first) throw new Error(NO_JSON_OBJECT);
-  return JSON.parse(body.slice(first, last + 1));
 }
 
 const str = (v: unknown): string => (v == null ? "" : typeof v === "string" ? v : typeof v === "object" ? JSON.stringify(v) : String(v));

@@ -1,4 +1,5 @@
 import { AI_CALLS } from "./aiCalls";
+import { AI_TASKS } from "./aiTasks";
 import { EXPLORER } from "./explorer";
 import { GRAPH_VIEW } from "./graphView";
 import type { Texts } from "./types";
@@ -7,6 +8,7 @@ import type { Texts } from "./types";
 // each key with its English, Korean and Japanese text. A key here never repeats a dictionary key.
 export const ADDED: Texts = {
   ...AI_CALLS,
+  ...AI_TASKS,
   ...EXPLORER,
   ...GRAPH_VIEW,
   "git.submodule": ["Submodule", "서브모듈", "サブモジュール"],

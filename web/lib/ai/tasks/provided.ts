@@ -3,7 +3,7 @@
 // while none is provided the feature offers no AI action for it.
 import { useSyncExternalStore } from "react";
 
-import { entries } from "./registry";
+import { entries } from "../registry";
 
 export interface AiTask<T> {
   readonly name: string;

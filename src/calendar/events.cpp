@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "calendar/iso_time.hpp"
+#include "pim/clients.hpp"
 #include "pim/eds.hpp"
 #include "pim/state.hpp"
 
@@ -73,22 +74,21 @@ gboolean collect_instance(ICalComponent* comp, ICalTime* start, ICalTime* end, g
   return TRUE;
 }
 
-// A client that reads DATE values and floating times in the local time zone.
-Ref<ECalClient> open_events(ESource* source) {
-  auto client = connect_calendar(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS);
-  if (ICalTimezone* local = e_cal_util_get_system_timezone()) e_cal_client_set_default_timezone(client.get(), local);
-  return client;
+// The kept client of a calendar (it reads DATE values and floating times in the local time zone).
+Ref<ECalClient> open_events(EdsClients& clients, ESource* source) {
+  return clients.calendar(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS);
 }
 
 // The occurrences of every enabled calendar overlapping [start, end); a calendar that cannot be
 // opened is left out (and logged), the others still answer.
-std::vector<Instance> instances_between(ESourceRegistry* registry, std::int64_t start, std::int64_t end) {
+std::vector<Instance> instances_between(EdsClients& clients, std::int64_t start, std::int64_t end) {
   std::vector<Instance> out;
-  for (auto& source : list_sources(registry, E_SOURCE_EXTENSION_CALENDAR, true)) {
+  auto registry = clients.registry();
+  for (auto& source : list_sources(registry.get(), E_SOURCE_EXTENSION_CALENDAR, true)) {
     const std::string name = display_name(source.get());
     Ref<ECalClient> client;
     try {
-      client = open_events(source.get());
+      client = open_events(clients, source.get());
     } catch (const EdsError& e) {
       std::fprintf(stderr, "[orvane] calendar skipped: %s\n", e.what());
       continue;
@@ -164,9 +164,8 @@ std::string events_between_json(PimState& state, std::string_view lang, std::opt
   if (!start || !end) return json_error("bad-date");
   if (auto refused = list_refusal(state, lang)) return json_error(*refused);
   EdsScope scope;
-  auto registry = open_registry();
   json events = json::array();
-  for (const auto& i : instances_between(registry.get(), *start, *end)) events.push_back(record_of(i));
+  for (const auto& i : instances_between(state.clients(), *start, *end)) events.push_back(record_of(i));
   try {
     return json{{"events", std::move(events)}}.dump();
   } catch (const json::exception&) {
@@ -208,7 +207,8 @@ std::string create_json(PimState& state, std::string_view lang, std::string_view
   if (status != kAuthorized) return json_error(status);
 
   EdsScope scope;
-  auto registry = open_registry();
+  EdsClients& clients = state.clients();
+  auto registry = clients.registry();
   // The target calendar: the first writable one of that exact name in registry order, else the
   // default one.
   Ref<ECalClient> target;
@@ -220,7 +220,7 @@ std::string create_json(PimState& state, std::string_view lang, std::string_view
       if (display_name(source.get()) != wanted) continue;
       matched = true;
       try {
-        auto client = open_events(source.get());
+        auto client = open_events(clients, source.get());
         if (!e_client_is_readonly(E_CLIENT(client.get()))) {
           target = std::move(client);
           break;
@@ -233,13 +233,13 @@ std::string create_json(PimState& state, std::string_view lang, std::string_view
   } else {
     Ref<ESource> source(e_source_registry_ref_default_calendar(registry.get()));
     if (!source) return json_error("no-calendar");
-    target = open_events(source.get());
+    target = open_events(clients, source.get());
     if (e_client_is_readonly(E_CLIENT(target.get()))) return json_error("calendar-read-only");
   }
 
   // The same title (ignoring case) at the same times, all-day alike, in any calendar.
   const std::string folded = casefold(title);
-  for (const auto& i : instances_between(registry.get(), *start - 1, *end + 1)) {
+  for (const auto& i : instances_between(clients, *start - 1, *end + 1)) {
     if (i.all_day == all_day && abs_diff(i.start, *start) < 1 && abs_diff(i.end, *end) < 1 &&
         casefold(i.title) == folded) {
       return json_error("duplicate");
@@ -275,6 +275,8 @@ std::string create_json(PimState& state, std::string_view lang, std::string_view
   if (!saved) {
     std::fprintf(stderr, "[orvane] Calendar event save failed: %s\n", error ? error->message : "unknown error");
     g_clear_error(&error);
+    // Not tried again (the event may have been made); the next call connects anew.
+    if (ESource* source = e_client_get_source(E_CLIENT(target.get()))) clients.forget(e_source_get_uid(source));
     return json_error("save");
   }
   if (id.empty()) return json_error("save");

@@ -3,10 +3,11 @@
 // ESourceRegistry) and calendar clients (libecal's ECalClient), called in process through their
 // synchronous API. No child program, temporary file or personal data on a command line.
 //
-// Every call runs on the caller's thread (a thread of the blocking pool) inside an `EdsScope`: a
-// GMainContext of its own, pushed as the thread's default for the scope's life, so that what the
-// clients attach (D-Bus signal subscriptions, idle callbacks) lands there and never on the GTK
-// main loop or on another call's context. Nothing is shared between calls.
+// The commands use the registry and clients that `EdsClients` (clients.hpp) keeps connected on a
+// thread of its own; the calls on them run on the caller's thread (a thread of the blocking pool)
+// inside an `EdsScope`: a GMainContext of its own, pushed as the thread's default for the scope's
+// life, so that whatever a call attaches lands there and never on the GTK main loop. The
+// functions below open things afresh, for the observer, the tests and the benchmarks.
 #pragma once
 
 #include <libecal/libecal.h>

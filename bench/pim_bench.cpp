@@ -1,11 +1,13 @@
 // calendar_range over 42 days of a calendar of 10,000 events (500 of them recurring weekly)
 // through the command dispatcher, against e_cal_client_generate_instances_sync of the same range
-// called directly on a connected client, in interleaved pairs. The store is the tests' own EDS
+// called directly on connected clients of every enabled calendar (the seeded ones are empty but
+// the one), in interleaved pairs. The store is the tests' own EDS
 // (a private session bus, pim/test_eds.hpp). bench/pim_bench.sh runs it.
 //   orvane_pim_bench [pairs] [events] [recurring]   (default 11 10000 500)
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "calendar/commands.hpp"
 #include "dispatch.hpp"
@@ -72,10 +74,17 @@ int main(int argc, char** argv) {
   const long start = 1740960000, end = start + 42L * 86400;
   std::size_t ours_count = 0, direct_count = 0;
 
+  // The peer asks every enabled calendar, as the command does, on clients connected beforehand.
   pim::EdsScope scope;
   auto registry = pim::open_registry();
-  pim::Ref<ESource> source(e_source_registry_ref_source(registry.get(), "cal-work"));
-  auto client = pim::connect_calendar(source.get(), E_CAL_CLIENT_SOURCE_TYPE_EVENTS);
+  std::vector<pim::Ref<ECalClient>> clients;
+  for (auto& source : pim::list_sources(registry.get(), E_SOURCE_EXTENSION_CALENDAR, true)) {
+    clients.push_back(pim::connect_calendar(source.get(), E_CAL_CLIENT_SOURCE_TYPE_EVENTS));
+    // As the command's clients: DATE values and floating times in the local zone.
+    if (ICalTimezone* local = e_cal_util_get_system_timezone()) {
+      e_cal_client_set_default_timezone(clients.back().get(), local);
+    }
+  }
 
   const auto r = orvane_bench::pairs(
       pairs,
@@ -87,13 +96,15 @@ int main(int argc, char** argv) {
       [&] {
         const auto t = Clock::now();
         std::size_t n = 0;
-        e_cal_client_generate_instances_sync(
-            client.get(), start, end, nullptr,
-            +[](ICalComponent*, ICalTime*, ICalTime*, gpointer p, GCancellable*, GError**) -> gboolean {
-              ++*static_cast<std::size_t*>(p);
-              return TRUE;
-            },
-            &n);
+        for (auto& client : clients) {
+          e_cal_client_generate_instances_sync(
+              client.get(), start, end, nullptr,
+              +[](ICalComponent*, ICalTime*, ICalTime*, gpointer p, GCancellable*, GError**) -> gboolean {
+                ++*static_cast<std::size_t*>(p);
+                return TRUE;
+              },
+              &n);
+        }
         direct_count = n;
         return ms_since(t);
       });
@@ -101,8 +112,8 @@ int main(int argc, char** argv) {
   const bool met = r.ratio <= 1.3;
   std::printf("calendar_range of 42 days over %d events (%d recurring weekly), made in %.0f ms\n", events, recurring,
               filled_ms);
-  std::printf("  ours %.1f ms (%zu events), direct %.1f ms (%zu instances): ratio %.2f, target 1.30 or less: %s%s\n",
-              r.ours, ours_count, r.peer, direct_count, r.ratio, met ? "met" : "NOT met",
+  std::printf("  ours %.1f ms (%zu events), direct %.1f ms (%zu instances, %zu calendars): ratio %.2f, target 1.30 or less: %s%s\n",
+              r.ours, ours_count, r.peer, direct_count, clients.size(), r.ratio, met ? "met" : "NOT met",
               orvane_bench::pairs_note(r).c_str());
   char value[64];
   std::snprintf(value, sizeof value, "%.2f", r.ratio);

@@ -199,6 +199,14 @@ TEST_F(Reminders, CreateSetsPriorityAndDueAsTheRulesSayAndMakesAMissingList) {
   EXPECT_EQ(in_default["title"], "Anywhere");
   EXPECT_FALSE(in_default.contains("notes"));
   EXPECT_EQ(changes().back(), std::make_pair(plain, std::string("created")));
+
+  // Two creates naming one missing list at once make one list with both.
+  std::thread other([&] { create({{"listName", "Together"}, {"title", "One"}}); });
+  create({{"listName", "Together"}, {"title", "Two"}});
+  other.join();
+  const json together = list_names();
+  EXPECT_EQ(std::count(together.begin(), together.end(), "Together"), 1);
+  EXPECT_EQ(cd.ok("reminders_fetch", {{"listName", "Together"}}).size(), 2u);
 }
 
 TEST_F(Reminders, UpdateCompleteMoveAndDeleteKeepTheirRulesAndAnnounceOnlySuccess) {
@@ -302,7 +310,7 @@ TEST_F(Reminders, EveryCommandNeedsTheRemindersConsent) {
       {"reminders_move", {{"id", "x"}, {"listName", "Refused list"}}},
       {"reminders_create_list", {{"name", "Refused list"}}},
   };
-  const std::string access = kFailed + "미리알림 접근 권한이 없습니다 — ORVANE 설정 > 개인정보 보호 > 미리알림에서 ORVANE 을 허용하세요.";
+  const std::string access = kFailed + "미리알림 접근 권한이 없습니다 — ORVANE 설정 > 개인정보 보호 > 미리 알림에서 ORVANE 을 허용하세요.";
   state.consent().record(pim::Service::Reminders, pim::kDenied);
   for (const auto& c : calls) EXPECT_EQ(cd.error(c[0].get<std::string>(), c[1]), access) << c;
   std::ofstream(dir.path() + "/policy.json") << R"({"restricted":["reminders"]})";

@@ -198,14 +198,15 @@ class Session {
   }
 
   // The components of a list matching `sexp`; a failed call is tried once more on a fresh
-  // connection. A list that cannot be read is left out (and logged).
-  std::vector<Ref<ICalComponent>> objects(ESource* source, Ref<ECalClient>& client, const char* sexp) {
+  // connection. None when the list cannot be read, with the reason in `why`.
+  std::optional<std::vector<Ref<ICalComponent>>> objects(ESource* source, Ref<ECalClient>& client, const char* sexp,
+                                                          std::string& why) {
     for (int attempt = 0; attempt < 2; ++attempt) {
       try {
         client = clients_.calendar(source, kTasks);
       } catch (const EdsError& e) {
-        std::fprintf(stderr, "[orvane] task list skipped: %s\n", e.what());
-        return {};
+        why = e.what();
+        return std::nullopt;
       }
       GSList* list = nullptr;
       GError* error = nullptr;
@@ -216,11 +217,15 @@ class Session {
         g_slist_free(list);
         return out;
       }
-      std::fprintf(stderr, "[orvane] task list %s: %s\n", display_name(source).c_str(), error ? error->message : "");
+      const bool timed_out = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) ||
+                             g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_TIMEOUT) ||
+                             g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_TIMED_OUT) ||
+                             g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY);
+      why = timed_out ? "미리알림 조회 시간 초과" : "미리알림 조회 실패: " + gerror_text(error);
       g_clear_error(&error);
       clients_.forget(text_of(e_source_get_uid(source)));
     }
-    return {};
+    return std::nullopt;
   }
 
   // The first enabled task list, in registry order, named exactly `name`.
@@ -326,7 +331,7 @@ std::string access_message(std::string_view lang) {
   if (lang == "ja") {
     return "リマインダーへのアクセス権限がありません — ORVANE の設定 > プライバシー > リマインダーで ORVANE を許可してください。";
   }
-  return "미리알림 접근 권한이 없습니다 — ORVANE 설정 > 개인정보 보호 > 미리알림에서 ORVANE 을 허용하세요.";
+  return "미리알림 접근 권한이 없습니다 — ORVANE 설정 > 개인정보 보호 > 미리 알림에서 ORVANE 을 허용하세요.";
 }
 
 void Store::check_access() {
@@ -354,8 +359,11 @@ std::string Store::fetch(const std::string& list_name) {
   auto source = s.list_named(list_name);
   if (!source) return "[]";
   Ref<ECalClient> client;
+  std::string why;
+  const auto comps = s.objects(source.get(), client, "#t", why);
+  if (!comps) throw Failure(why);
   json out = json::array();
-  for (const auto& comp : s.objects(source.get(), client, "#t")) out.push_back(record_of(client.get(), comp.get(), nullptr));
+  for (const auto& comp : *comps) out.push_back(record_of(client.get(), comp.get(), nullptr));
   return dump(out);
 }
 
@@ -367,7 +375,14 @@ std::string Store::incomplete() {
   for (const auto& source : s.lists()) {
     const std::string name = display_name(source.get());
     Ref<ECalClient> client;
-    for (const auto& comp : s.objects(source.get(), client, "#t")) {
+    std::string why;
+    const auto comps = s.objects(source.get(), client, "#t", why);
+    if (!comps) {
+      // One list that cannot be read (a network list offline) does not hide the others.
+      std::fprintf(stderr, "[orvane] task list %s skipped: %s\n", name.c_str(), why.c_str());
+      continue;
+    }
+    for (const auto& comp : *comps) {
       if (i_cal_component_get_status(comp.get()) == I_CAL_STATUS_COMPLETED) continue;
       out.push_back(record_of(client.get(), comp.get(), &name));
     }

@@ -208,6 +208,15 @@ TEST_F(Calendar, KeptClientsFollowTheRegistry) {
   EXPECT_GT(connected, 0);
   names();
   EXPECT_EQ(state.clients().connects(), connected) << "a second call connects nothing";
+  // Calls at the same time share the kept clients.
+  {
+    std::vector<std::thread> callers;
+    std::vector<std::vector<std::string>> seen(8);
+    for (auto& out : seen) callers.emplace_back([&] { out = names(); });
+    for (auto& t : callers) t.join();
+    for (const auto& out : seen) EXPECT_EQ(out, std::vector<std::string>{"Home"});
+    EXPECT_EQ(state.clients().connects(), connected);
+  }
 
   pim::EdsScope scope;
   auto registry = pim::open_registry();

@@ -221,7 +221,7 @@ std::string create_json(PimState& state, std::string_view lang, std::string_view
       matched = true;
       try {
         auto client = open_events(clients, source.get());
-        if (!e_client_is_readonly(E_CLIENT(client.get()))) {
+        if (writable(client.get())) {
           target = std::move(client);
           break;
         }
@@ -234,7 +234,7 @@ std::string create_json(PimState& state, std::string_view lang, std::string_view
     Ref<ESource> source(e_source_registry_ref_default_calendar(registry.get()));
     if (!source) return json_error("no-calendar");
     target = open_events(clients, source.get());
-    if (e_client_is_readonly(E_CLIENT(target.get()))) return json_error("calendar-read-only");
+    if (!writable(target.get())) return json_error("calendar-read-only");
   }
 
   // The same title (ignoring case) at the same times, all-day alike, in any calendar.

@@ -85,6 +85,10 @@ std::vector<Ref<ESource>> list_sources(ESourceRegistry* registry, const char* ex
 // A connected client of `source`. Throws EdsError ("cannot open <name>: ...").
 Ref<ECalClient> connect_calendar(ESource* source, ECalClientSourceType type);
 
+// Whether the backend takes changes. A client that reads as read-only asks its backend again
+// first: the answer of a backend that was still opening may be stale.
+bool writable(ECalClient* client);
+
 // `e_source_get_display_name`, never null.
 std::string display_name(ESource* source);
 

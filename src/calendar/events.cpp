@@ -101,15 +101,27 @@ std::vector<Instance> instances_between(EdsClients& clients, std::int64_t start,
   return out;
 }
 
-json record_of(const Instance& i) {
-  json r = {{"id", i.uid},
-            {"title", i.title},
-            {"startIso", format_utc(i.start)},
-            {"endIso", format_utc(i.end)},
-            {"allDay", i.all_day},
-            {"calendarName", i.calendar}};
-  if (!i.location.empty()) r["location"] = i.location;
-  return r;
+// A JSON string, escaped as the library writes it.
+void append_string(std::string& out, const std::string& text) {
+  out += json(text).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// The record of an occurrence, written straight into the answer's text: a call of thousands of
+// occurrences builds no object per record.
+void append_record(std::string& out, const Instance& i) {
+  out += "{\"id\":";
+  append_string(out, i.uid);
+  out += ",\"title\":";
+  append_string(out, i.title);
+  out += ",\"startIso\":\"" + format_utc(i.start) + "\",\"endIso\":\"" + format_utc(i.end) + "\",\"allDay\":";
+  out += i.all_day ? "true" : "false";
+  out += ",\"calendarName\":";
+  append_string(out, i.calendar);
+  if (!i.location.empty()) {
+    out += ",\"location\":";
+    append_string(out, i.location);
+  }
+  out += '}';
 }
 
 // The consent a list needs: asked (within the list's limit) while not determined.
@@ -164,13 +176,15 @@ std::string events_between_json(PimState& state, std::string_view lang, std::opt
   if (!start || !end) return json_error("bad-date");
   if (auto refused = list_refusal(state, lang)) return json_error(*refused);
   EdsScope scope;
-  json events = json::array();
-  for (const auto& i : instances_between(state.clients(), *start, *end)) events.push_back(record_of(i));
-  try {
-    return json{{"events", std::move(events)}}.dump();
-  } catch (const json::exception&) {
-    return json_error("json");
+  const auto found = instances_between(state.clients(), *start, *end);
+  std::string out = "{\"events\":[";
+  out.reserve(found.size() * 160 + 16);
+  for (std::size_t k = 0; k < found.size(); ++k) {
+    if (k) out += ',';
+    append_record(out, found[k]);
   }
+  out += "]}";
+  return out;
 }
 
 std::string upcoming_json(PimState& state, std::string_view lang, std::int32_t days) {

@@ -14,23 +14,13 @@ import { cpus, tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 
-import { startDesktop } from "./lib/desktop.mjs";
+import { startDesktop, inPage } from "./lib/desktop.mjs";
 import { bundleForPage, pairs, pairsLine, recordRatio, report, web } from "./lib/pages.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const RUNS = Number(process.argv[2] ?? 5);
 const LINES = Number(process.argv[3] ?? 100_000);
 const TARGET = 1.3;
-
-const inPage = async (session, body, args = []) => {
-  const got = await session.executeAsync(
-    `const done = arguments[arguments.length - 1];
-     (async (...input) => { ${body} })(...Array.prototype.slice.call(arguments, 0, -1)).then((v) => done({ v }), (e) => done({ thrown: String(e && e.message ? e.message : e) }));`,
-    args,
-  );
-  if (got?.thrown) throw new Error(got.thrown);
-  return got.v;
-};
 
 const ours = (session, root) => async () => {
   const got = await inPage(

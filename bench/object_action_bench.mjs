@@ -16,7 +16,7 @@ import { cpus, loadavg } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
-import { startDesktop } from "./lib/desktop.mjs";
+import { startDesktop, inPage } from "./lib/desktop.mjs";
 import { bundleForPage, median, report, pairRatio, recordFigure } from "./lib/pages.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -26,16 +26,6 @@ const TANKS = 2_000;
 // rows a Cypher statement of the load; entities that share one source note
 const BATCH = 2_000;
 const SOURCE_EVERY = 500;
-
-const inPage = async (session, body, args = []) => {
-  const got = await session.executeAsync(
-    `const done = arguments[arguments.length - 1];
-     (async (...input) => { ${body} })(...Array.prototype.slice.call(arguments, 0, -1)).then((v) => done({ v }), (e) => done({ thrown: String(e && e.message ? e.message : e) }));`,
-    args,
-  );
-  if (got?.thrown) throw new Error(got.thrown);
-  return got.v;
-};
 
 const SCHEMA = [
   {

@@ -12,3 +12,14 @@ driver=${BUILD:-build}/bench/orvane_pim_bench
 [ -x "$driver" ] || { echo "build $driver first" >&2; exit 1; }
 mkdir -p bench/results
 "$driver" "${1:-11}" "${2:-10000}" "${3:-500}" "${4:-5000}" | tee bench/results/pim.txt
+
+# contacts_list over 5,000 contacts through the dispatcher, against e_book_client_get_contacts_sync
+# called directly: the fetch alone, and the fetch reading the same fields through EContact.
+# Target: 1.3 or less. Results: bench/results/pim-contacts.txt.
+#   CONTACT_PAIRS=11 CONTACTS=5000 bench/pim_bench.sh
+contacts_bench() {
+  local driver=${BUILD:-build}/bench/orvane_contacts_bench
+  [ -x "$driver" ] || { echo "build $driver first" >&2; return 1; }
+  "$driver" "${CONTACT_PAIRS:-11}" "${CONTACTS:-5000}" | tee bench/results/pim-contacts.txt
+}
+contacts_bench

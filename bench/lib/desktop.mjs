@@ -52,3 +52,15 @@ export async function startDesktop(name, readme, env = {}) {
     throw error;
   }
 }
+
+// Runs `body` as an async function in the page (its arguments as `input`) and answers what it
+// returns; an error thrown there is thrown here with its message.
+export const inPage = async (session, body, args = []) => {
+  const got = await session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     (async (...input) => { ${body} })(...Array.prototype.slice.call(arguments, 0, -1)).then((v) => done({ v }), (e) => done({ thrown: String(e && e.message ? e.message : e) }));`,
+    args,
+  );
+  if (got?.thrown) throw new Error(got.thrown);
+  return got.v;
+};

@@ -16,6 +16,7 @@
 
 #include "agent/commands.hpp"
 #include "calendar/commands.hpp"
+#include "contacts/commands.hpp"
 #include "reminders/commands.hpp"
 #include "credentials/commands.hpp"
 #include "git/commands.hpp"
@@ -203,6 +204,7 @@ void run(int argc, char** argv) {
     orvane::register_web_fetch_commands(*shell.dispatcher);
     orvane::register_pim_commands(*shell.dispatcher);
     orvane::register_calendar_commands(*shell.dispatcher);
+    orvane::register_contacts_commands(*shell.dispatcher);
     orvane::register_reminders_commands(*shell.dispatcher);
     // The consent question and the privacy settings of the personal-data commands.
     orvane::pim::install_privacy_shell(shell.states, shell.events);

@@ -22,17 +22,6 @@ namespace {
 
 bool holds_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
 
-int pidfd_signal(int pidfd, int sig) {
-#ifdef SYS_pidfd_send_signal
-  return static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd, sig, nullptr, 0));
-#else
-  (void)pidfd;
-  (void)sig;
-  errno = ENOSYS;
-  return -1;
-#endif
-}
-
 void close_fd(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;
@@ -56,6 +45,17 @@ void check(int error) {
 }
 
 }  // namespace
+
+int pidfd_signal(int pidfd, int sig) {
+#ifdef SYS_pidfd_send_signal
+  return static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd, sig, nullptr, 0));
+#else
+  (void)pidfd;
+  (void)sig;
+  errno = ENOSYS;
+  return -1;
+#endif
+}
 
 int open_pidfd(pid_t pid) {
 #ifdef SYS_pidfd_open

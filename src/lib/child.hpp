@@ -51,6 +51,10 @@ class ChildProcess {
 // A pidfd of `pid`, close-on-exec; -1 where the system has none.
 int open_pidfd(pid_t pid);
 
+// Sends `sig` (0 only checks) to the process behind `pidfd`: 0, or -1 with errno set (ENOSYS
+// where the system has no pidfd signals).
+int pidfd_signal(int pidfd, int sig);
+
 // A child whose standard input, output and error are pipes. The descriptors are this side's
 // ends, close-on-exec; each is -1 once closed (or taken by a reader).
 struct PipedChild {

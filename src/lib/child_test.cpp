@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <vector>
 #include <string>
 
 #include "lib/os_error.hpp"
@@ -45,14 +48,23 @@ TEST(PipedChild, ThreePipesOwnGroupDefaultSignalsNoOtherDescriptors) {
   ASSERT_GE(leaked, 3);
   // SIGINT ignored here must be back at its default in the child (bit 2 of "SigIgn" clear).
   auto old = ::signal(SIGINT, SIG_IGN);
-  PipedChild child = sh("read line; echo \"$line\"; ls /proc/$$/fd | tr '\\n' ' '; echo; ps -o pgid= -p $$ | tr -d ' '; "
-                        "grep SigIgn /proc/$$/status >&2", "/");
+  PipedChild child = sh("echo ready; read line; echo \"$line\"; ps -o pgid= -p $$ | tr -d ' '; grep SigIgn /proc/$$/status >&2", "/");
   ::signal(SIGINT, old);
   ::close(leaked);
+  // Listed once the shell has started and waits for its line: a pipeline of its own would hold the
+  // pipe's ends too, so the shell's descriptors are read from here.
+  char ready[7] = {};
+  ASSERT_EQ(::read(child.out, ready, 6), 6);
+  ASSERT_STREQ(ready, "ready\n");
+  std::vector<int> fds;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(child.process->pid()) + "/fd"))
+    fds.push_back(std::stoi(entry.path().filename().string()));
+  std::sort(fds.begin(), fds.end());
+  EXPECT_EQ(fds, (std::vector<int>{0, 1, 2}));
   ASSERT_EQ(::write(child.in, "hi\n", 3), 3);
   ::close(std::exchange(child.in, -1));
   const std::string out = read_all(child.out);
-  EXPECT_EQ(out, "hi\n0 1 2 \n" + std::to_string(child.process->pid()) + "\n");
+  EXPECT_EQ(out, "hi\n" + std::to_string(child.process->pid()) + "\n");
   const std::string ignored = read_all(child.err);
   ASSERT_EQ(ignored.rfind("SigIgn:\t", 0), 0u) << ignored;
   EXPECT_EQ(std::stoull(ignored.substr(8), nullptr, 16) & (1ull << (SIGINT - 1)), 0u) << ignored;

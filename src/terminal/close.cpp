@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include <thread>
 #include <utility>
 
+#include "lib/child.hpp"
 #include "lib/context.hpp"
 #include "terminal/commands.hpp"
 #include "terminal/processes.hpp"
@@ -27,27 +27,6 @@ namespace {
 
 constexpr auto kCloseGrace = std::chrono::milliseconds(250);
 constexpr auto kExitGrace = std::chrono::milliseconds(100);
-
-int pidfd_open(pid_t pid) {
-#ifdef SYS_pidfd_open
-  long fd = ::syscall(SYS_pidfd_open, pid, 0);
-  return fd >= 0 ? static_cast<int>(fd) : -1;
-#else
-  (void)pid;
-  return -1;
-#endif
-}
-
-int pidfd_signal(int pidfd, int sig) {
-#ifdef SYS_pidfd_send_signal
-  return static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd, sig, nullptr, 0));
-#else
-  (void)pidfd;
-  (void)sig;
-  errno = ENOSYS;
-  return -1;
-#endif
-}
 
 // One process to signal: through its pidfd, or by pid where the system has none.
 struct Target {
@@ -76,7 +55,7 @@ struct ProcessTree {
 // A listed process, if it is still the one listed (same start time once its pidfd is open).
 std::optional<Target> open_target(pid_t pid, std::uint64_t started) {
   if (pid <= 1 || pid == ::getpid()) return std::nullopt;
-  int fd = pidfd_open(pid);
+  int fd = open_pidfd(pid);
   if (fd < 0) {
     if (errno != ENOSYS) return std::nullopt;  // gone already
     return Target{pid, -1, false};

@@ -189,8 +189,8 @@ std::string charset_parameter(std::string_view value) {
 }  // namespace
 
 std::string decode_entities(std::string_view text) {
-  static constexpr std::array<std::pair<std::string_view, char>, 6> kNamed = {
-      {{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}, {"#39", '\''}}};
+  static constexpr std::array<std::pair<std::string_view, char>, 7> kNamed = {
+      {{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}, {"#39", '\''}, {"nbsp", ' '}}};
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {

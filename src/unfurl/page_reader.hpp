@@ -30,7 +30,7 @@ struct PageMeta {
 // the page was finally fetched from), and any that do not resolve to http(s) are dropped.
 PageMeta read_page(std::string_view html, std::string_view page_url);
 
-// `text` with &amp; &lt; &gt; &quot; &#39; &apos; and numeric references (&#8217; &#x27;)
+// `text` with &amp; &lt; &gt; &quot; &#39; &apos; &nbsp; (a space) and numeric references (&#8217; &#x27;)
 // decoded, in one pass; anything else stays as written.
 std::string decode_entities(std::string_view text);
 

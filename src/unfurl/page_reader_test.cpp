@@ -74,9 +74,9 @@ INSTANTIATE_TEST_SUITE_P(
                 <style>/* <title>styled</title> */</style><meta property="og:title" content="Real">)",
             {"Real", "", "", "", ""}},
         Case{"a page with none of the fields", "<html><body><p>Hello</p></body></html>", {"", "", "", "", ""}},
-        Case{"unknown entities stay as written",
+        Case{"unknown entities stay as written, and &nbsp; is a space",
              R"(<title>Tom &nbsp; &copy; &amp;amp; Jerry &#0; &#xZZ;</title>)",
-             {"Tom &nbsp; &copy; &amp; Jerry &#0; &#xZZ;", "", "", "", ""}},
+             {"Tom &copy; &amp; Jerry &#0; &#xZZ;", "", "", "", ""}},
         Case{"an unclosed tag at the end is read to the end",
              R"(<title>T</title><meta property="og:description" content="cut)",
              {"T", "cut", "", "", ""}}));

@@ -17,6 +17,7 @@ export interface FakeAiReply {
 }
 export interface FakeAi {
   url: string;
+  port: number;
   requests: FakeAiRequest[];
   script(...replies: FakeAiReply[]): void;
   answerWith(fn: ((request: FakeAiRequest) => FakeAiReply | Promise<FakeAiReply>) | null): void;
@@ -24,4 +25,11 @@ export interface FakeAi {
   stop(): Promise<void>;
 }
 export function shapeOf(path: string): FakeAiRequest["shape"];
-export function startFakeAi(): Promise<FakeAi>;
+export interface TestCertificate {
+  certFile: string;
+  keyFile: string;
+  cert: string;
+  key: string;
+}
+export function testCertificate(folder: string, names: string[]): TestCertificate;
+export function startFakeAi(options?: { tls?: { cert: string; key: string } }): Promise<FakeAi>;

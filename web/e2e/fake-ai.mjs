@@ -3,8 +3,14 @@
 // Anthropic's "/v1/messages", Gemini's "/v1beta/models/<model>:generateContent") in each one's
 // shape, with the providers' CORS headers, and records every request. Answers are scripted: a
 // queue of replies (text, tool calls, a status with an error body, extra headers) taken in order,
-// then the default reply (a function of the request, or "ok from <provider>").
+// then the default reply (a function of the request, or "ok from <provider>"). Given a certificate
+// it speaks https (the NVIDIA relay's fake: the back end trusts the certificate as its test
+// authority); `testCertificate` makes one with Debian's openssl.
+import { execFileSync } from "node:child_process";
+import { readFileSync } from "node:fs";
 import { createServer } from "node:http";
+import { createServer as createTlsServer } from "node:https";
+import { join } from "node:path";
 
 const CORS = {
   "Access-Control-Allow-Origin": "*",
@@ -40,15 +46,29 @@ function shaped(shape, reply) {
 }
 
 /**
- * Starts the server on a free port of 127.0.0.1. Answers {url, requests, script(...replies),
- * answerWith(fn), reset(), stop()}. A reply is {text?, toolCalls?, status?, body? (a raw text),
- * headers?, path? (only for requests whose path contains it)}.
+ * A self-signed certificate for `names` and 127.0.0.1, valid for a day, made in `folder`:
+ * {certFile, keyFile, cert, key} (PEM; the certificate file is also a client's authority file).
  */
-export async function startFakeAi() {
+export function testCertificate(folder, names) {
+  const certFile = join(folder, "fake-ai-cert.pem");
+  const keyFile = join(folder, "fake-ai-key.pem");
+  const alt = ["IP:127.0.0.1", ...names.map((n) => `DNS:${n}`)].join(",");
+  const args = ["req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "1"];
+  args.push("-subj", "/CN=orvane test", "-addext", `subjectAltName=${alt}`, "-keyout", keyFile, "-out", certFile);
+  execFileSync("openssl", args, { stdio: ["ignore", "ignore", "pipe"], timeout: 30_000 });
+  return { certFile, keyFile, cert: readFileSync(certFile, "utf8"), key: readFileSync(keyFile, "utf8") };
+}
+
+/**
+ * Starts the server on a free port of 127.0.0.1 (https with `options.tls`, {cert, key}). Answers
+ * {url, port, requests, script(...replies), answerWith(fn), reset(), stop()}. A reply is {text?,
+ * toolCalls?, status?, body? (a raw text), headers?, path? (only for requests whose path contains it)}.
+ */
+export async function startFakeAi(options = {}) {
   const requests = [];
   let queue = [];
   let fallback = null;
-  const server = createServer((req, res) => {
+  const serve = (req, res) => {
     const chunks = [];
     req.on("data", (c) => chunks.push(c));
     req.on("end", async () => {
@@ -86,11 +106,13 @@ export async function startFakeAi() {
       if (reply.status && (reply.status < 200 || reply.status >= 300)) return send(reply.status, reply.body ?? "", reply.headers);
       send(reply.status ?? 200, reply.body ?? shaped(shape, reply), reply.headers);
     });
-  });
+  };
+  const server = options.tls ? createTlsServer({ cert: options.tls.cert, key: options.tls.key }, serve) : createServer(serve);
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   const { port } = server.address();
   return {
-    url: `http://127.0.0.1:${port}`,
+    url: `${options.tls ? "https" : "http"}://127.0.0.1:${port}`,
+    port,
     requests,
     script: (...replies) => void queue.push(...replies),
     answerWith: (fn) => void (fallback = fn),

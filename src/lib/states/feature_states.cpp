@@ -1,6 +1,7 @@
 #include "lib/states/feature_states.hpp"
 
 #include "agent/state.hpp"
+#include "contacts/state.hpp"
 #include "discord_remote/state.hpp"
 #include "graph_db/state.hpp"
 #include "island/state.hpp"
@@ -24,6 +25,7 @@ void manage_feature_states(StateRegistry& registry) {
   registry.manage(std::make_shared<GraphDbState>());
   registry.manage(std::make_shared<PreviewState>());
   registry.manage(std::make_shared<pim::PimState>());
+  registry.manage(std::make_shared<ContactsState>());
 }
 
 }  // namespace orvane

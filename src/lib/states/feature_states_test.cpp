@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "agent/state.hpp"
+#include "contacts/state.hpp"
 #include "discord_remote/state.hpp"
 #include "graph_db/state.hpp"
 #include "island/state.hpp"
@@ -21,7 +22,7 @@ TEST(ManagedState, NineStatesEmptyInTheFixedOrder) {
   const std::vector<std::type_index> expected = {
       typeid(UiLangState),        typeid(IslandState), typeid(WatcherState), typeid(TerminalState), typeid(AgentState),
       typeid(DiscordRemoteState), typeid(MlxState),    typeid(GraphDbState), typeid(PreviewState),
-      typeid(pim::PimState)};
+      typeid(pim::PimState),     typeid(ContactsState)};
   EXPECT_EQ(registry.order(), expected);
 
   EXPECT_EQ(registry.get<UiLangState>().raw(), "");
@@ -38,6 +39,7 @@ TEST(ManagedState, NineStatesEmptyInTheFixedOrder) {
   EXPECT_FALSE(registry.get<GraphDbState>().db_path.has_value());
   EXPECT_FALSE(registry.get<GraphDbState>().last_recovery.has_value());
   EXPECT_TRUE(registry.get<PreviewState>().folders.empty());
+  EXPECT_EQ(registry.get<ContactsState>().ask_limit, std::chrono::seconds(30));
 }
 
 TEST(ManagedState, ASecondObjectOfATypeIsRefused) {

@@ -3,9 +3,7 @@
 // `codex` in the application's home: an interactive claude over real pipes asks twice and gets
 // each answer by its id, its result closes its input, and the run resolves with its session id;
 // a codex run on a real pseudo-terminal gives its assistant text; an abort resolves `errored`.
-// It waits for the back end's agent runs, which come with their own python fake CLI in
-// src/testing: until that is there, it is skipped.
-import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from "node:fs";
+import { chmodSync, copyFileSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -16,17 +14,6 @@ import { bundle } from "../bundle";
 import { inPage, useApp } from "./webdriver";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
-const testing = resolve(web, "../src/testing");
-
-/** Whether the back end's test helpers hold their python fake CLI (the agent runs are there then). */
-function agentRunsShipped(): boolean {
-  if (!existsSync(testing)) return false;
-  return readdirSync(testing).some((name) => {
-    const path = join(testing, name);
-    if (!statSync(path).isFile()) return false;
-    return name.endsWith(".py") || /^#!.*python3/.test(readFileSync(path, "utf8").split("\n", 1)[0]);
-  });
-}
 
 /** A home whose tool folder holds the stand-in as `claude` and `codex`, with a workspace folder. */
 function homeWithStandIn(): { home: string; root: string } {
@@ -41,10 +28,8 @@ function homeWithStandIn(): { home: string; root: string } {
   return { home, root: join(home, "ws") };
 }
 
-const shipped = agentRunsShipped();
-
-describe.skipIf(!shipped)("CLI agent runs on the desktop", () => {
-  const { home, root } = shipped ? homeWithStandIn() : { home: "", root: "" };
+describe("CLI agent runs on the desktop", () => {
+  const { home, root } = homeWithStandIn();
   const app = useApp({ HOME: home });
   afterAll(() => rmSync(home, { recursive: true, force: true }));
 
@@ -111,7 +96,8 @@ describe.skipIf(!shipped)("CLI agent runs on the desktop", () => {
        return { result, ms: performance.now() - t };`,
     );
     expect(got.result).toMatchObject({ sessionId: "sess-wait", errored: true });
-    expect(got.result.errorText).toMatch(/^에이전트가 코드 -?\d+ 로 종료했습니다\.$/);
+    // the runner's text in the interface's language (English unless chosen)
+    expect(got.result.errorText).toMatch(/^The agent exited with code -?\d+\.$/);
     // well before the stand-in's own 60 s
     expect(got.ms).toBeLessThan(20_000);
   });

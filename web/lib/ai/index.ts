@@ -1,6 +1,7 @@
 // The AI face: the providers, the one model service (CLI agent runs through the desktop's agent
 // runner), the CLI agents' detection, the run log, the profile rules, the assistant's tools and
-// the tasks features ask of the AI services.
+// the tasks features ask of the AI services; the web for them: search without a key, a page's
+// readable text and a page fetched as text.
 export { CLI_BINARIES, CLI_PROVIDERS, cliBinaryOf, isCliProvider, isUsableProfile, LOCAL_PROVIDER, type CliProvider } from "./profiles";
 export {
   CLI_DETECTION_TTL_MS,
@@ -34,6 +35,9 @@ export { aiRunLog, registerRunLog, type RunLog, type RunLogFinish, type RunLogSt
 export { registerTool, runTool, subscribeTools, toolSpecs, type AiTool, type ToolAnswer } from "./tools";
 export { aiTaskOf, defineAiTask, provideAiTask, useAiTask, type AiTask } from "./tasks";
 export { httpProvider } from "./providers/http";
+export { fetchPage, readPage, type PageText, type ReadablePage } from "./web/pages";
+export { webSearch } from "./web/search";
+export type { WebSearchHit } from "./web/parse";
 export { DEFAULT_MODELS, HTTP_PROVIDERS, type HttpProvider } from "./providers/dispatch";
 export {
   attachmentKind,

@@ -54,4 +54,23 @@ describe("outside-service addresses", () => {
     record({ youtubeHosts: ["Video.Test"], youtubeImages: "http://127.0.0.1:9/img" });
     expect([serviceHosts("youtubeHosts"), serviceAddress("youtubeImages")]).toEqual([["video.test"], "http://127.0.0.1:9/img"]);
   });
+
+  it("name the search engines' result pages and the domains whose links are not hits, which a device may replace", () => {
+    expect([serviceAddress("naverSearch"), serviceAddress("duckduckgoSearch"), serviceAddress("bingSearch")]).toEqual([
+      "https://search.naver.com",
+      "https://html.duckduckgo.com",
+      "https://www.bing.com",
+    ]);
+    expect([serviceHosts("naverDomains")[0], serviceHosts("duckduckgoDomains"), serviceHosts("bingDomains")[0]]).toEqual([
+      "naver.com",
+      ["duckduckgo.com"],
+      "bing.com",
+    ]);
+    expect(serviceHosts("bingDomains")).toHaveLength(6);
+    record({ duckduckgoSearch: "http://html.duckduckgo.test:9", naverDomains: ["Naver.Test", "pstatic.test"] });
+    expect([serviceAddress("duckduckgoSearch"), serviceHosts("naverDomains")]).toEqual([
+      "http://html.duckduckgo.test:9",
+      ["naver.test", "pstatic.test"],
+    ]);
+  });
 });

@@ -39,6 +39,16 @@ export interface ServiceAddresses {
   keyPages: Record<string, string>;
   /** Project pages: "uv" (the installer tool), "mlx" (the local runtime). */
   projectPages: Record<string, string>;
+  /** The keyless search engines' result pages: Naver's, DuckDuckGo's HTML results, Bing's. */
+  naverSearch: string;
+  duckduckgoSearch: string;
+  bingSearch: string;
+  /** Naver's own domains, its main domain first, then its content domain; links into them are not hits. */
+  naverDomains: string[];
+  /** DuckDuckGo's own domain; links into it are not hits. */
+  duckduckgoDomains: string[];
+  /** Bing's own domain first, then its maker's service domains; links into them are not hits. */
+  bingDomains: string[];
 }
 
 const DEFAULTS: ServiceAddresses = {
@@ -71,6 +81,12 @@ const DEFAULTS: ServiceAddresses = {
     "codex-cli": "https://github.com/openai/codex",
   },
   projectPages: { uv: "https://docs.astral.sh/uv/", mlx: "https://github.com/ml-explore/mlx" },
+  naverSearch: "https://search.naver.com",
+  duckduckgoSearch: "https://html.duckduckgo.com",
+  bingSearch: "https://www.bing.com",
+  naverDomains: ["naver.com", "naver.net"],
+  duckduckgoDomains: ["duckduckgo.com"],
+  bingDomains: ["bing.com", "bing.net", "microsoft.com", "msn.com", "live.com", "office.com"],
 };
 
 function isObject(v: unknown): v is Record<string, unknown> {
@@ -132,14 +148,17 @@ type TextName =
   | "geminiApi"
   | "nvidiaApi"
   | "nvidiaRelaySuffix"
-  | "productWeb";
+  | "productWeb"
+  | "naverSearch"
+  | "duckduckgoSearch"
+  | "bingSearch";
 
 /** One address: the device's, else the build's, else the default ("" for none). */
 export function serviceAddress(name: TextName): string {
   return text(deviceRecord()[name]) ?? text(buildRecord()[name]) ?? DEFAULTS[name];
 }
 
-type HostsName = "discordWebhookHosts" | "youtubeHosts" | "youtubeShortHosts";
+type HostsName = "discordWebhookHosts" | "youtubeHosts" | "youtubeShortHosts" | "naverDomains" | "duckduckgoDomains" | "bingDomains";
 
 /** One host list, lower-cased: the device's, else the build's, else the default. */
 export function serviceHosts(name: HostsName): string[] {

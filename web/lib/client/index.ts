@@ -10,6 +10,7 @@ export { dragRegionAt, installDragRegions } from "./dragRegions";
 export { createQueryClient } from "./query";
 export * from "./shareClient";
 export * from "./addresses";
+export { isPublicHttpUrl, REFUSED_ADDRESS } from "./publicUrl";
 export * from "./desktop";
 export * from "./sealed";
 export * from "./notify";

@@ -4,6 +4,7 @@ export * from "./preview";
 export { decodeEntities, pageYields, readPage, resolveHttpUrl, type PageFields } from "./pageReader";
 export {
   createUnfurl,
+  linkPreview,
   PAGE_READER_MAX_CHARS,
   PAGE_READER_TIMEOUT_MS,
   SOURCE_TIMEOUT_MS,

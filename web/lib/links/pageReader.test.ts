@@ -76,7 +76,7 @@ describe("the page reader", () => {
   });
 
   it("decodes the common references in one pass and leaves the rest as written", () => {
-    expect(decodeEntities("Tom &nbsp; &copy; &amp;amp; &apos;J&#39; &#0; &#xZZ; &#x1F600;")).toBe("Tom &nbsp; &copy; &amp; 'J' &#0; &#xZZ; 😀");
+    expect(decodeEntities("Tom &nbsp; &copy; &amp;amp; &apos;J&#39; &#0; &#xZZ; &#x1F600;")).toBe("Tom   &copy; &amp; 'J' &#0; &#xZZ; 😀");
   });
 
   it("yields a preview only for a title, a description or an image", () => {

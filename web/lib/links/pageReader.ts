@@ -16,9 +16,9 @@ export interface PageFields {
   siteName?: string;
 }
 
-const NAMED: Record<string, string> = { amp: "&", lt: "<", gt: ">", quot: '"', apos: "'" };
+const NAMED: Record<string, string> = { amp: "&", lt: "<", gt: ">", quot: '"', apos: "'", nbsp: " " };
 
-/** `text` with &amp; &lt; &gt; &quot; &#39; &apos; and numeric references decoded, in one pass. */
+/** `text` with &amp; &lt; &gt; &quot; &#39; &apos; &nbsp; (a space) and numeric references decoded, in one pass. */
 export function decodeEntities(text: string): string {
   return text.replace(/&(#[xX][0-9a-fA-F]{1,6}|#[0-9]{1,7}|[a-zA-Z]+);/g, (whole, body: string) => {
     if (body[0] !== "#") return NAMED[body] ?? whole;

@@ -2,7 +2,7 @@
 // The host's `unfurl` against fake sources, a fake storage and a fake clock.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { createUnfurl, UNFURL_CACHE_KEY, UNFURL_MAX_AGE_MS, type UnfurlDeps } from "@/lib/links";
+import { createUnfurl, hostLabel, UNFURL_CACHE_KEY, UNFURL_MAX_AGE_MS, type UnfurlDeps } from "@/lib/links";
 
 const URL_A = "https://www.example.com/a";
 const BRIDGE = { url: "http://127.0.0.1:7777", token: "t0k" };
@@ -165,6 +165,25 @@ describe("unfurl", () => {
       siteName: "files.test",
     });
     expect(s.asked()).toEqual([BRIDGE.url, "https://preview.test", READER]);
+    expect(storage.getItem(UNFURL_CACHE_KEY)).toBeNull();
+  });
+
+  it("asks the outside services nothing about an address on this computer or its network", async () => {
+    const s = fakeSources({
+      [BRIDGE.url]: () => json({ error: "refusing to fetch a private/local address" }),
+      [SERVICE]: () => json({ status: "success", data: { title: "leaked", description: "d", image: { url: "https://i.test/l.png" } } }),
+      [READER]: () => html("<title>leaked</title>"),
+    });
+    const local = ["http://192.168.1.20/admin?token=s3cret", "http://[::ffff:c0a8:114]/", "https://wiki.corp/page"];
+    for (const url of local) expect(await unfurlWith(s.fetch)(url)).toEqual({ url, title: hostLabel(url), siteName: hostLabel(url) });
+    expect(s.asked()).toEqual([BRIDGE.url, BRIDGE.url, BRIDGE.url]);
+    expect(storage.getItem(UNFURL_CACHE_KEY)).toBeNull();
+  });
+
+  it("answers the host name for a page without any meta data, title or image, and keeps nothing", async () => {
+    const s = fakeSources({ [SERVICE]: () => json({ status: "success", data: {} }), [READER]: () => html("<html><body><p>just text</p></body></html>") });
+    expect(await unfurlWith(s.fetch, { bridge: async () => null })(URL_A)).toEqual({ url: URL_A, title: "example.com", siteName: "example.com" });
+    expect(s.calls.map((c) => c.url)).toEqual([`${SERVICE}?url=${encodeURIComponent(URL_A)}`, `${READER}/${URL_A}`]);
     expect(storage.getItem(UNFURL_CACHE_KEY)).toBeNull();
   });
 

@@ -2,10 +2,13 @@
 // Markdown viewer's. Answered from memory (one promise per address for the life of the page),
 // else from the results kept in local storage for 14 days, else asked of up to three sources in
 // turn: the local bridge (in the browser, when one is connected), the link-preview service and
-// the page-reader service (each only when its address is set). A complete answer ends the
-// search; the others are merged. Every lookup ends with a record: at the least the host name as
-// title and site name. Failures of sources and of storage are never seen by the caller.
-import { isDesktop, readBridgeConnection, serviceAddress, type BridgeConnection } from "@/lib/client";
+// the page-reader service (each only when its address is set). The two outside services are
+// asked only about public http(s) addresses: a link into this computer or its network, and any
+// token in its query, never leaves the machine (the bridge, which checks addresses itself, may
+// still be asked). A complete answer ends the search; the others are merged. Every lookup ends
+// with a record: at the least the host name as title and site name. Failures of sources and of
+// storage are never seen by the caller.
+import { isDesktop, isPublicHttpUrl, readBridgeConnection, serviceAddress, type BridgeConnection } from "@/lib/client";
 
 import { pageYields, readPage } from "./pageReader";
 import { answerOf, hostLabel, isComplete, isWorthStoring, mergeAnswers, type LinkPreview, type PreviewAnswer } from "./preview";
@@ -96,9 +99,9 @@ async function askBridge(deps: UnfurlDeps, url: string): Promise<PreviewAnswer |
 }
 
 async function askLinkPreview(deps: UnfurlDeps, url: string): Promise<PreviewAnswer | null> {
-  const endpoint = deps.linkPreview();
-  if (!endpoint) return null;
-  const res = await fetchWithin(deps, SOURCE_TIMEOUT_MS, `${endpoint}${endpoint.includes("?") ? "&" : "?"}url=${encodeURIComponent(url)}`);
+  const endpoint = deps.linkPreview().replace(/\/+$/, "");
+  if (!endpoint || !isPublicHttpUrl(url)) return null;
+  const res = await fetchWithin(deps, SOURCE_TIMEOUT_MS, `${endpoint}${endpoint.includes("?") ? "&" : "/?"}url=${encodeURIComponent(url)}`);
   if (!res.ok) return null;
   const body = (await res.json()) as { status?: unknown; data?: Record<string, unknown> | null };
   if (body?.status !== "success" || body.data == null || typeof body.data !== "object") return null;
@@ -109,7 +112,7 @@ async function askLinkPreview(deps: UnfurlDeps, url: string): Promise<PreviewAns
 
 async function askPageReader(deps: UnfurlDeps, url: string): Promise<PreviewAnswer | null> {
   const endpoint = deps.pageReader();
-  if (!endpoint || !/^https?:\/\//i.test(url)) return null;
+  if (!endpoint || !isPublicHttpUrl(url)) return null;
   const res = await fetchWithin(deps, PAGE_READER_TIMEOUT_MS, `${endpoint.replace(/\/+$/, "")}/${url}`, {
     headers: { Accept: "text/html", "X-Return-Format": "html" },
   });
@@ -182,3 +185,6 @@ export function createUnfurl(overrides: Partial<UnfurlDeps> = {}): Unfurl {
 
 /** The window's `unfurl`: one memory for every editor and viewer of the page. */
 export const unfurl: Unfurl = createUnfurl();
+
+/** The AI features' name for the window's `unfurl`. */
+export const linkPreview: Unfurl = unfurl;

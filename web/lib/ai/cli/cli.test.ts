@@ -1,16 +1,23 @@
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 
 import { installFakeShell } from "@/lib/client/testing";
+import { setLang } from "@/lib/i18n";
 
 import { modelServices } from "../modelService";
 import { registerProvider } from "../providers";
 import type { CliAgentEvent, CliPermissionDecision, CliPermissionRequest, CliRunOptions } from "../types";
-import { PERMISSION_DENIED, PERMISSION_UNANSWERED } from "./control";
-import { RUN_FAILED } from "./lines";
-import { DESKTOP_ONLY, exitCodeText, runCliAgent } from "./run";
+import { runCliAgent } from "./run";
 
 type Json = Record<string, unknown>;
 
+// The runner's texts as a Korean interface shows them (word for word); an English case at the end.
+const DENIED = "사용자가 거부했습니다.";
+const UNANSWERED = "권한 요청에 응답하지 않아 거부되었습니다.";
+const RUN_FAILED = "에이전트 실행 실패";
+const exitCodeText = (code: number) => `에이전트가 코드 ${code} 로 종료했습니다.`;
+
+beforeAll(() => setLang("ko"));
+afterAll(() => setLang("en"));
 afterEach(() => delete window.__ORVANE__);
 
 const flush = () => new Promise((r) => setTimeout(r, 0));
@@ -125,7 +132,12 @@ describe("starting a run", () => {
 
   it.each<[string, Partial<CliRunOptions>, (() => ReturnType<typeof installFakeShell>) | null, string]>([
     ["off the desktop", {}, null, "CLI 에이전트는 데스크톱 앱에서만 사용할 수 있습니다."],
-    ["where the desktop has no agent runs", {}, () => installFakeShell(async () => null, ["detect_cli_agents"]), DESKTOP_ONLY.agents.message],
+    [
+      "where the desktop has no agent runs",
+      {},
+      () => installFakeShell(async () => null, ["detect_cli_agents"]),
+      "CLI 에이전트는 데스크톱 앱에서만 사용할 수 있습니다.",
+    ],
     ["a provider that is no CLI agent", { provider: "openai" }, () => installFakeShell(), "CLI 에이전트가 아닌 제공자입니다: openai"],
   ])("refuses %s before any call", async (_name, options, shell, message) => {
     const fake = shell?.();
@@ -489,7 +501,7 @@ describe("an interactive claude run", () => {
     expect(answers(run.inputs)).toEqual([
       { subtype: "success", request_id: "r2", response: { behavior: "deny", message: "not that" } },
       { subtype: "success", request_id: "r1", response: { behavior: "allow", updatedInput: { command: "ls -a" } } },
-      { subtype: "success", request_id: "r3", response: { behavior: "deny", message: PERMISSION_DENIED } },
+      { subtype: "success", request_id: "r3", response: { behavior: "deny", message: DENIED } },
       { subtype: "success", request_id: "r4", response: { behavior: "allow", updatedInput: { file_path: "/w/x" } } },
     ]);
     run.exit(0);
@@ -528,7 +540,7 @@ describe("an interactive claude run", () => {
     const run = await interactive({ onPermission });
     run.out(canUse("r1"));
     await vi.waitFor(() =>
-      expect(answers(run.inputs)).toEqual([{ subtype: "success", request_id: "r1", response: { behavior: "deny", message: PERMISSION_UNANSWERED } }]),
+      expect(answers(run.inputs)).toEqual([{ subtype: "success", request_id: "r1", response: { behavior: "deny", message: UNANSWERED } }]),
     );
     run.exit(0);
     await run.result;
@@ -560,5 +572,53 @@ describe("an interactive claude run", () => {
     expect(await run.result).toEqual({ sessionId: "s-9", errored: false });
     // the initialize request, the answer and the end of input were all tried
     expect(run.cmds().sort()).toEqual(["agent_end_input", "agent_input", "agent_input", "agent_run"]);
+  });
+});
+
+describe("the runner's texts in the interface's language", () => {
+  afterEach(() => setLang("ko"));
+
+  it.each([
+    {
+      lang: "en",
+      desktopOnly: "CLI agents are only available in the desktop app.",
+      notCli: "Not a CLI agent provider: gemini",
+      failed: "The agent run failed",
+      unanswered: "Denied because the permission request was not answered.",
+      exit: "The agent exited with code -1.",
+    },
+    {
+      lang: "ja",
+      desktopOnly: "CLI エージェントはデスクトップアプリでのみ使用できます。",
+      notCli: "CLI エージェントではないプロバイダーです: gemini",
+      failed: "エージェントの実行に失敗しました",
+      unanswered: "権限リクエストに応答がなかったため拒否されました。",
+      exit: "エージェントがコード -1 で終了しました。",
+    },
+  ])("refuses, fails and denies in $lang", async (texts) => {
+    setLang(texts.lang);
+    const options = { root: "/w", prompt: "p", onEvent: () => {} };
+    await expect(runCliAgent({ provider: "claude-cli", ...options })).rejects.toThrow(texts.desktopOnly);
+    installFakeShell();
+    await expect(runCliAgent({ provider: "gemini", ...options })).rejects.toThrow(texts.notCli);
+
+    const asking = await begin({ interactive: true });
+    asking.out(
+      { type: "control_request", request_id: "r1", request: { subtype: "can_use_tool", tool_name: "Bash", input: {} } },
+      { type: "result", is_error: true },
+    );
+    await vi.waitFor(() => expect(asking.inputs.filter((m) => m.type === "control_response")).toHaveLength(1));
+    expect(asking.inputs.find((m) => m.type === "control_response")?.response).toEqual({
+      subtype: "success",
+      request_id: "r1",
+      response: { behavior: "deny", message: texts.unanswered },
+    });
+    asking.exit(0);
+    expect(await asking.result).toEqual({ sessionId: null, errored: true, errorText: texts.failed });
+    expect(asking.events).toEqual([{ type: "error", text: texts.failed }]);
+
+    const killed = await begin();
+    killed.exit(-1);
+    expect(await killed.result).toEqual({ sessionId: null, errored: true, errorText: texts.exit });
   });
 });

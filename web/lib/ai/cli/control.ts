@@ -4,11 +4,9 @@
 // claude has answered it. Each permission question is answered by its request id, unless claude
 // cancelled it meanwhile; several may wait at once.
 import type { CliPermissionDecision, CliPermissionRequest, CliRunOptions } from "../types";
+import { cliText, PERMISSION_DENIED, PERMISSION_UNANSWERED } from "./texts";
 
 type Json = Record<string, unknown>;
-
-export const PERMISSION_UNANSWERED = "권한 요청에 응답하지 않아 거부되었습니다.";
-export const PERMISSION_DENIED = "사용자가 거부했습니다.";
 
 const isObject = (v: unknown): v is Json => typeof v === "object" && v !== null && !Array.isArray(v);
 
@@ -31,12 +29,16 @@ export interface ControlSession {
   handle(o: Json): boolean;
 }
 
-/** The decision as it is written back: allow with an input, or deny with a message. */
+/**
+ * The decision as it is written back: allow with an input, or deny with a message. The runner's
+ * own deny messages are in the interface's language: the model reads them and answers the user,
+ * who may see them quoted.
+ */
 function answerOf(decision: CliPermissionDecision | null, request: CliPermissionRequest): Json {
   if (decision?.behavior === "allow")
     return { behavior: "allow", updatedInput: isObject(decision.updatedInput) ? decision.updatedInput : request.input };
-  if (decision?.behavior === "deny") return { behavior: "deny", message: decision.message || PERMISSION_DENIED };
-  return { behavior: "deny", message: PERMISSION_UNANSWERED };
+  if (decision?.behavior === "deny") return { behavior: "deny", message: decision.message || cliText(PERMISSION_DENIED) };
+  return { behavior: "deny", message: cliText(PERMISSION_UNANSWERED) };
 }
 
 function permissionRequest(request: Json): CliPermissionRequest {

@@ -1,5 +1,6 @@
-// The CLI agents' runs and their detection.
+// The CLI agents' runs and their detection; the runner's texts (dictionary keys, and the two texts
+// made with a value, in the interface's language).
 export { CLI_DETECTION_TTL_MS, detectCliAgents, forgetCliAgents, NO_CLI_AGENTS, type CliAgents } from "./detect";
-export { PERMISSION_DENIED, PERMISSION_UNANSWERED } from "./control";
-export { RUN_FAILED, TOOL_DETAIL_MAX } from "./lines";
-export { DESKTOP_ONLY, exitCodeText, notCliProvider, runCliAgent } from "./run";
+export { TOOL_DETAIL_MAX } from "./lines";
+export { DESKTOP_ONLY, runCliAgent } from "./run";
+export { exitCodeText, notCliProvider, PERMISSION_DENIED, PERMISSION_UNANSWERED, RUN_FAILED } from "./texts";

@@ -3,12 +3,12 @@
 // own JSON events (items, msgs, or a plain typed object). Anything that is not a JSON object is
 // no event.
 import type { CliAgentEvent } from "../types";
+import { cliText, RUN_FAILED } from "./texts";
 
 type Json = Record<string, unknown>;
 
 /** The most characters a tool event's detail keeps. */
 export const TOOL_DETAIL_MAX = 120;
-export const RUN_FAILED = "에이전트 실행 실패";
 
 // the first of these input keys holding a text names what a claude tool works on
 const DETAIL_KEYS = ["file_path", "path", "command", "pattern", "url", "notebook_path"] as const;
@@ -62,7 +62,7 @@ export function claudeEvents(o: Json): CliAgentEvent[] {
     }
     return out;
   }
-  if (o.type === "result" && o.is_error === true) return [{ type: "error", text: text(o.result) || text(o.error) || RUN_FAILED }];
+  if (o.type === "result" && o.is_error === true) return [{ type: "error", text: text(o.result) || text(o.error) || cliText(RUN_FAILED) }];
   return [];
 }
 

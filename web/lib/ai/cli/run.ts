@@ -14,11 +14,10 @@ import { cliBinaryOf } from "../profiles";
 import type { CliAgentEvent, CliRunOptions, CliRunResult } from "../types";
 import { controlSession, type ControlSession } from "./control";
 import { claudeEvents, claudeSessionId, codexEvent, codexSessionId, jsonObject } from "./lines";
+import { CLI_DESKTOP_ONLY, cliText, exitCodeText, notCliProvider } from "./texts";
 
 /** What a run answers off the desktop (and where the desktop has no agent runs yet). */
-export const DESKTOP_ONLY = { agents: desktopOnly("CLI 에이전트는 데스크톱 앱에서만 사용할 수 있습니다.") } as const;
-export const notCliProvider = (provider: string) => `CLI 에이전트가 아닌 제공자입니다: ${provider}`;
-export const exitCodeText = (code: number) => `에이전트가 코드 ${code} 로 종료했습니다.`;
+export const DESKTOP_ONLY = { agents: desktopOnly(() => cliText(CLI_DESKTOP_ONLY)) } as const;
 
 /** The stderr lines kept for a run that printed no event. */
 const STDERR_KEPT = 8;

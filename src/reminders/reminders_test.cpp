@@ -324,6 +324,10 @@ TEST_F(Reminders, EveryCommandNeedsTheRemindersConsent) {
     EXPECT_EQ(cd.error(c[0].get<std::string>(), c[1]), kFailed + "미리알림 권한 요청 시간 초과") << c;
   }
   EXPECT_TRUE(changes().empty());
+  auto silent = std::make_shared<AnsweringPrompt>(std::nullopt);  // the question went unanswered
+  state.set_prompt(silent);
+  EXPECT_EQ(cd.error("reminders_lists", json::object()), kFailed + "미리알림 권한 요청 시간 초과");
+  EXPECT_EQ(silent->asked, 1);
   auto refuse = std::make_shared<AnsweringPrompt>(false);
   state.set_prompt(refuse);
   EXPECT_EQ(cd.error("reminders_create_list", {{"name", "Refused list"}}), access);

@@ -310,7 +310,17 @@ std::string PrivateEds::add_task_list(const std::string& name) {
   if (!e_source_registry_commit_source_sync(registry.get(), source.get(), nullptr, &error)) {
     throw std::runtime_error("new task list: " + error_text(error));
   }
-  return e_source_get_uid(source.get());
+  // The calendar factory learns of the new source a moment later.
+  const std::string uid = e_source_get_uid(source.get());
+  for (int attempt = 0;; ++attempt) {
+    try {
+      client_of(uid, true);
+      return uid;
+    } catch (const std::exception&) {
+      if (attempt >= 200) throw;
+      std::this_thread::sleep_for(50ms);
+    }
+  }
 }
 
 }  // namespace orvane::pim::testing

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <limits>
 #include <mutex>
+#include <thread>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -253,6 +254,17 @@ class Session {
     const std::string uid = text_of(e_source_get_uid(scratch.get()));
     Ref<ESource> made(e_source_registry_ref_source(registry_.get(), uid.c_str()));
     if (!made) throw Failure("미리알림 목록을 만들 수 없습니다");
+    // The calendar factory learns of the new list a moment after the registry: its first
+    // connect waits for that (up to 10 s).
+    for (int attempt = 0;; ++attempt) {
+      try {
+        clients_.calendar(made.get(), kTasks);
+        break;
+      } catch (const EdsError& e) {
+        if (attempt >= 200) throw Failure(std::string("미리알림 목록을 만들 수 없습니다: ") + e.what());
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    }
     return made;
   }
 

@@ -8,9 +8,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
+#include <vector>
 #include <time.h>
 
 #include "lib/ui_lang.hpp"
+#include "pim/clients.hpp"
 #include "pim/eds.hpp"
 #include "pim/state.hpp"
 #include "pim/test_eds.hpp"
@@ -189,6 +192,54 @@ TEST_F(Calendar, CreateChecksItsInputAndConsentFirst) {
   std::filesystem::remove(dir.path() + "/policy.json");
   state.consent().record(pim::Service::Calendar, pim::kAuthorized);
   EXPECT_EQ(range("2025-03-03T00:00:00Z", "2025-03-04T00:00:00Z").size(), 0u) << "nothing was created";
+}
+
+// The registry and clients are kept between calls, and follow the store: a renamed calendar
+// answers under its new name, a disabled one is left out, each through a fresh connect.
+TEST_F(Calendar, KeptClientsFollowTheRegistry) {
+  eds->add_components("cal-home", vevent("tea", "Tea", "DTSTART:20250303T150000Z\r\nDTEND:20250303T153000Z\r\n"));
+  const auto names = [&] {
+    std::vector<std::string> out;
+    for (const auto& e : range("2025-03-03T00:00:00Z", "2025-03-04T00:00:00Z")) out.push_back(e["calendarName"]);
+    return out;
+  };
+  ASSERT_EQ(names(), std::vector<std::string>{"Home"});
+  const int connected = state.clients().connects();
+  EXPECT_GT(connected, 0);
+  names();
+  EXPECT_EQ(state.clients().connects(), connected) << "a second call connects nothing";
+  // Calls at the same time share the kept clients.
+  {
+    std::vector<std::thread> callers;
+    std::vector<std::vector<std::string>> seen(8);
+    for (auto& out : seen) callers.emplace_back([&] { out = names(); });
+    for (auto& t : callers) t.join();
+    for (const auto& out : seen) EXPECT_EQ(out, std::vector<std::string>{"Home"});
+    EXPECT_EQ(state.clients().connects(), connected);
+  }
+
+  pim::EdsScope scope;
+  auto registry = pim::open_registry();
+  pim::Ref<ESource> home(e_source_registry_ref_source(registry.get(), "cal-home"));
+  ASSERT_TRUE(home);
+  const auto change = [&](const char* name, bool enabled) {
+    e_source_set_display_name(home.get(), name);
+    e_source_set_enabled(home.get(), enabled);
+    GError* error = nullptr;
+    ASSERT_TRUE(e_source_write_sync(home.get(), nullptr, &error)) << (error ? error->message : "");
+  };
+  const auto eventually = [&](const std::vector<std::string>& want) {
+    std::vector<std::string> got;
+    for (int i = 0; i < 100 && (got = names()) != want; ++i) std::this_thread::sleep_for(50ms);
+    return got;
+  };
+  change("Home renamed", true);
+  EXPECT_EQ(eventually({"Home renamed"}), std::vector<std::string>{"Home renamed"});
+  EXPECT_GT(state.clients().connects(), connected);
+  change("Home", false);
+  EXPECT_EQ(eventually({}), std::vector<std::string>{});
+  change("Home", true);
+  EXPECT_EQ(eventually({"Home"}), std::vector<std::string>{"Home"});
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "calendar/iso_time.hpp"
+#include "pim/clients.hpp"
 #include "pim/eds.hpp"
 #include "pim/state.hpp"
 
@@ -73,22 +74,21 @@ gboolean collect_instance(ICalComponent* comp, ICalTime* start, ICalTime* end, g
   return TRUE;
 }
 
-// A client that reads DATE values and floating times in the local time zone.
-Ref<ECalClient> open_events(ESource* source) {
-  auto client = connect_calendar(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS);
-  if (ICalTimezone* local = e_cal_util_get_system_timezone()) e_cal_client_set_default_timezone(client.get(), local);
-  return client;
+// The kept client of a calendar (it reads DATE values and floating times in the local time zone).
+Ref<ECalClient> open_events(EdsClients& clients, ESource* source) {
+  return clients.calendar(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS);
 }
 
 // The occurrences of every enabled calendar overlapping [start, end); a calendar that cannot be
 // opened is left out (and logged), the others still answer.
-std::vector<Instance> instances_between(ESourceRegistry* registry, std::int64_t start, std::int64_t end) {
+std::vector<Instance> instances_between(EdsClients& clients, std::int64_t start, std::int64_t end) {
   std::vector<Instance> out;
-  for (auto& source : list_sources(registry, E_SOURCE_EXTENSION_CALENDAR, true)) {
+  auto registry = clients.registry();
+  for (auto& source : list_sources(registry.get(), E_SOURCE_EXTENSION_CALENDAR, true)) {
     const std::string name = display_name(source.get());
     Ref<ECalClient> client;
     try {
-      client = open_events(source.get());
+      client = open_events(clients, source.get());
     } catch (const EdsError& e) {
       std::fprintf(stderr, "[orvane] calendar skipped: %s\n", e.what());
       continue;
@@ -101,15 +101,27 @@ std::vector<Instance> instances_between(ESourceRegistry* registry, std::int64_t 
   return out;
 }
 
-json record_of(const Instance& i) {
-  json r = {{"id", i.uid},
-            {"title", i.title},
-            {"startIso", format_utc(i.start)},
-            {"endIso", format_utc(i.end)},
-            {"allDay", i.all_day},
-            {"calendarName", i.calendar}};
-  if (!i.location.empty()) r["location"] = i.location;
-  return r;
+// A JSON string, escaped as the library writes it.
+void append_string(std::string& out, const std::string& text) {
+  out += json(text).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// The record of an occurrence, written straight into the answer's text: a call of thousands of
+// occurrences builds no object per record.
+void append_record(std::string& out, const Instance& i) {
+  out += "{\"id\":";
+  append_string(out, i.uid);
+  out += ",\"title\":";
+  append_string(out, i.title);
+  out += ",\"startIso\":\"" + format_utc(i.start) + "\",\"endIso\":\"" + format_utc(i.end) + "\",\"allDay\":";
+  out += i.all_day ? "true" : "false";
+  out += ",\"calendarName\":";
+  append_string(out, i.calendar);
+  if (!i.location.empty()) {
+    out += ",\"location\":";
+    append_string(out, i.location);
+  }
+  out += '}';
 }
 
 // The consent a list needs: asked (within the list's limit) while not determined.
@@ -164,14 +176,15 @@ std::string events_between_json(PimState& state, std::string_view lang, std::opt
   if (!start || !end) return json_error("bad-date");
   if (auto refused = list_refusal(state, lang)) return json_error(*refused);
   EdsScope scope;
-  auto registry = open_registry();
-  json events = json::array();
-  for (const auto& i : instances_between(registry.get(), *start, *end)) events.push_back(record_of(i));
-  try {
-    return json{{"events", std::move(events)}}.dump();
-  } catch (const json::exception&) {
-    return json_error("json");
+  const auto found = instances_between(state.clients(), *start, *end);
+  std::string out = "{\"events\":[";
+  out.reserve(found.size() * 160 + 16);
+  for (std::size_t k = 0; k < found.size(); ++k) {
+    if (k) out += ',';
+    append_record(out, found[k]);
   }
+  out += "]}";
+  return out;
 }
 
 std::string upcoming_json(PimState& state, std::string_view lang, std::int32_t days) {
@@ -208,7 +221,8 @@ std::string create_json(PimState& state, std::string_view lang, std::string_view
   if (status != kAuthorized) return json_error(status);
 
   EdsScope scope;
-  auto registry = open_registry();
+  EdsClients& clients = state.clients();
+  auto registry = clients.registry();
   // The target calendar: the first writable one of that exact name in registry order, else the
   // default one.
   Ref<ECalClient> target;
@@ -220,8 +234,8 @@ std::string create_json(PimState& state, std::string_view lang, std::string_view
       if (display_name(source.get()) != wanted) continue;
       matched = true;
       try {
-        auto client = open_events(source.get());
-        if (!e_client_is_readonly(E_CLIENT(client.get()))) {
+        auto client = open_events(clients, source.get());
+        if (writable(client.get())) {
           target = std::move(client);
           break;
         }
@@ -233,13 +247,13 @@ std::string create_json(PimState& state, std::string_view lang, std::string_view
   } else {
     Ref<ESource> source(e_source_registry_ref_default_calendar(registry.get()));
     if (!source) return json_error("no-calendar");
-    target = open_events(source.get());
-    if (e_client_is_readonly(E_CLIENT(target.get()))) return json_error("calendar-read-only");
+    target = open_events(clients, source.get());
+    if (!writable(target.get())) return json_error("calendar-read-only");
   }
 
   // The same title (ignoring case) at the same times, all-day alike, in any calendar.
   const std::string folded = casefold(title);
-  for (const auto& i : instances_between(registry.get(), *start - 1, *end + 1)) {
+  for (const auto& i : instances_between(clients, *start - 1, *end + 1)) {
     if (i.all_day == all_day && abs_diff(i.start, *start) < 1 && abs_diff(i.end, *end) < 1 &&
         casefold(i.title) == folded) {
       return json_error("duplicate");
@@ -275,6 +289,8 @@ std::string create_json(PimState& state, std::string_view lang, std::string_view
   if (!saved) {
     std::fprintf(stderr, "[orvane] Calendar event save failed: %s\n", error ? error->message : "unknown error");
     g_clear_error(&error);
+    // Not tried again (the event may have been made); the next call connects anew.
+    if (ESource* source = e_client_get_source(E_CLIENT(target.get()))) clients.forget(e_source_get_uid(source));
     return json_error("save");
   }
   if (id.empty()) return json_error("save");

@@ -18,6 +18,7 @@
 #include "agent/usage.hpp"
 #include "calendar/commands.hpp"
 #include "contacts/commands.hpp"
+#include "reminders/commands.hpp"
 #include "credentials/commands.hpp"
 #include "git/commands.hpp"
 #include "graph_db/commands.hpp"
@@ -207,6 +208,7 @@ void run(int argc, char** argv) {
     orvane::register_calendar_commands(*shell.dispatcher);
     orvane::register_contacts_commands(*shell.dispatcher);
     orvane::register_mail_commands(*shell.dispatcher);
+    orvane::register_reminders_commands(*shell.dispatcher);
     // The consent question and the privacy settings of the personal-data commands.
     orvane::pim::install_privacy_shell(shell.states, shell.events);
     orvane::register_agent_commands(*shell.dispatcher);

@@ -39,6 +39,12 @@ Ref<ESourceRegistry> open_registry() {
   return Ref<ESourceRegistry>(registry);
 }
 
+bool writable(ECalClient* client) {
+  if (!e_client_is_readonly(E_CLIENT(client))) return true;
+  if (!e_client_retrieve_properties_sync(E_CLIENT(client), nullptr, nullptr)) return false;
+  return !e_client_is_readonly(E_CLIENT(client));
+}
+
 std::string display_name(ESource* source) {
   const char* name = e_source_get_display_name(source);
   return name ? name : "";

@@ -3,10 +3,11 @@
 // ESourceRegistry) and calendar clients (libecal's ECalClient), called in process through their
 // synchronous API. No child program, temporary file or personal data on a command line.
 //
-// Every call runs on the caller's thread (a thread of the blocking pool) inside an `EdsScope`: a
-// GMainContext of its own, pushed as the thread's default for the scope's life, so that what the
-// clients attach (D-Bus signal subscriptions, idle callbacks) lands there and never on the GTK
-// main loop or on another call's context. Nothing is shared between calls.
+// The commands use the registry and clients that `EdsClients` (clients.hpp) keeps connected on a
+// thread of its own; the calls on them run on the caller's thread (a thread of the blocking pool)
+// inside an `EdsScope`: a GMainContext of its own, pushed as the thread's default for the scope's
+// life, so that whatever a call attaches lands there and never on the GTK main loop. The
+// functions below open things afresh, for the observer, the tests and the benchmarks.
 #pragma once
 
 #include <libecal/libecal.h>
@@ -83,6 +84,10 @@ std::vector<Ref<ESource>> list_sources(ESourceRegistry* registry, const char* ex
 
 // A connected client of `source`. Throws EdsError ("cannot open <name>: ...").
 Ref<ECalClient> connect_calendar(ESource* source, ECalClientSourceType type);
+
+// Whether the backend takes changes. A client that reads as read-only asks its backend again
+// first: the answer of a backend that was still opening may be stale.
+bool writable(ECalClient* client);
 
 // `e_source_get_display_name`, never null.
 std::string display_name(ESource* source);

@@ -1,10 +1,12 @@
 #include "pim/state.hpp"
 
+#include "pim/clients.hpp"
 #include "pim/observer.hpp"
 
 namespace orvane::pim {
 
-PimState::PimState() : observer_(std::make_unique<StoreObserver>()) {}
+PimState::PimState()
+    : observer_(std::make_unique<StoreObserver>()), clients_(std::make_unique<EdsClients>()) {}
 
 PimState::~PimState() = default;
 
@@ -50,5 +52,7 @@ std::string PimState::request(Service service, std::string_view lang, std::chron
 }
 
 StoreObserver& PimState::observer() { return *observer_; }
+
+EdsClients& PimState::clients() { return *clients_; }
 
 }  // namespace orvane::pim

@@ -1,6 +1,6 @@
 // The personal-data layer's managed state: the consent store, the question that asks the user
 // (a GTK dialog in the application, a fake in tests), how long a request waits for an answer,
-// the store observer, and the shell's way to show the privacy settings.
+// the store observer, the connected store clients, and the shell's way to show the privacy settings.
 #pragma once
 
 #include <chrono>
@@ -26,6 +26,7 @@ class ConsentPrompt {
 };
 
 class StoreObserver;
+class EdsClients;
 
 class PimState {
  public:
@@ -51,12 +52,16 @@ class PimState {
 
   StoreObserver& observer();
 
+  // The store's connected registry and clients, kept for the state's life (clients.hpp).
+  EdsClients& clients();
+
  private:
   mutable std::mutex mutex_;
   std::optional<ConsentStore> consent_;
   std::shared_ptr<ConsentPrompt> prompt_;
   std::mutex ask_mutex_;
   std::unique_ptr<StoreObserver> observer_;
+  std::unique_ptr<EdsClients> clients_;
 };
 
 }  // namespace orvane::pim

@@ -297,4 +297,30 @@ std::optional<std::string> eds_missing() {
   return why;
 }
 
+std::string PrivateEds::add_task_list(const std::string& name) {
+  EdsScope scope;
+  auto registry = open_registry();
+  GError* error = nullptr;
+  Ref<ESource> source(e_source_new(nullptr, nullptr, &error));
+  if (!source) throw std::runtime_error("new task list: " + error_text(error));
+  e_source_set_display_name(source.get(), name.c_str());
+  e_source_set_parent(source.get(), "local-stub");
+  e_source_backend_set_backend_name(
+      static_cast<ESourceBackend*>(e_source_get_extension(source.get(), E_SOURCE_EXTENSION_TASK_LIST)), "local");
+  if (!e_source_registry_commit_source_sync(registry.get(), source.get(), nullptr, &error)) {
+    throw std::runtime_error("new task list: " + error_text(error));
+  }
+  // The calendar factory learns of the new source a moment later.
+  const std::string uid = e_source_get_uid(source.get());
+  for (int attempt = 0;; ++attempt) {
+    try {
+      client_of(uid, true);
+      return uid;
+    } catch (const std::exception&) {
+      if (attempt >= 200) throw;
+      std::this_thread::sleep_for(50ms);
+    }
+  }
+}
+
 }  // namespace orvane::pim::testing

@@ -47,6 +47,9 @@ class PrivateEds {
   void add_components(const std::string& uid, const std::string& vcalendar_body, bool tasks = false);
   // Removes every component of the calendar `uid`.
   void clear(const std::string& uid, bool tasks = false);
+  // Makes a local task list named `name` through the registry; answers its UID. Throws
+  // std::runtime_error.
+  std::string add_task_list(const std::string& name);
 
  private:
   PrivateEds() = default;

@@ -84,7 +84,10 @@ class FakeDiscord {
     std::vector<nlohmann::json> posted;
   };
 
-  static std::uint64_t number(const std::string& id) { return std::stoull(id); }
+  // Whether decimal id `a` is greater than `b` (ids of any length).
+  static bool after(const std::string& a, const std::string& b) {
+    return a.size() != b.size() ? a.size() > b.size() : a > b;
+  }
 
   Page answer(const std::string& channel, const Request& request) {
     std::unique_lock lock(mutex_);
@@ -112,9 +115,9 @@ class FakeDiscord {
     if (query == "limit=1") {
       if (!c.messages.empty()) list.push_back(c.messages.back());
     } else {
-      const std::string after = query.substr(6, query.find('&') - 6);  // "after=<id>&limit=50"
+      const std::string cursor = query.substr(6, query.find('&') - 6);  // "after=<id>&limit=50"
       for (auto it = c.messages.rbegin(); it != c.messages.rend() && list.size() < 50; ++it)
-        if (number((*it)["id"]) > number(after)) list.push_back(*it);
+        if (after((*it)["id"].get<std::string>(), cursor)) list.push_back(*it);
     }
     Page page = json_headers;
     page.body = list.dump();

@@ -372,4 +372,58 @@ TEST_F(DiscordRelay, SyncMergesKeepsRestartsAndRemoves) {
   (void)newest;
 }
 
+// A window side that cannot take some messages.
+class PickySink final : public orvane::EventSink {
+ public:
+  void emit(std::string_view name, const json& payload) override { emit_ordered(name, payload); }
+  void emit_to(std::string_view, std::string_view name, const json& payload) override { emit(name, payload); }
+  void emit_ordered(std::string_view name, const nlohmann::ordered_json& payload) override {
+    if (name != "discord://channel-message") return;
+    if (payload["content"] == "refused") throw std::runtime_error("the window is gone");
+    std::lock_guard lock(mutex);
+    contents.push_back(payload["content"]);
+  }
+  std::vector<std::string> taken() {
+    std::lock_guard lock(mutex);
+    return contents;
+  }
+
+ private:
+  std::mutex mutex;
+  std::vector<std::string> contents;
+};
+
+TEST(DiscordListener, OrdersByIdAsA128BitNumberAndNotesUndeliveredMessages) {
+  FakeDiscord fake;
+  PickySink sink;
+  auto state = std::make_shared<DiscordRemoteState>();
+  Settings settings;
+  settings.api_base = fake.api_base();
+  settings.poll_wait = 40ms;
+  settings.poll_step = 2ms;
+  settings.token = [] { return std::optional<std::string>(kToken); };
+  const auto message = [](const std::string& id, const std::string& content) {
+    return json{{"id", id}, {"content", content}, {"author", author(kAlice)}};
+  };
+  fake.script_get("555", json_page(200, "[]"));  // primes on an empty channel
+  fake.script_get("555", json_page(200, json::array({message("100000000000000000000", "third"),
+                                                     message("x1", "first"),
+                                                     message("99999999999999999999", "second"),
+                                                     message("200000000000000000000", "refused")})
+                                            .dump()));
+  orvane::discord_remote::sync(state, sink, settings, {{"555", {kAlice}}});
+  const auto status = [&] { return orvane::discord_remote::collect_statuses(*state).at(0); };
+  ASSERT_TRUE(eventually([&] { return status().last_message_id == "200000000000000000000"; }));
+  EXPECT_EQ(sink.taken(), (std::vector<std::string>{"first", "second", "third"}));
+  EXPECT_EQ(status().received_count, 3u);
+  EXPECT_EQ(status().last_error, "Could not deliver Discord message: the window is gone");
+  ASSERT_TRUE(eventually([&] { return fake.polls("555").size() >= 4; }));
+  EXPECT_EQ(fake.polls("555")[2], "?after=200000000000000000000&limit=50") << "the cursor is past every message";
+  EXPECT_EQ(status().last_error, "Could not deliver Discord message: the window is gone")
+      << "the message is not tried again, and an empty poll keeps the error";
+
+  orvane::discord_remote::sync(state, sink, settings, {});
+  EXPECT_TRUE(orvane::discord_remote::wait_for_listener_threads(*state, 10s));
+}
+
 }  // namespace

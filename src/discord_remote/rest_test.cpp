@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "discord_remote/listeners.hpp"
 #include "testing/fake_web.hpp"
 
 namespace {
@@ -151,6 +153,31 @@ TEST(DiscordId, TrimsAndWantsOneTo32Digits) {
   EXPECT_FALSE(valid_id("12a"));
   EXPECT_FALSE(valid_id("1 2"));
   EXPECT_FALSE(valid_id("١٢"));  // other scripts' digits are not ASCII digits
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DiscordSettings, TheApiBaseAndTheTestWaitComeFromTheEnvironment) {
+  unsetenv("ORVANE_DISCORD_API_BASE");
+  unsetenv("ORVANE_TEST_DISCORD_POLL_MS");
+  const auto plain = orvane::discord_remote::settings_from_env();
+  EXPECT_EQ(plain.api_base, "https://discord.com/api/v10");
+  EXPECT_EQ(plain.request_timeout, std::chrono::seconds(20));
+  EXPECT_EQ(plain.poll_wait, std::chrono::seconds(5));
+  EXPECT_EQ(plain.poll_step, std::chrono::milliseconds(250));
+
+  setenv("ORVANE_DISCORD_API_BASE", "http://127.0.0.1:9/api/v10/", 1);
+  setenv("ORVANE_TEST_DISCORD_POLL_MS", "200", 1);
+  const auto set = orvane::discord_remote::settings_from_env();
+  EXPECT_EQ(set.api_base, "http://127.0.0.1:9/api/v10");
+  EXPECT_EQ(set.poll_wait, std::chrono::milliseconds(200));
+  EXPECT_EQ(set.poll_step, std::chrono::milliseconds(10));
+  setenv("ORVANE_TEST_DISCORD_POLL_MS", "soon", 1);
+  EXPECT_EQ(orvane::discord_remote::settings_from_env().poll_wait, std::chrono::seconds(5));
+  unsetenv("ORVANE_DISCORD_API_BASE");
+  unsetenv("ORVANE_TEST_DISCORD_POLL_MS");
 }
 
 }  // namespace

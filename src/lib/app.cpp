@@ -20,6 +20,7 @@
 #include "contacts/commands.hpp"
 #include "reminders/commands.hpp"
 #include "credentials/commands.hpp"
+#include "discord_remote/commands.hpp"
 #include "git/commands.hpp"
 #include "graph_db/commands.hpp"
 #include "lib/context.hpp"
@@ -199,6 +200,7 @@ void run(int argc, char** argv) {
     orvane::register_workspace_commands(*shell.dispatcher);
     orvane::register_preview_commands(*shell.dispatcher);
     orvane::register_credential_commands(*shell.dispatcher);
+    orvane::register_discord_remote_commands(*shell.dispatcher);
     orvane::register_git_commands(*shell.dispatcher);
     orvane::register_graph_db_commands(*shell.dispatcher);
     orvane::register_ontology_embedding_commands(*shell.dispatcher);

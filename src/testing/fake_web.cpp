@@ -24,6 +24,7 @@ struct FakeWeb::Impl {
   std::thread accepting;
   mutable std::mutex mutex;
   std::map<std::string, Page> pages;
+  std::map<std::string, std::function<Page(const Request&)>> scripts;
   std::vector<Request> requests;
   std::vector<std::thread> connections;
 
@@ -62,11 +63,14 @@ struct FakeWeb::Impl {
     }
     const std::string path = seen.target.substr(0, seen.target.find('?'));
     Page page{404, {{"Content-Type", "text/plain"}}, "not found", {}};
+    std::function<Page(const Request&)> respond;
     {
       std::lock_guard lock(mutex);
-      requests.push_back(std::move(seen));
+      requests.push_back(seen);
       if (auto it = pages.find(path); it != pages.end()) page = it->second;
+      if (auto it = scripts.find(path); it != scripts.end()) respond = it->second;
     }
+    if (respond) page = respond(seen);
     if (page.delay.count() > 0) std::this_thread::sleep_for(page.delay);
     http::response<http::string_body> res{static_cast<http::status>(page.status), req.version()};
     for (const auto& [name, value] : page.headers) res.set(name, value);
@@ -121,7 +125,14 @@ std::string FakeWeb::url(std::string_view host, std::string_view path) const {
 
 void FakeWeb::serve(const std::string& path, Page page) {
   std::lock_guard lock(impl_->mutex);
+  impl_->scripts.erase(path);
   impl_->pages[path] = std::move(page);
+}
+
+void FakeWeb::script(const std::string& path, std::function<Page(const Request&)> respond) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->pages.erase(path);
+  impl_->scripts[path] = std::move(respond);
 }
 
 void FakeWeb::serve_html(const std::string& path, std::string html) {

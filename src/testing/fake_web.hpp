@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -52,6 +53,9 @@ class FakeWeb {
 
   // What `path` (the request target without its query) is answered with. Any thread.
   void serve(const std::string& path, Page page);
+  // What `path` is answered with, made for each request by `respond` (called on the connection's
+  // thread, outside the server's lock, so it may wait). Replaces a page served there. Any thread.
+  void script(const std::string& path, std::function<Page(const Request&)> respond);
   // A page of HTML, status 200.
   void serve_html(const std::string& path, std::string html);
   // A redirect (302) to `location`.

@@ -170,7 +170,7 @@ function WorkspaceFrame({ store, bridge, icloud }: { store: WorkspaceStore & { r
   const tabs = useTabsState();
   const focused = paneModel.focusedRef(tabs.panes);
   const printable = usePrintable(focused, tabs.noteMode);
-  useWorkspaceShortcuts({ isDesktop, focusedPaneIsTerminal: focused != null && (documentKindOf(focused.relPath)?.ownsKeys ?? false) });
+  useWorkspaceShortcuts({ isDesktop, focusedPaneOwnsKeys: focused != null && (documentKindOf(focused.relPath)?.ownsKeys ?? false) });
   useWorkspaceActions({
     hasFocusedDocument: focused != null,
     closeFocusedTab: () => focused && confirmCloseTabs([focused]) && closeDocument(focused),
@@ -251,7 +251,7 @@ function WorkspaceFrame({ store, bridge, icloud }: { store: WorkspaceStore & { r
         {useRegistry(frameServices).map(({ id, component: Service }) => (
           <Service key={id} root={mainRoot} isDesktop={isDesktop} />
         ))}
-        <Toasts agentHubOpen={views.agents} focusOpen={false} />
+        <Toasts />
         <WorkspaceInfoDialog mainRoot={mainRoot} folders={folders} onSetMainFolder={store.setMainFolder} />
         {addFolderOpen && bridge.config && (
           <AddFolderDialog

@@ -100,3 +100,6 @@ export function terminalDocumentKind(sessions: TerminalSessions): DocumentKind {
     ownsKeys: true,
   };
 }
+
+/** A terminal pane's element: keys from inside it belong to the terminal. */
+export const TERMINAL_SELECTOR = ".orv-terminal";

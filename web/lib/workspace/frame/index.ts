@@ -13,7 +13,7 @@ export * from "./noteSearch";
 export * from "./unlockedNotes";
 export * from "./documentTools";
 export * from "./treeItems";
-export * from "./agentTerminals";
+export * from "./keyOwners";
 export * from "./snippets";
 export * from "./folderHeads";
 export * from "./tabBarItems";

@@ -93,7 +93,7 @@ const ALLOWED: Record<string, readonly string[]> = {
   mindmap: ["ai", "client", "comments", "extract", "graph", "i18n", "settings", "shared", "viewers", "workspace"],
   terminal: ["client", "i18n", "settings", "shared", "window", "workspace"],
   git: ["ai", "client", "i18n", "settings", "shared", "terminal", "workspace"],
-  aiservices: ["ai", "mindmap", "settings"],
+  aiservices: ["ai", "mindmap", "settings", "workspace"],
 };
 
 /** The subsystems that every feature may stand on; they stand on nothing else. */

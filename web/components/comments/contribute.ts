@@ -12,7 +12,15 @@ import "./comments.css";
 
 export function contributeComments(): () => void {
   const offs = [
-    registerDocumentToolTab({ id: "comments", Panel: DocumentComments, useBadge: useCommentsBadge }),
+    registerDocumentToolTab({
+      id: "comments",
+      labelKey: "comments.title",
+      order: 10,
+      Panel: DocumentComments,
+      emptyKey: "comments.empty",
+      forDocument: true,
+      useBadge: useCommentsBadge,
+    }),
     registerBodyPanel({ id: "comment-toasts", order: 90, component: CommentToasts }),
     registerBodyPanel({ id: "comment-links", order: 89, component: CommentLinks }),
     registerTreeItem({ id: "comments", order: 20, Mark: TreeCommentMark }),

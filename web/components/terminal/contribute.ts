@@ -7,7 +7,7 @@ import { createElement, lazy, Suspense } from "react";
 import { registerPipView } from "@/lib/window";
 import {
   SESSION_PATH_PREFIX,
-  TERMINAL_SELECTOR,
+  TERMINAL_KEY_OWNER,
   closeTerminalTab,
   openNewTerminal,
   sessionFolder,
@@ -94,9 +94,7 @@ export function contributeTerminal(): () => void {
     }),
     registerTabBarItem({ id: "terminal.sessions", order: 40, component: SessionsButton }),
     registerFrameService({ id: "terminal.sessionsMenu", component: SessionsPopover }),
-    // The shell's line editing: the menu's accelerators Ctrl+W, Ctrl+P and Ctrl+A are its
-    // delete-word, previous-line and line-start keys, so with a terminal focused they go to it.
-    registerKeyOwner({ id: "terminal", selector: TERMINAL_SELECTOR, menuKeys: ["w", "p", "a"] }),
+    registerKeyOwner(TERMINAL_KEY_OWNER),
     registerFrameService({ id: "terminal.prune", component: PruneAtStart }),
     registerFrameService({ id: "terminal.worktreePrompt", component: WorktreePromptHost }),
     registerFrameService({ id: "terminal.ssh", component: SshDialogHost }),

@@ -100,8 +100,8 @@ function useDesktopMount(isDesktop: boolean) {
 }
 
 /**
- * Which views are open, remembered per workspace across switches; the right-hand panel (chat,
- * git or to-do) is the right panel store's, remembered with the rest.
+ * Which views are open, remembered per workspace across switches; a feature's right-hand panel
+ * is the right panel store's, remembered with the rest.
  */
 function useViewMemory(root: string) {
   const [views, setViews] = useState<ViewMemory>(() => recallView(root));

@@ -1,9 +1,11 @@
 // The AI services' contributions: the HTTP clients as the model service's provider (the graph's
-// ontology and schema runs and every other model call go through it), and the mind map's
-// "Find related items" on the workspace's chat profile.
+// ontology and schema runs and every other model call go through it), the mind map's
+// "Find related items" on the workspace's chat profile, and the document tools' chat tab (its
+// invitation for now).
 import { httpProvider, registerProvider } from "@/lib/ai";
 import { registerMindmapAi } from "@/lib/mindmap";
 import { callSettings, prepareCredentials, readAiSettings } from "@/lib/settings";
+import { registerDocumentToolTab } from "@/lib/workspace";
 
 import { find } from "./find";
 
@@ -13,6 +15,7 @@ let made: Array<() => void> | null = null;
 export function contributeAi(): () => void {
   made ??= [
     registerProvider(httpProvider),
+    registerDocumentToolTab({ id: "chat", labelKey: "workspace.chat.aria", order: 20, emptyKey: "chat.empty.title" }),
     registerMindmapAi({
       id: "ai-services",
       suggestRefs: async (root, request) => {

@@ -2,7 +2,8 @@
 // remembered in process memory while the user switches between workspaces.
 import { normalizeRoot } from "@/lib/paths";
 
-export type RightPanel = "chat" | "git" | "todo" | null;
+/** The right side's panel other than the document tools (a feature's, by id), or null. */
+export type RightPanel = string | null;
 
 export interface ViewMemory {
   agents: boolean;

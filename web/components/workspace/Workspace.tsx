@@ -192,9 +192,9 @@ function WorkspaceFrame({ store, bridge, icloud }: { store: WorkspaceStore & { r
     [isDesktop, pickAndAddFolder, setSidebarCollapsed],
   );
 
-  const viewOpen = views.agents || views.graph || views.panel != null;
+  const viewOpen = views.panel != null;
   const showFiles = () => {
-    setViews((v) => ({ ...v, agents: false, graph: false, panel: null }));
+    setViews((v) => ({ ...v, panel: null }));
     if (panel !== "document") setRightPanel(null);
   };
   const mac = isDesktop && typeof navigator !== "undefined" && /Mac/.test(navigator.userAgent);

@@ -19,3 +19,4 @@ export * from "./folderHeads";
 export * from "./tabBarItems";
 export * from "./workspaceTabMarks";
 export * from "./referenceSources";
+export * from "./linkTexts";

@@ -5,9 +5,9 @@ import { useQueryClient } from "@tanstack/react-query";
 import { useEffect } from "react";
 
 import { subscribeStoreChange } from "@/lib/client";
-import { COMMENTS_APPLIED, COMMENTS_CHANGED } from "@/lib/comments";
+import { COMMENT_LINKS, COMMENTS_APPLIED, COMMENTS_CHANGED, commentNoteTexts } from "@/lib/comments";
 import type { BodyPanelProps } from "@/lib/workspace";
-import { addCommentLinks, storedCommentsOf, workspaceKeys, type LinkIndex } from "@/lib/workspace";
+import { addTextLinks, workspaceKeys, type LinkIndex } from "@/lib/workspace";
 
 export function CommentLinks({ root }: BodyPanelProps) {
   const queryClient = useQueryClient();
@@ -16,7 +16,7 @@ export function CommentLinks({ root }: BodyPanelProps) {
       for (const [key, index] of queryClient.getQueriesData<LinkIndex>({ queryKey: workspaceKeys.linkIndex("").slice(0, 2) })) {
         const indexRoot = key[2];
         if (!index || typeof indexRoot !== "string") continue;
-        const next = addCommentLinks(index, storedCommentsOf(indexRoot), indexRoot);
+        const next = addTextLinks(index, commentNoteTexts(indexRoot), COMMENT_LINKS);
         if (next !== index) queryClient.setQueryData(key, next);
       }
     };

@@ -1,20 +1,22 @@
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { gitViews } from "@/lib/git";
-import { registerAgentTerminalOpener, type AgentTerminalRequest } from "@/lib/workspace";
+import { openAgentTerminal, type AgentTerminalRequest } from "@/lib/terminal";
 
 import { runGitAgentTask } from "./agentTask";
 
+vi.mock("@/lib/terminal", async (original) => ({ ...(await original<typeof import("@/lib/terminal")>()), openAgentTerminal: vi.fn() }));
+const opener = vi.mocked(openAgentTerminal);
+
 describe("the git window's agent runs", () => {
-  let off: (() => void) | null = null;
   afterEach(() => {
-    off?.();
+    opener.mockReset();
     gitViews.closeWindow();
   });
 
   it("open a claude pane in the repository with the prompt as its one argument, then close the window", () => {
     const asked: AgentTerminalRequest[] = [];
-    off = registerAgentTerminalOpener((r) => (asked.push(r), "terminal://agent/claude/x"));
+    opener.mockImplementation((r) => (asked.push(r), "terminal://agent/claude/x"));
     gitViews.openWindow("/repo");
     runGitAgentTask("/repo", { prompt: "/pr --dry-run", label: "Plan only (dry-run)" });
     expect(asked).toEqual([expect.objectContaining({ provider: "claude", cwd: "/repo", label: "Plan only (dry-run)", initialArgs: ["/pr --dry-run"] })]);
@@ -22,7 +24,7 @@ describe("the git window's agent runs", () => {
   });
 
   it("keep the window when no pane opened", () => {
-    off = registerAgentTerminalOpener(() => null);
+    opener.mockReturnValue(null);
     gitViews.openWindow("/repo");
     runGitAgentTask("/repo", { prompt: "/pr", label: "Create PR with AI (auto grouping)" });
     expect(gitViews.get().window).not.toBeNull();

@@ -5,7 +5,7 @@ import { useEffect, useRef } from "react";
 
 import { useI18n } from "@/lib/i18n";
 import { markTerms, queryTerms, type WorkspaceHit } from "@/lib/search";
-import { isApplePlatform, matchShortcut, TERMINAL_SELECTOR } from "@/lib/workspace";
+import { insideKeyOwner, isApplePlatform, matchShortcut } from "@/lib/workspace";
 
 export interface GlobalSearchModalProps {
   open: boolean;
@@ -93,8 +93,8 @@ export function GlobalSearchModal({ open, onOpenChange, query, onQueryChange, hi
         return;
       }
       if (e.defaultPrevented || matchShortcut(e, "capture", isApplePlatform()) !== "globalSearch") return;
-      // a terminal keeps its keys: from there the chord only closes
-      if (!open && e.target instanceof Element && e.target.closest(TERMINAL_SELECTOR)) return;
+      // a view that wants the keys first (a terminal) keeps them: from there the chord only closes
+      if (!open && insideKeyOwner(e.target)) return;
       e.preventDefault();
       onOpenChange(!open);
     };

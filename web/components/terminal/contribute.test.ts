@@ -1,7 +1,7 @@
 import { afterAll, describe, expect, it } from "vitest";
 
-import { agentTerminals, parseSessionPath, sessionRegistry } from "@/lib/terminal";
-import { openAgentTerminal } from "@/lib/workspace";
+import { agentTerminals, openAgentTerminal, parseSessionPath, sessionRegistry } from "@/lib/terminal";
+import { forwardToKeyOwner, insideKeyOwner } from "@/lib/workspace";
 
 import { contributeTerminal } from "./contribute";
 
@@ -21,5 +21,23 @@ describe("opening an agent pane from another feature", () => {
     const before = agentTerminals.list().length;
     expect(openAgentTerminal({ provider: "sh" as "claude", cwd: "/repo", workspaceRoot: "/ws", label: "x" })).toBeNull();
     expect(agentTerminals.list()).toHaveLength(before);
+  });
+});
+
+describe("the keys of a focused terminal", () => {
+  it("are the terminal's first, the shell's line-editing accelerators included, while it is contributed", () => {
+    document.body.innerHTML = `<div class="orv-terminal"><textarea id="term"></textarea></div><input id="other">`;
+    const term = document.getElementById("term") as HTMLTextAreaElement;
+    const keys: string[] = [];
+    term.addEventListener("keydown", (e) => keys.push(`${e.ctrlKey ? "ctrl+" : ""}${e.key}`));
+    const off = contributeTerminal();
+    term.focus();
+    expect(insideKeyOwner(term)).toBe(true);
+    expect(["w", "p", "a", "k"].map((l) => forwardToKeyOwner(l))).toEqual([true, true, true, false]);
+    expect(keys).toEqual(["ctrl+w", "ctrl+p", "ctrl+a"]);
+    expect(insideKeyOwner(document.getElementById("other"))).toBe(false);
+    off();
+    expect(insideKeyOwner(term)).toBe(false);
+    document.body.innerHTML = "";
   });
 });

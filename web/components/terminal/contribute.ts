@@ -1,15 +1,14 @@
 // What the terminals contribute to the workspace window: the view of terminal tabs, what the tabs
 // ask about sessions, the new-terminal action, the rail's terminal and SSH buttons with their
-// menus, the tab bar's sessions button, the agent-pane opener, the prune of leftover sessions at
-// start and the polling of the back end's session list.
+// menus, the tab bar's sessions button, the keys a focused terminal takes first, the prune of
+// leftover sessions at start and the polling of the back end's session list.
 import { createElement, lazy, Suspense } from "react";
 
 import { registerPipView } from "@/lib/window";
 import {
   SESSION_PATH_PREFIX,
-  agentProvider,
+  TERMINAL_KEY_OWNER,
   closeTerminalTab,
-  openAgentSession,
   openNewTerminal,
   sessionFolder,
   sessionRegistry,
@@ -27,10 +26,10 @@ import {
 import {
   registerAction,
   registerActivityEntry,
-  registerAgentTerminalOpener,
   registerDocumentKind,
   registerDocumentView,
   registerFrameService,
+  registerKeyOwner,
   registerTabBarItem,
 } from "@/lib/workspace";
 
@@ -95,11 +94,7 @@ export function contributeTerminal(): () => void {
     }),
     registerTabBarItem({ id: "terminal.sessions", order: 40, component: SessionsButton }),
     registerFrameService({ id: "terminal.sessionsMenu", component: SessionsPopover }),
-    registerAgentTerminalOpener((req) => {
-      // only the known agent CLIs: a request never names another program
-      const provider = agentProvider(req.provider);
-      return provider ? openAgentSession({ ...req, provider }) : null;
-    }),
+    registerKeyOwner(TERMINAL_KEY_OWNER),
     registerFrameService({ id: "terminal.prune", component: PruneAtStart }),
     registerFrameService({ id: "terminal.worktreePrompt", component: WorktreePromptHost }),
     registerFrameService({ id: "terminal.ssh", component: SshDialogHost }),

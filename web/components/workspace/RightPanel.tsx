@@ -1,6 +1,6 @@
 "use client";
-// The right panel (`orv-chatbar`): the document tools of the focused document, or the chat; it
-// keeps its place hidden while closed so that opening it never shifts the main area's state.
+// The right panel (`orv-chatbar`): the document tools of the focused document; it keeps its
+// place hidden while closed so that opening it never shifts the main area's state.
 import type { PrintableDocument } from "@/lib/workspace/print";
 import type { RightSide } from "@/lib/workspace/store";
 
@@ -14,7 +14,7 @@ export interface RightPanelSlotProps {
 }
 
 export function RightPanelSlot({ panel, width, printable }: RightPanelSlotProps) {
-  const shown = panel === "document" || panel === "chat";
+  const shown = panel === "document";
   const cls = ["orv-chatbar", panel === "document" && "orv-chatbar--document", !shown && "orv-chatbar--hidden"].filter(Boolean).join(" ");
   return (
     <aside className={cls} style={{ width }} aria-hidden={!shown}>

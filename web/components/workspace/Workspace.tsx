@@ -100,8 +100,8 @@ function useDesktopMount(isDesktop: boolean) {
 }
 
 /**
- * Which views are open, remembered per workspace across switches; the right-hand panel (chat,
- * git or to-do) is the right panel store's, remembered with the rest.
+ * Which views are open, remembered per workspace across switches; a feature's right-hand panel
+ * is the right panel store's, remembered with the rest.
  */
 function useViewMemory(root: string) {
   const [views, setViews] = useState<ViewMemory>(() => recallView(root));
@@ -170,7 +170,7 @@ function WorkspaceFrame({ store, bridge, icloud }: { store: WorkspaceStore & { r
   const tabs = useTabsState();
   const focused = paneModel.focusedRef(tabs.panes);
   const printable = usePrintable(focused, tabs.noteMode);
-  useWorkspaceShortcuts({ isDesktop, focusedPaneIsTerminal: focused != null && (documentKindOf(focused.relPath)?.ownsKeys ?? false) });
+  useWorkspaceShortcuts({ isDesktop, focusedPaneOwnsKeys: focused != null && (documentKindOf(focused.relPath)?.ownsKeys ?? false) });
   useWorkspaceActions({
     hasFocusedDocument: focused != null,
     closeFocusedTab: () => focused && confirmCloseTabs([focused]) && closeDocument(focused),
@@ -192,9 +192,9 @@ function WorkspaceFrame({ store, bridge, icloud }: { store: WorkspaceStore & { r
     [isDesktop, pickAndAddFolder, setSidebarCollapsed],
   );
 
-  const viewOpen = views.agents || views.graph || views.panel != null;
+  const viewOpen = views.panel != null;
   const showFiles = () => {
-    setViews((v) => ({ ...v, agents: false, graph: false, panel: null }));
+    setViews((v) => ({ ...v, panel: null }));
     if (panel !== "document") setRightPanel(null);
   };
   const mac = isDesktop && typeof navigator !== "undefined" && /Mac/.test(navigator.userAgent);
@@ -251,7 +251,7 @@ function WorkspaceFrame({ store, bridge, icloud }: { store: WorkspaceStore & { r
         {useRegistry(frameServices).map(({ id, component: Service }) => (
           <Service key={id} root={mainRoot} isDesktop={isDesktop} />
         ))}
-        <Toasts agentHubOpen={views.agents} focusOpen={false} />
+        <Toasts />
         <WorkspaceInfoDialog mainRoot={mainRoot} folders={folders} onSetMainFolder={store.setMainFolder} />
         {addFolderOpen && bridge.config && (
           <AddFolderDialog

@@ -1,11 +1,13 @@
-// Mounts the workspace shortcuts hook in a real page, recording what it does, for tests that
-// press the application menu's accelerators in the desktop shell. (No JSX: the bundle is built
+// Mounts the workspace shortcuts hook in a real page, with the terminal's claim on the keys as the
+// terminal registers it, recording what it does, for tests that press the application menu's
+// accelerators in the desktop shell. (No JSX: the bundle is built
 // for production, where the development JSX runtime is absent.)
 import { createElement } from "react";
 import { createRoot } from "react-dom/client";
 import { flushSync } from "react-dom";
 
-import { printDocument, useWorkspaceActions, useWorkspaceShortcuts, type PrintableDocument, type WorkspaceActionsState } from "@/lib/workspace";
+import { TERMINAL_KEY_OWNER } from "@/lib/terminal";
+import { printDocument, registerKeyOwner, useWorkspaceActions, useWorkspaceShortcuts, type PrintableDocument, type WorkspaceActionsState } from "@/lib/workspace";
 
 export interface Probe {
   log: string[];
@@ -33,6 +35,7 @@ function Harness({ probe }: { probe: Probe }) {
 /** Mounts the hook once; the returned probe collects its actions. */
 export function mount(): Probe {
   const probe: Probe = { log: [], printable: null };
+  registerKeyOwner(TERMINAL_KEY_OWNER);
   const host = document.createElement("div");
   document.body.appendChild(host);
   flushSync(() => createRoot(host).render(createElement(Harness, { probe })));

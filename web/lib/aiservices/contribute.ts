@@ -1,8 +1,9 @@
 // The AI services' contributions: the HTTP clients as the model service's provider (the graph's
-// ontology and schema runs and every other model call go through it), and the mind map's
+// ontology and schema runs and every other model call go through it), the mind map's
 // "Find related items" on the workspace's chat profile, the mind-map codec of the assistant's
 // mind-map tools, the agents' usage chips in the status bar (which list the agents' terminal
-// sessions), the documents' AI edits and the git views' AI drafts.
+// sessions), the documents' AI edits, the git views' AI drafts, and the document tools' chat tab
+// (its invitation for now).
 import { useSyncExternalStore } from "react";
 
 import { httpProvider, provideMindmapCodec, registerProvider } from "@/lib/ai";
@@ -11,7 +12,7 @@ import { registerGitWriters } from "@/lib/git";
 import { assistantMindmapCodec, registerMindmapAi } from "@/lib/mindmap";
 import { callSettings, prepareCredentials, readAiSettings } from "@/lib/settings";
 import { agentTerminals, openSessionRecord, sessionRegistry } from "@/lib/terminal";
-import { registerAiRewrite, registerStatusItem } from "@/lib/workspace";
+import { registerAiRewrite, registerDocumentToolTab, registerStatusItem } from "@/lib/workspace";
 
 import { find } from "./find";
 import { aiRewrite, gitWriters } from "./textTasks";
@@ -33,6 +34,7 @@ export function contributeAi(): () => void {
   made ??= [
     registerProvider(httpProvider),
     provideMindmapCodec(assistantMindmapCodec),
+    registerDocumentToolTab({ id: "chat", labelKey: "workspace.chat.aria", order: 20, emptyKey: "chat.empty.title" }),
     registerMindmapAi({
       id: "ai-services",
       suggestRefs: async (root, request) => {

@@ -8,3 +8,4 @@ export * from "./width";
 export * from "./decisionMap";
 export * from "./scope";
 export { commentReferenceSource, contributeCommentReferences } from "./referenceSource";
+export { COMMENT_LINKS, commentLinkSource, commentNoteTexts } from "./linkSource";

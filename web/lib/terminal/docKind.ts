@@ -2,7 +2,7 @@
 // "terminal://ssh/<profile>/<session>" and "terminal://agent/<provider>/<session>". A session shows
 // in one pane at most; its stored tabs and panes come back while the session is known; its tab is
 // named by its folder, its ssh profile or its agent, and marked busy while an agent command runs.
-import type { DocRef, DocumentKind } from "@/lib/workspace";
+import type { DocRef, DocumentKind, KeyOwner } from "@/lib/workspace";
 
 export const TERMINAL_PREFIX = "terminal://";
 
@@ -100,3 +100,12 @@ export function terminalDocumentKind(sessions: TerminalSessions): DocumentKind {
     ownsKeys: true,
   };
 }
+
+/** A terminal pane's element: keys from inside it belong to the terminal. */
+export const TERMINAL_SELECTOR = ".orv-terminal";
+
+/**
+ * A focused terminal takes the keys first. The menu's accelerators Ctrl+W, Ctrl+P and Ctrl+A are
+ * the shell's delete-word, previous-line and line-start keys, so they go on to it too.
+ */
+export const TERMINAL_KEY_OWNER: KeyOwner = { id: "terminal", selector: TERMINAL_SELECTOR, menuKeys: ["w", "p", "a"] };

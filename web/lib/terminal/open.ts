@@ -10,6 +10,7 @@ import { terminalWorktreeClient } from "./gitSource";
 import { terminalClient } from "./client";
 import type { SshProfileInfo } from "./launch";
 import {
+  agentProvider,
   agentSessionPath,
   localSessionPath,
   newSessionId,
@@ -96,6 +97,26 @@ export function openAgentSession(launch: AgentLaunch): string {
   const path = agentSessionPath(launch.provider, id);
   openDocument({ root: launch.workspaceRoot || getTabsState().mainRoot, relPath: path });
   return path;
+}
+
+/** An agent pane another feature asks for (the git window's pull-request drafting, the agent tasks). */
+export interface AgentTerminalRequest {
+  provider: "claude" | "codex";
+  /** The folder the agent works in. */
+  cwd: string;
+  workspaceRoot: string;
+  label: string;
+  /** Arguments the agent starts with (a prompt, for one). */
+  initialArgs?: string[];
+}
+
+/**
+ * Opens the agent's pane for another feature; answers its session path, or null when the
+ * provider is no known agent CLI: a request never names another program.
+ */
+export function openAgentTerminal(request: AgentTerminalRequest): string | null {
+  const provider = agentProvider(request.provider);
+  return provider ? openAgentSession({ ...request, provider }) : null;
 }
 
 // The session each tab's split view is asked to focus (a pane chosen in the sessions menu).

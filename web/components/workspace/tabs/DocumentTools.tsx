@@ -1,12 +1,12 @@
 "use client";
 // The document tools of the focused document, shown in the right panel: the page menu (`orv-pm`)
-// in the tools slot, then the comments and chat tabs and a close button. Escape closes the panel.
+// in the tools slot, then the tabs features register and a close button. Escape closes the panel.
 import { useState } from "react";
 
 import { useI18n } from "@/lib/i18n";
 import { useNote, isSecretMeta } from "@/lib/workspace/data";
 import { fileKindOf } from "@/lib/workspace/fileKinds";
-import { documentToolTabs, pageMenuItems, useActions, useRegistry, type DocumentToolProps } from "@/lib/workspace/frame";
+import { documentToolTabs, pageMenuItems, useActions, useRegistry, type DocumentToolProps, type DocumentToolTab } from "@/lib/workspace/frame";
 import { isPrintable, printDocument, type PrintableDocument } from "@/lib/workspace/print";
 import { rightPanel, setRightPanel } from "@/lib/workspace/store";
 import {
@@ -147,13 +147,14 @@ function PageMenu({ mainRoot, target, printable }: { mainRoot: string; target: D
   );
 }
 
-type ToolsTab = "comments" | "chat";
-
 const noBadge = () => 0;
+
+/** The tab whose count the tools button shows: the first that has a badge. */
+const badgeTabOf = (tabs: readonly DocumentToolTab[]) => tabs.find((e) => e.useBadge);
 
 /** The count a feature's tab shows (0 without a feature or a count). */
 export function useDocumentToolBadge(props: DocumentToolProps): number {
-  const tab = useRegistry(documentToolTabs).find((e) => e.id === "comments");
+  const tab = badgeTabOf(useRegistry(documentToolTabs));
   return (tab?.useBadge ?? noBadge)(props);
 }
 
@@ -171,15 +172,15 @@ export function DocumentTools({ printable }: DocumentToolsProps) {
   const { t } = useI18n();
   const state = useTabsState();
   const target = focusedRefOf(state);
-  const [tab, setTab] = useState<ToolsTab>("comments");
+  const tabs = useRegistry(documentToolTabs);
+  const [chosen, setTab] = useState<string | null>(null);
+  const current = tabs.find((e) => e.id === chosen) ?? tabs[0];
+  const tab = current?.id;
   const toolProps: DocumentToolProps = { mainRoot: state.mainRoot, target };
-  const comments = useRegistry(documentToolTabs).find((e) => e.id === "comments");
+  const badgeTab = badgeTabOf(tabs)?.id;
+  const emptyKey = current?.forDocument && !target ? "workspace.pane.noDocs" : current?.emptyKey;
   const badge = badgeLabel(useDocumentToolBadge(toolProps));
   useActions(() => [{ id: "documentTools.close", shortcut: "escape", order: 1, enabled: () => rightPanel() === "document", run: closeTools }]);
-  const tabs: ReadonlyArray<[ToolsTab, string]> = [
-    ["comments", "comments.title"],
-    ["chat", "workspace.chat.aria"],
-  ];
   return (
     <div className="orv-doctools">
       <div className="orv-doctools__slot">
@@ -187,7 +188,7 @@ export function DocumentTools({ printable }: DocumentToolsProps) {
       </div>
       <div className="orv-doctools__bar">
         <div className="orv-doctools__tabs" role="tablist">
-          {tabs.map(([id, key]) => (
+          {tabs.map(({ id, labelKey }) => (
             <button
               key={id}
               type="button"
@@ -198,8 +199,8 @@ export function DocumentTools({ printable }: DocumentToolsProps) {
               aria-selected={tab === id}
               onClick={() => setTab(id)}
             >
-              {t(key)}
-              {id === "comments" && badge && <span className="orv-doctools__badge">{badge}</span>}
+              {t(labelKey)}
+              {id === badgeTab && badge && <span className="orv-doctools__badge">{badge}</span>}
             </button>
           ))}
         </div>
@@ -214,15 +215,12 @@ export function DocumentTools({ printable }: DocumentToolsProps) {
         </button>
       </div>
       <div className="orv-doctools__panel" role="tabpanel">
-        {tab === "comments" ? (
-          comments && target ? (
-            <comments.Panel {...toolProps} />
+        {current &&
+          (current.Panel && target ? (
+            <current.Panel {...toolProps} />
           ) : (
-            <p className="orv-doctools__empty">{t(target ? "comments.empty" : "workspace.pane.noDocs")}</p>
-          )
-        ) : (
-          <p className="orv-doctools__empty">{t("chat.empty.title")}</p>
-        )}
+            <p className="orv-doctools__empty">{emptyKey ? t(emptyKey) : null}</p>
+          ))}
       </div>
     </div>
   );

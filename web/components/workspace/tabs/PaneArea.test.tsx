@@ -1,7 +1,7 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act, type ReactNode } from "react";
 import { createRoot, type Root } from "react-dom/client";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterAll, afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 const data = vi.hoisted(() => ({
   notes: new Map<string, { body: string; title: string; secret?: boolean; updated?: string }>(),
@@ -68,6 +68,7 @@ import { setTerminalSessions } from "@/lib/terminal/testing";
 import { clearDraftsForTest, hasDraft, leavesOf, noteViewKey, openNewNote } from "@/lib/workspace/tabs";
 import { setRightPanel, useRightPanel } from "@/lib/workspace/store";
 import { useWorkspaceShortcuts } from "@/lib/workspace/shortcuts";
+import { registerDocumentToolTab } from "@/lib/workspace/frame";
 import { RightPanelSlot } from "@/components/workspace/RightPanel";
 import type { PrintableDocument } from "@/lib/workspace/print";
 import { readRecents, useRevealRequest } from "@/lib/workspace/sidebar";
@@ -472,6 +473,12 @@ describe("document tools", () => {
     );
   }
   beforeEach(() => setRightPanel(null));
+  // the tabs as the comments and the AI services register them, without their panels
+  const offTabs = [
+    registerDocumentToolTab({ id: "comments", labelKey: "comments.title", order: 10, emptyKey: "comments.empty", forDocument: true }),
+    registerDocumentToolTab({ id: "chat", labelKey: "workspace.chat.aria", order: 20, emptyKey: "chat.empty.title" }),
+  ];
+  afterAll(() => offTabs.forEach((off) => off()));
   const panel = () => $("aside.orv-chatbar")!;
   const fab = () => $(".orv-main__fab");
   const pm = (text: string) => $$(".orv-pm button, .orv-pm label").find((b) => b.textContent === text)!;

@@ -6,7 +6,8 @@ import { getWorkspaceApi } from "../api";
 import type { FileData, FileEntry, NoteEntry } from "../api/types";
 import { takeEarlyListing } from "./early";
 import { workspaceKeys as keys, STALE_MS } from "./keys";
-import { addCommentLinks, buildLinkIndex, type LinkIndex, linkIndexOf, storedCommentsOf } from "../linkIndex";
+import { withLinkTexts } from "../frame/linkTexts";
+import { buildLinkIndex, type LinkIndex, linkIndexOf } from "../linkIndex";
 import { listingsKeptFresh } from "./watch";
 
 /** The link index of `root`: the back end's where it keeps one, else built here from a scan. */
@@ -49,7 +50,7 @@ export const workspaceQueries = {
   }),
   linkIndex: (root: string) => ({
     queryKey: keys.linkIndex(root),
-    queryFn: async () => addCommentLinks(await readLinkIndex(root), storedCommentsOf(root), root),
+    queryFn: async () => withLinkTexts(await readLinkIndex(root), root),
     structuralSharing: shareLinkIndex,
     staleTime: freshFor(root, STALE_MS.linkIndex),
     enabled: root !== "",

@@ -24,10 +24,11 @@ export interface FrameAction {
   /** The key binding: a chord of the shortcut table. */
   shortcut?: ShortcutId;
   /**
-   * The application menu's event (desktop). With `terminalKey`, a focused terminal gets that
-   * Ctrl + letter instead, as the menu's accelerator took the key from it.
+   * The application menu's event (desktop), and its item's accelerator (Ctrl + `accelerator`): a
+   * focused view that takes that key for itself (`registerKeyOwner`) gets the key instead, as the
+   * accelerator took it from the view.
    */
-  menu?: { event: string; terminalKey?: string };
+  menu?: { event: string; accelerator?: string };
   /** Among the actions of one key or event, the lowest order is asked first. */
   order?: number;
   /** Whether it applies now; absent means always. */

@@ -1,5 +1,5 @@
-// What features add to the document tools of the right panel: the panel of its comments tab
-// (with the badge that the tab and the document tools button show) and items of the page menu.
+// What features add to the document tools of the right panel: their tabs (a panel, its empty
+// text, the badge that the tab and the document tools button show) and items of the page menu.
 import type { ComponentType } from "react";
 
 import type { DocRef } from "../tabs";
@@ -13,14 +13,22 @@ export interface DocumentToolProps {
 }
 
 export interface DocumentToolTab {
-  /** The tab it fills: "comments". */
-  id: "comments";
-  Panel: ComponentType<DocumentToolProps>;
+  id: string;
+  /** The dictionary key of the tab's name. */
+  labelKey: string;
+  /** Its place among the tabs, lowest first; the first is shown when the tools open. */
+  order?: number;
+  /** Its panel, shown while a document is focused. */
+  Panel?: ComponentType<DocumentToolProps>;
+  /** The dictionary key of what the tab says when it shows no panel. */
+  emptyKey?: string;
+  /** It works on the focused document: without one it says that no document is open. */
+  forDocument?: boolean;
   /** A React hook: the count the tab's badge and the tools button show (0 shows none). */
   useBadge?(props: DocumentToolProps): number;
 }
 
-export const documentToolTabs = createRegistry<DocumentToolTab>();
+export const documentToolTabs = createRegistry<DocumentToolTab>(byOrder);
 
 export function registerDocumentToolTab(tab: DocumentToolTab): () => void {
   return documentToolTabs.register(tab);

@@ -12,8 +12,8 @@ export interface Link {
   alias?: string;
   /** The resolved note, or null. */
   relPath: string | null;
-  /** "comment" for a link written in a comment about the note. */
-  via?: "comment";
+  /** For a link written in a text about the note, its source's id ("comment" for a comment on it). */
+  via?: string;
 }
 
 export interface IndexedNote {
@@ -136,16 +136,16 @@ export function linkIndexOf(entries: readonly LinkIndexEntry[]): LinkIndex {
 
 /**
  * The index after `relPath` was saved with `body` (empty for a secret note): its text and the
- * links of its body replaced (links from comments stay), the backlinks made again. Null when
- * the note is not indexed under the same `title`: the lookup may have changed, so the index
- * must be built again.
+ * links of its body replaced (links from texts about it, such as comments, stay), the
+ * backlinks made again. Null when the note is not indexed under the same `title`: the lookup
+ * may have changed, so the index must be built again.
  */
 export function patchLinkIndex(index: LinkIndex, relPath: string, title: string, body: string): LinkIndex | null {
   const note = index.notes[relPath];
   if (!note || note.title !== title) return null;
   const own = resolveLinks(body, index.lookup);
-  const fromComments = note.outgoing.filter((l) => l.via === "comment" && !own.some((o) => o.relPath === l.relPath));
-  const notes = { ...index.notes, [relPath]: { ...note, textLength: body.length, textHash: textHash(body), outgoing: [...own, ...fromComments] } };
+  const fromTexts = note.outgoing.filter((l) => l.via != null && !own.some((o) => o.relPath === l.relPath));
+  const notes = { ...index.notes, [relPath]: { ...note, textLength: body.length, textHash: textHash(body), outgoing: [...own, ...fromTexts] } };
   return { notes, backlinks: backlinksOf(notes), lookup: index.lookup };
 }
 

@@ -2,4 +2,4 @@
 // by the backlinks view, search and the graph features.
 export * from "./keys";
 export * from "./build";
-export * from "./comments";
+export * from "./textLinks";

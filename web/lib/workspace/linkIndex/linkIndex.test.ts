@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 
 import type { ScanEntry } from "../api/types";
-import { addCommentLinks, backlinksTo, buildLinkIndex, linkKey, patchLinkIndex, resolveLink, textHash, wikiLinks } from ".";
+import { addTextLinks, backlinksTo, buildLinkIndex, linkKey, patchLinkIndex, resolveLink, textHash, wikiLinks } from ".";
 
 const note = (relPath: string, text: string): ScanEntry => ({
   relPath,
@@ -86,16 +86,12 @@ describe("the save patch", () => {
   });
 });
 
-describe("comment links", () => {
+describe("links of texts about notes", () => {
   const base = buildLinkIndex([note("A.md", "[[B]]"), note("B.md", ""), note("C.md", "")]);
-  const on = (relPath: string, body: string, root = "/ws/") => ({ target: { kind: "file", root, relPath }, body });
+  const on = (relPath: string, body: string) => ({ relPath, body });
 
-  it("add the links of comments on a note of the root, once per note, marked as from a comment", () => {
-    const next = addCommentLinks(
-      base,
-      [on("A.md", "see [[C]] and [[B]] and [[C|again]] and [[A]]"), on("B.md", "[[C]]", "/other"), { target: { kind: "reminder" }, body: "[[C]]" }],
-      "/ws",
-    );
+  it("add the links of texts about a note, once per note, marked with their source", () => {
+    const next = addTextLinks(base, [on("A.md", "see [[C]] and [[B]] and [[C|again]] and [[A]]")], "comment");
     expect(next.notes["A.md"].outgoing.map((l) => [l.target, l.relPath, l.via])).toEqual([
       ["B", "B.md", undefined],
       ["C", "C.md", "comment"],
@@ -105,7 +101,7 @@ describe("comment links", () => {
     expect(patchLinkIndex(next, "A.md", "A", "")!.backlinks).toEqual({ "C.md": ["A.md"] });
   });
 
-  it("answer the same index when no comment adds a link", () => {
-    expect(addCommentLinks(base, [on("A.md", "[[Nowhere]] [[A]]"), on("Missing.md", "[[B]]")])).toBe(base);
+  it("answer the same index when no text adds a link", () => {
+    expect(addTextLinks(base, [on("A.md", "[[Nowhere]] [[A]]"), on("Missing.md", "[[B]]")], "comment")).toBe(base);
   });
 });

@@ -29,7 +29,7 @@ export function workspaceActions(state: () => WorkspaceActionsState): FrameActio
     {
       id: "workspace.closeTab",
       shortcut: "closeTab",
-      menu: { event: MENU_EVENTS.closeTab, terminalKey: "w" },
+      menu: { event: MENU_EVENTS.closeTab, accelerator: "w" },
       enabled: () => state().hasFocusedDocument,
       run: () => state().closeFocusedTab(),
     },
@@ -46,7 +46,7 @@ export function workspaceActions(state: () => WorkspaceActionsState): FrameActio
     {
       id: "workspace.print",
       shortcut: "print",
-      menu: { event: MENU_EVENTS.print, terminalKey: "p" },
+      menu: { event: MENU_EVENTS.print, accelerator: "p" },
       enabled: () => printable() != null,
       run: () => {
         const doc = printable();
@@ -64,7 +64,7 @@ export function workspaceActions(state: () => WorkspaceActionsState): FrameActio
     },
     {
       id: "workspace.selectAll",
-      menu: { event: MENU_EVENTS.selectAll, terminalKey: "a" },
+      menu: { event: MENU_EVENTS.selectAll, accelerator: "a" },
       run: (ctx) => selectAllInFocused(ctx.apple),
     },
   ];

@@ -1,12 +1,16 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterAll, afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { installFakeShell } from "@/lib/client/testing";
 
 import { letterOf, matchShortcut } from "./keys";
 import { startScheduleTick } from "./schedule";
 import { registerAction, type FrameAction } from "../frame/actions";
+import { registerKeyOwner } from "../frame/keyOwners";
 import { workspaceActions, type WorkspaceActionsState } from "./actions";
 import { findTarget, installWorkspaceShortcuts, selectAllInFocused, type ShortcutFrame } from "./shortcuts";
+
+// a view that takes the keys first, and the menu accelerators of a shell's line editing, as a terminal registers itself
+afterAll(registerKeyOwner({ id: "terminal", selector: ".orv-terminal", menuKeys: ["w", "p", "a"] }));
 
 /** The window's own actions and, as their views will register them, the palettes', search's and the side sheets'. */
 type Options = ShortcutFrame &
@@ -213,7 +217,7 @@ describe("shortcuts on the window", () => {
       ["f", { ctrlKey: true }],
     ];
     for (const [key, mods] of chords) expect(press(term, key, mods).defaultPrevented, `from terminal: ${key}`).toBe(false);
-    options.focusedPaneIsTerminal = true;
+    options.focusedPaneOwnsKeys = true;
     const p = document.getElementById("text")!;
     for (const [key, mods] of chords) expect(press(p, key, mods).defaultPrevented, `terminal pane: ${key}`).toBe(false);
     expect(calls).toEqual([]);

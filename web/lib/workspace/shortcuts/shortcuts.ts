@@ -1,6 +1,7 @@
 import { listenScoped } from "@/lib/client";
 
 import { actions, applicableAction, type FrameAction } from "../frame/actions";
+import { insideKeyOwner, keyOwnerAt } from "../frame/keyOwners";
 import { CAPTURE_SHORTCUTS, EXCLUSIVE_SHORTCUTS, isApplePlatform, matchShortcut, type Phase, type ShortcutId } from "./keys";
 
 export const MENU_EVENTS = {
@@ -9,8 +10,6 @@ export const MENU_EVENTS = {
   selectAll: "menu:select-all",
 } as const;
 
-/** The element of a terminal pane; keys from inside it belong to the terminal. */
-export const TERMINAL_SELECTOR = ".orv-terminal";
 /** A code editor; it has its own search. */
 export const CODE_EDITOR_SELECTOR = ".cm-editor";
 
@@ -20,8 +19,8 @@ export interface ShortcutFrame {
   isDesktop: boolean;
   /** Overrides the platform test (Cmd on Apple platforms, Ctrl elsewhere). */
   apple?: boolean;
-  /** The focused pane shows a terminal. */
-  focusedPaneIsTerminal?: boolean;
+  /** The focused pane shows a document whose view takes the keys (`DocumentKind.ownsKeys`). */
+  focusedPaneOwnsKeys?: boolean;
 }
 
 function inside(target: EventTarget | null, selector: string): boolean {
@@ -50,7 +49,7 @@ export function findTarget(target: EventTarget | null, doc: Document = document)
 
 /** The action a shortcut runs now: the first registered for it that applies, or null. */
 export function decideShortcut(id: ShortcutId, frame: ShortcutFrame, target: EventTarget | null): FrameAction | null {
-  if (CAPTURE_SHORTCUTS.has(id) && (frame.focusedPaneIsTerminal || inside(target, TERMINAL_SELECTOR))) return null;
+  if (CAPTURE_SHORTCUTS.has(id) && (frame.focusedPaneOwnsKeys || insideKeyOwner(target))) return null;
   return applicableAction((a) => a.shortcut === id, { target, apple: frame.apple ?? isApplePlatform() }) ?? null;
 }
 
@@ -97,12 +96,13 @@ export function selectAllInFocused(apple: boolean = isApplePlatform(), doc: Docu
 }
 
 /**
- * When the focused element is inside a terminal, sends it a synthetic Ctrl + <letter> key-down
- * (as the keyboard would have) and answers true; otherwise answers false.
+ * When the focused element is inside a view that takes Ctrl + <letter> for itself
+ * (`registerKeyOwner`), sends the focused element a synthetic key-down of that chord (as the
+ * keyboard would have) and answers true; otherwise answers false.
  */
-export function forwardToTerminal(letter: string, doc: Document = document): boolean {
+export function forwardToKeyOwner(letter: string, doc: Document = document): boolean {
   const el = doc.activeElement;
-  if (!(el instanceof Element) || !el.closest(TERMINAL_SELECTOR)) return false;
+  if (!el || !keyOwnerAt(el)?.owner.menuKeys?.includes(letter)) return false;
   const event = new KeyboardEvent("keydown", { key: letter, code: `Key${letter.toUpperCase()}`, ctrlKey: true, bubbles: true, cancelable: true });
   forwarded.add(event);
   el.dispatchEvent(event);
@@ -154,10 +154,9 @@ export function installWorkspaceShortcuts(frame: () => ShortcutFrame): () => voi
   const menu = new Map<string, () => void>();
   const onMenu = (name: string) => () => {
     const bound = (a: FrameAction) => a.menu?.event === name;
-    // The menu's accelerators (Ctrl+W, Ctrl+P, Ctrl+A) are the shell's delete-word, previous-line
-    // and line-start keys: with a terminal focused they go on to the terminal instead.
-    const letter = actions.list().find((a) => bound(a) && a.menu?.terminalKey)?.menu?.terminalKey;
-    if (letter && forwardToTerminal(letter)) return;
+    // a menu accelerator that the focused view takes for itself goes on to the view
+    const letter = actions.list().find((a) => bound(a) && a.menu?.accelerator)?.menu?.accelerator;
+    if (letter && forwardToKeyOwner(letter)) return;
     if (name !== MENU_EVENTS.selectAll && overlayOpen()) return;
     const ctx = { target: null, apple: frame().apple ?? isApplePlatform() };
     applicableAction(bound, ctx)?.run(ctx);

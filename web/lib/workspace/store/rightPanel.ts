@@ -1,8 +1,8 @@
-// Which panel the window's right side shows: the document tools (or chat) in the right panel,
-// the git or chat panels of their subsystems, or the to-do bar; one at a time.
+// Which panel the window's right side shows, one at a time: the document tools in the right
+// panel ("document"), or a side panel of a feature, by its id.
 import { useSyncExternalStore } from "react";
 
-export type RightSide = "document" | "chat" | "git" | "todo";
+export type RightSide = string;
 
 let open: RightSide | null = null;
 const listeners = new Set<() => void>();

@@ -1,18 +1,11 @@
 // The frame's toasts: short bottom overlays that dismiss themselves after a fixed time.
-export type ToastInput =
-  | { kind: "notice"; message: string; icon?: string }
-  | { kind: "decisions"; count: number }
-  | { kind: "review"; subject?: string }
-  | { kind: "inbox"; count: number };
+export type ToastInput = { kind: "notice"; message: string; icon?: string };
 
 export type Toast = ToastInput & { id: number };
 
 /** How long each kind stays, in milliseconds. */
 export const TOAST_DURATION: Record<ToastInput["kind"], number> = {
   notice: 8000,
-  decisions: 12000,
-  review: 12000,
-  inbox: 9000,
 };
 
 let toasts: Toast[] = [];
@@ -33,15 +26,10 @@ export function currentToasts(): readonly Toast[] {
   return toasts;
 }
 
-/**
- * Shows a toast and answers its id. The decisions, review and inbox toasts are single: a new
- * one replaces the one shown of its kind; notices stack.
- */
+/** Shows a toast and answers its id; notices stack. */
 export function showToast(input: ToastInput): number {
   const id = nextId++;
-  const replaced = input.kind === "notice" ? [] : toasts.filter((t) => t.kind === input.kind);
-  for (const t of replaced) clearTimer(t.id);
-  toasts = [...toasts.filter((t) => !replaced.includes(t)), { ...input, id }];
+  toasts = [...toasts, { ...input, id }];
   timers.set(
     id,
     setTimeout(() => dismissToast(id), TOAST_DURATION[input.kind]),

@@ -1,22 +1,17 @@
-// What each workspace had open (agent hub and its section, graph view, right-hand panel),
-// remembered in process memory while the user switches between workspaces.
+// What each workspace had open (the right-hand panel of a feature, and whatever a feature's views
+// keep under their ids), remembered in process memory while the user switches between workspaces.
 import { normalizeRoot } from "@/lib/paths";
 
-export type RightPanel = "chat" | "git" | "todo" | null;
+/** The right side's panel other than the document tools (a feature's, by id), or null. */
+export type RightPanel = string | null;
 
 export interface ViewMemory {
-  agents: boolean;
-  agentSection: string;
-  graph: boolean;
   panel: RightPanel;
+  /** What a feature's view keeps, under the view's id. */
+  [view: string]: unknown;
 }
 
-export const DEFAULT_VIEW_MEMORY: Readonly<ViewMemory> = Object.freeze({
-  agents: false,
-  agentSection: "advising",
-  graph: false,
-  panel: null,
-});
+export const DEFAULT_VIEW_MEMORY: Readonly<ViewMemory> = Object.freeze({ panel: null });
 
 const memory = new Map<string, ViewMemory>();
 

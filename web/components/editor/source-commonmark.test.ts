@@ -5,7 +5,15 @@ import { tests as examples } from "commonmark-spec";
 import { describe, expect, it } from "vitest";
 
 import { renderedChange } from "../../e2e/line-changes";
-import { escapeBlock, layoutOf, loadFromMarkdown, type DocNode, type MarkdownParser } from "../../lib/editor/source";
+import {
+  exportedBlock,
+  layoutOf,
+  loadFromMarkdown,
+  type BlockExporter,
+  type DocNode,
+  type ExportableBlock,
+  type MarkdownParser,
+} from "../../lib/editor/source";
 
 import { editorSchema } from "./Editor";
 
@@ -27,9 +35,7 @@ describe("CommonMark examples with a character typed into their first paragraph"
       source.attach(editor.prosemirrorState.doc as unknown as DocNode);
       // The first paragraph construct shown as one paragraph block with text.
       const layout = layoutOf(body);
-      const group = source.groups.findIndex(
-        (g, i) => layout.segments[i]?.kind === "paragraph" && !layout.segments[i].raw && g.ids.length === 1,
-      );
+      const group = source.groups.findIndex((g, i) => layout.segments[i]?.kind === "paragraph" && !layout.segments[i].raw && g.ids.length === 1);
       const id = group >= 0 ? source.groups[group].ids[0] : null;
       const block = id ? editor.getBlock(id) : null;
       if (!block || block.type !== "paragraph" || !Array.isArray(block.content) || block.content.length === 0) continue;
@@ -42,11 +48,9 @@ describe("CommonMark examples with a character typed into their first paragraph"
         tr.insertText("x", end);
       });
       typed++;
-      const saved = source.write(editor.prosemirrorState.doc as unknown as DocNode, (bid) => {
-        const b = editor.getBlock(bid);
-        if (!b) return "";
-        return b.type === "raw" ? (b.props as { source: string }).source : editor.blocksToMarkdownLossy([escapeBlock(b)] as never);
-      });
+      const saved = source.write(editor.prosemirrorState.doc as unknown as DocNode, (bid, _type, spacing) =>
+        exportedBlock(editor as unknown as BlockExporter<ExportableBlock>, bid, spacing),
+      );
       const wrong = renderedChange(body, saved, "x");
       if (wrong) failed.push(`example ${example.number} (${example.section}): ${wrong}`);
     }

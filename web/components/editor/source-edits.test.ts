@@ -4,7 +4,14 @@
 import { BlockNoteEditor } from "@blocknote/core";
 import { describe, expect, it } from "vitest";
 
-import { escapeBlock, loadFromMarkdown, type DocNode, type MarkdownParser } from "../../lib/editor/source";
+import {
+  exportedBlock,
+  loadFromMarkdown,
+  type BlockExporter,
+  type DocNode,
+  type ExportableBlock,
+  type MarkdownParser,
+} from "../../lib/editor/source";
 
 import { editorSchema } from "./Editor";
 
@@ -20,11 +27,9 @@ async function open(markdown: string) {
   editor.replaceBlocks(editor.document, blocks as never);
   source.attach(editor.prosemirrorState.doc as unknown as DocNode);
   const write = () =>
-    source.write(editor.prosemirrorState.doc as unknown as DocNode, (id) => {
-      const block = editor.getBlock(id);
-      if (!block) return "";
-      return block.type === "raw" ? (block.props as { source: string }).source : editor.blocksToMarkdownLossy([escapeBlock(block)] as never);
-    });
+    source.write(editor.prosemirrorState.doc as unknown as DocNode, (id, _type, spacing) =>
+      exportedBlock(editor as unknown as BlockExporter<ExportableBlock>, id, spacing),
+    );
   return { editor, write };
 }
 
@@ -52,6 +57,13 @@ const backspace = (needle: string, count: number) => (editor: Ed) =>
     tr.delete(end - count, end);
   });
 
+/** Makes `needle` bold, as Ctrl+B on it does: a change the construct's source cannot take as typed text. */
+const embolden = (needle: string) => (editor: Ed) =>
+  editor.transact((tr) => {
+    const end = after(tr.doc as Pm, needle);
+    tr.addMark(end - needle.length, end, editor.pmSchema.marks.bold.create());
+  });
+
 /** Ticks (or clears) the box of the check-list item holding `needle`. */
 const tick = (needle: string) => (editor: Ed) => {
   const block = editor.document.find((b) => JSON.stringify(b.content ?? "").includes(needle))!;
@@ -60,7 +72,12 @@ const tick = (needle: string) => (editor: Ed) => {
 
 describe("an edited block is written as the user wrote it", () => {
   it.each<[string, string, (e: Ed) => void, string]>([
-    ["a wrapped list item", "- A list item whose text\n  continues on an indented line.\n", type("text", "x"), "- A list item whose textx\n  continues on an indented line.\n"],
+    [
+      "a wrapped list item",
+      "- A list item whose text\n  continues on an indented line.\n",
+      type("text", "x"),
+      "- A list item whose textx\n  continues on an indented line.\n",
+    ],
     ["a wrapped item, typed on its later line", "- one\n  two\n- three\n", type("two", "x"), "- one\n  twox\n- three\n"],
     ["a lazy continuation line", "- item text\ncontinues lazily.\n", type("text", "x"), "- item textx\ncontinues lazily.\n"],
     ["an item's second paragraph", "- first\n\n  second para\n", type("first", "x"), "- firstx\n\n  second para\n"],
@@ -100,6 +117,33 @@ describe("an edited block is written as the user wrote it", () => {
     ["a deletion inside a link's text", "A [linked](https://e.org) word\n", backspace("linked", 2), "A [link](https://e.org) word\n"],
     ["a typed mark that would make emphasis", "Plain *text\n", type("text", "*"), "Plain *text\\*\n"],
     ["CRLF line ends", "- one\r\n  two\r\n", type("two", "x"), "- one\r\n  twox\r\n"],
+  ])("%s", async (_name, markdown, edit, written) => {
+    const { editor, write } = await open(markdown);
+    edit(editor);
+    expect(write()).toBe(written);
+  });
+
+  // A change of style is exported: the item still holds what it held, spaced as it was.
+  it.each<[string, string, (e: Ed) => void, string]>([
+    ["a loose item with a nested list", "- a\n\n  - b\n\n- c\n", embolden("a"), "- **a**\n\n  - b\n\n- c\n"],
+    ["a loose item alone", "- a\n\n  - b\n", embolden("a"), "- **a**\n\n  - b\n"],
+    ["a list starting at 0", "0. zero\n1. one\n", embolden("zero"), "0. **zero**\n1. one\n"],
+    ["an item's second paragraph", "- a\n\n  b para\n\n- c\n", embolden("a"), "- **a**\n\n  b para\n\n- c\n"],
+    ["an ordered item's second paragraph", "1. a\n\n   para\n", embolden("a"), "1. **a**\n\n   para\n"],
+    ["a bare fence inside an item", "- item\n\n  ```\n  code\n  ```\n", embolden("item"), "- **item**\n\n  ```\n  code\n  ```\n"],
+    ["a quote inside an item", "- item\n\n  > quoted\n", embolden("item"), "- **item**\n\n  > quoted\n"],
+    [
+      "a wrapped item",
+      "- A list item whose text\n  continues on an indented line.\n",
+      embolden("text"),
+      "- A list item whose **text**\n  continues on an indented line.\n",
+    ],
+    ["a lazy continuation line", "- item text\ncontinues lazily.\n", embolden("text"), "- item **text**\ncontinues lazily.\n"],
+    ["a nested item's wrapped lines", "1. a\n   - b\n     wrapped\n2. c\n", embolden("a"), "1. **a**\n   - b\n     wrapped\n2. c\n"],
+    ["a loose nested list in a tight one", "- a\n  - b\n\n  - c\n- d\n", embolden("a"), "- **a**\n  - b\n\n  - c\n- d\n"],
+    ["a nested ordered list", "- a\n  1. b\n  2. c\n", embolden("a"), "- **a**\n  1. b\n  2. c\n"],
+    ["soft breaks beside a hard break elsewhere", "one\ntwo\n\nhard  \nbreak\n", embolden("two"), "one\n**two**\n\nhard  \nbreak\n"],
+    ["CRLF line ends", "- one\r\n  two\r\n", embolden("one"), "- **one**\r\n  two\r\n"],
   ])("%s", async (_name, markdown, edit, written) => {
     const { editor, write } = await open(markdown);
     edit(editor);

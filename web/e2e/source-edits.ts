@@ -2,8 +2,11 @@
 // editor (through its schema in Vitest, with real keys in a page): each a minimal note, one edit
 // as the user makes it, and what the save writes.
 
-/** Text typed right after the first `after`; characters deleted before its end; a task's box ticked; a word made bold. */
-export type Edit = { after: string; type: string } | { after: string; backspace: number } | { tick: string } | { bold: string };
+/**
+ * Text typed right after the first `after`; characters deleted before its end; a task's box
+ * ticked; bold set on (or taken off) the first `bold`, then `type` typed right after it.
+ */
+export type Edit = { after: string; type: string } | { after: string; backspace: number } | { tick: string } | { bold: string; type?: string };
 
 export type EditCase = [name: string, markdown: string, edit: Edit, written: string];
 
@@ -74,25 +77,62 @@ export const TYPED_EDITS: EditCase[] = [
   ["CRLF line ends", "- one\r\n  two\r\n", { after: "two", type: "x" }, "- one\r\n  twox\r\n"],
 ];
 
-/** Changes of style, which the source cannot take as typed text: the block is exported, holding what it held, spaced as it was. */
+/** Changes of style alone: the construct's own source with the style's marks written around the words. */
 export const STYLED_EDITS: EditCase[] = [
-  ["a loose item with a nested list", "- a\n\n  - b\n\n- c\n", { bold: "a" }, "- **a**\n\n  - b\n\n- c\n"],
-  ["a loose item alone", "- a\n\n  - b\n", { bold: "a" }, "- **a**\n\n  - b\n"],
-  ["a list starting at 0", "0. zero\n1. one\n", { bold: "zero" }, "0. **zero**\n1. one\n"],
-  ["an item's second paragraph", "- a\n\n  b para\n\n- c\n", { bold: "a" }, "- **a**\n\n  b para\n\n- c\n"],
-  ["an ordered item's second paragraph", "1. a\n\n   para\n", { bold: "a" }, "1. **a**\n\n   para\n"],
-  ["a bare fence inside an item", "- item\n\n  ```\n  code\n  ```\n", { bold: "item" }, "- **item**\n\n  ```\n  code\n  ```\n"],
-  ["a quote inside an item", "- item\n\n  > quoted\n", { bold: "item" }, "- **item**\n\n  > quoted\n"],
   [
     "a wrapped item",
     "- A list item whose text\n  continues on an indented line.\n",
     { bold: "text" },
     "- A list item whose **text**\n  continues on an indented line.\n",
   ],
-  ["a lazy continuation line", "- item text\ncontinues lazily.\n", { bold: "text" }, "- item **text**\ncontinues lazily.\n"],
-  ["a nested item's wrapped lines", "1. a\n   - b\n     wrapped\n2. c\n", { bold: "a" }, "1. **a**\n   - b\n     wrapped\n2. c\n"],
-  ["a loose nested list in a tight one", "- a\n  - b\n\n  - c\n- d\n", { bold: "a" }, "- **a**\n  - b\n\n  - c\n- d\n"],
-  ["a nested ordered list", "- a\n  1. b\n  2. c\n", { bold: "a" }, "- **a**\n  1. b\n  2. c\n"],
-  ["soft breaks beside a hard break elsewhere", "one\ntwo\n\nhard  \nbreak\n", { bold: "two" }, "one\n**two**\n\nhard  \nbreak\n"],
-  ["CRLF line ends", "- one\r\n  two\r\n", { bold: "one" }, "- **one**\r\n  two\r\n"],
+  [
+    "a ticked task's nested items and reference link",
+    "- [ ] task\n  * child one\n  * child [ref]\n\n[ref]: https://e.org\n",
+    { bold: "task" },
+    "- [ ] **task**\n  * child one\n  * child [ref]\n\n[ref]: https://e.org\n",
+  ],
+  ["a link whose text is code", "See [`foo()`](https://e.org/f) here.\n", { bold: "here" }, "See [`foo()`](https://e.org/f) **here**.\n"],
+  ["bold inside a link's text", "A [link **bold** text](https://e.org) end\n", { bold: "end" }, "A [link **bold** text](https://e.org) **end**\n"],
+  ["a link's title", 'A [link](https://e.org "Title") end\n', { bold: "end" }, 'A [link](https://e.org "Title") **end**\n'],
+  ["an address with escapes and a blank", "A [a](<a b.md>) and [b](a\\)b) end\n", { bold: "end" }, "A [a](<a b.md>) and [b](a\\)b) **end**\n"],
+  ["an escaped mark before a link", "Wow\\![link](https://e.org) end\n", { bold: "end" }, "Wow\\![link](https://e.org) **end**\n"],
+  ["a picture among text", "Text ![pic](p.png) more\n", { bold: "more" }, "Text ![pic](p.png) **more**\n"],
+  [
+    "a badge",
+    "[![status](https://e.org/b.svg)](https://e.org) Badge text\n",
+    { bold: "text" },
+    "[![status](https://e.org/b.svg)](https://e.org) Badge **text**\n",
+  ],
+  ["emphasis around code", "An *`val1`* value\n", { bold: "value" }, "An *`val1`* **value**\n"],
+  ["italic inside bold", "**bold with *italic* inside** end\n", { bold: "end" }, "**bold with *italic* inside** **end**\n"],
+  ["a table cell", "| a | b |\n|:--|--:|\n| 1   | 2 |\n| 3 | 4 |\n", { bold: "3" }, "| a | b |\n|:--|--:|\n| 1   | 2 |\n| **3** | 4 |\n"],
+  ["a quote with a heading and a nested level", "> # Head\n> text\n>> nested\n", { bold: "text" }, "> # Head\n> **text**\n>> nested\n"],
+  ["a two-line setext heading", "Two line\nheading\n=======\n", { bold: "Two" }, "**Two** line\nheading\n=======\n"],
+  ["bold taken off", "Some **bold** words\n", { bold: "bold" }, "Some bold words\n"],
+];
+
+/**
+ * A word made bold and a character typed after it: a change the source cannot take as it stands,
+ * so the block is exported, holding what it held, spaced as it was.
+ */
+export const EXPORTED_EDITS: EditCase[] = [
+  ["a loose item with a nested list", "- a\n\n  - b\n\n- c\n", { bold: "a", type: "x" }, "- **ax**\n\n  - b\n\n- c\n"],
+  ["a loose item alone", "- a\n\n  - b\n", { bold: "a", type: "x" }, "- **ax**\n\n  - b\n"],
+  ["a list starting at 0", "0. zero\n1. one\n", { bold: "zero", type: "x" }, "0. **zerox**\n1. one\n"],
+  ["an item's second paragraph", "- a\n\n  b para\n\n- c\n", { bold: "a", type: "x" }, "- **ax**\n\n  b para\n\n- c\n"],
+  ["an ordered item's second paragraph", "1. a\n\n   para\n", { bold: "a", type: "x" }, "1. **ax**\n\n   para\n"],
+  ["a bare fence inside an item", "- item\n\n  ```\n  code\n  ```\n", { bold: "item", type: "x" }, "- **itemx**\n\n  ```\n  code\n  ```\n"],
+  ["a quote inside an item", "- item\n\n  > quoted\n", { bold: "item", type: "x" }, "- **itemx**\n\n  > quoted\n"],
+  [
+    "a wrapped item",
+    "- A list item whose text\n  continues on an indented line.\n",
+    { bold: "text", type: "x" },
+    "- A list item whose **textx**\n  continues on an indented line.\n",
+  ],
+  ["a lazy continuation line", "- item text\ncontinues lazily.\n", { bold: "text", type: "x" }, "- item **textx**\ncontinues lazily.\n"],
+  ["a nested item's wrapped lines", "1. a\n   - b\n     wrapped\n2. c\n", { bold: "a", type: "x" }, "1. **ax**\n   - b\n     wrapped\n2. c\n"],
+  ["a loose nested list in a tight one", "- a\n  - b\n\n  - c\n- d\n", { bold: "a", type: "x" }, "- **ax**\n  - b\n\n  - c\n- d\n"],
+  ["a nested ordered list", "- a\n  1. b\n  2. c\n", { bold: "a", type: "x" }, "- **ax**\n  1. b\n  2. c\n"],
+  ["soft breaks beside a hard break elsewhere", "one\ntwo\n\nhard  \nbreak\n", { bold: "two", type: "x" }, "one\n**twox**\n\nhard  \nbreak\n"],
+  ["CRLF line ends", "- one\r\n  two\r\n", { bold: "one", type: "x" }, "- **onex**\r\n  two\r\n"],
 ];

@@ -13,7 +13,7 @@ import {
   type MarkdownParser,
 } from "../../lib/editor/source";
 
-import { STYLED_EDITS, TYPED_EDITS, type Edit } from "../../e2e/source-edits";
+import { EXPORTED_EDITS, STYLED_EDITS, TYPED_EDITS, type Edit } from "../../e2e/source-edits";
 
 import { editorSchema } from "./Editor";
 
@@ -59,12 +59,17 @@ const backspace = (needle: string, count: number) => (editor: Ed) =>
     tr.delete(end - count, end);
   });
 
-/** Makes `needle` bold, as Ctrl+B on it does: a change the construct's source cannot take as typed text. */
-const embolden = (needle: string) => (editor: Ed) =>
-  editor.transact((tr) => {
-    const end = after(tr.doc as Pm, needle);
-    tr.addMark(end - needle.length, end, editor.pmSchema.marks.bold.create());
-  });
+/** Sets bold on `needle` (or takes it off), as Ctrl+B on it does; then types `text` right after it, in bold. */
+const embolden =
+  (needle: string, text = "") =>
+  (editor: Ed) =>
+    editor.transact((tr) => {
+      const end = after(tr.doc as Pm, needle);
+      const bold = editor.pmSchema.marks.bold;
+      if (tr.doc.rangeHasMark(end - needle.length, end, bold)) tr.removeMark(end - needle.length, end, bold);
+      else tr.addMark(end - needle.length, end, bold.create());
+      if (text) tr.insert(end, editor.pmSchema.text(text, [bold.create()]));
+    });
 
 /** Ticks (or clears) the box of the check-list item holding `needle`. */
 const tick = (needle: string) => (editor: Ed) => {
@@ -73,13 +78,13 @@ const tick = (needle: string) => (editor: Ed) => {
 };
 
 const apply = (edit: Edit): ((e: Ed) => void) =>
-  "type" in edit
-    ? type(edit.after, edit.type)
-    : "backspace" in edit
-      ? backspace(edit.after, edit.backspace)
-      : "tick" in edit
-        ? tick(edit.tick)
-        : embolden(edit.bold);
+  "bold" in edit
+    ? embolden(edit.bold, edit.type)
+    : "tick" in edit
+      ? tick(edit.tick)
+      : "backspace" in edit
+        ? backspace(edit.after, edit.backspace)
+        : type(edit.after, edit.type);
 
 describe("an edited block is written as the user wrote it", () => {
   it.each(TYPED_EDITS)("%s", async (_name, markdown, edit, written) => {
@@ -88,8 +93,13 @@ describe("an edited block is written as the user wrote it", () => {
     expect(write()).toBe(written);
   });
 
-  // A change of style is exported: the item still holds what it held, spaced as it was.
-  it.each(STYLED_EDITS)("%s, a word made bold", async (_name, markdown, edit, written) => {
+  it.each(STYLED_EDITS)("%s, a word's style changed", async (_name, markdown, edit, written) => {
+    const { editor, write } = await open(markdown);
+    apply(edit)(editor);
+    expect(write()).toBe(written);
+  });
+
+  it.each(EXPORTED_EDITS)("%s, exported", async (_name, markdown, edit, written) => {
     const { editor, write } = await open(markdown);
     apply(edit)(editor);
     expect(write()).toBe(written);

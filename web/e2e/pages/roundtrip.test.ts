@@ -13,7 +13,7 @@ import { tests as examples } from "commonmark-spec";
 import { splitFrontMatter } from "../../lib/workspace/testing";
 import { open, typeAtEnd } from "../editor-page";
 import { changedLines, outsideConstruct, renderedChange, summary } from "../line-changes";
-import { NOT_BY_KEYS, STYLED_EDITS, TYPED_EDITS, type EditCase } from "../source-edits";
+import { EXPORTED_EDITS, NOT_BY_KEYS, STYLED_EDITS, TYPED_EDITS, type EditCase } from "../source-edits";
 import { ROOM } from "./room";
 
 const fixtures = fileURLToPath(new URL("../fixtures/markdown", import.meta.url));
@@ -105,7 +105,8 @@ test("edits made with real keys save each small note as the user wrote it", asyn
   test.setTimeout(120_000 * ROOM);
   const errors: string[] = [];
   await open(page, errors);
-  const cases: EditCase[] = [...TYPED_EDITS, ...STYLED_EDITS.map(([name, ...rest]): EditCase => [`${name}, a word made bold`, ...rest])];
+  const named = (cases: EditCase[], what: string) => cases.map(([name, ...rest]): EditCase => [`${name}, ${what}`, ...rest]);
+  const cases = [...TYPED_EDITS, ...named(STYLED_EDITS, "a word's style changed"), ...named(EXPORTED_EDITS, "exported")];
   const wrong: string[] = [];
   for (const [name, markdown, edit, written] of cases) {
     if (NOT_BY_KEYS.has(name)) continue;
@@ -113,12 +114,17 @@ test("edits made with real keys save each small note as the user wrote it", asyn
     if ("tick" in edit) {
       const id = await page.evaluate((n) => window.Roundtrip.blockHolding(n), edit.tick);
       await page.locator(`.bn-block-outer[data-id="${id}"] input[type=checkbox]`).first().click();
+    } else if ("bold" in edit) {
+      await page.evaluate((n) => window.Roundtrip.caretAfter(n, true), edit.bold);
+      await page.keyboard.press("Control+b");
+      if (edit.type) {
+        await page.keyboard.press("ArrowRight");
+        await page.keyboard.type(edit.type);
+      }
     } else {
-      const bold = "bold" in edit;
-      await page.evaluate(([n, select]) => window.Roundtrip.caretAfter(n, select), [bold ? edit.bold : edit.after, bold] as const);
+      await page.evaluate((n) => window.Roundtrip.caretAfter(n), edit.after);
       if ("type" in edit) await page.keyboard.type(edit.type);
-      else if ("backspace" in edit) for (let i = 0; i < edit.backspace; i++) await page.keyboard.press("Backspace");
-      else await page.keyboard.press("Control+b");
+      else for (let i = 0; i < edit.backspace; i++) await page.keyboard.press("Backspace");
     }
     const saves = await page.evaluate(() => window.Roundtrip.flush());
     const saved = saves.length === 1 ? saves[0].markdown : `${saves.length} saves`;

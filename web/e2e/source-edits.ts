@@ -135,4 +135,16 @@ export const EXPORTED_EDITS: EditCase[] = [
   ["a nested ordered list", "- a\n  1. b\n  2. c\n", { bold: "a", type: "x" }, "- **ax**\n  1. b\n  2. c\n"],
   ["soft breaks beside a hard break elsewhere", "one\ntwo\n\nhard  \nbreak\n", { bold: "two", type: "x" }, "one\n**twox**\n\nhard  \nbreak\n"],
   ["CRLF line ends", "- one\r\n  two\r\n", { bold: "one", type: "x" }, "- **onex**\r\n  two\r\n"],
+  [
+    "the first item of a list whose marker is not the note's",
+    "- a\n\nText\n\n* b\n* c\n",
+    { bold: "b", type: "x" },
+    "- a\n\nText\n\n* **bx**\n* c\n",
+  ],
+  [
+    "the first item of a list whose delimiter is not the note's",
+    "1. a\n\nText\n\n1) b\n2) c\n",
+    { bold: "b", type: "x" },
+    "1. a\n\nText\n\n1) **bx**\n2) c\n",
+  ],
 ];

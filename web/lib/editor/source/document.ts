@@ -57,8 +57,11 @@ const contentType = (container: DocNode) => container.firstChild?.type.name ?? "
 
 const BARE_LINE = /^ {0,3}(?:=+|-+|(?:[-*_][ \t]*){3,})[ \t]*$/;
 
-/** An exported block's Markdown written the way the note writes it. */
-export function followConventions(markdown: string, type: string, conv: Conventions, previous: Piece | null): string {
+/**
+ * An exported block's Markdown written the way the note writes it; a list item in its own place
+ * keeps `own`, the marker it was written with (another would start a new list there).
+ */
+export function followConventions(markdown: string, type: string, conv: Conventions, previous: Piece | null, own: string | null = null): string {
   let text = markdown.replace(/\n+$/, "");
   if (type !== "codeBlock" && type !== "raw") {
     const hard = conv.breaks === "soft" ? "\n" : conv.breaks === "spaces" ? "  \n" : "\\\n";
@@ -71,12 +74,14 @@ export function followConventions(markdown: string, type: string, conv: Conventi
   if (type === "bulletListItem" || type === "checkListItem" || type === "toggleListItem" || type === "numberedListItem") {
     // An item written beside another item of its kind takes that one's marker: another would start a new list.
     const near = previous && listFamily(previous.type) === "bullet" ? /^[ \t]*([*+-])[ \t]/.exec(previous.text) : null;
-    const bullet = (near?.[1] as Conventions["bullet"]) ?? conv.bullet ?? "-";
+    const mine = own && /^[*+-]$/.test(own) ? own : null;
+    const bullet = mine ?? (near?.[1] as Conventions["bullet"]) ?? conv.bullet ?? "-";
     text = text.replace(/^( *)[*+-] /gm, `$1${bullet} `);
   }
   if (type === "numberedListItem") {
     const prev = previous && previous.type === "numberedListItem" ? previous.text.match(/^\s*(\d{1,9})[.)]/) : null;
-    const delimiter = prev ? (/^\s*\d{1,9}([.)])/.exec(previous!.text)![1] as Conventions["delimiter"]) : conv.delimiter;
+    const mine = own ? /^\d{1,9}([.)])$/.exec(own)?.[1] : undefined;
+    const delimiter = mine ?? (prev ? (/^\s*\d{1,9}([.)])/.exec(previous!.text)![1] as Conventions["delimiter"]) : conv.delimiter);
     text = text.replace(/^(\d{1,9})[.)] /, (_m, n: string) => `${prev ? Number(prev[1]) + 1 : n}${delimiter} `);
   }
   if (type === "divider" && conv.rule) text = conv.rule;
@@ -262,6 +267,13 @@ export class SourceDocument {
     return breaks && breaks !== conv.breaks ? { ...conv, breaks } : conv;
   }
 
+  /** The marker of the list item a changed item was read from, while it stands in that item's place. */
+  private ownMarker(id: string, type: string): string | null {
+    if (!LIST_TYPES.has(type) || this.placeOf(id, type).from < 0) return null;
+    const group = this.groups[this.member.get(id)![0]];
+    return /^[ \t]*([*+-]|\d{1,9}[.)])(?=[ \t]|$)/m.exec(this.layout.body.slice(group.start, group.end))?.[1] ?? null;
+  }
+
   /** How the list item a changed block was read from spaced the blocks nested in it, or null. */
   private spacingOf(id: string, type: string): ItemSpacing | null {
     const at = this.member.get(id);
@@ -301,7 +313,7 @@ export class SourceDocument {
       if (exported.trim() !== "") {
         const prev = pieces.length > 0 ? pieces[pieces.length - 1] : null;
         pieces.push({
-          text: followConventions(exported, type, this.ownConventions(id, type), prev),
+          text: followConventions(exported, type, this.ownConventions(id, type), prev, this.ownMarker(id, type)),
           group: -1,
           type,
           ...this.placeOf(id, type),

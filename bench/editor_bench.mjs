@@ -72,8 +72,13 @@ const fmt = (n) => n.toFixed(1);
  * too: both sides skip what is out of view.
  */
 function blockStyle() {
-  const css = readFileSync(join(web, "components", "editor", "editor.css"), "utf8");
-  const rule = /\.bn-block-group\s*>\s*\.bn-block-outer\s*\{([^}]*)\}/.exec(css);
+  const css = readFileSync(
+    join(web, "components", "editor", "editor.css"),
+    "utf8",
+  );
+  const rule = /\.bn-block-group\s*>\s*\.bn-block-outer\s*\{([^}]*)\}/.exec(
+    css,
+  );
   if (!rule) throw new Error("the editor's block rule is not in editor.css");
   return rule[1].trim();
 }
@@ -124,10 +129,19 @@ async function openTab(page, name, sentinel) {
           const ed = document.querySelector(
             ".orv-editor .bn-editor[contenteditable=true]",
           );
-          const group = ed?.querySelector(".bn-block-group");
-          const last = group?.lastElementChild;
-          const first = group?.firstElementChild;
-          if (last && last.textContent.includes(mark) && first.getBoundingClientRect().height > 0) resolve();
+          // The blocks, not the widget the editor draws after the last one.
+          const blocks =
+            ed
+              ?.querySelector(".bn-block-group")
+              ?.querySelectorAll(":scope > .bn-block-outer") ?? [];
+          const last = blocks[blocks.length - 1];
+          const first = blocks[0];
+          if (
+            last &&
+            last.textContent.includes(mark) &&
+            first.getBoundingClientRect().height > 0
+          )
+            resolve();
           else requestAnimationFrame(check);
         };
         check();
@@ -239,7 +253,14 @@ async function main() {
         met: long100 ? ratio <= 1.5 : null,
         load,
       });
-      recordFigure({ figure: `editor keystroke to paint, ${kB} kB note`, value: em, unit: " ms", target: long100 ? "< 16 ms" : "", met: long100 ? em < 16 : null, load });
+      recordFigure({
+        figure: `editor keystroke to paint, ${kB} kB note`,
+        value: em,
+        unit: " ms",
+        target: long100 ? "< 16 ms" : "",
+        met: long100 ? em < 16 : null,
+        load,
+      });
     }
     if (errors.length) say(`page errors: ${errors.join(" | ")}`);
   } finally {

@@ -51,7 +51,7 @@ export function outsideConstruct(before: string, after: string, start: number, e
   return null;
 }
 
-const renderer = new MarkdownIt("commonmark", { html: true });
+export const renderer = new MarkdownIt("commonmark", { html: true });
 
 /**
  * Null when `after` renders as `before` does with `typed` put in at one place (emphasised or not),

@@ -4,7 +4,16 @@
 import { BlockNoteEditor } from "@blocknote/core";
 import { describe, expect, it } from "vitest";
 
-import { escapeBlock, loadFromMarkdown, type DocNode, type MarkdownParser } from "../../lib/editor/source";
+import {
+  exportedBlock,
+  loadFromMarkdown,
+  type BlockExporter,
+  type DocNode,
+  type ExportableBlock,
+  type MarkdownParser,
+} from "../../lib/editor/source";
+
+import { EXPORTED_EDITS, STYLED_EDITS, TYPED_EDITS, type Edit } from "../../e2e/source-edits";
 
 import { editorSchema } from "./Editor";
 
@@ -20,11 +29,9 @@ async function open(markdown: string) {
   editor.replaceBlocks(editor.document, blocks as never);
   source.attach(editor.prosemirrorState.doc as unknown as DocNode);
   const write = () =>
-    source.write(editor.prosemirrorState.doc as unknown as DocNode, (id) => {
-      const block = editor.getBlock(id);
-      if (!block) return "";
-      return block.type === "raw" ? (block.props as { source: string }).source : editor.blocksToMarkdownLossy([escapeBlock(block)] as never);
-    });
+    source.write(editor.prosemirrorState.doc as unknown as DocNode, (id, _type, spacing) =>
+      exportedBlock(editor as unknown as BlockExporter<ExportableBlock>, id, spacing),
+    );
   return { editor, write };
 }
 
@@ -52,57 +59,49 @@ const backspace = (needle: string, count: number) => (editor: Ed) =>
     tr.delete(end - count, end);
   });
 
+/** Sets bold on `needle` (or takes it off), as Ctrl+B on it does; then types `text` right after it, in bold. */
+const embolden =
+  (needle: string, text = "") =>
+  (editor: Ed) =>
+    editor.transact((tr) => {
+      const end = after(tr.doc as Pm, needle);
+      const bold = editor.pmSchema.marks.bold;
+      if (tr.doc.rangeHasMark(end - needle.length, end, bold)) tr.removeMark(end - needle.length, end, bold);
+      else tr.addMark(end - needle.length, end, bold.create());
+      if (text) tr.insert(end, editor.pmSchema.text(text, [bold.create()]));
+    });
+
 /** Ticks (or clears) the box of the check-list item holding `needle`. */
 const tick = (needle: string) => (editor: Ed) => {
   const block = editor.document.find((b) => JSON.stringify(b.content ?? "").includes(needle))!;
   editor.updateBlock(block, { props: { checked: !(block.props as { checked: boolean }).checked } } as never);
 };
 
+const apply = (edit: Edit): ((e: Ed) => void) =>
+  "bold" in edit
+    ? embolden(edit.bold, edit.type)
+    : "tick" in edit
+      ? tick(edit.tick)
+      : "backspace" in edit
+        ? backspace(edit.after, edit.backspace)
+        : type(edit.after, edit.type);
+
 describe("an edited block is written as the user wrote it", () => {
-  it.each<[string, string, (e: Ed) => void, string]>([
-    ["a wrapped list item", "- A list item whose text\n  continues on an indented line.\n", type("text", "x"), "- A list item whose textx\n  continues on an indented line.\n"],
-    ["a wrapped item, typed on its later line", "- one\n  two\n- three\n", type("two", "x"), "- one\n  twox\n- three\n"],
-    ["a lazy continuation line", "- item text\ncontinues lazily.\n", type("text", "x"), "- item textx\ncontinues lazily.\n"],
-    ["an item's second paragraph", "- first\n\n  second para\n", type("first", "x"), "- firstx\n\n  second para\n"],
-    ["a fence inside an item", "- item\n\n  ```js\n  code\n  ```\n", type("item", "x"), "- itemx\n\n  ```js\n  code\n  ```\n"],
-    ["a quote inside an item", "- item\n\n  > quoted\n", type("item", "x"), "- itemx\n\n  > quoted\n"],
-    ["a nested item's wrapped lines", "- top\n  - nested text\n    wraps here\n", type("top", "x"), "- topx\n  - nested text\n    wraps here\n"],
-    [
-      "a ticked task with nested items and a reference link",
-      "- [ ] task\n  * child one\n  * child [ref]\n\n[ref]: https://e.org\n",
-      tick("task"),
-      "- [x] task\n  * child one\n  * child [ref]\n\n[ref]: https://e.org\n",
-    ],
-    ["a link whose text is code", "See [`foo()`](https://e.org/f) here.\n", type("here", "x"), "See [`foo()`](https://e.org/f) herex.\n"],
-    ["bold inside a link's text", "A [link **bold** text](https://e.org) end\n", type("end", "x"), "A [link **bold** text](https://e.org) endx\n"],
-    ["a link's title", 'A [link](https://e.org "Title") end\n', type("end", "x"), 'A [link](https://e.org "Title") endx\n'],
-    ["an address with escapes and a blank", "A [a](<a b.md>) and [b](a\\)b) end\n", type("end", "x"), "A [a](<a b.md>) and [b](a\\)b) endx\n"],
-    ["an escaped mark before a link", "Wow\\![link](https://e.org) end\n", type("end", "x"), "Wow\\![link](https://e.org) endx\n"],
-    ["a picture among text", "Text ![pic](p.png) more\n", type("more", "x"), "Text ![pic](p.png) morex\n"],
-    [
-      "a badge",
-      "[![status](https://e.org/b.svg)](https://e.org) Badge text\n",
-      type("text", "x"),
-      "[![status](https://e.org/b.svg)](https://e.org) Badge textx\n",
-    ],
-    ["emphasis around code", "An *`val1`* value\n", type("value", "x"), "An *`val1`* valuex\n"],
-    ["italic inside bold", "**bold with *italic* inside** end\n", type("end", "x"), "**bold with *italic* inside** endx\n"],
-    ["soft breaks beside a hard break elsewhere", "one\ntwo\n\nhard  \nbreak\n", type("two", "x"), "one\ntwox\n\nhard  \nbreak\n"],
-    ["a table cell", "| a | b |\n|:--|--:|\n| 1   | 2 |\n| 3 | 4 |\n", type("3", "x"), "| a | b |\n|:--|--:|\n| 1   | 2 |\n| 3x | 4 |\n"],
-    ["a list starting at 0", "0. zero\n1. one\n", type("zero", "x"), "0. zerox\n1. one\n"],
-    ["an item of a second list with its own marker", "- a\n\n* b\n* c\n", type("c", "x"), "- a\n\n* b\n* cx\n"],
-    ["an ordered item with its own delimiter", "1. a\n\n1) b\n2) c\n", type("c", "x"), "1. a\n\n1) b\n2) cx\n"],
-    ["a loose item with a nested list", "- a\n\n  - b\n\n- c\n", type("a", "x"), "- ax\n\n  - b\n\n- c\n"],
-    ["an indented code block", "Para\n\n    code line\n", type("code line", "x"), "Para\n\n    code linex\n"],
-    ["a fence without a language", "```\ncode\n```\n", type("code", "x"), "```\ncodex\n```\n"],
-    ["a quote with a heading and a nested level", "> # Head\n> text\n>> nested\n", type("text", "x"), "> # Head\n> textx\n>> nested\n"],
-    ["a two-line setext heading", "Two line\nheading\n=======\n", type("Two line", "x"), "Two linex\nheading\n=======\n"],
-    ["a deletion inside a link's text", "A [linked](https://e.org) word\n", backspace("linked", 2), "A [link](https://e.org) word\n"],
-    ["a typed mark that would make emphasis", "Plain *text\n", type("text", "*"), "Plain *text\\*\n"],
-    ["CRLF line ends", "- one\r\n  two\r\n", type("two", "x"), "- one\r\n  twox\r\n"],
-  ])("%s", async (_name, markdown, edit, written) => {
+  it.each(TYPED_EDITS)("%s", async (_name, markdown, edit, written) => {
     const { editor, write } = await open(markdown);
-    edit(editor);
+    apply(edit)(editor);
+    expect(write()).toBe(written);
+  });
+
+  it.each(STYLED_EDITS)("%s, a word's style changed", async (_name, markdown, edit, written) => {
+    const { editor, write } = await open(markdown);
+    apply(edit)(editor);
+    expect(write()).toBe(written);
+  });
+
+  it.each(EXPORTED_EDITS)("%s, exported", async (_name, markdown, edit, written) => {
+    const { editor, write } = await open(markdown);
+    apply(edit)(editor);
     expect(write()).toBe(written);
   });
 

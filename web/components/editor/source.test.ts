@@ -4,10 +4,12 @@ import { BlockNoteEditor } from "@blocknote/core";
 import { describe, expect, it } from "vitest";
 
 import {
-  escapeBlock,
+  exportedBlock,
   loadForBlocks,
   loadFromMarkdown,
+  type BlockExporter,
   type DocNode,
+  type ExportableBlock,
   type MarkdownParser,
   type ParsedBlock,
   type SourceDocument,
@@ -29,11 +31,9 @@ async function open(markdown: string): Promise<{ editor: Ed; source: SourceDocum
 }
 
 function writeOf(editor: Ed, source: SourceDocument): string {
-  return source.write(editor.prosemirrorState.doc as unknown as DocNode, (id) => {
-    const block = editor.getBlock(id);
-    if (!block) return "";
-    return block.type === "raw" ? (block.props as { source: string }).source : editor.blocksToMarkdownLossy([escapeBlock(block)] as (typeof block)[]);
-  });
+  return source.write(editor.prosemirrorState.doc as unknown as DocNode, (id, _type, spacing) =>
+    exportedBlock(editor as unknown as BlockExporter<ExportableBlock>, id, spacing),
+  );
 }
 
 /** Appends `text` to the inline content of the top-level block holding `needle`. */

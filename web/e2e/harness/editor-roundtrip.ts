@@ -45,7 +45,8 @@ interface ProseNode {
 }
 interface Tiptap {
   state: { doc: ProseNode };
-  view: { state: { tr: { insertText(text: string, pos: number): unknown } }; dispatch(tr: unknown): void };
+  commands: { setTextSelection(range: { from: number; to: number }): boolean };
+  view: { state: { tr: { insertText(text: string, pos: number): unknown } }; dispatch(tr: unknown): void; focus(): void };
 }
 
 // The editor writes through its source document once that is attached to the shown blocks (in the
@@ -177,4 +178,31 @@ export function shownBlocks(): Array<{ id: string; type: string; depth: number; 
   };
   for (const node of topLevel()) walk(node, 0);
   return out;
+}
+
+/** The document place right after the first `needle` in a text. */
+function placeAfter(needle: string): number {
+  let at = -1;
+  tiptap().state.doc.descendants((node, pos) => {
+    if (at >= 0) return false;
+    const text = (node as ProseNode & { isText?: boolean; text?: string }).isText ? (node as { text?: string }).text! : null;
+    if (text?.includes(needle)) at = pos + text.indexOf(needle) + needle.length;
+  });
+  if (at < 0) throw new Error(`no text holds ${needle}`);
+  return at;
+}
+
+/** Puts the caret right after the first `needle` (or selects it) in the focused editor, as a click or a drag there does. */
+export function caretAfter(needle: string, select = false): void {
+  const editor = tiptap();
+  const at = placeAfter(needle);
+  editor.commands.setTextSelection({ from: select ? at - needle.length : at, to: at });
+  editor.view.focus();
+}
+
+/** The id of the first block whose own text holds `needle`. */
+export function blockHolding(needle: string): string {
+  const block = shownBlocks().find((b) => b.text.includes(needle));
+  if (!block) throw new Error(`no block holds ${needle}`);
+  return block.id;
 }

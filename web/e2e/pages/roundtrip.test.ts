@@ -13,6 +13,7 @@ import { tests as examples } from "commonmark-spec";
 import { splitFrontMatter } from "../../lib/workspace/testing";
 import { open, typeAtEnd } from "../editor-page";
 import { changedLines, outsideConstruct, renderedChange, summary } from "../line-changes";
+import { EXPORTED_EDITS, NOT_BY_KEYS, STYLED_EDITS, TYPED_EDITS, type EditCase } from "../source-edits";
 import { ROOM } from "./room";
 
 const fixtures = fileURLToPath(new URL("../fixtures/markdown", import.meta.url));
@@ -97,5 +98,38 @@ test("an HTML table with merged cells opens as its source and saves unchanged", 
   await expect(page.locator(".bn-editor table")).toHaveCount(0);
   expect(opened.markdown).toBe(body);
   expect(await page.evaluate(() => window.Roundtrip.flush())).toEqual([]);
+  expect(errors).toEqual([]);
+});
+
+test("edits made with real keys save each small note as the user wrote it", async ({ page }) => {
+  test.setTimeout(120_000 * ROOM);
+  const errors: string[] = [];
+  await open(page, errors);
+  const named = (cases: EditCase[], what: string) => cases.map(([name, ...rest]): EditCase => [`${name}, ${what}`, ...rest]);
+  const cases = [...TYPED_EDITS, ...named(STYLED_EDITS, "a word's style changed"), ...named(EXPORTED_EDITS, "exported")];
+  const wrong: string[] = [];
+  for (const [name, markdown, edit, written] of cases) {
+    if (NOT_BY_KEYS.has(name)) continue;
+    await page.evaluate((b) => window.Roundtrip.open(b), markdown);
+    if ("tick" in edit) {
+      const id = await page.evaluate((n) => window.Roundtrip.blockHolding(n), edit.tick);
+      await page.locator(`.bn-block-outer[data-id="${id}"] input[type=checkbox]`).first().click();
+    } else if ("bold" in edit) {
+      await page.evaluate((n) => window.Roundtrip.caretAfter(n, true), edit.bold);
+      await page.keyboard.press("Control+b");
+      if (edit.type) {
+        await page.keyboard.press("ArrowRight");
+        await page.keyboard.type(edit.type);
+      }
+    } else {
+      await page.evaluate((n) => window.Roundtrip.caretAfter(n), edit.after);
+      if ("type" in edit) await page.keyboard.type(edit.type);
+      else for (let i = 0; i < edit.backspace; i++) await page.keyboard.press("Backspace");
+    }
+    const saves = await page.evaluate(() => window.Roundtrip.flush());
+    const saved = saves.length === 1 ? saves[0].markdown : `${saves.length} saves`;
+    if (saved !== written) wrong.push(`${name}: ${JSON.stringify(saved)}`);
+  }
+  expect(wrong).toEqual([]);
   expect(errors).toEqual([]);
 });

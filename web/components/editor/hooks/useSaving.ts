@@ -9,7 +9,7 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, type MutableR
 import { onBridgeReachable } from "@/lib/client";
 
 import { createAutosave } from "../../../lib/editor/autosave";
-import { escapeBlock, type SourceDocument } from "../../../lib/editor/source";
+import { exportedBlock, type BlockExporter, type ExportableBlock, type SourceDocument } from "../../../lib/editor/source";
 import type { EditorInstance } from "../schema";
 import type { EditorMeta, LatestProps } from "../types";
 
@@ -50,12 +50,7 @@ export function useSaving(editorRef: MutableRefObject<EditorInstance>, latest: L
     const ed = editorRef.current;
     const doc = source.current;
     if (!doc) return ed.blocksToMarkdownLossy(ed.document);
-    return doc.write(ed.prosemirrorState.doc, (id) => {
-      const block = ed.getBlock(id);
-      if (!block) return "";
-      if (block.type === "raw") return (block.props as { source: string }).source;
-      return ed.blocksToMarkdownLossy([escapeBlock(block)] as (typeof block)[]);
-    });
+    return doc.write(ed.prosemirrorState.doc, (id, _type, spacing) => exportedBlock(ed as unknown as BlockExporter<ExportableBlock>, id, spacing));
   }, [editorRef]);
   const markdownOf = useCallback((): string | Promise<string> => {
     if (sourceSettled.current) return markdownNow();

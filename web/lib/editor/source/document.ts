@@ -3,6 +3,7 @@
 // still exactly what a construct was shown as writes that construct's source as it stood, with the
 // original text between constructs; only blocks the user changed, added or moved are exported.
 import type { MarkdownParser } from "./blocks";
+import { itemSpacing, type ItemSpacing } from "./export";
 import type { Conventions, Layout } from "./layout";
 import { patchSource } from "./patch";
 
@@ -39,6 +40,8 @@ interface Piece {
    */
   from: number;
   to: number;
+  /** For an exported block, the group it was read from, or -1. */
+  member?: number;
 }
 
 /** The blocks of the editing state's document, in order. */
@@ -54,8 +57,11 @@ const contentType = (container: DocNode) => container.firstChild?.type.name ?? "
 
 const BARE_LINE = /^ {0,3}(?:=+|-+|(?:[-*_][ \t]*){3,})[ \t]*$/;
 
-/** An exported block's Markdown written the way the note writes it. */
-export function followConventions(markdown: string, type: string, conv: Conventions, previous: Piece | null): string {
+/**
+ * An exported block's Markdown written the way the note writes it; a list item in its own place
+ * keeps `own`, the marker it was written with (another would start a new list there).
+ */
+export function followConventions(markdown: string, type: string, conv: Conventions, previous: Piece | null, own: string | null = null): string {
   let text = markdown.replace(/\n+$/, "");
   if (type !== "codeBlock" && type !== "raw") {
     const hard = conv.breaks === "soft" ? "\n" : conv.breaks === "spaces" ? "  \n" : "\\\n";
@@ -68,12 +74,14 @@ export function followConventions(markdown: string, type: string, conv: Conventi
   if (type === "bulletListItem" || type === "checkListItem" || type === "toggleListItem" || type === "numberedListItem") {
     // An item written beside another item of its kind takes that one's marker: another would start a new list.
     const near = previous && listFamily(previous.type) === "bullet" ? /^[ \t]*([*+-])[ \t]/.exec(previous.text) : null;
-    const bullet = (near?.[1] as Conventions["bullet"]) ?? conv.bullet ?? "-";
+    const mine = own && /^[*+-]$/.test(own) ? own : null;
+    const bullet = mine ?? (near?.[1] as Conventions["bullet"]) ?? conv.bullet ?? "-";
     text = text.replace(/^( *)[*+-] /gm, `$1${bullet} `);
   }
   if (type === "numberedListItem") {
     const prev = previous && previous.type === "numberedListItem" ? previous.text.match(/^\s*(\d{1,9})[.)]/) : null;
-    const delimiter = prev ? (/^\s*\d{1,9}([.)])/.exec(previous!.text)![1] as Conventions["delimiter"]) : conv.delimiter;
+    const mine = own ? /^\d{1,9}([.)])$/.exec(own)?.[1] : undefined;
+    const delimiter = mine ?? (prev ? (/^\s*\d{1,9}([.)])/.exec(previous!.text)![1] as Conventions["delimiter"]) : conv.delimiter);
     text = text.replace(/^(\d{1,9})[.)] /, (_m, n: string) => `${prev ? Number(prev[1]) + 1 : n}${delimiter} `);
   }
   if (type === "divider" && conv.rule) text = conv.rule;
@@ -86,6 +94,26 @@ export function followConventions(markdown: string, type: string, conv: Conventi
   }
   return conv.eol === "\r\n" ? text.replace(/\r?\n/g, "\r\n") : text;
 }
+
+/** How `source` (one construct) ends the lines inside its paragraphs, where it does so one way only. */
+function ownBreaks(source: string): Conventions["breaks"] | null {
+  const lines = source.replace(/\s+$/, "").split(/\r?\n/);
+  const seen = new Set<Conventions["breaks"]>();
+  let fence: string | null = null;
+  for (let i = 0; i + 1 < lines.length; i++) {
+    const line = lines[i];
+    const mark = /^[ \t>]*(?:[-*+]\s+|\d{1,9}[.)]\s+)?(`{3,}|~{3,})/.exec(line)?.[1];
+    if (mark && (fence == null || mark[0] === fence[0])) {
+      fence = fence == null ? mark : null;
+      continue;
+    }
+    if (fence != null || line.trim() === "" || lines[i + 1].trim() === "") continue;
+    seen.add(/\\$/.test(line) ? "backslash" : / {2,}$/.test(line) ? "spaces" : "soft");
+  }
+  return seen.size === 1 ? [...seen][0] : null;
+}
+
+const TEXT_TYPES = new Set(["paragraph", ...LIST_TYPES]);
 
 export class SourceDocument {
   /** The body and its ways of writing: all that writing needs of the layout, whose tokens can go once read. */
@@ -169,6 +197,12 @@ export class SourceDocument {
     // Between two constructs in their places, the text that stood between them: a blank line or
     // two, none at all, the indentation of an indented code block's first line.
     if (prev.to >= 0 && next.from === prev.to + 1) return this.gapBefore(next.from);
+    // Two blocks read from one construct without a blank line (a list item and its lazy
+    // continuation line) stay one construct.
+    if (prev.member != null && prev.member >= 0 && prev.member === next.member) {
+      const g = this.groups[prev.member];
+      if (!/\n[ \t]*\r?\n/.test(this.layout.body.slice(g.start, g.end).replace(/\s+$/, ""))) return this.layout.conventions.eol;
+    }
     return this.between(prev, next) + this.indentOf(next.group);
   }
 
@@ -223,8 +257,38 @@ export class SourceDocument {
     return text == null ? null : { text, group: at[0], count: now.length };
   }
 
-  /** The body for `doc`; `exportBlock` gives a changed block's Markdown (LF endings). */
-  write(doc: DocNode, exportBlock: (id: string, type: string) => string): string {
+  /** The note's ways of writing for a changed block, with the line ends of the construct it was read from. */
+  private ownConventions(id: string, type: string): Conventions {
+    const conv = this.layout.conventions;
+    const at = this.member.get(id);
+    if (!at || !TEXT_TYPES.has(type)) return conv;
+    const group = this.groups[at[0]];
+    const breaks = ownBreaks(this.layout.body.slice(group.start, group.end));
+    return breaks && breaks !== conv.breaks ? { ...conv, breaks } : conv;
+  }
+
+  /** The marker of the list item a changed item was read from, while it stands in that item's place. */
+  private ownMarker(id: string, type: string): string | null {
+    if (!LIST_TYPES.has(type) || this.placeOf(id, type).from < 0) return null;
+    const group = this.groups[this.member.get(id)![0]];
+    return /^[ \t]*([*+-]|\d{1,9}[.)])(?=[ \t]|$)/m.exec(this.layout.body.slice(group.start, group.end))?.[1] ?? null;
+  }
+
+  /** How the list item a changed block was read from spaced the blocks nested in it, or null. */
+  private spacingOf(id: string, type: string): ItemSpacing | null {
+    const at = this.member.get(id);
+    if (!at || !LIST_TYPES.has(type)) return null;
+    const group = this.groups[at[0]];
+    const was = group.nodes[at[1]];
+    if (group.ids.length !== 1 || !was || !LIST_TYPES.has(contentType(was))) return null;
+    return itemSpacing(this.layout.body.slice(group.start, group.end));
+  }
+
+  /**
+   * The body for `doc`; `exportBlock` gives a changed block's Markdown (LF endings), a list item's
+   * nested blocks spaced as `spacing` says where the note had the item.
+   */
+  write(doc: DocNode, exportBlock: (id: string, type: string, spacing: ItemSpacing | null) => string): string {
     const nodes = topLevel(doc);
     const pieces: Piece[] = [];
     for (let i = 0; i < nodes.length; ) {
@@ -245,10 +309,16 @@ export class SourceDocument {
         i += own.count;
         continue;
       }
-      const exported = exportBlock(id, type);
+      const exported = exportBlock(id, type, this.spacingOf(id, type));
       if (exported.trim() !== "") {
         const prev = pieces.length > 0 ? pieces[pieces.length - 1] : null;
-        pieces.push({ text: followConventions(exported, type, this.layout.conventions, prev), group: -1, type, ...this.placeOf(id, type) });
+        pieces.push({
+          text: followConventions(exported, type, this.ownConventions(id, type), prev, this.ownMarker(id, type)),
+          group: -1,
+          type,
+          ...this.placeOf(id, type),
+          member: this.member.get(id)?.[0] ?? -1,
+        });
       }
       i++;
     }

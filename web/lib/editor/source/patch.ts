@@ -50,6 +50,63 @@ function shownText(node: Shown): string {
   return parts.join("");
 }
 
+/** For each character of `shownText(node)`, the styles it is shown with. */
+function shownStyles(node: Shown): string[] {
+  const out: string[] = [];
+  let blocks = 0;
+  const walk = (n: Shown) => {
+    if (n.isText) {
+      const style = JSON.stringify(n.marks.map((m) => [m.type.name, sorted(m.attrs)]));
+      for (let i = 0; i < (n.text ?? "").length; i++) out.push(style);
+      return;
+    }
+    if (n.type.name === "hardBreak") {
+      out.push("");
+      return;
+    }
+    if (n.isTextblock && blocks++ > 0) out.push("");
+    for (let i = 0; i < n.childCount; i++) walk(n.child(i) as Shown);
+  };
+  walk(node);
+  return out;
+}
+
+// The marks a style is written with, tried in this order where a span's style changed.
+const STYLE_MARKS = ["**", "*", "~~", "`", "***", "__", "_"];
+
+/**
+ * The source with a change of style only (the same text, some of it styled otherwise) written as
+ * the style's marks around the span whose style changed, or taken away from around it; null when
+ * no such change shows `want`.
+ */
+function restyled(base: string, before: readonly DocNode[], after: readonly DocNode[], text: string, check: (source: string) => boolean): string | null {
+  const was = before.flatMap((n, i) => (i > 0 ? [""] : []).concat(shownStyles(n as Shown)));
+  const now = after.flatMap((n, i) => (i > 0 ? [""] : []).concat(shownStyles(n as Shown)));
+  if (was.length !== text.length || now.length !== text.length) return null;
+  let p = 0;
+  while (p < text.length && was[p] === now[p]) p++;
+  let q = text.length;
+  while (q > p && was[q - 1] === now[q - 1]) q--;
+  // The span without its blanks at either end: marks go around the words.
+  while (p < q && (SPACE.test(text[p]) || text[p] === BLOCK_GAP)) p++;
+  while (q > p && (SPACE.test(text[q - 1]) || text[q - 1] === BLOCK_GAP)) q--;
+  if (p >= q) return null;
+  const mask = syntaxMask(base);
+  const pairs = lineUp(text, base, mask);
+  if (!pairs || pairs[p] < 0 || pairs[q - 1] < 0) return null;
+  const start = pairs[p];
+  const end = pairs[q - 1] + 1;
+  for (const mark of STYLE_MARKS) {
+    const added = base.slice(0, start) + mark + base.slice(start, end) + mark + base.slice(end);
+    if (check(added)) return added;
+    if (base.slice(start - mark.length, start) === mark && base.slice(end, end + mark.length) === mark) {
+      const taken = base.slice(0, start - mark.length) + base.slice(start, end) + base.slice(end + mark.length);
+      if (check(taken)) return taken;
+    }
+  }
+  return null;
+}
+
 const sorted = (value: unknown): unknown => {
   if (Array.isArray(value)) return value.map(sorted);
   if (value && typeof value === "object") {
@@ -259,7 +316,7 @@ export function patchSource(src: string, before: readonly DocNode[], after: read
     if (checked(now) && base === src) base = src.replace(TASK_BOX, (_m, lead: string) => `${lead}[x]`);
     if (t0 === t1) return shows(base, count, ctx, want, builder) ? base : null;
   }
-  if (t0 === t1) return null;
+  if (t0 === t1) return restyled(base, before, after, t0, (text) => shows(text, count, ctx, want, builder));
   let p = 0;
   const shortest = Math.min(t0.length, t1.length);
   while (p < shortest && t0[p] === t1[p]) p++;

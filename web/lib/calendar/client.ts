@@ -95,3 +95,10 @@ export const calendarClient = {
 };
 
 export type CalendarClient = typeof calendarClient;
+
+/** The query keys of calendar data; every one starts with `calendarKeys.all`. */
+export const calendarKeys = {
+  all: ["calendar"] as const,
+  upcoming: (days: number) => ["calendar", "upcoming", days] as const,
+  range: (startIso: string, endIso: string) => ["calendar", "range", startIso, endIso] as const,
+};

@@ -1,6 +1,7 @@
 // The calendar's public face for the rest of the front end.
 export {
   calendarClient,
+  calendarKeys,
   calendarDesktopOnly,
   readEvent,
   UPCOMING_MAX_DAYS,

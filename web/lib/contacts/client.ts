@@ -171,3 +171,10 @@ export const contactsClient = {
 };
 
 export type ContactsClient = typeof contactsClient;
+
+/** The query keys of contact data; every one starts with `contactKeys.all`. */
+export const contactKeys = {
+  all: ["contacts"] as const,
+  list: ["contacts", "list"] as const,
+  contact: (id: string) => ["contacts", "contact", id] as const,
+};

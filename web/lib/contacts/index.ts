@@ -1,5 +1,6 @@
 // The contacts' public face for the rest of the front end.
 export {
+  contactKeys,
   contactsClient,
   contactsDesktopOnly,
   EDITABLE_LIST_FIELDS,

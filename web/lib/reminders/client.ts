@@ -132,3 +132,10 @@ export function remindersOfLists<T extends { listName?: string }>(reminders: rea
   const wanted = new Set(lists);
   return reminders.filter((r) => r.listName !== undefined && wanted.has(r.listName));
 }
+
+/** The query keys of reminder data; every one starts with `reminderKeys.all`. */
+export const reminderKeys = {
+  all: ["reminders"] as const,
+  incomplete: ["reminders", "incomplete"] as const,
+  list: (listName: string) => ["reminders", "list", listName] as const,
+};

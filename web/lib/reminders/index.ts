@@ -3,6 +3,7 @@ export {
   linkedReminderLists,
   PRIORITY_NUMBER,
   readReminder,
+  reminderKeys,
   remindersClient,
   remindersDesktopOnly,
   remindersOfLists,

@@ -21,6 +21,8 @@ packages=(
   # address books); its tests start its factories on a private bus. xdotool answers the consent
   # question in the desktop case.
   evolution-data-server libecal2.0-dev libebook1.2-dev libedataserver1.2-dev xdotool
+  # a second client of that store in the desktop case (GObject introspection from Python)
+  python3-gi gir1.2-ecal-2.0 gir1.2-ebook-1.2 gir1.2-edataserver-1.2
   # mail from Maildir folders (GMime 3; HTML read by libxml2), drafts handed to the mail program
   # with xdg-email; desktop notifications through libnotify
   libgmime-3.0-dev libxml2-dev xdg-utils libnotify-dev

@@ -352,12 +352,12 @@ const DECLARATIONS: ReadonlyArray<readonly [string, string, Schema]> = [
   // reminders, calendar and contacts
   [
     "list_reminders",
-    "List reminders: of one list, else the incomplete ones of this workspace's lists.",
+    "List reminders of the desktop's task lists: of one list, else the incomplete ones of this workspace's lists.",
     params({ listName: str("The reminder list's name.") }),
   ],
   [
     "add_reminder",
-    "Add a reminder.",
+    "Add a reminder to one of the desktop's task lists.",
     params(
       {
         title: str("The reminder's title."),
@@ -382,7 +382,7 @@ const DECLARATIONS: ReadonlyArray<readonly [string, string, Schema]> = [
   ["delete_reminder", `Delete a reminder. ${IRREVERSIBLE}`, params({ id: ID("reminder") }, ["id"])],
   [
     "list_calendar_events",
-    "List calendar events of a range, else the upcoming ones.",
+    "List the events of the desktop's calendars: of a range, else the upcoming ones.",
     params({
       startIso: str("The range's start, ISO 8601 (with endIso)."),
       endIso: str("The range's end, ISO 8601 (with startIso)."),
@@ -391,7 +391,7 @@ const DECLARATIONS: ReadonlyArray<readonly [string, string, Schema]> = [
   ],
   [
     "create_calendar_event",
-    "Create a calendar event.",
+    "Create an event in one of the desktop's calendars.",
     params(
       {
         title: str("The event's title."),
@@ -407,7 +407,7 @@ const DECLARATIONS: ReadonlyArray<readonly [string, string, Schema]> = [
   ],
   [
     "list_contacts",
-    "List contacts, or those matching a query (name, organisation, job title, e-mail or phone digits).",
+    "List the contacts of the desktop's address books, or those matching a query (name, organisation, job title, e-mail or phone digits).",
     params({ query: str("What to look for.") }),
   ],
   ["get_contact", "Read one contact with all its editable fields.", params({ id: ID("contact") }, ["id"])],

@@ -382,7 +382,6 @@ describe("the executor", () => {
     ["web_fetch", { url: "ftp://example.com/x" }, {}, "url must be an absolute http(s) URL"],
     ["web_fetch", { url: "example.com" }, {}, "url must be an absolute http(s) URL"],
     ["list_objects", {}, {}, "Object API is unavailable here (no analyzed ontology / not the main workspace)."],
-    ["list_reminders", {}, {}, 'The tool "list_reminders" is not available in this version of Orvane yet.'],
     ["list_goals", {}, { agentsRoot: "/w" }, 'The tool "list_goals" is not available in this version of Orvane yet.'],
   ])("%s %j answers %s", async (name, args, ctx, message) => {
     expect(await run(name, args, ctx as ToolContext)).toEqual({ content: message, isError: true });

@@ -1,0 +1,64 @@
+#!/usr/bin/python3
+# A second client of the tests' private Evolution Data Server (another process than the
+# application): reads what the application changed in the task lists, calendars and address
+# books, and seeds contacts. Prints JSON. Usage:
+#   eds-peer.py tasks <task-list name>      -> [{uid, summary, completed}]
+#   eds-peer.py events                      -> [{uid, summary, start}] of the default calendar
+#   eds-peer.py tels <book name> <uid>      -> the contact's TEL values, or null when it is gone
+#   eds-peer.py add-vcard <book name> <vcard text>
+import json
+import sys
+
+import gi
+
+gi.require_version("EDataServer", "1.2")
+gi.require_version("ECal", "2.0")
+gi.require_version("EBook", "1.2")
+gi.require_version("EBookContacts", "1.2")
+gi.require_version("ICalGLib", "3.0")
+from gi.repository import EBook, EBookContacts, ECal, EDataServer, GLib, ICalGLib  # noqa: E402
+
+registry = EDataServer.SourceRegistry.new_sync(None)
+# Open a client at once, without waiting for its backend to report itself online.
+NO_WAIT = 0xFFFFFFFF
+
+
+def named(extension, name):
+    for source in registry.list_sources(extension):
+        if source.get_display_name() == name:
+            return source
+    sys.exit(f"no source named {name}")
+
+
+def components(source, kind):
+    client = ECal.Client.connect_sync(source, kind, NO_WAIT, None)
+    ok, found = client.get_object_list_sync("#t", None)
+    return found or []
+
+
+def book(name):
+    return EBook.BookClient.connect_sync(named(EDataServer.SOURCE_EXTENSION_ADDRESS_BOOK, name), NO_WAIT, None)
+
+
+command = sys.argv[1]
+if command == "tasks":
+    found = components(named(EDataServer.SOURCE_EXTENSION_TASK_LIST, sys.argv[2]), ECal.ClientSourceType.TASKS)
+    out = [
+        {"uid": c.get_uid(), "summary": c.get_summary(), "completed": c.get_status() == ICalGLib.PropertyStatus.COMPLETED}
+        for c in found
+    ]
+elif command == "events":
+    found = components(registry.ref_default_calendar(), ECal.ClientSourceType.EVENTS)
+    out = [{"uid": c.get_uid(), "summary": c.get_summary(), "start": c.get_dtstart().as_ical_string()} for c in found]
+elif command == "tels":
+    try:
+        ok, contact = book(sys.argv[2]).get_contact_sync(sys.argv[3], None)
+    except GLib.Error:
+        contact = None
+    out = None if contact is None else [a.get_value() for a in contact.get_attributes(EBookContacts.ContactField.TEL)]
+elif command == "add-vcard":
+    book(sys.argv[2]).add_contact_sync(EBookContacts.Contact.new_from_vcard(sys.argv[3]), 0, None)
+    out = True
+else:
+    sys.exit(f"unknown command {command}")
+print(json.dumps(out))

@@ -70,14 +70,16 @@ export function crossings(file: string, text: string): Crossing[] {
  */
 const ALLOWED: Record<string, readonly string[]> = {
   client: [],
-  ai: ["client", "i18n", "search", "workspace"],
+  ai: ["calendar", "client", "contacts", "i18n", "reminders", "search", "workspace"],
   i18n: ["client"],
   shared: ["i18n"],
   workspace: ["client", "i18n", "shared"],
   window: ["client"],
   links: ["client"],
   agents: ["client", "workspace"],
-  reminders: ["client", "workspace"],
+  reminders: ["client", "i18n", "workspace"],
+  calendar: ["client", "i18n"],
+  contacts: ["client", "i18n"],
   onboarding: ["agents", "ai", "client", "i18n", "workspace"],
   settings: ["ai", "client", "i18n", "onboarding", "shared", "workspace"],
   palette: ["i18n", "shared", "workspace"],

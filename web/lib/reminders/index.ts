@@ -1,3 +1,15 @@
 // The reminders' public face for the rest of the front end.
-export { remindersClient, type NewReminder, type RemindersClient } from "./client";
+export {
+  linkedReminderLists,
+  PRIORITY_NUMBER,
+  readReminder,
+  remindersClient,
+  remindersDesktopOnly,
+  remindersOfLists,
+  type NewReminder,
+  type Reminder,
+  type ReminderChanges,
+  type ReminderPriority,
+  type RemindersClient,
+} from "./client";
 export { contributeReminders, reminderReferenceSource } from "./references";

@@ -1,0 +1,10 @@
+// The calendar's public face for the rest of the front end.
+export {
+  calendarClient,
+  calendarDesktopOnly,
+  readEvent,
+  UPCOMING_MAX_DAYS,
+  type CalendarClient,
+  type CalendarEvent,
+  type NewCalendarEvent,
+} from "./client";

@@ -1,0 +1,15 @@
+// The contacts' public face for the rest of the front end.
+export {
+  contactsClient,
+  contactsDesktopOnly,
+  EDITABLE_LIST_FIELDS,
+  EDITABLE_TEXT_FIELDS,
+  editableForm,
+  listEntry,
+  readContact,
+  type Contact,
+  type ContactDetail,
+  type ContactsClient,
+  type EditableContact,
+  type LabeledValue,
+} from "./client";

@@ -78,7 +78,7 @@ const ALLOWED: Record<string, readonly string[]> = {
   links: ["client"],
   agents: ["client", "workspace"],
   reminders: ["client", "i18n", "workspace"],
-  calendar: ["client", "i18n", "permissions", "shared", "workspace"],
+  calendar: ["client", "i18n", "permissions", "reminders", "shared", "workspace"],
   contacts: ["client", "i18n", "permissions", "shared", "workspace"],
   permissions: ["client", "i18n", "shared"],
   onboarding: ["agents", "ai", "client", "i18n", "workspace"],

@@ -8,3 +8,6 @@ export {
   type CalendarEvent,
   type NewCalendarEvent,
 } from "./client";
+export { calendarOverlay, closeCalendar, openCalendar, subscribeCalendarOverlay, useCalendarOverlay, type CalendarOverlay } from "./overlay";
+export { calendarKeys, currentCalendarClient, setCalendarClientForTests, useCreateEvent, useRangeEvents, useUpcomingEvents } from "./queries";
+export * from "./rules";

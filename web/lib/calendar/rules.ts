@@ -65,11 +65,6 @@ export function dailyNoteDays(notes: readonly { relPath: string }[]): Set<string
   return out;
 }
 
-/** The daily note's path of a date. */
-export function dailyNotePath(d: Date): string {
-  return `Daily/${dateKey(d)}.md`;
-}
-
 export const EVENT_PALETTE = ["#1a73e8", "#d93025", "#e8710a", "#188038", "#8430ce", "#e52592", "#129eaf", "#c5221f"] as const;
 
 /** The colour of a calendar's events, by a 32-bit hash of its name's UTF-16 units. */

@@ -13,3 +13,4 @@ export {
   type RemindersClient,
 } from "./client";
 export { contributeReminders, reminderReferenceSource } from "./references";
+export { holdRemindersChanged } from "./changes";

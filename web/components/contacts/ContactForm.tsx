@@ -37,6 +37,8 @@ export function ContactForm({ initial, saving, error, onCancel, onSave }: Contac
   return (
     <form
       className="orv-contacts__form"
+      // the back end checks the values; a website without its scheme is a valid entry here
+      noValidate
       onSubmit={(e) => {
         e.preventDefault();
         onSave(form);

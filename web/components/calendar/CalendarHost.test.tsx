@@ -26,14 +26,21 @@ afterEach(() => {
 async function mount(status: string) {
   const shell = installFakeShell(async (cmd) => {
     if (cmd === "calendar_request_access" || cmd === "calendar_authorization_status") return status;
-    if (cmd === "calendar_range") return [{ id: "e1", title: "Standup", startIso: new Date().toISOString(), endIso: new Date(Date.now() + 1_800_000).toISOString() }];
+    if (cmd === "calendar_range")
+      return [{ id: "e1", title: "Standup", startIso: new Date().toISOString(), endIso: new Date(Date.now() + 1_800_000).toISOString() }];
     if (cmd.startsWith("workspace_list")) return [];
     return null;
   });
   const host = document.createElement("div");
   document.body.append(host);
   root = createRoot(host);
-  await act(async () => root!.render(<QueryClientProvider client={createQueryClient()}><CalendarHost root="/notes" isDesktop /></QueryClientProvider>));
+  await act(async () =>
+    root!.render(
+      <QueryClientProvider client={createQueryClient()}>
+        <CalendarHost root="/notes" isDesktop />
+      </QueryClientProvider>,
+    ),
+  );
   const calendarCalls = () => shell.calls.filter((c) => /^(calendar_|open_privacy)/.test(c.cmd)).map((c) => c.cmd);
   return { shell, calendarCalls };
 }

@@ -25,7 +25,15 @@ export interface DailyCalendarProps {
 
 const MODES: readonly CalendarMode[] = ["month", "week", "day"];
 
-export function DailyCalendar({ notes, onOpenDate, onClose, eventsEnabled = false, permissionStatus, onRequestPermission, onOpenPermissionSettings }: DailyCalendarProps) {
+export function DailyCalendar({
+  notes,
+  onOpenDate,
+  onClose,
+  eventsEnabled = false,
+  permissionStatus,
+  onRequestPermission,
+  onOpenPermissionSettings,
+}: DailyCalendarProps) {
   const { t, lang } = useI18n();
   const [modeState, setMode] = useState<CalendarMode>("month");
   const [cursor, setCursor] = useState(() => new Date());
@@ -57,13 +65,26 @@ export function DailyCalendar({ notes, onOpenDate, onClose, eventsEnabled = fals
   };
 
   return (
-    <div className="orv-cal" role="dialog" aria-label={t(eventsEnabled ? "calendar.heading" : "workspace.rail.calendar")} data-mode={mode} ref={panel}>
+    <div
+      className="orv-cal"
+      role="dialog"
+      aria-label={t(eventsEnabled ? "calendar.heading" : "workspace.rail.calendar")}
+      data-mode={mode}
+      ref={panel}
+    >
       <div className="orv-cal__head">
         <h2 className="orv-cal__heading">{t(eventsEnabled ? "calendar.heading" : "workspace.rail.calendar")}</h2>
         {eventsEnabled ? (
           <div className="orv-cal__modes" role="tablist">
             {MODES.map((m) => (
-              <button key={m} type="button" role="tab" aria-selected={m === mode} className={`orv-cal__mode${m === mode ? " orv-cal__mode--active" : ""}`} onClick={() => setMode(m)}>
+              <button
+                key={m}
+                type="button"
+                role="tab"
+                aria-selected={m === mode}
+                className={`orv-cal__mode${m === mode ? " orv-cal__mode--active" : ""}`}
+                onClick={() => setMode(m)}
+              >
                 {t(`calendar.mode.${m}`)}
               </button>
             ))}
@@ -86,7 +107,13 @@ export function DailyCalendar({ notes, onOpenDate, onClose, eventsEnabled = fals
         </button>
       </div>
       {showBanner && permissionStatus ? (
-        <PermissionNotice feature="calendar" variant="banner" status={permissionStatus} onRequest={onRequestPermission} onOpenSettings={onOpenPermissionSettings} />
+        <PermissionNotice
+          feature="calendar"
+          variant="banner"
+          status={permissionStatus}
+          onRequest={onRequestPermission}
+          onOpenSettings={onOpenPermissionSettings}
+        />
       ) : null}
       {mode === "month" ? (
         <MonthGrid cursor={cursor} today={today} events={events} noteDays={noteDays} onOpenDate={onOpenDate} onOpenDay={openDay} />

@@ -61,7 +61,9 @@ export function MonthGrid({ cursor, today, events, noteDays, onOpenDate, onOpenD
           const { shown, more } = chipSplit(all.length, fit);
           const hasNote = noteDays.has(key);
           const label = dateLabel(day, locale);
-          const cls = ["orv-cal__cell", key === todayKey && "orv-cal__cell--today", day.getMonth() !== cursor.getMonth() && "orv-cal__cell--outside"].filter(Boolean).join(" ");
+          const cls = ["orv-cal__cell", key === todayKey && "orv-cal__cell--today", day.getMonth() !== cursor.getMonth() && "orv-cal__cell--outside"]
+            .filter(Boolean)
+            .join(" ");
           return (
             <div
               key={key}

@@ -10,7 +10,12 @@ import { RemindersRefresh } from "./RemindersRefresh";
 import { calendarItem } from "./TodayChip";
 
 function CalendarIcon() {
-  return createElement("g", null, createElement("rect", { x: 3, y: 4.5, width: 14, height: 12, rx: 2 }), createElement("path", { d: "M3 8.5h14M7 3v3M13 3v3" }));
+  return createElement(
+    "g",
+    null,
+    createElement("rect", { x: 3, y: 4.5, width: 14, height: 12, rx: 2 }),
+    createElement("path", { d: "M3 8.5h14M7 3v3M13 3v3" }),
+  );
 }
 
 const useOpen = () => useCalendarOverlay() !== "closed";

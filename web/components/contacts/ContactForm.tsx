@@ -64,16 +64,34 @@ export function ContactForm({ initial, saving, error, onCancel, onSave }: Contac
               ))}
             </datalist>
             {form[field].map((row, i) => {
-              const change = (patch: Partial<LabeledValue>) => setRows(field, form[field].map((r, j) => (j === i ? { ...r, ...patch } : r)));
+              const change = (patch: Partial<LabeledValue>) =>
+                setRows(
+                  field,
+                  form[field].map((r, j) => (j === i ? { ...r, ...patch } : r)),
+                );
               return (
                 <div key={i} className="orv-contacts__editrow">
-                  <input className="orv-contacts__label" list={listId} aria-label={t("contacts.edit.labelAria")} value={row.label} onChange={(e) => change({ label: e.target.value })} />
+                  <input
+                    className="orv-contacts__label"
+                    list={listId}
+                    aria-label={t("contacts.edit.labelAria")}
+                    value={row.label}
+                    onChange={(e) => change({ label: e.target.value })}
+                  />
                   {input === "textarea" ? (
                     <textarea rows={2} value={row.value} onChange={(e) => change({ value: e.target.value })} />
                   ) : (
                     <input type={input} value={row.value} onChange={(e) => change({ value: e.target.value })} />
                   )}
-                  <button type="button" onClick={() => setRows(field, form[field].filter((_, j) => j !== i))}>
+                  <button
+                    type="button"
+                    onClick={() =>
+                      setRows(
+                        field,
+                        form[field].filter((_, j) => j !== i),
+                      )
+                    }
+                  >
                     {t("contacts.edit.removeRow")}
                   </button>
                 </div>

@@ -58,7 +58,13 @@ async function mount(selected: string | null = "c1") {
   const host = document.createElement("div");
   document.body.append(host);
   root = createRoot(host);
-  await act(async () => root!.render(<QueryClientProvider client={createQueryClient()}><ContactsHost root="/notes" isDesktop /></QueryClientProvider>));
+  await act(async () =>
+    root!.render(
+      <QueryClientProvider client={createQueryClient()}>
+        <ContactsHost root="/notes" isDesktop />
+      </QueryClientProvider>,
+    ),
+  );
   await act(async () => openContacts(selected));
   await settle();
 }

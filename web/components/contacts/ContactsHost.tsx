@@ -3,7 +3,16 @@
 import { useQueryClient } from "@tanstack/react-query";
 import { useCallback, useEffect } from "react";
 
-import { closeContacts, contactsKeys, selectContact, useContactDetail, useContactList, useContactsPanel, useDeleteContact, useUpdateContact } from "@/lib/contacts";
+import {
+  closeContacts,
+  contactsKeys,
+  selectContact,
+  useContactDetail,
+  useContactList,
+  useContactsPanel,
+  useDeleteContact,
+  useUpdateContact,
+} from "@/lib/contacts";
 import { errorText } from "@/lib/client";
 import { usePermission } from "@/lib/permissions";
 import type { BodyPanelProps } from "@/lib/workspace";

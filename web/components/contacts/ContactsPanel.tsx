@@ -85,7 +85,15 @@ export function ContactsPanel(props: ContactsPanelProps) {
       </div>
     );
   else if (error && permissionStatus && permissionStatus !== "authorized")
-    body = <PermissionNotice feature="contacts" variant="panel" status={permissionStatus} onRequest={props.onRequestPermission} onOpenSettings={props.onOpenPermissionSettings} />;
+    body = (
+      <PermissionNotice
+        feature="contacts"
+        variant="panel"
+        status={permissionStatus}
+        onRequest={props.onRequestPermission}
+        onOpenSettings={props.onOpenPermissionSettings}
+      />
+    );
   else if (error)
     body = (
       <div className="orv-contacts__state">
@@ -104,11 +112,24 @@ export function ContactsPanel(props: ContactsPanelProps) {
     body = (
       <div className="orv-contacts__main">
         <div className="orv-contacts__list">
-          <input className="orv-contacts__search" type="search" placeholder={t("contacts.search")} aria-label={t("contacts.search")} value={query} onChange={(e) => setQuery(e.target.value)} />
+          <input
+            className="orv-contacts__search"
+            type="search"
+            placeholder={t("contacts.search")}
+            aria-label={t("contacts.search")}
+            value={query}
+            onChange={(e) => setQuery(e.target.value)}
+          />
           {shown.length === 0 ? <div className="orv-contacts__none">{t("contacts.noResults")}</div> : null}
           <ul role="listbox">
             {shown.map((c) => (
-              <li key={c.id} role="option" aria-selected={c.id === selected} className={`orv-contacts__row${c.id === selected ? " orv-contacts__row--selected" : ""}`} onClick={() => select(c.id)}>
+              <li
+                key={c.id}
+                role="option"
+                aria-selected={c.id === selected}
+                className={`orv-contacts__row${c.id === selected ? " orv-contacts__row--selected" : ""}`}
+                onClick={() => select(c.id)}
+              >
                 <ContactAvatar name={c.displayName} />
                 <div className="orv-contacts__rowtext">
                   <div className="orv-contacts__rowname">{c.displayName || t("contacts.noName")}</div>

@@ -8,7 +8,12 @@ import { registerActivityEntry, registerBodyPanel } from "@/lib/workspace";
 import { ContactsHost } from "./ContactsHost";
 
 function ContactsIcon() {
-  return createElement("g", null, createElement("circle", { cx: 10, cy: 7.5, r: 3 }), createElement("path", { d: "M4.5 16.5c.8-3 3-4.5 5.5-4.5s4.7 1.5 5.5 4.5" }));
+  return createElement(
+    "g",
+    null,
+    createElement("circle", { cx: 10, cy: 7.5, r: 3 }),
+    createElement("path", { d: "M4.5 16.5c.8-3 3-4.5 5.5-4.5s4.7 1.5 5.5 4.5" }),
+  );
 }
 
 const useOpen = () => useContactsPanel().open;

@@ -18,7 +18,13 @@ function storedLabel(label: string, t: TFunction): string {
 const mapRows = (rows: readonly LabeledValue[], f: (l: string) => string) => rows.map((r) => ({ label: f(r.label), value: r.value }));
 
 function mapForm(form: EditableContact, f: (l: string) => string): EditableContact {
-  return { ...form, phones: mapRows(form.phones, f), emails: mapRows(form.emails, f), addresses: mapRows(form.addresses, f), urls: mapRows(form.urls, f) };
+  return {
+    ...form,
+    phones: mapRows(form.phones, f),
+    emails: mapRows(form.emails, f),
+    addresses: mapRows(form.addresses, f),
+    urls: mapRows(form.urls, f),
+  };
 }
 
 export const formForEditing = (form: EditableContact, t: TFunction) => mapForm(form, (l) => shownLabel(l, t));

@@ -5,7 +5,19 @@ import { describe, expect, it } from "vitest";
 
 import type { CalendarEvent } from "./client";
 import { readEvent } from "./client";
-import { boxGeometry, chipSplit, chipsThatFit, dailyNoteDays, eventColor, eventsOfDay, layoutTimed, stepCursor, todayCount, visibleDays, visibleRange } from "./rules";
+import {
+  boxGeometry,
+  chipSplit,
+  chipsThatFit,
+  dailyNoteDays,
+  eventColor,
+  eventsOfDay,
+  layoutTimed,
+  stepCursor,
+  todayCount,
+  visibleDays,
+  visibleRange,
+} from "./rules";
 
 const ev = (id: string, start: string, end: string, extra: Partial<CalendarEvent> = {}): CalendarEvent => ({
   id,
@@ -41,7 +53,11 @@ describe("timed layout", () => {
   const day = new Date(2026, 2, 10);
   it("puts two overlapping meetings side by side and the one starting at the first's end in column one, all half width", () => {
     const boxes = layoutTimed(
-      [ev("a", "2026-03-10T09:00:00", "2026-03-10T10:00:00"), ev("b", "2026-03-10T09:30:00", "2026-03-10T10:30:00"), ev("c", "2026-03-10T10:00:00", "2026-03-10T11:00:00")],
+      [
+        ev("a", "2026-03-10T09:00:00", "2026-03-10T10:00:00"),
+        ev("b", "2026-03-10T09:30:00", "2026-03-10T10:30:00"),
+        ev("c", "2026-03-10T10:00:00", "2026-03-10T11:00:00"),
+      ],
       day,
     );
     expect(boxes.map((b) => [b.event.id, b.column, b.columns])).toEqual([
@@ -127,10 +143,14 @@ describe("colours, daily notes and events", () => {
   });
 
   it("finds daily notes at any depth, case-insensitively", () => {
-    expect([...dailyNoteDays([{ relPath: "Daily/2026-03-10.md" }, { relPath: "a/daily/2026-03-11.MD" }, { relPath: "MyDaily/2026-03-12.md" }, { relPath: "Daily/x.md" }])]).toEqual([
-      "2026-03-10",
-      "2026-03-11",
-    ]);
+    expect([
+      ...dailyNoteDays([
+        { relPath: "Daily/2026-03-10.md" },
+        { relPath: "a/daily/2026-03-11.MD" },
+        { relPath: "MyDaily/2026-03-12.md" },
+        { relPath: "Daily/x.md" },
+      ]),
+    ]).toEqual(["2026-03-10", "2026-03-11"]);
   });
 
   it("normalises the back end's events", () => {

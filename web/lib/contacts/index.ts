@@ -13,6 +13,22 @@ export {
   type EditableContact,
   type LabeledValue,
 } from "./client";
-export { closeContacts, contactsPanel, openContacts, selectContact, subscribeContactsPanel, useContactsPanel, type ContactsPanelState } from "./panel";
-export { contactsKeys, currentContactsClient, setContactsClientForTests, useContactDetail, useContactList, useDeleteContact, useUpdateContact } from "./queries";
+export {
+  closeContacts,
+  contactsPanel,
+  openContacts,
+  selectContact,
+  subscribeContactsPanel,
+  useContactsPanel,
+  type ContactsPanelState,
+} from "./panel";
+export {
+  contactsKeys,
+  currentContactsClient,
+  setContactsClientForTests,
+  useContactDetail,
+  useContactList,
+  useDeleteContact,
+  useUpdateContact,
+} from "./queries";
 export * from "./rules";

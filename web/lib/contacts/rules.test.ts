@@ -1,7 +1,17 @@
 import { beforeEach, describe, expect, it } from "vitest";
 
 import type { Contact } from "./client";
-import { birthdayText, CONTACTS_CACHE_KEY, initials, phoneHref, readContactsCache, searchContacts, secondLine, websiteHref, writeContactsCache } from "./rules";
+import {
+  birthdayText,
+  CONTACTS_CACHE_KEY,
+  initials,
+  phoneHref,
+  readContactsCache,
+  searchContacts,
+  secondLine,
+  websiteHref,
+  writeContactsCache,
+} from "./rules";
 
 const contact = (id: string, extra: Partial<Contact> = {}): Contact => ({ id, displayName: id, phones: [], emails: [], ...extra });
 
@@ -41,7 +51,13 @@ describe("search", () => {
     ["acme", ["Lee"]],
     ["nobody", []],
     ["--", []],
-  ])("%j", (q, want) => expect(searchContacts(list, q).map((c) => c.id).sort()).toEqual(want));
+  ])("%j", (q, want) =>
+    expect(
+      searchContacts(list, q)
+        .map((c) => c.id)
+        .sort(),
+    ).toEqual(want),
+  );
 
   it("shows the organisation, else the first phone, else the first e-mail", () => {
     expect(list.map(secondLine)).toEqual(["+82 10-1234-5678", "ACME 1234", "Park@Example.org"]);
@@ -79,7 +95,7 @@ describe("the list's cache", () => {
     expect(localStorage.getItem(CONTACTS_CACHE_KEY)).toBeNull();
   });
 
-  it.each([["not json"], ['{"at":"1","contacts":[]}'], ['{"at":1}'], ['[1,2]'], ["null"]])("ignores %s", (text) => {
+  it.each([["not json"], ['{"at":"1","contacts":[]}'], ['{"at":1}'], ["[1,2]"], ["null"]])("ignores %s", (text) => {
     localStorage.setItem(CONTACTS_CACHE_KEY, text);
     expect(readContactsCache()).toBeNull();
   });

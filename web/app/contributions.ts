@@ -1,7 +1,9 @@
 // Every subsystem's contributions to the workspace window (document views, status-bar items,
 // activity-bar entries, actions), made once before the window first renders. A new subsystem
 // adds its line here; the frame itself never names a feature.
+import { contributeCalendar } from "@/components/calendar";
 import { contributeComments } from "@/components/comments";
+import { contributeContacts } from "@/components/contacts";
 import { contributeAgents } from "@/lib/agents";
 import { contributeAi } from "@/lib/aiservices";
 import { contributeReminders } from "@/lib/reminders";
@@ -27,7 +29,9 @@ export function contributeAll(): void {
   made = true;
   contributeAgents();
   contributeAi();
+  contributeCalendar();
   contributeComments();
+  contributeContacts();
   contributeEditor();
   contributeGit();
   contributeMindmap();

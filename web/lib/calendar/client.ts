@@ -1,8 +1,9 @@
 // The calendar client: the event commands of the desktop back end (the desktop's calendars). Off
 // the desktop every call rejects with the fixed text below; on it, failures reject with the back
 // end's own error text.
-import { desktopOnly, errorText, invoke } from "@/lib/client";
+import { desktopOnly, errorText, invoke, isDesktop } from "@/lib/client";
 import { currentLang } from "@/lib/i18n";
+import { providePermission, readPermissionStatus, type PermissionStatus } from "@/lib/permissions";
 
 const OFF_DESKTOP = {
   en: "Calendar integration is only available in the Linux desktop app.",
@@ -48,17 +49,18 @@ async function call<R>(run: () => Promise<R>): Promise<R> {
 
 const str = (v: unknown): string | undefined => (typeof v === "string" ? v : undefined);
 
-/** One event of the back end's answer; rows without an id are dropped. */
+/** One event of the back end's answer; rows without an id or a start are dropped. */
 export function readEvent(raw: unknown): CalendarEvent | null {
   if (raw === null || typeof raw !== "object") return null;
   const r = raw as Record<string, unknown>;
   const id = str(r.id);
-  if (!id) return null;
+  const startIso = str(r.startIso);
+  if (!id || startIso === undefined) return null;
   const out: CalendarEvent = {
     id,
     title: str(r.title) ?? "",
-    startIso: str(r.startIso) ?? "",
-    endIso: str(r.endIso) ?? "",
+    startIso,
+    endIso: str(r.endIso) ?? startIso,
     allDay: r.allDay === true,
   };
   if (str(r.calendarName)) out.calendarName = r.calendarName as string;
@@ -92,13 +94,19 @@ export const calendarClient = {
       const id = answer !== null && typeof answer === "object" ? (answer as { id?: unknown }).id : answer;
       return typeof id === "string" ? id : String(id ?? "");
     }),
+
+  /** The calendar consent's status; "unsupported" off the desktop. */
+  authorizationStatus: (): Promise<PermissionStatus> =>
+    isDesktop() ? call(async () => readPermissionStatus(await invoke("calendar_authorization_status"))) : Promise.resolve("unsupported"),
+
+  /** Asks for calendar access (the consent question); "unsupported" off the desktop. */
+  requestAccess: (): Promise<PermissionStatus> =>
+    isDesktop() ? call(async () => readPermissionStatus(await invoke("calendar_request_access"))) : Promise.resolve("unsupported"),
+
+  /** Opens Settings › Privacy at the calendars. */
+  openSettings: (): Promise<void> => call(async () => void (await invoke("open_privacy_settings", { pane: "calendars" }))),
 };
 
 export type CalendarClient = typeof calendarClient;
 
-/** The query keys of calendar data; every one starts with `calendarKeys.all`. */
-export const calendarKeys = {
-  all: ["calendar"] as const,
-  upcoming: (days: number) => ["calendar", "upcoming", days] as const,
-  range: (startIso: string, endIso: string) => ["calendar", "range", startIso, endIso] as const,
-};
+providePermission("calendar", calendarClient);

@@ -1,7 +1,6 @@
 // The calendar's public face for the rest of the front end.
 export {
   calendarClient,
-  calendarKeys,
   calendarDesktopOnly,
   readEvent,
   UPCOMING_MAX_DAYS,
@@ -9,3 +8,6 @@ export {
   type CalendarEvent,
   type NewCalendarEvent,
 } from "./client";
+export { calendarOverlay, closeCalendar, openCalendar, subscribeCalendarOverlay, useCalendarOverlay, type CalendarOverlay } from "./overlay";
+export { calendarKeys, currentCalendarClient, setCalendarClientForTests, useCreateEvent, useRangeEvents, useUpcomingEvents } from "./queries";
+export * from "./rules";

@@ -33,7 +33,7 @@ describe("the contacts client", () => {
   it("lists contacts under their display names", async () => {
     shell = installFakeShell(async () => [KIM, { fullName: "no id" }]);
     expect(await contactsClient.list()).toEqual([
-      { id: "c1", displayName: "Kim Minji", jobTitle: "Engineer", phones: KIM.phones, emails: KIM.emails },
+      { id: "c1", displayName: "Kim Minji", jobTitle: "Engineer", nickname: "MJ", phones: KIM.phones, emails: KIM.emails },
     ]);
   });
 

@@ -2,8 +2,9 @@
 // books). Off the desktop every call rejects with the fixed text below; on it, failures reject with
 // the back end's own error text. An update sends the whole editable form: the back end overwrites
 // every name, organisation, job title and birthday field with what the form holds.
-import { desktopOnly, errorText, invoke } from "@/lib/client";
+import { desktopOnly, errorText, invoke, isDesktop } from "@/lib/client";
 import { currentLang } from "@/lib/i18n";
+import { providePermission, readPermissionStatus, type PermissionStatus } from "@/lib/permissions";
 
 const OFF_DESKTOP = {
   en: "Address book (contacts) integration is only available in the Linux desktop app.",
@@ -27,6 +28,8 @@ export interface Contact {
   displayName: string;
   organization?: string;
   jobTitle?: string;
+  department?: string;
+  nickname?: string;
   phones: LabeledValue[];
   emails: LabeledValue[];
 }
@@ -57,6 +60,8 @@ export interface ContactDetail extends EditableContact {
   suffix?: string;
   nickname?: string;
   department?: string;
+  /** The picture as a data address ("contacts_get" only). */
+  thumbDataUrl?: string;
 }
 
 async function call<R>(run: () => Promise<R>): Promise<R> {
@@ -87,7 +92,7 @@ export function readContact(raw: unknown): ContactDetail | null {
   if (!id) return null;
   const out: ContactDetail = {
     id,
-    displayName: str(r.fullName) || str(r.displayName),
+    displayName: str(r.fullName).trim() || str(r.displayName).trim() || str(r.nickname).trim() || str(r.organization).trim(),
     givenName: str(r.givenName),
     familyName: str(r.familyName),
     middleName: str(r.middleName),
@@ -100,6 +105,7 @@ export function readContact(raw: unknown): ContactDetail | null {
     urls: rows(r.urls),
   };
   for (const key of ["prefix", "suffix", "nickname", "department"] as const) if (str(r[key])) out[key] = str(r[key]);
+  if (str(r.thumbBase64)) out.thumbDataUrl = `data:image/jpeg;base64,${str(r.thumbBase64)}`;
   return out;
 }
 
@@ -110,6 +116,8 @@ export function listEntry(c: ContactDetail): Contact {
     displayName: c.displayName,
     ...(c.organization ? { organization: c.organization } : {}),
     ...(c.jobTitle ? { jobTitle: c.jobTitle } : {}),
+    ...(c.department ? { department: c.department } : {}),
+    ...(c.nickname ? { nickname: c.nickname } : {}),
     phones: c.phones,
     emails: c.emails,
   };
@@ -168,13 +176,19 @@ export const contactsClient = {
     }),
 
   remove: (id: string): Promise<void> => call(async () => void (await invoke<unknown, "contacts_delete">("contacts_delete", { id }))),
+
+  /** The contacts consent's status; "unsupported" off the desktop. */
+  authorizationStatus: (): Promise<PermissionStatus> =>
+    isDesktop() ? call(async () => readPermissionStatus(await invoke("contacts_authorization_status"))) : Promise.resolve("unsupported"),
+
+  /** Asks for contacts access (the consent question); "unsupported" off the desktop. */
+  requestAccess: (): Promise<PermissionStatus> =>
+    isDesktop() ? call(async () => readPermissionStatus(await invoke("contacts_request_access"))) : Promise.resolve("unsupported"),
+
+  /** Opens Settings › Privacy at the address books. */
+  openSettings: (): Promise<void> => call(async () => void (await invoke("open_privacy_settings", { pane: "contacts" }))),
 };
 
 export type ContactsClient = typeof contactsClient;
 
-/** The query keys of contact data; every one starts with `contactKeys.all`. */
-export const contactKeys = {
-  all: ["contacts"] as const,
-  list: ["contacts", "list"] as const,
-  contact: (id: string) => ["contacts", "contact", id] as const,
-};
+providePermission("contacts", contactsClient);

@@ -1,6 +1,5 @@
 // The contacts' public face for the rest of the front end.
 export {
-  contactKeys,
   contactsClient,
   contactsDesktopOnly,
   EDITABLE_LIST_FIELDS,
@@ -14,3 +13,22 @@ export {
   type EditableContact,
   type LabeledValue,
 } from "./client";
+export {
+  closeContacts,
+  contactsPanel,
+  openContacts,
+  selectContact,
+  subscribeContactsPanel,
+  useContactsPanel,
+  type ContactsPanelState,
+} from "./panel";
+export {
+  contactsKeys,
+  currentContactsClient,
+  setContactsClientForTests,
+  useContactDetail,
+  useContactList,
+  useDeleteContact,
+  useUpdateContact,
+} from "./queries";
+export * from "./rules";

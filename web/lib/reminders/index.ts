@@ -14,3 +14,4 @@ export {
   type RemindersClient,
 } from "./client";
 export { contributeReminders, reminderReferenceSource } from "./references";
+export { holdRemindersChanged } from "./changes";

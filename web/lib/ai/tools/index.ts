@@ -2,7 +2,7 @@
 // results. The tools this face runs join the one tool registry here, beside the features' own (the
 // knowledge graph's object tools), so that the registry lists and runs every tool.
 import { calendarKeys } from "@/lib/calendar";
-import { contactKeys } from "@/lib/contacts";
+import { contactsKeys } from "@/lib/contacts";
 import { reminderKeys } from "@/lib/reminders";
 
 import { TOOL_DECLARATIONS } from "./catalogue";
@@ -19,7 +19,7 @@ provideWebAccess({ webSearch, readPage });
 // A reminder, calendar or contact tool that changed the store refreshes every query of that data.
 registerToolRefresh("reminders", (client) => void client.invalidateQueries({ queryKey: reminderKeys.all }));
 registerToolRefresh("calendar", (client) => void client.invalidateQueries({ queryKey: calendarKeys.all }));
-registerToolRefresh("contacts", (client) => void client.invalidateQueries({ queryKey: contactKeys.all }));
+registerToolRefresh("contacts", (client) => void client.invalidateQueries({ queryKey: contactsKeys.all }));
 
 for (const declaration of TOOL_DECLARATIONS) {
   registerTool({

@@ -1,0 +1,2 @@
+// The permission views' public face.
+export { PermissionNotice, type PermissionNoticeProps } from "./PermissionNotice";

@@ -1,0 +1,38 @@
+// The window's one subscription to "reminders://changed" (the reminder commands and the desktop
+// store's observer send it): every event refreshes the reminder and calendar queries. Views
+// hold it while mounted; however many hold it, one listener runs.
+import type { QueryClient } from "@tanstack/react-query";
+
+import { isDesktop, onRemindersChanged } from "@/lib/client";
+
+let holders = 0;
+let stop: (() => void) | null = null;
+const clients = new Map<QueryClient, number>();
+
+function refresh(): void {
+  for (const queryClient of clients.keys()) {
+    void queryClient.invalidateQueries({ queryKey: ["reminders"] });
+    void queryClient.invalidateQueries({ queryKey: ["calendar"] });
+  }
+}
+
+/** Holds the subscription for `queryClient` (desktop only); answers the release. */
+export function holdRemindersChanged(queryClient: QueryClient): () => void {
+  if (!isDesktop()) return () => {};
+  clients.set(queryClient, (clients.get(queryClient) ?? 0) + 1);
+  holders += 1;
+  if (!stop) stop = onRemindersChanged(refresh);
+  let released = false;
+  return () => {
+    if (released) return;
+    released = true;
+    const n = (clients.get(queryClient) ?? 1) - 1;
+    if (n <= 0) clients.delete(queryClient);
+    else clients.set(queryClient, n);
+    holders -= 1;
+    if (holders === 0 && stop) {
+      stop();
+      stop = null;
+    }
+  };
+}

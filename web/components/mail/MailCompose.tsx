@@ -56,7 +56,7 @@ export function MailCompose({
       {(["to", "cc", "bcc"] as const).map((k) => (
         <label key={k} className="orv-mail__field">
           <span>{t(`mail.compose.${k}`)}</span>
-          <input type="text" required={k === "to"} placeholder={t("mail.compose.addressHint")} {...field(k)} />
+          <textarea rows={1} className="orv-mail__addresses" required={k === "to"} placeholder={t("mail.compose.addressHint")} {...field(k)} />
         </label>
       ))}
       <label className="orv-mail__field">

@@ -52,10 +52,18 @@ describe("the mail accounts' settings", () => {
     const added = rows()[1];
     expect((added.querySelector('[name="addresses"]') as HTMLInputElement).value).toBe("me@home.org");
     await act(async () => type(added.querySelector('[name="addresses"]')!, "me@home.org, alias@home.org"));
-    await act(async () => Array.from(added.querySelectorAll("button")).find((b) => b.textContent === "Choose…")!.click());
+    await act(async () =>
+      Array.from(added.querySelectorAll("button"))
+        .find((b) => b.textContent === "Choose…")!
+        .click(),
+    );
     await flush();
     expect((added.querySelector('[name="maildir"]') as HTMLInputElement).value).toBe("/m/home");
-    await act(async () => Array.from(view.host.querySelectorAll("button")).find((b) => b.textContent === "Save")!.click());
+    await act(async () =>
+      Array.from(view.host.querySelectorAll("button"))
+        .find((b) => b.textContent === "Save")!
+        .click(),
+    );
     await flush();
     expect(saved).toEqual([
       [

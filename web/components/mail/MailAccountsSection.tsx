@@ -104,7 +104,12 @@ export function MailAccountsSection({ isDesktop }: SettingsTabProps) {
                 <div className="orv-settings__field">
                   <span className="orv-settings__label">{t("mail.settings.maildir")}</span>
                   <span className="orv-settings__row">
-                    <input name="maildir" aria-label={t("mail.settings.maildir")} value={row.maildir} onChange={(e) => edit(i, { maildir: e.target.value })} />
+                    <input
+                      name="maildir"
+                      aria-label={t("mail.settings.maildir")}
+                      value={row.maildir}
+                      onChange={(e) => edit(i, { maildir: e.target.value })}
+                    />
                     <button type="button" className="orv-settings__btn" onClick={() => void pick(i)}>
                       {t("mail.settings.choose")}
                     </button>

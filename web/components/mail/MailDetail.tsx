@@ -43,7 +43,11 @@ export function MailDetail({
         </p>
       )}
       <p className="orv-mail__read-meta">{formatSize(message.size)}</p>
-      {message.content !== "" ? <pre className="orv-mail__content">{message.content}</pre> : <p className="orv-mail__hint">{t("mail.message.noContent")}</p>}
+      {message.content !== "" ? (
+        <pre className="orv-mail__content">{message.content}</pre>
+      ) : (
+        <p className="orv-mail__hint">{t("mail.message.noContent")}</p>
+      )}
     </article>
   );
 }

@@ -43,7 +43,12 @@ async function flush() {
 }
 
 function type(el: Element, value: string) {
-  const proto = el instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : el instanceof HTMLSelectElement ? HTMLSelectElement.prototype : HTMLInputElement.prototype;
+  const proto =
+    el instanceof HTMLTextAreaElement
+      ? HTMLTextAreaElement.prototype
+      : el instanceof HTMLSelectElement
+        ? HTMLSelectElement.prototype
+        : HTMLInputElement.prototype;
   Object.getOwnPropertyDescriptor(proto, "value")!.set!.call(el, value);
   el.dispatchEvent(new Event(el instanceof HTMLSelectElement ? "change" : "input", { bubbles: true }));
 }
@@ -73,7 +78,15 @@ describe("the mail panel", () => {
       const a = args as { limit?: number; messageId?: number };
       if (cmd === "mail_accounts") return ACCOUNTS;
       if (cmd === "mail_messages") return inbox(120).slice(0, a.limit ?? 100);
-      if (cmd === "mail_message") return { ...inbox(120)[a.messageId! - 1], content: "Hello there", to: [{ name: "", address: "me@x.org" }, { name: "x", address: "" }] };
+      if (cmd === "mail_message")
+        return {
+          ...inbox(120)[a.messageId! - 1],
+          content: "Hello there",
+          to: [
+            { name: "", address: "me@x.org" },
+            { name: "x", address: "" },
+          ],
+        };
       return null;
     });
     // the disabled account is not offered; the first offered one is chosen
@@ -129,7 +142,15 @@ describe("the mail panel", () => {
     expect($(".orv-mail__compose")).toBeNull();
     expect(view.host.textContent).toContain("Draft opened in your mail program");
     expect(fake!.calls.filter((c) => c.cmd === "mail_create_draft").at(-1)?.args).toEqual({
-      input: { accountId: "home", sender: "me2@x.org", to: ["a@x.org", "b@x.org", "c@x.org"], cc: [], bcc: [], subject: "Plans", body: "Line 1\nLine 2" },
+      input: {
+        accountId: "home",
+        sender: "me2@x.org",
+        to: ["a@x.org", "b@x.org", "c@x.org"],
+        cc: [],
+        bcc: [],
+        subject: "Plans",
+        body: "Line 1\nLine 2",
+      },
     });
     await click(button("Done"));
     expect(view.host.textContent).toContain("Select a message to read it");

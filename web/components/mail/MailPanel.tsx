@@ -4,7 +4,15 @@
 import { useEffect, useMemo, useState } from "react";
 
 import { useI18n } from "@/lib/i18n";
-import { searchMessages, type MailAccount, type MailDraftInput, type MailMessage, type MailMessageSummary, draftInput, emptyDraftForm } from "@/lib/mail";
+import {
+  searchMessages,
+  type MailAccount,
+  type MailDraftInput,
+  type MailMessage,
+  type MailMessageSummary,
+  draftInput,
+  emptyDraftForm,
+} from "@/lib/mail";
 
 import { MailCompose } from "./MailCompose";
 import { MailDetail } from "./MailDetail";

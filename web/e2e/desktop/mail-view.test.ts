@@ -34,10 +34,11 @@ writeFileSync(
 const js = <T>(s: Session, script: string, args: unknown[] = []) => s.execute<T>(script, args);
 const clickCss = (s: Session, css: string) => js(s, `document.querySelector(arguments[0]).click(); return true;`, [css]);
 const clickText = (s: Session, scope: string, text: string) =>
-  js<boolean>(s, `const b = [...document.querySelectorAll(arguments[0] + ' button')].find((b) => b.textContent.trim() === arguments[1]); b?.click(); return !!b;`, [
-    scope,
-    text,
-  ]);
+  js<boolean>(
+    s,
+    `const b = [...document.querySelectorAll(arguments[0] + ' button')].find((b) => b.textContent.trim() === arguments[1]); b?.click(); return !!b;`,
+    [scope, text],
+  );
 async function typeInto(s: Session, css: string, text: string) {
   await shows(s, css);
   const el = await s.find(css);
@@ -64,14 +65,20 @@ describe("the mail panel on the desktop", () => {
       await shows(s, '.orv-settings__tab[data-tab="mail"]');
       await clickCss(s, '.orv-settings__tab[data-tab="mail"]');
       const section = '[data-section="mail"]';
-      await until(() => clickText(s, section, "Add account"), (v) => v);
+      await until(
+        () => clickText(s, section, "Add account"),
+        (v) => v,
+      );
       const row = `${section} [data-account]`;
       await typeInto(s, `${row} input[name="name"]`, "Home");
       await typeInto(s, `${row} input[name="fullName"]`, "Me");
       await typeInto(s, `${row} input[name="addresses"]`, "me@example.com");
       await typeInto(s, `${row} input[name="maildir"]`, maildir);
       expect(await clickText(s, section, "Save")).toBe(true);
-      await until(() => textOf(s, section), (t) => t.includes("Saved"));
+      await until(
+        () => textOf(s, section),
+        (t) => t.includes("Saved"),
+      );
       const stored = JSON.parse(readFileSync(join(data, "mail-accounts.json"), "utf8"));
       expect(stored).toEqual([expect.objectContaining({ name: "Home", fullName: "Me", emailAddresses: ["me@example.com"], maildir, enabled: true })]);
       await clickCss(s, ".orv-settings__close");
@@ -116,11 +123,18 @@ describe("the mail panel on the desktop", () => {
       // Mail denied: the permission state, whose button opens the privacy tab at the mail entry.
       expect(await invoke(s, "privacy_consent_set", { service: "automation", status: "denied" })).toBe("denied");
       await clickCss(s, '.orv-mail__list button[aria-label="Refresh Inbox"]');
-      await until(() => textOf(s, ".orv-mail"), (t) => t.includes("Allow ORVANE to use your mail"));
+      await until(
+        () => textOf(s, ".orv-mail"),
+        (t) => t.includes("Allow ORVANE to use your mail"),
+      );
       expect(await textOf(s, ".orv-mail")).toContain("Mail access is denied");
       expect(await clickText(s, ".orv-mail", "Open Privacy Settings")).toBe(true);
       const privacyShown = await until(
-        () => js<string | null>(s, `return document.querySelector('[data-section="privacy"]:not([aria-hidden="true"]) li[data-entry="automation"]')?.dataset.status ?? null`),
+        () =>
+          js<string | null>(
+            s,
+            `return document.querySelector('[data-section="privacy"]:not([aria-hidden="true"]) li[data-entry="automation"]')?.dataset.status ?? null`,
+          ),
         (v) => v != null,
       );
       expect(privacyShown).toBe("denied");

@@ -23,7 +23,11 @@ const say = ([en, ko, ja]: Localized): string => {
 
 export const MAIL_MESSAGES = {
   badMessageId: ["The mail message id is not valid.", "메일 메시지 식별자가 올바르지 않습니다.", "メールのメッセージ ID が正しくありません。"],
-  unreadableMessage: ["The mail message's answer could not be read.", "메일 메시지 응답을 해석하지 못했습니다.", "メールの応答を解釈できませんでした。"],
+  unreadableMessage: [
+    "The mail message's answer could not be read.",
+    "메일 메시지 응답을 해석하지 못했습니다.",
+    "メールの応答を解釈できませんでした。",
+  ],
   emptyDraft: ["The mail draft's answer is empty.", "메일 초안 응답이 비어 있습니다.", "メールの下書きの応答が空です。"],
   desktopOnly: ["Mail is available in the desktop app only.", "메일 연동은 데스크톱 앱 전용입니다.", "メール連携はデスクトップアプリ専用です。"],
 } as const satisfies Record<string, Localized>;

@@ -16,7 +16,14 @@ import {
   type MailAccount,
 } from "./model";
 
-const account = (id: string, over: Partial<MailAccount> = {}): MailAccount => ({ id, name: id, fullName: "", emailAddresses: [`${id}@example.com`], enabled: true, ...over });
+const account = (id: string, over: Partial<MailAccount> = {}): MailAccount => ({
+  id,
+  name: id,
+  fullName: "",
+  emailAddresses: [`${id}@example.com`],
+  enabled: true,
+  ...over,
+});
 
 describe("mail records", () => {
   it("splits addresses at semicolons, commas and line feeds, trimmed", () => {

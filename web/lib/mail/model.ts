@@ -107,14 +107,16 @@ export function normalizeMessage(raw: unknown): MailMessage | null {
   const summary = normalizeSummary(raw);
   if (!summary || !isObject(raw)) return null;
   const to = Array.isArray(raw.to)
-    ? raw.to.filter(isObject).map((r) => ({ name: text(r.name), address: text(r.address) })).filter((r) => r.address !== "")
+    ? raw.to
+        .filter(isObject)
+        .map((r) => ({ name: text(r.name), address: text(r.address) }))
+        .filter((r) => r.address !== "")
     : [];
   return { ...summary, content: text(raw.content), to };
 }
 
 /** The accounts the panel offers: enabled, with at least one address. */
-export const usableAccounts = (accounts: readonly MailAccount[]): MailAccount[] =>
-  accounts.filter((a) => a.enabled && a.emailAddresses.length > 0);
+export const usableAccounts = (accounts: readonly MailAccount[]): MailAccount[] => accounts.filter((a) => a.enabled && a.emailAddresses.length > 0);
 
 /**
  * The account id the panel works on: the chosen one while it is offered, else the first offered

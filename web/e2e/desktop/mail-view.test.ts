@@ -118,7 +118,8 @@ describe("the mail panel on the desktop", () => {
       expect(draft).toMatch(/^Subject: Plans$/m);
       expect(draft).toMatch(/^From: Me <me@example\.com>$/m);
       expect(draft).toMatch(/^To: you@example\.com, other@example\.com$/m);
-      expect(draft).toContain("See you at noon");
+      const [, encoded] = draft.split(/\r?\n\r?\n/);
+      expect(Buffer.from(encoded.trim(), "base64").toString("utf8")).toBe("See you at noon");
 
       // Mail denied: the permission state, whose button opens the privacy tab at the mail entry.
       expect(await invoke(s, "privacy_consent_set", { service: "automation", status: "denied" })).toBe("denied");

@@ -9,6 +9,7 @@ import { contributeAi } from "@/lib/aiservices";
 import { contributeReminders } from "@/lib/reminders";
 import { contributeEditor } from "@/components/editor";
 import { contributeGit } from "@/components/git";
+import { contributeMail } from "@/components/mail";
 import { contributeMindmap } from "@/components/mindmap";
 import { contributeMirrors } from "@/components/mirrors";
 import { contributeBookmarks, contributeWorkspaceSync } from "@/components/workspace";
@@ -34,6 +35,7 @@ export function contributeAll(): void {
   contributeContacts();
   contributeEditor();
   contributeGit();
+  contributeMail();
   contributeMindmap();
   contributeGraph();
   contributeMirrors();

@@ -5,6 +5,7 @@ import { contributeComments } from "@/components/comments";
 import { contributeAgents } from "@/lib/agents";
 import { contributeAi } from "@/lib/aiservices";
 import { contributeReminders } from "@/lib/reminders";
+import { contributeDiscord } from "@/lib/discord";
 import { contributeEditor } from "@/components/editor";
 import { contributeGit } from "@/components/git";
 import { contributeMindmap } from "@/components/mindmap";
@@ -28,6 +29,7 @@ export function contributeAll(): void {
   contributeAgents();
   contributeAi();
   contributeComments();
+  contributeDiscord();
   contributeEditor();
   contributeGit();
   contributeMindmap();

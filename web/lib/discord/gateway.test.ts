@@ -247,3 +247,24 @@ describe("a finished run's reply", () => {
     expect(turnReply({ errored: false, ...result }, texts.map((t) => t.trim()), errors)).toBe(reply);
   });
 });
+
+describe("the gateway's configurations", () => {
+  it("takes the watched roots once each, with the channel on and a CLI agent selected", async () => {
+    const { discordSettings, readAiSettings, setSettingsSlice, updateSelected, writeAiSettings } = await import("@/lib/settings");
+    const { gatewayConfigs } = await import("./gateway");
+    const on = (root: string, provider: "claude-cli" | "codex-cli" | "openai", users = [ALICE]) => {
+      setSettingsSlice(root, discordSettings, { discordChannelEnabled: true, discordChannelId: ` ${CH} `, discordChannelAllowedUserIds: users });
+      writeAiSettings(root, updateSelected(readAiSettings(root), { provider }));
+    };
+    on("/main", "claude-cli");
+    on("/api", "openai");
+    on("/nobody", "codex-cli", []);
+    on("/recent", "codex-cli", [BOB, "x", BOB]);
+    setSettingsSlice("/off", discordSettings, { discordChannelId: CH, discordChannelAllowedUserIds: [ALICE] });
+    writeAiSettings("/off", updateSelected(readAiSettings("/off"), { provider: "claude-cli" }));
+    expect(gatewayConfigs(["/main", "", "/api", "/nobody", "/off", "/main", "/recent"])).toEqual([
+      { root: "/main", channelId: CH, allowedUserIds: [ALICE] },
+      { root: "/recent", channelId: CH, allowedUserIds: [BOB] },
+    ]);
+  });
+});

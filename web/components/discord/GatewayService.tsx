@@ -16,7 +16,14 @@ function useGatewayConfigs(): GatewayConfig[] {
   const [ai] = useAiSettings(main);
   const profile = selectedProfile(ai);
   const roots = [main, ...store.workspaceTabs.map((e) => e.root), ...store.recents.map((e) => e.root)];
-  const key = JSON.stringify([roots, discord.discordChannelEnabled, discord.discordChannelId, discord.discordChannelAllowedUserIds, profile.provider, profile.model]);
+  const key = JSON.stringify([
+    roots,
+    discord.discordChannelEnabled,
+    discord.discordChannelId,
+    discord.discordChannelAllowedUserIds,
+    profile.provider,
+    profile.model,
+  ]);
   const configs = useMemo(() => gatewayConfigs(roots, gatewayProfile), [key]); // eslint-disable-line react-hooks/exhaustive-deps
   const signature = configsSignature(configs);
   return useMemo(() => configs, [signature]); // eslint-disable-line react-hooks/exhaustive-deps

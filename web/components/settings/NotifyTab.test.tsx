@@ -3,7 +3,16 @@ import { createRoot, type Root } from "react-dom/client";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { installFakeShell } from "@/lib/client/testing";
-import { botTokenDelete, botTokenHas, botTokenSet, discordSettings, setSettingsSlice, updateSelected, readAiSettings, writeAiSettings } from "@/lib/settings";
+import {
+  botTokenDelete,
+  botTokenHas,
+  botTokenSet,
+  discordSettings,
+  setSettingsSlice,
+  updateSelected,
+  readAiSettings,
+  writeAiSettings,
+} from "@/lib/settings";
 
 import { NotifyTab } from "./NotifyTab";
 
@@ -38,8 +47,20 @@ const statusLine = () => host!.querySelector(".orv-settings__status, .orv-settin
 
 describe("the Gateways tab's status line", () => {
   it.each<[string, "claude-cli" | "openai", string[], object[], string]>([
-    ["a running listener", "claude-cli", ["111"], [{ channelId: CH, running: true, lastError: null, repliedCount: 3 }], "✅ Agent gateway connected · 3 reply/replies sent in this session"],
-    ["a listener's error", "claude-cli", ["111"], [{ channelId: CH, running: true, lastError: "Discord said 403", repliedCount: 0 }], "⚠️ Discord listener error: Discord said 403"],
+    [
+      "a running listener",
+      "claude-cli",
+      ["111"],
+      [{ channelId: CH, running: true, lastError: null, repliedCount: 3 }],
+      "✅ Agent gateway connected · 3 reply/replies sent in this session",
+    ],
+    [
+      "a listener's error",
+      "claude-cli",
+      ["111"],
+      [{ channelId: CH, running: true, lastError: "Discord said 403", repliedCount: 0 }],
+      "⚠️ Discord listener error: Discord said 403",
+    ],
     ["an API profile", "openai", ["111"], [{ channelId: CH, running: true, lastError: null, repliedCount: 1 }], "To start the agent gateway"],
     ["no allowed user", "claude-cli", [], [], "To start the agent gateway"],
   ])("with %s", async (_, provider, users, statuses, text) => {

@@ -82,12 +82,19 @@ describe("the Discord gateway on the desktop", () => {
     );
     await new Promise((r) => setTimeout(r, 1_000));
     const id = fake.add(CHANNEL, USER, "What is in the workspace?");
-    await until(() => replies(fake).length, (n) => n >= 1, 30_000);
+    await until(
+      () => replies(fake).length,
+      (n) => n >= 1,
+      30_000,
+    );
     expect(replies(fake)[0]).toMatchObject({
       content: ANSWER,
       message_reference: { message_id: id, channel_id: CHANNEL },
     });
-    const calls = readFileSync(join(home, "agent-cli-calls.jsonl"), "utf8").trim().split("\n").map((l) => JSON.parse(l));
+    const calls = readFileSync(join(home, "agent-cli-calls.jsonl"), "utf8")
+      .trim()
+      .split("\n")
+      .map((l) => JSON.parse(l));
     expect(calls).toHaveLength(1);
     expect(calls[0].cwd).toBe(root);
     const prompt: string = calls[0].argv[calls[0].argv.indexOf("-p") + 1];
@@ -110,7 +117,11 @@ describe("the Discord gateway on the desktop", () => {
     await app.session.execute(`document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })); return true;`);
 
     const reset = fake.add(CHANNEL, USER, " !RESET ");
-    await until(() => replies(fake).length, (n) => n >= 2, 30_000);
+    await until(
+      () => replies(fake).length,
+      (n) => n >= 2,
+      30_000,
+    );
     expect(replies(fake)[1]).toMatchObject({ content: "✅ 새 ORVANE 에이전트 대화를 시작합니다.", message_reference: { message_id: reset } });
   });
 

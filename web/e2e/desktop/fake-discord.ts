@@ -40,7 +40,13 @@ export async function startFakeDiscord(): Promise<FakeDiscord> {
     const list = messages.get(channel) ?? [];
     const after = url.searchParams.get("after");
     if (!after) return json(200, list.slice(-1));
-    return json(200, list.filter((x) => newer(x.id, after)).reverse().slice(0, 50));
+    return json(
+      200,
+      list
+        .filter((x) => newer(x.id, after))
+        .reverse()
+        .slice(0, 50),
+    );
   });
   await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
   const { port } = server.address() as AddressInfo;

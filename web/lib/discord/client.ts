@@ -34,7 +34,13 @@ const text = (v: unknown): string => (typeof v === "string" ? v : "");
 export function readChannelMessage(raw: unknown): ChannelMessage | null {
   if (!raw || typeof raw !== "object") return null;
   const o = raw as Record<string, unknown>;
-  const m = { messageId: text(o.messageId), channelId: text(o.channelId), authorId: text(o.authorId), authorName: text(o.authorName), content: text(o.content) };
+  const m = {
+    messageId: text(o.messageId),
+    channelId: text(o.channelId),
+    authorId: text(o.authorId),
+    authorName: text(o.authorName),
+    content: text(o.content),
+  };
   return m.messageId && m.channelId && m.authorId ? m : null;
 }
 

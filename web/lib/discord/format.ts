@@ -51,7 +51,13 @@ export function formatActivity(workspaceName: string, a: DiscordActivity): strin
     lines.push(/^https?:\/\//i.test(href) ? `[${hrefLabel}](${href})` : `${hrefLabel}: \`${href}\``);
   }
   const docs = (Array.isArray(a.resultDocs) ? a.resultDocs : []).filter((d) => typeof d === "string" && d !== "");
-  if (docs.length) lines.push(`결과 문서: ${docs.slice(0, RESULT_DOCS_MAX).map((d) => `\`${d}\``).join(", ")}`);
+  if (docs.length)
+    lines.push(
+      `결과 문서: ${docs
+        .slice(0, RESULT_DOCS_MAX)
+        .map((d) => `\`${d}\``)
+        .join(", ")}`,
+    );
   const text = lines.join("\n");
   return text.length > MESSAGE_MAX ? `${cutUnits(text, MESSAGE_MAX)}…` : text;
 }

@@ -132,7 +132,9 @@ describe("the gateway's turns", () => {
     expect(h.runs.map((r) => r.options.prompt.split("\n").at(-2))).toEqual(["first", "hello"]);
     expect(h.runs[0].options).toMatchObject({ provider: "claude-cli", root: "/w", model: "opus", bypassPermissions: true });
     expect(h.runs[0].options.sessionId).toBeUndefined();
-    const running = activeTurns().filter((t) => t.phase === "running").map((t) => t.key);
+    const running = activeTurns()
+      .filter((t) => t.phase === "running")
+      .map((t) => t.key);
     expect(running).toEqual(expect.arrayContaining([`discord:${CH}:${m1}`, `discord:${CH}:${m3}`]));
     expect(running).not.toContain(`discord:${CH}:${m2}`);
 
@@ -244,7 +246,13 @@ describe("a finished run's reply", () => {
     ["the last error event", { errored: true }, [], ["first", "last"], "⚠️ last"],
     ["the fixed failure", { errored: true }, [], [], `⚠️ ${RUN_FAILED_REPLY}`],
   ])("%s", (_, result, texts, errors, reply) => {
-    expect(turnReply({ errored: false, ...result }, texts.map((t) => t.trim()), errors)).toBe(reply);
+    expect(
+      turnReply(
+        { errored: false, ...result },
+        texts.map((t) => t.trim()),
+        errors,
+      ),
+    ).toBe(reply);
   });
 });
 

@@ -52,7 +52,10 @@ export function gatewayProfile(root: string): GatewayProfile {
 }
 
 /** The configurations of the watched roots, in their order: channel on and a CLI agent selected. */
-export function gatewayConfigs(roots: readonly (string | null | undefined)[], profileOf: (root: string) => GatewayProfile = gatewayProfile): GatewayConfig[] {
+export function gatewayConfigs(
+  roots: readonly (string | null | undefined)[],
+  profileOf: (root: string) => GatewayProfile = gatewayProfile,
+): GatewayConfig[] {
   const seen = new Set<string>();
   const out: GatewayConfig[] = [];
   for (const root of roots) {
@@ -120,7 +123,13 @@ export interface GatewayDeps {
   onMessage: typeof onChannelMessage;
 }
 
-const defaultDeps: GatewayDeps = { run: runCliAgent, profileOf: gatewayProfile, reply: replyToMessage, sync: syncChannels, onMessage: onChannelMessage };
+const defaultDeps: GatewayDeps = {
+  run: runCliAgent,
+  profileOf: gatewayProfile,
+  reply: replyToMessage,
+  sync: syncChannels,
+  onMessage: onChannelMessage,
+};
 
 export interface Gateway {
   /** Stops listening, aborts every turn and forgets the queue. */

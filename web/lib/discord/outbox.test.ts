@@ -7,7 +7,13 @@ import { formatActivity, type DiscordActivity } from "./format";
 import { ACTIVITY_CHANGED, deliverDue, enqueueActivity, outboxKey, readOutbox, retryDelay, startOutbox, type OutboxPaths } from "./outbox";
 
 const ROOT = "/w";
-const act = (id: string, extra: Partial<DiscordActivity> = {}): DiscordActivity => ({ id, at: `2026-01-01T00:00:${id.padStart(2, "0")}Z`, kind: "task-run", title: `t${id}`, ...extra });
+const act = (id: string, extra: Partial<DiscordActivity> = {}): DiscordActivity => ({
+  id,
+  at: `2026-01-01T00:00:${id.padStart(2, "0")}Z`,
+  kind: "task-run",
+  title: `t${id}`,
+  ...extra,
+});
 const CHANNEL: OutboxPaths = { webhookEnabled: false, webhookUrl: "", channelEnabled: true, channelId: "100" };
 const BOTH: OutboxPaths = { webhookEnabled: true, webhookUrl: "https://discord.com/api/webhooks/1/x", channelEnabled: true, channelId: "100" };
 
@@ -28,8 +34,15 @@ describe("an activity's message", () => {
 
   it("lists ten result documents and cuts long texts on a character's edge", () => {
     const docs = Array.from({ length: 12 }, (_, i) => `d${i}.md`);
-    const line = formatActivity("Ws", act("1", { resultDocs: docs })).split("\n").at(-1)!;
-    expect(line).toBe(`결과 문서: ${docs.slice(0, 10).map((d) => `\`${d}\``).join(", ")}`);
+    const line = formatActivity("Ws", act("1", { resultDocs: docs }))
+      .split("\n")
+      .at(-1)!;
+    expect(line).toBe(
+      `결과 문서: ${docs
+        .slice(0, 10)
+        .map((d) => `\`${d}\``)
+        .join(", ")}`,
+    );
 
     const long = formatActivity("Ws", act("1", { detail: "x".repeat(2100) }));
     expect(long.length).toBe(2000);
@@ -61,7 +74,9 @@ describe("the outbox", () => {
     await deliverDue(ROOT, "Ws", BOTH, { send, post, now: () => 1_000 });
     expect(send).toHaveBeenCalledWith("100", "✅ **Ws**\n**t1**");
     expect(post).toHaveBeenCalledWith(BOTH.webhookUrl, "✅ **Ws**\n**t1**");
-    expect(readOutbox(ROOT)).toEqual([{ activity: expect.objectContaining({ id: "1", title: "t1" }), status: "sent", attempts: 1, updatedAt: 1_000 }]);
+    expect(readOutbox(ROOT)).toEqual([
+      { activity: expect.objectContaining({ id: "1", title: "t1" }), status: "sent", attempts: 1, updatedAt: 1_000 },
+    ]);
 
     enqueueActivity(ROOT, act("2"));
     post.mockResolvedValue(false);

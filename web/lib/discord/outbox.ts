@@ -41,7 +41,10 @@ function readDelivery(raw: unknown): DiscordDelivery | null {
 /** The outbox as stored; unreadable parts read as nothing, one delivery per activity id. */
 export function readOutbox(root: string): DiscordDelivery[] {
   const raw = jsonStorage.get<unknown>(outboxKey(root));
-  const list = raw && typeof raw === "object" && Array.isArray((raw as { deliveries?: unknown }).deliveries) ? (raw as { deliveries: unknown[] }).deliveries : [];
+  const list =
+    raw && typeof raw === "object" && Array.isArray((raw as { deliveries?: unknown }).deliveries)
+      ? (raw as { deliveries: unknown[] }).deliveries
+      : [];
   const out: DiscordDelivery[] = [];
   const at = new Map<string, number>();
   for (const item of list) {
@@ -120,7 +123,9 @@ export async function deliverDue(root: string, name: string, paths: OutboxPaths,
   const now = deps.now();
   const due = readOutbox(root)
     .filter((d) => d.status !== "sent" && d.status !== "sending" && (d.nextAttemptAt ?? 0) <= now)
-    .sort((a, b) => (String(a.activity.at ?? "") < String(b.activity.at ?? "") ? -1 : String(a.activity.at ?? "") > String(b.activity.at ?? "") ? 1 : 0));
+    .sort((a, b) =>
+      String(a.activity.at ?? "") < String(b.activity.at ?? "") ? -1 : String(a.activity.at ?? "") > String(b.activity.at ?? "") ? 1 : 0,
+    );
   for (const d of due) {
     if (!deps.live()) return;
     const id = d.activity.id;
@@ -133,7 +138,9 @@ export async function deliverDue(root: string, name: string, paths: OutboxPaths,
     const at = deps.now();
     update(root, id, (x) => {
       const { nextAttemptAt: _, ...rest } = x;
-      return sent ? { ...rest, status: "sent", attempts, updatedAt: at } : { ...rest, status: "failed", attempts, updatedAt: at, nextAttemptAt: at + retryDelay(attempts) };
+      return sent
+        ? { ...rest, status: "sent", attempts, updatedAt: at }
+        : { ...rest, status: "failed", attempts, updatedAt: at, nextAttemptAt: at + retryDelay(attempts) };
     });
   }
 }

@@ -1,9 +1,9 @@
 "use client";
 // The status bar's background chip of the gateway's turns: a spinner while a Discord message is
 // being answered, with each turn's workspace.
-import { useGatewayTurns, type GatewayTurn } from "../../lib/discord/turns";
+import { TURN_LABEL, useGatewayTurns, type GatewayTurn } from "../../lib/discord/turns";
 import { useI18n } from "@/lib/i18n";
-import { folderName, useWorkspaceStore, type StatusItem } from "@/lib/workspace";
+import { folderName, useWorkspaceStore, type StatusItem, type WorkspaceTabMarkProps } from "@/lib/workspace";
 
 export const gatewayTurnsItem: StatusItem<readonly GatewayTurn[]> = {
   id: "discord.gateway-turns",
@@ -35,3 +35,18 @@ export const gatewayTurnsItem: StatusItem<readonly GatewayTurn[]> = {
     );
   },
 };
+
+/** A workspace tab's mark while gateway turns run in that workspace: a spinner and their count. */
+export function GatewayTabMark({ root }: WorkspaceTabMarkProps) {
+  const running = useGatewayTurns().filter((x) => x.root === root && x.phase === "running").length;
+  if (running === 0) return null;
+  return (
+    <span
+      className="orv-statusbar__spinner"
+      data-kind="discord"
+      role="img"
+      aria-label={`${TURN_LABEL} · ${running}`}
+      title={`${TURN_LABEL} · ${running}`}
+    />
+  );
+}

@@ -1,11 +1,12 @@
 // The Discord relay's front end: the client wrappers of its commands and events, the gateway that
 // answers a channel's messages through the workspace's CLI agent, its sessions and active turns,
 // and the outbox that relays agent activities. `contributeDiscord` adds the main window's
-// services and the status bar's chip of the gateway's turns.
-import { registerFrameService, registerStatusItem } from "@/lib/workspace";
+// services, the status bar's chip of the gateway's turns and the workspace tabs' mark of those
+// running in each workspace.
+import { registerFrameService, registerStatusItem, registerWorkspaceTabMark } from "@/lib/workspace";
 
 import { DiscordGatewayService, DiscordOutboxService } from "../../components/discord/GatewayService";
-import { gatewayTurnsItem } from "../../components/discord/TurnsChip";
+import { GatewayTabMark, gatewayTurnsItem } from "../../components/discord/TurnsChip";
 
 export * from "./client";
 export * from "./format";
@@ -22,4 +23,5 @@ export function contributeDiscord(): void {
   registerFrameService({ id: "discord.gateway", component: DiscordGatewayService });
   registerFrameService({ id: "discord.outbox", component: DiscordOutboxService });
   registerStatusItem(gatewayTurnsItem);
+  registerWorkspaceTabMark({ id: "discord.gateway-turns", order: 20, component: GatewayTabMark });
 }

@@ -276,3 +276,20 @@ describe("the gateway's configurations", () => {
     ]);
   });
 });
+
+describe("the stored conversations", () => {
+  it("read only non-empty texts of an object and keep the last 200", async () => {
+    const { readSessions, storeSession } = await import("./sessions");
+    for (const raw of ["[1]", '"x"', "{bad", "null"]) {
+      localStorage.setItem(sessionsKey("/w"), raw);
+      expect(readSessions("/w")).toEqual({});
+    }
+    localStorage.setItem(sessionsKey("/w"), JSON.stringify({ a: "s", b: "", c: 3 }));
+    expect(readSessions("/w")).toEqual({ a: "s" });
+    for (let i = 0; i < 201; i++) storeSession("/w", `k${i}`, `s${i}`);
+    const kept = Object.keys(readSessions("/w"));
+    expect(kept).toHaveLength(200);
+    expect(kept[0]).toBe("k1");
+    expect(kept).not.toContain("a");
+  });
+});

@@ -24,12 +24,11 @@ export function sessionOf(root: string, key: string): string | undefined {
   return readSessions(root)[key];
 }
 
-/** Keeps a session id; a changed id moves to the end, so the newest conversations stay. */
+/** Keeps a session id under its key (a key already stored keeps its place). */
 export function storeSession(root: string, key: string, sessionId: string): void {
   if (!sessionId) return;
   const sessions = readSessions(root);
   if (sessions[key] === sessionId) return;
-  delete sessions[key];
   sessions[key] = sessionId;
   writeSessions(root, sessions);
 }

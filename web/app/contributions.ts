@@ -7,6 +7,7 @@ import { contributeContacts } from "@/components/contacts";
 import { contributeAgents } from "@/lib/agents";
 import { contributeAi } from "@/lib/aiservices";
 import { contributeReminders } from "@/lib/reminders";
+import { contributeDiscord } from "@/lib/discord";
 import { contributeEditor } from "@/components/editor";
 import { contributeGit } from "@/components/git";
 import { contributeMail } from "@/components/mail";
@@ -33,6 +34,7 @@ export function contributeAll(): void {
   contributeCalendar();
   contributeComments();
   contributeContacts();
+  contributeDiscord();
   contributeEditor();
   contributeGit();
   contributeMail();

@@ -12,6 +12,8 @@ import {
   botTokenSet,
   botTokenStep,
   discordGatewayActive,
+  discordStatusAll,
+  type DiscordListenerStatus,
   isCliProvider,
   normalizeDiscordId,
   normalizeWebhookUrl,
@@ -29,6 +31,30 @@ import { HtmlHint, MaskedField, Section, Switch } from "./parts";
 import type { TabProps } from "@/lib/settings";
 
 type TestState = "idle" | "sending" | "ok" | "fail";
+
+export const STATUS_POLL_MS = 3_000;
+
+/** The configured channel's listener status, asked every 3 s while a valid channel id is set (desktop). */
+function useListenerStatus(channelId: string | undefined, isDesktop: boolean): DiscordListenerStatus | null {
+  const [status, setStatus] = useState<DiscordListenerStatus | null>(null);
+  useEffect(() => {
+    setStatus(null);
+    if (!isDesktop || !channelId) return;
+    let live = true;
+    const ask = () =>
+      discordStatusAll().then(
+        (all) => live && setStatus(all.find((s) => s.channelId === channelId) ?? null),
+        () => live && setStatus(null),
+      );
+    void ask();
+    const timer = setInterval(() => void ask(), STATUS_POLL_MS);
+    return () => {
+      live = false;
+      clearInterval(timer);
+    };
+  }, [channelId, isDesktop]);
+  return status;
+}
 
 function WebhookField({ root }: { root: string }) {
   const { t } = useI18n();
@@ -167,6 +193,7 @@ export function NotifyTab({ root, isDesktop }: TabProps) {
   useEffect(() => setUsers(storedUsers), [storedUsers]);
   const commitUsers = () => setWs({ discordChannelAllowedUserIds: splitIds(users) });
   const incomplete = !discordGatewayActive(ws) || token !== "stored" || !isCliProvider(selectedProfile(ai).provider);
+  const listener = useListenerStatus(ws.discordChannelId, isDesktop);
   return (
     <>
       <Section title={t("settings.notify.title")} hint={t("settings.notify.overviewHint")}>
@@ -210,7 +237,18 @@ export function NotifyTab({ root, isDesktop }: TabProps) {
             onKeyDown={(e) => e.key === "Enter" && commitUsers()}
           />
         </label>
-        {ws.discordChannelEnabled === true && incomplete && <p className="orv-settings__warn">{t("settings.discordRemote.incomplete")}</p>}
+        {ws.discordChannelEnabled === true &&
+          (incomplete ? (
+            <p className="orv-settings__warn">{t("settings.discordRemote.incomplete")}</p>
+          ) : listener?.lastError ? (
+            <p className="orv-settings__warn" role="status">
+              {t("settings.discordRemote.listenerError", { error: listener.lastError })}
+            </p>
+          ) : listener?.running ? (
+            <p className="orv-settings__status" role="status">
+              {t("settings.discordRemote.running", { count: listener.repliedCount })}
+            </p>
+          ) : null)}
       </Section>
     </>
   );

@@ -34,7 +34,11 @@ export function botTokenStep(state: BotTokenState, event: BotTokenEvent): BotTok
   }
 }
 
-const can = (cmd: "discord_bot_token_has" | "discord_bot_token_set" | "discord_bot_token_delete") => isDesktop() && isBuilt(cmd);
+const can = (cmd: "discord_bot_token_has" | "discord_bot_token_set" | "discord_bot_token_delete" | "discord_remote_status_all") =>
+  isDesktop() && isBuilt(cmd);
+
+/** What setting the token answers off the desktop. */
+export const DISCORD_DESKTOP_ONLY = "Discord channel integration requires the desktop app";
 
 export async function botTokenHas(): Promise<boolean> {
   if (!can("discord_bot_token_has")) return false;
@@ -42,13 +46,30 @@ export async function botTokenHas(): Promise<boolean> {
 }
 
 export async function botTokenSet(token: string): Promise<void> {
-  if (!can("discord_bot_token_set")) throw new Error("discord_bot_token_set is only available in the desktop app");
+  if (!can("discord_bot_token_set")) throw new Error(DISCORD_DESKTOP_ONLY);
   await invoke("discord_bot_token_set", { token: token.trim() });
   dispatchSettingsEvent(SETTINGS_EVENTS.discordBotTokenChanged);
 }
 
 export async function botTokenDelete(): Promise<void> {
-  if (!can("discord_bot_token_delete")) throw new Error("discord_bot_token_delete is only available in the desktop app");
+  if (!can("discord_bot_token_delete")) return;
   await invoke("discord_bot_token_delete");
   dispatchSettingsEvent(SETTINGS_EVENTS.discordBotTokenChanged);
+}
+
+/** One channel listener's status, as the back end reports it. */
+export interface DiscordListenerStatus {
+  running: boolean;
+  channelId: string;
+  lastError: string | null;
+  lastMessageId: string | null;
+  receivedCount: number;
+  repliedCount: number;
+}
+
+/** The statuses of the back end's channel listeners; none off the desktop. */
+export async function discordStatusAll(): Promise<DiscordListenerStatus[]> {
+  if (!can("discord_remote_status_all")) return [];
+  const answer = await invoke<unknown>("discord_remote_status_all");
+  return Array.isArray(answer) ? (answer as DiscordListenerStatus[]) : [];
 }

@@ -28,6 +28,7 @@
 #include "lib/events.hpp"
 #include "lib/lifecycle.hpp"
 #include "mail/commands.hpp"
+#include "mlx/commands.hpp"
 #include "lib/managed_state.hpp"
 #include "lib/services/scheduled.hpp"
 #include "lib/services/shell_commands.hpp"
@@ -211,6 +212,7 @@ void run(int argc, char** argv) {
     orvane::register_contacts_commands(*shell.dispatcher);
     orvane::register_mail_commands(*shell.dispatcher);
     orvane::register_reminders_commands(*shell.dispatcher);
+    orvane::register_mlx_commands(*shell.dispatcher);
     // The consent question and the privacy settings of the personal-data commands.
     orvane::pim::install_privacy_shell(shell.states, shell.events);
     orvane::register_agent_commands(*shell.dispatcher);

@@ -1262,4 +1262,10 @@ export const BUILT_COMMANDS: readonly CommandName[] = [
   "reminders_move",
   "reminders_set_completed",
   "reminders_update",
+  "mlx_delete_model",
+  "mlx_download",
+  "mlx_download_cancel",
+  "mlx_list_models",
+  "mlx_runtime_provision",
+  "mlx_runtime_status",
 ];

@@ -1,0 +1,1 @@
+# A stand-in for the MLX text-model server package.

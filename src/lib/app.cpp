@@ -19,6 +19,7 @@
 #include "calendar/commands.hpp"
 #include "contacts/commands.hpp"
 #include "reminders/commands.hpp"
+#include "system_stats/system_stats.hpp"
 #include "credentials/commands.hpp"
 #include "discord_remote/commands.hpp"
 #include "git/commands.hpp"
@@ -211,6 +212,7 @@ void run(int argc, char** argv) {
     orvane::register_contacts_commands(*shell.dispatcher);
     orvane::register_mail_commands(*shell.dispatcher);
     orvane::register_reminders_commands(*shell.dispatcher);
+    orvane::register_system_stats_commands(*shell.dispatcher);
     // The consent question and the privacy settings of the personal-data commands.
     orvane::pim::install_privacy_shell(shell.states, shell.events);
     orvane::register_agent_commands(*shell.dispatcher);

@@ -1262,4 +1262,5 @@ export const BUILT_COMMANDS: readonly CommandName[] = [
   "reminders_move",
   "reminders_set_completed",
   "reminders_update",
+  "system_stats_read",
 ];

@@ -94,6 +94,7 @@ const ALLOWED: Record<string, readonly string[]> = {
   terminal: ["client", "i18n", "settings", "shared", "window", "workspace"],
   git: ["ai", "client", "i18n", "settings", "shared", "terminal", "workspace"],
   aiservices: ["ai", "git", "mindmap", "settings", "terminal", "workspace"],
+  systemstats: ["client", "i18n", "settings", "workspace"],
 };
 
 /** The subsystems that every feature may stand on; they stand on nothing else. */

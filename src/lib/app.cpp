@@ -34,6 +34,7 @@
 #include "lib/services/shell_commands.hpp"
 #include "lib/shell/chrome.hpp"
 #include "lib/shell/facilities.hpp"
+#include "lib/shell/floating_windows.hpp"
 #include "lib/shell/main_window.hpp"
 #include "lib/shell/tray.hpp"
 #include "lib/shell/web_context.hpp"
@@ -249,6 +250,13 @@ void run(int argc, char** argv) {
                                                              .router = &shell.events,
                                                              .web_windows_context = shell.web_windows,
                                                              .automation = shell.options.automation});
+    // The PiP, sticky-note and in-app web windows are built with the contexts above.
+    orvane::shell::register_floating_window_commands(*shell.dispatcher, {.app = shell.app,
+                                                                         .web = shell.web,
+                                                                         .web_windows = shell.web_windows,
+                                                                         .host = &shell.channel,
+                                                                         .ctx = &shell.ctx,
+                                                                         .automation = shell.options.automation});
   } catch (const std::exception& e) {
     fail_startup(std::string("error while building the application: ") + e.what());
   }

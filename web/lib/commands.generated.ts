@@ -1262,5 +1262,9 @@ export const BUILT_COMMANDS: readonly CommandName[] = [
   "reminders_move",
   "reminders_set_completed",
   "reminders_update",
+  "close_sticky_note_window",
+  "open_pip_window",
+  "open_web_window",
+  "set_sticky_note_window_collapsed",
   "system_stats_read",
 ];

@@ -35,6 +35,7 @@
 #include "lib/shell/chrome.hpp"
 #include "lib/shell/facilities.hpp"
 #include "lib/shell/floating_windows.hpp"
+#include "lib/shell/island_window.hpp"
 #include "lib/shell/main_window.hpp"
 #include "lib/shell/tray.hpp"
 #include "lib/shell/web_context.hpp"
@@ -257,6 +258,13 @@ void run(int argc, char** argv) {
                                                                          .host = &shell.channel,
                                                                          .ctx = &shell.ctx,
                                                                          .automation = shell.options.automation});
+    orvane::register_island_commands(*shell.dispatcher,
+                                     orvane::shell::make_island_window_host({.app = shell.app,
+                                                                             .web = shell.web,
+                                                                             .host = &shell.channel,
+                                                                             .ctx = &shell.ctx,
+                                                                             .events = &shell.events,
+                                                                             .automation = shell.options.automation}));
   } catch (const std::exception& e) {
     fail_startup(std::string("error while building the application: ") + e.what());
   }

@@ -54,9 +54,9 @@ class IslandWindow final : public island::WindowHost {
   void set_size(double width, double height) override {
     AppWindow* r = record();
     if (!r) return;
-    width_ = static_cast<int>(std::lround(width));
-    height_ = static_cast<int>(std::lround(height));
-    gtk_widget_set_size_request(GTK_WIDGET(r->view), width_, height_);
+    width_ = std::max(1, static_cast<int>(std::lround(width)));
+    height_ = std::max(1, static_cast<int>(std::lround(height)));
+    gtk_widget_set_size_request(GTK_WIDGET(r->view), 1, 1);
     place(width_, height_);
   }
 
@@ -94,7 +94,8 @@ class IslandWindow final : public island::WindowHost {
                         .start_hidden = true};
     AppWindow* r = create_app_window(env_.app, env_.web, config, env_.automation, *env_.host, extras);
     GtkWindow* w = r->window;
-    gtk_window_set_resizable(w, FALSE);
+    // Fixed size: the window's minimum and maximum are its size (set with each new size), so
+    // the user cannot resize it while the commands can.
     gtk_window_set_deletable(w, FALSE);
     gtk_window_set_skip_taskbar_hint(w, TRUE);
     gtk_window_set_skip_pager_hint(w, TRUE);
@@ -111,6 +112,10 @@ class IslandWindow final : public island::WindowHost {
   void place(int width, int height) {
     AppWindow* r = record();
     if (!r) return;
+    GdkGeometry hints{};
+    hints.min_width = hints.max_width = width;
+    hints.min_height = hints.max_height = height;
+    gtk_window_set_geometry_hints(r->window, nullptr, &hints, GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
     gtk_window_resize(r->window, width, height);
     GdkMonitor* monitor = monitor_of(r->window);
     if (!monitor) return;
@@ -126,9 +131,10 @@ class IslandWindow final : public island::WindowHost {
     GdkDisplay* display = gdk_display_get_default();
     if (!GDK_IS_X11_DISPLAY(display)) return;
     Display* x = gdk_x11_display_get_xdisplay(display);
-    int opcode = 0, event = 0, error = 0, major = 2, minor = 1;
-    if (!XQueryExtension(x, "XInputExtension", &opcode, &event, &error) || XIQueryVersion(x, &major, &minor) != Success)
-      return;
+    // GDK has already agreed on XInput 2.2 or later with the server (asking again for an older
+    // version is an X error): raw events are there.
+    int opcode = 0, event = 0, error = 0;
+    if (!XQueryExtension(x, "XInputExtension", &opcode, &event, &error)) return;
     xi_opcode_ = opcode;
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
     XISetMask(bits, XI_RawButtonPress);

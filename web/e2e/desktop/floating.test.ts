@@ -5,6 +5,11 @@ import { execFileSync, spawn, type ChildProcess } from "node:child_process";
 
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+import { openFolder, shows } from "./steps";
 import { inPage, until, useApp } from "./webdriver";
 
 let wm: ChildProcess | undefined;
@@ -132,9 +137,19 @@ describe("the floating windows", () => {
     expect(await until(() => windowsNamed("Loop"), (l) => l.length === 2)).toHaveLength(2);
   });
 
-  it("reads the system figures", async () => {
+  it("reads the system figures and shows them in the status bar", async () => {
     const got = await inPage<{ ok: { memTotalBytes: number; memUsedBytes: number } }>(app.session, call("system_stats_read"));
     expect(got.ok.memTotalBytes).toBeGreaterThan(0);
     expect(got.ok.memUsedBytes).toBeLessThanOrEqual(got.ok.memTotalBytes);
+    const folder = mkdtempSync(join(tmpdir(), "orvane-stats-"));
+    try {
+      writeFileSync(join(folder, "Welcome.md"), "# Welcome\n");
+      await openFolder(app.session, folder, { tabs: ["Welcome.md"] });
+      expect(await shows(app.session, ".orv-statusbar__chip.orv-statusbar__sys .orv-statusbar__meter-fill")).toBe(true);
+      const title = await app.session.execute<string>("return document.querySelector('.orv-statusbar__sys').title");
+      expect(title).toMatch(/^(Memory|메모리|メモリ) .+ \/ .+ \(\d+%\)/);
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+    }
   });
 });

@@ -2,7 +2,9 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
+#include <gdk/gdkwayland.h>
 #include <gdk/gdkx.h>
+#include <gtk-layer-shell.h>
 
 #include <cmath>
 #include <cstdio>
@@ -104,6 +106,17 @@ class IslandWindow final : public island::WindowHost {
     gtk_window_set_type_hint(w, GDK_WINDOW_TYPE_HINT_UTILITY);
     gtk_widget_set_can_focus(GTK_WIDGET(r->view), FALSE);
     gtk_window_stick(w);
+    // On Wayland a window cannot place itself: the layer-shell protocol, where the compositor
+    // has it, anchors the island at the top edge (centred), above other windows, never taking
+    // the keyboard. Outside clicks are not shown to clients there.
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(w));
+    if (GDK_IS_WAYLAND_DISPLAY(display) && gtk_layer_is_supported()) {
+      gtk_layer_init_for_window(w);
+      gtk_layer_set_namespace(w, "orvane-island");
+      gtk_layer_set_layer(w, GTK_LAYER_SHELL_LAYER_OVERLAY);
+      gtk_layer_set_anchor(w, GTK_LAYER_SHELL_EDGE_TOP, TRUE);
+      gtk_layer_set_keyboard_mode(w, GTK_LAYER_SHELL_KEYBOARD_MODE_NONE);
+    }
     watch_outside_clicks();
   }
 

@@ -39,7 +39,8 @@ TEST_P(SystemStatsRead, AnswersFromTheRoots) {
   system_stats::Roots roots{dir.path() + "/proc", dir.path() + "/sys", dir.path() + "/bin"};
   if (c.meminfo) write_file(roots.proc + "/meminfo", *c.meminfo);
   write_file(roots.sys + "/class/drm/version", "");
-  for (const auto& [card, text] : c.cards) write_file(roots.sys + "/class/drm/" + card + "/device/gpu_busy_percent", text);
+  for (const auto& [card, text] : c.cards)
+    write_file(roots.sys + "/class/drm/" + card + "/device/gpu_busy_percent", text);
   write_file(*roots.path + "/.keep", "");
   if (c.nvidia) {
     const std::string args_file = dir.path() + "/args";
@@ -77,13 +78,25 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"nvidia_when_no_drm_figure", kMeminfo, {}, "12\n47\n", with_gpu(47)},
         Case{"nvidia_garbage_is_null", kMeminfo, {}, "[N/A]\n", with_gpu(nullptr)},
         Case{"nothing_gives_null", kMeminfo, {}, std::nullopt, with_gpu(nullptr)},
-        Case{"available_above_total_is_zero_used", "MemTotal: 100 kB\nMemAvailable: 200 kB\n", {}, std::nullopt,
+        Case{"available_above_total_is_zero_used",
+             "MemTotal: 100 kB\nMemAvailable: 200 kB\n",
+             {},
+             std::nullopt,
              {{"memTotalBytes", 102400}, {"memUsedBytes", 0}, {"gpuUtilPercent", nullptr}}},
-        Case{"no_mem_available", "MemTotal:       16000000 kB\nMemFree: 1 kB\n", {}, std::nullopt,
+        Case{"no_mem_available",
+             "MemTotal:       16000000 kB\nMemFree: 1 kB\n",
+             {},
+             std::nullopt,
              {{"error", "/proc/meminfo 값을 해석할 수 없습니다."}}},
-        Case{"not_a_number", "MemTotal: lots kB\nMemAvailable: 1 kB\n", {}, std::nullopt,
+        Case{"not_a_number",
+             "MemTotal: lots kB\nMemAvailable: 1 kB\n",
+             {},
+             std::nullopt,
              {{"error", "/proc/meminfo 값을 해석할 수 없습니다."}}},
-        Case{"no_meminfo", std::nullopt, {}, std::nullopt,
+        Case{"no_meminfo",
+             std::nullopt,
+             {},
+             std::nullopt,
              {{"error", "'/proc/meminfo' 파일을 읽을 수 없습니다: No such file or directory (os error 2)"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 

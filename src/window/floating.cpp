@@ -12,17 +12,26 @@ namespace orvane::window {
 
 namespace {
 
-
 std::uint64_t rotl(std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
 
 struct SipState {
   std::uint64_t v0 = 0x736f6d6570736575ULL, v1 = 0x646f72616e646f6dULL, v2 = 0x6c7967656e657261ULL,
                 v3 = 0x7465646279746573ULL;  // keys 0
   void round() {
-    v0 += v1; v1 = rotl(v1, 13); v1 ^= v0; v0 = rotl(v0, 32);
-    v2 += v3; v3 = rotl(v3, 16); v3 ^= v2;
-    v0 += v3; v3 = rotl(v3, 21); v3 ^= v0;
-    v2 += v1; v1 = rotl(v1, 17); v1 ^= v2; v2 = rotl(v2, 32);
+    v0 += v1;
+    v1 = rotl(v1, 13);
+    v1 ^= v0;
+    v0 = rotl(v0, 32);
+    v2 += v3;
+    v3 = rotl(v3, 16);
+    v3 ^= v2;
+    v0 += v3;
+    v3 = rotl(v3, 21);
+    v3 ^= v0;
+    v2 += v1;
+    v1 = rotl(v1, 17);
+    v1 ^= v2;
+    v2 = rotl(v2, 32);
   }
   void compress(std::uint64_t m) {
     v3 ^= m;
@@ -40,7 +49,8 @@ std::string script_safe_json(std::string_view text) {
     const char c = text[i];
     if (c == '<') {
       out += "\\u003c";
-    } else if (c == '\xE2' && i + 2 < text.size() && text[i + 1] == '\x80' && (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
+    } else if (c == '\xE2' && i + 2 < text.size() && text[i + 1] == '\x80' &&
+               (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
       out += text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
       i += 2;
     } else {
@@ -110,7 +120,8 @@ std::string checked_web_url(const std::string& url) {
   std::string out = text;
   g_free(text);
   g_uri_unref(uri);
-  if (scheme != "http" && scheme != "https") throw std::invalid_argument("refusing to open non-http(s) scheme: " + scheme);
+  if (scheme != "http" && scheme != "https")
+    throw std::invalid_argument("refusing to open non-http(s) scheme: " + scheme);
   if (empty_host) throw std::invalid_argument("empty host");
   return out;
 }

@@ -39,12 +39,9 @@ TEST(PipTarget, StickyOrPipByRel) {
     const char* target;
     bool sticky;
   } cases[] = {
-      {R"({"root":"/w","rel":"sticky://x"})", true},
-      {R"({"root":"/w","rel":"sticky://"})", true},
-      {R"({"root":"/w","rel":"sticky:/"})", false},
-      {R"({"root":"/w","rel":"sticky:/x"})", false},
-      {R"({"root":"/w","rel":"notes/a.md"})", false},
-      {R"({"root":"/w","rel":"terminal://local/1"})", false},
+      {R"({"root":"/w","rel":"sticky://x"})", true},  {R"({"root":"/w","rel":"sticky://"})", true},
+      {R"({"root":"/w","rel":"sticky:/"})", false},   {R"({"root":"/w","rel":"sticky:/x"})", false},
+      {R"({"root":"/w","rel":"notes/a.md"})", false}, {R"({"root":"/w","rel":"terminal://local/1"})", false},
   };
   for (const auto& c : cases) {
     const auto spec = pip_window_spec(c.target);
@@ -118,10 +115,8 @@ TEST(StickyNote, FoldedAndUnfoldedSizes) {
     double w, h;
     Size min, size;
   } cases[] = {
-      {true, 900, 900, {168, 44}, {168, 44}},
-      {false, 100, 100, {280, 240}, {280, 240}},
-      {false, 500, 640.4, {280, 240}, {500, 640}},
-      {false, nan, nan, {280, 240}, {280, 240}},
+      {true, 900, 900, {168, 44}, {168, 44}},         {false, 100, 100, {280, 240}, {280, 240}},
+      {false, 500, 640.4, {280, 240}, {500, 640}},    {false, nan, nan, {280, 240}, {280, 240}},
       {false, -1, 1e300, {280, 240}, {280, 1000000}},
   };
   for (const auto& c : cases) {

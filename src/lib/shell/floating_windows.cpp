@@ -43,14 +43,13 @@ void open_pip(const FloatingWindowsEnv& env, const window::PipWindowSpec& spec) 
                       .min_width = spec.min_size.width,
                       .min_height = spec.min_size.height,
                       .user_agent = env.ctx->main_window.user_agent};
-  WindowExtras extras{.start_script = spec.script,
-                      .keep_above = true,
-                      .transparent = spec.sticky,
-                      .undecorated = spec.sticky};
+  WindowExtras extras{
+      .start_script = spec.script, .keep_above = true, .transparent = spec.sticky, .undecorated = spec.sticky};
   create_app_window(env.app, env.web, config, env.automation, *env.host, extras);
 }
 
-void open_web(const FloatingWindowsEnv& env, const std::string& label, const std::string& url, const std::string& title) {
+void open_web(const FloatingWindowsEnv& env, const std::string& label, const std::string& url,
+              const std::string& title) {
   if (AppWindow* existing = find_app_window(label)) {
     // Focused only: not reloaded, and left minimised or hidden if it is.
     GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(existing->window));

@@ -21,7 +21,8 @@ namespace {
 GdkMonitor* monitor_of(GtkWindow* window) {
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
   if (GdkMonitor* primary = gdk_display_get_primary_monitor(display)) return primary;
-  if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window))) return gdk_display_get_monitor_at_window(display, gdk);
+  if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window)))
+    return gdk_display_get_monitor_at_window(display, gdk);
   return gdk_display_get_n_monitors(display) > 0 ? gdk_display_get_monitor(display, 0) : nullptr;
 }
 

@@ -34,10 +34,25 @@ describe("the system figures' texts", () => {
   ])("%d bytes → %s", (n, text) => expect(formatStatBytes(n)).toBe(text));
 
   it.each<[string, SystemStats | null, { showMemory: boolean; showGpu: boolean }, ReturnType<typeof systemStatsView>]>([
-    ["both parts", { memTotalBytes: 16 * GiB, memUsedBytes: 12 * GiB, gpuUtilPercent: 46.6 }, both, { mem: { pct: 75, used: "12.0 GB", total: "16.0 GB" }, gpu: { pct: 47 } }],
-    ["no GPU figure: memory alone", { memTotalBytes: 16 * GiB, memUsedBytes: 4 * GiB, gpuUtilPercent: null }, both, { mem: { pct: 25, used: "4.0 GB", total: "16.0 GB" }, gpu: null }],
+    [
+      "both parts",
+      { memTotalBytes: 16 * GiB, memUsedBytes: 12 * GiB, gpuUtilPercent: 46.6 },
+      both,
+      { mem: { pct: 75, used: "12.0 GB", total: "16.0 GB" }, gpu: { pct: 47 } },
+    ],
+    [
+      "no GPU figure: memory alone",
+      { memTotalBytes: 16 * GiB, memUsedBytes: 4 * GiB, gpuUtilPercent: null },
+      both,
+      { mem: { pct: 25, used: "4.0 GB", total: "16.0 GB" }, gpu: null },
+    ],
     ["no total and no GPU: no chip", { memTotalBytes: 0, memUsedBytes: 0, gpuUtilPercent: null }, both, null],
-    ["memory switched off", { memTotalBytes: 16 * GiB, memUsedBytes: 4 * GiB, gpuUtilPercent: 3 }, { showMemory: false, showGpu: true }, { mem: null, gpu: { pct: 3 } }],
+    [
+      "memory switched off",
+      { memTotalBytes: 16 * GiB, memUsedBytes: 4 * GiB, gpuUtilPercent: 3 },
+      { showMemory: false, showGpu: true },
+      { mem: null, gpu: { pct: 3 } },
+    ],
     ["no answer", null, both, null],
   ])("%s", (_, stats, settings, view) => expect(systemStatsView(stats, settings)).toEqual(view));
 });

@@ -51,10 +51,16 @@ describe("the island window", () => {
     const s = app.session;
     expect(await inPage(s, call("island_show"))).toEqual({ ok: null });
     expect(await inPage(s, call("island_show"))).toEqual({ ok: null });
-    const ids = await until(() => windowsNamed("ORVANE Island"), (l) => l.length > 0);
+    const ids = await until(
+      () => windowsNamed("ORVANE Island"),
+      (l) => l.length > 0,
+    );
     expect(ids).toHaveLength(1);
     const width = screenWidth();
-    const g = await until(() => geometry(ids[0]), (r) => r.width === 360 && r.height === 36);
+    const g = await until(
+      () => geometry(ids[0]),
+      (r) => r.width === 360 && r.height === 36,
+    );
     expect(g).toEqual({ x: Math.floor((width - 360) / 2), y: 0, width: 360, height: 36 });
     const state = x("xprop", "-id", ids[0], "_NET_WM_STATE", "_NET_WM_DESKTOP");
     for (const flag of ["_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"]) expect(state).toContain(flag);
@@ -63,18 +69,31 @@ describe("the island window", () => {
 
     // a new size keeps the centre and the top edge; nonsense sizes are refused or clamped, never fatal
     expect(await inPage(s, call("island_set_size", { width: 500, height: 80 }))).toEqual({ ok: null });
-    expect(await until(() => geometry(ids[0]), (r) => r.width === 500)).toEqual({ x: Math.floor((width - 500) / 2), y: 0, width: 500, height: 80 });
+    expect(
+      await until(
+        () => geometry(ids[0]),
+        (r) => r.width === 500,
+      ),
+    ).toEqual({ x: Math.floor((width - 500) / 2), y: 0, width: 500, height: 80 });
     expect(await inPage(s, call("island_set_size", { width: -5, height: -5 }))).toEqual({ ok: null });
     expect(await inPage<{ error?: string }>(s, call("island_set_size", { width: null, height: 10 }))).toHaveProperty("error");
     expect(await inPage(s, call("island_set_size", { width: 360, height: 36 }))).toEqual({ ok: null });
-    expect(await until(() => geometry(ids[0]), (r) => r.width === 360)).toEqual(g);
+    expect(
+      await until(
+        () => geometry(ids[0]),
+        (r) => r.width === 360,
+      ),
+    ).toEqual(g);
     expect(await inPage(s, call("island_metrics"))).toEqual({ ok: { top: 0, notchWidth: 0 } });
   });
 
   it("reports a click outside it to the island alone; none inside or while hidden", async () => {
     const s = app.session;
     const main = await s.windowHandle();
-    const handles = await until(() => s.windowHandles(), (h) => h.length >= 2);
+    const handles = await until(
+      () => s.windowHandles(),
+      (h) => h.length >= 2,
+    );
     const island = handles.find((h) => h !== main)!;
     const listen = `window.__clicks = 0; await window.__ORVANE__.listen("island://outside-click", () => { window.__clicks++; }); return true;`;
     await inPage(s, listen);
@@ -108,33 +127,90 @@ describe("the floating windows", () => {
     const s = app.session;
     expect(await inPage(s, call("open_pip_window", { target: '0;document.title="owned";0' }))).toEqual({ error: "invalid PiP target" });
     expect(await inPage(s, call("open_pip_window", { target: JSON.stringify({ root: "/w", rel: "a</script>.md" }) }))).toEqual({ ok: null });
-    expect(await until(() => windowsNamed("ORVANE — PIP"), (l) => l.length === 1)).toHaveLength(1);
+    expect(
+      await until(
+        () => windowsNamed("ORVANE — PIP"),
+        (l) => l.length === 1,
+      ),
+    ).toHaveLength(1);
     expect(await inPage(s, call("open_pip_window", { target: JSON.stringify({ root: "/w", rel: "b.md" }) }))).toEqual({ ok: null });
     await pause(500);
     expect(windowsNamed("ORVANE — PIP")).toHaveLength(1);
     expect(await inPage(s, call("open_pip_window", { target: JSON.stringify({ root: "/w", rel: "sticky://x" }) }))).toEqual({ ok: null });
-    const [sticky] = await until(() => windowsNamed("ORVANE — Sticky Note"), (l) => l.length === 1);
-    expect(await until(() => geometry(sticky), (r) => r.width === 420)).toMatchObject({ width: 420, height: 480 });
+    const [sticky] = await until(
+      () => windowsNamed("ORVANE — Sticky Note"),
+      (l) => l.length === 1,
+    );
+    expect(
+      await until(
+        () => geometry(sticky),
+        (r) => r.width === 420,
+      ),
+    ).toMatchObject({ width: 420, height: 480 });
     expect(await inPage(s, call("close_sticky_note_window"))).toEqual({ error: "Sticky Note 창에서만 닫을 수 있습니다." });
     expect(await inPage(s, call("set_sticky_note_window_collapsed", { collapsed: true, expandedWidth: 1, expandedHeight: 1 }))).toEqual({
       error: "Sticky Note 창에서만 크기를 변경할 수 있습니다.",
     });
     expect(windowsNamed("ORVANE — Sticky Note")).toHaveLength(1);
+
+    // each window's page got its own target; the sticky note folds and unfolds itself
+    const main = await s.windowHandle();
+    const targets: Record<string, string> = {};
+    for (const h of await s.windowHandles()) {
+      if (h === main) continue;
+      await s.switchToWindow(h);
+      const rel = await s.execute<string | null>("return window.__ORVANE_PIP__?.rel ?? null");
+      if (rel) targets[rel] = h;
+    }
+    expect(Object.keys(targets).sort()).toEqual(["b.md", "sticky://x"]);
+    await s.switchToWindow(targets["sticky://x"]);
+    expect(await s.execute("return document.documentElement.classList.contains('orv-sticky-note-mode')")).toBe(true);
+    expect(await inPage(s, call("set_sticky_note_window_collapsed", { collapsed: true, expandedWidth: 900, expandedHeight: 900 }))).toEqual({
+      ok: null,
+    });
+    expect(
+      await until(
+        () => geometry(sticky),
+        (r) => r.width === 168,
+      ),
+    ).toMatchObject({ width: 168, height: 44 });
+    expect(await inPage(s, call("set_sticky_note_window_collapsed", { collapsed: false, expandedWidth: 100, expandedHeight: 100 }))).toEqual({
+      ok: null,
+    });
+    expect(
+      await until(
+        () => geometry(sticky),
+        (r) => r.width === 280,
+      ),
+    ).toMatchObject({ width: 280, height: 240 });
+    await s.switchToWindow(main);
   });
 
   it("opens web windows of http(s) addresses only, one per address text", async () => {
     const s = app.session;
-    expect(await inPage(s, call("open_web_window", { url: "ftp://example.com/", title: null }))).toEqual({ error: "refusing to open non-http(s) scheme: ftp" });
+    expect(await inPage(s, call("open_web_window", { url: "ftp://example.com/", title: null }))).toEqual({
+      error: "refusing to open non-http(s) scheme: ftp",
+    });
     expect(await inPage(s, call("open_web_window", { url: "javascript:alert(1)", title: null }))).toEqual({
       error: "refusing to open non-http(s) scheme: javascript",
     });
     expect(await inPage(s, call("open_web_window", { url: "HTTP://127.0.0.1:9/", title: "Loop" }))).toEqual({ ok: null });
     expect(await inPage(s, call("open_web_window", { url: "HTTP://127.0.0.1:9/", title: "Loop" }))).toEqual({ ok: null });
-    expect(await until(() => windowsNamed("Loop"), (l) => l.length === 1)).toHaveLength(1);
+    expect(
+      await until(
+        () => windowsNamed("Loop"),
+        (l) => l.length === 1,
+      ),
+    ).toHaveLength(1);
     await pause(300);
     expect(windowsNamed("Loop")).toHaveLength(1);
     expect(await inPage(s, call("open_web_window", { url: "http://127.0.0.1:9", title: "Loop" }))).toEqual({ ok: null });
-    expect(await until(() => windowsNamed("Loop"), (l) => l.length === 2)).toHaveLength(2);
+    expect(
+      await until(
+        () => windowsNamed("Loop"),
+        (l) => l.length === 2,
+      ),
+    ).toHaveLength(2);
   });
 
   it("reads the system figures and shows them in the status bar", async () => {

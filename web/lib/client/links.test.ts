@@ -210,7 +210,14 @@ describe("desktop wrappers", () => {
 
   it("call only commands the shell has: the rest are skipped or take the off-desktop road", async () => {
     // a shell built without its floating windows
-    const windows = ["island_show", "island_metrics", "set_sticky_note_window_collapsed", "close_sticky_note_window", "open_pip_window", "open_web_window"];
+    const windows = [
+      "island_show",
+      "island_metrics",
+      "set_sticky_note_window_collapsed",
+      "close_sticky_note_window",
+      "open_pip_window",
+      "open_web_window",
+    ];
     const fake = installFakeShell(
       async () => null,
       BUILT_COMMANDS.filter((c) => !windows.includes(c)),

@@ -61,7 +61,11 @@ export function systemStatsView(stats: SystemStats | null | undefined, settings:
   if (!stats) return null;
   const mem =
     settings.showMemory && stats.memTotalBytes > 0
-      ? { pct: Math.round((stats.memUsedBytes / stats.memTotalBytes) * 100), used: formatStatBytes(stats.memUsedBytes), total: formatStatBytes(stats.memTotalBytes) }
+      ? {
+          pct: Math.round((stats.memUsedBytes / stats.memTotalBytes) * 100),
+          used: formatStatBytes(stats.memUsedBytes),
+          total: formatStatBytes(stats.memTotalBytes),
+        }
       : null;
   const gpu = settings.showGpu && typeof stats.gpuUtilPercent === "number" ? { pct: Math.round(stats.gpuUtilPercent) } : null;
   return mem || gpu ? { mem, gpu } : null;

@@ -42,6 +42,10 @@ packages=(
   # Hangul typed into the terminal through a real input method: the IBus daemon, its Hangul
   # engine and its GTK 3 module (the desktop case starts its own daemon on the test's bus)
   ibus ibus-hangul ibus-gtk3
+  # the island: outside clicks from XInput2 raw events, its place on Wayland through the
+  # layer-shell protocol; its desktop checks run under a window manager and read the windows'
+  # properties
+  libxi-dev libgtk-layer-shell-dev openbox x11-utils
 )
 
 missing=()

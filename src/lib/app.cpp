@@ -19,6 +19,7 @@
 #include "calendar/commands.hpp"
 #include "contacts/commands.hpp"
 #include "reminders/commands.hpp"
+#include "system_stats/system_stats.hpp"
 #include "credentials/commands.hpp"
 #include "discord_remote/commands.hpp"
 #include "git/commands.hpp"
@@ -34,6 +35,8 @@
 #include "lib/services/shell_commands.hpp"
 #include "lib/shell/chrome.hpp"
 #include "lib/shell/facilities.hpp"
+#include "lib/shell/floating_windows.hpp"
+#include "lib/shell/island_window.hpp"
 #include "lib/shell/main_window.hpp"
 #include "lib/shell/tray.hpp"
 #include "lib/shell/web_context.hpp"
@@ -213,6 +216,7 @@ void run(int argc, char** argv) {
     orvane::register_mail_commands(*shell.dispatcher);
     orvane::register_reminders_commands(*shell.dispatcher);
     orvane::register_mlx_commands(*shell.dispatcher);
+    orvane::register_system_stats_commands(*shell.dispatcher);
     // The consent question and the privacy settings of the personal-data commands.
     orvane::pim::install_privacy_shell(shell.states, shell.events);
     orvane::register_agent_commands(*shell.dispatcher);
@@ -249,6 +253,20 @@ void run(int argc, char** argv) {
                                                              .router = &shell.events,
                                                              .web_windows_context = shell.web_windows,
                                                              .automation = shell.options.automation});
+    // The PiP, sticky-note and in-app web windows are built with the contexts above.
+    orvane::shell::register_floating_window_commands(*shell.dispatcher, {.app = shell.app,
+                                                                         .web = shell.web,
+                                                                         .web_windows = shell.web_windows,
+                                                                         .host = &shell.channel,
+                                                                         .ctx = &shell.ctx,
+                                                                         .automation = shell.options.automation});
+    orvane::register_island_commands(*shell.dispatcher,
+                                     orvane::shell::make_island_window_host({.app = shell.app,
+                                                                             .web = shell.web,
+                                                                             .host = &shell.channel,
+                                                                             .ctx = &shell.ctx,
+                                                                             .events = &shell.events,
+                                                                             .automation = shell.options.automation}));
   } catch (const std::exception& e) {
     fail_startup(std::string("error while building the application: ") + e.what());
   }

@@ -22,6 +22,7 @@ import { contributeSecret } from "@/components/secret";
 import { contributeShares } from "@/components/shares";
 import { contributeTerminal } from "@/components/terminal";
 import { contributeSettings } from "@/components/settings";
+import { contributeSystemStats } from "@/components/systemstats";
 import { contributeViewers } from "@/components/viewers";
 
 let made = false;
@@ -51,5 +52,6 @@ export function contributeAll(): void {
   contributeShares();
   contributeTerminal();
   contributeSettings();
+  contributeSystemStats();
   contributeViewers();
 }

@@ -99,6 +99,7 @@ const ALLOWED: Record<string, readonly string[]> = {
   discord: ["ai", "client", "i18n", "settings", "workspace"],
   mail: ["client", "graph", "i18n", "settings", "shared", "workspace"],
   aiservices: ["ai", "git", "mindmap", "settings", "terminal", "workspace"],
+  systemstats: ["client", "i18n", "settings", "workspace"],
 };
 
 /** The subsystems that every feature may stand on; they stand on nothing else. */

@@ -232,7 +232,7 @@ WebKitWebView* new_view(WebKitWebContext* web, WebKitUserContentManager* content
 }  // namespace
 
 AppWindow* create_app_window(GtkApplication* app, WebKitWebContext* web, const WindowConfig& config, bool automation,
-                             ChannelHost& host) {
+                             ChannelHost& host, const WindowExtras& extras) {
   auto* data = new WindowData{};
   GtkWindow* window = GTK_WINDOW(gtk_application_window_new(app));
   data->record.label = config.label;
@@ -242,10 +242,26 @@ AppWindow* create_app_window(GtkApplication* app, WebKitWebContext* web, const W
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   data->channel = install_channel(content, data->record, host);
+  if (!extras.start_script.empty()) {
+    WebKitUserScript* script =
+        webkit_user_script_new(extras.start_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+  }
   WebKitWebView* view = new_view(web, content, config.user_agent, automation);
   g_object_unref(content);
   data->record.view = view;
   attach_view(data->channel, view);
+  if (extras.keep_above) gtk_window_set_keep_above(window, TRUE);
+  if (extras.undecorated) gtk_window_set_decorated(window, FALSE);
+  if (extras.transparent) {
+    if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(GTK_WIDGET(window))))
+      gtk_widget_set_visual(GTK_WIDGET(window), rgba);
+    gtk_widget_set_app_paintable(GTK_WIDGET(window), TRUE);
+    const GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(view, &clear);
+  }
   webkit_settings_set_javascript_can_access_clipboard(webkit_web_view_get_settings(view), TRUE);
 
   // The minimum applies to the content, so decorations and shadows come on top of it.
@@ -275,22 +291,24 @@ AppWindow* create_app_window(GtkApplication* app, WebKitWebContext* web, const W
   track_window(&data->record);
   std::string uri = std::string(kAppOrigin) + config.page;
   webkit_web_view_load_uri(view, uri.c_str());
-  gtk_widget_show_all(GTK_WIDGET(window));
+  gtk_widget_show_all(extras.start_hidden ? content_root : GTK_WIDGET(window));
   return &data->record;
 }
 
 AppWindow* create_web_window(GtkApplication* app, WebKitWebContext* web, const std::string& label,
-                             const std::string& url, const std::string& title, bool automation) {
+                             const std::string& url, const std::string& title, bool automation, int width,
+                             int height, int min_width, int min_height) {
   auto* data = new WindowData{};
   GtkWindow* window = GTK_WINDOW(gtk_application_window_new(app));
   data->record.label = label;
   data->record.window = window;
   gtk_window_set_title(window, title.c_str());
-  gtk_window_set_default_size(window, 1100, 760);
+  gtk_window_set_default_size(window, width, height);
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   WebKitWebView* view = new_view(web, content, kUserAgent, automation);
   g_object_unref(content);
   data->record.view = view;
+  gtk_widget_set_size_request(GTK_WIDGET(view), min_width, min_height);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   g_signal_connect_swapped(window, "destroy", G_CALLBACK(+[](gpointer p) {
                              auto* d = static_cast<WindowData*>(p);

@@ -5,7 +5,7 @@ import { Suspense, lazy, useCallback, useEffect, useMemo, useRef, useState } fro
 import { BootPlaceholder } from "@/components/BootPlaceholder";
 import { PaneArea } from "@/components/workspace/tabs";
 import { StatusBar } from "@/components/workspace/statusbar";
-import { installDragRegions, installLinkInterception, islandShow, type BridgeConnectionState, useBridgeConnection } from "@/lib/client";
+import { installDragRegions, installLinkInterception, type BridgeConnectionState, useBridgeConnection } from "@/lib/client";
 import { useI18n } from "@/lib/i18n";
 import { base64ToText } from "@/lib/workspace/api";
 import { isSecretMeta, useFileData, useNote, usePreviewUrl, useWorkspaceWatch } from "@/lib/workspace/data";
@@ -91,7 +91,6 @@ function useDesktopMount(isDesktop: boolean) {
     if (!isDesktop) return;
     const undoLinks = installLinkInterception();
     const undoDrag = installDragRegions();
-    void islandShow();
     return () => {
       undoLinks();
       undoDrag();

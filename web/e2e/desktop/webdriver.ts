@@ -109,6 +109,19 @@ export class Session {
     return this.driver.request("POST", this.path("/frame"), { id: index });
   }
 
+  // The handles of the application's windows, and making one of them the context of the next commands.
+  windowHandles(): Promise<string[]> {
+    return this.driver.request<string[]>("GET", this.path("/window/handles"));
+  }
+
+  windowHandle(): Promise<string> {
+    return this.driver.request<string>("GET", this.path("/window"));
+  }
+
+  switchToWindow(handle: string): Promise<unknown> {
+    return this.driver.request("POST", this.path("/window"), { handle });
+  }
+
   windowRect(): Promise<{ x: number; y: number; width: number; height: number }> {
     return this.driver.request("GET", this.path("/window/rect"));
   }

@@ -209,7 +209,19 @@ describe("desktop wrappers", () => {
   });
 
   it("call only commands the shell has: the rest are skipped or take the off-desktop road", async () => {
-    const fake = installFakeShell(async () => null, [...BUILT_COMMANDS]);
+    // a shell built without its floating windows
+    const windows = [
+      "island_show",
+      "island_metrics",
+      "set_sticky_note_window_collapsed",
+      "close_sticky_note_window",
+      "open_pip_window",
+      "open_web_window",
+    ];
+    const fake = installFakeShell(
+      async () => null,
+      BUILT_COMMANDS.filter((c) => !windows.includes(c)),
+    );
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
     await islandShow();
     expect(await islandMetrics()).toEqual({ top: 0, notchWidth: 0 });
@@ -219,7 +231,6 @@ describe("desktop wrappers", () => {
     await openWebWindow("https://a.example");
     expect(await notify("T", "B")).toBe(true); // the desktop's notify_os
     expect(fake.calls.map((c) => c.cmd)).toEqual(["open_url", "notify_os"]);
-    expect(fake.calls.every((c) => BUILT_COMMANDS.includes(c.cmd as never))).toBe(true);
     expect(error).not.toHaveBeenCalled();
   });
 

@@ -89,6 +89,10 @@ describe("device settings' limits", () => {
     ],
     [{ intervalSec: 600 }, { showMemory: true, showGpu: true, intervalSec: 60 }],
     [{ intervalSec: 4.5 }, { showMemory: true, showGpu: true, intervalSec: 5 }],
+    [{ intervalSec: 500 }, { showMemory: true, showGpu: true, intervalSec: 60 }],
+    [{ intervalSec: -1 }, { showMemory: true, showGpu: true, intervalSec: 3 }],
+    [{ intervalSec: 0 }, { showMemory: true, showGpu: true, intervalSec: 3 }],
+    [{ showMemory: "no", showGpu: false, intervalSec: "5" }, { showMemory: true, showGpu: false, intervalSec: 3 }],
   ])("system statistics %j → %j", (raw, expected) => expect(normalizeSystemStats(raw)).toEqual(expected));
 });
 

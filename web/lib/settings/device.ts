@@ -95,8 +95,13 @@ export const SYSTEM_STATS_EVENT = "orvane:system-stats-settings";
 
 export function normalizeSystemStats(raw: unknown): SystemStatsSettings {
   const src = isObject(raw) ? raw : {};
-  const n = typeof src.intervalSec === "number" && Number.isFinite(src.intervalSec) ? Math.round(src.intervalSec) : 3;
-  return { showMemory: src.showMemory !== false, showGpu: src.showGpu !== false, intervalSec: Math.min(60, Math.max(1, n)) };
+  const interval = src.intervalSec;
+  const intervalSec = typeof interval === "number" && Number.isFinite(interval) && interval > 0 ? Math.min(60, Math.max(1, Math.round(interval))) : 3;
+  return {
+    showMemory: typeof src.showMemory === "boolean" ? src.showMemory : true,
+    showGpu: typeof src.showGpu === "boolean" ? src.showGpu : true,
+    intervalSec,
+  };
 }
 
 export type TerminalTheme = "light" | "dark" | "colorblind";

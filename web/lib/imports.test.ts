@@ -76,7 +76,7 @@ const ALLOWED: Record<string, readonly string[]> = {
   workspace: ["client", "i18n", "shared"],
   window: ["client"],
   links: ["client"],
-  agents: ["client", "workspace"],
+  agents: ["ai", "client", "workspace"],
   reminders: ["client", "workspace"],
   onboarding: ["agents", "ai", "client", "i18n", "workspace"],
   settings: ["ai", "client", "i18n", "onboarding", "shared", "workspace"],

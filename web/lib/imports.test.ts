@@ -88,7 +88,7 @@ const ALLOWED: Record<string, readonly string[]> = {
   comments: ["agents", "client", "i18n", "shared", "viewers", "workspace"],
   editor: ["client", "i18n", "links", "secret", "settings", "shared", "viewers", "workspace"],
   extract: ["viewers", "workspace"],
-  graph: ["ai", "client", "extract", "i18n", "reminders", "settings", "shared", "workspace"],
+  graph: ["agents", "ai", "client", "extract", "i18n", "reminders", "settings", "shared", "workspace"],
   mirrors: ["client", "graph", "i18n", "shared", "workspace"],
   mindmap: ["ai", "client", "comments", "extract", "graph", "i18n", "settings", "shared", "viewers", "workspace"],
   terminal: ["client", "i18n", "settings", "shared", "window", "workspace"],

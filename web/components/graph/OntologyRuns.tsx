@@ -2,6 +2,7 @@
 // The ontology runs in the status bar: a chip that opens the analysis controls (extract and
 // cancel; analyze, pause, stop and rebuild the schema) with their progress and the schema log,
 // shown only while a model is there to run them; and the background-task chip while a run goes.
+import { RUN_KINDS, useAiRuns, type RunKind } from "@/lib/agents";
 import { useModelServices } from "@/lib/ai";
 import { useQueryClient } from "@tanstack/react-query";
 import { useEffect } from "react";
@@ -16,7 +17,7 @@ import {
   windowRunInput,
 } from "@/lib/graph";
 import { useI18n } from "@/lib/i18n";
-import { useFileList, useLinkIndex, type BodyPanelProps, type StatusBarContext, type StatusChipProps, type StatusItem } from "@/lib/workspace";
+import { useFileList, useLinkIndex, useWorkspaceStore, type BodyPanelProps, type StatusBarContext, type StatusChipProps, type StatusItem } from "@/lib/workspace";
 
 import { backgroundTasksItem, collectBackgroundTasks } from "./backgroundRuns";
 
@@ -128,14 +129,22 @@ export const ontologyRunsItem: StatusItem<{ root: string }> = {
 };
 
 /** The background-task chip of the two runs while they go, with their progress. */
+// when this page began: runs still "running" from before it are not going
+const PAGE_STARTED = Date.now();
+
 export const ontologyBackgroundItem = backgroundTasksItem(function useBackgroundRuns() {
   const { t } = useI18n();
   const ontology = useOntologyRunState();
   const schema = useSchemaRunState();
+  const { mainRoot } = useWorkspaceStore();
+  const { runs } = useAiRuns(mainRoot ?? "");
   return collectBackgroundTasks(
     {
       ontology: ontology.phase === "running" ? { done: ontology.done, total: ontology.total } : null,
       schema: schema.phase === "running" ? { done: schema.done, total: schema.total } : null,
+      runs,
+      since: PAGE_STARTED,
+      runLabel: (kind) => RUN_KINDS[kind as RunKind]?.label ?? kind,
     },
     t,
   );

@@ -167,32 +167,34 @@ export function storedBytes(s: string): number {
 }
 
 /**
- * The newest runs that fit the budget: at most 10,000, then, from the newest, while the stored
- * list's text (2 + each run's JSON and its comma) costs no more than `budget` bytes; the newest
- * run is always kept.
+ * The newest runs that fit the budget, with the stored text of the kept list: at most 10,000,
+ * then, from the newest, while the stored text (2 + each run's JSON and its comma) costs no more
+ * than `budget` bytes; the newest run is always kept.
  */
-export function applyBudget(runs: readonly AiRun[], budget: number): AiRun[] {
+function budgeted(runs: readonly AiRun[], budget: number): { kept: AiRun[]; text: string } {
   const list = runs.slice(0, RUN_LIMIT);
-  if (list.length <= 1) return [...list];
-  let chars = 2 + "{\"runs\":}".length;
+  const jsons: string[] = [];
+  let chars = 2 + '{"runs":}'.length;
   let isWide = false;
-  let kept = 0;
   for (const run of list) {
     const json = JSON.stringify(run);
     const nextChars = chars + json.length + 1;
     const nextWide: boolean = isWide || wide(json);
-    if (kept > 0 && nextChars * (nextWide ? 2 : 1) > budget) break;
+    if (jsons.length > 0 && list.length > 1 && nextChars * (nextWide ? 2 : 1) > budget) break;
     chars = nextChars;
     isWide = nextWide;
-    kept++;
+    jsons.push(json);
   }
-  return list.slice(0, kept);
+  return { kept: list.slice(0, jsons.length), text: `{"runs":[${jsons.join(",")}]}` };
+}
+
+export function applyBudget(runs: readonly AiRun[], budget: number): AiRun[] {
+  return budgeted(runs, budget).kept;
 }
 
 function writeRuns(root: string, runs: readonly AiRun[]): boolean {
   if (!root) return false;
-  const kept = applyBudget(runs, runLogBudgetBytes());
-  if (!writeTolerant(runLogKey(root), JSON.stringify({ runs: kept }))) return false;
+  if (!writeTolerant(runLogKey(root), budgeted(runs, runLogBudgetBytes()).text)) return false;
   window.dispatchEvent(new CustomEvent(RUN_LOG_CHANGED, { detail: { root } }));
   return true;
 }

@@ -6,11 +6,12 @@ import { createFakeWorkspace } from "@/lib/workspace/sync/testing";
 const fake = vi.hoisted(() => ({ ws: null as unknown as ReturnType<typeof createFakeWorkspace> }));
 vi.mock("@/lib/workspace/api", async (original) => ({ ...(await original<object>()), getWorkspaceApi: (root: string) => fake.ws.api(root) }));
 
-import { encodeEnvelope, startWorkspaceSync } from "@/lib/workspace";
+import { encodeEnvelope, fanOutFolderRename, fanOutRename, startWorkspaceSync } from "@/lib/workspace";
 
 import { ACTIVITY_FILE, activityKey, activityStampKey, logActivity, readActivities, startActivitySync, type ActivityEntry } from "./activity";
 import { contributeAgents } from "./contribute";
-import { readTasks } from "./tasks";
+import { readRuns, recordRun } from "./runLog";
+import { addTask, readTasks, updateTask } from "./tasks";
 
 const ROOT = "/home/u/Notes";
 const NOW = Date.parse("2026-03-01T12:00:00Z");
@@ -134,5 +135,25 @@ describe("generic sync with the hub's codecs", () => {
     const back = fake.ws.writes.filter((w) => w.relPath === ".orvane/tasks.json");
     expect(back).toHaveLength(1);
     expect(JSON.parse(back[0].text).data).toEqual([{ id: "t1", title: "First", detail: "", status: "todo", tags: ["a"], createdAt: "", updatedAt: 0 }]);
+  });
+});
+
+describe("renames and moves", () => {
+  it("the tasks' result documents, the activities' links and documents and the runs' links follow", async () => {
+    stops.push(contributeAgents());
+    const task = addTask(ROOT, { title: "Report" })!;
+    updateTask(ROOT, task.id, { resultDocs: ["out/report.md", "keep.md"] });
+    logActivity(ROOT, { agentId: "master", kind: "task-run", title: "Ran", href: "out/report.md", resultDocs: ["out/report.md"] });
+    logActivity(ROOT, { agentId: "master", kind: "task-run", title: "Web", href: "https://x.test/out/report.md" });
+    recordRun(ROOT, { kind: "task-run", title: "Run", href: "out/report.md" });
+    await fanOutRename(ROOT, ROOT, [{ from: "out/report.md", to: "done/report.md" }]);
+    await fanOutFolderRename(ROOT, ROOT, "done", "archive");
+    await fanOutRename(ROOT, "/elsewhere", [{ from: "keep.md", to: "gone.md" }]);
+    expect(readTasks(ROOT)[0].resultDocs).toEqual(["archive/report.md", "keep.md"]);
+    expect(readActivities(ROOT).map((a) => [a.href, a.resultDocs])).toEqual([
+      ["https://x.test/out/report.md", undefined],
+      ["archive/report.md", ["archive/report.md"]],
+    ]);
+    expect(readRuns(ROOT)[0].href).toBe("archive/report.md");
   });
 });

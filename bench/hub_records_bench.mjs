@@ -14,7 +14,16 @@ import { dirname, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
 import { startDesktop, inPage } from "./lib/desktop.mjs";
-import { bundleForPage, launchChromium, openScriptPage, pairsLine, recordRatio, report, serveBlankPage, writeResults } from "./lib/pages.mjs";
+import {
+  bundleForPage,
+  launchChromium,
+  openScriptPage,
+  pairsLine,
+  recordRatio,
+  report,
+  serveBlankPage,
+  writeResults,
+} from "./lib/pages.mjs";
 import { loadNow } from "./lib/pairs.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -59,26 +68,49 @@ const PAGE_RUN = `
 
 const middle = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
-  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+  return s.length % 2
+    ? s[(s.length - 1) / 2]
+    : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
 };
 const asPairs = (got, load) => {
   const ratios = got.ours.map((x, i) => x / got.peer[i]);
-  return { ours: middle(got.ours), peer: middle(got.peer), ratio: middle(ratios), ratios, count: got.ours.length, load };
+  return {
+    ours: middle(got.ours),
+    peer: middle(got.peer),
+    ratio: middle(ratios),
+    ratios,
+    count: got.ours.length,
+    load,
+  };
 };
 
-const script = await bundleForPage(resolve(here, "lib/hub_records_page.ts"), "hubBench");
+const script = await bundleForPage(
+  resolve(here, "lib/hub_records_page.ts"),
+  "hubBench",
+);
 const { lines, say } = report();
-say(`One run recorded into a run log at its budget (${PAIRS} interleaved pairs in the page)`);
+say(
+  `One run recorded into a run log at its budget (${PAIRS} interleaved pairs in the page)`,
+);
 
 const blank = await serveBlankPage();
 const browser = await launchChromium(["--no-sandbox", "--disable-gpu"]);
 try {
   const context = await browser.newContext();
-  const { page } = await openScriptPage(context, blank.origin, `${script}\nwindow.hubBench = hubBench;`);
+  const { page } = await openScriptPage(
+    context,
+    blank.origin,
+    `${script}\nwindow.hubBench = hubBench;`,
+  );
   const load = loadNow();
-  const got = await page.evaluate(new Function("input", `return (async () => { ${PAGE_RUN} })();`), [PAIRS]);
+  const got = await page.evaluate(
+    new Function("input", `return (async () => { ${PAGE_RUN} })();`),
+    [PAIRS],
+  );
   const r = asPairs(got, `${load} → ${loadNow()}`);
-  say(`  Chromium: log ${got.count} runs, ${(got.size / 1_048_576).toFixed(2)} MiB as stored`);
+  say(
+    `  Chromium: log ${got.count} runs, ${(got.size / 1_048_576).toFixed(2)} MiB as stored`,
+  );
   say(pairsLine("  Chromium record vs stringify + setItem", r, "bare write"));
   recordRatio("chromium record ÷ bare write", r, 2);
 } finally {
@@ -89,11 +121,17 @@ try {
 if (process.env.ORVANE_EXE && process.env.DISPLAY) {
   const app = await startDesktop("hub", "# Readme\n");
   try {
-    await inPage(app.session, `const s = document.createElement("script"); s.textContent = input[0] + "\\nwindow.hubBench = hubBench;"; document.head.append(s); if (!window.hubBench) throw new Error("the bundle did not load"); return true;`, [script]);
+    await inPage(
+      app.session,
+      `const s = document.createElement("script"); s.textContent = input[0] + "\\nwindow.hubBench = hubBench;"; document.head.append(s); if (!window.hubBench) throw new Error("the bundle did not load"); return true;`,
+      [script],
+    );
     const load = loadNow();
     const got = await inPage(app.session, PAGE_RUN, [PAIRS]);
     const r = asPairs(got, `${load} → ${loadNow()}`);
-    say(`  desktop web view: log ${got.count} runs, ${(got.size / 1_048_576).toFixed(2)} MiB as stored`);
+    say(
+      `  desktop web view: log ${got.count} runs, ${(got.size / 1_048_576).toFixed(2)} MiB as stored`,
+    );
     say(pairsLine("  desktop record vs stringify + setItem", r, "bare write"));
     recordRatio("desktop record ÷ bare write", r, 2);
   } finally {

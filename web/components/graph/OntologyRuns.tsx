@@ -7,17 +7,17 @@ import { useModelServices } from "@/lib/ai";
 import { useQueryClient } from "@tanstack/react-query";
 import { useEffect } from "react";
 
-import {
-  graphKeys,
-  ontologyRun,
-  schemaRun,
-  setOntologyChangedListener,
-  useOntologyRunState,
-  useSchemaRunState,
-  windowRunInput,
-} from "@/lib/graph";
+import { graphKeys, ontologyRun, schemaRun, setOntologyChangedListener, useOntologyRunState, useSchemaRunState, windowRunInput } from "@/lib/graph";
 import { useI18n } from "@/lib/i18n";
-import { useFileList, useLinkIndex, useWorkspaceStore, type BodyPanelProps, type StatusBarContext, type StatusChipProps, type StatusItem } from "@/lib/workspace";
+import {
+  useFileList,
+  useLinkIndex,
+  useWorkspaceStore,
+  type BodyPanelProps,
+  type StatusBarContext,
+  type StatusChipProps,
+  type StatusItem,
+} from "@/lib/workspace";
 
 import { backgroundTasksItem, collectBackgroundTasks } from "./backgroundRuns";
 
@@ -57,7 +57,14 @@ function RunsChip({ data, popover }: StatusChipProps<{ root: string }>) {
   const title = t("graph.runs.title");
   return (
     <>
-      <button type="button" className="orv-statusbar__chip orv-ontology-runs__chip" aria-label={title} title={title} aria-pressed={popover.open} onClick={popover.toggle}>
+      <button
+        type="button"
+        className="orv-statusbar__chip orv-ontology-runs__chip"
+        aria-label={title}
+        title={title}
+        aria-pressed={popover.open}
+        onClick={popover.toggle}
+      >
         <span aria-hidden="true">◇</span> {t("graph.extract")}
       </button>
       {popover.open ? (
@@ -72,12 +79,23 @@ function RunsChip({ data, popover }: StatusChipProps<{ root: string }>) {
                     {t("graph.extract.cancel", { done: ontology.done, total: ontology.total })}
                   </button>
                 ) : (
-                  <button type="button" title={t("graph.extract.tooltip")} disabled={!model} onClick={() => hasWork() && void ontologyRun().start(input())}>
+                  <button
+                    type="button"
+                    title={t("graph.extract.tooltip")}
+                    disabled={!model}
+                    onClick={() => hasWork() && void ontologyRun().start(input())}
+                  >
                     {t("graph.extract")}
                   </button>
                 )}
                 <span className="orv-ontology-runs__status">
-                  {extracting ? t("graph.extract.running") : ontology.phase === "done" ? t("graph.extract.done") : ontology.phase === "error" ? t("graph.extract.error") : ""}
+                  {extracting
+                    ? t("graph.extract.running")
+                    : ontology.phase === "done"
+                      ? t("graph.extract.done")
+                      : ontology.phase === "error"
+                        ? t("graph.extract.error")
+                        : ""}
                 </span>
               </div>
               <div className="orv-ontology-runs__counts">
@@ -109,7 +127,12 @@ function RunsChip({ data, popover }: StatusChipProps<{ root: string }>) {
                 )}
               </div>
               <div className="orv-ontology-runs__counts">
-                {t("graph.schema.counts", { objectTypes: schema.objectTypes, properties: schema.properties, links: schema.links, actions: schema.actions })}
+                {t("graph.schema.counts", {
+                  objectTypes: schema.objectTypes,
+                  properties: schema.properties,
+                  links: schema.links,
+                  actions: schema.actions,
+                })}
               </div>
               {schema.log.length > 0 ? <pre className="orv-ontology-runs__log">{schema.log.join("\n")}</pre> : null}
             </section>

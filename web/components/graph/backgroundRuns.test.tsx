@@ -47,7 +47,9 @@ describe("background runs chip", () => {
   it("shows one run with its progress and hint, several as a count, and keeps the bar in a browser", () => {
     const el = mount([{ key: "ontology", label: "Ontology extraction", done: 1, total: 4 }]).el;
     expect(chipText(el.querySelector(".orv-statusbar__bg"))).toBe("Ontology extraction 1/4");
-    expect(el.querySelector(".orv-statusbar__bg")!.getAttribute("title")).toBe("Ontology extraction 1/4\n— Running in the background — you can keep working.");
+    expect(el.querySelector(".orv-statusbar__bg")!.getAttribute("title")).toBe(
+      "Ontology extraction 1/4\n— Running in the background — you can keep working.",
+    );
     bar!.unmount();
     const two = mount(
       [

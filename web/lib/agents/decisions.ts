@@ -222,7 +222,9 @@ export function applyTaskDecision(root: string, d: Decision, now: number = Date.
 
 /** The answered questions of a goal, for its planner. */
 export function answeredForGoal(list: readonly Decision[], goalId: string): Array<{ question: string; answer: string }> {
-  return list.filter((d) => d.goalId === goalId && d.status === "answered" && d.answer.trim() !== "").map((d) => ({ question: d.question, answer: d.answer }));
+  return list
+    .filter((d) => d.goalId === goalId && d.status === "answered" && d.answer.trim() !== "")
+    .map((d) => ({ question: d.question, answer: d.answer }));
 }
 
 /** Whether a goal has at least one decision to answer and none of them is pending. */

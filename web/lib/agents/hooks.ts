@@ -1,6 +1,6 @@
 // The views' reading of the agent hub's lists: re-read on a local change, on a copy applied from
 // the workspace's file and on another window's write.
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useEffect, useMemo, useState } from "react";
 
 import { subscribeStoreChange } from "@/lib/client";
 
@@ -73,5 +73,7 @@ export function useActivities(root: string): ActivityEntry[] {
 /** The AI runs of a root, newest first, and the size the log takes. */
 export function useAiRuns(root: string): { runs: AiRun[]; sizeBytes: number } {
   const runs = useStoredList(root, runLogKey, readRuns, RUN_EVENTS);
-  return { runs, sizeBytes: runLogSizeBytes(root) };
+  // read again only when the list changed (the stored text may be megabytes)
+  const sizeBytes = useMemo(() => runLogSizeBytes(root), [root, runs]);
+  return { runs, sizeBytes };
 }

@@ -42,11 +42,18 @@ function start() {
 
 describe("activity log sync", () => {
   it("merges a newer file, the local entry winning, and pushes when the ids differ", async () => {
-    localStorage.setItem(activityKey(ROOT), JSON.stringify({ activities: [entry("shared", "2026-03-01T10:00:00Z", "local"), entry("mine", "2026-03-01T09:00:00Z")] }));
+    localStorage.setItem(
+      activityKey(ROOT),
+      JSON.stringify({ activities: [entry("shared", "2026-03-01T10:00:00Z", "local"), entry("mine", "2026-03-01T09:00:00Z")] }),
+    );
     fake.ws.put(
       ROOT,
       ACTIVITY_FILE,
-      fileOf(NOW - 1000, [entry("shared", "2026-03-01T10:00:00Z", "file"), entry("theirs", "2026-03-01T11:00:00Z"), { id: "x", kind: "note-edit", at: "" }]),
+      fileOf(NOW - 1000, [
+        entry("shared", "2026-03-01T10:00:00Z", "file"),
+        entry("theirs", "2026-03-01T11:00:00Z"),
+        { id: "x", kind: "note-edit", at: "" },
+      ]),
     );
     const applied = vi.fn();
     window.addEventListener("orvane:agent-activity-applied", applied);
@@ -134,7 +141,9 @@ describe("generic sync with the hub's codecs", () => {
     await flush();
     const back = fake.ws.writes.filter((w) => w.relPath === ".orvane/tasks.json");
     expect(back).toHaveLength(1);
-    expect(JSON.parse(back[0].text).data).toEqual([{ id: "t1", title: "First", detail: "", status: "todo", tags: ["a"], createdAt: "", updatedAt: 0 }]);
+    expect(JSON.parse(back[0].text).data).toEqual([
+      { id: "t1", title: "First", detail: "", status: "todo", tags: ["a"], createdAt: "", updatedAt: 0 },
+    ]);
   });
 });
 

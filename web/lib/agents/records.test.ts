@@ -25,9 +25,20 @@ afterEach(() => vi.useRealTimers());
 
 describe("task reader", () => {
   it.each([
-    ["repeated ids keep the first", [{ id: "a", title: "One" }, { id: "a", title: "Two" }], [{ title: "One" }]],
+    [
+      "repeated ids keep the first",
+      [
+        { id: "a", title: "One" },
+        { id: "a", title: "Two" },
+      ],
+      [{ title: "One" }],
+    ],
     ["an unknown status reads as todo", [{ id: "a", title: "T", status: "blocked" }], [{ status: "todo" }]],
-    ["tags: leading #, blanks and repeats in any case go", [{ id: "a", title: "T", tags: ["#Design", "design", " ", "##ops", 3] }], [{ tags: ["Design", "ops"] }]],
+    [
+      "tags: leading #, blanks and repeats in any case go",
+      [{ id: "a", title: "T", tags: ["#Design", "design", " ", "##ops", 3] }],
+      [{ tags: ["Design", "ops"] }],
+    ],
     [
       "a plan of blanks, an unknown origin and an infinite order go",
       [{ id: "a", title: "T", plan: [" ", ""], origin: "boss", order: Infinity, resultDocs: ["a.md", " "] }],
@@ -42,13 +53,46 @@ describe("task reader", () => {
 });
 
 describe("task views", () => {
-  const t = (id: string, over: Partial<AgentTask>): AgentTask => ({ id, title: id, detail: "", status: "todo", tags: [], createdAt: "", updatedAt: 0, ...over });
+  const t = (id: string, over: Partial<AgentTask>): AgentTask => ({
+    id,
+    title: id,
+    detail: "",
+    status: "todo",
+    tags: [],
+    createdAt: "",
+    updatedAt: 0,
+    ...over,
+  });
 
   it.each([
-    ["title descending, equal titles: newest update first", "title", true, [t("a", { title: "Same", updatedAt: 1 }), t("b", { title: "same", updatedAt: 5 }), t("c", { title: "Alpha", updatedAt: 9 })], ["b", "a", "c"]],
-    ["title ascending, equal titles: newest update first too", "title", false, [t("a", { title: "Same", updatedAt: 1 }), t("b", { title: "same", updatedAt: 5 }), t("c", { title: "Alpha" })], ["c", "b", "a"]],
-    ["status: todo < doing < done", "status", false, [t("a", { status: "done" }), t("b", { status: "todo" }), t("c", { status: "doing" })], ["b", "c", "a"]],
-    ["created, ties by update", "created", true, [t("a", { createdAt: "2026-01-01", updatedAt: 1 }), t("b", { createdAt: "2026-01-01", updatedAt: 2 }), t("c", { createdAt: "2026-02-01" })], ["c", "b", "a"]],
+    [
+      "title descending, equal titles: newest update first",
+      "title",
+      true,
+      [t("a", { title: "Same", updatedAt: 1 }), t("b", { title: "same", updatedAt: 5 }), t("c", { title: "Alpha", updatedAt: 9 })],
+      ["b", "a", "c"],
+    ],
+    [
+      "title ascending, equal titles: newest update first too",
+      "title",
+      false,
+      [t("a", { title: "Same", updatedAt: 1 }), t("b", { title: "same", updatedAt: 5 }), t("c", { title: "Alpha" })],
+      ["c", "b", "a"],
+    ],
+    [
+      "status: todo < doing < done",
+      "status",
+      false,
+      [t("a", { status: "done" }), t("b", { status: "todo" }), t("c", { status: "doing" })],
+      ["b", "c", "a"],
+    ],
+    [
+      "created, ties by update",
+      "created",
+      true,
+      [t("a", { createdAt: "2026-01-01", updatedAt: 1 }), t("b", { createdAt: "2026-01-01", updatedAt: 2 }), t("c", { createdAt: "2026-02-01" })],
+      ["c", "b", "a"],
+    ],
   ] as const)("%s", (_n, key, desc, list, ids) => {
     expect(sortTasks(list, key, desc).map((x) => x.id)).toEqual(ids);
   });
@@ -152,7 +196,12 @@ describe("decisions", () => {
   });
 
   it("keys: one goal asks once, two goals twice, a dismissed question again", () => {
-    expect(addDecisions(ROOT, [{ question: "Which DB?", goalId: "g1" }, { question: "which db? ", goalId: "g1" }])).toHaveLength(1);
+    expect(
+      addDecisions(ROOT, [
+        { question: "Which DB?", goalId: "g1" },
+        { question: "which db? ", goalId: "g1" },
+      ]),
+    ).toHaveLength(1);
     expect(addDecisions(ROOT, [{ question: "Which DB?", goalId: "g1" }])).toHaveLength(0);
     expect(addDecisions(ROOT, [{ question: "Which DB?", goalId: "g2" }])).toHaveLength(1);
     const [g2] = readDecisions(ROOT);
@@ -187,7 +236,10 @@ describe("decisions", () => {
   });
 
   it("a goal is resolved once it has questions and none pending", () => {
-    const made = addDecisions(ROOT, [{ question: "A", goalId: "g" }, { question: "B", goalId: "g" }]);
+    const made = addDecisions(ROOT, [
+      { question: "A", goalId: "g" },
+      { question: "B", goalId: "g" },
+    ]);
     expect(goalResolved(readDecisions(ROOT), "g")).toBe(false);
     answerDecision(ROOT, made[0].id, "yes");
     dismissDecision(ROOT, made[1].id);
@@ -201,11 +253,32 @@ describe("result-document index", () => {
   it("keeps the latest mention of a path across sources, newest first, web links left out", () => {
     const index = resultDocumentIndex({
       activities: [
-        { id: "a", at: "2026-01-02T00:00:00.000Z", agentId: "m", agentName: "", kind: "task-run", title: "Ran", href: "./Out/Report.md", hrefLabel: "Report" },
+        {
+          id: "a",
+          at: "2026-01-02T00:00:00.000Z",
+          agentId: "m",
+          agentName: "",
+          kind: "task-run",
+          title: "Ran",
+          href: "./Out/Report.md",
+          hrefLabel: "Report",
+        },
         { id: "b", at: "2026-01-05T00:00:00.000Z", agentId: "m", agentName: "", kind: "task-run", title: "Web", href: "https://x.test/a" },
       ],
       runs: [{ id: "r", at: "2026-01-01T00:00:00.000Z", kind: "other", status: "ok", title: "Run", href: "out/report.md" }],
-      tasks: [{ id: "t", title: "Task", detail: "", status: "done", tags: [], goalId: "g", resultDocs: ["notes/b.md"], createdAt: "", updatedAt: Date.parse("2026-01-03T00:00:00Z") }],
+      tasks: [
+        {
+          id: "t",
+          title: "Task",
+          detail: "",
+          status: "done",
+          tags: [],
+          goalId: "g",
+          resultDocs: ["notes/b.md"],
+          createdAt: "",
+          updatedAt: Date.parse("2026-01-03T00:00:00Z"),
+        },
+      ],
       goals: [{ id: "g", title: "Goal", detail: "", status: "active", createdAt: "", updatedAt: 0 }],
     });
     expect(index.map((e) => [e.path, e.label, e.source])).toEqual([

@@ -187,5 +187,13 @@ const aiRuns: ReferenceSource<AiRun> = {
 };
 
 /** The hub's reference sources, in the mirror's order. */
-export const agentReferenceSources: readonly ReferenceSource[] = [team, goals, workflows, schedules, tasks, runs, activities, aiRuns] as ReferenceSource[];
-
+export const agentReferenceSources: readonly ReferenceSource[] = [
+  team,
+  goals,
+  workflows,
+  schedules,
+  tasks,
+  runs,
+  activities,
+  aiRuns,
+] as ReferenceSource[];

@@ -30,7 +30,15 @@ export function resultDocumentIndex(input: {
 }): ResultDocEntry[] {
   const goalTitles = new Map(input.goals.map((g) => [g.id, g.title]));
   const byPath = new Map<string, ResultDocEntry>();
-  const mention = (path: string, label: string | undefined, at: number, source: ResultDocEntry["source"], context: string, goalId?: string, taskId?: string) => {
+  const mention = (
+    path: string,
+    label: string | undefined,
+    at: number,
+    source: ResultDocEntry["source"],
+    context: string,
+    goalId?: string,
+    taskId?: string,
+  ) => {
     if (!path.trim() || isWebAddress(path)) return;
     const key = normalizeDocPath(path);
     const seen = byPath.get(key);

@@ -60,7 +60,14 @@ class WebViewStorage implements Storage {
   }
 }
 
-const run = (id: string, over: Partial<AiRun> = {}): AiRun => ({ id, at: "2026-03-01T11:00:00.000Z", kind: "other", status: "ok", title: id, ...over });
+const run = (id: string, over: Partial<AiRun> = {}): AiRun => ({
+  id,
+  at: "2026-03-01T11:00:00.000Z",
+  kind: "other",
+  status: "ok",
+  title: id,
+  ...over,
+});
 
 beforeEach(() => {
   localStorage.clear();
@@ -158,7 +165,14 @@ describe("run-log operations", () => {
     finish({ status: "error" });
     const runs = readRuns(ROOT);
     expect(runs).toHaveLength(1);
-    expect(runs[0]).toMatchObject({ kind: "ontology", status: "ok", trigger: "user", engine: "llm", resultSurface: "ontology", counts: { objects: 2 } });
+    expect(runs[0]).toMatchObject({
+      kind: "ontology",
+      status: "ok",
+      trigger: "user",
+      engine: "llm",
+      resultSurface: "ontology",
+      counts: { objects: 2 },
+    });
     hubRunLog(ROOT, { kind: "unheard-of", trigger: "user", engine: "llm", title: "x", detail: "" })({ status: "skip" });
     expect(readRuns(ROOT)[0].kind).toBe("other");
   });

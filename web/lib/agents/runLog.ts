@@ -218,7 +218,9 @@ export function startRun(root: string, input: Omit<NewRun, "status">, now: Date 
   return recordRun(root, { ...input, status: "running" }, now);
 }
 
-export type RunPatch = Partial<Pick<AiRun, "status" | "detail" | "counts" | "error" | "href" | "hrefLabel" | "agentName" | "resultSurface" | "content">>;
+export type RunPatch = Partial<
+  Pick<AiRun, "status" | "detail" | "counts" | "error" | "href" | "hrefLabel" | "agentName" | "resultSurface" | "content">
+>;
 
 /** Finishes a run: the patch, and `durationMs` from its start (none when `at` cannot be read). */
 export function finishRun(root: string, id: string, patch: RunPatch, now: number = Date.now()): boolean {

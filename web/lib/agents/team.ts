@@ -195,7 +195,14 @@ export function updateMember(root: string, id: string, changes: MemberChanges): 
 export function removeMember(root: string, id: string): boolean {
   const team = readTeam(root);
   const gone = team.find((m) => m.id === id);
-  if (!gone || !writeTeam(root, team.filter((m) => m.id !== id))) return false;
+  if (
+    !gone ||
+    !writeTeam(
+      root,
+      team.filter((m) => m.id !== id),
+    )
+  )
+    return false;
   teamLog(root, `에이전트 삭제: ${gone.name}`);
   return true;
 }
@@ -242,7 +249,13 @@ export function addProposedMembers(root: string, candidates: readonly MemberInpu
     );
   }
   if (made.length === 0 || !writeTeam(root, [...team, ...made])) return 0;
-  logActivity(root, { agentId: MASTER_ID, agentName: MASTER_MEMBER.name, kind: "master-run", title: "에이전트 추천", detail: `새 에이전트 ${made.length} · 승인 대기` });
+  logActivity(root, {
+    agentId: MASTER_ID,
+    agentName: MASTER_MEMBER.name,
+    kind: "master-run",
+    title: "에이전트 추천",
+    detail: `새 에이전트 ${made.length} · 승인 대기`,
+  });
   return made.length;
 }
 

@@ -141,6 +141,15 @@ describe("run-log operations", () => {
     expect(readRuns(ROOT)[0].durationMs).toBeUndefined();
   });
 
+  it("re-reads a log another window wrote since, and keeps appends of both", () => {
+    recordRun(ROOT, { kind: "chat", title: "mine" });
+    const other = { runs: [run("theirs", { title: "theirs" }), ...readRuns(ROOT)] };
+    localStorage.setItem(runLogKey(ROOT), JSON.stringify(other));
+    recordRun(ROOT, { kind: "chat", title: "again" });
+    expect(readRuns(ROOT).map((r) => r.title)).toEqual(["again", "theirs", "mine"]);
+    expect(JSON.parse(localStorage.getItem(runLogKey(ROOT))!).runs.map((r: AiRun) => r.title)).toEqual(["again", "theirs", "mine"]);
+  });
+
   it("reads an unknown status as ok and drops runs of unknown kinds", () => {
     localStorage.setItem(runLogKey(ROOT), JSON.stringify({ runs: [run("a", { status: "weird" as never }), { id: "b", kind: "nope" }, run("a")] }));
     expect(readRuns(ROOT).map((r) => [r.id, r.status])).toEqual([["a", "ok"]]);

@@ -114,8 +114,32 @@ export function coerceRuns(value: unknown): AiRun[] {
   return readList(isObject(value) ? value.runs : value, readRun);
 }
 
+// The last text read or written of each log, with its runs: a record re-reads the stored log
+// before it writes, and this spares parsing and repairing megabytes that did not change. The runs
+// are frozen, as they are shared between the readers.
+const lastRead = new Map<string, { text: string; runs: readonly AiRun[] }>();
+
 export function readRuns(root: string): AiRun[] {
-  return root ? coerceRuns(jsonStorage.get(runLogKey(root))) : [];
+  if (!root) return [];
+  const key = runLogKey(root);
+  let text: string | null;
+  try {
+    text = localStorage.getItem(key);
+  } catch {
+    return [];
+  }
+  if (text == null) return [];
+  const seen = lastRead.get(key);
+  if (seen && seen.text === text) return [...seen.runs];
+  let value: unknown = null;
+  try {
+    value = JSON.parse(text);
+  } catch {
+    value = null;
+  }
+  const runs = coerceRuns(value).map((r) => Object.freeze(r));
+  lastRead.set(key, { text, runs });
+  return [...runs];
 }
 
 // ---- settings ----
@@ -166,6 +190,19 @@ export function storedBytes(s: string): number {
   return wide(s) ? s.length * 2 : s.length;
 }
 
+const texts = new WeakMap<AiRun, { json: string; isWide: boolean }>();
+
+/** A run's JSON text and whether it holds a character beyond Latin-1 (kept per run object). */
+function runText(run: AiRun): { json: string; isWide: boolean } {
+  let t = texts.get(run);
+  if (!t) {
+    const json = JSON.stringify(run);
+    t = { json, isWide: wide(json) };
+    texts.set(run, t);
+  }
+  return t;
+}
+
 /**
  * The newest runs that fit the budget, with the stored text of the kept list: at most 10,000,
  * then, from the newest, while the stored text (2 + each run's JSON and its comma) costs no more
@@ -177,9 +214,9 @@ function budgeted(runs: readonly AiRun[], budget: number): { kept: AiRun[]; text
   let chars = 2 + '{"runs":}'.length;
   let isWide = false;
   for (const run of list) {
-    const json = JSON.stringify(run);
+    const { json, isWide: runWide } = runText(run);
     const nextChars = chars + json.length + 1;
-    const nextWide: boolean = isWide || wide(json);
+    const nextWide: boolean = isWide || runWide;
     if (jsons.length > 0 && list.length > 1 && nextChars * (nextWide ? 2 : 1) > budget) break;
     chars = nextChars;
     isWide = nextWide;
@@ -194,7 +231,9 @@ export function applyBudget(runs: readonly AiRun[], budget: number): AiRun[] {
 
 function writeRuns(root: string, runs: readonly AiRun[]): boolean {
   if (!root) return false;
-  if (!writeTolerant(runLogKey(root), budgeted(runs, runLogBudgetBytes()).text)) return false;
+  const { kept, text } = budgeted(runs, runLogBudgetBytes());
+  if (!writeTolerant(runLogKey(root), text)) return false;
+  lastRead.set(runLogKey(root), { text, runs: kept.map((r) => Object.freeze(r)) });
   window.dispatchEvent(new CustomEvent(RUN_LOG_CHANGED, { detail: { root } }));
   return true;
 }

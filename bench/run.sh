@@ -47,6 +47,7 @@ benches=(
   "terminal_list|bash bench/terminal_list_bench.sh"
   "agent_run|bash bench/agent_run_bench.sh"
   "secret|bash bench/lib/desktop_node.sh secret_bench.mjs"
+  "hub_records|bash bench/lib/desktop_node.sh hub_records_bench.mjs"
   "share_typing|bash bench/lib/web_node.sh share_typing_bench.mjs"
   "links|bash bench/lib/web_node.sh links_bench.mjs"
   "reference_projection|bash bench/lib/web_node.sh reference_projection_bench.mjs"

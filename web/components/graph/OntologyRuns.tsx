@@ -2,21 +2,22 @@
 // The ontology runs in the status bar: a chip that opens the analysis controls (extract and
 // cancel; analyze, pause, stop and rebuild the schema) with their progress and the schema log,
 // shown only while a model is there to run them; and the background-task chip while a run goes.
+import { RUN_KINDS, useAiRuns, type RunKind } from "@/lib/agents";
 import { useModelServices } from "@/lib/ai";
 import { useQueryClient } from "@tanstack/react-query";
 import { useEffect } from "react";
 
-import {
-  graphKeys,
-  ontologyRun,
-  schemaRun,
-  setOntologyChangedListener,
-  useOntologyRunState,
-  useSchemaRunState,
-  windowRunInput,
-} from "@/lib/graph";
+import { graphKeys, ontologyRun, schemaRun, setOntologyChangedListener, useOntologyRunState, useSchemaRunState, windowRunInput } from "@/lib/graph";
 import { useI18n } from "@/lib/i18n";
-import { useFileList, useLinkIndex, type BodyPanelProps, type StatusBarContext, type StatusChipProps, type StatusItem } from "@/lib/workspace";
+import {
+  useFileList,
+  useLinkIndex,
+  useWorkspaceStore,
+  type BodyPanelProps,
+  type StatusBarContext,
+  type StatusChipProps,
+  type StatusItem,
+} from "@/lib/workspace";
 
 import { backgroundTasksItem, collectBackgroundTasks } from "./backgroundRuns";
 
@@ -56,7 +57,14 @@ function RunsChip({ data, popover }: StatusChipProps<{ root: string }>) {
   const title = t("graph.runs.title");
   return (
     <>
-      <button type="button" className="orv-statusbar__chip orv-ontology-runs__chip" aria-label={title} title={title} aria-pressed={popover.open} onClick={popover.toggle}>
+      <button
+        type="button"
+        className="orv-statusbar__chip orv-ontology-runs__chip"
+        aria-label={title}
+        title={title}
+        aria-pressed={popover.open}
+        onClick={popover.toggle}
+      >
         <span aria-hidden="true">◇</span> {t("graph.extract")}
       </button>
       {popover.open ? (
@@ -71,12 +79,23 @@ function RunsChip({ data, popover }: StatusChipProps<{ root: string }>) {
                     {t("graph.extract.cancel", { done: ontology.done, total: ontology.total })}
                   </button>
                 ) : (
-                  <button type="button" title={t("graph.extract.tooltip")} disabled={!model} onClick={() => hasWork() && void ontologyRun().start(input())}>
+                  <button
+                    type="button"
+                    title={t("graph.extract.tooltip")}
+                    disabled={!model}
+                    onClick={() => hasWork() && void ontologyRun().start(input())}
+                  >
                     {t("graph.extract")}
                   </button>
                 )}
                 <span className="orv-ontology-runs__status">
-                  {extracting ? t("graph.extract.running") : ontology.phase === "done" ? t("graph.extract.done") : ontology.phase === "error" ? t("graph.extract.error") : ""}
+                  {extracting
+                    ? t("graph.extract.running")
+                    : ontology.phase === "done"
+                      ? t("graph.extract.done")
+                      : ontology.phase === "error"
+                        ? t("graph.extract.error")
+                        : ""}
                 </span>
               </div>
               <div className="orv-ontology-runs__counts">
@@ -108,7 +127,12 @@ function RunsChip({ data, popover }: StatusChipProps<{ root: string }>) {
                 )}
               </div>
               <div className="orv-ontology-runs__counts">
-                {t("graph.schema.counts", { objectTypes: schema.objectTypes, properties: schema.properties, links: schema.links, actions: schema.actions })}
+                {t("graph.schema.counts", {
+                  objectTypes: schema.objectTypes,
+                  properties: schema.properties,
+                  links: schema.links,
+                  actions: schema.actions,
+                })}
               </div>
               {schema.log.length > 0 ? <pre className="orv-ontology-runs__log">{schema.log.join("\n")}</pre> : null}
             </section>
@@ -128,14 +152,22 @@ export const ontologyRunsItem: StatusItem<{ root: string }> = {
 };
 
 /** The background-task chip of the two runs while they go, with their progress. */
+// when this page began: runs still "running" from before it are not going
+const PAGE_STARTED = Date.now();
+
 export const ontologyBackgroundItem = backgroundTasksItem(function useBackgroundRuns() {
   const { t } = useI18n();
   const ontology = useOntologyRunState();
   const schema = useSchemaRunState();
+  const { mainRoot } = useWorkspaceStore();
+  const { runs } = useAiRuns(mainRoot ?? "");
   return collectBackgroundTasks(
     {
       ontology: ontology.phase === "running" ? { done: ontology.done, total: ontology.total } : null,
       schema: schema.phase === "running" ? { done: schema.done, total: schema.total } : null,
+      runs,
+      since: PAGE_STARTED,
+      runLabel: (kind) => RUN_KINDS[kind as RunKind]?.label ?? kind,
     },
     t,
   );

@@ -5,7 +5,16 @@
 import { useQueryClient } from "@tanstack/react-query";
 import { useEffect, useMemo } from "react";
 
-import { EMPTY_RECORDS, referenceMirrorUpdate, useAgentGraphMirror, useReferenceMirror, type HubGoal, type HubMember } from "@/lib/mirrors";
+import {
+  EMPTY_RECORDS,
+  referenceMirrorUpdate,
+  useAgentGraphMirror,
+  useReferenceMirror,
+  type HubActivity,
+  type HubGoal,
+  type HubMember,
+  type HubTask,
+} from "@/lib/mirrors";
 import { referenceSources, registerReferenceStore, useWorkspaceStore, type BodyPanelProps } from "@/lib/workspace";
 
 const NONE: never[] = [];
@@ -27,7 +36,10 @@ function useRecordsOfSources(root: string): Record<string, readonly unknown[]> {
 export function AgentGraphMirror({ root, isDesktop }: BodyPanelProps) {
   const team = useSourceRecords<HubMember>("team", root);
   const goals = useSourceRecords<HubGoal>("goals", root);
-  const hub = useMemo(() => ({ team, goals, tasks: NONE, activities: NONE, runs: NONE }), [team, goals]);
+  const tasks = useSourceRecords<HubTask>("tasks", root);
+  const activities = useSourceRecords<HubActivity>("activities", root);
+  // the goal runs come with goal orchestration
+  const hub = useMemo(() => ({ team, goals, tasks, activities, runs: NONE }), [team, goals, tasks, activities]);
   useAgentGraphMirror(root, isDesktop, hub);
   return null;
 }

@@ -1,13 +1,17 @@
 // The views' reading of the agent hub's lists: re-read on a local change, on a copy applied from
 // the workspace's file and on another window's write.
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useEffect, useMemo, useState } from "react";
 
 import { subscribeStoreChange } from "@/lib/client";
 
+import { ACTIVITY_APPLIED, ACTIVITY_CHANGED, type ActivityEntry, activityKey, readActivities } from "./activity";
+import { DECISIONS_APPLIED, DECISIONS_CHANGED, type Decision, decisionsKey, pendingDecisions, readDecisions, sortDecisions } from "./decisions";
+import { type AiRun, RUN_LOG_CHANGED, readRuns, runLogKey, runLogSizeBytes } from "./runLog";
+import { TASKS_APPLIED, TASKS_CHANGED, type AgentTask, readTasks, tasksKey } from "./tasks";
 import { GOALS_APPLIED, GOALS_CHANGED, type Goal, addGoal, goalsKey, readGoals } from "./goals";
 import { TEAM_APPLIED, TEAM_CHANGED, type TeamMember, adoptSettingsTeam, displayTeam, readTeam, teamKey } from "./team";
 
-function useStoredList<T>(root: string, key: (root: string) => string, read: (root: string) => T[], events: readonly string[]): T[] {
+export function useStoredList<T>(root: string, key: (root: string) => string, read: (root: string) => T[], events: readonly string[]): T[] {
   const [state, setState] = useState(() => ({ root, list: read(root) }));
   useEffect(() => {
     const reread = () => setState({ root, list: read(root) });
@@ -42,4 +46,34 @@ export function useGoals(root: string): { goals: Goal[]; addGoal: (title: string
   const goals = useStoredList(root, goalsKey, readGoals, GOAL_EVENTS);
   const add = useCallback((title: string, detail?: string) => addGoal(root, title, detail), [root]);
   return { goals, addGoal: add };
+}
+
+const TASK_EVENTS = [TASKS_CHANGED, TASKS_APPLIED];
+const DECISION_EVENTS = [DECISIONS_CHANGED, DECISIONS_APPLIED];
+const ACTIVITY_EVENTS = [ACTIVITY_CHANGED, ACTIVITY_APPLIED];
+const RUN_EVENTS = [RUN_LOG_CHANGED];
+
+/** The tasks of a root, in stored order. */
+export function useTasks(root: string): AgentTask[] {
+  return useStoredList(root, tasksKey, readTasks, TASK_EVENTS);
+}
+
+/** The decisions of a root (pending first, then newest), the questions to answer and their count. */
+export function useDecisions(root: string): { decisions: Decision[]; pending: Decision[]; pendingCount: number } {
+  const list = useStoredList(root, decisionsKey, readDecisions, DECISION_EVENTS);
+  const pending = pendingDecisions(list);
+  return { decisions: sortDecisions(list), pending, pendingCount: pending.length };
+}
+
+/** The activity log of a root, newest first. */
+export function useActivities(root: string): ActivityEntry[] {
+  return useStoredList(root, activityKey, readActivities, ACTIVITY_EVENTS);
+}
+
+/** The AI runs of a root, newest first, and the size the log takes. */
+export function useAiRuns(root: string): { runs: AiRun[]; sizeBytes: number } {
+  const runs = useStoredList(root, runLogKey, readRuns, RUN_EVENTS);
+  // read again only when the list changed (the stored text may be megabytes)
+  const sizeBytes = useMemo(() => runLogSizeBytes(root), [root, runs]);
+  return { runs, sizeBytes };
 }

@@ -1,6 +1,14 @@
-// The agent hub's records: the team and the goals of a workspace, their readers (which repair
-// what the synchronised `.orvane` files and local copies hold) and their stores.
+// The agent hub's records: the team, goals, tasks and decisions of a workspace (synchronised
+// `.orvane` files), its activity log (a file of its own synchronisation) and the device's AI run
+// log; their readers, which repair what files and local copies hold, their stores and operations.
 export * from "./team";
 export * from "./goals";
+export * from "./tasks";
+export * from "./decisions";
+export * from "./activity";
+export * from "./runLog";
 export * from "./hooks";
-export { agentReferenceSources, contributeAgents } from "./references";
+export { followHref, followPath, followPaths, isWebAddress, normalizeDocPath } from "./paths";
+export { resultDocumentIndex, type ResultDocEntry } from "./resultDocs";
+export { agentReferenceSources } from "./references";
+export { contributeAgents, hubRunLog } from "./contribute";

@@ -3,7 +3,7 @@
 // tasks, agents and documents they name. Only the fields read here are named.
 import { registerReferenceSource, type ReferenceSource } from "@/lib/workspace";
 
-import { useGoals, useTeam } from "./hooks";
+import { useActivities, useAiRuns, useGoals, useTasks, useTeam } from "./hooks";
 
 const given = (v: string | undefined): v is string => typeof v === "string" && v.trim() !== "";
 
@@ -121,6 +121,7 @@ const schedules: ReferenceSource<Schedule> = {
 const tasks: ReferenceSource<Task> = {
   id: "tasks",
   order: 100,
+  useRecords: (root) => useTasks(root),
   collect(records, c) {
     for (const t of records) {
       const id = c.record("task", t.id, t.title, t.updatedAt);
@@ -153,6 +154,7 @@ const runs: ReferenceSource<Run> = {
 const activities: ReferenceSource<Activity> = {
   id: "activities",
   order: 120,
+  useRecords: (root) => useActivities(root),
   collect(records, c) {
     for (const a of records) {
       const id = c.record("activity", a.id, a.title, a.at);
@@ -168,6 +170,7 @@ const activities: ReferenceSource<Activity> = {
 const aiRuns: ReferenceSource<AiRun> = {
   id: "aiRuns",
   order: 130,
+  useRecords: (root) => useAiRuns(root).runs,
   collect(records, c) {
     for (const a of records) {
       const id = c.record("ai-run", a.id, a.title, a.at);
@@ -184,10 +187,13 @@ const aiRuns: ReferenceSource<AiRun> = {
 };
 
 /** The hub's reference sources, in the mirror's order. */
-export const agentReferenceSources: readonly ReferenceSource[] = [team, goals, workflows, schedules, tasks, runs, activities, aiRuns] as ReferenceSource[];
-
-/** Registers the hub's reference sources; answers the function that takes them out again. */
-export function contributeAgents(): () => void {
-  const undo = agentReferenceSources.map((s) => registerReferenceSource(s));
-  return () => undo.forEach((u) => u());
-}
+export const agentReferenceSources: readonly ReferenceSource[] = [
+  team,
+  goals,
+  workflows,
+  schedules,
+  tasks,
+  runs,
+  activities,
+  aiRuns,
+] as ReferenceSource[];

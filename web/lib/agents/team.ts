@@ -2,7 +2,9 @@
 // "orvane:workspace-team:" + root. The master agent is always shown first, but stored only once
 // the user has edited it.
 import { jsonStorage, writeTolerant, dispatchStoreChange } from "@/lib/client";
+import { newId } from "@/lib/workspace";
 
+import { logActivity } from "./activity";
 import { type Fields, defined, isObject, readList, text } from "./codec";
 
 export const AVATAR_COLORS = ["blue", "purple", "teal", "green", "yellow", "orange", "red", "pink"] as const;
@@ -107,7 +109,164 @@ export function adoptSettingsTeam(root: string): boolean {
   }
   const settings = jsonStorage.get(`orvane:workspace-settings:${root}`);
   const team = coerceTeam(isObject(settings) ? settings.agentTeam : undefined);
-  if (team.length === 0 || !writeTolerant(teamKey(root), JSON.stringify(team))) return false;
+  return team.length > 0 && writeTeam(root, team);
+}
+
+/** Titles offered for members and given to the team-recommendation prompt. */
+export const MEMBER_TITLES = [
+  "CTO",
+  "CMO",
+  "CFO",
+  "CPO",
+  "도메인 전문가(OO 전문가)",
+  "개발자",
+  "기획자(PM)",
+  "디자이너",
+  "리서처",
+  "마케터",
+  "데이터 분석가",
+  "QA 엔지니어",
+] as const;
+
+function writeTeam(root: string, team: readonly TeamMember[]): boolean {
+  if (!root || !writeTolerant(teamKey(root), JSON.stringify(team))) return false;
   dispatchStoreChange(TEAM_CHANGED, root);
+  return true;
+}
+
+const trimmed = (v: unknown): string => (typeof v === "string" ? v.trim() : "");
+const teamLog = (root: string, title: string, detail?: string) =>
+  logActivity(root, { agentId: MASTER_ID, agentName: MASTER_MEMBER.name, kind: "team-change", title, ...(detail ? { detail } : {}) });
+
+export interface MemberInput {
+  name: string;
+  title?: string;
+  role?: string;
+  persona?: string;
+  aiProfileId?: string;
+}
+
+/** Adds a member at the end; answers it, or null for no root, a blank name or a refused write. */
+export function addMember(root: string, name: string, role: string, title?: string, aiProfileId?: string): TeamMember | null {
+  const n = trimmed(name);
+  if (!root || !n) return null;
+  const member = defined<TeamMember>({
+    id: newId("member-"),
+    name: n,
+    role: trimmed(role),
+    title: trimmed(title) || undefined,
+    aiProfileId: trimmed(aiProfileId) || undefined,
+  });
+  if (!writeTeam(root, [...readTeam(root), member])) return null;
+  teamLog(root, `에이전트 추가: ${n}`, member.role);
+  return member;
+}
+
+export type MemberChanges = Partial<Pick<TeamMember, "name" | "title" | "role" | "persona" | "aiProfileId">>;
+
+/**
+ * Changes a member (never its id). The first edit of the master stores the default master in
+ * front of the stored team and changes that.
+ */
+export function updateMember(root: string, id: string, changes: MemberChanges): TeamMember | null {
+  if (!root) return null;
+  let team = readTeam(root);
+  if (id === MASTER_ID && !team.some((m) => m.id === MASTER_ID)) team = [{ ...MASTER_MEMBER }, ...team];
+  const i = team.findIndex((m) => m.id === id);
+  if (i < 0) return null;
+  const next: Record<string, unknown> = { ...team[i] };
+  const name = trimmed(changes.name);
+  if (name) next.name = name;
+  if (changes.role !== undefined) next.role = trimmed(changes.role);
+  for (const key of ["title", "persona", "aiProfileId"] as const) {
+    if (changes[key] === undefined) continue;
+    const v = trimmed(changes[key]);
+    if (v) next[key] = v;
+    else delete next[key];
+  }
+  const member = readMember(next);
+  if (!member) return null;
+  team[i] = member;
+  if (!writeTeam(root, team)) return null;
+  teamLog(root, `에이전트 수정: ${member.name}`);
+  return member;
+}
+
+export function removeMember(root: string, id: string): boolean {
+  const team = readTeam(root);
+  const gone = team.find((m) => m.id === id);
+  if (
+    !gone ||
+    !writeTeam(
+      root,
+      team.filter((m) => m.id !== id),
+    )
+  )
+    return false;
+  teamLog(root, `에이전트 삭제: ${gone.name}`);
+  return true;
+}
+
+/** A name or title as the duplicate test compares it: lower case, punctuation runs as one blank, blanks collapsed. */
+export function normalizeMemberText(s: string | undefined): string {
+  return (s ?? "")
+    .toLowerCase()
+    .replace(/[()[\]{}<>·・.,/|~\-–—:;]+/g, " ")
+    .replace(/\s+/g, " ")
+    .trim();
+}
+
+function duplicates(a: MemberInput | TeamMember, b: MemberInput | TeamMember): boolean {
+  const na = normalizeMemberText(a.name);
+  if (na && na === normalizeMemberText(b.name)) return true;
+  const ta = normalizeMemberText(a.title || a.role);
+  return ta !== "" && ta === normalizeMemberText(b.title || b.role);
+}
+
+/** Adds the master's suggested members that duplicate no member and no earlier candidate; answers how many. */
+export function addProposedMembers(root: string, candidates: readonly MemberInput[]): number {
+  if (!root) return 0;
+  const team = readTeam(root);
+  const taken: Array<MemberInput | TeamMember> = displayTeam(team);
+  const made: TeamMember[] = [];
+  for (const c of candidates) {
+    const name = trimmed(c?.name);
+    if (!name) continue;
+    const candidate: MemberInput = { name, title: trimmed(c.title), role: trimmed(c.role) };
+    if (taken.some((m) => duplicates(candidate, m))) continue;
+    taken.push(candidate);
+    made.push(
+      defined<TeamMember>({
+        id: newId("member-"),
+        name,
+        role: candidate.role ?? "",
+        title: candidate.title || undefined,
+        persona: trimmed(c.persona) || undefined,
+        aiProfileId: trimmed(c.aiProfileId) || undefined,
+        kind: "member",
+        proposedByAgent: true,
+      }),
+    );
+  }
+  if (made.length === 0 || !writeTeam(root, [...team, ...made])) return 0;
+  logActivity(root, {
+    agentId: MASTER_ID,
+    agentName: MASTER_MEMBER.name,
+    kind: "master-run",
+    title: "에이전트 추천",
+    detail: `새 에이전트 ${made.length} · 승인 대기`,
+  });
+  return made.length;
+}
+
+/** Accepts a suggested member (clears its flag). */
+export function acceptMember(root: string, id: string): boolean {
+  const team = readTeam(root);
+  const i = team.findIndex((m) => m.id === id && m.proposedByAgent);
+  if (i < 0) return false;
+  const { proposedByAgent: _flag, ...rest } = team[i];
+  team[i] = rest;
+  if (!writeTeam(root, team)) return false;
+  teamLog(root, `에이전트 추가: ${rest.name}`, rest.role || undefined);
   return true;
 }

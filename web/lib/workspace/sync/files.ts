@@ -11,6 +11,8 @@ export interface StoreSyncSpec<T = unknown> {
   coerce: Coerce<T>;
   changedEvent: string;
   appliedEvent: string;
+  /** Whether a file that its coercion repaired is written back repaired once applied. */
+  pushRepairs?: boolean;
 }
 
 /** Keeps a payload as it is (null for none): for stores whose owner passes no coercion. */
@@ -48,9 +50,25 @@ export const GENERIC_SYNC_FILES: readonly StoreSyncSpec[] = [
 /** The payload coercions of the stores' owners, by relPath; missing ones pass payloads through. */
 export type SyncCoercions = Partial<Record<string, Coerce>>;
 
+const registered = new Map<string, Coerce>();
+
+/**
+ * Sets the payload coercion of a synchronised file (its store's own codec, which repairs what a
+ * file or local copy holds); answers the function that takes it back.
+ */
+export function registerSyncCoercion(relPath: string, coerce: Coerce): () => void {
+  registered.set(relPath, coerce);
+  return () => {
+    if (registered.get(relPath) === coerce) registered.delete(relPath);
+  };
+}
+
+/** The files with their coercions: those given here, else the registered ones, else none. */
 export function withCoercions(coercions: SyncCoercions = {}): StoreSyncSpec[] {
   return GENERIC_SYNC_FILES.map((spec) => {
-    const coerce = coercions[spec.relPath];
-    return coerce ? { ...spec, coerce } : spec;
+    const given = coercions[spec.relPath];
+    if (given) return { ...spec, coerce: given };
+    const coerce = registered.get(spec.relPath);
+    return coerce ? { ...spec, coerce, pushRepairs: true } : spec;
   });
 }

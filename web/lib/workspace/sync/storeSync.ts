@@ -28,6 +28,16 @@ export async function readWorkspaceText(root: string, relPath: string): Promise<
   }
 }
 
+/** Whether the coerced payload differs from what the file holds under "data". */
+function repaired(text: string, payload: unknown): boolean {
+  try {
+    const written = (JSON.parse(text) as { data?: unknown }).data;
+    return JSON.stringify(written ?? null) !== JSON.stringify(payload ?? null);
+  } catch {
+    return false;
+  }
+}
+
 export interface StoreSync {
   pull(): Promise<void>;
   push(): Promise<void>;
@@ -60,6 +70,7 @@ export function startStoreSync(root: string, spec: StoreSyncSpec): StoreSync {
     writeSyncStamp(relPath, root, envelope.updatedAt);
     appliedFuture = envelope.clampedFrom;
     dispatchStoreChange(spec.appliedEvent, root);
+    if (spec.pushRepairs && repaired(text, envelope.payload)) void push();
   };
 
   /** Answers whether the file was written, or needs no write (false: the write failed). */

@@ -2,10 +2,28 @@ import { useEffect, useRef } from "react";
 import { type SyncCoercions, type StoreSyncSpec, withCoercions } from "./files";
 import { startStoreSync } from "./storeSync";
 
-/** Starts the thirteen generic synchronisations for a main root; the answer stops them all. */
+/** A synchronisation of its own that a store starts with the generic ones; the answer stops it. */
+export type ExtraSync = (root: string) => () => void;
+
+const extras = new Set<ExtraSync>();
+
+/** Adds a store's own synchronisation (one that does not fit the generic one); answers the removal. */
+export function registerWorkspaceSync(start: ExtraSync): () => void {
+  extras.add(start);
+  return () => void extras.delete(start);
+}
+
+/**
+ * Starts the thirteen generic synchronisations for a main root and the registered ones; the
+ * answer stops them all.
+ */
 export function startWorkspaceSync(root: string, coercions?: SyncCoercions): () => void {
   const syncs = withCoercions(coercions).map((spec) => startStoreSync(root, spec));
-  return () => syncs.forEach((s) => s.stop());
+  const others = [...extras].map((start) => start(root));
+  return () => {
+    syncs.forEach((s) => s.stop());
+    others.forEach((stop) => stop());
+  };
 }
 
 /** Synchronises one store while mounted; restarts when the root or the file changes. */

@@ -1,0 +1,54 @@
+// What the hub's records register: their reference sources, the codecs of their synchronised
+// files, the activity log's own synchronisation, the followers of renames and moves, and the AI
+// face's one run log.
+import { registerRunLog, type RunLog } from "@/lib/ai";
+import { registerReferenceSource, registerReferenceStore, registerSyncCoercion, registerWorkspaceSync } from "@/lib/workspace";
+
+import { followActivityDocs, startActivitySync } from "./activity";
+import { coerceDecisions } from "./decisions";
+import { coerceGoals } from "./goals";
+import { agentReferenceSources } from "./references";
+import { RUN_KIND_IDS, finishRun, followRunDocs, startRun, type RunKind } from "./runLog";
+import { coerceTasks, followTaskDocs } from "./tasks";
+import { coerceTeam } from "./team";
+
+/** The AI face's run log over this log: a run is started as "running" and finished once. */
+export const hubRunLog: RunLog = (root, start) => {
+  const kind: RunKind = RUN_KIND_IDS.find((k) => k === start.kind) ?? "other";
+  const id = startRun(root, { kind, trigger: start.trigger, engine: start.engine, title: start.title, detail: start.detail || undefined });
+  let done = false;
+  return (finish) => {
+    if (done || !id) return;
+    done = true;
+    finishRun(root, id, {
+      status: finish.status,
+      ...(finish.detail ? { detail: finish.detail } : {}),
+      ...(finish.counts ? { counts: finish.counts } : {}),
+      ...(finish.error ? { error: finish.error } : {}),
+      ...(finish.resultSurface ? { resultSurface: finish.resultSurface as never } : {}),
+    });
+  };
+};
+
+/** Registers everything the hub's records contribute; answers the function that takes it back. */
+export function contributeAgents(): () => void {
+  const undo = [
+    ...agentReferenceSources.map((s) => registerReferenceSource(s)),
+    registerSyncCoercion(".orvane/team.json", coerceTeam),
+    registerSyncCoercion(".orvane/goals.json", coerceGoals),
+    registerSyncCoercion(".orvane/tasks.json", coerceTasks),
+    registerSyncCoercion(".orvane/decisions.json", coerceDecisions),
+    registerWorkspaceSync((root) => {
+      const sync = startActivitySync(root);
+      return () => sync.stop();
+    }),
+    registerReferenceStore("agents.records", (change, { mainRoot }) => {
+      if (!mainRoot || change.root !== mainRoot) return;
+      followTaskDocs(mainRoot, change);
+      followActivityDocs(mainRoot, change);
+      followRunDocs(mainRoot, change);
+    }),
+    registerRunLog(hubRunLog),
+  ];
+  return () => undo.forEach((u) => u());
+}

@@ -70,6 +70,8 @@ TEST(BridgeGitScope, AFolderInsideALargerRepositorySeesAndChangesOnlyItsOwnFiles
   ASSERT_EQ(status.status, 200u) << status.body;
   EXPECT_EQ(status.json_body()["isRepo"], true);
   EXPECT_EQ(paths_of(status.json_body()["unstaged"]), (std::vector<std::string>{"sub/in.md", "sub/new.md"}));
+  // the count is of the folder's own paths, as the lists are
+  EXPECT_EQ(status.json_body()["changedCount"], 2);
   Reply info = bridge.get(sub, "/api/git/info");
   EXPECT_EQ(info.json_body()["changedCount"], 2);
   Reply context = bridge.get(sub, "/api/git/commit-context");

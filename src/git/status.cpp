@@ -35,10 +35,19 @@ void to_json(nlohmann::json& out, const GitFileStatus& file) {
                        {"submodule", file.submodule}};
 }
 
+std::int32_t changed_count(const GitStatus& status) {
+  // an unstaged entry with a staged letter is the same path as one of `staged`
+  std::size_t only_unstaged = 0;
+  for (const GitFileStatus& file : status.unstaged)
+    if (file.index == " " || file.index == "?") ++only_unstaged;
+  return static_cast<std::int32_t>(status.conflicted.size() + status.staged.size() + only_unstaged);
+}
+
 void to_json(nlohmann::json& out, const GitStatus& status) {
   out = nlohmann::json{{"isRepo", status.isRepo},     {"branch", status.branch},     {"ahead", status.ahead},
                        {"behind", status.behind},     {"upstream", status.upstream}, {"staged", status.staged},
-                       {"unstaged", status.unstaged}, {"conflicted", status.conflicted}};
+                       {"unstaged", status.unstaged}, {"conflicted", status.conflicted},
+                       {"changedCount", changed_count(status)}};
 }
 
 void to_json(nlohmann::json& out, const GitInfo& info) {

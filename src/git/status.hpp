@@ -45,7 +45,13 @@ struct GitInfo {
   std::string remote;  // the address of `origin`
 };
 
+// The number of distinct paths among the three lists, which the record's JSON carries as
+// `changedCount` (so that no view counts tens of thousands of rows to show it). A path is in
+// `conflicted` alone, or in `staged`, `unstaged` or both (both when its two letters are set).
+std::int32_t changed_count(const GitStatus& status);
+
 void to_json(nlohmann::json& out, const GitFileStatus& file);
+// With `changedCount` (changed_count) beside the lists.
 void to_json(nlohmann::json& out, const GitStatus& status);
 void to_json(nlohmann::json& out, const GitInfo& info);
 

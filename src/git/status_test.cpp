@@ -22,7 +22,7 @@ json file(std::string path, std::string orig, std::string index, std::string wor
 
 const json kNoRepoStatus = {{"isRepo", false},         {"branch", ""},          {"ahead", 0},
                             {"behind", 0},             {"upstream", ""},        {"staged", json::array()},
-                            {"unstaged", json::array()}, {"conflicted", json::array()}};
+                            {"unstaged", json::array()}, {"conflicted", json::array()}, {"changedCount", 0}};
 const json kNoRepoInfo = {{"isRepo", false}, {"branch", ""}, {"dirty", false}, {"changedCount", 0},
                           {"ahead", 0},      {"behind", 0},  {"remote", ""}};
 
@@ -85,7 +85,9 @@ TEST_F(GitStatusTest, StatusSortsEveryRecordKindWithTheUpstreamCounts) {
       {"staged",
        {file("both ways.md", "", "M", "M"), file("new name.md", "old name.md", "R", " "), file("staged new.md", "", "A", " ")}},
       {"unstaged", {file("both ways.md", "", "M", "M"), file("plain.md", "", " ", "M"), file("un tracked.md", "", "?", "?")}},
-      {"conflicted", json::array()}};
+      {"conflicted", json::array()},
+      // "both ways.md" is in both lists and counted once
+      {"changedCount", 5}};
   EXPECT_EQ(status(work), expected);
 
   json summary = info(work);
@@ -110,6 +112,7 @@ TEST_F(GitStatusTest, ConflictFromARealMergeIsListedOnlyAsConflicted) {
   EXPECT_EQ(s["conflicted"], json::array({file("con flict.md", "", "U", "U")}));
   EXPECT_EQ(s["staged"], json::array());
   EXPECT_EQ(s["unstaged"], json::array());
+  EXPECT_EQ(s["changedCount"], 1);
   // No upstream: no counts and no name.
   EXPECT_EQ(s["upstream"], "");
   EXPECT_EQ(s["ahead"], 0);

@@ -1,5 +1,5 @@
 import { useQueries } from "@tanstack/react-query";
-import { memo, useMemo, useState } from "react";
+import { memo, useLayoutEffect, useMemo, useReducer, useState } from "react";
 
 import type { GitFileStatus } from "@/lib/git";
 import { badgeOf, fileTitle, gitQueries, isFolderEntry, isSubmodule, splitPath, treeIndent, treeRowsView, type FileRow as TreeRow, type RowsView } from "@/lib/git";
@@ -135,7 +135,20 @@ export function FileRows({ root, files, letter, letterTitle, tree, actions, onOp
         : fileRow(row.file, row.name, treeIndent(row.level));
     const view = tree ? treeRowsView(files, collapsed) : null;
     if (openFolders.length === 0)
-      return view ? { length: view.length, row: (i) => treeRow(view.row(i)) } : { length: files.length, row: (i) => fileRow(files[i], undefined, undefined) };
+      return view
+        ? {
+            get length() {
+              return view.length;
+            },
+            get soFar() {
+              return view.soFar;
+            },
+            row: (i) => {
+              const row = view.row(i);
+              return row && treeRow(row);
+            },
+          }
+        : { length: files.length, row: (i) => fileRow(files[i], undefined, undefined) };
     const out: Row[] = [];
     const add = (row: Row) => {
       out.push(row);
@@ -159,10 +172,14 @@ export function FileRows({ root, files, letter, letterTitle, tree, actions, onOp
   const toggleFolder = useMemo(() => toggleIn(setCollapsed), []);
   const toggleOpened = useMemo(() => toggleIn(setOpened), []);
 
-  const { ref, first, last } = useWindowedRows(rows.length, FILE_ROW_HEIGHT);
+  // A tree's rows are counted as far as they were made (the folders below them as their files):
+  // the count grows to the exact one as the rows come into view.
+  const count = rows.soFar ?? rows.length;
+  const { ref, first, last } = useWindowedRows(count, FILE_ROW_HEIGHT);
   const shown = [];
   for (let i = first; i < last; i++) {
     const row = rows.row(i);
+    if (row == null) break;
     shown.push(
       row.kind === "folder" ? (
         <button
@@ -192,8 +209,15 @@ export function FileRows({ root, files, letter, letterTitle, tree, actions, onOp
       ),
     );
   }
+  const counted = rows.soFar ?? rows.length;
+  // rows made here changed the count where the view reaches its end: draw again with it
+  const [, redraw] = useReducer((n: number) => n + 1, 0);
+  const cut = counted !== count && last >= Math.min(count, counted);
+  useLayoutEffect(() => {
+    if (cut) redraw();
+  });
   return (
-    <div className="orv-git__rows" ref={ref} style={{ height: rows.length * FILE_ROW_HEIGHT }}>
+    <div className="orv-git__rows" ref={ref} style={{ height: counted * FILE_ROW_HEIGHT }}>
       <div className="orv-git__rows-window" style={{ transform: `translateY(${first * FILE_ROW_HEIGHT}px)` }}>
         {shown}
       </div>

@@ -36,30 +36,48 @@ export function useWindowedRows<E extends HTMLElement = HTMLDivElement>(count: n
   const ref = useRef<E>(null);
   // Before layout, a screenful from the top: never more than the window could show.
   const [range, setRange] = useState(() => ({ first: 0, last: viewportRows(rowHeight) + MARGIN }));
+  // The first rows are drawn before anything is measured; the view is measured once they are
+  // laid out (the next frame, or a scroll or resize before it) and the rows change only when the
+  // ones drawn do not cover it, so the first paint lays the page out once.
+  const measured = useRef(false);
   useLayoutEffect(() => {
     const el = ref.current;
     if (!el) return;
-    const scroller = scrollParent(el);
+    // the scrolling box, looked for once the rows are laid out (undefined until then)
+    let scroller: HTMLElement | null | undefined;
+    let watch: ResizeObserver | null = null;
     let frame = 0;
     const update = () => {
       frame = 0;
+      if (scroller === undefined) {
+        scroller = scrollParent(el);
+        if (typeof ResizeObserver !== "undefined") {
+          watch = new ResizeObserver(later);
+          watch.observe(scroller ?? document.documentElement);
+        }
+      }
       const viewTop = scroller ? scroller.getBoundingClientRect().top : 0;
       const viewHeight = (scroller ? scroller.clientHeight : window.innerHeight) || viewportRows(rowHeight) * rowHeight;
       const above = viewTop - el.getBoundingClientRect().top;
       const first = Math.max(0, Math.floor(above / rowHeight) - MARGIN);
       const last = Math.max(first, Math.ceil((above + viewHeight) / rowHeight) + MARGIN);
-      setRange((r) => (r.first === first && r.last === last ? r : { first, last }));
+      const keep = !measured.current;
+      measured.current = true;
+      setRange((r) => ((r.first === first && r.last === last) || (keep && r.first <= first && r.last >= last) ? r : { first, last }));
     };
     const later = () => {
       if (!frame) frame = requestAnimationFrame(update);
     };
-    update();
-    const target: HTMLElement | Window = scroller ?? window;
-    target.addEventListener("scroll", later, { passive: true });
-    const watch = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(later);
-    watch?.observe(scroller ?? document.documentElement);
+    // scrolls are heard on their way down (they do not bubble): the box's own, or the page's
+    const onScroll = (e: Event) => {
+      const from = e.target;
+      if (scroller === undefined || from === scroller || (scroller === null && (from === document || from === window))) later();
+    };
+    if (measured.current) update();
+    else later();
+    window.addEventListener("scroll", onScroll, { capture: true, passive: true });
     return () => {
-      target.removeEventListener("scroll", later);
+      window.removeEventListener("scroll", onScroll, { capture: true });
       watch?.disconnect();
       if (frame) cancelAnimationFrame(frame);
     };

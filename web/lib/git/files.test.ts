@@ -86,11 +86,70 @@ describe("the panel's rules", () => {
     }
   });
 
+  it("lists each folder only as its rows are reached, the same rows as listing all at once", () => {
+    // a reference tree: every folder grouped up front
+    type Node = { dirs: Map<string, Node>; files: string[] };
+    const reference = (paths: string[], collapsed: Set<string>) => {
+      const top: Node = { dirs: new Map(), files: [] };
+      for (const p of paths) {
+        const parts = p.replace(/\/$/, "").split("/");
+        let at = top;
+        for (const part of parts.slice(0, -1)) at = at.dirs.get(part) ?? (at.dirs.set(part, { dirs: new Map(), files: [] }), at.dirs.get(part)!);
+        at.files.push(p);
+      }
+      const out: string[] = [];
+      const walk = (node: Node, key: string, level: number) => {
+        const subs = [...node.dirs].map(([name, sub]) => {
+          while (sub.files.length === 0 && sub.dirs.size === 1) {
+            const [[n, only]] = [...sub.dirs];
+            name = `${name}/${n}`;
+            sub = only;
+          }
+          return { name, sub };
+        });
+        subs.sort((a, b) => new Intl.Collator().compare(a.name, b.name));
+        for (const { name, sub } of subs) {
+          out.push(`${level} ${name}/`);
+          if (!collapsed.has(key + name)) walk(sub, `${key}${name}/`, level + 1);
+        }
+        for (const p of [...node.files].sort()) out.push(`${level} ${splitPath(p).name}`);
+      };
+      walk(top, "", 0);
+      return out;
+    };
+    let seed = 7;
+    const rand = (n: number) => ((seed = (seed * 1103515245 + 12345) % 2 ** 31) % n);
+    for (let round = 0; round < 20; round++) {
+      const paths = new Set<string>();
+      for (let i = 0; i < 60; i++) {
+        const depth = rand(4);
+        const dirs = Array.from({ length: depth }, () => ["a", "b", "B", "src", "한글"][rand(5)]);
+        paths.add([...dirs, rand(6) === 0 ? `new${rand(3)}/` : `f${rand(9)}.md`].join("/"));
+      }
+      const list = [...paths].filter((p) => ![...paths].some((q) => q !== p && q.endsWith("/") && p.startsWith(q)));
+      const collapsed = new Set(round % 3 === 0 ? ["a", "src/b", "B"] : []);
+      const view = treeRowsView(list.map(f), collapsed);
+      // the first rows leave the rest counted as files
+      expect(view.soFar).toBeLessThanOrEqual(view.length);
+      const rows = Array.from({ length: view.length }, (_, i) => view.row(i)).map((r) => `${r.level} ${r.kind === "folder" ? `${r.name}/` : r.name}`);
+      expect(rows).toEqual(reference(list, collapsed));
+      expect(view.soFar).toBe(view.length);
+      expect(view.row(view.length)).toBeUndefined();
+    }
+    // folders below the first rows are not listed yet: their subfolders' rows are not counted
+    const nested = treeRowsView(Array.from({ length: 40 }, (_, i) => f(`p${i >> 2}/q${i & 1}/f${i}.md`)));
+    expect(nested.row(0)).toMatchObject({ kind: "folder", name: "p0" });
+    expect(nested.soFar).toBe(10 + 40);
+    expect(nested.length).toBe(10 + 20 + 40);
+  });
+
   it("counts distinct paths and names the badges", () => {
     expect(changedCount({ staged: [f("a"), f("b")], unstaged: [f("a"), f("c")], conflicted: [f("d")] })).toBe(4);
     // more paths besides the longest list than are compared one by one
     const many = (from: number, to: number) => Array.from({ length: to - from }, (_, i) => f(`p${from + i}`));
     expect(changedCount({ staged: many(0, 12), unstaged: many(7, 40), conflicted: [f("p3"), f("x")] })).toBe(41);
+    // the back end's own count stands
+    expect(changedCount({ staged: many(0, 12), unstaged: many(7, 40), conflicted: [], changedCount: 40 })).toBe(40);
     expect(["A", "D", "R", "C", "U", "?", "M", "T"].map(badgeOf)).toEqual([
       "added",
       "deleted",

@@ -27,11 +27,13 @@ export function badgeOf(letter: string): FileBadge {
 const counted = new WeakMap<object, number>();
 
 /**
- * The number of distinct paths among the conflicted, staged and unstaged files, counted once for
- * each status read (the views showing it ask for it alike). Each list names a path once, as git's
- * status has one record a path: the count is the longest list's and the others' paths not in it.
+ * The number of distinct paths among the conflicted, staged and unstaged files: the back end's
+ * count when the status carries one, else counted once for each status read (the views showing
+ * it ask for it alike). Each list names a path once, as git's status has one record a path: the
+ * count is the longest list's and the others' paths not in it.
  */
-export function changedCount(status: Pick<GitStatus, "staged" | "unstaged" | "conflicted">): number {
+export function changedCount(status: Pick<GitStatus, "staged" | "unstaged" | "conflicted" | "changedCount">): number {
+  if (typeof status.changedCount === "number") return status.changedCount;
   const known = counted.get(status);
   if (known != null) return known;
   const [a, b, longest] = [status.conflicted, status.staged, status.unstaged].sort((x, y) => x.length - y.length);
@@ -73,95 +75,137 @@ export type FileRow<F> =
   | { kind: "folder"; key: string; name: string; level: number; collapsed: boolean }
   | { kind: "file"; key: string; file: F; name: string; level: number };
 
-interface Folder<F> {
-  name: string;
-  folders: Map<string, Folder<F>>;
-  files: F[];
-}
-
 const collator = new Intl.Collator();
-
-const folder = <F>(name: string): Folder<F> => ({ name, folders: new Map(), files: [] });
-
-/**
- * The folders of the files, each with its own files in their order. The files are taken by their
- * folder part, looked up only where it changes from the file before (git lists a folder's files
- * together), so the pass costs little beyond reading each path once.
- */
-function buildTree<F extends { path: string }>(files: readonly F[]): Folder<F> {
-  const top = folder<F>("");
-  const byDir = new Map<string, Folder<F>>([["", top]]);
-  const place = (dir: string) => {
-    // an untracked folder's entry stands in its parent, named by itself
-    let at = top;
-    for (const part of dir.slice(0, -1).split("/")) {
-      let next = at.folders.get(part);
-      if (!next) at.folders.set(part, (next = folder(part)));
-      at = next;
-    }
-    byDir.set(dir, at);
-    return at;
-  };
-  let lastDir = "";
-  let last = top;
-  for (const file of files) {
-    const path = file.path;
-    const cut = path.lastIndexOf("/", (isFolderEntry(path) ? path.length - 1 : path.length) - 1) + 1;
-    if (cut !== lastDir.length || !path.startsWith(lastDir)) {
-      lastDir = path.slice(0, cut);
-      last = byDir.get(lastDir) ?? place(lastDir);
-    }
-    last.files.push(file);
-  }
-  return top;
-}
-
-/** A folder with no files and one subfolder merges with it ("a/b"), again and again. */
-function compress<F>(folder: Folder<F>): Folder<F> {
-  let at = folder;
-  while (at.files.length === 0 && at.folders.size === 1) {
-    const only = at.folders.values().next().value as Folder<F>;
-    at = { name: `${at.name}/${only.name}`, folders: only.folders, files: only.files };
-  }
-  return at;
-}
 
 /** The rows of a file list, made as they are asked for. */
 export interface RowsView<R> {
+  /** Every row's count (a tree's view walks its folders not yet reached to answer it). */
   readonly length: number;
+  /**
+   * The count as far as the rows asked for so far tell: exact up to them, each file beyond them
+   * one row (the folders there not yet counted). `length` once the last row was asked for.
+   */
+  readonly soFar?: number;
+  /** Row `i`; undefined past the last. */
   row(i: number): R;
 }
 
 const byPath = (a: { path: string }, b: { path: string }) => (a.path < b.path ? -1 : a.path > b.path ? 1 : 0);
 
+function sortedByPath<F extends { path: string }>(files: readonly F[]): readonly F[] {
+  for (let i = 1; i < files.length; i++) if (files[i - 1].path > files[i].path) return files.slice().sort(byPath);
+  return files;
+}
+
+/** The end of the run of `sorted` from `from` (up to `hi`) whose paths start with `prefix`: sorted, they are together. */
+function runEnd(sorted: readonly { path: string }[], prefix: string, from: number, hi: number): number {
+  let lo = from;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (sorted[mid].path.startsWith(prefix)) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
+/** Where a path's folder part below `at` ends (its "/"), or -1 when the path is an entry of `at` itself (a file, or an untracked folder "name/"). */
+function folderCut(path: string, at: number): number {
+  const cut = path.indexOf("/", at);
+  return cut < 0 || cut === path.length - 1 ? -1 : cut;
+}
+
+type Pending<F> =
+  | { kind: "open"; prefix: string; lo: number; hi: number; level: number }
+  | { kind: "row"; row: FileRow<F> }
+  | { kind: "files"; files: F[]; level: number };
+
 /**
  * The rows of the tree mode: each folder's subfolders by name (compressed chains as one row), each
- * followed by its contents unless its key is in `collapsed`, then its files by path. The folders
- * are laid out at once; a folder's files are sorted and their rows made only when asked for.
+ * followed by its contents unless its key is in `collapsed`, then its files by path. Nothing is
+ * grouped up front: with the paths in order (git lists them so; they are sorted once otherwise)
+ * each folder is a run of them, so a folder's contents are listed only when its rows are first
+ * asked for, its subfolders found by halving, and a folder not yet reached is its files' count.
  */
 export function treeRowsView<F extends { path: string }>(files: readonly F[], collapsed: ReadonlySet<string> = new Set()): RowsView<FileRow<F>> {
-  // each part is a folder's row or a folder's files, from its first row on
+  const sorted = sortedByPath(files);
+  // the rows made so far: each part a folder's row or a run of one folder's files, from its first row on
   const starts: number[] = [];
-  const parts: (FileRow<F> | { files: F[]; level: number; sorted: boolean })[] = [];
-  let length = 0;
-  const walk = (folder: Folder<F>, prefix: string, level: number) => {
-    const subs = [...folder.folders.values()].map(compress).sort((a, b) => collator.compare(a.name, b.name));
-    for (const sub of subs) {
-      const key = prefix + sub.name;
-      const closed = collapsed.has(key);
-      starts.push(length++);
-      parts.push({ kind: "folder", key, name: sub.name, level, collapsed: closed });
-      if (!closed) walk(sub, `${key}/`, level + 1);
+  const parts: (FileRow<F> | { files: F[]; level: number })[] = [];
+  let made = 0;
+  // what follows, the next first; and the rows it is counted as
+  const todo: Pending<F>[] = [{ kind: "open", prefix: "", lo: 0, hi: sorted.length, level: 0 }];
+  let ahead = sorted.length;
+  const weight = (p: Pending<F>) => (p.kind === "open" ? p.hi - p.lo : p.kind === "row" ? 1 : p.files.length);
+
+  /** A subfolder's run `lo`..`hi` under `prefix`, merged with its single subfolder while it has no files of its own. */
+  const subfolder = (parent: string, prefix: string, lo: number, hi: number) => {
+    for (;;) {
+      const first = sorted[lo].path;
+      const cut = folderCut(first, prefix.length);
+      if (cut < 0) break;
+      const deeper = first.slice(0, cut + 1);
+      const last = sorted[hi - 1].path;
+      if (!last.startsWith(deeper) || last.length === deeper.length) break;
+      prefix = deeper;
     }
-    if (folder.files.length === 0) return;
-    starts.push(length);
-    parts.push({ files: folder.files, level, sorted: folder.files.length < 2 });
-    length += folder.files.length;
+    return { name: prefix.slice(parent.length, -1), prefix, lo, hi };
   };
-  walk(buildTree(files), "", 0);
+
+  const open = (p: Extract<Pending<F>, { kind: "open" }>) => {
+    const subs: ReturnType<typeof subfolder>[] = [];
+    const own: F[] = [];
+    for (let i = p.lo; i < p.hi; ) {
+      const path = sorted[i].path;
+      const cut = folderCut(path, p.prefix.length);
+      if (cut < 0) {
+        own.push(sorted[i++]);
+        continue;
+      }
+      const prefix = path.slice(0, cut + 1);
+      const end = runEnd(sorted, prefix, i + 1, p.hi);
+      subs.push(subfolder(p.prefix, prefix, i, end));
+      i = end;
+    }
+    subs.sort((a, b) => collator.compare(a.name, b.name));
+    const next: Pending<F>[] = [];
+    for (const sub of subs) {
+      const key = sub.prefix.slice(0, -1);
+      const closed = collapsed.has(key);
+      next.push({ kind: "row", row: { kind: "folder", key, name: sub.name, level: p.level, collapsed: closed } });
+      if (!closed) next.push({ kind: "open", prefix: sub.prefix, lo: sub.lo, hi: sub.hi, level: p.level + 1 });
+    }
+    if (own.length > 0) next.push({ kind: "files", files: own, level: p.level });
+    for (let i = next.length - 1; i >= 0; i--) {
+      todo.push(next[i]);
+      ahead += weight(next[i]);
+    }
+  };
+
+  /** Makes rows until row `i` is made or there are no more. */
+  const grow = (i: number) => {
+    while (made <= i && todo.length > 0) {
+      const p = todo.pop()!;
+      ahead -= weight(p);
+      if (p.kind === "open") open(p);
+      else {
+        starts.push(made);
+        parts.push(p.kind === "row" ? p.row : { files: p.files, level: p.level });
+        made += weight(p);
+      }
+    }
+  };
+
   return {
-    length,
+    get length() {
+      grow(Infinity);
+      return made;
+    },
+    get soFar() {
+      return made + ahead;
+    },
     row(i) {
+      grow(i);
+      if (i >= made || i < 0) return undefined as unknown as FileRow<F>;
       let lo = 0;
       let hi = starts.length - 1;
       while (lo < hi) {
@@ -171,10 +215,6 @@ export function treeRowsView<F extends { path: string }>(files: readonly F[], co
       }
       const part = parts[lo];
       if ("kind" in part) return part;
-      if (!part.sorted) {
-        part.files.sort(byPath);
-        part.sorted = true;
-      }
       const file = part.files[i - starts[lo]];
       return { kind: "file", key: file.path, file, name: splitPath(file.path).name, level: part.level };
     },

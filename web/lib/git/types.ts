@@ -27,6 +27,8 @@ export interface GitStatus {
   staged: GitFileStatus[];
   unstaged: GitFileStatus[];
   conflicted: GitFileStatus[];
+  /** The distinct paths among the three lists, counted by the back end (absent from older ones). */
+  changedCount?: number;
 }
 
 export interface GitInfo {

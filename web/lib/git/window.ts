@@ -198,7 +198,7 @@ export function batchWorktreePlan(candidates: readonly GitBranch[], worktrees: r
 }
 
 /** Distinct paths among the staged, unstaged and conflicted files. */
-export function distinctChanged(status: Pick<GitStatus, "staged" | "unstaged" | "conflicted"> | undefined): number {
+export function distinctChanged(status: Pick<GitStatus, "staged" | "unstaged" | "conflicted" | "changedCount"> | undefined): number {
   return status ? changedCount(status) : 0;
 }
 

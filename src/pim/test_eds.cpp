@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
 
@@ -73,7 +75,12 @@ std::string source_file(const SeedSource& s) {
   return text;
 }
 
-void die_with_parent(gpointer) { ::prctl(PR_SET_PDEATHSIG, SIGTERM); }
+// In the child: ends with this process, and writes its errors to the log named by `log`.
+void die_with_parent(gpointer log) {
+  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+  const int fd = ::open(static_cast<const char*>(log), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd >= 0) ::dup2(fd, 2);
+}
 
 std::string error_text(GError* error) {
   std::string m = error ? error->message : "unknown error";
@@ -188,8 +195,8 @@ void PrivateEds::start(const std::vector<SeedSource>& seeds) {
   args.push_back(nullptr);
   envp.push_back(nullptr);
   GError* error = nullptr;
-  const auto flags = static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL |
-                                              G_SPAWN_STDERR_TO_DEV_NULL);
+  const auto flags = static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL);
+  const std::string log = home_ + "/bus.log";
   address_ = "unix:path=" + socket;
   // Now and then a session started beside others never opens its socket: it is ended and started
   // again, a few times, before the harness gives up.
@@ -198,7 +205,7 @@ void PrivateEds::start(const std::vector<SeedSource>& seeds) {
   for (int attempt = 0; attempt < 4 && !up; ++attempt) {
     GPid pid = 0;
     // `cat` reads the pipe that this process holds: the session ends when the process does.
-    if (!g_spawn_async_with_pipes(nullptr, args.data(), envp.data(), flags, die_with_parent, nullptr, &pid,
+    if (!g_spawn_async_with_pipes(nullptr, args.data(), envp.data(), flags, die_with_parent, const_cast<char*>(log.c_str()), &pid,
                                   &keep_alive_, nullptr, nullptr, &error)) {
       throw std::runtime_error("dbus-run-session: " + error_text(error));
     }
@@ -216,7 +223,11 @@ void PrivateEds::start(const std::vector<SeedSource>& seeds) {
       g_spawn_close_pid(pid);
     }
   }
-  if (!up) throw std::runtime_error("the bus did not come up: " + why);
+  if (!up) {
+    std::ifstream in(log);
+    std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    throw std::runtime_error("the bus did not come up: " + why + (said.empty() ? "" : "; the session said: " + said));
+  }
   g_setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), TRUE);
   g_setenv("XDG_CONFIG_HOME", config.c_str(), TRUE);
   g_setenv("XDG_DATA_HOME", data.c_str(), TRUE);

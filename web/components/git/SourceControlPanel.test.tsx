@@ -71,6 +71,8 @@ describe("the commit box", () => {
 
     status = { ...status, staged: [], unstaged: [file("b.md", " ", "M")] };
     await act(async () => void host.querySelector<HTMLButtonElement>('[aria-label="Refresh status"]')!.click());
+    // The refreshed status arrives a few ticks after the click, later on a loaded machine.
+    for (let i = 0; i < 100 && !button("Commit").disabled; i++) await act(async () => new Promise((r) => setTimeout(r, 10)));
     expect(button("Commit").disabled).toBe(true);
     await act(async () => void host.querySelector<HTMLInputElement>('input[type="checkbox"]')!.click());
     expect(button("Commit").disabled).toBe(false);

@@ -1,6 +1,10 @@
 // The status bar's today chip: how many events today holds ("–" when they cannot be read);
-// a click opens them in the calendar.
-import { openCalendar, todayCount, useUpcomingEvents } from "@/lib/calendar";
+// a click opens them in the calendar. The chip never asks for calendar access itself: it reads the
+// events only once access is granted (the calendar's own views ask), so that no question pops up
+// from the status bar.
+import { useQuery } from "@tanstack/react-query";
+
+import { calendarKeys, currentCalendarClient, openCalendar, todayCount, useUpcomingEvents } from "@/lib/calendar";
 import { useI18n } from "@/lib/i18n";
 import type { StatusBarContext, StatusChipProps, StatusItem } from "@/lib/workspace";
 import { StatusChip } from "@/components/workspace";
@@ -10,8 +14,18 @@ export interface TodayData {
 }
 
 function useTodayData(ctx: StatusBarContext): TodayData | null {
-  const query = useUpcomingEvents(ctx.isDesktop, 1, 300_000);
+  const access = useQuery({
+    queryKey: [...calendarKeys.all, "status"],
+    queryFn: () => currentCalendarClient().authorizationStatus(),
+    enabled: ctx.isDesktop,
+    retry: false,
+    refetchOnWindowFocus: false,
+    refetchInterval: 300_000,
+  });
+  const granted = access.data === "authorized";
+  const query = useUpcomingEvents(ctx.isDesktop && granted, 1, 300_000);
   if (!ctx.isDesktop) return null;
+  if (access.isError || (access.data !== undefined && !granted)) return { count: null };
   if (query.isError) return { count: null };
   if (!query.data) return null;
   return { count: todayCount(query.data, new Date(ctx.now)) };

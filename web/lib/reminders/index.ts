@@ -15,3 +15,18 @@ export {
 } from "./client";
 export { contributeReminders, reminderReferenceSource } from "./references";
 export { holdRemindersChanged } from "./changes";
+export {
+  allLabels,
+  dueFromPicker,
+  labelColour,
+  localDay,
+  noteEdit,
+  nowIso,
+  priorityName,
+  readSuggestion,
+  researchDirective,
+  titleEdit,
+  type PriorityName,
+  type ResearchDirective,
+} from "./rules";
+export { checklistLines, noteListName, syncNote, type NoteBlock, type SyncResult, type SyncSummary } from "./sync";

@@ -1,9 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 
-import { normalizeLabels, todoSettings } from "@/lib/settings";
+import { todoSettings } from "@/lib/settings";
 
 import { linkedReminderLists } from "./client";
-import { allLabels, dueFromPicker, labelColour, noteEdit, nowIso, priorityName, readSuggestion, researchDirective, titleEdit } from "./rules";
+import { allLabels, normalizeLabels, workspaceDisplayName, dueFromPicker, labelColour, noteEdit, nowIso, priorityName, readSuggestion, researchDirective, titleEdit } from "./rules";
 
 const TZ = process.env.TZ;
 beforeEach(() => void (process.env.TZ = "Asia/Seoul"));
@@ -18,7 +18,8 @@ describe("groups and labels", () => {
   ])("groups of %j", (ws, groups) => expect(linkedReminderLists(ws)).toEqual(groups));
 
   it("names the one group after the folder when nothing is set", () => {
-    expect(todoSettings.effective(todoSettings.normalize({}), { displayName: "notes" }).todoGroups).toEqual(["notes"]);
+    expect(workspaceDisplayName("/home/u/notes/")).toBe("notes");
+    expect(todoSettings.effective(todoSettings.normalize({}), { displayName: workspaceDisplayName("/home/u/notes/") }).todoGroups).toEqual(["notes"]);
   });
 
   it.each([

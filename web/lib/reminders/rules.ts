@@ -9,6 +9,17 @@ export function priorityName(n: number | undefined): PriorityName | undefined {
   return n < 5 ? "high" : n === 5 ? "medium" : "low";
 }
 
+export const TODO_LABEL_MAX = 32;
+
+/** A reminder label: outer blanks and leading "#" dropped, blanks collapsed, at most 32 characters. */
+export function normalizeLabel(v: unknown): string {
+  const t = typeof v === "string" ? v.trim() : "";
+  return t.replace(/^#+/, "").replace(/\s+/g, " ").trim().slice(0, TODO_LABEL_MAX).trim();
+}
+
+/** A reminder's labels: each normalised, empty ones dropped, repeats removed in order. */
+export const normalizeLabels = (list: readonly unknown[]): string[] => [...new Set(list.map(normalizeLabel).filter(Boolean))];
+
 /** A label's chip colours: hue from the label's 32-bit string hash. */
 export function labelColour(label: string): { background: string; color: string } {
   let hash = 0;
@@ -124,4 +135,9 @@ export function readSuggestion(answer: string): { dueIso?: string; priority?: Pr
   if (typeof o.dueIso === "string" && !Number.isNaN(Date.parse(o.dueIso))) out.dueIso = o.dueIso;
   if (o.priority === "low" || o.priority === "medium" || o.priority === "high") out.priority = o.priority;
   return out;
+}
+
+/** A workspace's display name: the last component of its folder path. */
+export function workspaceDisplayName(root: string): string {
+  return root.replace(/\/+$/, "").split("/").pop() ?? "";
 }

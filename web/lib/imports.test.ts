@@ -83,7 +83,7 @@ const ALLOWED: Record<string, readonly string[]> = {
   permissions: ["client", "i18n", "shared"],
   onboarding: ["agents", "ai", "client", "i18n", "workspace"],
   settings: ["ai", "client", "i18n", "onboarding", "reminders", "shared", "workspace"],
-  todo: ["i18n", "reminders", "settings", "workspace"],
+  todo: ["ai", "i18n", "reminders", "settings", "workspace"],
   palette: ["i18n", "shared", "workspace"],
   search: ["i18n", "shared", "workspace"],
   secret: ["client", "i18n", "shared", "workspace"],

@@ -77,7 +77,7 @@ const ALLOWED: Record<string, readonly string[]> = {
   window: ["client"],
   links: ["client"],
   agents: ["client", "workspace"],
-  reminders: ["client", "i18n", "workspace"],
+  reminders: ["client", "i18n", "shared", "workspace"],
   calendar: ["client", "i18n", "permissions", "reminders", "shared", "workspace"],
   contacts: ["client", "i18n", "permissions", "shared", "workspace"],
   permissions: ["client", "i18n", "shared"],

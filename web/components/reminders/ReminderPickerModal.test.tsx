@@ -68,7 +68,7 @@ describe("the reminder picker", () => {
     await act(async () => row("Beta").click());
     expect(document.querySelector(".orv-rpick__foot span")?.textContent).toBe("2 selected");
     await act(async () => button("Import 2").click());
-    expect(p.onPickMany.mock.calls[0][0].map((r: { id: string }) => r.id)).toEqual(["a", "d"]);
+    expect(vi.mocked(p.onPickMany).mock.calls[0][0].map((r: { id: string }) => r.id)).toEqual(["a", "d"]);
   });
 
   it("lists nothing without groups", async () => {

@@ -127,6 +127,20 @@ describe("the to-do panel", () => {
     expect(props.onRemoveGroup).toHaveBeenCalledWith("Home");
   });
 
+  it("shows the note sync's summary, or its error", async () => {
+    const onSyncNote = vi
+      .fn()
+      .mockResolvedValueOnce({ created: 1, completedInReminders: 2, checkedInNote: 0 })
+      .mockRejectedValueOnce(new Error("No note is open to sync."));
+    await mount({ onSyncNote });
+    await click(button("Sync current note"));
+    await settle();
+    expect(document.querySelector(".orv-todo__sync")?.textContent).toBe("Sync current noteCreated 1 · Completed 2 · Reflected in note 0");
+    await click(button("Sync current note"));
+    await settle();
+    expect(document.querySelector(".orv-todo__sync span")?.textContent).toBe("No note is open to sync.");
+  });
+
   it("shows the desktop-only text off the desktop", async () => {
     await mount({ isDesktop: false });
     expect(document.querySelector(".orv-todo")?.textContent).toContain("only available in the Linux desktop app");

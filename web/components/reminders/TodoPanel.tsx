@@ -5,7 +5,7 @@ import { useQueryClient } from "@tanstack/react-query";
 import { useState } from "react";
 
 import { useI18n } from "@/lib/i18n";
-import { labelColour, reminderKeys, type SuggestReminder } from "@/lib/reminders";
+import { labelColour, reminderKeys, type SuggestReminder, type SyncSummary } from "@/lib/reminders";
 
 import { TodoGroup } from "./TodoGroup";
 import "./reminders.css";
@@ -20,6 +20,8 @@ export interface TodoPanelProps {
   onSetLabels(id: string, labels: string[]): void;
   allLabels: string[];
   suggest?: SuggestReminder;
+  /** Syncs the open note's checklist with its task list (offered when given). */
+  onSyncNote?(): Promise<SyncSummary>;
   onClose?(): void;
 }
 
@@ -29,6 +31,15 @@ export function TodoPanel(props: TodoPanelProps) {
   const [adding, setAdding] = useState(false);
   const [name, setName] = useState("");
   const [filter, setFilter] = useState<ReadonlySet<string>>(new Set());
+  const [sync, setSync] = useState<{ running: boolean; text?: string }>({ running: false });
+  const runSync = () => {
+    if (!props.onSyncNote || sync.running) return;
+    setSync({ running: true });
+    props.onSyncNote().then(
+      (s) => setSync({ running: false, text: t("reminders.syncResult", { created: s.created, completed: s.completedInReminders, checked: s.checkedInNote }) }),
+      (e: unknown) => setSync({ running: false, text: e instanceof Error ? e.message : String(e) }),
+    );
+  };
   const toggle = (l: string) => {
     const next = new Set(filter);
     if (!next.delete(l)) next.add(l);
@@ -57,6 +68,14 @@ export function TodoPanel(props: TodoPanelProps) {
         <div className="orv-todo__muted">{t("todo.desktopOnly")}</div>
       ) : (
         <>
+          {props.onSyncNote ? (
+            <div className="orv-todo__sync">
+              <button type="button" disabled={sync.running} onClick={runSync}>
+                {t(sync.running ? "reminders.syncing" : "reminders.sync")}
+              </button>
+              {sync.text ? <span className="orv-todo__muted">{sync.text}</span> : null}
+            </div>
+          ) : null}
           {adding ? (
             <form
               className="orv-todo__add"

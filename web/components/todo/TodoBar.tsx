@@ -3,12 +3,14 @@
 // added to `todoGroups` and its task list created; releasing takes it out of `todoGroups` only;
 // labels live in `todoLabels`; a new to-do's missing due date and priority come from the AI
 // suggestion when the chat profile is usable.
+import { useQueryClient } from "@tanstack/react-query";
 import { useCallback, useMemo } from "react";
 
 import { isUsableProfile, suggestReminderWithAi } from "@/lib/ai";
-import { allLabels, useCreateReminderList, type SuggestReminder } from "@/lib/reminders";
+import { currentLang, translate } from "@/lib/i18n";
+import { allLabels, noteListName, useCreateReminderList, useSyncNote, type NoteBlock, type SuggestReminder, type SyncSummary } from "@/lib/reminders";
 import { callSettings, todoSettings, useAiSettings, useSettingsSlice } from "@/lib/settings";
-import { setRightPanel, type SideBarProps } from "@/lib/workspace";
+import { focusedRefOf, isNotePath, saveNote, setRightPanel, useNote, useTabsState, workspaceKeys, type SideBarProps } from "@/lib/workspace";
 
 import { TodoPanel } from "@/components/reminders";
 
@@ -33,6 +35,7 @@ export function TodoBar({ root, workspaceName, isDesktop, open }: SideBarProps) 
     },
     [labels, setTodo],
   );
+  const onSyncNote = useOpenNoteSync();
   return (
     <TodoPanel
       groups={todo.todoGroups}
@@ -47,7 +50,33 @@ export function TodoBar({ root, workspaceName, isDesktop, open }: SideBarProps) 
       onSetLabels={onSetLabels}
       allLabels={every}
       suggest={suggest}
+      onSyncNote={isDesktop ? onSyncNote : undefined}
       onClose={() => setRightPanel(null)}
     />
   );
+}
+
+const say = (key: string) => translate(currentLang(), key);
+
+/** Syncs the focused note's checklist with its task list, then saves and reloads the note when lines were checked. */
+function useOpenNoteSync(): () => Promise<SyncSummary> {
+  const queryClient = useQueryClient();
+  const focused = focusedRefOf(useTabsState());
+  const note = focused && isNotePath(focused.relPath) ? focused : null;
+  const doc = useNote(note?.root ?? "", note?.relPath ?? "").data;
+  const sync = useSyncNote();
+  return useCallback(async () => {
+    if (!note || !doc) throw new Error(say("workspace.sync.noNote"));
+    const result = await sync.mutateAsync({
+      listName: noteListName(doc.meta.title, note.relPath),
+      markdownBody: doc.markdownBody,
+      blocks: (doc.blocks as NoteBlock[] | null) ?? null,
+    });
+    if (result.markdownBody !== null) {
+      if (!result.blocks) throw new Error(say("workspace.sync.noteSkipped"));
+      await saveNote(queryClient, note.root, { relPath: note.relPath, meta: doc.meta, markdownBody: result.markdownBody, blocks: result.blocks, header: doc.header });
+      await queryClient.invalidateQueries({ queryKey: workspaceKeys.note(note.root, note.relPath) });
+    }
+    return result.summary;
+  }, [note, doc, sync, queryClient]);
 }

@@ -116,6 +116,27 @@ describe("the to-do panel", () => {
     expect(shell.calls.filter((c) => c.cmd === "reminders_update").map((c) => c.args)).toEqual([{ id: "r1", title: "New name" }]);
   });
 
+  it("sends the date picker's change: nothing for the same day, a clear, 09:00 on a reminder without a due date", async () => {
+    await mount();
+    const updates = () => shell.calls.filter((c) => c.cmd === "reminders_update").map((c) => c.args);
+    const day = (d: string) => document.querySelector<HTMLElement>(`[data-day="${d}"]`)!;
+    const due = new Date("2026-05-01T18:00:00+09:00");
+    const same = `${due.getFullYear()}-${String(due.getMonth() + 1).padStart(2, "0")}-${String(due.getDate()).padStart(2, "0")}`;
+    await click(all(".orv-todo__due")[0]);
+    await click(day(same));
+    expect(updates()).toEqual([]);
+    await click(all(".orv-todo__due")[0]);
+    await click(button("Clear"));
+    await click(button("Set due date"));
+    expect(document.querySelector(".orv-todo__picker")?.textContent).not.toContain("Clear");
+    await click(document.querySelector<HTMLElement>(".orv-todo__day:not(.orv-todo__day--out)")!);
+    const [cleared, set] = updates() as Array<{ id: string; due: string }>;
+    expect(cleared).toEqual({ id: "r1", due: "" });
+    expect(set.id).toBe("r3");
+    expect(new Date(set.due).getHours()).toBe(9);
+    expect(set.due).toMatch(/-01T09:00:00[+-]\d\d:\d\d$/);
+  });
+
   it("filters by label and releases a group only after confirming", async () => {
     const props = await mount();
     await click(all(".orv-todo__filter button")[0]);

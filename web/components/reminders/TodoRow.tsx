@@ -18,6 +18,8 @@ import {
   type Reminder,
 } from "@/lib/reminders";
 
+import { DuePicker } from "./DuePicker";
+
 const MARKS = { low: "!", medium: "!!", high: "!!!" } as const;
 
 export interface TodoRowProps {
@@ -77,16 +79,12 @@ export function TodoRow({ reminder: r, otherGroups, labels, allLabels, onSetLabe
           </span>
         )}
         {editing === "due" ? (
-          <input
-            type="date"
-            autoFocus
-            className="orv-todo__dueInput"
-            aria-label={t("todo.due.aria")}
-            defaultValue={localDay(r.dueIso)}
-            onKeyDown={(e) => e.key === "Escape" && close()}
-            onBlur={(e) => {
+          <DuePicker
+            value={localDay(r.dueIso)}
+            onCancel={close}
+            onPick={(day) => {
               close();
-              const dueIso = dueFromPicker(e.currentTarget.value, r.dueIso);
+              const dueIso = dueFromPicker(day, r.dueIso);
               if (dueIso !== undefined) send({ dueIso });
             }}
           />

@@ -3,7 +3,7 @@
 import { useState } from "react";
 
 import { useI18n } from "@/lib/i18n";
-import { useCreateReminder, useReminderList, type Reminder, type SuggestReminder } from "@/lib/reminders";
+import { researchDirective, useCreateReminder, useReminderList, type Reminder, type SuggestReminder } from "@/lib/reminders";
 
 import { TodoRow } from "./TodoRow";
 
@@ -19,6 +19,8 @@ export interface TodoGroupProps {
   allLabels: string[];
   onRelease?(): void;
   suggest?: SuggestReminder;
+  /** Given when research from new to-dos is offered: called with a created to-do's directive. */
+  onResearchReminder?(args: { reminderId: string; cleanTitle: string; directive: string }): void;
 }
 
 export function TodoGroup(props: TodoGroupProps) {
@@ -40,7 +42,16 @@ export function TodoGroup(props: TodoGroupProps) {
   const add = () => {
     const title = text.trim();
     if (!title || create.isPending) return;
-    create.mutate({ listName: name, title, suggest: props.suggest }, { onSuccess: () => setText("") });
+    const research = props.onResearchReminder ? researchDirective(title) : null;
+    create.mutate(
+      { listName: name, title: research?.cleanTitle ?? title, suggest: props.suggest },
+      {
+        onSuccess: (reminderId) => {
+          setText("");
+          if (research) props.onResearchReminder?.({ reminderId, ...research });
+        },
+      },
+    );
   };
 
   return (

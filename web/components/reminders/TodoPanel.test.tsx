@@ -100,6 +100,19 @@ describe("the to-do panel", () => {
     expect(input.value).toBe("");
   });
 
+  it("creates a to-do with research under its clean title and hands the directive on", async () => {
+    const onResearchReminder = vi.fn();
+    await mount({ onResearchReminder });
+    const input = document.querySelector<HTMLInputElement>('input[aria-label^="Add a todo"]')!;
+    await act(async () => type(input, "Trip plan (search flights)"));
+    await click(button("Add"));
+    await act(async () => type(input, "Buy milk (2 litres)"));
+    await click(button("Add"));
+    await settle();
+    expect(shell.calls.filter((c) => c.cmd === "reminders_create").map((c) => (c.args as { title: string }).title)).toEqual(["Trip plan", "Buy milk (2 litres)"]);
+    expect(onResearchReminder.mock.calls).toEqual([[{ reminderId: "new-id", cleanTitle: "Trip plan", directive: "search flights" }]]);
+  });
+
   it("keeps the title when it is renamed to blanks, and sends a real rename", async () => {
     await mount();
     const title = () => all(".orv-todo__title")[0];

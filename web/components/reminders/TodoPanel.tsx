@@ -20,6 +20,8 @@ export interface TodoPanelProps {
   onSetLabels(id: string, labels: string[]): void;
   allLabels: string[];
   suggest?: SuggestReminder;
+  /** Research on a new to-do whose title asks for it (offered when given). */
+  onResearchReminder?(args: { reminderId: string; cleanTitle: string; directive: string }): void;
   /** Syncs the open note's checklist with its task list (offered when given). */
   onSyncNote?(): Promise<SyncSummary>;
   onClose?(): void;
@@ -125,6 +127,7 @@ export function TodoPanel(props: TodoPanelProps) {
               allLabels={props.allLabels}
               onRelease={props.groups.length > 1 ? () => props.onRemoveGroup(g) : undefined}
               suggest={props.suggest}
+              onResearchReminder={props.onResearchReminder}
             />
           ))}
         </>

@@ -7,6 +7,7 @@ import { contributeContacts } from "@/components/contacts";
 import { contributeAgents } from "@/lib/agents";
 import { contributeAi } from "@/lib/aiservices";
 import { contributeReminders } from "@/lib/reminders";
+import { contributeTodo } from "@/components/todo";
 import { contributeDiscord } from "@/lib/discord";
 import { contributeEditor } from "@/components/editor";
 import { contributeGit } from "@/components/git";
@@ -46,6 +47,7 @@ export function contributeAll(): void {
   contributeWorkspaceSync();
   contributeOnboarding();
   contributeReminders();
+  contributeTodo();
   contributePalettes();
   contributeSearch();
   contributeSecret();

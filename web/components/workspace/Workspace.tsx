@@ -10,7 +10,7 @@ import { useI18n } from "@/lib/i18n";
 import { base64ToText } from "@/lib/workspace/api";
 import { isSecretMeta, useFileData, useNote, usePreviewUrl, useWorkspaceWatch } from "@/lib/workspace/data";
 import { fileKindOf } from "@/lib/workspace/fileKinds";
-import { bodyPanels, frameServices, useRegistry, useUnlockedNoteBody } from "@/lib/workspace/frame";
+import { bodyPanels, frameServices, sideBars, useRegistry, useUnlockedNoteBody } from "@/lib/workspace/frame";
 import type { PrintableDocument } from "@/lib/workspace/print";
 import { useIdentityCheck } from "@/lib/workspace/info";
 import {
@@ -241,7 +241,13 @@ function WorkspaceFrame({ store, bridge, icloud }: { store: WorkspaceStore & { r
             className={panel === "todo" ? "orv-todobar" : "orv-todobar orv-todobar--hidden"}
             style={{ width: rightWidth }}
             aria-hidden={panel !== "todo"}
-          />
+          >
+            {useRegistry(sideBars)
+              .filter((b) => b.side === "todo")
+              .map(({ id, component: Bar }) => (
+                <Bar key={id} root={mainRoot} workspaceName={folders[0]?.name ?? root} isDesktop={isDesktop} open={panel === "todo"} />
+              ))}
+          </aside>
           {useRegistry(bodyPanels).map(({ id, component: Panel }) => (
             <Panel key={id} root={mainRoot} isDesktop={isDesktop} />
           ))}

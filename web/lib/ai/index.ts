@@ -79,6 +79,7 @@ export {
   editMarkdownWithAi,
   pullRequestTextWithAi,
   stripFence,
+  suggestReminderWithAi,
   type CommitMessageInput,
   type HtmlEditInput,
   type MarkdownEditInput,

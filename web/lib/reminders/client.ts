@@ -113,7 +113,28 @@ export const remindersClient = {
     }),
 
   remove: (id: string): Promise<void> => call(async () => void (await invoke<unknown, "reminders_delete">("reminders_delete", { id }))),
+
+  /** The task lists, [] when the answer is not a list; entries without a string id and name are dropped. */
+  lists: (): Promise<ReminderList[]> => call(async () => readLists(await invoke("reminders_lists"))),
+
+  moveToList: (id: string, listName: string): Promise<void> =>
+    call(async () => void (await invoke<unknown, "reminders_move">("reminders_move", { id, listName }))),
+
+  createList: (name: string): Promise<void> => call(async () => void (await invoke<unknown, "reminders_create_list">("reminders_create_list", { name }))),
 };
+
+export interface ReminderList {
+  id: string;
+  name: string;
+}
+
+function readLists(raw: unknown): ReminderList[] {
+  if (!Array.isArray(raw)) return [];
+  return raw.flatMap((r) => {
+    const o = r && typeof r === "object" ? (r as Record<string, unknown>) : {};
+    return typeof o.id === "string" && typeof o.name === "string" && o.id && o.name ? [{ id: o.id, name: o.name }] : [];
+  });
+}
 
 export type RemindersClient = typeof remindersClient;
 

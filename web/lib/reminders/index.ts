@@ -15,3 +15,39 @@ export {
 } from "./client";
 export { contributeReminders, reminderReferenceSource } from "./references";
 export { holdRemindersChanged } from "./changes";
+export {
+  allLabels,
+  dueFromPicker,
+  labelColour,
+  localDay,
+  noteEdit,
+  normalizeLabel,
+  normalizeLabels,
+  TODO_LABEL_MAX,
+  nowIso,
+  priorityName,
+  readSuggestion,
+  researchDirective,
+  titleEdit,
+  workspaceDisplayName,
+  type PriorityName,
+  type ResearchDirective,
+} from "./rules";
+export { checklistLines, noteListName, syncNote, type NoteBlock, type SyncResult, type SyncSummary } from "./sync";
+export type { ReminderList } from "./client";
+export {
+  createMany,
+  createWithSuggestion,
+  useCreateReminder,
+  useCreateReminderList,
+  useCreateReminders,
+  useDeleteReminder,
+  useIncompleteReminders,
+  useMoveReminder,
+  useReminderList,
+  useSetCompleted,
+  useSyncNote,
+  useUpdateReminder,
+  type ManyItem,
+  type SuggestReminder,
+} from "./queries";

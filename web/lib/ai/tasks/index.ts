@@ -14,3 +14,4 @@ export {
   type TaskServices,
 } from "./text";
 export type { CommitMessageInput, HtmlEditInput, MarkdownEditInput, PullRequestInput } from "./prompts";
+export { REMINDER_SUGGEST_SYSTEM, reminderSuggestText, suggestReminderWithAi } from "./reminder";

@@ -1,4 +1,6 @@
 // The to-do list of reminders: its name, groups and labels, and research on new reminders.
+import { normalizeLabels } from "@/lib/reminders";
+
 import { effectiveSwitches, switchesOf, trimmed, unique, type SettingsSlice } from "../slice";
 
 export interface TodoSettings {
@@ -9,13 +11,7 @@ export interface TodoSettings {
 }
 
 export const DEFAULT_TODO_LIST_NAME = "ORVANE";
-export const TODO_LABEL_MAX = 32;
 const SWITCHES = { reminderResearchEnabled: false };
-
-/** A reminder label: "#" and outer blanks dropped, blanks collapsed, at most 32 characters. */
-function normalizeLabel(v: unknown): string {
-  return trimmed(v).replace(/^#+/, "").replace(/\s+/g, " ").trim().slice(0, TODO_LABEL_MAX).trim();
-}
 
 const isObject = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
 
@@ -34,7 +30,7 @@ export const todoSettings: SettingsSlice<TodoSettings, Required<TodoSettings>> =
       const labels: Record<string, string[]> = {};
       for (const [id, list] of Object.entries(src.todoLabels)) {
         if (!Array.isArray(list)) continue;
-        const clean = unique(list.map(normalizeLabel).filter(Boolean));
+        const clean = normalizeLabels(list);
         if (clean.length) labels[id] = clean;
       }
       if (Object.keys(labels).length) out.todoLabels = labels;

@@ -6,6 +6,7 @@ export * from "./statusItems";
 export * from "./activity";
 export * from "./actions";
 export * from "./bodyPanels";
+export * from "./sideBars";
 export * from "./services";
 export * from "./aiRewrites";
 export * from "./pick";

@@ -2,34 +2,15 @@
 
 #include <ctime>
 
+#include "pim/dates.hpp"
+
 namespace orvane::reminders {
 
+using pim::days_from_civil;
+using pim::days_in_month;
+using pim::read_digits;
+
 namespace {
-
-bool digits(std::string_view s, std::size_t at, std::size_t n, int& out) {
-  if (at + n > s.size()) return false;
-  out = 0;
-  for (std::size_t i = at; i < at + n; ++i) {
-    if (s[i] < '0' || s[i] > '9') return false;
-    out = out * 10 + (s[i] - '0');
-  }
-  return true;
-}
-
-std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-int days_in_month(int y, int m) {
-  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  return m == 2 && leap ? 29 : days[m - 1];
-}
 
 std::int64_t local_seconds(int y, int mo, int d, int h, int mi, int se) {
   std::tm tm{};
@@ -56,11 +37,11 @@ std::optional<int> zone_offset(std::string_view s, std::size_t at, bool colon, b
   if (at >= s.size() || (s[at] != '+' && s[at] != '-')) return std::nullopt;
   const int sign = s[at] == '-' ? -1 : 1;
   int h, m;
-  if (colon && s.size() == at + 6 && digits(s, at + 1, 2, h) && s[at + 3] == ':' && digits(s, at + 4, 2, m) &&
+  if (colon && s.size() == at + 6 && read_digits(s, at + 1, 2, h) && s[at + 3] == ':' && read_digits(s, at + 4, 2, m) &&
       h <= 23 && m <= 59) {
     return sign * (h * 3600 + m * 60);
   }
-  if (compact && s.size() == at + 5 && digits(s, at + 1, 2, h) && digits(s, at + 3, 2, m) && h <= 23 && m <= 59) {
+  if (compact && s.size() == at + 5 && read_digits(s, at + 1, 2, h) && read_digits(s, at + 3, 2, m) && h <= 23 && m <= 59) {
     return sign * (h * 3600 + m * 60);
   }
   return std::nullopt;
@@ -70,14 +51,14 @@ std::optional<int> zone_offset(std::string_view s, std::size_t at, bool colon, b
 
 std::optional<Due> parse_due(std::string_view s) {
   int y, mo, d;
-  if (s.size() < 10 || !digits(s, 0, 4, y) || s[4] != '-' || !digits(s, 5, 2, mo) || s[7] != '-' ||
-      !digits(s, 8, 2, d) || mo < 1 || mo > 12 || d < 1 || d > days_in_month(y, mo)) {
+  if (s.size() < 10 || !read_digits(s, 0, 4, y) || s[4] != '-' || !read_digits(s, 5, 2, mo) || s[7] != '-' ||
+      !read_digits(s, 8, 2, d) || mo < 1 || mo > 12 || d < 1 || d > days_in_month(y, mo)) {
     return std::nullopt;
   }
   if (s.size() == 10) return Due{true, y, mo, d, 0, 0};
   int h, mi, se = 0;
-  if ((s[10] != 'T' && s[10] != ' ') || !digits(s, 11, 2, h) || s.size() < 16 || s[13] != ':' ||
-      !digits(s, 14, 2, mi) || h > 23 || mi > 59) {
+  if ((s[10] != 'T' && s[10] != ' ') || !read_digits(s, 11, 2, h) || s.size() < 16 || s[13] != ':' ||
+      !read_digits(s, 14, 2, mi) || h > 23 || mi > 59) {
     return std::nullopt;
   }
   const bool spaced = s[10] == ' ';
@@ -86,7 +67,7 @@ std::optional<Due> parse_due(std::string_view s) {
   std::size_t at = 16;
   const bool seconds = at < s.size() && s[at] == ':';
   if (seconds) {
-    if (!digits(s, at + 1, 2, se) || se > 59) return std::nullopt;
+    if (!read_digits(s, at + 1, 2, se) || se > 59) return std::nullopt;
     at += 3;
   }
   if (at == s.size()) return local_due(local_seconds(y, mo, d, h, mi, se));

@@ -97,7 +97,7 @@ const ALLOWED: Record<string, readonly string[]> = {
   mindmap: ["ai", "client", "comments", "extract", "graph", "i18n", "settings", "shared", "viewers", "workspace"],
   terminal: ["client", "i18n", "settings", "shared", "window", "workspace"],
   git: ["ai", "client", "i18n", "settings", "shared", "terminal", "workspace"],
-  discord: ["ai", "client", "i18n", "settings", "workspace"],
+  discord: ["agents", "ai", "client", "i18n", "settings", "workspace"],
   mail: ["client", "graph", "i18n", "settings", "shared", "workspace"],
   aiservices: ["ai", "git", "mindmap", "settings", "terminal", "workspace"],
   systemstats: ["client", "i18n", "settings", "workspace"],

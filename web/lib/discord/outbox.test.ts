@@ -139,3 +139,14 @@ describe("the outbox", () => {
     expect(sent).toHaveLength(3);
   });
 });
+
+describe("the agent hub's activity log", () => {
+  it("hands each appended entry to the outbox once the relay is contributed", async () => {
+    const { contributeDiscord } = await import("./index");
+    const { logActivity } = await import("@/lib/agents");
+    contributeDiscord();
+    const entry = logActivity(ROOT, { agentId: "a1", kind: "task-run", title: "Shipped" });
+    expect(entry).not.toBeNull();
+    expect(readOutbox(ROOT).map((d) => d.activity)).toEqual([expect.objectContaining({ id: entry!.id, kind: "task-run", title: "Shipped" })]);
+  });
+});

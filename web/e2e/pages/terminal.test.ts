@@ -81,7 +81,14 @@ test("a flood of output ends with the scroll bar at its last line, and a user sc
 
   for (let k = 0; k < 5; k++) await page.keyboard.press("Shift+PageUp");
   await expect.poll(async () => (await rows()).some((r) => r.trim() === "line 3000")).toBe(false);
-  const shown = await rows();
+  // the pane draws the five pages' scrolling over a few frames: the view is taken once it is still
+  let shown = await rows();
+  for (let still = 0, tries = 0; still < 3 && tries < 100; tries++) {
+    await page.waitForTimeout(100);
+    const now = await rows();
+    still = JSON.stringify(now) === JSON.stringify(shown) ? still + 1 : 0;
+    shown = now;
+  }
   const gap = await sliderGap();
   expect(gap).toBeGreaterThan(5);
   await emit(lines(3001, 3500));

@@ -27,27 +27,7 @@ AgentRun::~AgentRun() {
 void AgentRun::write_input(std::string_view data) {
   std::lock_guard lock(input_mutex_);
   if (input_ < 0) return;
-  // A child that has gone gives EPIPE, not a SIGPIPE that would end this process: the signal is
-  // blocked on this thread for the write and a pending one taken back.
-  sigset_t pipe_signal, old_mask;
-  sigemptyset(&pipe_signal);
-  sigaddset(&pipe_signal, SIGPIPE);
-  ::pthread_sigmask(SIG_BLOCK, &pipe_signal, &old_mask);
-  int error = 0;
-  for (std::size_t at = 0; at < data.size();) {
-    const ssize_t n = ::write(input_, data.data() + at, data.size() - at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = errno;
-      break;
-    }
-    at += static_cast<std::size_t>(n);
-  }
-  if (error == EPIPE) {
-    const timespec now{};
-    ::sigtimedwait(&pipe_signal, nullptr, &now);
-  }
-  ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+  const int error = write_all_to_child(input_, data);
   if (error != 0) throw OsError(error);
 }
 

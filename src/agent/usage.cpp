@@ -201,31 +201,8 @@ struct LineChannel {
   bool abandoned = false;  // the command stopped listening
 };
 
-// Writes all of `data`; false on any failure. A child that has gone gives EPIPE, not a SIGPIPE
-// that would end this process: the signal is blocked on this thread for the write and a pending
-// one taken back.
-bool write_all(int fd, std::string_view data) {
-  sigset_t pipe_signal, old_mask;
-  sigemptyset(&pipe_signal);
-  sigaddset(&pipe_signal, SIGPIPE);
-  ::pthread_sigmask(SIG_BLOCK, &pipe_signal, &old_mask);
-  int error = 0;
-  for (std::size_t at = 0; at < data.size();) {
-    const ssize_t n = ::write(fd, data.data() + at, data.size() - at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = errno;
-      break;
-    }
-    at += static_cast<std::size_t>(n);
-  }
-  if (error == EPIPE) {
-    const timespec zero{};
-    ::sigtimedwait(&pipe_signal, nullptr, &zero);
-  }
-  ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
-  return error == 0;
-}
+// Writes all of `data`; false on any failure (a child that has gone gives EPIPE, not SIGPIPE).
+bool write_all(int fd, std::string_view data) { return write_all_to_child(fd, data) == 0; }
 
 // Reads the child's output line by line into the channel (8,192-byte reads), discarding its
 // error output, until both end; then closes them.

@@ -3,18 +3,15 @@
 #include <stdexcept>
 #include <string>
 
+#include "pim/localized.hpp"
+
 namespace orvane::contacts {
 
 namespace {
 
 using nlohmann::json;
 
-struct Localized {
-  const char* ko;
-  const char* en;
-  const char* ja;
-  std::string in(std::string_view lang) const { return lang == "ko" ? ko : lang == "ja" ? ja : en; }
-};
+using pim::Localized;
 
 constexpr Localized kDenied = {
     "연락처 접근이 거부돼 있습니다 — ORVANE 설정 > 개인정보 보호 > 연락처에서 허용하세요.",

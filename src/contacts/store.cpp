@@ -8,6 +8,7 @@
 
 #include "contacts/state.hpp"
 #include "contacts/vcard.hpp"
+#include "pim/localized.hpp"
 #include "pim/state.hpp"
 
 namespace orvane::contacts {
@@ -19,13 +20,6 @@ using namespace pim;
 
 // Every contact of a book.
 constexpr const char* kEveryContact = "(contains \"x-evolution-any-field\" \"\")";
-
-struct Localized {
-  const char* ko;
-  const char* en;
-  const char* ja;
-  std::string in(std::string_view lang) const { return lang == "ko" ? ko : lang == "ja" ? ja : en; }
-};
 
 constexpr Localized kRefused = {
     "연락처 접근 권한이 없습니다 — ORVANE 설정 > 개인정보 보호 > 연락처에서 허용하세요.",

@@ -7,31 +7,11 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "lib/utf8.hpp"
+
 namespace orvane::discord_remote {
 
 namespace {
-
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-// The character at `i`: its code point and length. A byte that does not begin a well-formed
-// sequence is a character of one byte.
-std::pair<char32_t, std::size_t> char_at(std::string_view text, std::size_t i) {
-  const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(text[k]); };
-  const std::uint8_t lead = byte(i);
-  std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-  if (length == 0 || i + length > text.size()) return {0xFFFD, 1};
-  char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return {0xFFFD, 1};
-    c = (c << 6) | (byte(i + k) & 0x3F);
-  }
-  constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (c < kLeast[length] || c > 0x10FFFF) return {0xFFFD, 1};
-  return {c, length};
-}
 
 void init_curl() {
   static std::once_flag once;
@@ -94,8 +74,8 @@ void expect_object(const nlohmann::json& v, const char* what) {
 std::string trim(std::string_view text) {
   std::size_t begin = text.size(), end = 0;
   for (std::size_t i = 0; i < text.size();) {
-    const auto [c, length] = char_at(text, i);
-    if (!is_white_space(c)) {
+    const auto [c, length] = utf8_char_at(text, i);
+    if (!is_unicode_white_space(c)) {
       begin = std::min(begin, i);
       end = i + length;
     }
@@ -216,7 +196,7 @@ std::vector<std::string> split_reply(std::string_view text) {
   std::vector<std::string> chunks;
   std::string current;
   for (std::size_t i = 0; i < trimmed.size();) {
-    const std::size_t length = char_at(trimmed, i).second;
+    const std::size_t length = utf8_char_at(trimmed, i).second;
     if (!current.empty() && current.size() + length > kChunkBytes) chunks.push_back(std::move(current)), current.clear();
     current.append(trimmed, i, length);
     i += length;

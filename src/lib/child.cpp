@@ -214,4 +214,27 @@ PipedChild spawn_piped(const PipedSpawn& spec) {
   }
 }
 
+int write_all_to_child(int fd, std::string_view data) {
+  sigset_t pipe_signal, old_mask;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  ::pthread_sigmask(SIG_BLOCK, &pipe_signal, &old_mask);
+  int error = 0;
+  for (std::size_t at = 0; at < data.size();) {
+    const ssize_t n = ::write(fd, data.data() + at, data.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = errno;
+      break;
+    }
+    at += static_cast<std::size_t>(n);
+  }
+  if (error == EPIPE) {
+    const timespec now{};
+    ::sigtimedwait(&pipe_signal, nullptr, &now);
+  }
+  ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+  return error;
+}
+
 }  // namespace orvane

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -72,6 +73,11 @@ struct PipedSpawn {
   std::optional<std::string> cwd = std::nullopt;  // must exist: a folder that does not fails the start
   std::vector<std::string> env = {};  // "NAME=value", the child's whole environment
 };
+
+// Writes all of `data` to `fd` (a pipe to a child): 0, or the errno of the failure. A child that
+// has gone gives EPIPE, never a SIGPIPE that would end this process: the signal is blocked on the
+// calling thread for the write and a pending one taken back.
+int write_all_to_child(int fd, std::string_view data);
 
 // Starts the child. Throws OsError when a pipe cannot be made or the program cannot be started
 // ("No such file or directory (os error 2)" for a program or folder not found).

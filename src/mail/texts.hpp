@@ -8,14 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "pim/localized.hpp"
+
 namespace orvane::mail {
 
-struct Localized {
-  const char* ko;
-  const char* en;
-  const char* ja;
-  std::string in(std::string_view lang) const { return lang == "ko" ? ko : lang == "ja" ? ja : en; }
-};
+using pim::Localized;
 
 // A failure inside the mail layer: its token ("account-not-found", "mailbox-not-found",
 // "message-not-found", "bad-input", "denied", "restricted", "script") and, for "script", the

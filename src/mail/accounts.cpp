@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "lib/os_error.hpp"
+#include "pim/private_file.hpp"
 
 namespace orvane::mail {
 
@@ -111,27 +112,7 @@ void write_accounts(const fs::path& file, const std::vector<Account>& accounts) 
   json out = json::array();
   for (const auto& a : accounts) out.push_back(account_json(a, true));
   const std::string text = out.dump(2) + "\n";
-  std::error_code ec;
-  fs::create_directories(file.parent_path(), ec);
-  const fs::path tmp = file.string() + ".tmp-" + std::to_string(::getpid());
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) throw std::runtime_error("메일 계정 설정을 저장하지 못했습니다: " + os_error_text(errno));
-  std::size_t done = 0;
-  int failure = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      failure = errno;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (!failure && ::fsync(fd) != 0) failure = errno;
-  if (::close(fd) != 0 && !failure) failure = errno;
-  if (!failure && ::rename(tmp.c_str(), file.c_str()) != 0) failure = errno;
-  if (failure) {
-    ::unlink(tmp.c_str());
+  if (const int failure = pim::replace_private_file(file, text)) {
     throw std::runtime_error("메일 계정 설정을 저장하지 못했습니다: " + os_error_text(failure));
   }
 }

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "lib/context.hpp"
+#include "pim/private_file.hpp"
 
 namespace orvane::pim {
 
@@ -42,34 +43,9 @@ std::optional<json> read_json(const fs::path& path, bool* present = nullptr) {
 
 std::string os_reason(int err) { return std::strerror(err); }
 
-// Writes `bytes` to a new 0600 file beside `path`, then renames it onto `path`.
-void replace_private_file(const fs::path& path, const std::string& bytes) {
-  std::error_code ec;
-  fs::create_directories(path.parent_path(), ec);
-  std::string temp = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // mode 0600
-  if (fd < 0) throw ConsentError("동의 기록을 저장하지 못했습니다: " + os_reason(errno));
-  const char* p = bytes.data();
-  std::size_t left = bytes.size();
-  int err = 0;
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
-      break;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  if (!err && ::fchmod(fd, 0600) != 0) err = errno;
-  if (!err && ::fsync(fd) != 0) err = errno;
-  ::close(fd);
-  if (!err && ::rename(temp.c_str(), path.c_str()) != 0) err = errno;
-  if (err) {
-    ::unlink(temp.c_str());
-    throw ConsentError("동의 기록을 저장하지 못했습니다: " + os_reason(err));
-  }
+// Replaces the store's file, or throws with the step's reason.
+void write_store_file(const fs::path& path, const std::string& bytes) {
+  if (const int err = replace_private_file(path, bytes)) throw ConsentError("동의 기록을 저장하지 못했습니다: " + os_reason(err));
 }
 
 }  // namespace
@@ -155,7 +131,7 @@ void ConsentStore::record(Service service, std::string_view token) const {
   } else {
     value[key] = std::string(token);
   }
-  replace_private_file(store_, value.dump(2) + "\n");
+  write_store_file(store_, value.dump(2) + "\n");
 }
 
 }  // namespace orvane::pim

@@ -29,9 +29,12 @@ export class Driver {
   static async start(env: Record<string, string>): Promise<Driver> {
     if (!exe) throw new Error("ORVANE_EXE is not set");
     const port = await freePort();
+    // A process group of its own, so that stopping it ends the application it started (and the
+    // application's web processes) too, even when the application does not end by itself.
     const child = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
       env: { ...process.env, ...env },
       stdio: ["ignore", "ignore", "inherit"],
+      detached: true,
     });
     const driver = new Driver(`http://127.0.0.1:${port}`, child);
     const deadline = Date.now() + 15_000;
@@ -47,11 +50,12 @@ export class Driver {
     }
   }
 
-  async request<T = unknown>(method: string, path: string, body?: unknown): Promise<T> {
+  async request<T = unknown>(method: string, path: string, body?: unknown, signal?: AbortSignal): Promise<T> {
     const res = await fetch(`${this.base}${path}`, {
       method,
       headers: body === undefined ? undefined : { "Content-Type": "application/json" },
       body: body === undefined ? undefined : JSON.stringify(body),
+      signal,
     });
     const json = (await res.json()) as { value: T & { error?: string; message?: string } };
     if (!res.ok) throw new Error(`${method} ${path}: ${json.value?.error}: ${json.value?.message}`);
@@ -65,8 +69,20 @@ export class Driver {
     return new Session(this, value.sessionId);
   }
 
+  // Ends the driver's process group: the driver, the application it started and its children.
+  // What has not ended 5 s after SIGTERM is killed.
   stop(): void {
-    this.process.kill("SIGTERM");
+    const group = this.process.pid;
+    if (group === undefined) return;
+    const signal = (name: NodeJS.Signals) => {
+      try {
+        process.kill(-group, name);
+      } catch {
+        // the group has ended
+      }
+    };
+    signal("SIGTERM");
+    setTimeout(() => signal("SIGKILL"), 5_000).unref();
   }
 }
 
@@ -142,9 +158,13 @@ export class Session {
   }
 
   // Ends the session; the driver then ends the application, so closing the window may already
-  // have happened when it answers.
+  // have happened when it answers. A driver that has not answered in 20 s is left to `stop`,
+  // which ends the application with it (the case that passed stays passed; the message says why
+  // the end was slow).
   async end(): Promise<void> {
-    await this.driver.request("DELETE", this.path("")).catch(() => undefined);
+    await this.driver.request("DELETE", this.path(""), undefined, AbortSignal.timeout(20_000)).catch((e: unknown) => {
+      if (e instanceof Error && e.name === "TimeoutError") console.error("the driver did not end its session within 20 s; its process group is ended instead");
+    });
   }
 }
 

@@ -202,14 +202,15 @@ describe("the CLI loop", () => {
   });
 
   it("runs a one-line tool call and resumes the session with its result", async () => {
-    const f = fakes([], [['ORVANE_TOOL_CALL {"name":"create_note","arguments":{"name":"Made","content":"by cli"}}'], ["All done."]]);
+    // create_note is not among the CLI tools (the agent writes files itself): a folder is
+    const f = fakes([], [['ORVANE_TOOL_CALL {"name":"create_folder","arguments":{"relPath":"Made"}}'], ["All done."]]);
     await send(host({ settings: CLI }), f.services, "make a note");
-    expect(memory.root(R).notes.has("Made.md")).toBe(true);
+    expect(memory.root(R).folders.has("Made")).toBe(true);
     expect(f.runs[0]).toMatchObject({ provider: "claude-cli", root: R, bypassPermissions: true, interactive: false });
     expect(f.runs[0].prompt).toContain("ORVANE_TOOL_CALL");
     expect(f.runs[0].prompt).toMatch(/make a note$/);
     expect(f.runs[1]).toMatchObject({ sessionId: "s-1" });
-    expect(f.runs[1].prompt.split("\n").slice(0, 3)).toEqual(["ORVANE_TOOL_RESULT", "name: create_note", "status: ok"]);
+    expect(f.runs[1].prompt.split("\n").slice(0, 3)).toEqual(["ORVANE_TOOL_RESULT", "name: create_folder", "status: ok"]);
     expect(only().messages.at(-1)).toMatchObject({ kind: "assistant", text: "All done." });
     expect(only().cliSessionId).toBe("s-2");
   });

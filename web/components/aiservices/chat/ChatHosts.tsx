@@ -28,6 +28,7 @@ const close = () => setRightPanel(null);
 
 /** The right side's chat: the workspace's own, or the global chat. */
 export function ChatSideBar({ root, open }: SideBarProps) {
+  const { t } = useI18n();
   const mode = useChatMode();
   const seed = useChatSeed();
   const host = useChatHost(root);
@@ -35,7 +36,7 @@ export function ChatSideBar({ root, open }: SideBarProps) {
   const catalog = useMemo(() => (mode === "global" ? workspaceCatalog(version.root ?? root) : undefined), [mode, version, root]);
   if (!open) return null;
   if (mode === "global")
-    return <AiChatView key="global" {...host} sessionKey={GLOBAL_CHAT_KEY} globalWorkspaces={catalog} scopeLabel={undefined} onClose={close} />;
+    return <AiChatView key="global" {...host} sessionKey={GLOBAL_CHAT_KEY} globalWorkspaces={catalog} scopeLabel={t("chat.scope.allWorkspaces")} onClose={close} />;
   return <AiChatView key={root} {...host} sessionKey={root} seed={seed} onSeedConsumed={seedConsumed} onClose={close} />;
 }
 

@@ -99,7 +99,7 @@ const ALLOWED: Record<string, readonly string[]> = {
   git: ["ai", "client", "i18n", "settings", "shared", "terminal", "workspace"],
   discord: ["agents", "ai", "client", "i18n", "settings", "workspace"],
   mail: ["client", "graph", "i18n", "settings", "shared", "workspace"],
-  aiservices: ["ai", "git", "mindmap", "settings", "terminal", "workspace"],
+  aiservices: ["agents", "ai", "client", "git", "graph", "i18n", "mindmap", "reminders", "secret", "settings", "terminal", "viewers", "workspace"],
   systemstats: ["client", "i18n", "settings", "workspace"],
 };
 

@@ -15,6 +15,7 @@ import {
   useGitRepoList,
   useGitViews,
   type GitAiSettings,
+  useGitAskChat,
 } from "@/lib/git";
 import { useI18n } from "@/lib/i18n";
 import { callSettings, useAiSettings } from "@/lib/settings";
@@ -164,6 +165,7 @@ export function GitViewsHost({ isDesktop }: BodyPanelProps) {
   const repos = useGitRepoList(folders);
   const win = views.window;
   const [ai] = useAiSettings(win?.root ?? "");
+  const askChat = useGitAskChat();
   const aiSettings = useMemo<GitAiSettings | null>(() => {
     if (!win) return null;
     const s = callSettings(ai);
@@ -185,6 +187,14 @@ export function GitViewsHost({ isDesktop }: BodyPanelProps) {
               gitViews.openWindow(root);
             }}
             onRunAgentTask={isDesktop ? (task) => runGitAgentTask(win.root, task) : undefined}
+            onAskAi={
+              askChat
+                ? (text) => {
+                    gitViews.closeWindow();
+                    askChat(text);
+                  }
+                : undefined
+            }
             onClose={gitViews.closeWindow}
           />
         </Suspense>

@@ -11,3 +11,6 @@ export { MarkdownViewer, type MarkdownViewerProps } from "./markdown/MarkdownVie
 export type { MarkdownRewriteArgs } from "./markdown/MarkdownAnnotate";
 export { MarkdownSnippet, type MarkdownSnippetProps } from "./markdown/MarkdownSnippet";
 export { useWorkspaceResolvers, type MarkdownResolvers } from "./markdown/useWorkspaceResolvers";
+export { MermaidBlock } from "./markdown/MermaidBlock";
+export { CodeBlock } from "./markdown/CodeBlock";
+export { isMermaid, languageOf } from "./markdown/viewerParts";

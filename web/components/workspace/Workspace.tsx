@@ -236,7 +236,7 @@ function WorkspaceFrame({ store, bridge, icloud }: { store: WorkspaceStore & { r
           )}
           <PaneArea root={root} folders={paneFolders} isDesktop={isDesktop} />
           {panel != null && panel !== "todo" && <ResizeHandle side="right" onResize={(w) => setRightWidth(saveRightWidth(w))} />}
-          <RightPanelSlot panel={panel} width={rightWidth} printable={printable} />
+          <RightPanelSlot panel={panel} width={rightWidth} printable={printable} root={mainRoot} workspaceName={folders[0]?.name ?? root} isDesktop={isDesktop} />
           <aside
             className={panel === "todo" ? "orv-todobar" : "orv-todobar orv-todobar--hidden"}
             style={{ width: rightWidth }}

@@ -5,7 +5,7 @@ import { type DragEvent, type MouseEvent as ReactMouseEvent, useEffect, useRef, 
 import { useI18n } from "@/lib/i18n";
 import { normalizeRoot } from "@/lib/paths";
 import { WSTAB_DRAG_TYPE } from "@/lib/workspace/dragTypes";
-import { useRegistry, workspaceTabMarks } from "@/lib/workspace/frame";
+import { useBusyRoots, useRegistry, workspaceTabMarks } from "@/lib/workspace/frame";
 import { WSTAB_COLORS_KEY } from "@/lib/workspace/store/colors";
 import type { WorkspaceStore } from "@/lib/workspace/store/useWorkspaceStore";
 
@@ -63,6 +63,7 @@ export function WorkspaceTabs({ store, icloud = false }: { store: Store; icloud?
   const [addMenu, setAddMenu] = useState<{ left: number; top: number; maxHeight: number } | null>(null);
   const [menuError, setMenuError] = useState<string | null>(null);
   const marks = useRegistry(workspaceTabMarks);
+  const isBusy = useBusyRoots();
   const addRef = useRef<HTMLButtonElement>(null);
   const open = store.root ? normalizeRoot(store.root) : null;
   const tabs = store.workspaceTabs;
@@ -130,7 +131,9 @@ export function WorkspaceTabs({ store, icloud = false }: { store: Store; icloud?
           const active = normalizeRoot(tab.root) === open;
           const side = dropSide(tab.root);
           const classes = ["orv-wstab"];
+          const busy = isBusy(normalizeRoot(tab.root));
           if (active) classes.push("orv-wstab--active");
+          if (busy) classes.push("orv-wstab--busy");
           if (drag && normalizeRoot(drag.from) === normalizeRoot(tab.root)) classes.push("orv-wstab--dragging");
           if (side) classes.push(`orv-wstab--drop-${side}`);
           return (
@@ -139,6 +142,7 @@ export function WorkspaceTabs({ store, icloud = false }: { store: Store; icloud?
               className={classes.join(" ")}
               role="tab"
               aria-selected={active}
+              aria-busy={busy || undefined}
               title={tab.root}
               data-tab-color={colors[normalizeRoot(tab.root)]}
               draggable
@@ -160,6 +164,7 @@ export function WorkspaceTabs({ store, icloud = false }: { store: Store; icloud?
             >
               <WorkspaceAvatar name={tab.name} />
               <span className="orv-wstab__name">{tab.name}</span>
+              {busy && <span className="orv-wstab__progress" aria-hidden="true" />}
               {marks.map((m) => (
                 <m.component key={m.id} root={tab.root} />
               ))}

@@ -122,3 +122,4 @@ export type {
   ToolResult,
   ToolSpec,
 } from "./types";
+export * from "./chat";

@@ -24,6 +24,8 @@ export interface ChatAttachment {
 /** The answer of one tool call, sent back to the model. */
 export interface ToolResult {
   callId: string;
+  /** The tool's name (the conversation's record; providers send the call id). */
+  name?: string;
   content: string;
   isError?: boolean;
 }

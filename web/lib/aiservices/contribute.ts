@@ -2,18 +2,39 @@
 // ontology and schema runs and every other model call go through it), the mind map's
 // "Find related items" on the workspace's chat profile, the mind-map codec of the assistant's
 // mind-map tools, the agents' usage chips in the status bar (which list the agents' terminal
-// sessions), the documents' AI edits, the git views' AI drafts, and the document tools' chat tab
-// (its invitation for now).
+// sessions), the documents' AI edits, the git views' AI drafts and questions, and the AI chat:
+// its panel on the right side (the workspace chat and the global chat), the document tools' chat
+// tab, the status bar's chat chip, the rail's global chat, the workspace tabs' busy marks while a
+// conversation runs, and its context (the ontology, the activity log).
 import { useSyncExternalStore } from "react";
 
-import { httpProvider, provideMindmapCodec, registerProvider } from "@/lib/ai";
+import { httpProvider, provideChatContext, provideMindmapCodec, registerProvider, subscribeChat } from "@/lib/ai";
 import { usageItem, type AgentSessionView, type UsageSessions } from "@/components/ai";
-import { registerGitWriters } from "@/lib/git";
+import {
+  askChat,
+  CHAT_SIDE,
+  chatItem,
+  ChatSideBar,
+  DocumentChat,
+  GlobalChatIcon,
+  runningChatRoots,
+  toggleChat,
+  useGlobalChatActive,
+} from "@/components/aiservices";
+import { registerGitAskChat, registerGitWriters } from "@/lib/git";
 import { assistantMindmapCodec, registerMindmapAi } from "@/lib/mindmap";
 import { callSettings, prepareCredentials, readAiSettings } from "@/lib/settings";
 import { agentTerminals, openSessionRecord, sessionRegistry } from "@/lib/terminal";
-import { registerAiRewrite, registerDocumentToolTab, registerStatusItem } from "@/lib/workspace";
+import {
+  registerActivityEntry,
+  registerAiRewrite,
+  registerDocumentToolTab,
+  registerSideBar,
+  registerStatusItem,
+  registerWorkspaceBusy,
+} from "@/lib/workspace";
 
+import { chatContextSource } from "./chat/context";
 import { find } from "./find";
 import { aiRewrite, gitWriters } from "./textTasks";
 
@@ -34,7 +55,20 @@ export function contributeAi(): () => void {
   made ??= [
     registerProvider(httpProvider),
     provideMindmapCodec(assistantMindmapCodec),
-    registerDocumentToolTab({ id: "chat", labelKey: "workspace.chat.aria", order: 20, emptyKey: "chat.empty.title" }),
+    provideChatContext(chatContextSource),
+    registerSideBar({ id: "ai.chat", side: CHAT_SIDE, place: "panel", component: ChatSideBar }),
+    registerDocumentToolTab({ id: "chat", labelKey: "workspace.chat.aria", order: 20, Panel: DocumentChat, forDocument: true }),
+    registerStatusItem(chatItem),
+    registerActivityEntry({
+      id: "global-chat",
+      group: "bottom",
+      order: 10,
+      labelKey: "workspace.rail.globalChat",
+      Icon: GlobalChatIcon,
+      useActive: useGlobalChatActive,
+      run: () => toggleChat("global"),
+    }),
+    registerWorkspaceBusy({ id: "ai-chat", subscribe: subscribeChat, busyRoots: runningChatRoots }),
     registerMindmapAi({
       id: "ai-services",
       suggestRefs: async (root, request) => {
@@ -47,6 +81,7 @@ export function contributeAi(): () => void {
     registerStatusItem(usageItem("codex", agentSessions)),
     registerAiRewrite(aiRewrite),
     registerGitWriters(gitWriters),
+    registerGitAskChat(askChat),
   ];
   return () => {
     made?.forEach((off) => off());

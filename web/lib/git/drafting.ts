@@ -28,6 +28,20 @@ export function registerGitWriters(next: GitWriters): () => void {
   return provideAiTask(gitWritersTask, next);
 }
 
+/** Hands a question about the repository to the AI chat (the git window's "AI help", "Explain with AI", …). */
+export type GitAskChat = (text: string) => void;
+
+export const gitAskChatTask = defineAiTask<GitAskChat>("git.askChat");
+
+/** The AI services' chat for the git window's questions; answers the function that takes it back. */
+export function registerGitAskChat(next: GitAskChat): () => void {
+  return provideAiTask(gitAskChatTask, next);
+}
+
+export function useGitAskChat(): GitAskChat | null {
+  return useAiTask(gitAskChatTask);
+}
+
 export function gitWriters(): GitWriters | null {
   return aiTaskOf(gitWritersTask);
 }

@@ -1,6 +1,7 @@
 // Panels that features place in the window's right-hand bars beside the right panel. A side bar
 // fills the frame's bar of its `side` (the right-side id that `toggleRightPanel` opens); the frame
-// renders it whether shown or not, telling it whether the bar is open.
+// renders it whether shown or not, telling it whether the bar is open. A side bar placed in the
+// "panel" fills the right panel itself while its side is open.
 import type { ComponentType } from "react";
 
 import { byOrder, createRegistry } from "./registry";
@@ -17,6 +18,8 @@ export interface SideBar {
   id: string;
   /** The right-side id whose bar it fills. */
   side: string;
+  /** "panel": it fills the right panel (where the document tools show) instead of a bar of its own. */
+  place?: "bar" | "panel";
   order?: number;
   component: ComponentType<SideBarProps>;
 }

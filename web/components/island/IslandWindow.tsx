@@ -5,7 +5,7 @@
 import { useQuery } from "@tanstack/react-query";
 import { useEffect, useLayoutEffect, useRef, useState, type CSSProperties } from "react";
 
-import { useCliAgents, useProviderUsage } from "@/lib/ai";
+import { useProviderUsage } from "@/lib/ai";
 import { isDesktop } from "@/lib/client";
 import { brandText, discordFirst as firstIsDiscord, EMPTY_STATUS, isActive, longerWindow, progressOf } from "@/lib/island";
 import { useIncompleteReminders } from "@/lib/reminders";
@@ -60,7 +60,6 @@ export function IslandWindow() {
   const active = isActive(status);
   const discordFirst = firstIsDiscord(status);
   useIslandWindowSize(notch, { expanded, active, discordFirst }, shape);
-  useCliAgents();
   const claudeUsage = useProviderUsage("claude").usage;
   const codexUsage = useProviderUsage("codex").usage;
   const reminders = useReminders();

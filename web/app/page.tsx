@@ -53,11 +53,28 @@ function PipView({ target }: { target: PipTarget }) {
   return view ? <view.PipWindow target={target} /> : <BootPlaceholder text="Loading…" />;
 }
 
-// The island view mounts here as its subsystem lands; until then that window keeps the boot
-// placeholder that the static document already shows.
+// The island window's bundle; until it has arrived the window keeps the boot strip that its
+// own script put up.
+type IslandModule = typeof import("./islandWindow");
+
+function IslandView() {
+  const [view, setView] = useState<IslandModule | null>(null);
+  useEffect(() => {
+    let live = true;
+    import("./islandWindow").then(
+      (m) => live && setView(m),
+      (error) => console.error("[boot] the island bundle failed to load:", error),
+    );
+    return () => {
+      live = false;
+    };
+  }, []);
+  return view ? <view.IslandWindow /> : null;
+}
+
 function RoleView({ role }: { role: WindowRole | null }) {
   if (role === null) return <BootPlaceholder />;
-  if (role.kind === "island") return null;
+  if (role.kind === "island") return <IslandView />;
   if (role.kind === "pip") return <PipView target={role.target} />;
   return <WorkspaceView />;
 }

@@ -101,6 +101,9 @@ const ALLOWED: Record<string, readonly string[]> = {
   mail: ["client", "graph", "i18n", "settings", "shared", "workspace"],
   aiservices: ["agents", "ai", "client", "git", "graph", "i18n", "mindmap", "reminders", "secret", "settings", "terminal", "viewers", "workspace"],
   systemstats: ["client", "i18n", "settings", "workspace"],
+  island: ["agents", "ai", "client", "discord", "git", "graph", "i18n", "reminders", "settings", "terminal", "window", "workspace"],
+  sticky: ["ai", "client", "i18n", "reminders", "settings", "shared", "window", "workspace"],
+  pip: ["client", "viewers", "window", "workspace"],
 };
 
 /** The subsystems that every feature may stand on; they stand on nothing else. */

@@ -9,8 +9,11 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
+import { dirname } from "node:path";
+import { readFileSync } from "node:fs";
+
 import { openFolder, shows } from "./steps";
-import { inPage, until, useApp } from "./webdriver";
+import { exe, inPage, until, useApp, type Session } from "./webdriver";
 
 let wm: ChildProcess | undefined;
 beforeAll(async () => {
@@ -47,21 +50,23 @@ const pause = (ms: number) => new Promise((r) => setTimeout(r, ms));
 describe("the island window", () => {
   const app = useApp();
 
-  it("shows once, top centre, above everything on every desktop, off the task bar", async () => {
+  it("shows at start and once, top centre, above everything on every desktop, off the task bar", async () => {
     const s = app.session;
-    expect(await inPage(s, call("island_show"))).toEqual({ ok: null });
-    expect(await inPage(s, call("island_show"))).toEqual({ ok: null });
+    // the main window's start shows it, and its page draws the idle strip: 14 + 252 wide, 34 + 2 high
     const ids = await until(
       () => windowsNamed("ORVANE Island"),
       (l) => l.length > 0,
     );
-    expect(ids).toHaveLength(1);
+    expect(await inPage(s, call("island_show"))).toEqual({ ok: null });
+    expect(await inPage(s, call("island_show"))).toEqual({ ok: null });
+    await pause(300);
+    expect(windowsNamed("ORVANE Island")).toEqual(ids);
     const width = screenWidth();
     const g = await until(
       () => geometry(ids[0]),
-      (r) => r.width === 360 && r.height === 36,
+      (r) => r.width === 266 && r.height === 36,
     );
-    expect(g).toEqual({ x: Math.floor((width - 360) / 2), y: 0, width: 360, height: 36 });
+    expect(g).toEqual({ x: Math.floor((width - 266) / 2), y: 0, width: 266, height: 36 });
     const state = x("xprop", "-id", ids[0], "_NET_WM_STATE", "_NET_WM_DESKTOP");
     for (const flag of ["_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"]) expect(state).toContain(flag);
     // on every desktop: sticky, which openbox writes as the desktop "all" (0xFFFFFFFF)
@@ -77,11 +82,11 @@ describe("the island window", () => {
     ).toEqual({ x: Math.floor((width - 500) / 2), y: 0, width: 500, height: 80 });
     expect(await inPage(s, call("island_set_size", { width: -5, height: -5 }))).toEqual({ ok: null });
     expect(await inPage<{ error?: string }>(s, call("island_set_size", { width: null, height: 10 }))).toHaveProperty("error");
-    expect(await inPage(s, call("island_set_size", { width: 360, height: 36 }))).toEqual({ ok: null });
+    expect(await inPage(s, call("island_set_size", { width: 266, height: 36 }))).toEqual({ ok: null });
     expect(
       await until(
         () => geometry(ids[0]),
-        (r) => r.width === 360,
+        (r) => r.width === 266,
       ),
     ).toEqual(g);
     expect(await inPage(s, call("island_metrics"))).toEqual({ ok: { top: 0, notchWidth: 0 } });
@@ -117,6 +122,135 @@ describe("the island window", () => {
     x("xdotool", "mousemove", "200", "600", "click", "1");
     await pause(500);
     expect(await clicks()).toEqual([1, 0]);
+  });
+});
+
+const xshot = join(dirname(exe), "orvane_xshot");
+/** A picture of a window's area from the display (binary PPM bytes). */
+function picture(id: string, dir: string, name: string): Buffer {
+  const g = geometry(id);
+  const file = join(dir, `${name}.ppm`);
+  execFileSync(xshot, [String(g.x), String(g.y), String(g.width), String(g.height), file]);
+  return readFileSync(file);
+}
+
+/** The window handle of the page whose document satisfies `test` (a script's body answering a boolean). */
+async function handleWhere(s: Session, test: string): Promise<string | null> {
+  const main = await s.windowHandle();
+  try {
+    for (const h of await s.windowHandles()) {
+      await s.switchToWindow(h);
+      if (await s.execute<boolean>(test)) return h;
+    }
+    return null;
+  } finally {
+    await s.switchToWindow(main);
+  }
+}
+
+describe("the island's view and the sticky note", () => {
+  const app = useApp();
+
+  it("draws at start, reports its page ready, and shows what the main window publishes", async () => {
+    const s = app.session;
+    const [id] = await until(
+      () => windowsNamed("ORVANE Island"),
+      (l) => l.length > 0,
+    );
+    const island = await until(
+      () => handleWhere(s, "return document.documentElement.dataset.orvaneRole === 'island' && document.documentElement.dataset.orvaneReady === 'true'"),
+      (h) => h !== null,
+    );
+    await until(
+      () => geometry(id),
+      (g) => g.width === 266,
+    );
+    const dir = mkdtempSync(join(tmpdir(), "orvane-island-"));
+    const folder = mkdtempSync(join(tmpdir(), "orvane-island-ws-"));
+    try {
+      const before = picture(id, dir, "idle");
+      // the publisher in the main window sends the workspace's status once a folder is open
+      writeFileSync(join(folder, "Welcome.md"), "# Welcome\n");
+      await openFolder(s, folder, { tabs: ["Welcome.md"] });
+      const name = folder.split("/").pop();
+      expect(
+        await until(
+          () => inPage<{ ok: { workspaceName?: string } | null }>(s, call("island_status")),
+          (r) => r.ok?.workspaceName === name,
+        ),
+      ).toMatchObject({ ok: { tasks: [], runningTasks: 0 } });
+      // a status with work going: the strip widens (14 + 358) and draws the task
+      const status = { tasks: [{ key: "ontology", label: "statusbar.bg.ontology", done: 1, total: 4 }], runningTasks: 0, pendingDecisions: 0, workspaceName: name, updatedAt: Date.now() };
+      expect(await inPage(s, call("island_update", { status }))).toEqual({ ok: null });
+      expect(
+        await until(
+          () => geometry(id),
+          (g) => g.width === 372,
+        ),
+      ).toMatchObject({ width: 372, height: 36 });
+      const main = await s.windowHandle();
+      await s.switchToWindow(island!);
+      expect(await s.execute<string>("return document.querySelector('.orv-island__bar').textContent")).toMatch(/1\/4/);
+      await s.switchToWindow(main);
+      await pause(700);
+      const after = picture(id, dir, "active");
+      expect(after.equals(before)).toBe(false);
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+      rmSync(folder, { recursive: true, force: true });
+    }
+  });
+
+  it("opens the composer's note as the sticky note window, which keeps its text and folds", async () => {
+    const s = app.session;
+    const folder = mkdtempSync(join(tmpdir(), "orvane-sticky-ws-"));
+    try {
+      writeFileSync(join(folder, "Welcome.md"), "# Welcome\n");
+      await openFolder(s, folder, { tabs: ["Welcome.md"] });
+      await s.click(await s.find('[data-rail="sticky-note"]'));
+      expect(await shows(s, ".orv-sticky-composer")).toBe(true);
+      await s.sendKeys(await s.find(".orv-sticky-composer__add input"), "Water the plants");
+      await s.click(await s.find(".orv-sticky-composer__add button"));
+      expect(await shows(s, ".orv-sticky-composer__view:not([disabled])")).toBe(true);
+      await s.click(await s.find(".orv-sticky-composer__view"));
+      const [sticky] = await until(
+        () => windowsNamed("ORVANE — Sticky Note"),
+        (l) => l.length === 1,
+      );
+      expect(
+        await until(
+          () => geometry(sticky),
+          (r) => r.width === 420,
+        ),
+      ).toMatchObject({ width: 420, height: 480 });
+      const handle = await until(
+        () => handleWhere(s, "return !!document.querySelector('.orv-sticky-note__text')"),
+        (h) => h !== null,
+      );
+      const main = await s.windowHandle();
+      await s.switchToWindow(handle!);
+      expect(await s.execute<string[]>("return [...document.querySelectorAll('.orv-sticky-note__text')].map((e) => e.textContent)")).toEqual(["Water the plants"]);
+      await s.click(await s.find(".orv-sticky-note__fold"));
+      expect(
+        await until(
+          () => geometry(sticky),
+          (r) => r.width === 168,
+        ),
+      ).toMatchObject({ width: 168, height: 44 });
+      expect(await s.execute<string>("return document.querySelector('.orv-sticky-note__pill').textContent")).toBe("0 / 1");
+      await s.click(await s.find(".orv-sticky-note__pill"));
+      expect(
+        await until(
+          () => geometry(sticky),
+          (r) => r.width === 420,
+        ),
+      ).toMatchObject({ width: 420, height: 480 });
+      await s.switchToWindow(main);
+      // the note's own item stays in the device's store for the next note
+      expect(await s.execute<string>("return JSON.parse(localStorage.getItem('orvane:sticky-note')).customItems[0].text")).toBe("Water the plants");
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+    }
   });
 });
 

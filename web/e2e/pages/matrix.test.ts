@@ -22,7 +22,7 @@ const roles = {
     },
   },
 } as const;
-const visible = { pip: "Loading…", island: null } as const;
+const visible = { pip: null, island: null } as const;
 
 let bridge: RunningBridge;
 let folder: string;
@@ -64,6 +64,8 @@ async function boot(page: Page, role: keyof typeof roles, lang: string, withBrid
     const text = visible[role];
     if (text) await expect(page.getByTestId("boot")).toHaveText(new RegExp(`^${text}`));
     else await expect(page.getByText("Loading ORVANE…")).toHaveCount(0);
+    // the picture-in-picture window's title bar over its document
+    if (role === "pip") await expect(page.locator(".orv-pip__title")).toHaveText("a.md");
   }
   return errors;
 }

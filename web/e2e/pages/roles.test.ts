@@ -19,7 +19,8 @@ test("the island role wins over a pip target and never shows the loading text", 
 test("a pip address opens the picture-in-picture role", async ({ page }) => {
   await page.goto("/?pip=1&root=%2Fa%20%26%20b&rel=x%3D1.md");
   await expect(role(page)).toHaveAttribute("data-orvane-role", "pip");
-  await expect(page.getByTestId("boot")).toHaveText(/^Loading…/);
+  // the window's title bar over the document's read-only pane
+  await expect(page.locator(".orv-pip__bar .orv-pip__title")).toHaveText("x=1.md");
 });
 
 test("pip=true is not a pip address", async ({ page }) => {

@@ -45,6 +45,7 @@ export {
   FILE_WRITER_TOOLS,
   isSecretNote,
   provideMindmapCodec,
+  provideStickyNote,
   provideWebAccess,
   registerTool,
   registerToolRefresh,

@@ -1,6 +1,6 @@
 // What the picture-in-picture window shows for a target: features register a view for the
-// targets they take (a terminal session path, a document); the window shows the first that
-// accepts its target.
+// targets they take (a terminal session path, a web page, the sticky note); the window shows the
+// first that accepts its target, else the first fallback view (any document) that does.
 import type { ComponentType } from "react";
 
 import type { PipTarget } from "./role";
@@ -9,6 +9,10 @@ export interface PipView {
   id: string;
   accepts(target: PipTarget): boolean;
   component: ComponentType<{ target: PipTarget }>;
+  /** The view draws the whole window itself, without the window's title bar. */
+  bare?: boolean;
+  /** Taken only when no other view accepts the target. */
+  fallback?: boolean;
 }
 
 const views: PipView[] = [];
@@ -22,5 +26,5 @@ export function registerPipView(view: PipView): () => void {
 }
 
 export function pipViewFor(target: PipTarget): PipView | undefined {
-  return views.find((v) => v.accepts(target));
+  return views.find((v) => !v.fallback && v.accepts(target)) ?? views.find((v) => v.fallback && v.accepts(target));
 }

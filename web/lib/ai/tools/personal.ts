@@ -203,8 +203,18 @@ async function runPersonal(name: string, args: Args, ctx: ToolContext): Promise<
   return fail(`Unknown tool "${name}".`);
 }
 
+let providedSticky: ToolContext["stickyNote"] | null = null;
+
+/** Gives the Sticky Note tools the device's sticky note (a caller's own context still wins); answers the withdrawal. */
+export function provideStickyNote(host: NonNullable<ToolContext["stickyNote"]>): () => void {
+  providedSticky = host;
+  return () => {
+    if (providedSticky === host) providedSticky = null;
+  };
+}
+
 async function runSticky(name: string, args: Args, ctx: ToolContext): Promise<AssistantToolResult> {
-  const sticky = ctx.stickyNote;
+  const sticky = ctx.stickyNote ?? providedSticky;
   if (!sticky) return fail(NO_STICKY_NOTE);
   const missing = (id: string) => fail(`No Sticky Note item found with id "${id}".`);
   switch (name) {

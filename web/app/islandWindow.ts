@@ -1,0 +1,2 @@
+// The island window's bundle: its one view.
+export { IslandWindow } from "@/components/island";

@@ -1,0 +1,2 @@
+export { IslandWindow } from "./IslandWindow";
+export { contributeIsland } from "./contribute";

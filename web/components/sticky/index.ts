@@ -1,0 +1,2 @@
+export { contributeSticky } from "./contribute";
+export { StickyNoteView } from "./StickyNoteView";

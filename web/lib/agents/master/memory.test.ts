@@ -15,6 +15,7 @@ import {
   decayMemory,
   emptyMemory,
   forgetMemory,
+  masterMemoryText,
   memoryPromptText,
   memorySignature,
   memoryStampKey,
@@ -171,6 +172,17 @@ describe("the memory store", () => {
     ]);
     expect(m.longTerm).toEqual(standing ? [expect.objectContaining({ kind: "preference", text: `사용자 선호/지시: ${request}`, salience: 72 })] : []);
     expect(readMemory(ROOT, NOW)).toEqual(m);
+  });
+
+  it("gives prompts the stored memory only when memory is on, compact when asked", () => {
+    rememberDrafts(ROOT, Array.from({ length: 14 }, (_, i) => ({ kind: "fact" as const, text: `fact ${i}`, salience: 20 + i })), NOW);
+    expect(masterMemoryText(ROOT, { masterMemoryEnabled: false })).toBe("");
+    expect(masterMemoryText(ROOT, {}).split("\n")).toHaveLength(15);
+    const compact = masterMemoryText(ROOT, { masterMemoryCompactContext: true }, { keywords: ["fact 0"], now: NOW }).split("\n");
+    expect(compact).toHaveLength(13);
+    // the keyword lifts "fact 0" (20 + 9) over "fact 1" (21), which falls out of the 12
+    expect(compact).toContain("- fact 0");
+    expect(compact).not.toContain("- fact 1");
   });
 
   it("cuts a long request to 800 characters and forgets by id", () => {

@@ -433,6 +433,19 @@ export function memoryPromptText(memory: MasterMemory, options: { compact?: bool
   return memoryText(items);
 }
 
+/**
+ * The memory text a prompt of `root` carries under the master settings: empty with memory off;
+ * every item, or the 12 most relevant to `keywords` at `now` with the compact setting.
+ */
+export function masterMemoryText(
+  root: string,
+  settings: { masterMemoryEnabled?: boolean; masterMemoryCompactContext?: boolean },
+  options: { keywords?: readonly string[]; now?: number } = {},
+): string {
+  if (settings.masterMemoryEnabled === false || !root) return "";
+  return memoryPromptText(readMemory(root, options.now), { compact: settings.masterMemoryCompactContext === true, ...options });
+}
+
 export interface MemoryStats {
   shortCount: number;
   longCount: number;

@@ -350,30 +350,7 @@ export async function ontologyContextFor(root: string, request: OntologyContextR
   return renderOntologyContext(ctx);
 }
 
-export const TEST_CONTEXT_EVENT = "orvane:test-ontology-context";
-
-/**
- * Under WebDriver only: builds the context a test asks for ({root, request, options, reply}) and
- * hands it and its rendering to `reply`, so that desktop tests read what prompts would carry.
- */
-function listenForTestContext(builder: OntologyContextBuilder): () => void {
-  if (typeof window === "undefined") return () => undefined;
-  const listener = (event: Event) => {
-    if (typeof navigator === "undefined" || navigator.webdriver !== true) return;
-    const d = (event as CustomEvent).detail as { root?: unknown; request?: GraphContextRequest; options?: BuildOptions; reply?: unknown } | null;
-    if (!d || typeof d.root !== "string" || !d.request || typeof d.reply !== "function") return;
-    const reply = d.reply as (ctx: OntologyContext, text: string) => void;
-    void builder.build(d.root, d.request, d.options).then((ctx) => reply(ctx, renderOntologyContext(ctx)));
-  };
-  window.addEventListener(TEST_CONTEXT_EVENT, listener);
-  return () => window.removeEventListener(TEST_CONTEXT_EVENT, listener);
-}
-
 /** Hands the builder to the agent hub's prompts; answers the function that takes it back. */
 export function contributeOntologyContext(builder: OntologyContextBuilder = ontologyContextBuilder): () => void {
-  const offs = [
-    provideOntologyContext({ text: (root, request) => ontologyContextFor(root, request, builder), keywords: (texts) => ontologyTerms(texts) }),
-    listenForTestContext(builder),
-  ];
-  return () => offs.forEach((off) => off());
+  return provideOntologyContext({ text: (root, request) => ontologyContextFor(root, request, builder), keywords: (texts) => ontologyTerms(texts) });
 }

@@ -1,9 +1,10 @@
 // The knowledge graph's views and what it contributes to the workspace window: the database
 // opener, the reasoning refresh behind every ontology change, the assistant's object tools, the
-// ontology runs in the status bar, and the graph view with its rail button and palette command.
+// ontology runs in the status bar, the ontology block of the agent hub's prompts, and the graph
+// view with its rail button and palette command.
 import { createElement } from "react";
 
-import { graphViewOpen, installReasoningRefresh, listenForTestModel, openGraphView, registerObjectTools, toggleGraphView, useGraphViewOpen } from "@/lib/graph";
+import { contributeOntologyContext, graphViewOpen, installReasoningRefresh, listenForTestModel, openGraphView, registerObjectTools, toggleGraphView, useGraphViewOpen } from "@/lib/graph";
 import { registerAction, registerActivityEntry, registerBodyPanel, registerFrameService, registerStatusItem } from "@/lib/workspace";
 
 import { GraphDatabaseOpener } from "./GraphDatabaseOpener";
@@ -32,6 +33,7 @@ export function contributeGraph(): void {
   installReasoningRefresh();
   listenForTestModel();
   registerObjectTools();
+  contributeOntologyContext();
   registerFrameService({ id: "graph.opener", component: GraphDatabaseOpener });
   registerFrameService({ id: "graph.ontology-sources", component: OntologySourceFollower });
   registerFrameService({ id: "graph.ontology-runs", component: OntologyRunService });

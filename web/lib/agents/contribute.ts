@@ -5,6 +5,7 @@ import { registerRunLog, type RunLog } from "@/lib/ai";
 import { registerReferenceSource, registerReferenceStore, registerSyncCoercion, registerWorkspaceSync } from "@/lib/workspace";
 
 import { followActivityDocs, startActivitySync } from "./activity";
+import { contributeMaster } from "./master/contribute";
 import { coerceDecisions } from "./decisions";
 import { coerceGoals } from "./goals";
 import { agentReferenceSources } from "./references";
@@ -49,6 +50,7 @@ export function contributeAgents(): () => void {
       followRunDocs(mainRoot, change);
     }),
     registerRunLog(hubRunLog),
+    contributeMaster(),
   ];
   return () => undo.forEach((u) => u());
 }

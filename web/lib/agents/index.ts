@@ -12,3 +12,4 @@ export { followHref, followPath, followPaths, isWebAddress, normalizeDocPath } f
 export { resultDocumentIndex, type ResultDocEntry } from "./resultDocs";
 export { agentReferenceSources } from "./references";
 export { contributeAgents, hubRunLog } from "./contribute";
+export * from "./master";

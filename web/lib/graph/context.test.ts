@@ -204,8 +204,10 @@ describe("entity selection", () => {
       edges: edges.map(([a, b]) => ({ source: `n${a}`, target: `n${b}`, predicate: "p", inferred: false, sources: [] })),
     },
     objectTypeCount: 0,
+    objectTypes: [],
     instances: new Map(),
     analyzedCount: 0,
+    markers: [],
   });
 
   it("without words or refs takes the best connected nodes, each scoring 1", () => {

@@ -7,8 +7,9 @@
 // never becomes part of a query.
 import { normalizeRoot } from "@/lib/paths";
 
-import { graphClient, type GraphClient, type OntologyGraph, type OntologyNode } from "./client";
+import { graphClient, type AnalyzedDoc, type GraphClient, type OntologyGraph, type OntologyNode } from "./client";
 import { isRecord, text, type Json } from "./clean";
+import type { ObjectType } from "./objectTypes";
 import { readOntologySnapshot, storeOntologySnapshot } from "./snapshot";
 import type { OntologySource } from "./sources";
 
@@ -17,9 +18,12 @@ export interface OntologySnapshot {
   stats: { objects: number; activities: number; relations: number };
   graph: OntologyGraph;
   objectTypeCount: number;
+  objectTypes: ObjectType[];
   /** The typed instances by entity id. */
   instances: ReadonlyMap<string, Json>;
   analyzedCount: number;
+  /** The ontology analysis markers: each analysed document with its change token. */
+  markers: AnalyzedDoc[];
 }
 
 export interface GraphContextRequest {
@@ -100,8 +104,10 @@ export async function loadOntologySnapshot(client: ContextClient, root: string):
       stats,
       graph,
       objectTypeCount: schema.objectTypes.length,
+      objectTypes: schema.objectTypes,
       instances: new Map(objects.map((o) => [o.id as string, o])),
       analyzedCount: analyzed.length,
+      markers: analyzed,
     };
   } catch {
     return null;

@@ -137,6 +137,24 @@ export {
   type GraphContextRequest,
   type OntologySnapshot,
 } from "./context";
+export {
+  DEFAULT_CONTEXT_BUDGET,
+  contextBudget,
+  contextFreshness,
+  contributeOntologyContext,
+  createOntologyContextBuilder,
+  freshnessLine,
+  ontologyContextBuilder,
+  ontologyContextFor,
+  packageContext,
+  renderOntologyContext,
+  unavailableContext,
+  type BuildOptions,
+  type ContextBudget,
+  type ContextDoc,
+  type OntologyContext,
+  type OntologyContextBuilder,
+} from "./ontologyContext";
 export * from "./view";
 export * from "./explorer";
 export * from "./typeEditor";

@@ -85,7 +85,10 @@ export function GlobalChatIcon() {
 }
 
 export function useGlobalChatActive(): boolean {
-  return useRightPanel() === CHAT_SIDE && useChatMode() === "global";
+  // both hooks on every render: a hook skipped by `&&` would change the rail's hook count
+  const panel = useRightPanel();
+  const mode = useChatMode();
+  return panel === CHAT_SIDE && mode === "global";
 }
 
 // ---- running sessions per workspace ----

@@ -14,6 +14,7 @@ import { contributeGit } from "@/components/git";
 import { contributeMail } from "@/components/mail";
 import { contributeMindmap } from "@/components/mindmap";
 import { contributeMirrors } from "@/components/mirrors";
+import { contributeModels } from "@/components/models";
 import { contributeBookmarks, contributeWorkspaceSync } from "@/components/workspace";
 import { contributeGraph } from "@/components/graph";
 import { contributeOnboarding } from "@/components/onboarding";
@@ -25,6 +26,7 @@ import { contributeTerminal } from "@/components/terminal";
 import { contributeSettings } from "@/components/settings";
 import { contributeSystemStats } from "@/components/systemstats";
 import { contributeViewers } from "@/components/viewers";
+import { contributeVoice } from "@/components/voice";
 
 let made = false;
 
@@ -43,6 +45,7 @@ export function contributeAll(): void {
   contributeMindmap();
   contributeGraph();
   contributeMirrors();
+  contributeModels();
   contributeBookmarks();
   contributeWorkspaceSync();
   contributeOnboarding();
@@ -56,4 +59,5 @@ export function contributeAll(): void {
   contributeSettings();
   contributeSystemStats();
   contributeViewers();
+  contributeVoice();
 }

@@ -101,6 +101,8 @@ const ALLOWED: Record<string, readonly string[]> = {
   mail: ["client", "graph", "i18n", "settings", "shared", "workspace"],
   aiservices: ["ai", "git", "mindmap", "settings", "terminal", "workspace"],
   systemstats: ["client", "i18n", "settings", "workspace"],
+  models: ["client", "i18n", "settings", "workspace"],
+  voice: ["ai", "client", "editor", "i18n", "settings", "shared", "workspace"],
 };
 
 /** The subsystems that every feature may stand on; they stand on nothing else. */

@@ -220,13 +220,13 @@ gboolean on_view_event(GtkWidget* widget, GdkEvent* event, gpointer) {
   return GDK_EVENT_STOP;
 }
 
-// Turns on a feature of WebKit's list by its identifier, when this WebKit has it.
-void enable_feature(WebKitSettings* settings, const char* identifier) {
+// Turns a feature of WebKit's list on or off by its identifier, when this WebKit has it.
+void enable_feature(WebKitSettings* settings, const char* identifier, gboolean on = TRUE) {
   WebKitFeatureList* features = webkit_settings_get_all_features();
   for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
     WebKitFeature* feature = webkit_feature_list_get(features, i);
     if (std::strcmp(webkit_feature_get_identifier(feature), identifier) == 0) {
-      if (!webkit_settings_get_feature_enabled(settings, feature)) webkit_settings_set_feature_enabled(settings, feature, TRUE);
+      webkit_settings_set_feature_enabled(settings, feature, on);
       break;
     }
   }
@@ -266,7 +266,11 @@ WebKitWebView* new_view(WebKitWebContext* web, WebKitUserContentManager* content
   // mock capture devices stand in for a microphone
   webkit_settings_set_enable_media_stream(settings, TRUE);
   enable_feature(settings, "MediaRecorder");
-  if (automation) enable_feature(settings, "MockCaptureDevices");
+  if (automation) {
+    enable_feature(settings, "MockCaptureDevices");
+    // a driven window under a bare X server never holds the focus that capture otherwise waits for
+    enable_feature(settings, "GetUserMediaRequiresFocus", FALSE);
+  }
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
   g_signal_connect(view, "event", G_CALLBACK(on_view_event), nullptr);
   return view;

@@ -14,6 +14,7 @@ import { contributeGit } from "@/components/git";
 import { contributeMail } from "@/components/mail";
 import { contributeMindmap } from "@/components/mindmap";
 import { contributeMirrors } from "@/components/mirrors";
+import { contributeModels } from "@/components/models";
 import { contributeBookmarks, contributeWorkspaceSync } from "@/components/workspace";
 import { contributeGraph } from "@/components/graph";
 import { contributeIsland } from "@/components/island";
@@ -28,6 +29,7 @@ import { contributeTerminal } from "@/components/terminal";
 import { contributeSettings } from "@/components/settings";
 import { contributeSystemStats } from "@/components/systemstats";
 import { contributeViewers } from "@/components/viewers";
+import { contributeVoice } from "@/components/voice";
 
 let made = false;
 
@@ -47,6 +49,7 @@ export function contributeAll(): void {
   contributeGraph();
   contributeIsland();
   contributeMirrors();
+  contributeModels();
   contributeBookmarks();
   contributeWorkspaceSync();
   contributeOnboarding();
@@ -62,4 +65,5 @@ export function contributeAll(): void {
   contributeSettings();
   contributeSystemStats();
   contributeViewers();
+  contributeVoice();
 }

@@ -104,6 +104,8 @@ const ALLOWED: Record<string, readonly string[]> = {
   island: ["agents", "ai", "client", "discord", "git", "graph", "i18n", "reminders", "settings", "terminal", "window", "workspace"],
   sticky: ["ai", "client", "i18n", "reminders", "settings", "shared", "window", "workspace"],
   pip: ["client", "viewers", "window", "workspace"],
+  models: ["client", "i18n", "settings", "workspace"],
+  voice: ["ai", "client", "editor", "i18n", "settings", "shared", "workspace"],
 };
 
 /** The subsystems that every feature may stand on; they stand on nothing else. */

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "lib/context.hpp"
 #include "lib/shell/decoration_layout.hpp"
+#include "lib/shell/media_access.hpp"
 
 namespace orvane::shell {
 
@@ -218,6 +220,41 @@ gboolean on_view_event(GtkWidget* widget, GdkEvent* event, gpointer) {
   return GDK_EVENT_STOP;
 }
 
+// Turns a feature of WebKit's list on or off by its identifier, when this WebKit has it.
+void enable_feature(WebKitSettings* settings, const char* identifier, gboolean on = TRUE) {
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    if (std::strcmp(webkit_feature_get_identifier(feature), identifier) == 0) {
+      webkit_settings_set_feature_enabled(settings, feature, on);
+      break;
+    }
+  }
+  webkit_feature_list_unref(features);
+}
+
+// Capture requests: the microphone and the device list for the application's own pages, every
+// other request (camera, screen, other pages; notifications and the rest) refused.
+gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
+  MediaRequest media;
+  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+    auto* user_media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+    media.audio = webkit_user_media_permission_is_for_audio_device(user_media);
+    media.video = webkit_user_media_permission_is_for_video_device(user_media);
+    media.display = webkit_user_media_permission_is_for_display_device(user_media);
+  } else if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
+    media.device_info = true;
+  } else {
+    return FALSE;  // WebKit's default answer
+  }
+  const char* uri = webkit_web_view_get_uri(view);
+  if (grant_media_request(uri ? uri : "", media))
+    webkit_permission_request_allow(request);
+  else
+    webkit_permission_request_deny(request);
+  return TRUE;
+}
+
 WebKitWebView* new_view(WebKitWebContext* web, WebKitUserContentManager* content, const std::string& user_agent,
                         bool automation) {
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web, "user-content-manager", content,
@@ -225,6 +262,16 @@ WebKitWebView* new_view(WebKitWebContext* web, WebKitUserContentManager* content
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_user_agent(settings, user_agent.c_str());
   webkit_settings_set_enable_developer_extras(settings, automation ? TRUE : FALSE);
+  // voice notes: the microphone through getUserMedia and MediaRecorder; under automation WebKit's
+  // mock capture devices stand in for a microphone
+  webkit_settings_set_enable_media_stream(settings, TRUE);
+  enable_feature(settings, "MediaRecorder");
+  if (automation) {
+    enable_feature(settings, "MockCaptureDevices");
+    // a driven window under a bare X server never holds the focus that capture otherwise waits for
+    enable_feature(settings, "GetUserMediaRequiresFocus", FALSE);
+  }
+  g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
   g_signal_connect(view, "event", G_CALLBACK(on_view_event), nullptr);
   return view;
 }

@@ -13,17 +13,17 @@ import {
 import { registerAction, registerActivityEntry, registerBodyPanel } from "@/lib/workspace";
 
 import { AiTab } from "./AiTab";
-import { LocalTab, TranscribeTab } from "./ModelTabs";
 import { NotifyTab } from "./NotifyTab";
 import { PrivacyTab } from "./PrivacyTab";
 import { SettingsHost } from "./SettingsHost";
 import { AutomationTab, DevTab, InterfaceTab, LanguageTab } from "./WorkspaceTabs";
 
-/** The dialog's own sections; a feature adds its own from its folder (the editor's attachments, order 60). */
+/**
+ * The dialog's own sections; a feature adds its own from its folder (the local models, order 20;
+ * transcription, 30; the editor's attachments, 60).
+ */
 const SECTIONS: readonly SettingsSection[] = [
   { id: "ai", labelKey: "settings.tab.ai", order: 10, component: AiTab },
-  { id: "local", labelKey: "settings.tab.local", order: 20, component: LocalTab },
-  { id: "transcribe", labelKey: "settings.tab.transcribe", order: 30, component: TranscribeTab },
   { id: "automation", labelKey: "settings.tab.automation", order: 40, component: AutomationTab },
   { id: "notify", labelKey: "settings.tab.notify", order: 50, component: NotifyTab },
   { id: "privacy", labelKey: "settings.tab.privacy", order: 55, component: PrivacyTab },

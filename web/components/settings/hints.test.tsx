@@ -3,6 +3,8 @@ import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 
 import { I18nProvider } from "@/components/i18n";
+import { contributeModels } from "@/components/models";
+import { contributeVoice } from "@/components/voice";
 import { installFakeShell } from "@/lib/client/testing";
 import { type Lang, setLang } from "@/lib/i18n";
 
@@ -14,10 +16,13 @@ import { SettingsModal } from "./SettingsModal";
 let container: HTMLDivElement;
 let root: Root;
 let uncontribute: () => void;
+let unsections: Array<() => void>;
 
 beforeEach(() => {
   localStorage.clear();
   uncontribute = contributeSettings();
+  // the local-model and transcription tabs come from their own features
+  unsections = [contributeModels(), contributeVoice()];
   container = document.createElement("div");
   document.body.append(container);
   root = createRoot(container);
@@ -27,6 +32,7 @@ afterEach(() => {
   act(() => root.unmount());
   container.remove();
   uncontribute();
+  unsections.forEach((off) => off());
   setLang("en");
   delete window.__ORVANE__;
 });
@@ -63,14 +69,12 @@ describe("the settings dialog's hints and marks", () => {
     expect(toggles.every((b) => b.querySelector("svg") && b.textContent === "")).toBe(true);
   });
 
-  it.each([
-    [false, "only work in the desktop app"],
-    [true, "On Linux the MLX model server does not run"],
-  ])("the local model tab gives the reason that holds where it runs (desktop %s)", async (desktop, reason) => {
+  it.each([false, true])("the local model tab says off the desktop what needs it, and names no other platform (desktop %s)", async (desktop) => {
     await renderSettings("en", desktop);
     const text = section("local").textContent ?? "";
-    expect(text).toContain(reason);
-    expect(text).not.toMatch(/\bMac\b/);
-    if (desktop) expect(text).not.toContain("desktop app");
+    expect(text).toContain("Local LLM (mlx-vlm)");
+    if (desktop) expect(text).not.toContain("only work in the desktop app");
+    else expect(text).toContain("only work in the desktop app");
+    expect(text).not.toMatch(/\b(?:Mac|Apple|Metal)\b/);
   });
 });

@@ -34,9 +34,9 @@ function EntryButton({ entry }: { entry: ActivityEntry }) {
   return (
     <button
       type="button"
-      className={`orv-activitybar__btn${active ? " orv-activitybar__btn--active" : ""}`}
+      className={`orv-activitybar__btn${active ? " orv-activitybar__btn--active" : ""}${state?.mark ? ` orv-activitybar__btn--${state.mark}` : ""}`}
       data-rail={entry.id}
-      title={label + (state?.titleSuffix ?? "")}
+      title={(state?.titleKey ? t(state.titleKey) : label) + (state?.titleSuffix ?? "")}
       aria-label={label}
       aria-pressed={entry.useActive ? active : undefined}
       onClick={(e) => entry.run(e.currentTarget)}

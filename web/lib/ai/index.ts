@@ -88,6 +88,7 @@ export {
   type TaskServices,
 } from "./tasks";
 export { httpProvider } from "./providers/http";
+export { openRouterAccess, type OpenRouterAccess } from "./providers/openrouterAccess";
 export { fetchPage, readPage, type PageText, type ReadablePage } from "./web/pages";
 export { webSearch } from "./web/search";
 export type { WebSearchHit } from "./web/parse";

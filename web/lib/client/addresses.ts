@@ -40,6 +40,8 @@ export interface ServiceAddresses {
   codexUsagePage: string;
   /** Per AI provider id: the page to get a key or install the CLI. */
   keyPages: Record<string, string>;
+  /** The public model hub (its model search under "/api/models"). */
+  huggingfaceHub: string;
   /** Project pages: "uv" (the installer tool), "mlx" (the local runtime). */
   projectPages: Record<string, string>;
   /** The keyless search engines' result pages: Naver's, DuckDuckGo's HTML results, Bing's. */
@@ -85,7 +87,8 @@ const DEFAULTS: ServiceAddresses = {
     "claude-cli": "https://docs.anthropic.com/en/docs/claude-code",
     "codex-cli": "https://github.com/openai/codex",
   },
-  projectPages: { uv: "https://docs.astral.sh/uv/", mlx: "https://github.com/ml-explore/mlx" },
+  huggingfaceHub: "https://huggingface.co",
+  projectPages: { uv: "https://docs.astral.sh/uv/", mlx: "https://github.com/ml-explore/mlx", "mlx-vlm": "https://github.com/Blaizzy/mlx-vlm" },
   naverSearch: "https://search.naver.com",
   duckduckgoSearch: "https://html.duckduckgo.com",
   bingSearch: "https://www.bing.com",
@@ -154,6 +157,7 @@ type TextName =
   | "nvidiaApi"
   | "nvidiaRelaySuffix"
   | "productWeb"
+  | "huggingfaceHub"
   | "naverSearch"
   | "duckduckgoSearch"
   | "bingSearch"

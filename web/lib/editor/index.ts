@@ -11,3 +11,4 @@ export * from "./attachments";
 export * from "./attachmentSettings";
 export * from "./source";
 export * from "./embeds";
+export * from "./audioMinutes";

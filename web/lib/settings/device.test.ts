@@ -46,6 +46,9 @@ describe("the local model server's settings", () => {
       { host: "127.0.0.1", port: 8000 },
     ],
     [{ port: -3 }, { port: 8000 }],
+    [{ port: 0, host: "" }, { host: "127.0.0.1", port: 8000 }],
+    [{ selectedModel: "mlx-community/Qwen2-VL-2B-Instruct-4bit", engine: "auto" }, { engine: "vlm" }],
+    [{ selectedModel: "mlx-community/Qwen2.5-7B-Instruct-4bit", engine: "auto" }, { engine: "lm" }],
     [
       { port: 9001, host: "10.0.0.2" },
       { port: 9001, host: "10.0.0.2" },

@@ -1,16 +1,17 @@
 // What a note's links lead to, for its editor: following a wiki link (the note or file it names,
 // else a new draft), the "[" menu's link targets, image embeds in the workspace's attachment
 // folders, audio files and link previews. Names that leave the workspace resolve to nothing.
-import { useCallback } from "react";
+import { useCallback, useMemo } from "react";
 
 import { unfurl } from "@/lib/links";
 import { attachmentSettings } from "@/lib/editor/attachmentSettings";
+import { audioMinutesAction } from "@/lib/editor/audioMinutes";
 import { useSettingsSlice } from "@/lib/settings";
 import { folderOf, joinInside, useFollowLink, useLinkResolvers, useLinkTargets } from "@/lib/workspace";
 
 import type { EditorProps } from "../types";
 
-type NoteLinks = Pick<EditorProps, "linkTargets" | "onFollowLink" | "unfurl" | "resolveEmbed" | "resolveAttachment">;
+type NoteLinks = Pick<EditorProps, "linkTargets" | "onFollowLink" | "unfurl" | "resolveEmbed" | "resolveAttachment" | "onAudioMinutes">;
 
 export function useNoteLinks(mainRoot: string, root: string, relPath: string): NoteLinks {
   const [attachments] = useSettingsSlice(mainRoot, attachmentSettings);
@@ -30,5 +31,8 @@ export function useNoteLinks(mainRoot: string, root: string, relPath: string): N
     },
     [links, relPath],
   );
-  return { linkTargets, onFollowLink, unfurl, resolveEmbed: links.resolveEmbed, resolveAttachment };
+  // the minutes action of audio players, when a feature provides one
+  const minutes = audioMinutesAction();
+  const onAudioMinutes = useMemo(() => (minutes ? (href: string) => minutes({ root, notePath: relPath, href }) : undefined), [minutes, root, relPath]);
+  return { linkTargets, onFollowLink, unfurl, resolveEmbed: links.resolveEmbed, resolveAttachment, onAudioMinutes };
 }

@@ -91,7 +91,6 @@ export const ADDED: Texts = {
     "키링에 저장하지 못해 여기에 입력한 내용은 이번 세션에만 보관됩니다.",
     "キーリングに保存できなかったため、ここに入力した内容はこのセッションの間だけ保持されます。",
   ],
-  "mlx.linuxUnavailable": ["On Linux the MLX model server does not run: installing the runtime, downloading models and starting the server are switched off here. Your settings are kept.", "Linux에서는 MLX 모델 서버가 실행되지 않습니다. 런타임 설치, 모델 다운로드, 서버 시작은 꺼져 있으며 설정은 그대로 보관됩니다.", "Linux では MLX モデルサーバーは動作しません。ランタイムのインストール、モデルのダウンロード、サーバーの起動はここでは無効です。設定はそのまま保持されます。"],
   "workspace.watch.partial": [
     "This folder has more subfolders than the system lets ORVANE watch. Changes made outside ORVANE in some of them show up within 30 seconds.",
     "이 폴더에는 시스템이 ORVANE에 감시를 허용하는 것보다 많은 하위 폴더가 있습니다. 일부 폴더에서 ORVANE 밖에서 한 변경은 30초 안에 반영됩니다.",

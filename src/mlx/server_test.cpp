@@ -397,8 +397,9 @@ TEST(MlxServer, HttpGetStatusAgainstRawSockets) {
     EXPECT_EQ(mlx::http_get_status(" ", ntohs(addr.sin_port), "/v1/models"), c.status) << c.name;
     peer.join();
     ::close(listener);
-    if (c.peer == Peer::Answer)
+    if (c.peer == Peer::Answer) {
       EXPECT_EQ(request, "GET /v1/models HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n") << c.name;
+    }
   }
   EXPECT_EQ(mlx::http_get_status("127.0.0.1", free_port(), "/v1/models"), std::nullopt);
 }

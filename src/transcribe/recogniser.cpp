@@ -45,7 +45,7 @@ std::string effective_locale(const std::vector<std::string>& env, const std::str
   return lang;
 }
 
-std::string language_unavailable(const std::string& locale) {
+[[maybe_unused]] std::string language_unavailable(const std::string& locale) {
   return "이 언어의 음성 인식을 사용할 수 없습니다 (locale: " + (locale.empty() ? std::string("system") : locale) + ").";
 }
 

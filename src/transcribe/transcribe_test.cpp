@@ -209,6 +209,50 @@ TEST(Transcribe, WhichModelARunUses) {
   EXPECT_EQ(whisper_model(f.places), fs::path(f.tmp.path() + "/xdg/orvane/whisper/ggml-small.bin"));
 }
 
+// The whole whisper run on any machine: a stand-in ffmpeg that writes a tone.
+TEST(Transcribe, TheWhisperRunWithAStandInConverter) {
+  Transcribe f;
+  f.whisper_ready();
+  const std::string ffmpeg_log = f.tmp.path() + "/ffmpeg.log";
+  fs::create_symlink(kTestdata + "/fake_ffmpeg", f.bin + "/ffmpeg");
+  fs::create_symlink(kTestdata + "/fake_converter", f.bin + "/sox");  // must not be tried
+  f.set("FAKE_FFMPEG_LOG", ffmpeg_log);
+  testing_support::write_file(f.root + "/rec/voice memo.m4a", "audio");
+  EXPECT_EQ(f.d.ok("transcribe_whisper", f.whisper("rec/voice memo.m4a")), "hello from whisper");
+  auto calls = f.whisper_calls();
+  ASSERT_EQ(calls.size(), 1u);
+  const std::string wav = calls[0]["args"][3];
+  EXPECT_EQ(calls[0]["args"], json({"-m", (f.places.data_dir / "whisper/ggml-base.bin").string(), "-f", wav, "-nt", "-l", "auto"}));
+  EXPECT_TRUE(wav.starts_with(f.run + "/orvane/orvane-whisper-") && wav.ends_with(".wav")) << wav;
+  EXPECT_EQ(calls[0]["wav_dir_mode"], "0o700");
+  std::ifstream in(ffmpeg_log);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(json::parse(line), json({"-hide_banner", "-loglevel", "error", "-y", "-i", f.root + "/rec/voice memo.m4a", "-ar",
+                                     "16000", "-ac", "1", "-c:a", "pcm_s16le", wav}));
+  EXPECT_TRUE(f.scratch().empty());
+
+  // A failing conversion: ffmpeg's message alone, sox never tried, whisper never run, no WAV.
+  testing_support::write_file(f.root + "/rec/bad.m4a", "corrupt");
+  EXPECT_EQ(f.d.error("transcribe_whisper", f.whisper("rec/bad.m4a")),
+            "ffmpeg 오디오 변환 실패: " + f.root + "/rec/bad.m4a: Invalid data found when processing input");
+  EXPECT_FALSE(f.converters_ran());
+  EXPECT_EQ(f.whisper_calls().size(), 1u);
+  EXPECT_TRUE(f.scratch().empty());
+
+  // Without XDG_RUNTIME_DIR: a 0700 folder of the run's own in the temporary folder, removed after.
+  const std::string temp = f.tmp.path() + "/temp";
+  fs::create_directories(temp);
+  f.set("XDG_RUNTIME_DIR", std::nullopt);
+  f.set("TMPDIR", temp);
+  EXPECT_EQ(f.d.ok("transcribe_whisper", f.whisper("rec/voice memo.m4a")), "hello from whisper");
+  calls = f.whisper_calls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_TRUE(calls[1]["args"][3].get<std::string>().starts_with(temp + "/orvane-transcribe-")) << calls[1]["args"][3];
+  EXPECT_EQ(calls[1]["wav_dir_mode"], "0o700");
+  EXPECT_TRUE(fs::is_empty(temp));
+}
+
 TEST(Transcribe, WhisperOnRealSpeechConvertedByFfmpeg) {
   SKIP_WITHOUT({"ffmpeg", "espeak-ng"});
   Transcribe f;

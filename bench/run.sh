@@ -35,6 +35,7 @@ benches=(
   "git|bash bench/git_bench.sh"
   "pim|bash bench/pim_bench.sh"
   "mail|bash bench/mail_bench.sh"
+  "transcribe|bash bench/transcribe_bench.sh"
   "tree|env ORVANE_BENCH_TEE=tree.txt bash bench/lib/web_node.sh tree_bench.mjs"
   "editor|bash bench/lib/web_node.sh editor_bench.mjs"
   "quickopen|env ORVANE_BENCH_TEE=quickopen.txt bash bench/lib/web_node.sh quickopen_bench.mjs"

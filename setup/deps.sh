@@ -46,6 +46,10 @@ packages=(
   # layer-shell protocol; its desktop checks run under a window manager and read the windows'
   # properties
   libxi-dev libgtk-layer-shell-dev openbox x11-utils
+  # speech: the system recogniser (PocketSphinx with its US English model, in process; its
+  # command-line program for the benchmark), the audio converters, and espeak-ng, which speaks the
+  # tests' recordings
+  libpocketsphinx-dev pocketsphinx pocketsphinx-en-us ffmpeg sox espeak-ng
 )
 
 missing=()

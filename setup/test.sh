@@ -26,6 +26,8 @@ require=()
 # The credential tests start a bus and a keyring daemon of their own (never the user's); deps.sh
 # installs the daemon, so here its absence fails them instead of skipping them.
 require+=(ORVANE_REQUIRE_KEYRING=1)
+# deps.sh installs the speech tools and PocketSphinx too: their absence fails the speech tests.
+require+=(ORVANE_REQUIRE_SPEECH=1)
 suite "back end" env "${require[@]}" dbus-run-session -- ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 suite "front end" bash -c 'cd web && npx vitest run'
 suite "pages" bash -c 'cd web && npx playwright test'

@@ -30,6 +30,7 @@
 #include "lib/lifecycle.hpp"
 #include "mail/commands.hpp"
 #include "mlx/commands.hpp"
+#include "transcribe/commands.hpp"
 #include "lib/managed_state.hpp"
 #include "lib/services/scheduled.hpp"
 #include "lib/services/shell_commands.hpp"
@@ -216,6 +217,7 @@ void run(int argc, char** argv) {
     orvane::register_mail_commands(*shell.dispatcher);
     orvane::register_reminders_commands(*shell.dispatcher);
     orvane::register_mlx_commands(*shell.dispatcher);
+    orvane::register_transcribe_commands(*shell.dispatcher);
     orvane::register_system_stats_commands(*shell.dispatcher);
     // The consent question and the privacy settings of the personal-data commands.
     orvane::pim::install_privacy_shell(shell.states, shell.events);
@@ -225,6 +227,7 @@ void run(int argc, char** argv) {
     orvane::register_graph_db_lifecycle(shell.lifecycle);
     orvane::register_terminal_lifecycle(shell.lifecycle);
     orvane::register_web_fetch_lifecycle(shell.lifecycle);
+    orvane::register_mlx_lifecycle(shell.lifecycle);
     // No session runs yet: secret files of a killed earlier run go now.
     orvane::remove_terminal_leftovers();
     // Destroying any window runs the features' window hooks; closing `main` only hides it.

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,6 +43,63 @@ struct SpawnSetup {
 
 void check(int error) {
   if (error != 0) throw OsError(error);
+}
+
+// posix_spawn cannot ask for a parent-death signal: a fork whose child makes only
+// async-signal-safe calls before the exec, reporting an exec failure's errno through a
+// close-on-exec pipe. The hygiene is that of the posix_spawn path.
+pid_t fork_exec(const std::string& program, char* const* args, char* const* envp, int (&ends)[3][2],
+                const std::optional<std::string>& cwd, int death_signal) {
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) throw OsError(errno);
+  const pid_t parent = ::getpid();
+  sigset_t all, old;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &old);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    auto fail = [&](int error) {
+      while (::write(report[1], &error, sizeof error) < 0 && errno == EINTR) {
+      }
+      ::_exit(127);
+    };
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &dfl, nullptr);
+    if (::prctl(PR_SET_PDEATHSIG, death_signal) != 0) fail(errno);
+    if (::getppid() != parent) ::_exit(127);  // the parent already went
+    if (::setpgid(0, 0) != 0) fail(errno);
+    for (int i = 0; i < 3; ++i)
+      if (::dup2(ends[i][0], i) < 0) fail(errno);
+    ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+    // The report pipe stays open (close-on-exec) until the exec.
+    if (cwd && ::chdir(cwd->c_str()) != 0) fail(errno);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve(program.c_str(), args, envp);
+    fail(errno);
+  }
+  const int fork_errno = errno;
+  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  ::close(report[1]);
+  if (pid < 0) {
+    ::close(report[0]);
+    throw OsError(fork_errno);
+  }
+  int error = 0;
+  ssize_t n;
+  do {
+    n = ::read(report[0], &error, sizeof error);
+  } while (n < 0 && errno == EINTR);
+  ::close(report[0]);
+  if (n == static_cast<ssize_t>(sizeof error)) {
+    int status;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    throw OsError(error);
+  }
+  return pid;
 }
 
 }  // namespace
@@ -200,7 +258,10 @@ PipedChild spawn_piped(const PipedSpawn& spec) {
     for (const auto& entry : spec.env) envp.push_back(const_cast<char*>(entry.c_str()));
     envp.push_back(nullptr);
     pid_t pid = 0;
-    check(::posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attr, args.data(), envp.data()));
+    if (spec.parent_death_signal != 0)
+      pid = fork_exec(program, args.data(), envp.data(), ends, spec.cwd, spec.parent_death_signal);
+    else
+      check(::posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attr, args.data(), envp.data()));
     PipedChild child;
     child.process = std::make_shared<ChildProcess>(pid, open_pidfd(pid));
     for (auto& pair : ends) close_fd(pair[0]);

@@ -72,6 +72,9 @@ struct PipedSpawn {
   std::vector<std::string> argv = {};  // argv[0]: a path, or a bare name looked for on the PATH of `env`
   std::optional<std::string> cwd = std::nullopt;  // must exist: a folder that does not fails the start
   std::vector<std::string> env = {};  // "NAME=value", the child's whole environment
+  // A signal the child gets when the thread that started it ends (with this process, at the
+  // latest); 0: none. Start such children from a thread that lives as long as they should.
+  int parent_death_signal = 0;
 };
 
 // Writes all of `data` to `fd` (a pipe to a child): 0, or the errno of the failure. A child that

@@ -4,6 +4,7 @@
 
 #include "mlx/downloads.hpp"
 #include "mlx/runtime.hpp"
+#include "mlx/server.hpp"
 #include "mlx/state.hpp"
 
 namespace orvane {
@@ -49,6 +50,26 @@ void register_mlx_commands(Dispatcher& d) {
     }
     return nullptr;
   });
+  d.register_command("mlx_serve_start", [](const Args& args, const CallContext& ctx) -> json {
+    mlx::ServeRequest request{.model = args.get<std::string>("model"),
+                              .host = args.get<std::string>("host"),
+                              .port = args.get<std::uint16_t>("port"),
+                              .python_path = args.get<std::string>("pythonPath"),
+                              .engine = args.get<std::string>("engine"),
+                              .extra_args = args.get<std::string>("extraArgs")};
+    return json::parse(mlx::serve_start(mlx_state(ctx), ctx.events, request).dump());
+  });
+  d.register_command("mlx_serve_stop", [](const Args&, const CallContext& ctx) -> json {
+    mlx::serve_stop(mlx_state(ctx));
+    return nullptr;
+  });
+  d.register_command("mlx_serve_status", [](const Args&, const CallContext& ctx) -> json {
+    return json::parse(mlx::serve_status(mlx_state(ctx)).dump());
+  });
+}
+
+void register_mlx_lifecycle(Lifecycle& lifecycle) {
+  lifecycle.on_exit([](StateRegistry& states) { mlx::end_servers(states.get<MlxState>()); });
 }
 
 }  // namespace orvane

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -31,9 +33,23 @@ struct MlxPlaces {
 struct MlxState {
   std::mutex mutex;
   std::map<std::string, std::shared_ptr<ModelDownload>> downloads;
+  // The server slot: at most one server, reserved before its process starts.
   std::shared_ptr<ModelServer> server;
   std::atomic<bool> provisioning{false};
   MlxPlaces places;
+
+  // Every server process not yet reaped (a stopped one too, until it has gone), their watcher and
+  // readiness threads, and what wakes a readiness thread's wait; guarded by `mutex`. The servers
+  // are ended and the threads joined at exit (`end_servers`) and, at the latest, here.
+  std::vector<std::shared_ptr<ModelServer>> live_servers;
+  std::vector<std::thread> server_threads;
+  std::condition_variable server_changed;
+  bool closing = false;
+
+  MlxState() = default;
+  ~MlxState();
+  MlxState(const MlxState&) = delete;
+  MlxState& operator=(const MlxState&) = delete;
 };
 
 }  // namespace orvane

@@ -11,6 +11,7 @@
 #include "pim/state.hpp"
 #include "preview/state.hpp"
 #include "terminal/state.hpp"
+#include "transcribe/state.hpp"
 #include "workspace/watcher_state.hpp"
 
 namespace orvane {
@@ -28,6 +29,7 @@ void manage_feature_states(StateRegistry& registry) {
   registry.manage(std::make_shared<pim::PimState>());
   registry.manage(std::make_shared<ContactsState>());
   registry.manage(std::make_shared<MailState>());
+  registry.manage(std::make_shared<TranscribeState>());
 }
 
 }  // namespace orvane

@@ -13,6 +13,7 @@
 #include "pim/state.hpp"
 #include "preview/state.hpp"
 #include "terminal/state.hpp"
+#include "transcribe/state.hpp"
 #include "workspace/watcher_state.hpp"
 
 using namespace orvane;
@@ -23,7 +24,7 @@ TEST(ManagedState, NineStatesEmptyInTheFixedOrder) {
   const std::vector<std::type_index> expected = {
       typeid(UiLangState),        typeid(IslandState), typeid(WatcherState), typeid(TerminalState), typeid(AgentState),
       typeid(DiscordRemoteState), typeid(MlxState),    typeid(GraphDbState), typeid(PreviewState),
-      typeid(pim::PimState),     typeid(ContactsState),      typeid(MailState)};
+      typeid(pim::PimState),     typeid(ContactsState),      typeid(MailState), typeid(TranscribeState)};
   EXPECT_EQ(registry.order(), expected);
 
   EXPECT_EQ(registry.get<UiLangState>().raw(), "");
@@ -41,6 +42,7 @@ TEST(ManagedState, NineStatesEmptyInTheFixedOrder) {
   EXPECT_FALSE(registry.get<GraphDbState>().last_recovery.has_value());
   EXPECT_TRUE(registry.get<PreviewState>().folders.empty());
   EXPECT_EQ(registry.get<ContactsState>().ask_limit, std::chrono::seconds(30));
+  EXPECT_TRUE(registry.get<TranscribeState>().places.env.empty());
 }
 
 TEST(ManagedState, ASecondObjectOfATypeIsRefused) {

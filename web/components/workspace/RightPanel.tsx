@@ -1,5 +1,5 @@
 "use client";
-// The right panel (`orv-chatbar`): the document tools of the focused document; it keeps its
+// The right panel (`orv-rightpanel`): the document tools of the focused document; it keeps its
 // place hidden while closed so that opening it never shifts the main area's state.
 import type { PrintableDocument } from "@/lib/workspace/print";
 import type { RightSide } from "@/lib/workspace/store";
@@ -15,7 +15,7 @@ export interface RightPanelSlotProps {
 
 export function RightPanelSlot({ panel, width, printable }: RightPanelSlotProps) {
   const shown = panel === "document";
-  const cls = ["orv-chatbar", panel === "document" && "orv-chatbar--document", !shown && "orv-chatbar--hidden"].filter(Boolean).join(" ");
+  const cls = ["orv-rightpanel", panel === "document" && "orv-rightpanel--document", !shown && "orv-rightpanel--hidden"].filter(Boolean).join(" ");
   return (
     <aside className={cls} style={{ width }} aria-hidden={!shown}>
       {panel === "document" ? <DocumentTools printable={printable} /> : null}

@@ -137,10 +137,10 @@ void setup(Shell& shell) {
   }
 }
 
-// Ready: the application has finished launching. The privacy start-up waits for the main window
-// to be active (its questions are modal on it), once per process.
+// Ready: the application has finished launching. The features' start hooks run, in the order
+// they registered, once per process (a WebDriver run is no launch the user sees).
 void on_ready(Shell& shell) {
-  orvane::pim::run_privacy_startup(shell.states, shell.events, /*at_launch=*/!shell.options.automation);
+  shell.lifecycle.start(shell.states, {.events = shell.events, .at_launch = !shell.options.automation});
 }
 
 // Exit: the event loop is ending. The features' teardowns run, in the order they registered.
@@ -219,17 +219,15 @@ void run(int argc, char** argv) {
     orvane::register_mlx_commands(*shell.dispatcher);
     orvane::register_transcribe_commands(*shell.dispatcher);
     orvane::register_system_stats_commands(*shell.dispatcher);
-    // The consent question and the privacy settings of the personal-data commands.
-    orvane::pim::install_privacy_shell(shell.states, shell.events);
     orvane::register_agent_commands(*shell.dispatcher);
     orvane::agent::register_usage_commands(*shell.dispatcher);
-    // The features' teardowns at a window's end and at exit (the graph database closes first).
+    // The features' start-up once the windows exist, their teardowns at a window's end and at exit
+    // (the graph database closes first; the terminals' leftovers go before the privacy questions).
     orvane::register_graph_db_lifecycle(shell.lifecycle);
     orvane::register_terminal_lifecycle(shell.lifecycle);
     orvane::register_web_fetch_lifecycle(shell.lifecycle);
     orvane::register_mlx_lifecycle(shell.lifecycle);
-    // No session runs yet: secret files of a killed earlier run go now.
-    orvane::remove_terminal_leftovers();
+    orvane::register_pim_lifecycle(shell.lifecycle);
     // Destroying any window runs the features' window hooks; closing `main` only hides it.
     orvane::shell::set_window_destroyed_hook(
         [](const std::string& label) { shell.lifecycle.window_destroyed(shell.states, label); });

@@ -21,6 +21,11 @@ void run_guarded(const char* what, Run&& run) {
 
 }  // namespace
 
+void Lifecycle::on_start(StartHook hook) {
+  std::lock_guard lock(mutex_);
+  start_hooks_.push_back(std::move(hook));
+}
+
 void Lifecycle::on_exit(ExitHook hook) {
   std::lock_guard lock(mutex_);
   exit_hooks_.push_back(std::move(hook));
@@ -29,6 +34,17 @@ void Lifecycle::on_exit(ExitHook hook) {
 void Lifecycle::on_window_destroyed(WindowHook hook) {
   std::lock_guard lock(mutex_);
   window_hooks_.push_back(std::move(hook));
+}
+
+void Lifecycle::start(StateRegistry& states, const StartContext& start) {
+  std::vector<StartHook> hooks;
+  {
+    std::lock_guard lock(mutex_);
+    if (started_) return;
+    started_ = true;
+    hooks.swap(start_hooks_);
+  }
+  for (auto& hook : hooks) run_guarded("start", [&] { hook(states, start); });
 }
 
 void Lifecycle::exit(StateRegistry& states) {

@@ -264,3 +264,14 @@ void run_privacy_startup(StateRegistry& states, EventSink& events, bool at_launc
 }
 
 }  // namespace orvane::pim
+
+namespace orvane {
+
+void register_pim_lifecycle(Lifecycle& lifecycle) {
+  lifecycle.on_start([](StateRegistry& states, const StartContext& start) {
+    pim::install_privacy_shell(states, start.events);
+    pim::run_privacy_startup(states, start.events, start.at_launch);
+  });
+}
+
+}  // namespace orvane

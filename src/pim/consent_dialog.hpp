@@ -4,6 +4,7 @@
 #pragma once
 
 #include "lib/events.hpp"
+#include "lib/lifecycle.hpp"
 #include "lib/managed_state.hpp"
 
 namespace orvane::pim {
@@ -25,3 +26,12 @@ void install_privacy_shell(StateRegistry& states, EventSink& events);
 void run_privacy_startup(StateRegistry& states, EventSink& events, bool at_launch = true);
 
 }  // namespace orvane::pim
+
+namespace orvane {
+
+// At start, the privacy shell installed (`pim::install_privacy_shell`) and then the launch-time
+// start-up run (`pim::run_privacy_startup`, with the start's `at_launch`); the main window must
+// exist by then.
+void register_pim_lifecycle(Lifecycle& lifecycle);
+
+}  // namespace orvane

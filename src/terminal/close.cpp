@@ -297,6 +297,8 @@ void close_all_sessions(StateRegistry& states) {
 }
 
 void register_terminal_lifecycle(Lifecycle& lifecycle) {
+  // no session runs yet: secret files of a killed earlier run go now
+  lifecycle.on_start([](StateRegistry&, const StartContext&) { remove_terminal_leftovers(); });
   lifecycle.on_window_destroyed([](StateRegistry& states, std::string_view label) { close_window_sessions(states, label); });
   lifecycle.on_exit([](StateRegistry& states) { close_all_sessions(states); });
 }

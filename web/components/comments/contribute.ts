@@ -1,8 +1,9 @@
 // What the comments contribute to the frame: the document tools' comments tab with its badge,
 // the comment toasts, the tree's comment mark, the comments as a reference source and as a
-// source of the link index (with the panel that patches the index when they change).
-import { commentLinkSource, contributeCommentReferences } from "@/lib/comments";
-import { registerBodyPanel, registerDocumentToolTab, registerLinkTextSource, registerTreeItem } from "@/lib/workspace";
+// source of the link index (with the panel that patches the index when they change), and
+// `.orvane/comments.json` in the workspace's synchronisation.
+import { COMMENTS_SYNCED_FILE, commentLinkSource, contributeCommentReferences } from "@/lib/comments";
+import { registerBodyPanel, registerDocumentToolTab, registerLinkTextSource, registerSyncedFile, registerTreeItem } from "@/lib/workspace";
 
 import { CommentLinks } from "./CommentLinks";
 import { CommentToasts } from "./CommentToasts";
@@ -27,6 +28,7 @@ export function contributeComments(): () => void {
     registerTreeItem({ id: "comments", order: 20, Mark: TreeCommentMark }),
     contributeCommentReferences(),
     registerLinkTextSource(commentLinkSource),
+    registerSyncedFile(COMMENTS_SYNCED_FILE),
   ];
   return () => offs.forEach((off) => off());
 }

@@ -11,7 +11,7 @@ import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from "r
 import { SecretBar, UnlockView } from "@/components/secret";
 import { useI18n } from "@/lib/i18n";
 import { referenceKey } from "@/lib/paths";
-import { getUnlockEntry, saveUnlockedNote, useUnlockEntry } from "@/lib/secret";
+import { getUnlockEntry, isSecretMeta, saveUnlockedNote, useUnlockEntry } from "@/lib/secret";
 import {
   bytesToBase64,
   commitDraft,
@@ -20,7 +20,6 @@ import {
   forgetUnsavedNote,
   getDraft,
   invalidateNote,
-  isSecretMeta,
   keepUnsavedNote,
   openDocument,
   recordRecent,

@@ -12,9 +12,8 @@ import { useCallback, useMemo } from "react";
 import { UnlockView } from "@/components/secret";
 import { MarkdownViewer, useWorkspaceResolvers, type MarkdownRewriteArgs } from "@/components/viewers";
 import { useI18n } from "@/lib/i18n";
-import { useUnlockEntry } from "@/lib/secret";
+import { isSecretMeta, useUnlockEntry } from "@/lib/secret";
 import {
-  isSecretMeta,
   saveNote,
   setNoteMode,
   stemOf,

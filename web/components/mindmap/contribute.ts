@@ -1,11 +1,22 @@
 // What mind maps contribute to the frame: the view of ".xmind" files, "New mindmap" in the tree's
-// folder menus, the links inside every open workspace's maps kept up with moves, the listener of
-// mind-map writes, the activity bar's unified mind map with the panel that holds it, the maps as a
+// folder menus, the links inside every open workspace's maps kept up with moves, ".xmind" files
+// tracked in the data layer with the listener of their writes, the activity bar's unified mind map with the panel that holds it, the maps as a
 // reference source, and their text for the features that read documents as text.
 import { createElement, lazy } from "react";
 
-import { contributeMindmapReferences, contributeMindmapText, createSeedXmindBase64, listenToMindmapWrites, rewriteMindmapRefsAfterMoves, setUnionOpen, unionOpen, useUnionOpen } from "@/lib/mindmap";
-import { createMindmapFile, followMoves, openDocument, registerActivityEntry, registerBodyPanel, registerDocumentView, registerFolderAction } from "@/lib/workspace";
+import {
+  contributeMindmapReferences,
+  contributeMindmapText,
+  createMindmapFile,
+  createSeedXmindBase64,
+  listenToMindmapWrites,
+  rewriteMindmapRefsAfterMoves,
+  setUnionOpen,
+  trackMindmapFiles,
+  unionOpen,
+  useUnionOpen,
+} from "@/lib/mindmap";
+import { followMoves, openDocument, registerActivityEntry, registerBodyPanel, registerDocumentView, registerFolderAction } from "@/lib/workspace";
 
 import { UnionMindmapHost } from "./UnionMindmap";
 
@@ -39,6 +50,7 @@ export function contributeMindmap(): () => void {
       },
     }),
     followMoves((queryClient, moves) => rewriteMindmapRefsAfterMoves(queryClient, moves)),
+    trackMindmapFiles(),
     listenToMindmapWrites(),
     registerActivityEntry({
       id: "mindmap-union",

@@ -3,7 +3,8 @@
 // document's data is loaded; a secret note offers no publishing.
 import { useI18n } from "@/lib/i18n";
 import { openShareDialog, shareKindOf, useShares } from "@/lib/shares";
-import { isSecretMeta, useNote } from "@/lib/workspace";
+import { isSecretMeta } from "@/lib/secret";
+import { useNote } from "@/lib/workspace";
 import { isNotePath, isPseudoPath, type DocRef } from "@/lib/workspace";
 
 export function ShareMenuItem({ mainRoot, docRef }: { mainRoot: string; docRef: DocRef }) {

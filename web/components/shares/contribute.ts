@@ -1,10 +1,11 @@
 // What the shares contribute to the frame: the activity bar's "shares" button with the share
 // manager, the share dialog, the page menu's share item, the tree's web mark and its folder
-// entry, and the refresh of published pages after saves.
+// entry, the refresh of published pages after saves, and `.orvane/shares.json` in the workspace's
+// synchronisation.
 import { createElement } from "react";
 
-import { openShareDialog, setShareManagerOpen, shareManagerOpen, startShareRefresh, useShareManagerOpen } from "@/lib/shares";
-import { registerActivityEntry, registerBodyPanel, registerPageMenuItem, registerTreeItem } from "@/lib/workspace";
+import { SHARES_SYNCED_FILE, openShareDialog, setShareManagerOpen, shareManagerOpen, startShareRefresh, useShareManagerOpen } from "@/lib/shares";
+import { registerActivityEntry, registerBodyPanel, registerPageMenuItem, registerSyncedFile, registerTreeItem } from "@/lib/workspace";
 
 import { ShareDialogHost, ShareManagerHost } from "./ShareHosts";
 import { ShareMenuItem } from "./ShareMenuItem";
@@ -18,6 +19,7 @@ function Icon() {
 
 export function contributeShares(): () => void {
   const offs = [
+    registerSyncedFile(SHARES_SYNCED_FILE),
     registerActivityEntry({
       id: "shares",
       group: "bottom",

@@ -4,7 +4,7 @@ import { useQuery } from "@tanstack/react-query";
 
 import { folderBundleFiles, type BundleFile, type ShareKind } from "@/lib/shares";
 import { getWorkspaceApi } from "@/lib/workspace";
-import { isSecretMeta } from "@/lib/workspace";
+import { isSecretMeta } from "@/lib/secret";
 import { decodeBase64Text } from "@/lib/workspace";
 
 export interface ShareSource {

@@ -1,5 +1,5 @@
 "use client";
-// The right panel (`orv-chatbar`): the document tools of the focused document, or a feature's
+// The right panel (`orv-rightpanel`): the document tools of the focused document, or a feature's
 // panel placed there for its side (`registerSideBar` with place "panel"); it keeps its
 // place hidden while closed so that opening it never shifts the main area's state.
 import { sideBars, useRegistry } from "@/lib/workspace/frame";
@@ -22,7 +22,7 @@ export interface RightPanelSlotProps {
 export function RightPanelSlot({ panel, width, printable, root = "", workspaceName = "", isDesktop = false }: RightPanelSlotProps) {
   const bars = useRegistry(sideBars).filter((b) => b.place === "panel" && panel !== null && b.side === panel);
   const shown = panel === "document" || bars.length > 0;
-  const cls = ["orv-chatbar", panel === "document" && "orv-chatbar--document", !shown && "orv-chatbar--hidden"].filter(Boolean).join(" ");
+  const cls = ["orv-rightpanel", panel === "document" && "orv-rightpanel--document", !shown && "orv-rightpanel--hidden"].filter(Boolean).join(" ");
   return (
     <aside className={cls} style={{ width }} aria-hidden={!shown}>
       {panel === "document" ? <DocumentTools printable={printable} /> : null}

@@ -8,7 +8,7 @@ import { StatusBar } from "@/components/workspace/statusbar";
 import { installDragRegions, installLinkInterception, type BridgeConnectionState, useBridgeConnection } from "@/lib/client";
 import { useI18n } from "@/lib/i18n";
 import { base64ToText } from "@/lib/workspace/api";
-import { isSecretMeta, useFileData, useNote, usePreviewUrl, useWorkspaceWatch } from "@/lib/workspace/data";
+import { isSealedMeta, useFileData, useNote, usePreviewUrl, useWorkspaceWatch } from "@/lib/workspace/data";
 import { fileKindOf } from "@/lib/workspace/fileKinds";
 import { bodyPanels, frameServices, sideBars, useRegistry, useUnlockedNoteBody } from "@/lib/workspace/frame";
 import type { PrintableDocument } from "@/lib/workspace/print";
@@ -143,8 +143,8 @@ function usePrintable(focused: DocRef | null, mode: NoteMode): PrintableDocument
   if (!file) return null;
   if (note) {
     const data = doc.data;
-    if (unlocked != null) return { kind: "note", body: unlocked, mode, secret: { unlocked: true } };
-    return { kind: "note", body: data?.markdownBody ?? null, mode, ...(data && isSecretMeta(data.meta) ? { secret: { unlocked: false } } : {}) };
+    if (unlocked != null) return { kind: "note", body: unlocked, mode, sealed: { unlocked: true } };
+    return { kind: "note", body: data?.markdownBody ?? null, mode, ...(data && isSealedMeta(data.meta) ? { sealed: { unlocked: false } } : {}) };
   }
   if (html) return { kind, name, loaded: data != null, text, previewUrl };
   return { kind, name, loaded: shown ? data != null : true };
@@ -198,6 +198,10 @@ function WorkspaceFrame({ store, bridge, icloud }: { store: WorkspaceStore & { r
   };
   const mac = isDesktop && typeof navigator !== "undefined" && /Mac/.test(navigator.userAgent);
   const paneFolders = useMemo(() => folders.map((f) => ({ root: f.root, name: f.name })), [folders]);
+  // each right-side id that features fill with side bars has its own bar, in the bars' order
+  // the side bars of their own beside the right panel; those placed in the right panel are its own
+  const bars = useRegistry(sideBars).filter((b) => b.place !== "panel");
+  const barSides = useMemo(() => [...new Set(bars.map((b) => b.side))], [bars]);
 
   return (
     <WorkspaceFrameContext.Provider value={actions}>
@@ -235,19 +239,23 @@ function WorkspaceFrame({ store, bridge, icloud }: { store: WorkspaceStore & { r
             </>
           )}
           <PaneArea root={root} folders={paneFolders} isDesktop={isDesktop} />
-          {panel != null && panel !== "todo" && <ResizeHandle side="right" onResize={(w) => setRightWidth(saveRightWidth(w))} />}
+          {panel != null && !barSides.includes(panel) && <ResizeHandle side="right" onResize={(w) => setRightWidth(saveRightWidth(w))} />}
           <RightPanelSlot panel={panel} width={rightWidth} printable={printable} root={mainRoot} workspaceName={folders[0]?.name ?? root} isDesktop={isDesktop} />
-          <aside
-            className={panel === "todo" ? "orv-todobar" : "orv-todobar orv-todobar--hidden"}
-            style={{ width: rightWidth }}
-            aria-hidden={panel !== "todo"}
-          >
-            {useRegistry(sideBars)
-              .filter((b) => b.side === "todo")
-              .map(({ id, component: Bar }) => (
-                <Bar key={id} root={mainRoot} workspaceName={folders[0]?.name ?? root} isDesktop={isDesktop} open={panel === "todo"} />
-              ))}
-          </aside>
+          {barSides.map((side) => (
+            <aside
+              key={side}
+              className={panel === side ? "orv-sidebarbar" : "orv-sidebarbar orv-sidebarbar--hidden"}
+              data-side={side}
+              style={{ width: rightWidth }}
+              aria-hidden={panel !== side}
+            >
+              {bars
+                .filter((b) => b.side === side)
+                .map(({ id, component: Bar }) => (
+                  <Bar key={id} root={mainRoot} workspaceName={folders[0]?.name ?? root} isDesktop={isDesktop} open={panel === side} />
+                ))}
+            </aside>
+          ))}
           {useRegistry(bodyPanels).map(({ id, component: Panel }) => (
             <Panel key={id} root={mainRoot} isDesktop={isDesktop} />
           ))}

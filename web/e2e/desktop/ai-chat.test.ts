@@ -53,7 +53,7 @@ describe("the AI chat on the desktop", () => {
       ms: 15_000,
     });
     await js(`document.querySelector(".orv-statusbar__chat").click(); return true;`);
-    expect(await shows(app.session, ".orv-chatbar .orv-chat textarea", 10_000)).toBe(true);
+    expect(await shows(app.session, ".orv-rightpanel .orv-chat textarea", 10_000)).toBe(true);
     await js(
       `const box = document.querySelector(".orv-chat textarea");
        Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value").set.call(box, "make a note and remove Old");

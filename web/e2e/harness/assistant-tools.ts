@@ -3,11 +3,13 @@
 // hand it in the window, and the mind-map writes it announces recorded; and, for the benchmark,
 // search_workspace and the note search on a fresh scan, each timed in the page.
 import { executeAssistantTool, provideMindmapCodec, type AssistantToolResult, type ToolContext } from "@/lib/ai";
-import { assistantMindmapCodec } from "@/lib/mindmap";
+import { assistantMindmapCodec, onMindmapWrite, trackMindmapFiles } from "@/lib/mindmap";
 import { searchableNotes, searchNotes } from "@/lib/search";
-import { getWorkspaceApi, onMindmapWrite } from "@/lib/workspace";
+import { getWorkspaceApi } from "@/lib/workspace";
 
 provideMindmapCodec(assistantMindmapCodec);
+// as the mind maps register it in the window
+trackMindmapFiles();
 
 export const announced: string[] = [];
 onMindmapWrite((w) => announced.push(w.relPath));

@@ -10,11 +10,12 @@ import { MindmapEditor } from "@/components/mindmap";
 import { MarkdownSnippet } from "@/components/viewers/testing";
 import { UnionMindmap } from "@/components/mindmap";
 import { createQueryClient } from "@/lib/client";
-import { type MindmapDocument, packXmind, writeSplitFile } from "@/lib/mindmap";
-import { getWorkspaceApi, onMindmapWrite, registerSnippetRenderer, useFileData, writeFile } from "@/lib/workspace";
+import { type MindmapDocument, onMindmapWrite, packXmind, trackMindmapFiles, writeSplitFile } from "@/lib/mindmap";
+import { getWorkspaceApi, registerSnippetRenderer, useFileData, writeFile } from "@/lib/workspace";
 
-// as the viewers register it in the window
+// as the viewers and the mind maps register them in the window
 registerSnippetRenderer({ id: "markdown", Snippet: MarkdownSnippet });
+trackMindmapFiles();
 
 export interface MapLog {
   saves: number;

@@ -7,8 +7,11 @@ import { createRoot } from "react-dom/client";
 
 import { UnionMindmap } from "@/components/mindmap";
 import { createQueryClient } from "@/lib/client";
-import { composeUnion, packXmind, readUnionSources, UNION_SAVE_DELAY_MS, unpackXmind } from "@/lib/mindmap";
-import { getWorkspaceApi, onMindmapWrite } from "@/lib/workspace";
+import { composeUnion, onMindmapWrite, packXmind, readUnionSources, trackMindmapFiles, UNION_SAVE_DELAY_MS, unpackXmind } from "@/lib/mindmap";
+import { getWorkspaceApi } from "@/lib/workspace";
+
+// as the mind maps register it in the window
+trackMindmapFiles();
 
 import { bigMap } from "./mindmap";
 

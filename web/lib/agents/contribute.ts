@@ -1,17 +1,15 @@
-// What the hub's records register: their reference sources, the codecs of their synchronised
-// files, the activity log's own synchronisation, the followers of renames and moves, and the AI
+// What the hub's records register: their reference sources, their synchronised files with their
+// codecs, the activity log's own synchronisation, the followers of renames and moves, and the AI
 // face's one run log.
 import { registerRunLog, type RunLog } from "@/lib/ai";
-import { registerReferenceSource, registerReferenceStore, registerSyncCoercion, registerWorkspaceSync } from "@/lib/workspace";
+import { registerReferenceSource, registerReferenceStore, registerSyncedFile, registerWorkspaceSync } from "@/lib/workspace";
 
 import { followActivityDocs, startActivitySync } from "./activity";
 import { contributeMaster } from "./master/contribute";
-import { coerceDecisions } from "./decisions";
-import { coerceGoals } from "./goals";
 import { agentReferenceSources } from "./references";
 import { RUN_KIND_IDS, finishRun, followRunDocs, startRun, type RunKind } from "./runLog";
-import { coerceTasks, followTaskDocs } from "./tasks";
-import { coerceTeam } from "./team";
+import { AGENT_SYNCED_FILES } from "./syncedFiles";
+import { followTaskDocs } from "./tasks";
 
 /** The AI face's run log over this log: a run is started as "running" and finished once. */
 export const hubRunLog: RunLog = (root, start) => {
@@ -35,10 +33,7 @@ export const hubRunLog: RunLog = (root, start) => {
 export function contributeAgents(): () => void {
   const undo = [
     ...agentReferenceSources.map((s) => registerReferenceSource(s)),
-    registerSyncCoercion(".orvane/team.json", coerceTeam),
-    registerSyncCoercion(".orvane/goals.json", coerceGoals),
-    registerSyncCoercion(".orvane/tasks.json", coerceTasks),
-    registerSyncCoercion(".orvane/decisions.json", coerceDecisions),
+    ...AGENT_SYNCED_FILES.map((f) => registerSyncedFile(f)),
     registerWorkspaceSync((root) => {
       const sync = startActivitySync(root);
       return () => sync.stop();

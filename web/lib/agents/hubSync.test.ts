@@ -6,7 +6,7 @@ import { createFakeWorkspace } from "@/lib/workspace/sync/testing";
 const fake = vi.hoisted(() => ({ ws: null as unknown as ReturnType<typeof createFakeWorkspace> }));
 vi.mock("@/lib/workspace/api", async (original) => ({ ...(await original<object>()), getWorkspaceApi: (root: string) => fake.ws.api(root) }));
 
-import { encodeEnvelope, fanOutFolderRename, fanOutRename, startWorkspaceSync } from "@/lib/workspace";
+import { encodeEnvelope, fanOutFolderRename, fanOutRename, startWorkspaceSync, syncedFiles } from "@/lib/workspace";
 
 import { ACTIVITY_FILE, activityKey, activityStampKey, logActivity, readActivities, startActivitySync, type ActivityEntry } from "./activity";
 import { contributeAgents } from "./contribute";
@@ -124,6 +124,27 @@ describe("activity log", () => {
 });
 
 describe("generic sync with the hub's codecs", () => {
+  it("registers the hub's nine files after the frame's own, and takes them back", () => {
+    const undo = contributeAgents();
+    const names = () => syncedFiles().map((f) => f.relPath.replace(".orvane/", ""));
+    expect(names()).toEqual([
+      "workspace.json",
+      "favorites.json",
+      "team.json",
+      "goals.json",
+      "tasks.json",
+      "schedules.json",
+      "decisions.json",
+      "orchestration-runs.json",
+      "link-digest.json",
+      "skills.json",
+      "workflows.json",
+    ]);
+    expect(syncedFiles().filter((f) => f.pushRepairs).map((f) => f.relPath)).toEqual([".orvane/team.json", ".orvane/goals.json", ".orvane/tasks.json", ".orvane/decisions.json"]);
+    undo();
+    expect(names()).toEqual(["workspace.json", "favorites.json"]);
+  });
+
   it("applies a tasks file repaired and pushes it back normalised", async () => {
     const undo = contributeAgents();
     stops.push(undo);

@@ -23,6 +23,8 @@ export const COMMENTS_CHANGED = changedEvent("comments");
 export const COMMENTS_APPLIED = appliedEvent("comments");
 export const COMMENT_CREATED = STORE_EVENTS.commentCreated;
 export const commentsKey = (root: string) => `orvane:workspace-comments:${root}`;
+/** The comments in the workspace's generic synchronisation of `.orvane` files, mirrored as they are. */
+export const COMMENTS_SYNCED_FILE = { name: "comments.json", keyPrefix: "orvane:workspace-comments:", store: "comments" } as const;
 
 export function readComments(root: string): Comment[] {
   if (!root) return [];

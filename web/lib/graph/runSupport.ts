@@ -2,7 +2,8 @@
 // reading a document's content without ever handing a secret note on, the automatic binding of
 // extracted objects to their types, the steps after a run, and a small observable state.
 import { extractText } from "@/lib/extract";
-import { isSecretMeta, parseEnvelope, type NoteMeta } from "@/lib/workspace";
+import { isSecretMeta, parseEnvelope } from "@/lib/secret";
+import type { NoteMeta } from "@/lib/workspace";
 
 import type { GraphClient } from "./client";
 import type { ModelServices } from "@/lib/ai";

@@ -8,7 +8,8 @@ import { useMemo } from "react";
 import { aiRunLog, defineAiTask, provideAiTask, useAiTask } from "@/lib/ai";
 import { graphContext } from "@/lib/graph";
 import { mindmapSettings, useSettingsSlice } from "@/lib/settings";
-import { isSecretMeta, workspaceQueries, type FileEntry, type LinkIndex, type NoteEntry } from "@/lib/workspace";
+import { isSecretMeta } from "@/lib/secret";
+import { workspaceQueries, type FileEntry, type LinkIndex, type NoteEntry } from "@/lib/workspace";
 
 import {
   createRefSuggester,

@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it, vi } from "vitest";
 
-import { mindmapFilePath } from "@/lib/workspace";
+import { mindmapFilePath } from "./writes";
 
 import {
   canDeleteUnionSheet,

@@ -3,14 +3,17 @@ import { QueryClient } from "@tanstack/react-query";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
 import { fake } from "@/lib/workspace/data/testing";
-import { followMoves, onMindmapWrite, rewriteLinksAfterMoves, WORKSPACE_TABS_KEY, writeFile } from "@/lib/workspace";
+import { followMoves, rewriteLinksAfterMoves, WORKSPACE_TABS_KEY, writeFile } from "@/lib/workspace";
 
-import { listenToMindmapWrites, type MindmapDocument, mindmapRevision, packXmind, rewriteMindmapRefsAfterMoves, unpackXmind } from ".";
+import { listenToMindmapWrites, type MindmapDocument, mindmapRevision, onMindmapWrite, packXmind, rewriteMindmapRefsAfterMoves, trackMindmapFiles, unpackXmind } from ".";
 
 vi.mock("@/lib/workspace/api", async () => (await import("@/lib/workspace/data/testing")).fakeApiModule());
 
 const A = "/ws/a";
 const B = "/ws/b";
+
+// as the mind maps register it in the window
+trackMindmapFiles();
 
 const linking = (root: string, relPath: string): MindmapDocument => ({
   sheets: [

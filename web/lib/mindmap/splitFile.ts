@@ -2,10 +2,11 @@
 // mind map it came from under its title (cleaned, numbered past the listed files), and opened.
 import type { QueryClient } from "@tanstack/react-query";
 
-import { createMindmapFile, openDocument } from "@/lib/workspace";
+import { openDocument } from "@/lib/workspace";
 
 import { packXmind } from "./codec";
 import type { MindmapDocument, TopicRef } from "./model";
+import { createMindmapFile } from "./writes";
 
 const folderOf = (relPath: string) => (relPath.includes("/") ? relPath.slice(0, relPath.lastIndexOf("/")) : "");
 

@@ -1,10 +1,33 @@
-// Which mind-map files were written, and when: the mind-map side's listener of the data layer's
-// mind-map writes. Every written file's revision goes up, so a view of that file elsewhere (another
-// pane, the union of all maps) knows to read it again after a link rewrite or another view's save.
+// Mind-map files in the workspace data layer: ".xmind" files as the tracked file kind "mindmap"
+// (their pending changes carry it, and their writes are announced), a new map's file, and which
+// maps were written, and when: the listener of those writes. Every written file's revision goes
+// up, so a view of that file elsewhere (another pane, the union of all maps) knows to read it
+// again after a link rewrite or another view's save.
+import type { QueryClient } from "@tanstack/react-query";
 import { useSyncExternalStore } from "react";
 
-import { referenceKey } from "@/lib/paths";
-import { onMindmapWrite, type MindmapWrite } from "@/lib/workspace";
+import { extensionOf, referenceKey } from "@/lib/paths";
+import { createFileUnderFreeName, freeFilePath, onFileWrite, registerTrackedFileKind, type FileWrite, type TrackedFileKind } from "@/lib/workspace";
+
+export type MindmapWrite = FileWrite;
+
+/** The tracked kind of ".xmind" files (the pending changes' stored kind). */
+export const MINDMAP_FILES: TrackedFileKind = { kind: "mindmap", matches: (relPath) => extensionOf(relPath) === "xmind" };
+
+/** Tracks ".xmind" files as mind maps in the data layer; answers the removal. */
+export function trackMindmapFiles(): () => void {
+  return registerTrackedFileKind(MINDMAP_FILES);
+}
+
+/** A new mind map's path: the stem cleaned as a note title ("mindmap" when nothing is left), then " 2", " 3", … past the listed files. */
+export function mindmapFilePath(destDir: string | null | undefined, stem: string, listed: readonly string[]): string {
+  return freeFilePath(destDir, stem, "xmind", "mindmap", listed);
+}
+
+/** Creates a ".xmind" file under the first free name of `stem`; answers its path. */
+export function createMindmapFile(queryClient: QueryClient, root: string, args: { base64: string; stem: string; destDir?: string }): Promise<string> {
+  return createFileUnderFreeName(queryClient, root, { ...args, ext: "xmind", fallback: "mindmap" });
+}
 
 const revisions = new Map<string, number>();
 const listeners = new Set<() => void>();
@@ -15,6 +38,11 @@ function heard(write: MindmapWrite): void {
   revisions.set(key, (revisions.get(key) ?? 0) + 1);
   last = write;
   for (const l of [...listeners]) l();
+}
+
+/** Listens to the writes of mind-map files (tracked by `trackMindmapFiles`); answers the removal. */
+export function onMindmapWrite(listener: (write: MindmapWrite) => void): () => void {
+  return onFileWrite(MINDMAP_FILES.kind, listener);
 }
 
 /** Starts listening to mind-map writes; answers the function that stops it. */

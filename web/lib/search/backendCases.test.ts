@@ -8,7 +8,8 @@ import { join } from "node:path";
 
 import { describe, expect, it } from "vitest";
 
-import { isSecretFrontMatter, parseFrontMatter } from "@/lib/workspace";
+import { isSecretFrontMatter } from "@/lib/secret";
+import { parseFrontMatter } from "@/lib/workspace";
 
 import { searchNotes, type SearchableNote } from "./score";
 

@@ -5,7 +5,8 @@
 import { useQueries } from "@tanstack/react-query";
 import { useMemo, useRef } from "react";
 
-import { getWorkspaceApi, isSecretFrontMatter, parseFrontMatter, workspaceKeys, type ScanEntry } from "@/lib/workspace";
+import { isSecretFrontMatter } from "@/lib/secret";
+import { getWorkspaceApi, parseFrontMatter, workspaceKeys, type ScanEntry } from "@/lib/workspace";
 
 import { queryTerms, searchNotes, type SearchHit, type SearchableNote } from "./score";
 

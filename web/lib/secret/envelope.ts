@@ -2,9 +2,11 @@
 // are encrypted with a random AES-GCM-256 data key; the data key is kept wrapped by a key derived
 // from the password (PBKDF2-SHA256) and, optionally, by a key from a passkey's PRF output. Every
 // AES-GCM operation draws a fresh 12-byte IV. All of it runs in the platform's Web Crypto.
-import { base64ToBytes, bytesToBase64, type KeySlot, type SecretEnvelope } from "@/lib/workspace";
+import { base64ToBytes, bytesToBase64 } from "@/lib/workspace";
 
-// the file form is the note format's; it is offered here beside the cryptography
+import type { KeySlot, SecretEnvelope } from "./form";
+
+// the file form, offered here beside the cryptography
 export {
   isSecretMeta,
   markSecret,
@@ -17,7 +19,7 @@ export {
   type KeySlot,
   type PasskeySlot,
   type SecretEnvelope,
-} from "@/lib/workspace";
+} from "./form";
 
 export const KDF_ALGO = "PBKDF2-SHA256";
 export const KDF_ITERATIONS = 310_000;

@@ -8,6 +8,7 @@ import {
   buildLinkIndex,
   fanOutRename,
   readNote,
+  registerNoteSeal,
   registerReferenceStore,
   serializeNote,
   textHash,
@@ -17,8 +18,12 @@ import {
 } from "@/lib/workspace";
 
 import { parseEnvelope, SECRET_NOTICE } from "./envelope";
+import { SECRET_SEAL } from "./form";
 import * as ops from "./operations";
 import { applyUnlockPathChange, clearUnlocks, getUnlockEntry, unlockKey } from "./store";
+
+// the frame knows secret notes by the seal the feature registers in the window
+registerNoteSeal(SECRET_SEAL);
 
 const disk = new Map<string, { markdown: string; sidecar: string }>();
 

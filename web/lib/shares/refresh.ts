@@ -4,7 +4,8 @@
 import { normalizeRelPath, normalizeRoot } from "@/lib/paths";
 import { getWorkspaceApi } from "@/lib/workspace";
 import type { WorkspaceApi } from "@/lib/workspace";
-import { isSecretMeta, onDocumentSaved, type SavedDocument } from "@/lib/workspace";
+import { isSecretMeta } from "@/lib/secret";
+import { onDocumentSaved, type SavedDocument } from "@/lib/workspace";
 import { readNote as decodeNote } from "@/lib/workspace";
 import { decodeBase64Text } from "@/lib/workspace";
 

@@ -16,6 +16,8 @@ export const SHARES_PREFIX = "orvane:shared:";
 export const SHARES_CHANGED = changedEvent("shares");
 export const SHARES_APPLIED = appliedEvent("shares");
 export const sharesKey = (root: string) => `${SHARES_PREFIX}${root}`;
+/** The shares in the workspace's generic synchronisation of `.orvane` files, mirrored as they are. */
+export const SHARES_SYNCED_FILE = { name: "shares.json", keyPrefix: SHARES_PREFIX, store: "shares" } as const;
 
 export interface ItemRef {
   root: string;

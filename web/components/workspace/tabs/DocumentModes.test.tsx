@@ -23,7 +23,7 @@ vi.mock("@/lib/workspace/data", async (original) => ({
     const meta = { id: "i", title: "plan", created: "c", updated: "u", ...(n.secret ? { extra: { secret: "x" } } : {}) };
     return { isPending: false, isError: false, data: { relPath, name: "plan", markdownBody: n.body, blocks: [{ id: "b" }], meta } };
   },
-  isSecretMeta: (meta: { extra?: { secret?: string } }) => !!meta.extra?.secret,
+  isSealedMeta: (meta: { extra?: { secret?: string } }) => !!meta.extra?.secret,
   saveNote: data.saveNote,
   writeTextFile: data.writeTextFile,
 }));

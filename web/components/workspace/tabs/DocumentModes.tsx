@@ -5,7 +5,7 @@
 import { errorText, isDesktop } from "@/lib/client";
 import { useI18n } from "@/lib/i18n";
 import { getWorkspaceApi } from "@/lib/workspace/api";
-import { isSecretMeta, useNote, usePreviewUrl } from "@/lib/workspace/data";
+import { isSealedMeta, useNote, usePreviewUrl } from "@/lib/workspace/data";
 import { useAiRewrite } from "@/lib/workspace/frame";
 import { showNotice } from "@/lib/workspace/store";
 import { setHtmlMode, setNoteMode, useHtmlMode, useTabsState, type DocRef, type HtmlMode } from "@/lib/workspace/tabs";
@@ -75,7 +75,7 @@ export function NoteAnnotate({ docRef }: { docRef: DocRef }) {
   const { noteMode } = useTabsState();
   const note = useNote(docRef.root, docRef.relPath).data;
   const rewrite = useAiRewrite("markdown");
-  if (!rewrite || !note || isSecretMeta(note.meta)) return null;
+  if (!rewrite || !note || isSealedMeta(note.meta)) return null;
   const on = noteMode === "annotate";
   return (
     <div className="orv-pm__group orv-pm__actions">

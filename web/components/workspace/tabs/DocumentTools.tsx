@@ -4,7 +4,7 @@
 import { useState } from "react";
 
 import { useI18n } from "@/lib/i18n";
-import { useNote, isSecretMeta } from "@/lib/workspace/data";
+import { isSealedMeta, useNote } from "@/lib/workspace/data";
 import { fileKindOf } from "@/lib/workspace/fileKinds";
 import { documentToolTabs, pageMenuItems, useActions, useRegistry, type DocumentToolProps, type DocumentToolTab } from "@/lib/workspace/frame";
 import { isPrintable, printDocument, type PrintableDocument } from "@/lib/workspace/print";
@@ -74,8 +74,8 @@ function NoteStyle({ mainRoot, docRef }: { mainRoot: string; docRef: DocRef }) {
   const view = useNoteView(mainRoot, docRef.relPath);
   const set = (patch: Partial<NoteViewOptions>) => writeNoteView(mainRoot, docRef.relPath, { ...view, ...patch });
   const data = note.data;
-  const secret = data != null && isSecretMeta(data.meta);
-  const words = data && !secret ? wordCount(data.markdownBody) : null;
+  const sealed = data != null && isSealedMeta(data.meta);
+  const words = data && !sealed ? wordCount(data.markdownBody) : null;
   const when = data ? editedWhen(data.meta.updated, lang) : null;
   return (
     <>

@@ -33,7 +33,7 @@ vi.mock("@/lib/workspace/data", async (original) => ({
         }
       : { isPending: false, isError: true, error: new Error("note not found: " + relPath) };
   },
-  isSecretMeta: (meta: { extra?: { secret?: string } }) => !!meta.extra?.secret,
+  isSealedMeta: (meta: { extra?: { secret?: string } }) => !!meta.extra?.secret,
   ...data.ops,
 }));
 
@@ -479,7 +479,7 @@ describe("document tools", () => {
     registerDocumentToolTab({ id: "chat", labelKey: "workspace.chat.aria", order: 20, emptyKey: "chat.empty.title" }),
   ];
   afterAll(() => offTabs.forEach((off) => off()));
-  const panel = () => $("aside.orv-chatbar")!;
+  const panel = () => $("aside.orv-rightpanel")!;
   const fab = () => $(".orv-main__fab");
   const pm = (text: string) => $$(".orv-pm button, .orv-pm label").find((b) => b.textContent === text)!;
 
@@ -494,10 +494,10 @@ describe("document tools", () => {
     data.notes.set("Docs/plan.md", { title: "The plan", body: "line one\n\n**two**", updated: "2026-03-05T14:07:00.000Z" });
     store(["Docs/plan.md"], "Docs/plan.md");
     await mountFrame();
-    expect(panel().className).toContain("orv-chatbar--hidden");
+    expect(panel().className).toContain("orv-rightpanel--hidden");
     expect(fab()?.getAttribute("aria-label")).toBe("Open document tools");
     await click(fab()!);
-    expect(panel().className).toBe("orv-chatbar orv-chatbar--document");
+    expect(panel().className).toBe("orv-rightpanel orv-rightpanel--document");
     expect(fab()?.className).toContain("orv-main__fab--open");
     expect($$(".orv-pm__mode button").map((b) => [b.textContent, b.getAttribute("aria-pressed")])).toEqual([
       ["Edit", "true"],
@@ -511,10 +511,10 @@ describe("document tools", () => {
     await click($(".orv-doctools__tab--chat")!);
     expect($(".orv-doctools__panel")?.textContent).toBe("Ask about this workspace");
     await click($(".orv-doctools__close")!);
-    expect(panel().className).toContain("orv-chatbar--hidden");
+    expect(panel().className).toContain("orv-rightpanel--hidden");
     await click(fab()!);
     await click(fab()!);
-    expect(panel().className).toContain("orv-chatbar--hidden");
+    expect(panel().className).toContain("orv-rightpanel--hidden");
   });
 
   it("the style section writes the note's view options, which the main area shows; the mode switch previews", async () => {
@@ -589,7 +589,7 @@ describe("document tools", () => {
     expect($(".orv-pm")).toBeNull();
     expect($(".orv-doctools__panel")?.textContent).toBe("No open documents");
     await act(async () => void window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape" })));
-    expect(panel().className).toContain("orv-chatbar--hidden");
+    expect(panel().className).toContain("orv-rightpanel--hidden");
     await act(async () => openDocument({ root: ROOT, relPath: "terminal://local/t1" }));
     expect(fab()).toBeNull();
     setTerminalSessions(null);

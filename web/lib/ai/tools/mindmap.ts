@@ -1,7 +1,7 @@
 // The mind-map tools: ".xmind" files read and written through the mind-map codec, which the mind
 // map's subsystem provides (it stands on this face, so it hands its codec in), each write going
 // through the workspace's binary file write and announced to the open mind-map views.
-import { announceMindmapWrite, getWorkspaceApi, markSelfWrite } from "@/lib/workspace";
+import { announceFileWrite, getWorkspaceApi, markSelfWrite } from "@/lib/workspace";
 
 import { type Args, cleanFolderPath, fail, LIST_CAP, ok, pathRefusal, text } from "./args";
 import type { AssistantToolResult } from "./types";
@@ -132,7 +132,7 @@ async function store(root: string, relPath: string, doc: MindDocument, extras: u
   const base64 = await c.write(doc, extras);
   markSelfWrite();
   await getWorkspaceApi(root).writeBinaryFile(relPath, base64);
-  announceMindmapWrite({ root, relPath, base64, ...(sheet ? { sheet: { id: sheet.id, title: sheet.title } } : {}) });
+  announceFileWrite({ root, relPath, base64, ...(sheet ? { sheet: { id: sheet.id, title: sheet.title } } : {}) });
 }
 
 /** Runs a mind-map tool; its failures answer their bare message. */

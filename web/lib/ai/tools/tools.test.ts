@@ -4,8 +4,8 @@
 import { QueryClient } from "@tanstack/react-query";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { assistantMindmapCodec, packXmind, seedDocument, unpackXmind } from "@/lib/mindmap";
-import { onMindmapWrite, workspaceKeys } from "@/lib/workspace";
+import { assistantMindmapCodec, onMindmapWrite, packXmind, seedDocument, trackMindmapFiles, unpackXmind } from "@/lib/mindmap";
+import { workspaceKeys } from "@/lib/workspace";
 
 import {
   ALL_TOOL_NAMES,
@@ -438,7 +438,9 @@ describe("the mind-map tools on real .xmind files", () => {
   let stop: () => void;
   beforeEach(() => {
     writes.length = 0;
-    stop = onMindmapWrite((w) => writes.push({ relPath: w.relPath }));
+    const untrack = trackMindmapFiles();
+    const unlisten = onMindmapWrite((w) => writes.push({ relPath: w.relPath }));
+    stop = () => (unlisten(), untrack());
   });
   afterEach(() => stop());
 

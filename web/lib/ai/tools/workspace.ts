@@ -5,15 +5,13 @@ import {
   base64ToText,
   fileKindOf,
   getWorkspaceApi,
-  hasSecretEnvelope,
-  isSecretFrontMatter,
-  isSecretMeta,
   noteStem,
   parseFrontMatter,
   type NoteDocument,
   type ScanEntry,
   type WorkspaceApi,
 } from "@/lib/workspace";
+import { hasSecretEnvelope, isSecretFrontMatter, isSecretMeta } from "@/lib/secret";
 
 import { type Args, cleanFolderPath, cutRead, fail, flag, isText, LIST_CAP, ok, pathRefusal, showing, text } from "./args";
 import type { AssistantToolResult, ToolContext } from "./types";

@@ -8,8 +8,8 @@ export * from "./operations";
 export * from "./noteReload";
 export * from "./hooks";
 export * from "./pendingChanges";
-export * from "./mindmapWrites";
-export * from "./secretGuard";
+export * from "./fileWrites";
+export * from "./seal";
 // the link index lives in its own module; the data layer builds and patches it in the cache
 export * from "../linkIndex";
 export { readLinkFile, type LinkFileTarget } from "./linkFile";

@@ -5,16 +5,25 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 
 import { workspaceKeys as keys } from "./keys";
 import { buildLinkIndex, type LinkIndex, textHash } from "../linkIndex";
-import { onMindmapWrite } from "./mindmapWrites";
+import { onFileWrite, registerTrackedFileKind } from "./fileWrites";
 import * as ops from "./operations";
 import { readPendingChanges } from "./pendingChanges";
 import { lastSelfWrite, markSelfWrite } from "./selfWrite";
 import { fake } from "./testing";
+import { registerNoteSeal } from "./seal";
+import { SECRET_SEAL } from "@/lib/secret";
 
 vi.mock("../api", async () => (await import("./testing")).fakeApiModule());
 
+// secret notes are sealed once their feature registers its seal, as it does in the window
+registerNoteSeal(SECRET_SEAL);
+
 const A = "/ws/a";
 const B = "/ws/b";
+
+// a feature's tracked kind of files, as a feature registers it
+const MAP_KIND = { kind: "mindmap", matches: (relPath: string) => /\.xmind$/i.test(relPath) };
+registerTrackedFileKind(MAP_KIND);
 
 /** Every key the cache can hold, for both roots. */
 /** A dropped file (jsdom's File cannot give its bytes). */
@@ -79,7 +88,7 @@ describe("invalidations of the change operations", () => {
     ["delete file", (qc) => ops.deleteFile(qc, A, "f.png"), FILE_LISTINGS, false],
     ["rename file", (qc) => ops.renameFile(qc, A, { from: "f.png", to: "h.png" }), FILE_LISTINGS, false],
     ["create link file", (qc) => ops.createLinkFile(qc, A, { url: "example.com" }), FILE_LISTINGS, false],
-    ["create mind-map file", (qc) => ops.createMindmapFile(qc, A, { base64: "AAAA", stem: "Plan" }), FILE_LISTINGS, false],
+    ["create a file under a free name", (qc) => ops.createFileUnderFreeName(qc, A, { base64: "AAAA", stem: "Plan", ext: "xmind", fallback: "mindmap" }), FILE_LISTINGS, false],
     [
       "import files",
       (qc) => ops.importFiles(qc, A, { files: [dropped("p.png")] }),
@@ -235,18 +244,22 @@ describe("import files", () => {
 });
 
 describe("file writes", () => {
-  it("a mind-map write records its sheet and tells the listeners of mind-map writes", async () => {
+  it("a tracked file's write records its sheet under its kind and tells that kind's listeners", async () => {
     const heard: unknown[] = [];
-    const off = onMindmapWrite((w) => heard.push(w));
-    const offBroken = onMindmapWrite(() => {
+    const off = onFileWrite("mindmap", (w) => heard.push(w));
+    const offBroken = onFileWrite("mindmap", () => {
       throw new Error("listener fault");
     });
+    const offOther = onFileWrite("other-kind", (w) => heard.push(["other", w]));
+    const offSecond = registerTrackedFileKind({ kind: "second", matches: (p) => p.endsWith(".xmind") || p.endsWith(".png") });
     await ops.writeFile(qc, A, { relPath: "m.xmind", base64: "AAAA", sheet: { id: "s1", title: "Sheet" } });
+    offSecond();
     await ops.writeFile(qc, A, { relPath: "f.png", base64: "AAAA" });
-    off();
-    offBroken();
+    [off, offBroken, offOther].forEach((o) => o());
+    await ops.writeFile(qc, A, { relPath: "n.xmind", base64: "AAAA" });
     expect(heard).toEqual([{ root: A, relPath: "m.xmind", base64: "AAAA", sheet: { id: "s1", title: "Sheet" } }]);
     expect(readPendingChanges(A)).toEqual([
+      { kind: "mindmap", op: "update", root: A, relPath: "n.xmind", title: "n.xmind" },
       { kind: "mindmap", op: "update", root: A, relPath: "m.xmind", title: "m.xmind", sheetId: "s1", sheetTitle: "Sheet" },
     ]);
   });
@@ -267,10 +280,11 @@ describe("file writes", () => {
     }
   });
 
-  it("a mind-map file is created under the next free name", async () => {
+  it("a file is created under the next free name of its stem, with its fallback for an empty one", async () => {
     fake.addFile(A, "d/mindmap.xmind");
-    expect(await ops.createMindmapFile(qc, A, { base64: "AAAA", stem: " / ", destDir: "d" })).toBe("d/mindmap 2.xmind");
+    expect(await ops.createFileUnderFreeName(qc, A, { base64: "AAAA", stem: " / ", ext: "xmind", fallback: "mindmap", destDir: "d" })).toBe("d/mindmap 2.xmind");
     expect(readPendingChanges(A)[0]).toMatchObject({ kind: "mindmap", op: "create", relPath: "d/mindmap 2.xmind" });
+    expect(ops.freeFilePath("d.md", "Plan", "txt", "file", ["d/Plan.txt", "d/Plan 2.txt"])).toBe("d/Plan 3.txt");
   });
 });
 

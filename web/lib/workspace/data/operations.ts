@@ -8,13 +8,12 @@ import { normalizeRelPath } from "@/lib/paths";
 import { getWorkspaceApi } from "../api";
 import { bytesToBase64 } from "../api/base64";
 import type { NoteEntry } from "../api/types";
-import { extensionOf } from "../fileKinds";
 import { cleanTitle, type NoteDocument, type NoteMeta, noteStem, numberedStem } from "../note";
 import { workspaceKeys as keys } from "./keys";
 import { type LinkIndex, patchLinkIndex } from "../linkIndex";
-import { announceMindmapWrite, type MindmapSheet } from "./mindmapWrites";
+import { announceFileWrite, type DocumentSheet, trackedKindOf } from "./fileWrites";
 import { type PendingChangeOp, recordPendingChange } from "./pendingChanges";
-import { isSecretMeta, hasSecretEnvelope, SECRET_GENERIC_SAVE } from "./secretGuard";
+import { assertGenericSave, isSealedMeta } from "./seal";
 import { markSelfWrite } from "./selfWrite";
 
 export const INVALID_LINK_URL = "유효한 http(s) URL이 아닙니다.";
@@ -41,10 +40,6 @@ export interface ImportedFile {
 
 function lastSegment(relPath: string): string {
   return relPath.slice(relPath.lastIndexOf("/") + 1);
-}
-
-function isMindmapPath(relPath: string): boolean {
-  return extensionOf(relPath) === "xmind";
 }
 
 /** A destination folder without trailing slashes or a final ".md" (a note can be the target). */
@@ -86,9 +81,9 @@ export async function invalidateFileListings(queryClient: QueryClient, root: str
   ]);
 }
 
-function recordFileChange(root: string, relPath: string, op: PendingChangeOp, sheet?: MindmapSheet): void {
+function recordFileChange(root: string, relPath: string, op: PendingChangeOp, sheet?: DocumentSheet): void {
   recordPendingChange(root, {
-    kind: isMindmapPath(relPath) ? "mindmap" : "file",
+    kind: trackedKindOf(relPath) ?? "file",
     op,
     root,
     relPath,
@@ -103,8 +98,8 @@ function recordFileChange(root: string, relPath: string, op: PendingChangeOp, sh
 export function patchAfterNoteSave(queryClient: QueryClient, root: string, note: NoteToStore, body: string = note.markdownBody): void {
   const indexKey = keys.linkIndex(root);
   const index = queryClient.getQueryData<LinkIndex>(indexKey);
-  // a secret note's body is ciphertext: the index keeps no text and no links of it
-  const indexed = isSecretMeta(note.meta) ? "" : body;
+  // a sealed note's body is ciphertext: the index keeps no text and no links of it
+  const indexed = isSealedMeta(note.meta) ? "" : body;
   const patched = index ? patchLinkIndex(index, note.relPath, note.meta.title, indexed) : null;
   if (patched) queryClient.setQueryData(indexKey, patched);
   else void queryClient.invalidateQueries({ queryKey: indexKey });
@@ -160,7 +155,7 @@ function announceSaved(doc: SavedDocument): void {
 }
 
 export async function saveNote(queryClient: QueryClient, root: string, note: NoteToStore, options: { body?: string } = {}): Promise<void> {
-  if (isSecretMeta(note.meta) && !hasSecretEnvelope(note.markdownBody)) throw new Error(SECRET_GENERIC_SAVE);
+  assertGenericSave(note.meta, note.markdownBody);
   markSelfWrite();
   await getWorkspaceApi(root).saveNote(note);
   markSelfWrite();
@@ -254,27 +249,27 @@ export async function importFiles(
 async function writeFileTo(
   queryClient: QueryClient,
   root: string,
-  args: { relPath: string; base64: string; sheet?: MindmapSheet },
+  args: { relPath: string; base64: string; sheet?: DocumentSheet },
   listings: boolean,
 ): Promise<void> {
   await getWorkspaceApi(root).writeBinaryFile(args.relPath, args.base64);
   if (listings) await invalidateFileListings(queryClient, root, args.relPath);
   else await queryClient.invalidateQueries({ queryKey: keys.fileData(root, args.relPath) });
-  if (isMindmapPath(args.relPath)) {
+  if (trackedKindOf(args.relPath) !== null) {
     recordFileChange(root, args.relPath, "update", args.sheet);
-    announceMindmapWrite({ root, relPath: args.relPath, base64: args.base64, ...(args.sheet ? { sheet: args.sheet } : {}) });
+    announceFileWrite({ root, relPath: args.relPath, base64: args.base64, ...(args.sheet ? { sheet: args.sheet } : {}) });
   }
 }
 
 /** Writes a file. It does not mark a self-write: its echo refreshes the listings. */
-export function writeFile(queryClient: QueryClient, root: string, args: { relPath: string; base64: string; sheet?: MindmapSheet }): Promise<void> {
+export function writeFile(queryClient: QueryClient, root: string, args: { relPath: string; base64: string; sheet?: DocumentSheet }): Promise<void> {
   return writeFileTo(queryClient, root, args, true);
 }
 
 /** Writes a file of another root; only that file's data is invalidated. */
 export function writeFileOfRoot(
   queryClient: QueryClient,
-  args: { root: string; relPath: string; base64: string; sheet?: MindmapSheet },
+  args: { root: string; relPath: string; base64: string; sheet?: DocumentSheet },
 ): Promise<void> {
   const { root, ...rest } = args;
   return writeFileTo(queryClient, root, rest, false);
@@ -328,22 +323,27 @@ export async function createLinkFile(
   return path;
 }
 
-/** Creates a ".xmind" file under the first free name of `stem`; answers its path. */
-/** A new mind map's path: the stem cleaned as a note title ("mindmap" when nothing is left), then " 2", " 3", … past the listed files. */
-export function mindmapFilePath(destDir: string | null | undefined, stem: string, listed: readonly string[]): string {
+/**
+ * A new file's path in `destDir`: the stem cleaned as a note title (`fallback` when nothing is
+ * left) with the extension `ext`, then " 2", " 3", … past the listed files.
+ */
+export function freeFilePath(destDir: string | null | undefined, stem: string, ext: string, fallback: string, listed: readonly string[]): string {
   const taken = new Set(listed.map((p) => normalizeRelPath(p)));
-  return freePath(destFolder(destDir), cleanStem(stem, "mindmap"), "xmind", taken);
+  return freePath(destFolder(destDir), cleanStem(stem, fallback), ext, taken);
 }
 
-export async function createMindmapFile(
+/** Creates a file of the given bytes under the first free name of `stem` (see `freeFilePath`); answers its path. */
+export async function createFileUnderFreeName(
   queryClient: QueryClient,
   root: string,
-  args: { base64: string; stem: string; destDir?: string },
+  args: { base64: string; stem: string; ext: string; fallback: string; destDir?: string },
 ): Promise<string> {
   const api = getWorkspaceApi(root);
-  const path = mindmapFilePath(
+  const path = freeFilePath(
     args.destDir,
     args.stem,
+    args.ext,
+    args.fallback,
     (await api.listFiles()).map((f) => f.relPath),
   );
   await api.writeBinaryFile(path, args.base64);

@@ -2,7 +2,8 @@
 // to look at. Kept in local storage and announced with "orvane:pending-changes".
 import { dispatchStoreChange, STORE_EVENTS, writeTolerant } from "@/lib/client";
 
-export type PendingChangeKind = "note" | "file" | "mindmap";
+/** "note", "file", or the kind a feature tracks its files under (`registerTrackedFileKind`). */
+export type PendingChangeKind = "note" | "file" | (string & {});
 export type PendingChangeOp = "create" | "update" | "delete";
 
 export interface PendingChange {

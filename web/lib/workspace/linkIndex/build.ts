@@ -3,6 +3,7 @@
 // back end's index of the root (which reads the notes there: the page never holds their texts)
 // or, where the back end keeps none, built from a scan; a note save patches it.
 import type { LinkIndexEntry, ScanEntry } from "../api/types";
+import { isSealedFrontMatter } from "../data/seal";
 import { noteStem, parseFrontMatter } from "../note";
 import { linkKey, wikiLinks } from "./keys";
 
@@ -21,9 +22,9 @@ export interface IndexedNote {
   name: string;
   title: string;
   outgoing: Link[];
-  /** The body's length in UTF-16 code units; 0 for a secret note. */
+  /** The body's length in UTF-16 code units; 0 for a sealed note. */
   textLength: number;
-  /** 32-bit FNV-1a of the body's UTF-16 code units (8 hexadecimal digits); the empty body's for a secret note. */
+  /** 32-bit FNV-1a of the body's UTF-16 code units (8 hexadecimal digits); the empty body's for a sealed note. */
   textHash: string;
   downloaded: boolean;
   headings?: ReadonlyArray<{ level: number; text: string }>;
@@ -90,14 +91,12 @@ function backlinksOf(notes: Record<string, IndexedNote>): Record<string, string[
   return backlinks;
 }
 
-export const isSecretFrontMatter = (data: Record<string, unknown>) => typeof data.secret === "string" && data.secret !== "";
-
-/** Builds the index of one root's scan. A secret note's body counts as empty: no text, no links. */
+/** Builds the index of one root's scan. A sealed note's body counts as empty: no text, no links. */
 export function buildLinkIndex(entries: readonly ScanEntry[]): LinkIndex {
   const parsed = entries.map((e) => {
     const { data, body } = parseFrontMatter(e.text);
     const title = typeof data.title === "string" && data.title !== "" ? data.title : e.name;
-    return { entry: e, title, body: isSecretFrontMatter(data) ? "" : body };
+    return { entry: e, title, body: isSealedFrontMatter(data) ? "" : body };
   });
   const lookup = lookupOf(parsed.map((p) => ({ relPath: p.entry.relPath, title: p.title })));
   const notes: Record<string, IndexedNote> = {};
@@ -135,7 +134,7 @@ export function linkIndexOf(entries: readonly LinkIndexEntry[]): LinkIndex {
 }
 
 /**
- * The index after `relPath` was saved with `body` (empty for a secret note): its text and the
+ * The index after `relPath` was saved with `body` (empty for a sealed note): its text and the
  * links of its body replaced (links from texts about it, such as comments, stay), the
  * backlinks made again. Null when the note is not indexed under the same `title`: the lookup
  * may have changed, so the index must be built again.

@@ -10,6 +10,11 @@ import { describe, expect, it } from "vitest";
 
 import type { ScanEntry } from "../api/types";
 import { buildLinkIndex } from ".";
+import { SECRET_SEAL } from "@/lib/secret";
+import { registerNoteSeal } from "../data/seal";
+
+// secret notes are sealed once their feature registers its seal, as it does in the window
+registerNoteSeal(SECRET_SEAL);
 
 const FIXTURES = join(__dirname, "../../../e2e/fixtures");
 const EXPECTED = join(FIXTURES, "link-index.json");

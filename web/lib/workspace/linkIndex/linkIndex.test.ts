@@ -2,6 +2,11 @@ import { describe, expect, it } from "vitest";
 
 import type { ScanEntry } from "../api/types";
 import { addTextLinks, backlinksTo, buildLinkIndex, linkKey, patchLinkIndex, resolveLink, textHash, wikiLinks } from ".";
+import { SECRET_SEAL } from "@/lib/secret";
+import { registerNoteSeal } from "../data/seal";
+
+// secret notes are sealed once their feature registers its seal, as it does in the window
+registerNoteSeal(SECRET_SEAL);
 
 const note = (relPath: string, text: string): ScanEntry => ({
   relPath,

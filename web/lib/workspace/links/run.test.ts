@@ -12,8 +12,13 @@ import { ownWritesRunning } from "../data/selfWrite";
 import { registerOpenNoteEditor } from "./openEditors";
 import { moveMap } from "./rewrite";
 import { mayNameMoved, movedNames, rewriteLinksAfterMoves } from "./run";
+import { registerNoteSeal } from "../data/seal";
+import { SECRET_SEAL } from "@/lib/secret";
 
 vi.mock("../api", async () => (await import("../data/testing")).fakeApiModule());
+
+// secret notes are sealed once their feature registers its seal, as it does in the window
+registerNoteSeal(SECRET_SEAL);
 
 const R = "/ws";
 const saved = () => fake.calls.filter((c) => c.op === "saveNote").map((c) => (c.args[0] as { relPath: string }).relPath);

@@ -8,7 +8,7 @@ import type { QueryClient } from "@tanstack/react-query";
 import { getWorkspaceApi, type ScanEntry } from "../api";
 import type { NoteDocument, NoteToSave } from "../note";
 import { invalidateListings } from "../data/operations";
-import { isSecretMeta } from "../data/secretGuard";
+import { isSealedMeta } from "../data/seal";
 import { beginOwnWrites, markSelfWrite } from "../data/selfWrite";
 import { workspaceKeys } from "../data/keys";
 import { workspaceQueries } from "../data/queries";
@@ -105,9 +105,9 @@ interface Rewritten {
   save: NoteToSave & { relPath: string };
 }
 
-/** The note with its links rewritten, as it is saved; null when it stays as it is (secret notes stay). */
+/** The note with its links rewritten, as it is saved; null when it stays as it is (sealed notes stay). */
 function rewrittenNote(doc: NoteDocument, map: MoveMap): Rewritten | null {
-  if (isSecretMeta(doc.meta)) return null;
+  if (isSealedMeta(doc.meta)) return null;
   const next = rewriteNoteLinks(doc.relPath, doc, map);
   if (!next) return null;
   const save = { relPath: doc.relPath, meta: doc.meta, markdownBody: next.markdownBody, blocks: next.blocks ?? [], header: doc.header ?? null };

@@ -3,6 +3,5 @@ export * from "./frontMatter";
 export * from "./hash";
 export * from "./names";
 export * from "./sidecar";
-export * from "./secretForm";
 export * from "./attachments";
 export * from "./title";

@@ -5,7 +5,7 @@ import { printMarkdown, type MarkdownRenderer } from "./markdown";
 import { nativePrint, type PrintOutcome } from "./native";
 
 export { cleanHtmlForPrint, HTML_PRINT_CSS, PRINT_HTML_FRAME_CLASS, printHtmlFile } from "./html";
-export { plainMarkdownRenderer, PRINT_MARKDOWN_CLASS, PRINTING_SURFACE_CLASS, printMarkdown, type MarkdownRenderer } from "./markdown";
+export { plainMarkdownRenderer, PRINT_MARKDOWN_CLASS, PRINT_SURFACE_CLASS, PRINTING_SURFACE_CLASS, printMarkdown, type MarkdownRenderer } from "./markdown";
 export { nativePrint, PRINT_FINISHED_EVENT, PRINT_TIMEOUT_MS, type PrintOutcome } from "./native";
 
 /** What the print flow needs to know of the focused document. */
@@ -17,8 +17,8 @@ export type PrintableDocument =
       mode: "edit" | "preview" | "annotate";
       /** The editor's current Markdown (edit mode). */
       editorMarkdown?: () => string | null | undefined;
-      /** For a secret note: whether it is unlocked. */
-      secret?: { unlocked: boolean };
+      /** For a sealed note: whether it is unlocked. */
+      sealed?: { unlocked: boolean };
     }
   | {
       kind: FileKind;
@@ -41,7 +41,7 @@ export function printPlanOf(doc: PrintableDocument | null | undefined): PrintPla
   if (!doc) return null;
   if (doc.kind === "note") {
     const note = doc as Extract<PrintableDocument, { kind: "note" }>;
-    if (note.secret && !note.secret.unlocked) return { kind: "window" };
+    if (note.sealed && !note.sealed.unlocked) return { kind: "window" };
     const markdown = note.mode === "edit" && note.editorMarkdown ? (note.editorMarkdown() ?? note.body) : note.body;
     return markdown == null ? null : { kind: "markdown", markdown };
   }

@@ -8,8 +8,10 @@ import remarkGfm from "remark-gfm";
 import { nativePrint, type PrintOutcome } from "./native";
 
 export const PRINT_MARKDOWN_CLASS = "orv-print-markdown";
-export const PRINTING_SURFACE_CLASS = "orv-doc-with-comments__surface--printing-markdown";
-const SURFACE_SELECTOR = ".orv-doc-with-comments__surface";
+/** The class of the element a document view marks as the document's surface, and its mark while a print runs. */
+export const PRINT_SURFACE_CLASS = "orv-print-surface";
+export const PRINTING_SURFACE_CLASS = "orv-print-surface--printing-markdown";
+const SURFACE_SELECTOR = `.${PRINT_SURFACE_CLASS}`;
 const SETTLE_MS = 250;
 
 /**

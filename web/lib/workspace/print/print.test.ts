@@ -77,8 +77,8 @@ describe("print plan", () => {
     ["a note in preview: its saved body", note({ editorMarkdown: () => "draft" }), { kind: "markdown", markdown: "saved" }],
     ["a note in edit mode: the editor's Markdown", note({ mode: "edit", editorMarkdown: () => "draft" }), { kind: "markdown", markdown: "draft" }],
     ["a note not loaded", note({ body: null }), null],
-    ["an unlocked secret note", note({ secret: { unlocked: true } }), { kind: "markdown", markdown: "saved" }],
-    ["a locked secret note: the window", note({ secret: { unlocked: false }, body: "cipher" }), { kind: "window" }],
+    ["an unlocked sealed note", note({ sealed: { unlocked: true } }), { kind: "markdown", markdown: "saved" }],
+    ["a locked sealed note: the window", note({ sealed: { unlocked: false }, body: "cipher" }), { kind: "window" }],
     ["an image", file("image"), { kind: "window" }],
     ["code not loaded", file("code", false), null],
     ["a PDF", file("pdf"), null],
@@ -92,14 +92,14 @@ describe("print plan", () => {
 describe("printing a note", () => {
   it("renders off-screen, prints 250 ms later on the desktop, and removes everything when print://finished arrives", async () => {
     const fake = installFakeShell();
-    document.body.innerHTML = `<div class="orv-doc-with-comments__surface"></div>`;
-    const surface = document.querySelector(".orv-doc-with-comments__surface")!;
+    document.body.innerHTML = `<div class="orv-print-surface"></div>`;
+    const surface = document.querySelector(".orv-print-surface")!;
     let done: unknown = null;
     void printDocument({ kind: "note", body: "# Title\n\n- a\n- b", mode: "preview" }).then((o) => (done = o));
     await settle();
     const view = document.querySelector(".orv-print-markdown");
     expect(view?.querySelector("h1")?.textContent).toBe("Title");
-    expect(surface.classList.contains("orv-doc-with-comments__surface--printing-markdown")).toBe(true);
+    expect(surface.classList.contains("orv-print-surface--printing-markdown")).toBe(true);
     expect(fake.calls).toEqual([]);
     await vi.advanceTimersByTimeAsync(250);
     expect(fake.calls.map((c) => c.cmd)).toEqual(["print_main_window"]);
@@ -109,7 +109,7 @@ describe("printing a note", () => {
     expect(done).toBe("finished");
     expect(document.querySelector(".orv-print-markdown")).toBeNull();
     expect(document.querySelector("style[data-orv-print]")).toBeNull();
-    expect(surface.classList.contains("orv-doc-with-comments__surface--printing-markdown")).toBe(false);
+    expect(surface.classList.contains("orv-print-surface--printing-markdown")).toBe(false);
   });
 
   it("leaves a document that is not printable alone", async () => {

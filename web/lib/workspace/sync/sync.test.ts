@@ -9,7 +9,7 @@ const selfWrite = vi.hoisted(() => ({ markSelfWrite: vi.fn() }));
 vi.mock("@/lib/workspace/data/selfWrite", () => selfWrite);
 
 import { encodeEnvelope, isNewer, isOtherVersion, readEnvelope } from "./envelope";
-import { GENERIC_SYNC_FILES, type StoreSyncSpec, passThrough } from "./files";
+import { GENERIC_SYNC_FILES, type StoreSyncSpec, passThrough, registerSyncCoercion, registerSyncedFile, syncedFiles, withCoercions } from "./files";
 import { failingPushes, pushRetryDelay, subscribeFailingPushes } from "./pushFailures";
 import { readSyncStamp, syncStampKey } from "./stamps";
 import { startStoreSync } from "./storeSync";
@@ -426,30 +426,47 @@ describe("failed pushes", () => {
 });
 
 describe("the workspace", () => {
-  it("starts the thirteen files in order with the owners' coercions", async () => {
+  it("starts the frame's files, then the registered ones in order, with the owners' coercions", async () => {
+    const coerceTasks = vi.fn((p: unknown) => (Array.isArray(p) ? p.filter((x) => typeof x === "string") : []));
+    running.push(
+      registerSyncedFile({ name: "tasks.json", keyPrefix: "orvane:workspace-tasks:", store: "tasks", coerce: coerceTasks }),
+      registerSyncedFile({ name: "shares.json", keyPrefix: "orvane:shared:", store: "shares" }),
+    );
     fake.ws.put(ROOT, FAV, envelopeText(100, ["a.md", 1]));
+    fake.ws.put(ROOT, ".orvane/tasks.json", envelopeText(100, ["t", 2]));
+    fake.ws.put(ROOT, ".orvane/shares.json", envelopeText(100, [{ id: "s" }]));
     const stop = startWorkspaceSync(ROOT, { [FAV]: coerceList });
     running.push(stop);
     await flush();
-    expect(fake.ws.reads.map((r) => r.relPath)).toEqual(GENERIC_SYNC_FILES.map((f) => f.relPath));
-    expect(GENERIC_SYNC_FILES.map((f) => f.relPath.replace(".orvane/", ""))).toEqual([
-      "workspace.json",
-      "team.json",
-      "favorites.json",
-      "shares.json",
-      "goals.json",
-      "tasks.json",
-      "schedules.json",
-      "decisions.json",
-      "orchestration-runs.json",
-      "link-digest.json",
-      "skills.json",
-      "workflows.json",
-      "comments.json",
-    ]);
+    expect(GENERIC_SYNC_FILES.map((f) => f.relPath)).toEqual([".orvane/workspace.json", FAV]);
+    expect(fake.ws.reads.slice(0, 4).map((r) => r.relPath)).toEqual([".orvane/workspace.json", FAV, ".orvane/tasks.json", ".orvane/shares.json"]);
     expect(JSON.parse(localStorage.getItem(favKey)!)).toEqual(["a.md"]);
+    expect(JSON.parse(localStorage.getItem(`orvane:workspace-tasks:${ROOT}`)!)).toEqual(["t"]);
+    expect(JSON.parse(localStorage.getItem(`orvane:shared:${ROOT}`)!)).toEqual([{ id: "s" }]);
+    // a codec's repair is written back; a file mirrored as it is is not
+    await flush();
+    expect(fake.ws.writes.map((w) => [w.relPath, JSON.parse(w.text).data])).toEqual([[".orvane/tasks.json", ["t"]]]);
     stop();
     expect(passThrough(undefined, ROOT)).toBeNull();
+  });
+
+  it("replaces a registered file in its place, takes it back, and keeps the older coercion seam", () => {
+    const paths = () => syncedFiles().map((f) => f.relPath.replace(".orvane/", ""));
+    const offA = registerSyncedFile({ name: "a.json", keyPrefix: "k:a:", store: "a" });
+    const offB = registerSyncedFile({ name: "b.json", keyPrefix: "k:b:", store: "b" });
+    const offA2 = registerSyncedFile({ name: "a.json", keyPrefix: "k:a2:", store: "a2" });
+    // the frame's own files are not replaced
+    const offFav = registerSyncedFile({ name: "favorites.json", keyPrefix: "k:f:", store: "f" });
+    expect(paths()).toEqual(["workspace.json", "favorites.json", "a.json", "b.json"]);
+    const a = syncedFiles()[2];
+    expect([a.localKey(ROOT), a.changedEvent, a.appliedEvent, a.pushRepairs]).toEqual([`k:a2:${ROOT}`, "orvane:a2-changed", "orvane:a2-applied", undefined]);
+    expect(syncedFiles()[1].localKey(ROOT)).toBe(favKey);
+    offA(); // the replaced registration takes nothing back
+    expect(paths()).toContain("a.json");
+    const offCoerce = registerSyncCoercion(".orvane/b.json", coerceList);
+    expect(withCoercions().find((f) => f.relPath === ".orvane/b.json")).toMatchObject({ coerce: coerceList, pushRepairs: true });
+    [offA2, offB, offFav, offCoerce].forEach((off) => off());
+    expect(paths()).toEqual(["workspace.json", "favorites.json"]);
   });
 
   it.each(["browser", ""])("synchronises nothing for the root %j", async (root) => {

@@ -14,8 +14,8 @@ export function registerWorkspaceSync(start: ExtraSync): () => void {
 }
 
 /**
- * Starts the thirteen generic synchronisations for a main root and the registered ones; the
- * answer stops them all.
+ * Starts the generic synchronisations of the synchronised files for a main root and the registered
+ * synchronisations of their own; the answer stops them all.
  */
 export function startWorkspaceSync(root: string, coercions?: SyncCoercions): () => void {
   const syncs = withCoercions(coercions).map((spec) => startStoreSync(root, spec));

@@ -1,7 +1,8 @@
-// The file form of a secret note (the note format's part of it): the front matter marked with
-// `secret`, and a body made of a notice and one fenced "orvane-secret" block holding the envelope
-// as compact JSON. The cryptography that fills the envelope lives with the secret notes.
-import type { NoteMeta } from "./codec";
+// The file form of a secret note: the front matter marked with `secret`, and a body made of a
+// notice and one fenced "orvane-secret" block holding the envelope as compact JSON; and the seal
+// by which the frame knows secret notes (`registerNoteSeal`). The cryptography that fills the
+// envelope is in envelope.ts.
+import type { NoteMeta, NoteSeal } from "@/lib/workspace";
 
 export const SECRET_NOTICE = "> 🔒 This note is a orvane secret note. Its contents are encrypted.";
 export const SECRET_FENCE = "orvane-secret";
@@ -50,11 +51,23 @@ export function renderEnvelope(envelope: SecretEnvelope): string {
   return `${SECRET_NOTICE}\n\n\`\`\`${SECRET_FENCE}\n${JSON.stringify(ordered)}\n\`\`\`\n`;
 }
 
+/** Whether parsed front matter marks a secret note (a non-empty text under `secret`). */
+export const isSecretFrontMatter = (data: Readonly<Record<string, unknown>>): boolean => typeof data.secret === "string" && data.secret !== "";
+
 /** A note is secret when its meta carries a non-empty text under `secret`. */
 export function isSecretMeta(meta: Pick<NoteMeta, "extra">): boolean {
-  const v = meta.extra?.secret;
-  return typeof v === "string" && v !== "";
+  return isSecretFrontMatter(meta.extra ?? {});
 }
+
+/** Whether `body` holds a fenced "orvane-secret" block with a version-1 envelope. */
+export function hasSecretEnvelope(body: string): boolean {
+  return parseEnvelope(body) !== null;
+}
+
+export const SECRET_GENERIC_SAVE = "A secret note cannot be saved through the generic save path.";
+
+/** The seal of secret notes, which the frame honours once registered. */
+export const SECRET_SEAL: NoteSeal = { key: "secret", holdsSealedBody: hasSecretEnvelope, genericSaveRefusal: SECRET_GENERIC_SAVE };
 
 export function markSecret<M extends Pick<NoteMeta, "extra">>(meta: M): M {
   return { ...meta, extra: { ...(meta.extra ?? {}), secret: SECRET_MARK } };

@@ -49,7 +49,7 @@ packages=(
   # speech: the system recogniser (PocketSphinx with its US English model, in process; its
   # command-line program for the benchmark), the audio converters, and espeak-ng, which speaks the
   # tests' recordings
-  libpocketsphinx-dev pocketsphinx pocketsphinx-en-us ffmpeg sox espeak-ng
+  libpocketsphinx-dev libsphinxbase-dev pocketsphinx pocketsphinx-en-us ffmpeg sox espeak-ng
 )
 
 missing=()

@@ -345,9 +345,17 @@ TEST(Transcribe, SystemRecogniserOnRealSpeech) {
   Transcribe f;
   const std::string rel = f.speak("count.wav", "one two three four");
   const std::string text = f.d.ok("transcribe_apple", f.system(rel, "en-US"));
+  // Synthetic speech through the general US English model: a number may come back as a word
+  // that sounds the same ("two" as "to"), so each number counts with its homophones.
+  const std::vector<std::vector<std::string>> numbers = {
+      {"one", "won", "want"}, {"two", "to", "too"}, {"three", "free"}, {"four", "for", "full"}};
   int heard = 0;
-  for (const char* word : {"one", "two", "three", "four"})
-    if (text.find(word) != std::string::npos) ++heard;
+  for (const auto& forms : numbers)
+    for (const std::string& form : forms)
+      if ((" " + text + " ").find(" " + form + " ") != std::string::npos) {
+        ++heard;
+        break;
+      }
   EXPECT_GE(heard, 2) << text;
   // "" is the system's language, from LANG.
   EXPECT_EQ(f.d.ok("transcribe_apple", f.system(rel, "")), text);

@@ -2,6 +2,7 @@
 // files, the activity log's own synchronisation, the followers of renames and moves, and the AI
 // face's one run log.
 import { registerRunLog, type RunLog } from "@/lib/ai";
+import { subscribeStoreChange } from "@/lib/client";
 import { registerReferenceSource, registerReferenceStore, registerSyncCoercion, registerWorkspaceSync } from "@/lib/workspace";
 
 import { followActivityDocs, startActivitySync } from "./activity";
@@ -10,7 +11,10 @@ import { coerceGoals } from "./goals";
 import { agentReferenceSources } from "./references";
 import { RUN_KIND_IDS, finishRun, followRunDocs, startRun, type RunKind } from "./runLog";
 import { coerceTasks, followTaskDocs } from "./tasks";
+import { coerceSchedules, followScheduleDocs } from "./schedules";
+import { SKILLS_APPLIED, cleanSharedSkillFolders, coerceSkills, readSkills, startSkillSyncs } from "./skills";
 import { coerceTeam } from "./team";
+import { coerceWorkflows } from "./workflows";
 
 /** The AI face's run log over this log: a run is started as "running" and finished once. */
 export const hubRunLog: RunLog = (root, start) => {
@@ -30,6 +34,20 @@ export const hubRunLog: RunLog = (root, start) => {
   };
 };
 
+/**
+ * While a workspace is open: its shared folders are cleaned of its skills once loaded, and a
+ * skill list applied from the workspace's file (another window or device) reaches the files.
+ */
+function followAppliedSkills(root: string): () => void {
+  let known = readSkills(root);
+  void cleanSharedSkillFolders(root, known).catch(() => undefined);
+  return subscribeStoreChange(SKILLS_APPLIED, root, () => {
+    const current = readSkills(root);
+    startSkillSyncs(root, known, current);
+    known = current;
+  });
+}
+
 /** Registers everything the hub's records contribute; answers the function that takes it back. */
 export function contributeAgents(): () => void {
   const undo = [
@@ -38,6 +56,10 @@ export function contributeAgents(): () => void {
     registerSyncCoercion(".orvane/goals.json", coerceGoals),
     registerSyncCoercion(".orvane/tasks.json", coerceTasks),
     registerSyncCoercion(".orvane/decisions.json", coerceDecisions),
+    registerSyncCoercion(".orvane/schedules.json", coerceSchedules),
+    registerSyncCoercion(".orvane/workflows.json", coerceWorkflows),
+    registerSyncCoercion(".orvane/skills.json", coerceSkills),
+    registerWorkspaceSync(followAppliedSkills),
     registerWorkspaceSync((root) => {
       const sync = startActivitySync(root);
       return () => sync.stop();
@@ -47,6 +69,7 @@ export function contributeAgents(): () => void {
       followTaskDocs(mainRoot, change);
       followActivityDocs(mainRoot, change);
       followRunDocs(mainRoot, change);
+      followScheduleDocs(mainRoot, change);
     }),
     registerRunLog(hubRunLog),
   ];

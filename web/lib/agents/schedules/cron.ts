@@ -85,10 +85,10 @@ export const CRON_SCAN_MINUTES = 527_100;
 export function nextCronRun(cron: Cron, t: number): number | null {
   const d = new Date(t);
   d.setSeconds(0, 0);
-  let at = d.getTime() + 60_000;
-  for (let i = 0; i < CRON_SCAN_MINUTES; i++, at += 60_000) {
-    const m = new Date(at);
-    if (cronMatches(cron, m)) return at;
+  // one Date moved a minute at a time: no allocation per minute
+  for (let i = 0; i < CRON_SCAN_MINUTES; i++) {
+    d.setTime(d.getTime() + 60_000);
+    if (cronMatches(cron, d)) return d.getTime();
   }
   return null;
 }

@@ -67,7 +67,14 @@ export async function runScheduledOnce(host: RunHost, root: string, schedule: Sc
   }
   running.add(key);
   try {
-    const { profiles, selectedId } = await host.profiles(root);
+    let read: Awaited<ReturnType<RunHost["profiles"]>>;
+    try {
+      read = await host.profiles(root);
+    } catch (e) {
+      recordScheduleResult(root, schedule.id, { status: "error", error: (e instanceof Error && e.message) || RUN_FAILED }, host.now());
+      return;
+    }
+    const { profiles, selectedId } = read;
     const profile = profiles.find((p) => p.id === schedule.aiProfileId) ?? profiles.find((p) => p.id === selectedId);
     if (!schedule.workflowId && !isCliProfile(profile)) {
       recordScheduleResult(root, schedule.id, { status: "skip", error: NEEDS_CLI }, host.now());

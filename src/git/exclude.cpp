@@ -53,8 +53,8 @@ ExcludeResult git_exclude_set_impl(const std::string& root, const std::string& o
   if (!plain_name(owner, false)) throw std::invalid_argument("invalid owner: \"" + owner + "\"");
   for (const std::string& p : paths) check_path(p);
   ExcludeResult result;
-  if (!git(root, {"rev-parse", "--is-inside-work-tree"})) return result;
-  const auto common = git(root, {"rev-parse", "--git-common-dir"});
+  if (git(root, {"rev-parse", "--is-inside-work-tree"}).value_or("") != "true") return result;
+  const auto common = git(root, {"rev-parse", "--path-format=absolute", "--git-common-dir"});
   if (!common || common->empty()) return result;
   result.isRepo = true;
   const std::string prefix = git(root, {"rev-parse", "--show-prefix"}).value_or("");
@@ -68,9 +68,10 @@ ExcludeResult git_exclude_set_impl(const std::string& root, const std::string& o
   // the text without this block, then the block anew
   std::string kept;
   bool inside = false;
+  bool found = false;
   for (std::string_view line : split_lines(before)) {
     if (!inside && line == begin) {
-      inside = true;
+      inside = found = true;
       continue;
     }
     if (inside) {
@@ -80,6 +81,8 @@ ExcludeResult git_exclude_set_impl(const std::string& root, const std::string& o
     kept.append(line);
     kept.push_back('\n');
   }
+  // nothing of ours there and nothing to list: the user's file stays as it is
+  if (!found && paths.empty()) return result;
   std::string next = kept;
   if (!paths.empty()) {
     next += begin + "\n";

@@ -60,7 +60,7 @@ TEST_F(GitExcludeTest, OutsideARepositoryNothingIsWrittenAndBadInputIsRefused) {
   EXPECT_FALSE(std::filesystem::exists(plain.path() + "/.git"));
   Repo repo;
   for (const char* bad : {"../x", "/abs", "a\nb", "!neg", "*", ""}) {
-    EXPECT_NE(commands.error("git_exclude_set", {{"root", repo.path()}, {"owner", "skills"}, {"paths", {bad}}}), "") << bad;
+    EXPECT_NE(commands.error("git_exclude_set", {{"root", repo.path()}, {"owner", "skills"}, {"paths", json::array({bad})}}), "") << bad;
   }
   EXPECT_NE(commands.error("git_exclude_set", {{"root", repo.path()}, {"owner", "Bad Owner"}, {"paths", json::array()}}), "");
 }

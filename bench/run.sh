@@ -53,6 +53,7 @@ benches=(
   "links|bash bench/lib/web_node.sh links_bench.mjs"
   "reference_projection|bash bench/lib/web_node.sh reference_projection_bench.mjs"
   "reasoning|bash bench/lib/web_node.sh reasoning_bench.mjs"
+  "schedule|bash bench/lib/web_node.sh schedule_bench.mjs"
   "graph_canvas|bash bench/lib/web_node.sh graph_canvas_bench.mjs"
   "personal_views|bash bench/lib/web_node.sh personal_views_bench.mjs"
   "graph_view|bash bench/graph_view_bench.sh"

@@ -2,6 +2,7 @@
 
 #include "git/changes.hpp"
 #include "git/diffs.hpp"
+#include "git/exclude.hpp"
 #include "git/history.hpp"
 #include "git/pr_detail.hpp"
 #include "git/pr_queries.hpp"
@@ -52,6 +53,9 @@ void register_git_commands(Dispatcher& d) {
     return git::git_status_impl(text(a, "root"), a.optional<std::string>("folder").value_or(""));
   });
   d.register_command("git_info", string_args(kRoot, git::git_info_impl));
+  d.register_command("git_exclude_set", [](const Args& a, const CallContext&) -> json {
+    return git::git_exclude_set_impl(text(a, "root"), text(a, "owner"), a.get<Paths>("paths"));
+  });
   d.register_command("git_graph", [](const Args& a, const CallContext&) -> json {
     return git::git_graph_impl(text(a, "root"), a.optional<std::string>("start").value_or(""));
   });

@@ -26,6 +26,8 @@ the list), else "argv". Steps, each an object with one key:
                           claude's control protocol on stdin and stdout: initialize answered,
                           the user message taken, one can_use_tool request per tool answered in
                           turn, a result line, then stdin read to its end
+  {"write": {"path": p, "text": t}}
+                          writes t to the file p (relative to the working folder, folders made)
   {"close_stdin": true}   closes its standard input
   {"exit": code}
 
@@ -317,6 +319,11 @@ def main():
             echo_stdin(step["echo_stdin"])
         elif "dialogue" in step:
             dialogue(step["dialogue"])
+        elif "write" in step:
+            path = os.path.join(os.getcwd(), step["write"]["path"])
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(step["write"]["text"])
         elif "close_stdin" in step:
             os.close(0)
         elif "exit" in step:

@@ -6,6 +6,7 @@ import { contributeComments } from "@/components/comments";
 import { contributeContacts } from "@/components/contacts";
 import { contributeAgents } from "@/lib/agents";
 import { contributeAi } from "@/lib/aiservices";
+import { contributeAutomation } from "@/lib/automation";
 import { contributeReminders } from "@/lib/reminders";
 import { contributeTodo } from "@/components/todo";
 import { contributeDiscord } from "@/lib/discord";
@@ -38,6 +39,7 @@ export function contributeAll(): void {
   made = true;
   contributeAgents();
   contributeAi();
+  contributeAutomation();
   contributeCalendar();
   contributeComments();
   contributeContacts();

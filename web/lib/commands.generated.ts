@@ -134,6 +134,7 @@ export type CommandName =
   | "git_create_pr"
   | "git_diff_file"
   | "git_discard"
+  | "git_exclude_set"
   | "git_fetch"
   | "git_graph"
   | "git_info"
@@ -631,6 +632,11 @@ export interface CommandArgs {
     root: string;
     paths: string[];
   };
+  git_exclude_set: {
+    root: string;
+    owner: string;
+    paths: string[];
+  };
   git_fetch: {
     root: string;
   };
@@ -1008,6 +1014,7 @@ export const COMMANDS = {
   git_create_pr: "blocking",
   git_diff_file: "blocking",
   git_discard: "blocking",
+  git_exclude_set: "blocking",
   git_fetch: "blocking",
   git_graph: "blocking",
   git_info: "blocking",
@@ -1200,6 +1207,7 @@ export const BUILT_COMMANDS: readonly CommandName[] = [
   "git_create_pr",
   "git_diff_file",
   "git_discard",
+  "git_exclude_set",
   "git_fetch",
   "git_graph",
   "git_info",

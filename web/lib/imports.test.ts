@@ -98,6 +98,7 @@ const ALLOWED: Record<string, readonly string[]> = {
   terminal: ["client", "i18n", "settings", "shared", "window", "workspace"],
   git: ["ai", "client", "i18n", "settings", "shared", "terminal", "workspace"],
   discord: ["agents", "ai", "client", "i18n", "settings", "workspace"],
+  automation: ["agents", "ai", "client", "settings", "workspace"],
   mail: ["client", "graph", "i18n", "settings", "shared", "workspace"],
   aiservices: ["agents", "ai", "client", "git", "graph", "i18n", "mindmap", "reminders", "secret", "settings", "terminal", "viewers", "workspace"],
   systemstats: ["client", "i18n", "settings", "workspace"],

@@ -2,7 +2,8 @@
 // codecs, the activity log's own synchronisation, the followers of renames and moves, and the AI
 // face's one run log.
 import { registerRunLog, type RunLog } from "@/lib/ai";
-import { registerReferenceSource, registerReferenceStore, registerSyncedFile, registerWorkspaceSync } from "@/lib/workspace";
+import { subscribeStoreChange } from "@/lib/client";
+import { registerReferenceSource, registerReferenceStore, registerSyncCoercion, registerSyncedFile, registerWorkspaceSync } from "@/lib/workspace";
 
 import { followActivityDocs, startActivitySync } from "./activity";
 import { contributeMaster } from "./master/contribute";
@@ -10,6 +11,9 @@ import { agentReferenceSources } from "./references";
 import { RUN_KIND_IDS, finishRun, followRunDocs, startRun, type RunKind } from "./runLog";
 import { AGENT_SYNCED_FILES } from "./syncedFiles";
 import { followTaskDocs } from "./tasks";
+import { coerceSchedules, followScheduleDocs } from "./schedules";
+import { SKILLS_APPLIED, cleanSharedSkillFolders, coerceSkills, readSkills, startSkillSyncs } from "./skills";
+import { coerceWorkflows } from "./workflows";
 
 /** The AI face's run log over this log: a run is started as "running" and finished once. */
 export const hubRunLog: RunLog = (root, start) => {
@@ -29,11 +33,29 @@ export const hubRunLog: RunLog = (root, start) => {
   };
 };
 
+/**
+ * While a workspace is open: its shared folders are cleaned of its skills once loaded, and a
+ * skill list applied from the workspace's file (another window or device) reaches the files.
+ */
+function followAppliedSkills(root: string): () => void {
+  let known = readSkills(root);
+  void cleanSharedSkillFolders(root, known).catch(() => undefined);
+  return subscribeStoreChange(SKILLS_APPLIED, root, () => {
+    const current = readSkills(root);
+    startSkillSyncs(root, known, current);
+    known = current;
+  });
+}
+
 /** Registers everything the hub's records contribute; answers the function that takes it back. */
 export function contributeAgents(): () => void {
   const undo = [
     ...agentReferenceSources.map((s) => registerReferenceSource(s)),
     ...AGENT_SYNCED_FILES.map((f) => registerSyncedFile(f)),
+    registerSyncCoercion(".orvane/schedules.json", coerceSchedules),
+    registerSyncCoercion(".orvane/workflows.json", coerceWorkflows),
+    registerSyncCoercion(".orvane/skills.json", coerceSkills),
+    registerWorkspaceSync(followAppliedSkills),
     registerWorkspaceSync((root) => {
       const sync = startActivitySync(root);
       return () => sync.stop();
@@ -43,6 +65,7 @@ export function contributeAgents(): () => void {
       followTaskDocs(mainRoot, change);
       followActivityDocs(mainRoot, change);
       followRunDocs(mainRoot, change);
+      followScheduleDocs(mainRoot, change);
     }),
     registerRunLog(hubRunLog),
     contributeMaster(),

@@ -9,6 +9,9 @@ import { DECISIONS_APPLIED, DECISIONS_CHANGED, type Decision, decisionsKey, pend
 import { type AiRun, RUN_LOG_CHANGED, readRuns, runLogKey, runLogSizeBytes } from "./runLog";
 import { TASKS_APPLIED, TASKS_CHANGED, type AgentTask, readTasks, tasksKey } from "./tasks";
 import { GOALS_APPLIED, GOALS_CHANGED, type Goal, addGoal, goalsKey, readGoals } from "./goals";
+import { SCHEDULES_APPLIED, SCHEDULES_CHANGED, type Schedule, readSchedules, schedulesKey } from "./schedules";
+import { SKILLS_APPLIED, SKILLS_CHANGED, type Skill, readSkills, skillsKey } from "./skills";
+import { WORKFLOWS_APPLIED, WORKFLOWS_CHANGED, type Workflow, readWorkflows, workflowsKey } from "./workflows";
 import { TEAM_APPLIED, TEAM_CHANGED, type TeamMember, adoptSettingsTeam, displayTeam, readTeam, teamKey } from "./team";
 
 export function useStoredList<T>(root: string, key: (root: string) => string, read: (root: string) => T[], events: readonly string[]): T[] {
@@ -76,4 +79,23 @@ export function useAiRuns(root: string): { runs: AiRun[]; sizeBytes: number } {
   // read again only when the list changed (the stored text may be megabytes)
   const sizeBytes = useMemo(() => runLogSizeBytes(root), [root, runs]);
   return { runs, sizeBytes };
+}
+
+const WORKFLOW_EVENTS = [WORKFLOWS_CHANGED, WORKFLOWS_APPLIED];
+const SCHEDULE_EVENTS = [SCHEDULES_CHANGED, SCHEDULES_APPLIED];
+const SKILL_EVENTS = [SKILLS_CHANGED, SKILLS_APPLIED];
+
+/** The workflows of a root, newest first. */
+export function useWorkflows(root: string): Workflow[] {
+  return useStoredList(root, workflowsKey, readWorkflows, WORKFLOW_EVENTS);
+}
+
+/** The schedules of a root: enabled first, then by next run. */
+export function useSchedules(root: string): Schedule[] {
+  return useStoredList(root, schedulesKey, readSchedules, SCHEDULE_EVENTS);
+}
+
+/** The skills of a root, newest first. */
+export function useSkills(root: string): Skill[] {
+  return useStoredList(root, skillsKey, readSkills, SKILL_EVENTS);
 }

@@ -3,7 +3,7 @@
 // tasks, agents and documents they name. Only the fields read here are named.
 import { registerReferenceSource, type ReferenceSource } from "@/lib/workspace";
 
-import { useActivities, useAiRuns, useGoals, useTasks, useTeam } from "./hooks";
+import { useActivities, useAiRuns, useGoals, useSchedules, useTasks, useTeam, useWorkflows } from "./hooks";
 
 const given = (v: string | undefined): v is string => typeof v === "string" && v.trim() !== "";
 
@@ -94,6 +94,7 @@ const goals: ReferenceSource<GoalRecord> = {
 const workflows: ReferenceSource<Workflow> = {
   id: "workflows",
   order: 80,
+  useRecords: (root) => useWorkflows(root),
   collect(records, c) {
     for (const w of records) {
       const id = c.record("workflow", w.id, w.name, w.updatedAt);
@@ -108,6 +109,7 @@ const workflows: ReferenceSource<Workflow> = {
 const schedules: ReferenceSource<Schedule> = {
   id: "schedules",
   order: 90,
+  useRecords: (root) => useSchedules(root),
   collect(records, c) {
     for (const s of records) {
       const id = c.record("schedule", s.id, s.name, s.updatedAt);

@@ -1,0 +1,1 @@
+export { SchedulerService } from "./SchedulerService";

@@ -1,0 +1,3 @@
+export * from "./flowchart";
+export * from "./model";
+export * from "./store";

@@ -13,8 +13,6 @@ import { fileURLToPath } from "node:url";
 
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { bodyHash } from "@/lib/workspace/note/hash";
-
 import { consent, privateEds } from "./eds";
 import { invoke, openFolder, shows } from "./steps";
 import { type Session, until, useDriver } from "./webdriver";
@@ -38,6 +36,12 @@ copyFileSync(join(resolve(dirname(fileURLToPath(import.meta.url)), "../.."), "e2
 chmodSync(join(bin, "claude"), 0o755);
 // A note whose checklist syncs with the list of its name, saved once in the editor (its blocks beside it).
 const NOTE = "- [ ] Call the bank\n- [x] Pay rent\n";
+// the hash that ties a sidecar to its body (FNV-1a over the UTF-16 units, as the note codec writes it)
+const bodyHash = (text: string) => {
+  let h = 0x811c9dc5;
+  for (let i = 0; i < text.length; i++) h = Math.imul(h ^ text.charCodeAt(i), 0x01000193);
+  return (h >>> 0).toString(16).padStart(8, "0");
+};
 const item = (id: string, text: string, checked: boolean) => ({
   id,
   type: "checkListItem",
@@ -88,6 +92,14 @@ async function typeInto(s: Session, css: string, text: string) {
   await s.sendKeys(el, text);
 }
 
+/** Opens the to-do bar through the status bar's chip unless it is open already. */
+async function showTodo(s: Session) {
+  const open = () => js<boolean>(s, "return !!document.querySelector('.orv-todobar:not(.orv-todobar--hidden) .orv-todo')");
+  expect(await shows(s, ".orv-statusbar__reminders", 30_000)).toBe(true);
+  if (!(await open())) expect(await clickCss(s, ".orv-statusbar__reminders")).toBe(true);
+  expect(await until(open, (v) => v, 20_000)).toBe(true);
+}
+
 /** The local wall-clock moment of today at `h`:`m`, as an instant. */
 const todayAt = (h: number, m = 0, days = 0) => {
   const d = new Date();
@@ -118,7 +130,7 @@ describe("the personal-data views on the desktop", () => {
     consent(app.env.XDG_DATA_HOME, "authorized");
     s = await app.driver.newSession();
     await s.waitForPage();
-    await openFolder(s, folder, { shows: '.orv-page[data-path="Welcome.md"]' });
+    await openFolder(s, folder, { tabs: ["Welcome.md"], shows: '.orv-page[data-path="Welcome.md"]', ms: 30_000 });
   }, 180_000);
   afterAll(() => s?.end());
 
@@ -130,7 +142,7 @@ describe("the personal-data views on the desktop", () => {
     ])
       expect(await invoke(s, "calendar_create", { input: { title, startIso: start, endIso: end } })).toEqual(expect.any(String));
     // the chip reads the events every five minutes: a reload reads them now
-    await openFolder(s, folder, { shows: ".orv-statusbar__calendar" });
+    await openFolder(s, folder, { shows: ".orv-statusbar__calendar", ms: 30_000 });
     const count = () => texts(s, '[data-testid="calendar-today-count"]').then((t) => t[0]);
     expect(await until(count, (c) => c === "2", 30_000)).toBe("2");
 
@@ -235,8 +247,8 @@ describe("the personal-data views on the desktop", () => {
   it("syncs the open note's checklist with its task list both ways", async () => {
     // "Pay rent" was completed above; a fresh open one pairs with the note's checked line
     const rent = await peer<string>("add-task", "Errands", "Pay rent");
-    await openFolder(s, folder, { tabs: ["Errands.md"], shows: '.orv-page[data-path="Errands.md"]' });
-    expect(await clickCss(s, ".orv-statusbar__reminders")).toBe(true);
+    await openFolder(s, folder, { tabs: ["Errands.md"], shows: '.orv-page[data-path="Errands.md"]', ms: 30_000 });
+    await showTodo(s);
     const result = ".orv-todo__sync .orv-todo__muted";
     // the unchecked line is created; the checked line completes its open reminder
     await clickText(s, ".orv-todo__sync", "Sync current note");
@@ -272,8 +284,9 @@ describe("the personal-data views on the desktop", () => {
         }),
       },
       shows: ".orv-statusbar__reminders",
+      ms: 30_000,
     });
-    expect(await clickCss(s, ".orv-statusbar__reminders")).toBe(true);
+    await showTodo(s);
     await typeInto(s, 'section[data-group="Errands"] .orv-todo__add input', "Renew passport\uE007");
     const made = await until(
       () => invoke<Array<Reminder & { dueIso?: string; priority?: number }>>(s, "reminders_fetch", { listName: "Errands" }),

@@ -134,22 +134,36 @@ export function reminders(n: number): Reminder[] {
   }));
 }
 
-/** The bare list: a check, the priority marks, the title and the due day of each row. */
+const DUE_DAY = new Intl.DateTimeFormat("ko-KR", { month: "numeric", day: "numeric" });
+
+/** The bare list: the same row markup (check, priority marks, title, due day, label, note and delete buttons) without the panel's state. */
 function BareTodo({ list }: { list: Reminder[] }) {
+  const button = (className: string, label: string, text: string) => createElement("button", { type: "button", className, "aria-label": label, title: label }, text);
   return createElement(
-    "ul",
-    { style: { listStyle: "none", margin: 0, padding: 0, overflowY: "auto", flex: 1 } },
-    list.map((r) => {
-      const prio = priorityName(r.priority);
-      return createElement(
-        "li",
-        { key: r.id, style: { display: "flex", gap: 6, padding: "4px 8px" } },
-        createElement("button", { type: "button" }, ""),
-        prio ? createElement("span", null, MARKS[prio]) : null,
-        createElement("span", null, r.title),
-        r.dueIso ? createElement("span", null, new Date(r.dueIso).toLocaleDateString("ko-KR", { month: "numeric", day: "numeric" })) : null,
-      );
-    }),
+    "div",
+    { className: "orv-todo" },
+    createElement(
+      "ul",
+      { className: "orv-todo__list" },
+      list.map((r) => {
+        const prio = priorityName(r.priority);
+        return createElement(
+          "li",
+          { key: r.id, className: "orv-todo__item", title: r.notes },
+          createElement(
+            "div",
+            { className: "orv-todo__row" },
+            button("orv-todo__check", "Mark as complete", "☐"),
+            prio ? createElement("span", { className: `orv-todo__prio orv-todo__prio--${prio}`, title: prio, "aria-label": prio }, MARKS[prio]) : null,
+            createElement("span", { className: "orv-todo__title", title: "Double-click to edit" }, r.title),
+            r.dueIso ? button("orv-todo__due", "Change the due date", DUE_DAY.format(new Date(r.dueIso))) : button("orv-todo__btn", "Add a due date", "📅"),
+            button("orv-todo__btn", "Labels", "#"),
+            button("orv-todo__btn", "Add a note", "✎"),
+            button("orv-todo__btn", "Delete", "✕"),
+          ),
+        );
+      }),
+    ),
   );
 }
 

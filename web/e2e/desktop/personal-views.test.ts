@@ -35,7 +35,7 @@ mkdirSync(bin, { recursive: true });
 copyFileSync(join(resolve(dirname(fileURLToPath(import.meta.url)), "../.."), "e2e", "fixtures", "agent-cli.py"), join(bin, "claude"));
 chmodSync(join(bin, "claude"), 0o755);
 // A note whose checklist syncs with the list of its name, saved once in the editor (its blocks beside it).
-const NOTE = "- [ ] Call the bank\n- [x] Pay rent\n";
+const NOTE = "- [ ] Call the bank\n- [x] Post the letter\n";
 // the hash that ties a sidecar to its body (FNV-1a over the UTF-16 units, as the note codec writes it)
 const bodyHash = (text: string) => {
   let h = 0x811c9dc5;
@@ -52,7 +52,7 @@ const item = (id: string, text: string, checked: boolean) => ({
 writeFileSync(join(folder, "Errands.md"), NOTE);
 writeFileSync(
   join(folder, ".Errands.orv.json"),
-  JSON.stringify({ blocks: [item("b1", "Call the bank", false), item("b2", "Pay rent", true)], mdHash: bodyHash(NOTE) }),
+  JSON.stringify({ blocks: [item("b1", "Call the bank", false), item("b2", "Post the letter", true)], mdHash: bodyHash(NOTE) }),
 );
 
 const js = <T>(s: Session, script: string, args: unknown[] = []) => s.execute<T>(script, args);
@@ -245,8 +245,8 @@ describe("the personal-data views on the desktop", () => {
   }, 180_000);
 
   it("syncs the open note's checklist with its task list both ways", async () => {
-    // "Pay rent" was completed above; a fresh open one pairs with the note's checked line
-    const rent = await peer<string>("add-task", "Errands", "Pay rent");
+    // an open task of the checked line's title, made elsewhere
+    const letter = await peer<string>("add-task", "Errands", "Post the letter");
     await openFolder(s, folder, { tabs: ["Errands.md"], shows: '.orv-page[data-path="Errands.md"]', ms: 30_000 });
     await showTodo(s);
     const result = ".orv-todo__sync .orv-todo__muted";
@@ -254,7 +254,7 @@ describe("the personal-data views on the desktop", () => {
     await clickText(s, ".orv-todo__sync", "Sync current note");
     expect(await until(() => texts(s, result), (t) => t.length === 1, 30_000)).toEqual(["Created 1 · Completed 1 · Reflected in note 0"]);
     const tasks = await peer<Array<{ uid: string; summary: string; completed: boolean }>>("tasks", "Errands");
-    expect(tasks.find((t) => t.uid === rent)).toMatchObject({ completed: true });
+    expect(tasks.find((t) => t.uid === letter)).toMatchObject({ completed: true });
     const bank = tasks.filter((t) => t.summary === "Call the bank");
     expect(bank).toEqual([expect.objectContaining({ completed: false })]);
 
@@ -265,7 +265,7 @@ describe("the personal-data views on the desktop", () => {
       "Created 0 · Completed 0 · Reflected in note 1",
     ]);
     const saved = () => readFileSync(join(folder, "Errands.md"), "utf8");
-    expect(await until(saved, (t) => t.includes("- [x] Call the bank"), 20_000)).toContain("- [x] Pay rent");
+    expect(await until(saved, (t) => t.includes("- [x] Call the bank"), 20_000)).toContain("- [x] Post the letter");
     const sidecar = JSON.parse(readFileSync(join(folder, ".Errands.orv.json"), "utf8")) as { blocks: Array<{ props: { checked: boolean } }> };
     expect(sidecar.blocks.map((b) => b.props.checked)).toEqual([true, true]);
     expect((await peer<unknown[]>("tasks", "Errands")).length).toBe(tasks.length);

@@ -43,11 +43,19 @@ def book(name):
     return EBook.BookClient.connect_sync(named(EDataServer.SOURCE_EXTENSION_ADDRESS_BOOK, name), NO_WAIT, None)
 
 
+def completed(c):
+    # a task stored without a STATUS reads as an out-of-range value here
+    try:
+        return c.get_status() == ICalGLib.PropertyStatus.COMPLETED
+    except ValueError:
+        return False
+
+
 command = sys.argv[1]
 if command == "tasks":
     found = components(named(EDataServer.SOURCE_EXTENSION_TASK_LIST, sys.argv[2]), ECal.ClientSourceType.TASKS)
     out = [
-        {"uid": c.get_uid(), "summary": c.get_summary(), "completed": c.get_status() == ICalGLib.PropertyStatus.COMPLETED}
+        {"uid": c.get_uid(), "summary": c.get_summary(), "completed": completed(c)}
         for c in found
     ]
 elif command == "events":

@@ -1,11 +1,21 @@
 "use client";
 // One to-do group (a task list): its head, and while expanded its add form and reminders.
-import { useState } from "react";
+import { useMemo, useState } from "react";
 
 import { useI18n } from "@/lib/i18n";
-import { researchDirective, useCreateReminder, useReminderList, type Reminder, type SuggestReminder } from "@/lib/reminders";
+import {
+  researchDirective,
+  useCreateReminder,
+  useDeleteReminder,
+  useMoveReminder,
+  useReminderList,
+  useSetCompleted,
+  useUpdateReminder,
+  type Reminder,
+  type SuggestReminder,
+} from "@/lib/reminders";
 
-import { TodoRow } from "./TodoRow";
+import { TodoRow, type TodoRowActions } from "./TodoRow";
 
 export interface TodoGroupProps {
   name: string;
@@ -32,12 +42,21 @@ export function TodoGroup(props: TodoGroupProps) {
   const [text, setText] = useState("");
   const query = useReminderList(name, expanded && props.fetching);
   const create = useCreateReminder();
+  // the rows' changes go through one mutation of each kind here, not four per row
+  const setCompleted = useSetCompleted().mutate;
+  const update = useUpdateReminder().mutate;
+  const remove = useDeleteReminder().mutate;
+  const move = useMoveReminder().mutate;
+  const actions = useMemo<TodoRowActions>(
+    () => ({ setCompleted: (a) => setCompleted(a), update: (a) => update(a), remove: (id) => remove(id), move: (a) => move(a) }),
+    [setCompleted, update, remove, move],
+  );
   const shown = (query.data ?? []).filter((r) => filter.size === 0 || labelsOf(r.id).some((l) => filter.has(l)));
   const open = shown.filter((r) => !r.completed);
   const done = shown.filter((r) => r.completed);
   const others = props.groups.filter((g) => g !== name);
   const row = (r: Reminder) => (
-    <TodoRow key={r.id} reminder={r} otherGroups={others} labels={labelsOf(r.id)} allLabels={props.allLabels} onSetLabels={(l) => props.onSetLabels(r.id, l)} />
+    <TodoRow key={r.id} reminder={r} actions={actions} otherGroups={others} labels={labelsOf(r.id)} allLabels={props.allLabels} onSetLabels={(l) => props.onSetLabels(r.id, l)} />
   );
   const add = () => {
     const title = text.trim();

@@ -11,34 +11,38 @@ import {
   normalizeLabel,
   priorityName,
   titleEdit,
-  useDeleteReminder,
-  useMoveReminder,
-  useSetCompleted,
-  useUpdateReminder,
   type Reminder,
+  type ReminderChanges,
 } from "@/lib/reminders";
 
 import { DuePicker } from "./DuePicker";
 
 const MARKS = { low: "!", medium: "!!", high: "!!!" } as const;
+// made once: a formatter per row would cost more than the row
+const DUE_DAY = new Intl.DateTimeFormat("ko-KR", { month: "numeric", day: "numeric" });
+
+/** What a row changes in the store; one set per group, shared by its rows. */
+export interface TodoRowActions {
+  setCompleted(a: { id: string; completed: boolean }): void;
+  update(a: { id: string; changes: ReminderChanges }): void;
+  remove(id: string): void;
+  move(a: { id: string; listName: string }): void;
+}
 
 export interface TodoRowProps {
   reminder: Reminder;
+  actions: TodoRowActions;
   otherGroups: string[];
   labels: string[];
   allLabels: string[];
   onSetLabels(labels: string[]): void;
 }
 
-export function TodoRow({ reminder: r, otherGroups, labels, allLabels, onSetLabels }: TodoRowProps) {
+export function TodoRow({ reminder: r, actions, otherGroups, labels, allLabels, onSetLabels }: TodoRowProps) {
   const { t } = useI18n();
-  const setCompleted = useSetCompleted();
-  const update = useUpdateReminder();
-  const remove = useDeleteReminder();
-  const move = useMoveReminder();
   const [editing, setEditing] = useState<"title" | "note" | "due" | "labels" | "move" | null>(null);
   const prio = priorityName(r.priority);
-  const send = (changes: { title?: string; dueIso?: string; notes?: string }) => update.mutate({ id: r.id, changes });
+  const send = (changes: { title?: string; dueIso?: string; notes?: string }) => actions.update({ id: r.id, changes });
   const close = () => setEditing(null);
 
   return (
@@ -48,7 +52,7 @@ export function TodoRow({ reminder: r, otherGroups, labels, allLabels, onSetLabe
           type="button"
           className="orv-todo__check"
           aria-label={t(r.completed ? "todo.check.markIncomplete" : "todo.check.markComplete")}
-          onClick={() => setCompleted.mutate({ id: r.id, completed: !r.completed })}
+          onClick={() => actions.setCompleted({ id: r.id, completed: !r.completed })}
         >
           {r.completed ? "☑" : "☐"}
         </button>
@@ -90,7 +94,7 @@ export function TodoRow({ reminder: r, otherGroups, labels, allLabels, onSetLabe
           />
         ) : r.dueIso ? (
           <button type="button" className="orv-todo__due" title={t("todo.due.editHint")} onClick={() => setEditing("due")}>
-            {new Date(r.dueIso).toLocaleDateString("ko-KR", { month: "numeric", day: "numeric" })}
+            {DUE_DAY.format(new Date(r.dueIso))}
           </button>
         ) : (
           <button type="button" className="orv-todo__btn" aria-label={t("todo.due.add")} title={t("todo.due.add")} onClick={() => setEditing("due")}>
@@ -120,14 +124,14 @@ export function TodoRow({ reminder: r, otherGroups, labels, allLabels, onSetLabe
         >
           ✎
         </button>
-        <button type="button" className="orv-todo__btn" aria-label={t("common.delete")} title={t("common.delete")} onClick={() => remove.mutate(r.id)}>
+        <button type="button" className="orv-todo__btn" aria-label={t("common.delete")} title={t("common.delete")} onClick={() => actions.remove(r.id)}>
           ✕
         </button>
       </div>
       {editing === "move" ? (
         <div className="orv-todo__menu" role="menu">
           {otherGroups.map((g) => (
-            <button key={g} type="button" role="menuitem" onClick={() => (close(), move.mutate({ id: r.id, listName: g }))}>
+            <button key={g} type="button" role="menuitem" onClick={() => (close(), actions.move({ id: r.id, listName: g }))}>
               {g}
             </button>
           ))}

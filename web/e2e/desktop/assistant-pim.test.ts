@@ -4,105 +4,18 @@
 // are seeded. The executor runs in the page, through the page's command channel; a second client
 // of the same EDS (eds-peer.py, another process) sees each change. With the consent denied, each
 // tool answers the access message as its failure.
-import { execFile, spawn, type ChildProcess } from "node:child_process";
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { dirname, join } from "node:path";
-import { fileURLToPath } from "node:url";
-import { promisify } from "node:util";
-
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { bundle } from "../bundle";
+import { consent as writeConsent, privateEds } from "./eds";
 import { inPage, type Session, useDriver } from "./webdriver";
 
-const here = dirname(fileURLToPath(import.meta.url));
-const FACTORIES = [
-  ["org.gnome.evolution.dataserver.Sources5", "/usr/libexec/evolution-source-registry"],
-  ["org.gnome.evolution.dataserver.Calendar8", "/usr/libexec/evolution-calendar-factory"],
-  ["org.gnome.evolution.dataserver.AddressBook10", "/usr/libexec/evolution-addressbook-factory"],
-];
-const SEEDS = [
+const eds = privateEds([
   ["list-errands", "Errands", "Task List"],
   ["book-friends", "Friends", "Address Book"],
-];
-
-/** A private bus serving EDS from folders of its own, and the second client that reads it. */
-function privateEds(): { env: Record<string, string>; start: () => Promise<void>; stop: () => void; peer: (...args: string[]) => Promise<unknown> } {
-  const home = mkdtempSync(join(tmpdir(), "orvane-eds-"));
-  // No device policy file: the consent answers alone decide.
-  const env: Record<string, string> = { ORVANE_PRIVACY_POLICY: "/nonexistent/privacy-policy.json" };
-  let bus: ChildProcess | undefined;
-  return {
-    env,
-    peer,
-    async start() {
-      const dirs = ["config/evolution/sources", "data", "cache", "run", "services"].map((d) => join(home, d));
-      for (const d of dirs) mkdirSync(d, { recursive: true, mode: 0o700 });
-      for (const [uid, name, group] of SEEDS) {
-        writeFileSync(
-          join(home, "config/evolution/sources", `${uid}.source`),
-          `[Data Source]\nDisplayName=${name}\nEnabled=true\nParent=local-stub\n\n[${group}]\nBackendName=local\n`,
-        );
-      }
-      for (const [name, program] of FACTORIES)
-        writeFileSync(join(home, "services", `${name}.service`), `[D-BUS Service]\nName=${name}\nExec=${program}\n`);
-      const socket = join(home, "run", "bus");
-      writeFileSync(
-        join(home, "bus.conf"),
-        `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN" "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig><type>session</type><listen>unix:path=${socket}</listen><servicedir>${join(home, "services")}</servicedir><auth>EXTERNAL</auth>
-<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy></busconfig>\n`,
-      );
-      const busEnv: Record<string, string> = {
-        PATH: process.env.PATH ?? "/usr/bin:/bin",
-        HOME: home,
-        XDG_CONFIG_HOME: join(home, "config"),
-        XDG_DATA_HOME: join(home, "data"),
-        XDG_CACHE_HOME: join(home, "cache"),
-        XDG_RUNTIME_DIR: join(home, "run"),
-        GSETTINGS_BACKEND: "memory",
-        ...(process.env.TZ ? { TZ: process.env.TZ } : {}),
-      };
-      bus = spawn("dbus-daemon", [`--config-file=${join(home, "bus.conf")}`, "--nofork"], {
-        env: busEnv as NodeJS.ProcessEnv,
-        stdio: "ignore",
-        detached: true, // its own group: the factories it starts end with it
-      });
-      env.DBUS_SESSION_BUS_ADDRESS = `unix:path=${socket}`;
-      const deadline = Date.now() + 10_000;
-      while (Date.now() < deadline) {
-        try {
-          await peer("tasks", "Errands");
-          return;
-        } catch {
-          await new Promise((r) => setTimeout(r, 200));
-        }
-      }
-      throw new Error("the private EDS did not start");
-    },
-    stop() {
-      try {
-        if (bus?.pid) process.kill(-bus.pid, "SIGTERM");
-      } catch {
-        // gone
-      }
-      rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
-    },
-  };
-
-  async function peer(...args: string[]) {
-    const { stdout } = await promisify(execFile)("/usr/bin/python3", [join(here, "eds-peer.py"), ...args], {
-      env: { ...process.env, ...env },
-      timeout: 60_000,
-    });
-    return JSON.parse(stdout) as unknown;
-  }
-}
-
-const eds = privateEds();
+]);
 /** What the second client of the private EDS answers. */
-const peer = <T>(...args: string[]) => eds.peer(...args) as Promise<T>;
+const peer = <T>(...args: string[]) => eds.peer<T>(...args);
 
 interface ToolResult {
   content: string;
@@ -113,16 +26,12 @@ interface ToolResult {
 }
 
 describe("the assistant's personal-data tools on the desktop", () => {
-  beforeAll(() => eds.start(), 60_000);
+  beforeAll(() => eds.start(), 120_000);
   afterAll(() => eds.stop());
   const app = useDriver(eds.env);
   let code = "";
 
-  function consent(answer: "authorized" | "denied") {
-    const data = join(app.env.XDG_DATA_HOME, "dev.orvane.desktop");
-    mkdirSync(data, { recursive: true });
-    writeFileSync(join(data, "privacy-consent.json"), JSON.stringify({ reminders: answer, calendar: answer, contacts: answer }), { mode: 0o600 });
-  }
+  const consent = (answer: "authorized" | "denied") => writeConsent(app.env.XDG_DATA_HOME, answer);
 
   async function page(): Promise<Session> {
     const s = await app.driver.newSession();

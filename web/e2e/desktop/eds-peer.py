@@ -6,6 +6,9 @@
 #   eds-peer.py events                      -> [{uid, summary, start}] of the default calendar
 #   eds-peer.py tels <book name> <uid>      -> the contact's TEL values, or null when it is gone
 #   eds-peer.py add-vcard <book name> <vcard text>
+#   eds-peer.py contacts <book name>        -> [{uid, name}]
+#   eds-peer.py add-task <task-list name> <summary>  -> the new task's uid
+#   eds-peer.py complete <task-list name> <uid>      -> marks the task completed
 import json
 import sys
 
@@ -40,11 +43,19 @@ def book(name):
     return EBook.BookClient.connect_sync(named(EDataServer.SOURCE_EXTENSION_ADDRESS_BOOK, name), NO_WAIT, None)
 
 
+def completed(c):
+    # a task stored without a STATUS reads as an out-of-range value here
+    try:
+        return c.get_status() == ICalGLib.PropertyStatus.COMPLETED
+    except ValueError:
+        return False
+
+
 command = sys.argv[1]
 if command == "tasks":
     found = components(named(EDataServer.SOURCE_EXTENSION_TASK_LIST, sys.argv[2]), ECal.ClientSourceType.TASKS)
     out = [
-        {"uid": c.get_uid(), "summary": c.get_summary(), "completed": c.get_status() == ICalGLib.PropertyStatus.COMPLETED}
+        {"uid": c.get_uid(), "summary": c.get_summary(), "completed": completed(c)}
         for c in found
     ]
 elif command == "events":
@@ -59,6 +70,29 @@ elif command == "tels":
 elif command == "add-vcard":
     book(sys.argv[2]).add_contact_sync(EBookContacts.Contact.new_from_vcard(sys.argv[3]), 0, None)
     out = True
+elif command == "contacts":
+    ok, found = book(sys.argv[2]).get_contacts_sync("", None)
+    out = sorted(
+        ({"uid": c.get_property("id"), "name": c.get_property("full-name")} for c in found or []), key=lambda c: c["name"] or ""
+    )
+elif command in ("add-task", "complete"):
+    source = named(EDataServer.SOURCE_EXTENSION_TASK_LIST, sys.argv[2])
+    client = ECal.Client.connect_sync(source, ECal.ClientSourceType.TASKS, NO_WAIT, None)
+    if command == "add-task":
+        task = ECal.Component.new()
+        task.set_new_vtype(ECal.ComponentVType.TODO)
+        task.set_uid(EDataServer.util_generate_uid())
+        task.set_summary(ECal.ComponentText.new(sys.argv[3], None))
+        ok, uid = client.create_object_sync(task.get_icalcomponent(), ECal.OperationFlags.NONE, None)
+        out = uid
+    else:
+        ok, found = client.get_object_sync(sys.argv[3], None, None)
+        task = ECal.Component.new_from_icalcomponent(found)
+        task.set_status(ICalGLib.PropertyStatus.COMPLETED)
+        task.set_completed(ICalGLib.Time.new_current_with_zone(ICalGLib.Timezone.get_utc_timezone()))
+        task.set_percent_complete(100)
+        client.modify_object_sync(task.get_icalcomponent(), ECal.ObjModType.THIS, ECal.OperationFlags.NONE, None)
+        out = True
 else:
     sys.exit(f"unknown command {command}")
 print(json.dumps(out))

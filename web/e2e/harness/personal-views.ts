@@ -1,12 +1,17 @@
 // Mounts the contacts panel over a list of generated contacts, and the bare React list of the same
-// rows, and times each to its painted rows and a search keystroke to its repaint. (No JSX: see
-// menu-shortcuts.ts.)
+// rows, and times each to its painted rows and a search keystroke to its repaint; and the to-do
+// panel with one group of generated reminders expanded, against a bare React list of the same rows.
+// (No JSX: see menu-shortcuts.ts.)
+import { QueryClientProvider } from "@tanstack/react-query";
 import { createElement, useState } from "react";
 import { flushSync } from "react-dom";
 import { createRoot, type Root } from "react-dom/client";
 
 import { ContactsPanel } from "@/components/contacts";
+import { TodoPanel } from "@/components/reminders";
+import { createQueryClient } from "@/lib/client";
 import { type Contact, initials, searchContacts, secondLine } from "@/lib/contacts";
+import { priorityName, reminderKeys, type Reminder } from "@/lib/reminders";
 
 const GIVEN = ["Minji", "Jun", "Ada", "Grace", "Linus", "Yuki", "Hana", "Omar", "Lena", "Tariq"];
 const FAMILY = ["Kim", "Lee", "Park", "Lovelace", "Hopper", "Sato", "Tanaka", "Haddad", "Novak", "Silva"];
@@ -112,4 +117,88 @@ export function close(): void {
   box?.remove();
   root = null;
   box = null;
+}
+
+const GROUP = "Work";
+const MARKS = { low: "!", medium: "!!", high: "!!!" } as const;
+
+/** `n` open reminders of one list: every third with a due date, every fourth with a priority. */
+export function reminders(n: number): Reminder[] {
+  return Array.from({ length: n }, (_, i) => ({
+    id: `r${i}`,
+    title: `To-do number ${i}: ${GIVEN[i % 10]} ${FAMILY[Math.floor(i / 10) % 10]}`,
+    completed: false,
+    listName: GROUP,
+    ...(i % 3 === 0 ? { dueIso: new Date(Date.UTC(2026, i % 12, 1 + (i % 28), 9)).toISOString() } : {}),
+    ...(i % 4 === 0 ? { priority: [1, 5, 9][i % 3] } : {}),
+  }));
+}
+
+const DUE_DAY = new Intl.DateTimeFormat("ko-KR", { month: "numeric", day: "numeric" });
+
+/** The bare list: the same row markup (check, priority marks, title, due day, label, note and delete buttons) without the panel's state. */
+function BareTodo({ list }: { list: Reminder[] }) {
+  const button = (className: string, label: string, text: string) => createElement("button", { type: "button", className, "aria-label": label, title: label }, text);
+  return createElement(
+    "div",
+    { className: "orv-todo" },
+    createElement(
+      "ul",
+      { className: "orv-todo__list" },
+      list.map((r) => {
+        const prio = priorityName(r.priority);
+        return createElement(
+          "li",
+          { key: r.id, className: "orv-todo__item", title: r.notes },
+          createElement(
+            "div",
+            { className: "orv-todo__row" },
+            button("orv-todo__check", "Mark as complete", "☐"),
+            prio ? createElement("span", { className: `orv-todo__prio orv-todo__prio--${prio}`, title: prio, "aria-label": prio }, MARKS[prio]) : null,
+            createElement("span", { className: "orv-todo__title", title: "Double-click to edit" }, r.title),
+            r.dueIso ? button("orv-todo__due", "Change the due date", DUE_DAY.format(new Date(r.dueIso))) : button("orv-todo__btn", "Add a due date", "📅"),
+            button("orv-todo__btn", "Labels", "#"),
+            button("orv-todo__btn", "Add a note", "✎"),
+            button("orv-todo__btn", "Delete", "✕"),
+          ),
+        );
+      }),
+    ),
+  );
+}
+
+/** Mounts the to-do panel with its one group of `n` reminders expanded (or the bare list); answers the ms to the painted rows. */
+export async function openTodo(kind: "panel" | "bare", n: number): Promise<{ ms: number; rows: number }> {
+  const list = reminders(n);
+  box = document.createElement("div");
+  box.style.cssText = "position:fixed;top:0;right:0;bottom:0;width:360px;z-index:10;background:#fff;display:flex;flex-direction:column;overflow:auto";
+  document.body.append(box);
+  root = createRoot(box);
+  // the group's list is in the cache already, as after its query answered
+  const queryClient = createQueryClient();
+  queryClient.setQueryData(reminderKeys.list(GROUP), list);
+  const start = performance.now();
+  flushSync(() =>
+    root!.render(
+      kind === "panel"
+        ? createElement(
+            QueryClientProvider,
+            { client: queryClient },
+            createElement(TodoPanel, {
+              groups: [GROUP],
+              isDesktop: true,
+              open: true,
+              onAddGroup() {},
+              onRemoveGroup() {},
+              labelsOf: () => [],
+              onSetLabels() {},
+              allLabels: [],
+            }),
+          )
+        : createElement(BareTodo, { list }),
+    ),
+  );
+  void box.offsetHeight;
+  await frame();
+  return { ms: performance.now() - start, rows: box.querySelectorAll("li").length };
 }

@@ -4,6 +4,7 @@
 // tick and records "ok" with the note the fake wrote; a two-node workflow (the CLI node, then a
 // chat node on the fake provider on 127.0.0.1) hands the first result to the second prompt and
 // collects the written file; a failing chat node ends its run with the provider's error.
+import { execFileSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -60,8 +61,7 @@ describe("scheduled runs with the main window closed", () => {
     rmSync(home, { recursive: true, force: true });
   });
 
-  // Skipped for now: in its last run no schedule fired within 90 s (the cause is not found yet).
-  it.skip("fires due schedules once from the hidden window and records their results", async () => {
+  it("fires due schedules once from the hidden window and records their results", async () => {
     const due = Date.now() + 20_000;
     const later = Date.now() + 3600_000;
     const cadence = { kind: "interval", everyMinutes: 60 };
@@ -111,7 +111,10 @@ describe("scheduled runs with the main window closed", () => {
         }),
       },
     });
-    await app.session.execute("window.close()");
+    // Closed as its close button closes it: the window hidden, not its page closed (a page's
+    // own window.close() leaves it without its storage, which WebKit no longer hands a closing page).
+    const title = await app.session.execute<string>("return document.title");
+    execFileSync("xdotool", ["search", "--onlyvisible", "--name", `^${title}$`, "windowunmap"]);
     await until(
       () => app.session.execute<string>("return document.visibilityState"),
       (s) => s === "hidden",
@@ -151,7 +154,9 @@ describe("scheduled runs with the main window closed", () => {
     const activities = await until(
       async () => {
         try {
-          return (JSON.parse(readFileSync(join(root, ".orvane", "agent-activity.json"), "utf8")) as { log?: Array<{ agentId: string; title: string; href?: string }> }).log ?? [];
+          type Entry = { agentId: string; title: string; href?: string };
+          const file = JSON.parse(readFileSync(join(root, ".orvane", "agent-activity.json"), "utf8")) as { log?: { activities?: Entry[] } };
+          return file.log?.activities ?? [];
         } catch {
           return [];
         }

@@ -330,6 +330,10 @@ class WatchSession : public std::enable_shared_from_this<WatchSession> {
       res.set(http::field::server, kServerName);
       if (!origin.empty()) res.set(http::field::access_control_allow_origin, origin);
     }));
+    // The root is watched before the handshake's answer: once the page sees the socket open, a
+    // change made after that is reported (subscribing after the answer lost the changes between).
+    subscribe_error_ = impl_.hub.subscribe(root_, shared_from_this());
+    subscribed_ = !subscribe_error_;
     ws_.async_accept(req, [self = shared_from_this()](beast::error_code ec) { self->on_accept(ec); });
   }
 
@@ -339,21 +343,22 @@ class WatchSession : public std::enable_shared_from_this<WatchSession> {
     net::post(ws_.get_executor(), [self = shared_from_this(), partial] {
       if (self->closed_ || self->queue_.size() >= kWatchQueueLimit) return;
       self->queue_.push_back(partial ? self->partial_message_ : self->message_);
-      if (self->queue_.size() == 1) self->write_next();
+      if (self->accepted_ && self->queue_.size() == 1) self->write_next();
     });
   }
 
  private:
   void on_accept(beast::error_code ec) {
-    if (ec) return;
-    if (auto error = impl_.hub.subscribe(root_, shared_from_this())) {
+    if (ec) return finish();
+    if (subscribe_error_) {
       closed_ = true;
       websocket::close_reason reason(websocket::close_code::internal_error);
-      reason.reason = error->substr(0, 120);
+      reason.reason = subscribe_error_->substr(0, 120);
       ws_.async_close(reason, [self = shared_from_this()](beast::error_code) {});
       return;
     }
-    subscribed_ = true;
+    accepted_ = true;
+    if (!queue_.empty()) write_next();
     read_next();
   }
 
@@ -393,6 +398,8 @@ class WatchSession : public std::enable_shared_from_this<WatchSession> {
   std::deque<std::string> queue_;
   bool closed_ = false;
   bool subscribed_ = false;
+  bool accepted_ = false;
+  std::optional<std::string> subscribe_error_;
 };
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {

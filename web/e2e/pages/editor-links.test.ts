@@ -169,7 +169,8 @@ test("one card for two identical addresses, two pictures for one picture embedde
   const players = editor.locator(".orv-audio-embed");
   await expect(players).toHaveCount(1);
   await expect(players.locator(".orv-audio-embed__player")).toHaveAttribute("src", /^blob:/);
-  await expect(players.locator(".orv-audio-embed__btn")).toHaveCount(0);
+  // the player's one button makes minutes of the recording (the voice notes' action)
+  await expect(players.locator(".orv-audio-embed__btn")).toHaveCount(1);
 
   // the edit button puts the cursor into the source, which shows it as written
   await editor.locator(".orv-img-embed__edit").first().click();

@@ -12,7 +12,8 @@ export function runtimeCaption(
   if (provision?.state === "installing") return provision.message || t("mlx.runtime.installing");
   if (provision?.state === "error") return t("mlx.runtime.installError", { error: provision.error ?? "" });
   if (runtime?.provisioned) return t("mlx.runtime.provisioned");
-  if (runtime && !runtime.uvAvailable) return runtime.message || t("mlx.runtime.noUv");
+  // the back end's own notice is Korean; the line beside it links the installer
+  if (runtime && !runtime.uvAvailable) return t("mlx.runtime.noUv");
   return t("mlx.runtime.notInstalled");
 }
 

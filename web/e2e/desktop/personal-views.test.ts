@@ -94,7 +94,7 @@ async function typeInto(s: Session, css: string, text: string) {
 
 /** Opens the to-do bar through the status bar's chip unless it is open already. */
 async function showTodo(s: Session) {
-  const open = () => js<boolean>(s, "return !!document.querySelector('.orv-todobar:not(.orv-todobar--hidden) .orv-todo')");
+  const open = () => js<boolean>(s, "return !!document.querySelector('.orv-sidebarbar[data-side=todo]:not(.orv-sidebarbar--hidden) .orv-todo')");
   expect(await shows(s, ".orv-statusbar__reminders", 30_000)).toBe(true);
   if (!(await open())) expect(await clickCss(s, ".orv-statusbar__reminders")).toBe(true);
   expect(await until(open, (v) => v, 20_000)).toBe(true);
@@ -208,10 +208,10 @@ describe("the personal-data views on the desktop", () => {
     const chip = ".orv-statusbar__reminders";
     expect(await until(() => texts(s, `${chip} .orv-statusbar__remindersCount`), (t) => t[0] === "1", 30_000)).toEqual(["1"]);
     expect(await clickCss(s, chip)).toBe(true);
-    expect(await until(() => js<boolean>(s, "return !!document.querySelector('.orv-todobar:not(.orv-todobar--hidden) .orv-todo')"), (v) => v)).toBe(true);
+    expect(await until(() => js<boolean>(s, "return !!document.querySelector('.orv-sidebarbar[data-side=todo]:not(.orv-sidebarbar--hidden) .orv-todo')"), (v) => v)).toBe(true);
     expect(await until(openTitles, (t) => t.length === 1, 20_000)).toEqual(["Pay rent"]);
     expect(await clickCss(s, chip)).toBe(true);
-    expect(await until(() => js<boolean>(s, "return !!document.querySelector('.orv-todobar--hidden')"), (v) => v)).toBe(true);
+    expect(await until(() => js<boolean>(s, "return !!document.querySelector('.orv-sidebarbar[data-side=todo].orv-sidebarbar--hidden')"), (v) => v)).toBe(true);
     expect(await clickCss(s, chip)).toBe(true);
 
     // a new to-do lands in the task list

@@ -204,11 +204,7 @@ std::vector<std::string> changed_environment(
 }
 
 std::string environment_value(const std::vector<std::string>& env, std::string_view name) {
-  for (auto it = env.rbegin(); it != env.rend(); ++it) {
-    if (it->size() > name.size() && (*it)[name.size()] == '=' && it->starts_with(name))
-      return it->substr(name.size() + 1);
-  }
-  return {};
+  return environment_entry(env, name).value_or("");
 }
 
 PipedChild spawn_piped(const PipedSpawn& spec) {

@@ -52,6 +52,23 @@ std::vector<std::string> child_environment(const ProcessOptions& options) { retu
 
 }  // namespace
 
+std::optional<std::string> environment_entry(const std::vector<std::string>& env, std::string_view name) {
+  std::optional<std::string> found;
+  for (const auto& entry : env)
+    if (entry.size() > name.size() && entry[name.size()] == '=' && entry.starts_with(name))
+      found = entry.substr(name.size() + 1);
+  return found;
+}
+
+bool program_on_path(const std::string& name, const std::vector<std::string>& env) {
+  try {
+    find_program(name, environment_entry(env, "PATH").value_or(""));
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 std::string find_program(const std::string& name, std::string_view path) {
   if (name.find('/') != std::string::npos) return name;
   bool denied = false;

@@ -50,6 +50,13 @@ struct ProcessOutput {
 // that cannot be run are.
 std::string find_program(const std::string& name, std::string_view path);
 
+// The value of `name` in an environment given as "NAME=value" entries (the last entry wins);
+// none when no entry names it (child.hpp's `environment_value` reads that as empty).
+std::optional<std::string> environment_entry(const std::vector<std::string>& env, std::string_view name);
+
+// Whether `name` is a program on the PATH of that environment.
+bool program_on_path(const std::string& name, const std::vector<std::string>& env);
+
 // Runs `argv` (argv[0] the program: a path, or a bare name looked for on PATH) to its end. Throws
 // OsError when the child cannot be started, its text "<description> (os error N)": "No such file
 // or directory (os error 2)" for a program that is not found, "Invalid argument (os error 22)"

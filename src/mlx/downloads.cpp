@@ -145,10 +145,10 @@ void watch(MlxState& state, EventSink& events, std::string repo_id, std::shared_
 }  // namespace
 
 fs::path hf_cache_dir(const std::vector<std::string>& env) {
-  if (auto cache = env_value(env, "HF_HUB_CACHE"); cache && !cache->empty()) return *cache;
-  if (auto home = env_value(env, "HF_HOME"); home && !home->empty()) return fs::path(*home) / "hub";
-  auto home = env_value(env, "HOME");
-  if (!home) home = env_value(env, "USERPROFILE");
+  if (auto cache = environment_entry(env, "HF_HUB_CACHE"); cache && !cache->empty()) return *cache;
+  if (auto home = environment_entry(env, "HF_HOME"); home && !home->empty()) return fs::path(*home) / "hub";
+  auto home = environment_entry(env, "HOME");
+  if (!home) home = environment_entry(env, "USERPROFILE");
   return fs::path(home.value_or(".")) / ".cache" / "huggingface" / "hub";
 }
 
@@ -187,12 +187,12 @@ void start_download(MlxState& state, EventSink& events, const std::string& repo_
   std::vector<std::string> argv;
   if (auto python = mlx_runtime_python(state.places)) {
     argv = {workspace::utf8_lossy(python->string()), "-c", kSnapshotProgram, repo_id};
-  } else if (which("hf", env)) {
+  } else if (program_on_path("hf", env)) {
     argv = {"hf", "download", "--", repo_id};
-  } else if (which("huggingface-cli", env)) {
+  } else if (program_on_path("huggingface-cli", env)) {
     argv = {"huggingface-cli", "download", "--", repo_id};
-  } else if (which("python3", env) || which("python", env)) {
-    argv = {which("python3", env) ? "python3" : "python", "-c", kSnapshotProgram, repo_id};
+  } else if (program_on_path("python3", env) || program_on_path("python", env)) {
+    argv = {program_on_path("python3", env) ? "python3" : "python", "-c", kSnapshotProgram, repo_id};
   } else {
     release();
     throw std::runtime_error(

@@ -19,23 +19,6 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> tool_environment(const MlxPlaces& places) { return changed_environment(places.env); }
 
-std::optional<std::string> env_value(const std::vector<std::string>& env, std::string_view name) {
-  std::optional<std::string> found;
-  for (const auto& entry : env)
-    if (entry.size() > name.size() && entry[name.size()] == '=' && entry.starts_with(name))
-      found = entry.substr(name.size() + 1);
-  return found;
-}
-
-bool which(const std::string& name, const std::vector<std::string>& env) {
-  try {
-    find_program(name, env_value(env, "PATH").value_or(""));
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
-}
-
 fs::path tool_dir(const MlxPlaces& places) {
   if (!places.tool_dir.empty()) return places.tool_dir;
   std::error_code ec;
@@ -50,7 +33,7 @@ std::optional<std::string> resolve_uv(const MlxPlaces& places) {
     fs::path beside = dir / "uv";
     if (fs::is_regular_file(beside, ec)) return workspace::utf8_lossy(beside.string());
   }
-  if (which("uv", tool_environment(places))) return "uv";
+  if (program_on_path("uv", tool_environment(places))) return "uv";
   return std::nullopt;
 }
 

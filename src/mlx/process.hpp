@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/process.hpp"
 #include "mlx/state.hpp"
 
 namespace orvane::mlx {
@@ -18,11 +19,7 @@ namespace orvane::mlx {
 // This process's environment with the places' changes applied ("NAME=value" texts).
 std::vector<std::string> tool_environment(const MlxPlaces& places);
 
-// The value of `name` in `env`; none when it is not set (an empty value is a value).
-std::optional<std::string> env_value(const std::vector<std::string>& env, std::string_view name);
 
-// Whether `name` is a program found on the PATH of `env` (a regular, executable file).
-bool which(const std::string& name, const std::vector<std::string>& env);
 
 // The folder of the running executable (or the places' tool folder); empty when unknown.
 std::filesystem::path tool_dir(const MlxPlaces& places);

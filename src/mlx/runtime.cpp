@@ -23,7 +23,7 @@ using nlohmann::ordered_json;
 namespace {
 
 std::string uv_install_url(const std::vector<std::string>& env) {
-  auto value = env_value(env, "ORVANE_UV_INSTALL_URL");
+  auto value = environment_entry(env, "ORVANE_UV_INSTALL_URL");
   if (value && value->starts_with("https://") && value->size() > 8) return *value;
   return "https://docs.astral.sh/uv";
 }
@@ -31,10 +31,10 @@ std::string uv_install_url(const std::vector<std::string>& env) {
 void send(EventSink& events, ordered_json payload) { events.emit_ordered(kProvisionEvent, payload); }
 
 bool has_nvidia_gpu(const std::vector<std::string>& env) {
-  if (!which("nvidia-smi", env)) return false;
+  if (!program_on_path("nvidia-smi", env)) return false;
   try {
     ProcessOptions options;
-    if (auto path = env_value(env, "PATH")) options.env.emplace_back("PATH", *path);
+    if (auto path = environment_entry(env, "PATH")) options.env.emplace_back("PATH", *path);
     options.time_limit = std::chrono::seconds(10);
     auto out = run_process({"nvidia-smi", "-L"}, options);
     if (!out.success()) return false;
@@ -93,7 +93,7 @@ void provision_thread(MlxState& state, EventSink& events, fs::path venv, fs::pat
 
 fs::path requirements_file(const MlxPlaces& places) {
   const auto env = tool_environment(places);
-  if (auto chosen = env_value(env, "ORVANE_MLX_REQUIREMENTS"); chosen && !chosen->empty()) return *chosen;
+  if (auto chosen = environment_entry(env, "ORVANE_MLX_REQUIREMENTS"); chosen && !chosen->empty()) return *chosen;
   return tool_dir(places) / (has_nvidia_gpu(env) ? "mlx-requirements-cuda12.txt" : "mlx-requirements-cpu.txt");
 }
 

@@ -30,29 +30,12 @@ fs::path resolve(const std::string& root, const std::string& rel_path) {
 
 std::vector<std::string> environment(const TranscribePlaces& places) { return changed_environment(places.env); }
 
-std::optional<std::string> env_value(const std::vector<std::string>& env, const std::string& name) {
-  std::optional<std::string> found;
-  for (const auto& entry : env)
-    if (entry.size() > name.size() && entry[name.size()] == '=' && entry.starts_with(name))
-      found = entry.substr(name.size() + 1);
-  return found;
-}
-
-bool which(const std::string& name, const std::vector<std::string>& env) {
-  try {
-    find_program(name, env_value(env, "PATH").value_or(""));
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
-}
-
 ScratchFile::ScratchFile(const std::vector<std::string>& env, const std::string& prefix, const std::string& suffix) {
   std::optional<fs::path> dir;
-  if (auto runtime = env_value(env, "XDG_RUNTIME_DIR"); runtime && !runtime->empty())
+  if (auto runtime = environment_entry(env, "XDG_RUNTIME_DIR"); runtime && !runtime->empty())
     dir = terminal::private_dir(*runtime);
   if (!dir) {
-    std::string temp = env_value(env, "TMPDIR").value_or("");
+    std::string temp = environment_entry(env, "TMPDIR").value_or("");
     if (temp.empty() || temp.front() != '/') temp = "/tmp";
     std::string pattern = temp + "/orvane-transcribe-XXXXXX";
     if (!::mkdtemp(pattern.data())) throw Failure(os_error_text(errno));
@@ -82,7 +65,7 @@ ScratchFile::~ScratchFile() { remove(); }
 std::vector<std::string> converter_command(const fs::path& audio, const std::string& out, bool raw,
                                            const std::vector<std::string>& env, std::string& name) {
   const std::string in = workspace::utf8_lossy(audio.string());
-  if (which("ffmpeg", env)) {
+  if (program_on_path("ffmpeg", env)) {
     name = "ffmpeg";
     std::vector<std::string> argv = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i", in,
                                      "-ar", "16000", "-ac", "1", "-c:a", "pcm_s16le"};

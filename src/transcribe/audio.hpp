@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/process.hpp"
 #include "transcribe/state.hpp"
 
 namespace orvane::transcribe {
@@ -25,9 +26,6 @@ std::filesystem::path resolve(const std::string& root, const std::string& rel_pa
 
 // This process's environment with the places' changes applied ("NAME=value" texts).
 std::vector<std::string> environment(const TranscribePlaces& places);
-std::optional<std::string> env_value(const std::vector<std::string>& env, const std::string& name);
-// Whether `name` is a program on the PATH of `env`.
-bool which(const std::string& name, const std::vector<std::string>& env);
 
 // The folder a killed run can leave nothing readable in: "$XDG_RUNTIME_DIR/orvane" (0700, ours),
 // else a new 0700 folder "orvane-transcribe-XXXXXX" in the system temporary folder, removed with

@@ -38,7 +38,7 @@ std::string lower(std::string text) {
 // The BCP 47 form of the locale a run uses: `locale` itself, or for "" the language of LANG.
 std::string effective_locale(const std::vector<std::string>& env, const std::string& locale) {
   if (!locale.empty()) return locale;
-  std::string lang = env_value(env, "LANG").value_or("");
+  std::string lang = environment_entry(env, "LANG").value_or("");
   lang = lang.substr(0, std::min(lang.find('.'), lang.find('@')));
   if (lang.empty() || lang == "C" || lang == "POSIX") return "en-US";
   std::replace(lang.begin(), lang.end(), '_', '-');
@@ -73,7 +73,7 @@ struct Model {
 
 std::optional<Model> find_model(const std::vector<std::string>& env) {
   fs::path dir = ORVANE_POCKETSPHINX_MODELDIR "/en-us";
-  if (auto chosen = env_value(env, "ORVANE_POCKETSPHINX_MODEL"); chosen && !chosen->empty()) dir = *chosen;
+  if (auto chosen = environment_entry(env, "ORVANE_POCKETSPHINX_MODEL"); chosen && !chosen->empty()) dir = *chosen;
   Model model{(dir / "en-us").string(), (dir / "en-us.lm.bin").string(), (dir / "cmudict-en-us.dict").string()};
   std::error_code ec;
   if (!fs::is_directory(model.hmm, ec) || !fs::is_regular_file(model.lm, ec) || !fs::is_regular_file(model.dict, ec))
@@ -92,7 +92,7 @@ struct Decoder {
 
 int stall_ms(const std::vector<std::string>& env) {
   // Test-only: a shorter wait for the converter's next audio.
-  if (auto ms = env_value(env, "ORVANE_TEST_TRANSCRIBE_STALL_MS"); ms && !ms->empty())
+  if (auto ms = environment_entry(env, "ORVANE_TEST_TRANSCRIBE_STALL_MS"); ms && !ms->empty())
     if (ms->find_first_not_of("0123456789") == std::string::npos && ms->size() < 9) return std::stoi(*ms);
   return kStallMs;
 }

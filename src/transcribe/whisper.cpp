@@ -25,7 +25,7 @@ bool valid_utf8(const std::string& text) { return workspace::utf8_lossy(text) ==
 
 // whisper-cli's path: on PATH, else in a tool folder; none when neither has it.
 std::optional<std::string> find_whisper_cli(const TranscribePlaces& places, const std::vector<std::string>& env) {
-  if (which("whisper-cli", env)) return find_program("whisper-cli", env_value(env, "PATH").value_or(""));
+  if (program_on_path("whisper-cli", env)) return find_program("whisper-cli", environment_entry(env, "PATH").value_or(""));
   const auto dirs = places.tool_dirs ? *places.tool_dirs : agent::extra_bin_dirs();
   std::string found = agent::detail::resolve_in(dirs, "whisper-cli");
   if (found != "whisper-cli") return found;
@@ -65,7 +65,7 @@ std::optional<fs::path> first_model_in(const fs::path& folder) {
 std::optional<fs::path> whisper_model(const TranscribePlaces& places) {
   const auto env = environment(places);
   std::error_code ec;
-  if (auto chosen = env_value(env, "ORVANE_WHISPER_MODEL"); chosen && !chosen->empty() && fs::is_regular_file(*chosen, ec))
+  if (auto chosen = environment_entry(env, "ORVANE_WHISPER_MODEL"); chosen && !chosen->empty() && fs::is_regular_file(*chosen, ec))
     return fs::path(*chosen);
   std::optional<fs::path> data = places.data_dir.empty() ? std::nullopt : std::optional<fs::path>(places.data_dir);
   if (!data) {
@@ -77,9 +77,9 @@ std::optional<fs::path> whisper_model(const TranscribePlaces& places) {
   if (data)
     if (auto model = first_model_in(*data / "whisper")) return model;
   std::optional<fs::path> shared;
-  if (auto xdg = env_value(env, "XDG_DATA_HOME"); xdg && !xdg->empty() && xdg->front() == '/')
+  if (auto xdg = environment_entry(env, "XDG_DATA_HOME"); xdg && !xdg->empty() && xdg->front() == '/')
     shared = fs::path(*xdg);
-  else if (auto home = env_value(env, "HOME"); home && !home->empty())
+  else if (auto home = environment_entry(env, "HOME"); home && !home->empty())
     shared = fs::path(*home) / ".local" / "share";
   if (shared)
     if (auto model = first_model_in(*shared / "orvane" / "whisper")) return model;

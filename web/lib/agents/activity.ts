@@ -1,9 +1,8 @@
 // The activity log of a workspace: what the hub's agents did, newest first, at most 200 entries,
 // in the local store "orvane:agent-activity:" + root and in `.orvane/agent-activity.json` (the
 // envelope's member `log`), kept in step by its own synchronisation.
-import { dispatchStoreChange, jsonStorage, subscribeStoreChange, writeTolerant } from "@/lib/client";
+import { dispatchStoreChange, jsonStorage, writeTolerant } from "@/lib/client";
 import {
-  FOCUS_PULL_INTERVAL_MS,
   encodeEnvelope,
   getWorkspaceApi,
   isOtherVersion,
@@ -17,6 +16,7 @@ import {
 } from "@/lib/workspace";
 
 import { type Fields, defined, isObject, readList, text } from "./codec";
+import { type FileSync, NO_FILE_SYNC, runFileSync } from "./fileSync";
 import { followHref, followPaths } from "./paths";
 
 export const ACTIVITY_KINDS = ["master-run", "decision", "team-change", "chat-run", "goal-plan", "task-run"] as const;
@@ -166,11 +166,7 @@ export function mergeActivities(local: readonly ActivityEntry[], file: readonly 
   return [...local, ...file.filter((a) => !ids.has(a.id))].sort(byAtDescending).slice(0, ACTIVITY_LIMIT);
 }
 
-export interface ActivitySync {
-  pull(): Promise<void>;
-  push(): Promise<void>;
-  stop(): void;
-}
+export type ActivitySync = FileSync;
 
 const sameIds = (a: readonly ActivityEntry[], b: readonly ActivityEntry[]) => {
   if (a.length !== b.length) return false;
@@ -184,58 +180,26 @@ const sameIds = (a: readonly ActivityEntry[], b: readonly ActivityEntry[]) => {
  * a merge whose ids differ from the file's.
  */
 export function startActivitySync(root: string): ActivitySync {
-  if (!isSyncedRoot(root)) return { pull: async () => {}, push: async () => {}, stop: () => {} };
-  let stopped = false;
-  let lastPull = 0;
-  let timer: ReturnType<typeof setTimeout> | null = null;
-  let pushing: Promise<void> = Promise.resolve();
-
-  const pushOnce = async () => {
-    if (stopped) return;
-    const current = await readWorkspaceText(root, ACTIVITY_FILE);
-    if (stopped || (current != null && isOtherVersion(current))) return;
-    const at = Date.now();
-    markSelfWrite();
-    await getWorkspaceApi(root).writeTextFile(ACTIVITY_FILE, encodeEnvelope(at, { activities: readActivities(root) }, undefined, "log"));
-    writeTolerant(activityStampKey(root), String(at));
-  };
-  const push = (): Promise<void> => (pushing = pushing.then(() => pushOnce().catch(() => {})));
-
-  const pullOnce = async () => {
-    lastPull = Date.now();
-    const text = await readWorkspaceText(root, ACTIVITY_FILE);
-    if (text == null || stopped) return;
-    const envelope = readEnvelope(text, coerceActivities, root, "log");
-    if (!envelope || envelope.updatedAt <= (readStoredStamp(activityStampKey(root)) ?? 0)) return;
-    const merged = mergeActivities(readActivities(root), envelope.payload);
-    if (!writeActivities(root, merged, ACTIVITY_APPLIED)) return;
-    writeTolerant(activityStampKey(root), String(envelope.updatedAt));
-    if (!sameIds(merged, envelope.payload)) await push();
-  };
-  const pull = () => pullOnce().catch(() => {});
-
-  const onChanged = () => {
-    if (timer != null) clearTimeout(timer);
-    timer = setTimeout(() => {
-      timer = null;
-      if (!stopped) void push();
-    }, ACTIVITY_PUSH_DELAY_MS);
-  };
-  const onFocus = () => {
-    if (!stopped && Date.now() - lastPull >= FOCUS_PULL_INTERVAL_MS) void pull();
-  };
-  const unsubscribe = subscribeStoreChange(ACTIVITY_CHANGED, root, onChanged);
-  window.addEventListener("focus", onFocus);
-  void pull();
-  return {
-    pull,
-    push,
-    stop() {
-      if (stopped) return;
-      stopped = true;
-      if (timer != null) clearTimeout(timer);
-      unsubscribe();
-      window.removeEventListener("focus", onFocus);
+  if (!isSyncedRoot(root)) return NO_FILE_SYNC;
+  return runFileSync(ACTIVITY_CHANGED, root, ACTIVITY_PUSH_DELAY_MS, {
+    async push(stopped) {
+      if (stopped()) return;
+      const current = await readWorkspaceText(root, ACTIVITY_FILE);
+      if (stopped() || (current != null && isOtherVersion(current))) return;
+      const at = Date.now();
+      markSelfWrite();
+      await getWorkspaceApi(root).writeTextFile(ACTIVITY_FILE, encodeEnvelope(at, { activities: readActivities(root) }, undefined, "log"));
+      writeTolerant(activityStampKey(root), String(at));
     },
-  };
+    async pull(stopped, push) {
+      const text = await readWorkspaceText(root, ACTIVITY_FILE);
+      if (text == null || stopped()) return;
+      const envelope = readEnvelope(text, coerceActivities, root, "log");
+      if (!envelope || envelope.updatedAt <= (readStoredStamp(activityStampKey(root)) ?? 0)) return;
+      const merged = mergeActivities(readActivities(root), envelope.payload);
+      if (!writeActivities(root, merged, ACTIVITY_APPLIED)) return;
+      writeTolerant(activityStampKey(root), String(envelope.updatedAt));
+      if (!sameIds(merged, envelope.payload)) await push();
+    },
+  });
 }

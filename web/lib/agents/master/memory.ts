@@ -6,9 +6,8 @@
 // Each item carries, beside `lastSeenAt` (when it was last seen), `decayedAt`: the moment its
 // salience was last brought up to date. Decay starts from it and sets it, so the time an item was
 // last seen stays what it says, and two copies' saliences are compared at the same moment.
-import { dispatchStoreChange, jsonStorage, subscribeStoreChange, writeTolerant } from "@/lib/client";
+import { dispatchStoreChange, jsonStorage, writeTolerant } from "@/lib/client";
 import {
-  FOCUS_PULL_INTERVAL_MS,
   encodeEnvelope,
   getWorkspaceApi,
   isOtherVersion,
@@ -20,6 +19,7 @@ import {
 } from "@/lib/workspace";
 
 import { type Fields, isObject, text } from "../codec";
+import { type FileSync, NO_FILE_SYNC, runFileSync } from "../fileSync";
 
 export const MEMORY_KINDS = ["observation", "fact", "preference", "commitment", "insight"] as const;
 export type MemoryKind = (typeof MEMORY_KINDS)[number];
@@ -557,11 +557,7 @@ export function rememberUserRequest(
 // ---------------------------------------------------------------------------------------------
 // the file's synchronisation
 
-export interface MemorySync {
-  pull(): Promise<void>;
-  push(): Promise<void>;
-  stop(): void;
-}
+export type MemorySync = FileSync;
 
 const coerceFileMemory = (value: unknown) => coerceMemory(value);
 
@@ -572,61 +568,29 @@ const coerceFileMemory = (value: unknown) => coerceMemory(value);
  * A failed write keeps the local copy; the next change tries again.
  */
 export function startMemorySync(root: string): MemorySync {
-  if (!isSyncedRoot(root)) return { pull: async () => {}, push: async () => {}, stop: () => {} };
-  let stopped = false;
-  let lastPull = 0;
-  let timer: ReturnType<typeof setTimeout> | null = null;
-  let pushing: Promise<void> = Promise.resolve();
-
-  const pushOnce = async () => {
-    if (stopped) return;
-    const current = await readWorkspaceText(root, MEMORY_FILE);
-    if (stopped || (current != null && isOtherVersion(current))) return;
-    const local = readMemory(root);
-    const onFile = current == null ? null : readEnvelope(current, coerceFileMemory, root, MEMORY_MEMBER);
-    if (onFile && memorySignature(onFile.payload) === memorySignature(local)) return;
-    const at = Date.now();
-    markSelfWrite();
-    await getWorkspaceApi(root).writeTextFile(MEMORY_FILE, encodeEnvelope(at, local, undefined, MEMORY_MEMBER));
-    writeTolerant(memoryStampKey(root), String(at));
-  };
-  const push = (): Promise<void> => (pushing = pushing.then(() => pushOnce().catch(() => {})));
-
-  const pullOnce = async () => {
-    lastPull = Date.now();
-    const body = await readWorkspaceText(root, MEMORY_FILE);
-    if (body == null || stopped) return;
-    const envelope = readEnvelope(body, coerceFileMemory, root, MEMORY_MEMBER);
-    if (!envelope || envelope.updatedAt <= (readStoredStamp(memoryStampKey(root)) ?? 0)) return;
-    const merged = mergeMemory(readMemory(root), envelope.payload);
-    if (!writeMemory(root, merged, MEMORY_APPLIED)) return;
-    writeTolerant(memoryStampKey(root), String(envelope.updatedAt));
-    if (memorySignature(merged) !== memorySignature(envelope.payload)) await push();
-  };
-  const pull = () => pullOnce().catch(() => {});
-
-  const onChanged = () => {
-    if (timer != null) clearTimeout(timer);
-    timer = setTimeout(() => {
-      timer = null;
-      if (!stopped) void push();
-    }, MEMORY_PUSH_DELAY_MS);
-  };
-  const onFocus = () => {
-    if (!stopped && Date.now() - lastPull >= FOCUS_PULL_INTERVAL_MS) void pull();
-  };
-  const unsubscribe = subscribeStoreChange(MEMORY_CHANGED, root, onChanged);
-  window.addEventListener("focus", onFocus);
-  void pull();
-  return {
-    pull,
-    push,
-    stop() {
-      if (stopped) return;
-      stopped = true;
-      if (timer != null) clearTimeout(timer);
-      unsubscribe();
-      window.removeEventListener("focus", onFocus);
+  if (!isSyncedRoot(root)) return NO_FILE_SYNC;
+  return runFileSync(MEMORY_CHANGED, root, MEMORY_PUSH_DELAY_MS, {
+    async push(stopped) {
+      if (stopped()) return;
+      const current = await readWorkspaceText(root, MEMORY_FILE);
+      if (stopped() || (current != null && isOtherVersion(current))) return;
+      const local = readMemory(root);
+      const onFile = current == null ? null : readEnvelope(current, coerceFileMemory, root, MEMORY_MEMBER);
+      if (onFile && memorySignature(onFile.payload) === memorySignature(local)) return;
+      const at = Date.now();
+      markSelfWrite();
+      await getWorkspaceApi(root).writeTextFile(MEMORY_FILE, encodeEnvelope(at, local, undefined, MEMORY_MEMBER));
+      writeTolerant(memoryStampKey(root), String(at));
     },
-  };
+    async pull(stopped, push) {
+      const body = await readWorkspaceText(root, MEMORY_FILE);
+      if (body == null || stopped()) return;
+      const envelope = readEnvelope(body, coerceFileMemory, root, MEMORY_MEMBER);
+      if (!envelope || envelope.updatedAt <= (readStoredStamp(memoryStampKey(root)) ?? 0)) return;
+      const merged = mergeMemory(readMemory(root), envelope.payload);
+      if (!writeMemory(root, merged, MEMORY_APPLIED)) return;
+      writeTolerant(memoryStampKey(root), String(envelope.updatedAt));
+      if (memorySignature(merged) !== memorySignature(envelope.payload)) await push();
+    },
+  });
 }

@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
   std::vector<double> conversions;
   for (int i = 0; i < count; ++i) {
     auto start = Clock::now();
-    must({"ffmpeg", "-hide_banner", "-loglevel", "error", "-i", (dir / "speech.wav").string(), "-ar", "16000", "-ac",
+    must({"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i", (dir / "speech.wav").string(), "-ar", "16000", "-ac",
           "1", "-c:a", "pcm_s16le", "-f", "s16le", "/dev/null"});
     conversions.push_back(ms_since(start));
   }

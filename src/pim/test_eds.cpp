@@ -195,21 +195,25 @@ void PrivateEds::start(const std::vector<SeedSource>& seeds) {
   args.push_back(nullptr);
   envp.push_back(nullptr);
   GError* error = nullptr;
-  const auto flags = static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL);
+  // Not reaped by GLib: without this flag GLib starts the session through an intermediate child
+  // that exits at once, and the session's parent-death signal, set in `die_with_parent`, then
+  // ended it whenever that child had not exited yet when it was set (now and then a bus that
+  // never came up).
+  const auto flags = static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_DO_NOT_REAP_CHILD);
   const std::string log = home_ + "/bus.log";
   address_ = "unix:path=" + socket;
   // Now and then a session started beside others never opens its socket: it is ended and started
   // again, a few times, before the harness gives up.
   std::string why;
   bool up = false;
-  for (int attempt = 0; attempt < 4 && !up; ++attempt) {
+  for (int attempt = 0; attempt < 3 && !up; ++attempt) {
     GPid pid = 0;
     // `cat` reads the pipe that this process holds: the session ends when the process does.
     if (!g_spawn_async_with_pipes(nullptr, args.data(), envp.data(), flags, die_with_parent, const_cast<char*>(log.c_str()), &pid,
                                   &keep_alive_, nullptr, nullptr, &error)) {
       throw std::runtime_error("dbus-run-session: " + error_text(error));
     }
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (!(up = bus_answers(address_, &why)) && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(20ms);
     }

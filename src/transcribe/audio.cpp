@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -90,6 +91,12 @@ std::string trimmed_text(const std::string& bytes) {
   auto begin = text.find_first_not_of(space);
   if (begin == std::string::npos) return {};
   return text.substr(begin, text.find_last_not_of(space) - begin + 1);
+}
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+  return text;
 }
 
 }  // namespace orvane::transcribe

@@ -57,4 +57,7 @@ std::string conversion_failure(const std::string& name, const std::string& err);
 // Lossy UTF-8 of `bytes`, white space trimmed at both ends.
 std::string trimmed_text(const std::string& bytes);
 
+// The text with ASCII letters lower-cased (file names and language tags; other bytes kept).
+std::string lower(std::string text);
+
 }  // namespace orvane::transcribe

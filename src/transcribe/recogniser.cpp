@@ -29,12 +29,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-  return text;
-}
-
 // The BCP 47 form of the locale a run uses: `locale` itself, or for "" the language of LANG.
 std::string effective_locale(const std::vector<std::string>& env, const std::string& locale) {
   if (!locale.empty()) return locale;

@@ -15,12 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-  return text;
-}
-
 bool valid_utf8(const std::string& text) { return workspace::utf8_lossy(text) == text; }
 
 // whisper-cli's path: on PATH, else in a tool folder; none when neither has it.

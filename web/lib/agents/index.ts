@@ -11,6 +11,7 @@ export * from "./hooks";
 export * from "./schedules";
 export * from "./workflows";
 export * from "./skills";
+export * from "./runner";
 export { followHref, followPath, followPaths, isWebAddress, normalizeDocPath } from "./paths";
 export { resultDocumentIndex, type ResultDocEntry } from "./resultDocs";
 export { agentReferenceSources } from "./references";

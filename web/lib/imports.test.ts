@@ -109,6 +109,11 @@ const ALLOWED: Record<string, readonly string[]> = {
   voice: ["ai", "client", "editor", "i18n", "settings", "shared", "workspace"],
 };
 
+/** The source without its comments (a "//" inside a string, as in an address, is kept). */
+function withoutComments(text: string): string {
+  return text.replace(/\/\*[\s\S]*?\*\//g, (c) => c.replace(/[^\n]/g, " ")).replace(/(^|[^:"'`\\])\/\/.*$/gm, "$1");
+}
+
 /** The subsystems that every feature may stand on; they stand on nothing else. */
 const BASE = ["workspace", "client", "i18n", "shared"];
 
@@ -174,7 +179,8 @@ export function checkDependencies(graph: Map<string, Map<string, string[]>>, all
 }
 
 describe("imports between subsystems", () => {
-  const graph = dependencyGraph(SCANNED.map((file) => ({ file, text: readFileSync(join(web, file), "utf8") })));
+  const files = SCANNED.map((file) => ({ file, text: readFileSync(join(web, file), "utf8") }));
+  const graph = dependencyGraph(files);
 
   it("follow the table of allowed dependencies, which has no cycle", () => {
     const { outside, cycles } = checkDependencies(graph, ALLOWED);
@@ -186,6 +192,20 @@ describe("imports between subsystems", () => {
     const folders = ["lib", "components"].flatMap((top) => readdirSync(join(web, top)).filter((n) => n !== "testing" && statSync(join(web, top, n)).isDirectory()));
     expect([...new Set(folders)].filter((f) => !(f in ALLOWED))).toEqual([]);
     expect(BASE.flatMap((b) => ALLOWED[b].filter((d) => !BASE.includes(d)).map((d) => `${b} -> ${d}`))).toEqual([]);
+  });
+
+  it("leave the frame naming no feature outside comments", () => {
+    // Features' names; words the frame uses in their plain sense (links, window, search, settings) are not among them.
+    const features = ["git", "terminals?", "calendars?", "chats?", "mindmaps?", "pdf", "xmind", "reminders?", "contacts?", "mail", "agents?", "sticky", "discord", "island", "voice", "ontology", "todo"];
+    const words = new RegExp(`(?<![\\w.])(?:${features.join("|")})(?![\\w])`, "i");
+    const named = files
+      .filter(({ file }) => subsystemOf(file) === "workspace" && nodeOf(file) !== null)
+      .flatMap(({ file, text }) =>
+        withoutComments(text)
+          .split("\n")
+          .flatMap((line, i) => (words.test(line) ? [`${file}:${i + 1}: ${line.trim()}`] : [])),
+      );
+    expect(named).toEqual([]);
   });
 
   it("leave the leaf modules importing no subsystem", () => {

@@ -9,7 +9,7 @@ import { installDragRegions, installLinkInterception, type BridgeConnectionState
 import { useI18n } from "@/lib/i18n";
 import { base64ToText } from "@/lib/workspace/api";
 import { isSealedMeta, useFileData, useNote, usePreviewUrl, useWorkspaceWatch } from "@/lib/workspace/data";
-import { fileKindOf } from "@/lib/workspace/fileKinds";
+import { fileKindOf } from "@/lib/fileKinds";
 import { bodyPanels, frameServices, sideBars, useRegistry, useUnlockedNoteBody } from "@/lib/workspace/frame";
 import type { PrintableDocument } from "@/lib/workspace/print";
 import { useIdentityCheck } from "@/lib/workspace/info";

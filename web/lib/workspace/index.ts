@@ -12,7 +12,7 @@ export * from "./sidebar";
 export * from "./store";
 export * from "./sync";
 export * from "./tabs";
-export * from "./fileKinds";
+export * from "@/lib/fileKinds";
 export * from "./frame";
 export * from "./dragTypes";
 // the sidebar's recent items carry the plain names; the recently opened workspaces are these

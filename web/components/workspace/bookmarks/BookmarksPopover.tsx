@@ -6,7 +6,7 @@ import { useEffect, useRef } from "react";
 import { FileBadge, IconButton } from "@/components/shared";
 import { useI18n } from "@/lib/i18n";
 import { normalizeRoot } from "@/lib/paths";
-import { fileKindOf } from "@/lib/workspace/fileKinds";
+import { fileKindOf } from "@/lib/fileKinds";
 import { type Bookmark, groupBookmarks, type PopoverAnchor } from "@/lib/workspace/marks";
 
 export interface BookmarksPopoverProps {

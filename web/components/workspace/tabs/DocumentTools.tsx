@@ -5,7 +5,7 @@ import { useState } from "react";
 
 import { useI18n } from "@/lib/i18n";
 import { isSealedMeta, useNote } from "@/lib/workspace/data";
-import { fileKindOf } from "@/lib/workspace/fileKinds";
+import { fileKindOf } from "@/lib/fileKinds";
 import { documentToolTabs, pageMenuItems, useActions, useRegistry, type DocumentToolProps, type DocumentToolTab } from "@/lib/workspace/frame";
 import { isPrintable, printDocument, type PrintableDocument } from "@/lib/workspace/print";
 import { rightPanel, setRightPanel } from "@/lib/workspace/store";

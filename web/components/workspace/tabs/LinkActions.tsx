@@ -8,7 +8,7 @@ import { useI18n } from "@/lib/i18n";
 import { base64ToText } from "@/lib/workspace/api";
 import { readLinkFile, type LinkFileTarget } from "@/lib/workspace/data";
 import { useFileData } from "@/lib/workspace/data";
-import { fileKindOf } from "@/lib/workspace/fileKinds";
+import { fileKindOf } from "@/lib/fileKinds";
 import { isWebPath, webAddress, type DocRef } from "@/lib/workspace/tabs";
 
 /** The address a document stands for: a web page's, a readable link file's; else null. */

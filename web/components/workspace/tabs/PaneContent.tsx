@@ -6,7 +6,7 @@ import { FileBadge } from "@/components/shared";
 import { useI18n } from "@/lib/i18n";
 import { base64ToBytes } from "@/lib/workspace/api";
 import { useFileData } from "@/lib/workspace/data";
-import { fileKindOf } from "@/lib/workspace/fileKinds";
+import { fileKindOf } from "@/lib/fileKinds";
 import { documentViewFor, documentViews, useRegistry } from "@/lib/workspace/frame";
 import { documentKindOf, isPseudoPath, isWebPath, showInPane, webAddress, type DisplayedTab, type DocRef } from "@/lib/workspace/tabs";
 

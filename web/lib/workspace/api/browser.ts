@@ -1,7 +1,7 @@
 // The workspace API over the browser's own storage: notes in one local-storage map per root,
 // other files as records in IndexedDB. Folders exist only as path prefixes.
 import { newNoteContent, noteCandidatePath, noteStem, readNote, serializeNote } from "../note";
-import { mimeOf } from "../fileKinds";
+import { mimeOf } from "@/lib/fileKinds";
 import { base64Size, textToBase64 } from "./base64";
 import { createdEntry } from "./create";
 import { fileData, fileEntry, isListedFile, newestFirst } from "./entries";

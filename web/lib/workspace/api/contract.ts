@@ -259,7 +259,7 @@ export const WORKSPACE_CONTRACT: ContractCheck[] = [
     async run(api) {
       if (!api.readFileRange) return;
       const big = byteRun(100_003);
-      await api.writeBinaryFile("docs/long.pdf", bytesToBase64(big));
+      await api.writeBinaryFile("docs/long.bin", bytesToBase64(big));
       const parts: Array<[number, number, number, number]> = [
         [0, 1, 0, 1],
         [100_002, 100_003, 100_002, 100_003],
@@ -267,10 +267,10 @@ export const WORKSPACE_CONTRACT: ContractCheck[] = [
         [99_000, 200_000, 99_000, 100_003], // cut at the end
       ];
       for (const [begin, end, from, to] of parts) {
-        const got = await api.readFileRange("docs/long.pdf", begin, end);
+        const got = await api.readFileRange("docs/long.bin", begin, end);
         equal([Array.from(got.bytes), got.size], [Array.from(big.subarray(from, to)), big.length], `bytes ${begin} to ${end}`);
       }
-      await rejection(api.readFileRange("docs/missing.pdf", 0, 10), "a part of a missing file");
+      await rejection(api.readFileRange("docs/missing.bin", 0, 10), "a part of a missing file");
     },
   },
   {

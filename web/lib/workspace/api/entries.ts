@@ -1,6 +1,6 @@
 // Records the back ends hand out, built the same way by all three: file entries from raw file
 // records, file data from Base64 content, and the browser workspace's listing filter.
-import { extensionOf, fileKindOf, mimeOf } from "../fileKinds";
+import { extensionOf, fileKindOf, mimeOf } from "@/lib/fileKinds";
 import { base64Size } from "./base64";
 import type { FileData, FileEntry } from "./types";
 

@@ -1,6 +1,6 @@
 // The one workspace API over a root: notes, files and folders, the same operations whether the
 // root lives behind the desktop back end, the local bridge or in the browser's own storage.
-import type { FileKind } from "../fileKinds";
+import type { FileKind } from "@/lib/fileKinds";
 import type { NoteDocument, NoteToSave } from "../note";
 
 export interface NoteEntry {

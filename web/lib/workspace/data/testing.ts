@@ -3,7 +3,7 @@
 import { vi } from "vitest";
 
 import type { FileEntry, NoteEntry, WorkspaceApi } from "../api/types";
-import { fileKindOf, extensionOf, mimeOf } from "../fileKinds";
+import { fileKindOf, extensionOf, mimeOf } from "@/lib/fileKinds";
 import { noteCandidatePath, noteStem, type NoteDocument, type NoteMeta } from "../note";
 
 export interface FakeRoot {

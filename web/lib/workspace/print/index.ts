@@ -1,4 +1,4 @@
-import type { FileKind } from "@/lib/workspace/fileKinds";
+import type { FileKind } from "@/lib/fileKinds";
 
 import { printHtmlFile } from "./html";
 import { printMarkdown, type MarkdownRenderer } from "./markdown";

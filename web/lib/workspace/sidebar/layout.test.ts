@@ -3,7 +3,7 @@
 import { describe, expect, it } from "vitest";
 
 import type { FileEntry, NoteEntry } from "../api/types";
-import { fileKindOf, mimeOf } from "../fileKinds";
+import { fileKindOf, mimeOf } from "@/lib/fileKinds";
 import { runLayout, TreeLayout, type TreeListing } from "./layout";
 import { buildTree, findNode, pinTest, sortTree, type TreeNode, type TreeRow, type TreeSort, visibleRows } from "./tree";
 

@@ -2,7 +2,7 @@
 import { describe, expect, it } from "vitest";
 
 import type { FileEntry, NoteEntry } from "../api/types";
-import { fileKindOf, mimeOf } from "../fileKinds";
+import { fileKindOf, mimeOf } from "@/lib/fileKinds";
 import { buildTree, findNode, nodeRelPath, pinTest, sortTree, type TreeNode, type TreeSort, visibleRows } from "./tree";
 
 const note = (relPath: string, modifiedMs = 1): NoteEntry => ({

@@ -3,7 +3,7 @@
 // ("<scheme>://…", see docKinds.ts).
 import { normalizeRelPath, normalizeRoot, referenceKey } from "@/lib/paths";
 
-import { fileKindOf, type FileKind } from "../fileKinds";
+import { fileKindOf, type FileKind } from "@/lib/fileKinds";
 import { documentKindOf } from "./docKinds";
 
 export interface DocRef {

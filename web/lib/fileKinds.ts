@@ -1,4 +1,4 @@
-/** What a workspace file is, told from its name alone: its kind and its MIME type. */
+/** What a file is, told from its name alone: its kind and its MIME type. */
 import { extensionOf } from "@/lib/paths";
 
 export { extensionOf };

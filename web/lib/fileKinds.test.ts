@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { extensionOf, fileKindOf, mimeOf } from "./fileKinds";
+import { extensionOf, fileKindOf, mimeOf } from "@/lib/fileKinds";
 
 describe("fileKindOf", () => {
   it.each([

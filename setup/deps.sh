@@ -50,6 +50,9 @@ packages=(
   # command-line program for the benchmark), the audio converters, and espeak-ng, which speaks the
   # tests' recordings
   libpocketsphinx-dev libsphinxbase-dev pocketsphinx pocketsphinx-en-us ffmpeg sox espeak-ng
+  # voice notes: WebKit records through GStreamer's transcoding bin and needs an AAC encoder for
+  # the one type it records on this GStreamer (audio/mp4); both come with the "bad" plugins
+  gstreamer1.0-plugins-bad
 )
 
 missing=()

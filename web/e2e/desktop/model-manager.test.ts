@@ -1,8 +1,9 @@
 // The model manager in the settings' "local" tab of the real application: the runtime installed
 // by a stand-in uv on PATH, a model found through a loopback stand-in of the model hub, downloaded
 // by the runtime's python (the fake huggingface_hub) into a private hub cache with its progress
-// shown, selected, and deleted again, all through the section's own controls.
-import { mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
+// shown, selected, served by the runtime's stand-in server (started and stopped from its row), and
+// deleted again, all through the section's own controls.
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import { createServer, type Server } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -47,6 +48,7 @@ describe("the model manager in the application", () => {
     HF_HUB_CACHE: hub,
     ORVANE_MLX_REQUIREMENTS: requirements,
     FAKE_UV_LOG: join(dir, "uv.log"),
+    FAKE_SERVER_LOG: join(dir, "server.log"),
   });
   afterAll(() => {
     hubServer?.close();
@@ -102,6 +104,18 @@ describe("the model manager in the application", () => {
     expect(await until(row, (r) => r?.checked === true)).toEqual({ size: "22 B", checked: true });
     const stored = await js<string>(`return localStorage.getItem("orvane:mlx")`);
     expect(JSON.parse(stored)).toMatchObject({ selectedModel: "mlx-community/tiny", engine: "lm" });
+
+    // the server of the selected model, started and stopped from its row (the runtime's stand-in
+    // server answers its readiness probe on the configured port)
+    const server = () => js<string>(`return document.querySelector(arguments[0] + " .orv-models__server")?.dataset.state ?? ""`, [section]);
+    expect(await clickButton("Start server")).toBe(true);
+    expect(await until(server, (v) => v === "running" || v === "error", 30_000)).toBe("running");
+    const started = readFileSync(join(dir, "server.log"), "utf8").trim().split("\n").map((l) => JSON.parse(l) as { pid: number; args: string[] });
+    expect(started).toHaveLength(1);
+    expect(started[0].args).toEqual(expect.arrayContaining(["--model", "mlx-community/tiny"]));
+    expect(await clickButton("Stop")).toBe(true);
+    expect(await until(server, (v) => v === "stopped" || v === "idle", 20_000)).toMatch(/stopped|idle/);
+    expect(() => process.kill(started[0].pid, 0)).toThrow();
 
     // deleted from the cache
     expect(await clickButton("Delete mlx-community/tiny")).toBe(true);

@@ -91,6 +91,21 @@ describe("the chat's context", () => {
     expect(readMemory(R).shortTerm).toEqual([]);
   });
 
+  it("carries only the recalled items with the compact setting, the request's keywords among them", async () => {
+    settings({ masterMemoryCompactContext: true });
+    rememberDrafts(
+      R,
+      Array.from({ length: 15 }, (_, i) => ({ kind: "fact" as const, text: `fact number ${i}`, salience: 66 })),
+    );
+    rememberDrafts(R, [{ kind: "fact", text: "The user likes launch posters", salience: 60 }]);
+    const chats: ChatRequest[] = [];
+    await send(host(), services(chats), "launch plan please");
+    const system = chats[0].system ?? "";
+    expect(system).toContain("The user likes launch posters");
+    const carried = (system.match(/^- (fact number \d+|The user)/gm) ?? []).length;
+    expect(carried).toBe(12);
+  });
+
   it("sends a secret note's name, never its text", async () => {
     memory.note(R, "Vault.md", "---\nsecret: sealed\n---\nthe launch code is 0000");
     const chats: ChatRequest[] = [];

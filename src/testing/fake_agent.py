@@ -29,6 +29,10 @@ the list), else "argv". Steps, each an object with one key:
   {"write": {"path": p, "text": t}}
                           writes t to the file p (relative to the working folder, folders made)
   {"close_stdin": true}   closes its standard input
+  {"log_argv": path}      appends its arguments as one JSON line to the file `path`
+  {"if_arg": {"arg": a, "then": [...], "else": [...]}}
+                          plays the steps of "then" when `a` is among its arguments, else those
+                          of "else" (either may be left out)
   {"exit": code}
 
 Every scenario ends with exit 0 unless it exits or waits itself.
@@ -292,7 +296,12 @@ def main():
         choice = prompt[len("fake:"):]
     else:
         choice = os.environ.get("ORVANE_FAKE_AGENT", "argv")
-    for step in load(choice):
+    play(load(choice), args)
+    sys.exit(0)
+
+
+def play(steps, args):
+    for step in steps:
         if "report" in step:
             line_out({"program": os.path.basename(sys.argv[0]), "argv": args, "stty": stty_size(),
                       "cwd": os.getcwd(), "env": dict(os.environ)})
@@ -326,9 +335,14 @@ def main():
                 f.write(step["write"]["text"])
         elif "close_stdin" in step:
             os.close(0)
+        elif "log_argv" in step:
+            with open(step["log_argv"], "a", encoding="utf-8") as f:
+                f.write(json.dumps(args, ensure_ascii=False) + "\n")
+        elif "if_arg" in step:
+            branch = step["if_arg"]
+            play(branch.get("then" if branch["arg"] in args else "else", []), args)
         elif "exit" in step:
             sys.exit(step["exit"])
-    sys.exit(0)
 
 
 if __name__ == "__main__":

@@ -4,13 +4,15 @@
 // mind-map tools, the agents' usage chips in the status bar (which list the agents' terminal
 // sessions), the documents' AI edits, the git views' AI drafts and questions, and the AI chat:
 // its panel on the right side (the workspace chat and the global chat), the document tools' chat
-// tab, the status bar's chat chip, the rail's global chat, the workspace tabs' busy marks while a
-// conversation runs, and its context (the ontology, the activity log).
+// tab, the agent hub's chat column, the status bar's chat chip, the rail's global chat, the
+// workspace tabs' busy marks while a conversation runs, and its context (the master's persona
+// and memory, the ontology, the Sticky Note's hot items, the activity log).
 import { useSyncExternalStore } from "react";
 
 import { httpProvider, provideChatContext, provideMindmapCodec, registerProvider, subscribeChat } from "@/lib/ai";
 import { usageItem, type AgentSessionView, type UsageSessions } from "@/components/ai";
 import {
+  AgentHubChat,
   askChat,
   CHAT_SIDE,
   chatItem,
@@ -21,6 +23,7 @@ import {
   toggleChat,
   useGlobalChatActive,
 } from "@/components/aiservices";
+import { provideHubChat } from "@/lib/agents";
 import { registerGitAskChat, registerGitWriters } from "@/lib/git";
 import { assistantMindmapCodec, registerMindmapAi } from "@/lib/mindmap";
 import { callSettings, prepareCredentials, readAiSettings } from "@/lib/settings";
@@ -56,6 +59,7 @@ export function contributeAi(): () => void {
     registerProvider(httpProvider),
     provideMindmapCodec(assistantMindmapCodec),
     provideChatContext(chatContextSource),
+    provideHubChat(AgentHubChat),
     registerSideBar({ id: "ai.chat", side: CHAT_SIDE, place: "panel", component: ChatSideBar }),
     registerDocumentToolTab({ id: "chat", labelKey: "workspace.chat.aria", order: 20, Panel: DocumentChat, forDocument: true }),
     registerStatusItem(chatItem),

@@ -5,6 +5,7 @@ import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
+import { hubChatKey } from "@/lib/agents";
 import { allSessions, resetChatStore, type ChatServices } from "@/lib/ai";
 import { chatLinkTarget, sizeLabel } from "@/lib/aiservices/chat/links";
 
@@ -17,10 +18,12 @@ let container: HTMLDivElement;
 let root: Root;
 let replies: Array<() => Promise<{ text: string }>>;
 const asked: string[] = [];
+const systems: string[] = [];
 
 const services: ChatServices = {
   chatComplete: async (_s, req) => {
     asked.push(String(req.messages.at(-1)?.content));
+    systems.push(req.system ?? "");
     return (replies.shift() ?? (async () => ({ text: "ok" })))();
   },
   runCliAgent: async () => ({ errored: false }),
@@ -73,6 +76,7 @@ beforeEach(() => {
   resetChatStore();
   replies = [];
   asked.length = 0;
+  systems.length = 0;
   container = document.createElement("div");
   document.body.append(container);
   root = createRoot(container);
@@ -182,5 +186,20 @@ describe("a model's answer", () => {
     const links = container.querySelectorAll<HTMLAnchorElement>(".orv-chat__link");
     await act(async () => links.forEach((a) => a.click()));
     expect(onOpenPath.mock.calls).toEqual([["/w", "notes/a.md"]]);
+  });
+});
+
+describe("the agent hub's column", () => {
+  it("keeps no session tabs, talks about the section it is given and keys its sessions apart", async () => {
+    const agentContext = { section: "task", summary: "- t1 Draft the launch post (open)", label: "Tasks" };
+    await render(props({ sessionKey: hubChatKey(R), agentContext }));
+    expect(container.querySelector(".orv-chat__tabs")).toBeNull();
+    expect(container.textContent).toContain("Ask the Agent Hub");
+    await type("what is open?");
+    await key({});
+    await flush();
+    expect(systems[0]).toContain("The user is looking at the section: Tasks (kanban board).");
+    expect(systems[0]).toContain("Data of this section:\n- t1 Draft the launch post (open)");
+    expect(allSessions().map((s) => [s.wsKey, s.scope.kind, s.scope.label])).toEqual([["/w::agents", "agents", "Tasks"]]);
   });
 });

@@ -4,6 +4,7 @@
 // focused document's conversation), the status bar's chat chip and the rail's global chat.
 import { useMemo, useSyncExternalStore } from "react";
 
+import { hubChatKey, type HubChatProps } from "@/lib/agents";
 import { GLOBAL_CHAT_KEY, allSessions, subscribeChat } from "@/lib/ai";
 import { useI18n } from "@/lib/i18n";
 import { normalizeRoot } from "@/lib/paths";
@@ -38,6 +39,12 @@ export function ChatSideBar({ root, open }: SideBarProps) {
   if (mode === "global")
     return <AiChatView key="global" {...host} sessionKey={GLOBAL_CHAT_KEY} globalWorkspaces={catalog} scopeLabel={t("chat.scope.allWorkspaces")} onClose={close} />;
   return <AiChatView key={root} {...host} sessionKey={root} seed={seed} onSeedConsumed={seedConsumed} onClose={close} />;
+}
+
+/** The agent hub's chat column: conversations about the hub section the user is on. */
+export function AgentHubChat({ root, agentContext, onClose }: HubChatProps) {
+  const host = useChatHost(root);
+  return <AiChatView {...host} sessionKey={hubChatKey(root)} agentContext={agentContext} onClose={onClose} />;
 }
 
 /** The document tools' chat tab: a conversation about the focused document. */
@@ -93,12 +100,14 @@ export function useGlobalChatActive(): boolean {
 
 // ---- running sessions per workspace ----
 
+const AGENTS_SUFFIX = hubChatKey("");
+
 /** The normalised roots whose chat sessions run now (the global chat's by the workspace it routed to). */
 export function runningChatRoots(): Set<string> {
   const roots = new Set<string>();
   for (const s of allSessions()) {
     if (!s.running) continue;
-    const root = s.wsKey === GLOBAL_CHAT_KEY ? s.routedRoot : s.wsKey;
+    const root = s.wsKey === GLOBAL_CHAT_KEY ? s.routedRoot : s.wsKey.endsWith(AGENTS_SUFFIX) ? s.wsKey.slice(0, -AGENTS_SUFFIX.length) : s.wsKey;
     if (root) roots.add(normalizeRoot(root));
   }
   return roots;

@@ -419,10 +419,11 @@ export async function send(host: ChatHost, services: ChatServices, text: string,
       setMessage(id, messageId, { state: "done", label: `워크스페이스 선택 · ${route.workspace.name}`, detail: `${route.reason}\n실행 폴더: ${route.folderRoot}` });
     }
     const source = services.context();
-    const master = source?.master?.(t.mainRoot) ?? null;
-    if (master?.memoryOn) source?.remember?.(t.mainRoot, { text, scopeLabel: scope.label, activeRelPath: host.activeRelPath });
     const texts = [text, host.activeName ?? "", scope.label].filter((x) => x !== "");
+    const master = source?.master?.(t.mainRoot, source.keywords?.(texts) ?? []) ?? null;
+    if (master?.memoryOn && text.trim() !== "") source?.remember?.(t.mainRoot, { text, scopeLabel: scope.label, activeRelPath: host.activeRelPath });
     const ontology = (await source?.ontology?.(t.mainRoot, texts, host.activeRelPath).catch(() => "")) ?? "";
+    const hot = source?.hotItems?.() ?? "";
     const prompt: PromptContext = {
       scope: t.route ? { ...scope, kind: "workspace", target: "" } : scope,
       folders: t.folders,
@@ -431,7 +432,8 @@ export async function send(host: ChatHost, services: ChatServices, text: string,
       persona: master?.persona,
       memory: master?.memoryOn ? master.memory : undefined,
       ontology,
-      hotItems: source?.hotItems?.() ?? "",
+      hotItems: typeof hot === "string" ? hot : hot.block,
+      ...(typeof hot === "string" || hot.rule === "" ? {} : { hotItemsRule: hot.rule }),
       agentSummary: host.agentContext?.summary,
       ...(t.route
         ? {

@@ -13,6 +13,8 @@ export interface PromptContext {
   memory?: string;
   ontology?: string;
   hotItems?: string;
+  /** The rule that follows the hot items (the face's own when the source gives none). */
+  hotItemsRule?: string;
   agentSummary?: string;
   route?: { name: string; workspaceId: string; folderRoot: string; reason: string; todoGroups: readonly string[] };
 }
@@ -92,7 +94,8 @@ function agentText(ctx: PromptContext): string {
     .join("\n\n");
 }
 
-const withHotItems = (text: string, hot: string | undefined) => (hot && hot.trim() !== "" ? `${text}\n\n${hot.trim()}\n${HOT_ITEMS_RULE}` : text);
+const withHotItems = (text: string, ctx: PromptContext) =>
+  ctx.hotItems && ctx.hotItems.trim() !== "" ? `${text}\n\n${ctx.hotItems.trim()}\n${ctx.hotItemsRule?.trim() || HOT_ITEMS_RULE}` : text;
 
 /** The system text of one round of the tool-calling loop. */
 export function systemPrompt(ctx: PromptContext): string {
@@ -105,7 +108,7 @@ export function systemPrompt(ctx: PromptContext): string {
       "Stay in that workspace for this turn, and really perform the changes the user asks for with the tools.\n\n" +
       workspaceText(ctx, false);
   } else text = workspaceText(ctx, true);
-  return withHotItems(text, ctx.hotItems);
+  return withHotItems(text, ctx);
 }
 
 /** The preamble of a CLI agent's first prompt of a session. */
@@ -137,7 +140,7 @@ export function cliPreamble(ctx: PromptContext, tools: string, readerUrl: string
   lines.push(`Orvane tools (JSON): ${tools}`);
   let text = lines.join("\n");
   if (ctx.ontology && ctx.ontology.trim() !== "") text += `\n\n${ONTOLOGY_HEADING}\n${ctx.ontology.trim()}`;
-  return withHotItems(text, ctx.hotItems);
+  return withHotItems(text, ctx);
 }
 
 /** The prompt that hands a CLI agent the result of the tool it called. */

@@ -23,14 +23,19 @@ export interface ChatActivity {
 
 /** The context a request is enriched with, and where an exchange is recorded. */
 export interface ChatContextSource {
-  /** The master agent's settings of the main root: persona, memory text (full or compact), whether memory is on. */
-  master?(mainRoot: string): { persona?: string; memory?: string; memoryOn?: boolean } | null;
+  /**
+   * The master agent's settings of the main root: persona, memory text (every item, or the compact
+   * selection for the request's keywords), whether memory is on.
+   */
+  master?(mainRoot: string, keywords: readonly string[]): { persona?: string; memory?: string; memoryOn?: boolean } | null;
   /** Remembers a request (memory on only). */
   remember?(mainRoot: string, request: { text: string; scopeLabel: string; activeRelPath?: string }): void;
+  /** Up to 40 search words of texts (the request, the open document's name, the scope label). */
+  keywords?(texts: readonly string[]): string[];
   /** The ontology context of the main root for the texts' keywords, centred on the document, as text ("" for none). */
   ontology?(mainRoot: string, texts: readonly string[], activeRelPath?: string): Promise<string>;
-  /** The Sticky Note's hot-items block ("" for none). */
-  hotItems?(): string;
+  /** The Sticky Note's hot-items block and the rule that goes with it ("" for none). */
+  hotItems?(): { block: string; rule: string } | string;
   logActivity?(mainRoot: string, entry: ChatActivity): void;
 }
 

@@ -1,27 +1,45 @@
-// The chat's context from the other subsystems: the workspace's ontology context for the
-// request's keywords (the knowledge graph's, centred on the open document) rendered as text,
-// and the activity log each exchange is recorded in.
+// The chat's context from the other subsystems: the master agent's persona and memory under the
+// workspace's master settings (and the request remembered when memory is on), the workspace's
+// ontology context for the request's keywords (the knowledge graph's extract, centred on the open
+// document), the Sticky Note's hot items with their rule, and the activity log each exchange is
+// recorded in. Secret notes reach none of it: the graph leaves them out of what it analyses, and
+// the chat carries a document's name, never its text.
 import type { ChatContextSource } from "@/lib/ai";
-import { logActivity } from "@/lib/agents";
-import { graphContext, ontologyTerms, type GraphContext } from "@/lib/graph";
+import {
+  logActivity,
+  masterMemoryText,
+  ontologyContextText,
+  ontologyKeywords,
+  readStickyFocus,
+  rememberUserRequest,
+  stickyFocusBlock,
+  stickyFocusRule,
+  type OntologyContextRequest,
+} from "@/lib/agents";
+import { agentSettings, readSettingsSlice } from "@/lib/settings";
 
-const MAX_TERMS = 40;
+/** The chat's request to the ontology context: its keywords, centred on the open document. */
+export function chatOntologyRequest(texts: readonly string[], activeRelPath?: string): OntologyContextRequest {
+  return { terms: ontologyKeywords(texts), ...(activeRelPath ? { refs: [activeRelPath] } : {}), kindHint: "chat" };
+}
 
-/** The ontology context as the prompts carry it: one line per entity with its sources ("" when none). */
-export async function ontologyContextText(graph: GraphContext, root: string, texts: readonly string[], activeRelPath?: string): Promise<string> {
-  const terms = ontologyTerms(texts).slice(0, MAX_TERMS);
-  if (terms.length === 0) return "";
-  const answer = await graph.find(root, { terms, ...(activeRelPath ? { refs: [activeRelPath] } : {}) });
-  if (!answer.available || answer.entities.length === 0) return "";
-  return answer.entities
-    .map((e) => {
-      const sources = e.sources.map((s) => s.ref).filter(Boolean).slice(0, 5);
-      return `- ${e.name} (${e.type || e.kind})${sources.length ? ` — sources: ${sources.join(", ")}` : ""}`;
-    })
-    .join("\n");
+/** The master settings of `root` as the chat uses them: persona, memory text (with memory on) and the switch. */
+export function chatMaster(root: string, keywords: readonly string[] = [], now: number = Date.now()) {
+  const s = readSettingsSlice(root, agentSettings);
+  const memoryOn = s.masterMemoryEnabled !== false;
+  const persona = s.masterAgentPersona?.trim() || undefined;
+  const memory = memoryOn ? masterMemoryText(root, s, { keywords, now }) : "";
+  return { ...(persona ? { persona } : {}), ...(memory ? { memory } : {}), memoryOn };
 }
 
 export const chatContextSource: ChatContextSource = {
-  ontology: (root, texts, activeRelPath) => ontologyContextText(graphContext, root, texts, activeRelPath).catch(() => ""),
+  master: (root, keywords) => chatMaster(root, keywords),
+  remember: (root, request) => void rememberUserRequest(root, request.text, { scopeLabel: request.scopeLabel, activeRelPath: request.activeRelPath }),
+  keywords: (texts) => ontologyKeywords(texts),
+  ontology: (root, texts, activeRelPath) => ontologyContextText(root, chatOntologyRequest(texts, activeRelPath)),
+  hotItems: () => {
+    const items = readStickyFocus();
+    return { block: stickyFocusBlock(items), rule: stickyFocusRule(items) };
+  },
   logActivity: (root, entry) => void logActivity(root, entry),
 };

@@ -12,6 +12,7 @@ export * from "./schedules";
 export * from "./workflows";
 export * from "./skills";
 export * from "./runner";
+export { HUB_LIST_CAP, hubToolRunner, toolCadence, type ProfileSource, type ToolProfile } from "./assistantTools";
 export { followHref, followPath, followPaths, isWebAddress, normalizeDocPath } from "./paths";
 export { resultDocumentIndex, type ResultDocEntry } from "./resultDocs";
 export { agentReferenceSources } from "./references";

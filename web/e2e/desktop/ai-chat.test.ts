@@ -103,7 +103,7 @@ describe("the AI chat on the desktop", () => {
     );
     await js(`document.querySelector(".orv-chat__send").click(); return true;`);
     await until(
-      () => js<string>(`return [...document.querySelectorAll(".orv-chat__msg--assistant")].map((m) => m.textContent).join("\n");`),
+      () => js<string>(`return [...document.querySelectorAll(".orv-chat__msg--assistant")].map((m) => m.textContent).join(" ");`),
       (t) => t.includes("The skill is ready."),
       20_000,
     );

@@ -4,8 +4,9 @@
 // before the deletion, and "Run" deletes the old one; the provider is given the results of both
 // calls in one tool turn. With the CLI profile, the agent's one-line ORVANE_TOOL_CALL runs the app's
 // tool and the next run resumes the agent's session with the result. The rail's global chat routes
-// a message naming the second known workspace there.
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, symlinkSync, writeFileSync } from "node:fs";
+// a message naming the second known workspace there. A reply that calls create_skill stores the
+// skill and writes its export and the CLI agents' skill folders.
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, symlinkSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -126,6 +127,44 @@ describe("the AI chat on the desktop", () => {
       ["c2", 'Deleted note "Old.md".'],
     ]);
   }, 120_000);
+
+  it("creates a skill through the chat, with its export and CLI skill folders", async () => {
+    fake.reset();
+    fake.script(
+      { toolCalls: [{ id: "s1", name: "create_skill", arguments: { name: "Meeting notes", description: "After meetings", body: "Write minutes" } }] },
+      { text: "The skill is ready." },
+    );
+    await js(
+      `const box = document.querySelector(".orv-chat textarea");
+       Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value").set.call(box, "make a meeting-notes skill");
+       box.dispatchEvent(new Event("input", { bubbles: true }));
+       return true;`,
+    );
+    await js(`document.querySelector(".orv-chat__send").click(); return true;`);
+    await until(
+      () => js<string>(`return [...document.querySelectorAll(".orv-chat__msg--assistant")].map((m) => m.textContent).join(" ");`),
+      (t) => t.includes("The skill is ready."),
+      20_000,
+    );
+    const asked = fake.requests.filter((r) => r.path === "/v1/chat/completions");
+    const result = (asked[1].body.messages as Array<{ role: string; tool_call_id?: string; content: string }>).find((m) => m.tool_call_id === "s1");
+    expect(result?.content).toMatch(/^Created skill "Meeting notes" \(id [^)]+\)\.$/);
+    const folder = (dir: string) =>
+      until(
+        async () => (existsSync(join(root, dir)) ? readdirSync(join(root, dir)) : []),
+        (names) => names.length > 0,
+        10_000,
+      );
+    const exported = await folder(".orvane/skills");
+    expect(exported).toHaveLength(1);
+    expect(exported[0]).toMatch(/^meeting-notes-.{8}\.md$/);
+    expect(readFileSync(join(root, ".orvane/skills", exported[0]), "utf8")).toContain("Write minutes");
+    for (const dir of [".claude/skills", ".codex/skills"]) {
+      const names = await folder(dir);
+      expect(names).toEqual([exported[0].replace(/\.md$/, "")]);
+      expect(readFileSync(join(root, dir, names[0], "SKILL.md"), "utf8")).toContain("# Meeting notes");
+    }
+  }, 60_000);
 
   it("runs the app tool a CLI agent asks for and resumes its session with the result", async () => {
     await js(

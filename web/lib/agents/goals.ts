@@ -64,20 +64,28 @@ export function writeGoals(root: string, goals: readonly Goal[]): boolean {
 }
 
 /**
- * Adds an active goal before the others; answers its id, or null for no root, a blank title or
- * a write that local storage refused (the stored list then stays as it was).
+ * Adds a goal (active unless `options` give another status) before the others; answers its id,
+ * or null for no root, a blank title or a write that local storage refused (the stored list then
+ * stays as it was).
  */
-export function addGoal(root: string, title: string, detail = "", now: Date = new Date()): string | null {
+export function addGoal(
+  root: string,
+  title: string,
+  detail = "",
+  now: Date = new Date(),
+  options: { status?: GoalStatus; proposedByAgent?: boolean } = {},
+): string | null {
   const t = title.trim();
   if (!root || !t) return null;
-  const goal: Goal = {
+  const goal: Goal = defined<Goal>({
     id: newId("goal-"),
     title: t,
     detail: detail.trim(),
-    status: "active",
+    status: GOAL_STATUSES.find((s) => s === options.status) ?? "active",
+    proposedByAgent: options.proposedByAgent ? true : undefined,
     createdAt: now.toISOString(),
     updatedAt: now.getTime(),
-  };
+  });
   return writeGoals(root, [goal, ...readGoals(root)]) ? goal.id : null;
 }
 

@@ -147,7 +147,7 @@ export interface MemberInput {
 }
 
 /** Adds a member at the end; answers it, or null for no root, a blank name or a refused write. */
-export function addMember(root: string, name: string, role: string, title?: string, aiProfileId?: string): TeamMember | null {
+export function addMember(root: string, name: string, role: string, title?: string, aiProfileId?: string, persona?: string): TeamMember | null {
   const n = trimmed(name);
   if (!root || !n) return null;
   const member = defined<TeamMember>({
@@ -155,6 +155,7 @@ export function addMember(root: string, name: string, role: string, title?: stri
     name: n,
     role: trimmed(role),
     title: trimmed(title) || undefined,
+    persona: trimmed(persona) || undefined,
     aiProfileId: trimmed(aiProfileId) || undefined,
   });
   if (!writeTeam(root, [...readTeam(root), member])) return null;

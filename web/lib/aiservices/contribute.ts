@@ -1,15 +1,17 @@
 // The AI services' contributions: the HTTP clients as the model service's provider (the graph's
 // ontology and schema runs and every other model call go through it), the mind map's
 // "Find related items" on the workspace's chat profile, the mind-map codec of the assistant's
-// mind-map tools, the agents' usage chips in the status bar (which list the agents' terminal
-// sessions), the documents' AI edits, the git views' AI drafts and questions, and the AI chat:
+// mind-map tools, the runner of its skills and agent-screen tools (over the hub's stores and the
+// workspace's AI profiles), the agents' usage chips in the status bar (which list the agents'
+// terminal sessions), the documents' AI edits, the git views' AI drafts and questions, and the AI chat:
 // its panel on the right side (the workspace chat and the global chat), the document tools' chat
 // tab, the agent hub's chat column, the status bar's chat chip, the rail's global chat, the
 // workspace tabs' busy marks while a conversation runs, and its context (the master's persona
 // and memory, the ontology, the Sticky Note's hot items, the activity log).
 import { useSyncExternalStore } from "react";
 
-import { httpProvider, provideChatContext, provideMindmapCodec, registerProvider, subscribeChat } from "@/lib/ai";
+import { hubToolRunner } from "@/lib/agents";
+import { httpProvider, provideChatContext, provideHubTools, provideMindmapCodec, registerProvider, subscribeChat } from "@/lib/ai";
 import { usageItem, type AgentSessionView, type UsageSessions } from "@/components/ai";
 import {
   AgentHubChat,
@@ -39,6 +41,7 @@ import {
 
 import { chatContextSource } from "./chat/context";
 import { find } from "./find";
+import { hubProfiles } from "./hubTools";
 import { aiRewrite, gitWriters } from "./textTasks";
 
 let made: Array<() => void> | null = null;
@@ -58,6 +61,7 @@ export function contributeAi(): () => void {
   made ??= [
     registerProvider(httpProvider),
     provideMindmapCodec(assistantMindmapCodec),
+    provideHubTools(hubToolRunner(hubProfiles)),
     provideChatContext(chatContextSource),
     provideHubChat(AgentHubChat),
     registerSideBar({ id: "ai.chat", side: CHAT_SIDE, place: "panel", component: ChatSideBar }),

@@ -235,12 +235,16 @@ async function runToolCall(t: Turn, call: ToolCall, agentScreen: boolean): Promi
   return { content: result.content, isError: result.isError === true };
 }
 
-const conversationOf = (scope: ChatScope, global: boolean): ToolConversation => ({ surface: global ? "global" : scope.kind === "agents" ? "agent-screen" : "workspace" });
+/** Whether a turn is an agent-screen conversation: its scope, or the hub's session key "<root>::agents"; never the global chat. */
+const onAgentScreen = (t: Turn, scope: ChatScope): boolean =>
+  t.route === null && (scope.kind === "agents" || t.host.sessionKey === `${t.mainRoot}::agents`);
+
+const conversationOf = (agentScreen: boolean, global: boolean): ToolConversation => ({ surface: global ? "global" : agentScreen ? "agent-screen" : "workspace" });
 
 async function toolLoop(t: Turn, scope: ChatScope, prompt: PromptContext): Promise<void> {
   const settings = t.host.settings!;
-  const agentScreen = scope.kind === "agents";
-  const tools = toolsFor({ id: settings.provider ?? "", toolCalling: t.host.toolCalling ?? t.services.toolCalling(settings.provider ?? "") }, conversationOf(scope, t.route !== null));
+  const agentScreen = onAgentScreen(t, scope);
+  const tools = toolsFor({ id: settings.provider ?? "", toolCalling: t.host.toolCalling ?? t.services.toolCalling(settings.provider ?? "") }, conversationOf(agentScreen, t.route !== null));
   for (let round = 0; round < MAX_ROUNDS && live(t); round++) {
     patchSession(t.id, { status: "running" });
     const convo = sessionOf(t.id)?.convo ?? [];
@@ -288,10 +292,10 @@ async function attachmentNote(t: Turn, attachments: readonly ChatAttachment[], s
 async function cliLoop(t: Turn, scope: ChatScope, prompt: PromptContext, text: string, attachments: readonly ChatAttachment[], sentAt: number): Promise<void> {
   const settings = t.host.settings!;
   const global = t.route !== null;
-  const agentScreen = scope.kind === "agents";
+  const agentScreen = onAgentScreen(t, scope);
   const session = sessionOf(t.id)!;
   let resume = global ? undefined : session.cliSessionId;
-  const tools = toolsFor({ id: settings.provider ?? "" }, conversationOf(scope, global));
+  const tools = toolsFor({ id: settings.provider ?? "" }, conversationOf(agentScreen, global));
   const allowed = new Set([...CLI_TOOLS, ...AGENT_SCREEN_TOOLS]);
   const blocks = [prompt.persona ? `${PERSONA_HEADING}\n${prompt.persona.trim()}` : "", prompt.memory ? `${MEMORY_HEADING}\n${prompt.memory.trim()}` : ""].filter(Boolean).join("\n\n");
   let next = [resume ? "" : cliPreamble(prompt, cliToolList(tools), t.services.pageReader()), blocks, text].filter((p) => p !== "").join("\n\n");

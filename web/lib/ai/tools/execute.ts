@@ -4,6 +4,7 @@ import { normalizeRoot } from "@/lib/paths";
 
 import { argsOf, errorText, fail } from "./args";
 import { ALL_TOOL_NAMES, CROSS_FOLDER_READERS, MINDMAP_TOOLS, OBJECT_TOOLS } from "./catalogue";
+import { runHubTool } from "./hub";
 import { runMindmapTool } from "./mindmap";
 import { runPersonalTool } from "./personal";
 import { runTool } from "./registry";
@@ -44,7 +45,11 @@ export async function executeAssistantTool(root: string, call: ToolCall, ctx: To
       const { text, error, ...effects } = answer;
       return error ? { ...effects, content: text, isError: true } : { ...effects, content: text };
     }
-    const result = (await runPersonalTool(name, args, ctx)) ?? (await runWebTool(name, args)) ?? (await runWorkspaceTool(name, at, args, ctx));
+    const result =
+      (await runPersonalTool(name, args, ctx)) ??
+      (await runHubTool(name, args, ctx, notYetAvailable)) ??
+      (await runWebTool(name, args)) ??
+      (await runWorkspaceTool(name, at, args, ctx));
     return result ?? fail(notYetAvailable(name));
   } catch (error) {
     return fail(`Tool "${name}" failed: ${errorText(error)}`);

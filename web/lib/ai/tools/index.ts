@@ -38,6 +38,7 @@ for (const declaration of TOOL_DECLARATIONS) {
 export * from "./catalogue";
 export { applyToolEffects, rebasePath, registerToolRefresh, type EffectHost, type RefreshKind } from "./effects";
 export { executeAssistantTool, NO_OBJECT_API, notYetAvailable } from "./execute";
+export { provideHubTools, unavailable, type HubToolRunner } from "./hub";
 export { contactMatches, NO_STICKY_NOTE, provideStickyNote } from "./personal";
 export { provideMindmapCodec, NO_MINDMAP_CODEC, type MindDocument, type MindmapCodec, type MindSheet, type MindTopic } from "./mindmap";
 export { cliToolList, toolsFor, type ToolConversation, type ToolProvider } from "./offer";

@@ -223,12 +223,8 @@ describe("the personal-data views on the desktop", () => {
     const stamps = (await fetch("Errands")).find((r) => r.title === "Buy stamps");
     expect(stamps).toMatchObject({ completed: false });
 
-    // completed by another client of the store: the application's store reads it done, and the panel shows it
+    // completed by another client of the store: the store's change event refreshes the panel
     await peer("complete", "Errands", stamps!.id);
-    expect(await until(() => fetch("Errands"), (l) => l.find((r) => r.id === stamps!.id)?.completed === true, 30_000)).toContainEqual(
-      expect.objectContaining({ id: stamps!.id, completed: true }),
-    );
-    await clickText(s, ".orv-todo__head", "Refresh");
     expect(await until(openTitles, (t) => t.length === 1, 30_000)).toEqual(["Pay rent"]);
     expect(await texts(s, `${group} .orv-todo__doneHead`)).toEqual(["Completed (1)"]);
 

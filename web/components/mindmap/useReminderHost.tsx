@@ -36,7 +36,8 @@ export function useMindmapReminderHost(root: string): MindmapReminderHost {
   const create = useCreateReminders();
   const [picking, setPicking] = useState<Picking | null>(null);
 
-  const own = useMemo(() => new Set(linkedReminderLists({ todoGroups: todo.todoGroups, todoListName: todo.todoListName })), [todo.todoGroups, todo.todoListName]);
+  // the workspace's own lists: its to-do groups and the list its new reminders go to
+  const own = useMemo(() => new Set([...linkedReminderLists({ todoGroups: todo.todoGroups }), todo.todoListName]), [todo.todoGroups, todo.todoListName]);
   // until the reminders are read (or when they cannot be), no topic counts as done by its reminders
   const openReminders = useMemo(() => {
     if (!incomplete.data) return undefined;

@@ -244,6 +244,8 @@ void run_privacy_startup(StateRegistry& states, EventSink& events, bool at_launc
   static bool once = false;
   if (once) return;
   once = true;
+  // no questions at start (a WebDriver run): the observer follows the store once a command uses it
+  if (!at_launch) return states.get<PimState>().observe_from_first_use(events);
   shell::AppWindow* main = shell::find_app_window("main");
   if (!main || gtk_window_is_active(main->window)) return start_up_now(states, events, at_launch);
   struct Env {

@@ -20,9 +20,10 @@ void install_privacy_shell(StateRegistry& states, EventSink& events);
 // the contacts, calendar and reminders questions one after another where the answer is still
 // "notDetermined"; logs the App Management status, with the alert for "denied" only (its first
 // button opens the privacy settings there); and starts the store observer. Main thread. A
-// WebDriver run of the tests (`at_launch` false) does neither: its key presses must reach the page,
-// and the session bus of the desktop tests would start the desktop's own store for the observer;
-// the questions then wait for the first request.
+// WebDriver run of the tests (`at_launch` false) asks nothing at start, as its key presses must
+// reach the page (the questions then wait for the first request), and starts the observer only
+// with the first use of the store, so that the session bus of the desktop tests does not start
+// the desktop's own store for the observer alone.
 void run_privacy_startup(StateRegistry& states, EventSink& events, bool at_launch = true);
 
 }  // namespace orvane::pim

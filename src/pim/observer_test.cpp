@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "pim/eds.hpp"
+#include "pim/state.hpp"
 #include "pim/test_eds.hpp"
 #include "testing/recording_sink.hpp"
 
@@ -67,6 +68,32 @@ TEST(StoreObserver, ASyncOfManyItemsMakesAFewStoreEventsAndOnlyOneObserverRuns) 
   }
   EXPECT_EQ(other.count(), 0u);
   observer.stop();
+  eds->clear("cal-home");
+}
+
+// A start without the launch-time questions leaves the store alone until a command uses it; from
+// that first use on, the store's changes are announced.
+TEST(StoreObserver, AQuietStartObservesFromTheStoresFirstUse) {
+  if (auto why = orvane::pim::testing::eds_missing()) GTEST_SKIP() << *why;
+  auto* eds = orvane::pim::testing::PrivateEds::shared();
+  eds->clear("cal-home");
+  RecordingSink sink, other;
+  {
+    PimState plain;
+    (void)plain.clients();
+    EXPECT_TRUE(plain.observer().start(other)) << "no first-use start was asked for";
+  }
+  PimState state;
+  state.observe_from_first_use(sink);
+  (void)state.clients();
+  ASSERT_TRUE(state.observer().wait_ready(30s));
+  EXPECT_FALSE(state.observer().start(other)) << "the first use started it";
+  (void)state.clients();  // a later use starts nothing more
+  eds->add_components("cal-home", event_text(2000));
+  for (int i = 0; i < 200 && sink.count() == 0; ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_GE(sink.count(), 1u);
+  EXPECT_EQ(sink.events()[0].name, "reminders://changed");
+  state.observer().stop();
   eds->clear("cal-home");
 }
 

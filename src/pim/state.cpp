@@ -53,6 +53,20 @@ std::string PimState::request(Service service, std::string_view lang, std::chron
 
 StoreObserver& PimState::observer() { return *observer_; }
 
-EdsClients& PimState::clients() { return *clients_; }
+void PimState::observe_from_first_use(EventSink& sink) {
+  std::lock_guard lock(mutex_);
+  observe_on_use_ = &sink;
+}
+
+EdsClients& PimState::clients() {
+  EventSink* sink = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    std::swap(sink, observe_on_use_);
+  }
+  // a start that was asked for by the launch-time start-up already keeps its own sink
+  if (sink) observer_->start(*sink);
+  return *clients_;
+}
 
 }  // namespace orvane::pim

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "lib/events.hpp"
 #include "pim/consent.hpp"
 
 namespace orvane::pim {
@@ -52,7 +53,13 @@ class PimState {
 
   StoreObserver& observer();
 
-  // The store's connected registry and clients, kept for the state's life (clients.hpp).
+  // Starts the store observer on `sink` (which must outlive the state) with the first use of the
+  // store's clients rather than now: a start without the launch-time questions must not start
+  // the desktop's store by itself, yet once a command reads the store its changes are followed.
+  void observe_from_first_use(EventSink& sink);
+
+  // The store's connected registry and clients, kept for the state's life (clients.hpp); the
+  // first use starts the observer when `observe_from_first_use` asked for it.
   EdsClients& clients();
 
  private:
@@ -61,6 +68,7 @@ class PimState {
   std::shared_ptr<ConsentPrompt> prompt_;
   std::mutex ask_mutex_;
   std::unique_ptr<StoreObserver> observer_;
+  EventSink* observe_on_use_ = nullptr;  // under mutex_
   std::unique_ptr<EdsClients> clients_;
 };
 

@@ -94,7 +94,7 @@ const ALLOWED: Record<string, readonly string[]> = {
   extract: ["viewers", "workspace"],
   graph: ["agents", "ai", "client", "extract", "i18n", "reminders", "secret", "settings", "shared", "workspace"],
   mirrors: ["client", "graph", "i18n", "shared", "workspace"],
-  mindmap: ["ai", "client", "comments", "extract", "graph", "i18n", "secret", "settings", "shared", "viewers", "workspace"],
+  mindmap: ["ai", "client", "comments", "extract", "graph", "i18n", "reminders", "secret", "settings", "shared", "viewers", "workspace"],
   terminal: ["client", "i18n", "settings", "shared", "window", "workspace"],
   git: ["ai", "client", "i18n", "settings", "shared", "terminal", "workspace"],
   discord: ["agents", "ai", "client", "i18n", "settings", "workspace"],

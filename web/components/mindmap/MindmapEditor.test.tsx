@@ -2,7 +2,7 @@ import { act } from "react";
 import { describe, expect, it, vi } from "vitest";
 
 import { reactRoot } from "@/components/testing";
-import { type MindmapDocument, packXmind, TOPIC_ICON_IDS, unpackXmind } from "@/lib/mindmap";
+import { type MindmapDocument, packXmind, TOPIC_ICON_IDS, type Topic, unpackXmind } from "@/lib/mindmap";
 
 import { TOPIC_ICONS } from "./icons";
 import { MindmapEditor } from "./MindmapEditor";
@@ -246,5 +246,105 @@ describe("related items", () => {
     const topic = (await r.saved()).sheets[0].root.children[0];
     expect(topic.refs!.map((x) => ("relPath" in x ? x.relPath : x.id))).toEqual(["old.md", "plan.md"]);
     expect([topic.note, topic.dueDate]).toEqual(["Book the hall", "2025-09-01"]);
+  });
+});
+
+describe("reminders in the topic menu", () => {
+  const menuOf = (id: string) =>
+    act(
+      async () =>
+        void $(`[data-topic-id="${id}"]`).dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, cancelable: true, clientX: 10, clientY: 10 })),
+    );
+  const items = () => [...view.host.querySelectorAll<HTMLButtonElement>(".orv-mm__menu-item")];
+  const item = (text: string) => items().find((b) => b.textContent?.startsWith(text));
+  const rem = (id: string) => ({ kind: "reminder" as const, id, title: id });
+  const topic = (id: string, title: string, extra: Partial<Topic> = {}): Topic => ({ id, title, children: [], ...extra });
+  const doc = (children: Topic[]): MindmapDocument => ({ sheets: [{ ...DOC.sheets[0], root: { ...DOC.sheets[0].root, children } }], activeSheetId: "s1" });
+  const MAP = doc([
+    topic("a", "Launch", {
+      refs: [rem("r1"), { kind: "note", root: "/w", relPath: "plan.md" }, rem("r2")],
+      children: [topic("a1", "[] Venue", { note: " big hall ", dueDate: "2026-12-20" }), topic("a2", "  "), topic("a3", "Catering")],
+    }),
+    topic("b", "Press"),
+  ]);
+
+  it("are offered only where reminders may be attached; disconnecting is always offered for linked ones", async () => {
+    const onPickRef = vi.fn();
+    await render(MAP, { onPickRef, onCreateReminders: vi.fn(), onPickReminderNodes: vi.fn() });
+    await menuOf("a");
+    expect(item("Link reminder…")).toBeUndefined();
+    expect(item("Import reminders")).toBeUndefined();
+    expect(item("Create reminders")).toBeUndefined();
+    expect(item("Disconnect reminders from this node (2)")).toBeDefined();
+  });
+
+  it("links a picked reminder, imports picked ones as children leaving the subtree's linked ids out, and disconnects", async () => {
+    const onPickRef = vi.fn();
+    const onPickReminderNodes = vi.fn();
+    const r = await render(MAP, { canAttachReminder: true, onPickRef, onPickReminderNodes });
+    await menuOf("b");
+    await click(item("Link reminder…")!);
+    expect(onPickRef).toHaveBeenCalledWith("reminder", expect.any(Function));
+    await act(async () => onPickRef.mock.calls[0][1]({ kind: "reminder", id: "r9", listName: "Errands", title: "Call press" }));
+    await r.settle();
+    expect((await r.saved()).sheets[0].root.children[1].refs).toEqual([{ kind: "reminder", id: "r9", listName: "Errands", title: "Call press" }]);
+
+    await menuOf("a");
+    await click(item("Import reminders as child nodes…")!);
+    expect(onPickReminderNodes).toHaveBeenCalledWith(["r1", "r2"], expect.any(Function));
+    await act(async () =>
+      onPickReminderNodes.mock.calls[0][1]([
+        { id: "r5", title: "Print flyers", dueIso: "2026-12-19T09:00:00Z", notes: "A5" },
+        { id: "r6", title: " " },
+        { id: "r1", title: "Already here" },
+      ]),
+    );
+    await r.settle();
+    const a = (await r.saved()).sheets[0].root.children[0];
+    expect(a.children.map((c) => c.title)).toEqual(["[] Venue", "  ", "Catering", "Print flyers"]);
+    expect(a.children[3]).toMatchObject({ dueDate: "2026-12-19T09:00:00Z", note: "A5", refs: [{ kind: "reminder", id: "r5", title: "Print flyers" }] });
+
+    await menuOf("a");
+    const one = [...view.host.querySelectorAll(".orv-mm__menu-ref")].map((row) => row.querySelectorAll("button")[1].textContent);
+    expect(one).toEqual(["Disconnect this reminder", "Remove link", "Disconnect this reminder"]);
+    await click(item("Disconnect reminders from this node (2)")!);
+    await r.settle();
+    expect((await r.saved()).sheets[0].root.children[0].refs).toEqual([{ kind: "note", root: "/w", relPath: "plan.md" }]);
+  });
+
+  it("makes reminders of the subtree's unlinked topics, counts failures in the banner, and a retry makes only the missing ones", async () => {
+    const answers = [
+      { links: [{ topicId: "a1", ref: { kind: "reminder" as const, id: "n1", listName: "Errands", title: "Venue" } }], failed: 1 },
+      { links: [{ topicId: "a3", ref: { kind: "reminder" as const, id: "n3", listName: "Errands", title: "Catering" } }], failed: 0 },
+    ];
+    let release: () => void = () => {};
+    const onCreateReminders = vi.fn(async () => {
+      await new Promise<void>((go) => (release = go));
+      return answers.shift()!;
+    });
+    const r = await render(MAP, { canAttachReminder: true, onCreateReminders });
+    await menuOf("a");
+    // "Launch" links reminders already; the blank topic is left out
+    await click(item("Create reminders for this subtree (2)")!);
+    expect(onCreateReminders).toHaveBeenCalledWith([
+      { topicId: "a1", title: "Venue", dueIso: "2026-12-20", notes: "big hall" },
+      { topicId: "a3", title: "Catering" },
+    ]);
+    expect($(".orv-mm__banner--reminders").textContent).toBe("Creating and linking 2 reminders…");
+    await menuOf("a");
+    expect(item("Create reminders for this subtree (2)")!.disabled).toBe(true);
+    await key("Escape");
+    await act(async () => release());
+    await r.settle();
+    expect($(".orv-mm__banner--reminders").textContent).toContain("Linked 1; 1 failed. Retry creates only missing reminders.");
+    expect((await r.saved()).sheets[0].root.children[0].children[0].refs).toEqual([{ kind: "reminder", id: "n1", listName: "Errands", title: "Venue" }]);
+
+    await click(byText(".orv-mm__banner--reminders button", "Retry"));
+    expect(onCreateReminders).toHaveBeenLastCalledWith([{ topicId: "a3", title: "Catering" }]);
+    await act(async () => release());
+    await r.settle();
+    expect($(".orv-mm__banner--reminders").textContent).toContain("Created and linked 1 reminders.");
+    await menuOf("a");
+    expect(item("All topics in this subtree are linked")!.disabled).toBe(true);
   });
 });

@@ -18,6 +18,7 @@ import type { MindmapEditorProps } from "./types";
 import { useMindmapEditor } from "./useMindmapEditor";
 import { useMindmapFile } from "./useMindmapFile";
 import { useRefSuggestions } from "./useRefSuggestions";
+import { useReminderCreation } from "./useReminderCreation";
 import "./mindmap.css";
 
 export function MindmapEditor(props: MindmapEditorProps) {
@@ -41,6 +42,7 @@ function OpenMindmap(props: MindmapEditorProps & { file: ReturnType<typeof useMi
   const model = useMindmapEditor(file, doc, stageRef, { ...props, onTitleChanged: (id, label) => titleChanged.current?.(id, label) });
   const suggest = useRefSuggestions(model, props);
   titleChanged.current = suggest.titleChanged;
+  const creation = useReminderCreation(model, props.canAttachReminder ? props.onCreateReminders : undefined);
   const sheet = activeSheet(doc);
 
   // the host hears every change of the active sheet, and none once the file closes
@@ -125,6 +127,8 @@ function OpenMindmap(props: MindmapEditorProps & { file: ReturnType<typeof useMi
           onComments={(id) => setDialog({ kind: "comments", id })}
           onReview={review}
           onSuggest={suggest.enabled ? (id) => void suggest.run(id, true) : undefined}
+          onCreateReminders={props.onCreateReminders ? creation.start : undefined}
+          creatingReminders={creation.creating}
         />
       )}
       {suggest.banner && (
@@ -136,6 +140,25 @@ function OpenMindmap(props: MindmapEditorProps & { file: ReturnType<typeof useMi
           <button type="button" onClick={suggest.dismiss}>
             {t("file.mindmap.suggest.dismiss")}
           </button>
+        </div>
+      )}
+      {creation.banner && (
+        <div className="orv-mm__banner orv-mm__banner--reminders" role="status">
+          {creation.banner.phase === "creating"
+            ? t("file.mindmap.reminders.creating", { count: creation.banner.count })
+            : creation.banner.failed > 0
+              ? t("file.mindmap.reminders.partial", { created: creation.banner.created, failed: creation.banner.failed })
+              : t("file.mindmap.reminders.success", { count: creation.banner.created })}
+          {creation.banner.phase === "done" && creation.banner.failed > 0 && (
+            <button type="button" onClick={creation.retry}>
+              {t("file.mindmap.reminders.retry")}
+            </button>
+          )}
+          {creation.banner.phase === "done" && (
+            <button type="button" aria-label={t("common.close")} onClick={creation.dismiss}>
+              ×
+            </button>
+          )}
         </div>
       )}
       {suggest.dialog && (

@@ -2,8 +2,9 @@
 // The panes' view of ".xmind" files: the mind-map editor on the file read through the workspace
 // data. The focused pane edits (every other pane shows the map read-only) and saves with the
 // active sheet, which the comments hear for their sheet scope; the comments' open counts show per
-// sheet, a comment opened makes its sheet active, topics' links open in tabs, and the AI aids join
-// while AI services are registered.
+// sheet, a comment opened makes its sheet active, topics' links open in tabs (a reminder's in the
+// to-do panel), reminders are linked, imported and made on the desktop, and the AI aids join while
+// AI services are registered.
 import { useQueryClient } from "@tanstack/react-query";
 import { useCallback, useMemo } from "react";
 
@@ -14,15 +15,12 @@ import { pickedRef, useMindmapAiHost, writeSplitFile, type MindmapDocument, type
 import { openDocument, requestDocumentPick, showNotice, useFileData, useTabsState, writeFile, type DocumentViewProps } from "@/lib/workspace";
 
 import { MindmapEditor } from "./MindmapEditor";
+import { openReminderRef, useMindmapReminderHost } from "./useReminderHost";
 
-/** Opens a topic's link to a note, file or mind map in a tab; reminders, events and contacts open nothing yet. */
+/** Opens a topic's link to a note, file or mind map in a tab, and a reminder's in the to-do panel; events and contacts open nothing yet. */
 function openTopicRef(ref: TopicRef): void {
   if ("relPath" in ref) openDocument({ root: ref.root, relPath: ref.relPath });
-}
-
-/** Quick open picks a note or file for a topic; a mind map is linked as one. */
-function pickTopicRef(_kind: "doc", done: (ref: TopicRef) => void): void {
-  void requestDocumentPick().then((doc) => doc && done(pickedRef(doc)));
+  else if (ref.kind === "reminder") openReminderRef();
 }
 
 export function MindmapView({ docRef, focused }: DocumentViewProps) {
@@ -35,6 +33,16 @@ export function MindmapView({ docRef, focused }: DocumentViewProps) {
   const counts = useMemo(() => sheetCounts(comments, { root, relPath }).bySheet, [comments, root, relPath]);
   const focus = useSheetFocusRequest(root, relPath);
   const ai = useMindmapAiHost(root, relPath, mainRoot || root);
+  const reminders = useMindmapReminderHost(root);
+  const { pickReminder } = reminders;
+  // quick open picks a note or file for a topic (a mind map is linked as one); the reminder picker a reminder
+  const onPickRef = useCallback(
+    (kind: "doc" | "reminder", done: (ref: TopicRef) => void) => {
+      if (kind === "reminder") pickReminder(done);
+      else void requestDocumentPick().then((doc) => doc && done(pickedRef(doc)));
+    },
+    [pickReminder],
+  );
   const onActiveSheetChange = useCallback(
     (sheet: SheetInfo | null) => {
       setActiveSheet(root, relPath, sheet);
@@ -72,8 +80,8 @@ export function MindmapView({ docRef, focused }: DocumentViewProps) {
           sheetCommentCounts={counts}
           focusSheetId={focus}
           onOpenRef={openTopicRef}
-          canAttachReminder={false}
-          onPickRef={pickTopicRef}
+          {...reminders.props}
+          onPickRef={onPickRef}
           onSplitToFile={onSplitToFile}
           autoSuggestRefs={ai.autoSuggestRefs}
           onSuggestRefs={ai.onSuggestRefs}
@@ -81,6 +89,7 @@ export function MindmapView({ docRef, focused }: DocumentViewProps) {
           onReviewMapPlan={ai.onReviewMapPlan}
         />
       )}
+      {reminders.picker}
     </FileFrame>
   );
 }

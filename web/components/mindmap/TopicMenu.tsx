@@ -14,7 +14,10 @@ import {
   findTopic,
   presetFields,
   presetOf,
+  reminderRefCount,
   STYLE_PRESETS,
+  subtreeReminderIds,
+  subtreeReminderItems,
   splitBranch,
   splitToDocument,
   splitToSheet,
@@ -29,6 +32,8 @@ import {
   type TopicFields,
   topicPriority,
   withDone,
+  withImportedReminders,
+  withoutReminderRefs,
   withoutRef,
   withRef,
 } from "@/lib/mindmap";
@@ -48,19 +53,23 @@ export interface TopicMenuProps {
   onComments(id: string): void;
   onSuggest?(id: string): void;
   onReview?(id: string): void;
+  /** Makes reminders of the subtree's unlinked topics; absent without a host that makes them. */
+  onCreateReminders?(id: string): void;
+  /** A creation is running (the item waits for it). */
+  creatingReminders?: boolean;
 }
 
 const MARGIN = 8;
 
-function Item({ children, onClick, disabled }: { children: ReactNode; onClick(): void; disabled?: boolean }) {
+function Item({ children, onClick, disabled, title }: { children: ReactNode; onClick(): void; disabled?: boolean; title?: string }) {
   return (
-    <button type="button" role="menuitem" className="orv-mm__menu-item" disabled={disabled} onClick={onClick}>
+    <button type="button" role="menuitem" className="orv-mm__menu-item" disabled={disabled} title={title} onClick={onClick}>
       {children}
     </button>
   );
 }
 
-export function TopicMenu({ model: m, topicId, at, host, onClose, onMemo, onComments, onSuggest, onReview }: TopicMenuProps) {
+export function TopicMenu({ model: m, topicId, at, host, onClose, onMemo, onComments, onSuggest, onReview, onCreateReminders, creatingReminders }: TopicMenuProps) {
   const { t } = useI18n();
   const ref = useRef<HTMLDivElement>(null);
   const [pos, setPos] = useState(at);
@@ -103,6 +112,16 @@ export function TopicMenu({ model: m, topicId, at, host, onClose, onMemo, onComm
     m.select(parent?.id ?? m.sheet.root.id);
   };
   const pick = () => host.onPickRef?.("doc", (r) => set((x) => withRef(x, r)));
+  // the answer may come after other changes: each applies to the sheet the menu was opened on
+  const sheetId = m.sheet.id;
+  const pickReminder = () => host.onPickRef?.("reminder", (r) => m.changeRoot((root) => changeTopic(root, topicId, (x) => withRef(x, r)), sheetId));
+  const importReminders = () =>
+    host.onPickReminderNodes?.(subtreeReminderIds(m.sheet.root, topicId), (picked) =>
+      m.changeRoot((root) => withImportedReminders(root, topicId, picked).root, sheetId),
+    );
+  const reminders = !!host.canAttachReminder;
+  const unlinked = reminders && onCreateReminders ? subtreeReminderItems(m.sheet.root, topicId).length : 0;
+  const linkedHere = reminderRefCount(topic);
 
   return (
     <div className="orv-mm__menu-overlay" onPointerDown={(e) => e.target === e.currentTarget && onClose()} onContextMenu={(e) => e.preventDefault()}>
@@ -135,6 +154,18 @@ export function TopicMenu({ model: m, topicId, at, host, onClose, onMemo, onComm
           <Item onClick={run(() => onReview(topicId))}>{t("file.mindmap.review.action")}</Item>
         )}
         {host.onPickRef && <Item onClick={run(pick)}>{t("file.mindmap.attachDoc")}</Item>}
+        {reminders && host.onPickRef && <Item onClick={run(pickReminder)}>{t("file.mindmap.attachReminder")}</Item>}
+        {reminders && host.onPickReminderNodes && <Item onClick={run(importReminders)}>{t("file.mindmap.reminders.importNodes")}</Item>}
+        {reminders && onCreateReminders && (
+          <Item disabled={creatingReminders || unlinked === 0} onClick={run(() => onCreateReminders(topicId))}>
+            {unlinked === 0 ? t("file.mindmap.reminders.linked") : t("file.mindmap.reminders.createSubtree", { count: unlinked })}
+          </Item>
+        )}
+        {linkedHere > 0 && (
+          <Item title={t("file.mindmap.reminders.unlinkKeepsReminder")} onClick={run(() => set(withoutReminderRefs))}>
+            {t("file.mindmap.reminders.unlinkNode", { count: linkedHere })}
+          </Item>
+        )}
         <div className="orv-mm__menu-group" aria-label={t("file.mindmap.priority")}>
           {[1, 2, 3, 4, 5, 6, 7, 8, 9].map((n) => (
             <button

@@ -1,4 +1,4 @@
-import type { MindmapDocument, SheetInfo, SuggestResult, TopicContext, TopicRef } from "@/lib/mindmap";
+import type { MindmapDocument, PickedReminderItem, ReminderLink, SheetInfo, SuggestResult, TopicContext, TopicReminderItem, TopicRef } from "@/lib/mindmap";
 
 export interface MindmapEditorProps {
   /** The ".xmind" file. */
@@ -24,8 +24,12 @@ export interface MindmapEditorProps {
   canAttachReminder?: boolean;
   /** The open reminders by id, with their due dates where known. */
   openReminders?: Readonly<Record<string, { dueIso?: string }>>;
-  /** Asks the user for a note or file to link; the callback gets the choice. */
-  onPickRef?: (kind: "doc", done: (ref: TopicRef) => void) => void;
+  /** Asks the user for a note or file ("doc") or a reminder to link; the callback gets the choice. */
+  onPickRef?: (kind: "doc" | "reminder", done: (ref: TopicRef) => void) => void;
+  /** Makes reminders of the topics (keyed by topic id); answers the links made and how many failed. */
+  onCreateReminders?: (items: TopicReminderItem[]) => Promise<{ links: ReminderLink[]; failed: number }>;
+  /** Asks the user for reminders to import, leaving out the ids given; the callback gets the choice. */
+  onPickReminderNodes?: (linkedIds: string[], done: (reminders: PickedReminderItem[]) => void) => void;
   /** Writes the split-off branch as a file of its own; false when that failed. */
   onSplitToFile?: (doc: MindmapDocument, stem: string) => Promise<boolean>;
   /** Search for related items 700 ms after a title edit. */

@@ -40,8 +40,8 @@ export interface MindmapEditorModel {
   connector: ConnectorStyle;
   viewport: MindmapView;
   select(id: string | null): void;
-  /** Changes the active sheet's root (a change, saved). */
-  changeRoot(fn: (root: Topic) => Topic): void;
+  /** Changes the active sheet's root, or that of the sheet `sheetId` (a change, saved). */
+  changeRoot(fn: (root: Topic) => Topic, sheetId?: string): void;
   /** Changes the active sheet as a whole (its notes, its relationships). */
   changeSheet(fn: (s: Sheet) => Sheet): void;
   notes: FloatingNotes;
@@ -137,8 +137,8 @@ export function useMindmapEditor(
   });
 
   const changeRoot = useCallback(
-    (fn: (root: Topic) => Topic) => {
-      const id = state.current.sheet.id;
+    (fn: (root: Topic) => Topic, sheetId?: string) => {
+      const id = sheetId ?? state.current.sheet.id;
       change((d) =>
         updateSheet(d, id, (s) => {
           const root = fn(s.root);

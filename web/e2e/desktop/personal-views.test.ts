@@ -4,6 +4,7 @@
 // beforehand in the application's data folder (so no question is asked). Today's events are made
 // through `calendar_create`; the contacts and a task are seeded by a second client of the same EDS
 // (eds-peer.py), which also reads back what the views changed and completes a task on its own.
+// A mind map in the workspace links a task and makes tasks of a subtree.
 // The stand-in CLI agent (e2e/fixtures/agent-cli.py) is `claude` in the home's tool folder, for a
 // new to-do's suggested due date and priority.
 import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -12,6 +13,8 @@ import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import { type MindmapDocument, packXmind, type Topic, unpackXmind } from "@/lib/mindmap";
 
 import { consent, privateEds } from "./eds";
 import { invoke, openFolder, shows } from "./steps";
@@ -220,12 +223,8 @@ describe("the personal-data views on the desktop", () => {
     const stamps = (await fetch("Errands")).find((r) => r.title === "Buy stamps");
     expect(stamps).toMatchObject({ completed: false });
 
-    // completed by another client of the store: the application's store reads it done, and the panel shows it
+    // completed by another client of the store: the store's change event refreshes the panel
     await peer("complete", "Errands", stamps!.id);
-    expect(await until(() => fetch("Errands"), (l) => l.find((r) => r.id === stamps!.id)?.completed === true, 30_000)).toContainEqual(
-      expect.objectContaining({ id: stamps!.id, completed: true }),
-    );
-    await clickText(s, ".orv-todo__head", "Refresh");
     expect(await until(openTitles, (t) => t.length === 1, 30_000)).toEqual(["Pay rent"]);
     expect(await texts(s, `${group} .orv-todo__doneHead`)).toEqual(["Completed (1)"]);
 
@@ -314,4 +313,85 @@ describe("the personal-data views on the desktop", () => {
     expect(argv).not.toContain("--dangerously-skip-permissions");
     expect(argv[argv.indexOf("-p") + 1]).toContain("Renew passport");
   }, 120_000);
+
+  it("links a task to a mind-map topic, opens the to-do panel from the link, and makes tasks of a subtree", async () => {
+    const topic = (id: string, title: string, children: Topic[] = []): Topic => ({ id, title, children });
+    const map: MindmapDocument = {
+      sheets: [
+        {
+          id: "s1",
+          title: "Sheet 1",
+          structure: "logic-right",
+          root: topic("trip", "Trip", [topic("flight", "Flight"), topic("prep", "Prepare", [topic("tix", "Buy tickets"), topic("bags", "[] Pack bags")])]),
+          relationships: [],
+          extra: {},
+        },
+      ],
+      activeSheetId: "s1",
+    };
+    const file = join(folder, "Trip.xmind");
+    writeFileSync(file, Buffer.from(await packXmind(map), "base64"));
+    const flight = await invoke<string>(s, "reminders_create", { listName: "Errands", title: "Book the flight" });
+    await openFolder(s, folder, { tabs: ["Trip.xmind"], shows: '.orv-mm [data-topic-id="prep"]', ms: 30_000 });
+    const menuOf = async (id: string, item: string) => {
+      expect(
+        await js<boolean>(
+          s,
+          `const node = document.querySelector('.orv-mm [data-topic-id="' + arguments[0] + '"]'); if (!node) return false;
+           const box = node.getBoundingClientRect();
+           node.dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, cancelable: true, clientX: box.x + 5, clientY: box.y + 5 }));
+           return true;`,
+          [id],
+        ),
+      ).toBe(true);
+      await clickText(s, ".orv-mm__menu", item);
+    };
+    const saved = async () => (await unpackXmind(readFileSync(file).toString("base64"))).doc.sheets[0].root;
+    const refsOf = (root: Topic, id: string): unknown[] => {
+      const walk = (t: Topic): Topic | undefined => (t.id === id ? t : t.children.map(walk).find(Boolean));
+      return walk(root)?.refs ?? [];
+    };
+
+    // "Link reminder…" picks the task from the workspace's group; the topic shows and saves the link
+    await menuOf("flight", "Link reminder…");
+    await clickText(s, ".orv-rpick", "Book the flightErrands");
+    const linkButton = '.orv-mm [data-topic-id="flight"] .orv-mm__ref--reminder';
+    expect(await until(() => attrs(s, linkButton, "title"), (t) => t.length === 1, 20_000)).toEqual(["Book the flight"]);
+    expect(await until(async () => refsOf(await saved(), "flight"), (r) => r.length === 1, 20_000)).toEqual([
+      { kind: "reminder", id: flight, listName: "Errands", title: "Book the flight" },
+    ]);
+
+    // the link opens the to-do panel
+    const todoOpen = () => js<boolean>(s, "return !!document.querySelector('.orv-sidebarbar[data-side=todo]:not(.orv-sidebarbar--hidden) .orv-todo')");
+    if (await todoOpen()) expect(await clickCss(s, ".orv-statusbar__reminders")).toBe(true);
+    expect(await until(todoOpen, (v) => !v, 20_000)).toBe(false);
+    expect(await clickCss(s, linkButton)).toBe(true);
+    expect(await until(todoOpen, (v) => v, 20_000)).toBe(true);
+
+    // the subtree's three topics become tasks of the workspace's list, each linked to its topic
+    await menuOf("prep", "Create reminders for this subtree (3)");
+    expect(await until(() => texts(s, ".orv-mm__banner--reminders"), (t) => t[0]?.startsWith("Created and linked 3 reminders.") ?? false, 30_000)).toEqual([
+      expect.stringContaining("Created and linked 3 reminders."),
+    ]);
+    const tasks = (await invoke<Array<Reminder & { id: string }>>(s, "reminders_fetch", { listName: "Errands" })).filter((r) =>
+      ["Prepare", "Buy tickets", "Pack bags"].includes(r.title),
+    );
+    expect(tasks.map((r) => [r.title, r.completed]).sort()).toEqual([
+      ["Buy tickets", false],
+      ["Pack bags", false],
+      ["Prepare", false],
+    ]);
+    const root = await until(saved, (r) => ["prep", "tix", "bags"].every((id) => refsOf(r, id).length === 1), 20_000);
+    expect(["prep", "tix", "bags"].map((id) => (refsOf(root, id)[0] as { id: string }).id).sort()).toEqual(tasks.map((r) => r.id).sort());
+    // with every topic linked, the item says so and stays idle
+    await js(s, `document.querySelector(".orv-mm__banner--reminders button[aria-label]")?.click(); return true;`);
+    expect(
+      await js<boolean>(
+        s,
+        `const node = document.querySelector('.orv-mm [data-topic-id="prep"]'); const box = node.getBoundingClientRect();
+         node.dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, cancelable: true, clientX: box.x + 5, clientY: box.y + 5 })); return true;`,
+      ),
+    ).toBe(true);
+    expect(await until(() => texts(s, ".orv-mm__menu-item:disabled"), (t) => t.length > 0, 20_000)).toContain("All topics in this subtree are linked");
+  }, 180_000);
 });

@@ -13,6 +13,7 @@ export * from "./writes";
 export * from "./layout";
 export * from "./session";
 export * from "./menu";
+export * from "./reminderLinks";
 export * from "./suggest";
 export * from "./unionSave";
 export * from "./splitFile";

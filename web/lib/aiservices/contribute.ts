@@ -5,7 +5,8 @@
 // sessions), the documents' AI edits, the git views' AI drafts and questions, and the AI chat:
 // its panel on the right side (the workspace chat and the global chat), the document tools' chat
 // tab, the status bar's chat chip, the rail's global chat, the workspace tabs' busy marks while a
-// conversation runs, and its context (the ontology, the activity log).
+// conversation runs, and its context (the ontology, the activity log); the hub's background task
+// runs (the runner, the pull-request watcher, the permission prompts' chip).
 import { useSyncExternalStore } from "react";
 
 import { httpProvider, provideChatContext, provideMindmapCodec, registerProvider, subscribeChat } from "@/lib/ai";
@@ -17,6 +18,7 @@ import {
   ChatSideBar,
   DocumentChat,
   GlobalChatIcon,
+  permissionsItem,
   runningChatRoots,
   toggleChat,
   useGlobalChatActive,
@@ -36,6 +38,7 @@ import {
 
 import { chatContextSource } from "./chat/context";
 import { find } from "./find";
+import { contributeTaskRuns } from "./taskRuns";
 import { aiRewrite, gitWriters } from "./textTasks";
 
 let made: Array<() => void> | null = null;
@@ -82,6 +85,8 @@ export function contributeAi(): () => void {
     registerAiRewrite(aiRewrite),
     registerGitWriters(gitWriters),
     registerGitAskChat(askChat),
+    registerStatusItem(permissionsItem),
+    contributeTaskRuns(),
   ];
   return () => {
     made?.forEach((off) => off());

@@ -182,3 +182,44 @@ export function taskRunLogStore(workspaceRoot: string, get: () => TaskRunLogs, s
     },
   };
 }
+
+export type TaskRunLogStore = ReturnType<typeof taskRunLogStore>;
+
+export interface TaskRunLogHolder extends TaskRunLogStore {
+  root: string;
+  /** The current logs (the same object until they change). */
+  logs(): TaskRunLogs;
+  subscribe(listener: () => void): () => void;
+}
+
+const holders = new Map<string, TaskRunLogHolder>();
+
+/**
+ * The one holder of a root's logs in this window, shared by the task pipeline and the views: loaded
+ * from storage when first asked for, changed only through its operations.
+ */
+export function taskRunLogHolder(workspaceRoot: string): TaskRunLogHolder {
+  const known = holders.get(workspaceRoot);
+  if (known) return known;
+  let current = loadTaskRunLogs(workspaceRoot);
+  const listeners = new Set<() => void>();
+  const store = taskRunLogStore(
+    workspaceRoot,
+    () => current,
+    (next) => {
+      current = next;
+      for (const l of [...listeners]) l();
+    },
+  );
+  const holder: TaskRunLogHolder = {
+    ...store,
+    root: workspaceRoot,
+    logs: () => current,
+    subscribe(listener) {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+  };
+  holders.set(workspaceRoot, holder);
+  return holder;
+}

@@ -451,6 +451,9 @@ export function createTaskPipeline(host: TaskHost): TaskPipeline {
     } else {
       const context = await host.git.prContext(worktree);
       if (context.commits.length === 0) throw new Error(RUN_TEXTS.noCommits);
+      // the request's head must be on the remote before it is asked for
+      const published = await host.git.push(worktree);
+      if (!published.ok) throw new Error(published.output.trim() || RUN_TEXTS.prFailed);
       const created = await host.git.createPr(worktree, task.title, prBody(task.title, ctx.agentName, verified));
       if (!created.ok) throw new Error(created.output.trim() || RUN_TEXTS.prFailed);
       const listed = (await host.git.prList(worktree).catch(() => [])).find((p) => p.headBranch === branch);
@@ -580,7 +583,6 @@ export function createTaskPipeline(host: TaskHost): TaskPipeline {
     let exec = log.execution!;
     const task = readTasks(root).find((t) => t.id === log.taskId);
     const title = task?.title ?? log.taskTitle;
-    const folder = exec.worktreePath ?? exec.repoRoot;
     if (exec.phase === "merge-ready") {
       const state = await host.git.prState(exec.repoRoot, exec.prNumber!).catch(() => ({ state: "unknown", url: "" }));
       const s = state.state.toLowerCase();
@@ -598,7 +600,6 @@ export function createTaskPipeline(host: TaskHost): TaskPipeline {
       logs.updateExecution(log.taskId, { phase: "merged", repoRoot: exec.repoRoot, ...(state.url ? { prUrl: state.url } : {}) });
       exec = logs.logs()[log.taskId]?.execution ?? exec;
     }
-    void folder;
     logs.updateExecution(log.taskId, { phase: "cleaning", repoRoot: exec.repoRoot });
     try {
       await host.git.cleanup(exec);

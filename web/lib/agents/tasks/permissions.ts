@@ -1,6 +1,7 @@
 // The permission prompts of every task run in this window, in one queue (oldest first): each tool
 // request of an agent in "ask" mode waits here until the user allows or denies it; one that waits
-// ten minutes is denied, and a failing run's prompts are denied at once.
+// ten minutes is denied, and a failing run's prompts are denied at once. The queue lives on the
+// page's global object, so that every bundle loaded into the window shares the one queue.
 import type { CliPermissionDecision, CliPermissionRequest } from "@/lib/ai";
 
 import { promptDetail, RUN_TEXTS } from "./rules";
@@ -23,12 +24,18 @@ interface Waiting {
   timer: ReturnType<typeof setTimeout>;
 }
 
-const waiting = new Map<string, Waiting>();
-const listeners = new Set<() => void>();
-let snapshot: readonly PermissionPrompt[] = [];
+interface Queue {
+  waiting: Map<string, Waiting>;
+  listeners: Set<() => void>;
+  snapshot: readonly PermissionPrompt[];
+}
+
+const QUEUE = Symbol.for("orvane.task-permission-prompts");
+const queue: Queue = ((globalThis as Record<symbol, Queue | undefined>)[QUEUE] ??= { waiting: new Map(), listeners: new Set(), snapshot: [] });
+const { waiting, listeners } = queue;
 
 function changed(): void {
-  snapshot = [...waiting.values()].map((w) => w.prompt);
+  queue.snapshot = [...waiting.values()].map((w) => w.prompt);
   for (const l of [...listeners]) l();
 }
 
@@ -67,7 +74,7 @@ export function denyTaskPermissions(taskId: string, message: string = RUN_TEXTS.
 }
 
 /** The waiting prompts, oldest first (the same array until the queue changes). */
-export const pendingPermissions = (): readonly PermissionPrompt[] => snapshot;
+export const pendingPermissions = (): readonly PermissionPrompt[] => queue.snapshot;
 
 export function subscribePermissions(listener: () => void): () => void {
   listeners.add(listener);

@@ -100,7 +100,7 @@ describe("a goal's code task on its worktree", () => {
     expect(review.root).toBe(work.root);
     expect(work).toMatchObject({ root: expect.stringContaining(".app-orvane-"), bypassPermissions: true });
     expect(work.prompt).toContain("pnpm run build, pnpm run test");
-    expect(f.git).toEqual(["stage src/login.ts", "commit feat(agent): 로그인 버그 수정", "push", "pr 로그인 버그 수정"]);
+    expect(f.git).toEqual(["stage src/login.ts", "commit feat(agent): 로그인 버그 수정", "pr 로그인 버그 수정"]);
     expect(execution(f, task.id)).toMatchObject({ phase: "merge-ready", prNumber: 7, sessionId: "session-1", branch: "feat/code-task-x" });
     expect(status(task.id)).toBe("doing");
     expect(readActivities(ROOT).map((a) => a.title)).toContain("PR 리뷰 통과: 로그인 버그 수정");

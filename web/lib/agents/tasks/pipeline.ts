@@ -451,9 +451,6 @@ export function createTaskPipeline(host: TaskHost): TaskPipeline {
     } else {
       const context = await host.git.prContext(worktree);
       if (context.commits.length === 0) throw new Error(RUN_TEXTS.noCommits);
-      // the request's head must be on the remote before it is asked for
-      const published = await host.git.push(worktree);
-      if (!published.ok) throw new Error(published.output.trim() || RUN_TEXTS.prFailed);
       const created = await host.git.createPr(worktree, task.title, prBody(task.title, ctx.agentName, verified));
       if (!created.ok) throw new Error(created.output.trim() || RUN_TEXTS.prFailed);
       const listed = (await host.git.prList(worktree).catch(() => [])).find((p) => p.headBranch === branch);

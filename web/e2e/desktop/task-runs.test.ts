@@ -126,10 +126,11 @@ describe("background task runs on the desktop", () => {
        window.__askRun = H.taskRunner().run(root, task).then(() => H.readTasks(root).find((t) => t.id === task.id).status);
        return true;`,
     );
-    await until(
+    const chips = await until(
       () => desk.session.execute<number>(`return document.querySelectorAll(".orv-taskperm__chip").length;`),
       (n) => n === 1,
     );
+    expect(chips).toBe(1);
     await desk.session.execute(`document.querySelector(".orv-taskperm__chip").click(); return true;`);
     const shown = await until(
       () => desk.session.execute<string>(`return document.querySelector(".orv-taskperm")?.textContent ?? "";`),

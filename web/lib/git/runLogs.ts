@@ -150,7 +150,15 @@ export function taskRunLogStore(workspaceRoot: string, get: () => TaskRunLogs, s
       save({ ...logs, [taskId]: log });
     },
     appendEvent(taskId: string, event: Omit<TaskRunEvent, "ts">) {
-      withLog(taskId, (log) => ({ ...log, events: [...log.events, { ...event, ts: now() }].slice(-MAX_RUN_EVENTS) }), false);
+      withLog(
+        taskId,
+        (log) => {
+          const kept = log.events.length >= MAX_RUN_EVENTS ? log.events.slice(log.events.length - MAX_RUN_EVENTS + 1) : log.events.slice();
+          kept.push({ ...event, ts: now() });
+          return { ...log, events: kept };
+        },
+        false,
+      );
     },
     updateExecution(taskId: string, patch: Partial<TaskExecution> & Pick<TaskExecution, "phase" | "repoRoot">) {
       withLog(taskId, (log) => {

@@ -119,6 +119,50 @@ describe("background task runs on the desktop", () => {
     expect(existsSync(worktree)).toBe(false);
   });
 
+  it("sends a task whose request was closed back to todo, and leaves it doing after three reviews with findings", async () => {
+    const runTask = (id?: string) =>
+      page<{ id: string; status: string; execution: Record<string, unknown> }>(
+        `${profile("full-auto")}
+         let task = ${id ? `H.readTasks(root).find((t) => t.id === ${JSON.stringify(id)})` : `H.addTask(root, { title: "결제 버그 수정", goalId: H.addGoal(root, "결제 안정화") })`};
+         await H.taskRunner().run(root, task);
+         const log = H.taskRunLogHolder(root).logs()[task.id];
+         return { id: task.id, status: H.readTasks(root).find((t) => t.id === task.id).status, execution: log.execution };`,
+      );
+    const first = await runTask();
+    expect(first.execution).toMatchObject({ phase: "merge-ready", prNumber: 2 });
+    const data = gh();
+    data.prs[1].state = "CLOSED";
+    writeFileSync(ghFile, JSON.stringify(data));
+    const closed = await page<{ status: string; phase: string; error: string }>(
+      `await H.taskPipeline.watch(root);
+       const log = H.taskRunLogHolder(root).logs()[${JSON.stringify(first.id)}];
+       return { phase: log.execution.phase, error: log.execution.error, status: H.readTasks(root).find((t) => t.id === ${JSON.stringify(first.id)}).status };`,
+    );
+    expect(closed).toEqual({ phase: "failed", error: "PR #2이 merge 없이 닫혔습니다.", status: "todo" });
+
+    writeFileSync(join(home, "review.json"), JSON.stringify({ approved: false, summary: "검증이 부족합니다.", findings: ["만료 경계값 테스트 누락"] }));
+    const seen: Array<[string, unknown, unknown]> = [];
+    for (let i = 0; i < 3; i++) {
+      const got = await runTask(first.id);
+      seen.push([got.status, got.execution.phase, got.execution.reviewAttempts]);
+    }
+    expect(seen).toEqual([
+      ["todo", "changes-requested", 1],
+      ["todo", "changes-requested", 2],
+      ["doing", "changes-requested", 3],
+    ]);
+    // a new request after the closed one, pushed to on the later runs; the feedback reaches the agent
+    expect(gh().prs.map((p) => [p.number, p.state])).toEqual([
+      [1, "MERGED"],
+      [2, "CLOSED"],
+      [3, "OPEN"],
+    ]);
+    const works = runs().filter((r) => r.argv.includes("--dangerously-skip-permissions"));
+    expect(works.at(-1)!.prompt).toContain("## Master review 수정 요청\n\n검증이 부족합니다.\n- 만료 경계값 테스트 누락");
+    expect(works.at(-1)!.argv).toEqual(expect.arrayContaining(["--resume", "sess-task"]));
+    rmSync(join(home, "review.json"));
+  });
+
   it("asks through the status bar's permission chip in ask mode, and finishes once allowed", async () => {
     await page(
       `${profile("ask")}

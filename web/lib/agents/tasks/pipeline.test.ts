@@ -123,6 +123,7 @@ describe("a goal's code task on its worktree", () => {
     f.prState = "closed";
     await pipeline.watch(ROOT);
     expect(execution(f, task.id)).toMatchObject({ phase: "failed", error: "PR #7이 merge 없이 닫혔습니다." });
+    expect(execution(f, task.id)?.prNumber).toBeUndefined();
     expect(status(task.id)).toBe("todo");
   });
 

@@ -585,7 +585,8 @@ export function createTaskPipeline(host: TaskHost): TaskPipeline {
       const s = state.state.toLowerCase();
       if (s === "closed") {
         const message = `PR #${exec.prNumber}이 merge 없이 닫혔습니다.`;
-        logs.updateExecution(log.taskId, { phase: "failed", repoRoot: exec.repoRoot, error: message });
+        // the closed request is forgotten: the next run opens a new one instead of pushing to it
+        logs.updateExecution(log.taskId, { phase: "failed", repoRoot: exec.repoRoot, error: message, prNumber: undefined, prUrl: undefined });
         logs.finishLog(log.taskId, "failed", message);
         if (task) {
           goalRun(root, task, "fail");

@@ -3,7 +3,9 @@
 // a JSON file, and a stand-in claude over the agent runner. A goal's code task in a linked pnpm
 // project runs on its own branch in the sibling worktree, is committed, requested and approved;
 // once the request is merged the worktree goes and the task is done. In "ask" mode the agent's
-// tool request waits in the status bar's permission chip until it is allowed.
+// tool request waits in the status bar's permission chip until it is allowed. A request closed
+// unmerged sends its task back to todo; three reviews with findings leave it doing; a skill
+// enabled in the project does not stop its worktree.
 import { execFileSync } from "node:child_process";
 import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -128,8 +130,12 @@ describe("background task runs on the desktop", () => {
          const log = H.taskRunLogHolder(root).logs()[task.id];
          return { id: task.id, status: H.readTasks(root).find((t) => t.id === task.id).status, execution: log.execution };`,
       );
+    // an enabled skill writes its SKILL.md into the project, which stays clean for the dirty check
+    await page(`H.addSkill(root, { name: "login-debug", body: "세션 로그부터 보세요.", enabled: true }); await H.skillSyncsSettled(); return true;`);
+    expect(execFileSync("find", [join(app, ".claude", "skills"), "-name", "SKILL.md"], { encoding: "utf8" })).toContain("SKILL.md");
     const first = await runTask();
     expect(first.execution).toMatchObject({ phase: "merge-ready", prNumber: 2 });
+    expect(first.execution.worktreePath).toBe(join(base, `.app-orvane-${first.id.toLowerCase().replace(/[^a-z0-9]/g, "").slice(0, 10)}`));
     const data = gh();
     data.prs[1].state = "CLOSED";
     writeFileSync(ghFile, JSON.stringify(data));

@@ -9,13 +9,27 @@
 // 500 events; the page's heap (where the web view reports one) is read after each run.
 // Driven by WebDriver. Results: bench/results/task-run.txt.
 //   bench/task_run_bench.sh [runs] [lines]   (default 5 runs of 100000 lines; needs the build's application)
-import { chmodSync, copyFileSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import {
+  chmodSync,
+  copyFileSync,
+  mkdirSync,
+  mkdtempSync,
+  rmSync,
+  writeFileSync,
+} from "node:fs";
 import { cpus, tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 
 import { startDesktop, inPage } from "./lib/desktop.mjs";
-import { bundleForPage, pairs, pairsLine, recordRatio, report, web } from "./lib/pages.mjs";
+import {
+  bundleForPage,
+  pairs,
+  pairsLine,
+  recordRatio,
+  report,
+  web,
+} from "./lib/pages.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const RUNS = Number(process.argv[2] ?? 5);
@@ -37,7 +51,8 @@ const ours = (session, root) => async () => {
      return { ms, status, events: log.events.length, logStatus: log.status, heap: performance.memory ? performance.memory.usedJSHeapSize : null };`,
     [root, LINES],
   );
-  if (got.status !== "done" || got.logStatus !== "done" || got.events !== 500) throw new Error(`task run: ${JSON.stringify(got)}`);
+  if (got.status !== "done" || got.logStatus !== "done" || got.events !== 500)
+    throw new Error(`task run: ${JSON.stringify(got)}`);
   heaps.push(got.heap);
   return got;
 };
@@ -51,7 +66,8 @@ const peer = (session, root) => async () => {
      return { ms: performance.now() - t, result };`,
     [root, LINES],
   );
-  if (got.result.errored) throw new Error(`runCliAgent: ${JSON.stringify(got.result)}`);
+  if (got.result.errored)
+    throw new Error(`runCliAgent: ${JSON.stringify(got.result)}`);
   return got;
 };
 
@@ -60,14 +76,20 @@ async function main() {
   const home = mkdtempSync(join(tmpdir(), "orvane-bench-task-home-"));
   const bin = join(home, ".local", "bin");
   mkdirSync(bin, { recursive: true });
-  copyFileSync(join(web, "e2e", "fixtures", "task-claude.py"), join(bin, "claude"));
+  copyFileSync(
+    join(web, "e2e", "fixtures", "task-claude.py"),
+    join(bin, "claude"),
+  );
   chmodSync(join(bin, "claude"), 0o755);
   const code = await bundleForPage("e2e/harness/task-runs.ts", "TaskRuns");
   let desktop;
   try {
     desktop = await startDesktop("task", "# Runs\n", { HOME: home });
     const { session, folder } = desktop;
-    await session.execute(`const s = document.createElement("script"); s.textContent = arguments[0]; document.head.appendChild(s); return true;`, [code]);
+    await session.execute(
+      `const s = document.createElement("script"); s.textContent = arguments[0]; document.head.appendChild(s); return true;`,
+      [code],
+    );
     await inPage(
       session,
       `const [root] = input; const H = window.TaskRuns;
@@ -76,12 +98,24 @@ async function main() {
       [folder],
     );
     const r = await pairs(RUNS, ours(session, folder), peer(session, folder));
-    recordRatio(`a task run over ${LINES} stream-json lines ÷ runCliAgent with a no-op listener`, r, TARGET);
-    say(`Background task run in the desktop application (${new Date().toISOString()}, ${cpus().length} cores)`);
-    say(`  ${LINES} stream-json assistant lines and a result from a stand-in claude on a pseudo-terminal, after its plan`);
-    say(`  ${pairsLine("task run (plan, run log, records)", r, "runCliAgent, no-op onEvent")}`);
+    recordRatio(
+      `a task run over ${LINES} stream-json lines ÷ runCliAgent with a no-op listener`,
+      r,
+      TARGET,
+    );
+    say(
+      `Background task run in the desktop application (${new Date().toISOString()}, ${cpus().length} cores)`,
+    );
+    say(
+      `  ${LINES} stream-json assistant lines and a result from a stand-in claude on a pseudo-terminal, after its plan`,
+    );
+    say(
+      `  ${pairsLine("task run (plan, run log, records)", r, "runCliAgent, no-op onEvent")}`,
+    );
     say(`  target at most ${TARGET} ×: ${r.ratio <= TARGET ? "yes" : "NO"}`);
-    say(`  run log events kept per run: 500; page heap after each run: ${heaps.every((h) => h == null) ? "not reported by this web view" : heaps.map((h) => `${(h / 1_048_576).toFixed(1)} MiB`).join(", ")}`);
+    say(
+      `  run log events kept per run: 500; page heap after each run: ${heaps.every((h) => h == null) ? "not reported by this web view" : heaps.map((h) => `${(h / 1_048_576).toFixed(1)} MiB`).join(", ")}`,
+    );
   } finally {
     await desktop?.close();
     rmSync(home, { recursive: true, force: true });

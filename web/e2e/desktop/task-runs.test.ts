@@ -57,10 +57,17 @@ setUp();
 
 const runs = () =>
   existsSync(join(home, "runs.jsonl"))
-    ? readFileSync(join(home, "runs.jsonl"), "utf8").trim().split("\n").map((l) => JSON.parse(l) as { argv: string[]; cwd: string; prompt: string })
+    ? readFileSync(join(home, "runs.jsonl"), "utf8")
+        .trim()
+        .split("\n")
+        .map((l) => JSON.parse(l) as { argv: string[]; cwd: string; prompt: string })
     : [];
 const ghFile = join(base, "gh.json");
-const gh = () => JSON.parse(readFileSync(ghFile, "utf8")) as { calls: Array<{ argv: string[] }>; prs: Array<{ number: number; title: string; body: string; head: string; state: string }> };
+const gh = () =>
+  JSON.parse(readFileSync(ghFile, "utf8")) as {
+    calls: Array<{ argv: string[] }>;
+    prs: Array<{ number: number; title: string; body: string; head: string; state: string }>;
+  };
 const markPr = (state: string) => {
   const data = gh();
   data.prs[0].state = state;
@@ -75,7 +82,10 @@ describe("background task runs on the desktop", () => {
   beforeAll(async () => {
     await openFolder(desk.session, root, { shows: ".orv-statusbar" });
     const code = await bundle("e2e/harness/task-runs.ts", "TaskRuns");
-    await desk.session.execute(`const s = document.createElement("script"); s.textContent = arguments[0]; document.head.appendChild(s); return true;`, [code]);
+    await desk.session.execute(
+      `const s = document.createElement("script"); s.textContent = arguments[0]; document.head.appendChild(s); return true;`,
+      [code],
+    );
     await page(`H.addFolder(${JSON.stringify(app)}, "app"); return true;`);
   });
 
@@ -83,16 +93,29 @@ describe("background task runs on the desktop", () => {
     `H.writeAiSettings(root, { ...H.defaultAiSettings(), selectedId: "cli", profiles: [{ id: "cli", name: "Claude", provider: "claude-cli", apiKey: "", model: "", agentApprovalMode: "${mode}" }] });`;
 
   it("runs a goal's code task on its worktree to an approved request, and completes it once merged", async () => {
-    const got = await page<{ id: string; log: { status: string; execution: Record<string, unknown>; events: Array<{ text: string }> }; status: string }>(
+    const got = await page<{
+      id: string;
+      log: { status: string; execution: Record<string, unknown>; events: Array<{ text: string }> };
+      status: string;
+    }>(
       `${profile("full-auto")}
        const goalId = H.addGoal(root, "로그인 안정화");
        const task = H.addTask(root, { title: "로그인 버그 수정", goalId });
        await H.taskRunner().run(root, task);
        return { id: task.id, log: H.taskRunLogHolder(root).logs()[task.id], status: H.readTasks(root).find((t) => t.id === task.id).status };`,
     );
-    const short = got.id.toLowerCase().replace(/[^a-z0-9]/g, "").slice(0, 10);
+    const short = got.id
+      .toLowerCase()
+      .replace(/[^a-z0-9]/g, "")
+      .slice(0, 10);
     const worktree = join(base, `.app-orvane-${short}`);
-    expect(got.log.execution).toMatchObject({ phase: "merge-ready", branch: `feat/code-task-${short}`, worktreePath: worktree, prNumber: 1, repoRoot: app });
+    expect(got.log.execution).toMatchObject({
+      phase: "merge-ready",
+      branch: `feat/code-task-${short}`,
+      worktreePath: worktree,
+      prNumber: 1,
+      repoRoot: app,
+    });
     expect(got.log.status).toBe("done");
     expect(got.status).toBe("doing");
 
@@ -135,7 +158,15 @@ describe("background task runs on the desktop", () => {
     expect(execFileSync("find", [join(app, ".claude", "skills"), "-name", "SKILL.md"], { encoding: "utf8" })).toContain("SKILL.md");
     const first = await runTask();
     expect(first.execution).toMatchObject({ phase: "merge-ready", prNumber: 2 });
-    expect(first.execution.worktreePath).toBe(join(base, `.app-orvane-${first.id.toLowerCase().replace(/[^a-z0-9]/g, "").slice(0, 10)}`));
+    expect(first.execution.worktreePath).toBe(
+      join(
+        base,
+        `.app-orvane-${first.id
+          .toLowerCase()
+          .replace(/[^a-z0-9]/g, "")
+          .slice(0, 10)}`,
+      ),
+    );
     const data = gh();
     data.prs[1].state = "CLOSED";
     writeFileSync(ghFile, JSON.stringify(data));
@@ -146,7 +177,10 @@ describe("background task runs on the desktop", () => {
     );
     expect(closed).toEqual({ phase: "failed", error: "PR #2이 merge 없이 닫혔습니다.", status: "todo" });
 
-    writeFileSync(join(home, "review.json"), JSON.stringify({ approved: false, summary: "검증이 부족합니다.", findings: ["만료 경계값 테스트 누락"] }));
+    writeFileSync(
+      join(home, "review.json"),
+      JSON.stringify({ approved: false, summary: "검증이 부족합니다.", findings: ["만료 경계값 테스트 누락"] }),
+    );
     const seen: Array<[string, unknown, unknown]> = [];
     for (let i = 0; i < 3; i++) {
       const got = await runTask(first.id);

@@ -11,4 +11,20 @@ import { addFolder, workspaceSnapshot } from "@/lib/workspace";
 // the AI services as the window has them: the HTTP provider and the task runner
 contributeAi();
 
-export { addFolder, addGoal, addSkill, addTask, defaultAiSettings, pendingPermissions, skillSyncsSettled, readOrchestrationRuns, readTasks, runCliAgent, taskPipeline, taskRunLogHolder, taskRunner, workspaceSnapshot, writeAiSettings };
+export {
+  addFolder,
+  addGoal,
+  addSkill,
+  addTask,
+  defaultAiSettings,
+  pendingPermissions,
+  skillSyncsSettled,
+  readOrchestrationRuns,
+  readTasks,
+  runCliAgent,
+  taskPipeline,
+  taskRunLogHolder,
+  taskRunner,
+  workspaceSnapshot,
+  writeAiSettings,
+};

@@ -77,7 +77,9 @@ export const taskHost: TaskHost = {
     const listed = workspaceSnapshot().folders;
     const all = listed.some((f) => f.root === root) ? listed : [{ root, name: root.split(/[\\/]/).pop() ?? root }, ...listed];
     const ordered = [...all.filter((f) => f.root === root), ...all.filter((f) => f.root !== root)];
-    return Promise.all(ordered.map(async (f): Promise<FolderCandidate> => ({ root: f.root, name: f.name, main: f.root === root, files: await filesOf(f.root) })));
+    return Promise.all(
+      ordered.map(async (f): Promise<FolderCandidate> => ({ root: f.root, name: f.name, main: f.root === root, files: await filesOf(f.root) })),
+    );
   },
   async folderInfo(folder) {
     const files = await filesOf(folder);

@@ -20,7 +20,14 @@ function PermissionsChip({ data, popover }: StatusChipProps<readonly PermissionP
   const label = t("statusbar.permissions.aria", { count: data.length });
   return (
     <>
-      <button type="button" className="orv-statusbar__chip orv-taskperm__chip" aria-label={label} title={label} aria-pressed={popover.open} onClick={popover.toggle}>
+      <button
+        type="button"
+        className="orv-statusbar__chip orv-taskperm__chip"
+        aria-label={label}
+        title={label}
+        aria-pressed={popover.open}
+        onClick={popover.toggle}
+      >
         <span aria-hidden="true">🔐</span> {data.length}
       </button>
       {popover.open ? (

@@ -44,7 +44,15 @@ function goalFor(root: string, goals: Goal[], title: string, detail: string, now
     }
     return open.id;
   }
-  const goal: Goal = { id: newId("goal-"), title: title.trim(), detail: detail.trim(), status: "active", proposedByAgent: true, createdAt: new Date(now).toISOString(), updatedAt: now };
+  const goal: Goal = {
+    id: newId("goal-"),
+    title: title.trim(),
+    detail: detail.trim(),
+    status: "active",
+    proposedByAgent: true,
+    createdAt: new Date(now).toISOString(),
+    updatedAt: now,
+  };
   goals.unshift(goal);
   return goal.id;
 }
@@ -112,6 +120,8 @@ export function nextAutoStart(
   const withOrigin = (t: AgentTask) => t.proposedByAgent === true && t.origin != null;
   if (tasks.some((t) => withOrigin(t) && running.has(t.id))) return null;
   return (
-    tasks.find((t) => withOrigin(t) && t.status === "todo" && !running.has(t.id) && (options.autoRun || options.queued.has(t.id)) && options.canRun(t)) ?? null
+    tasks.find(
+      (t) => withOrigin(t) && t.status === "todo" && !running.has(t.id) && (options.autoRun || options.queued.has(t.id)) && options.canRun(t),
+    ) ?? null
   );
 }

@@ -149,7 +149,8 @@ export function retryRun(run: OrchestrationRun, now: number): OrchestrationRun {
 
 export const pendingIds = (run: OrchestrationRun): string[] => unique([...run.inFlight, ...run.queue]);
 
-export const isResumable = (run: OrchestrationRun | null | undefined): boolean => run != null && run.status === "running" && pendingIds(run).length > 0;
+export const isResumable = (run: OrchestrationRun | null | undefined): boolean =>
+  run != null && run.status === "running" && pendingIds(run).length > 0;
 
 export const isFinalizable = (run: OrchestrationRun | null | undefined): run is OrchestrationRun =>
   run != null && run.status !== "running" && run.finalizedAt == null && !isResumable(run);

@@ -50,7 +50,13 @@ function settle(id: string, decision: CliPermissionDecision): boolean {
 }
 
 /** Queues a tool request of a task's run; resolves with the user's answer (or the denial after ten minutes). */
-export function askPermission(taskId: string, title: string, cwd: string, request: CliPermissionRequest, now: number = Date.now()): Promise<CliPermissionDecision> {
+export function askPermission(
+  taskId: string,
+  title: string,
+  cwd: string,
+  request: CliPermissionRequest,
+  now: number = Date.now(),
+): Promise<CliPermissionDecision> {
   const id = crypto.randomUUID();
   const detail = promptDetail(request.input);
   const prompt: PermissionPrompt = { id, taskId, title, toolName: request.toolName, ...(detail ? { detail } : {}), cwd, createdAt: now };

@@ -36,7 +36,10 @@ function fakeHost(approval: TaskProfile["approval"] = "full-auto"): Fake {
     fake.calls.push(o);
     if (o.prompt.includes('"steps"')) o.onEvent({ type: "assistant", text: '{"steps": ["원인 찾기", "고치기"], "work": "code"}' });
     else if (o.prompt.includes('"approved"'))
-      o.onEvent({ type: "assistant", text: JSON.stringify({ approved: fake.review.approved, summary: "검토 요약", findings: fake.review.findings }) });
+      o.onEvent({
+        type: "assistant",
+        text: JSON.stringify({ approved: fake.review.approved, summary: "검토 요약", findings: fake.review.findings }),
+      });
     else {
       if (o.onPermission) {
         const d = await o.onPermission({ toolName: "Bash", input: { command: "pnpm run test" } });
@@ -60,7 +63,10 @@ function fakeHost(approval: TaskProfile["approval"] = "full-auto"): Fake {
     logs: () => ({ ...store, logs: () => logs }),
     model: { isDesktop: () => true, runCliAgent, chatComplete: () => Promise.reject(new Error("no API")) },
     git: {
-      prepare: async (_repo, task, execution) => ({ worktreePath: execution?.worktreePath ?? `/home/u/.app-orvane-${task.id.slice(0, 4)}`, branch: execution?.branch ?? "feat/code-task-x" }),
+      prepare: async (_repo, task, execution) => ({
+        worktreePath: execution?.worktreePath ?? `/home/u/.app-orvane-${task.id.slice(0, 4)}`,
+        branch: execution?.branch ?? "feat/code-task-x",
+      }),
       status: async () => ({ staged: [], unstaged: ["src/login.ts"], conflicted: [] }),
       stage: (f, p) => (fake.git.push(`stage ${p.join(",")}`), ok()),
       commit: (f, m) => (fake.git.push(`commit ${m}`), ok()),

@@ -244,7 +244,12 @@ export function createTaskPipeline(host: TaskHost): TaskPipeline {
     updateTask(root, task.id, { status: "doing" }, host.now());
     goalRun(root, task, "dispatch");
     const provider = providerOf(profile);
-    logs.startLog(task.id, { taskTitle: task.title, provider, agentName: agent.name, ...(task.proposedByAgent ? { taskDetail: task.detail.slice(0, 160) } : {}) });
+    logs.startLog(task.id, {
+      taskTitle: task.title,
+      provider,
+      agentName: agent.name,
+      ...(task.proposedByAgent ? { taskDetail: task.detail.slice(0, 160) } : {}),
+    });
     const model = profile.settings.model?.trim() || "";
     const aiRun = startAiRun(root, {
       kind: "task-run",
@@ -258,14 +263,22 @@ export function createTaskPipeline(host: TaskHost): TaskPipeline {
       ...(task.goalId ? { goalId: task.goalId } : {}),
     });
     const ctx: RunContext = { root, task, logs, aiRun, agentName: agent.name, agentId: agent.id };
-    logActivity(root, { agentId: agent.id, agentName: agent.name, kind: "task-run", title: `태스크 실행 시작: ${task.title}`, taskId: task.id, ...(task.goalId ? { goalId: task.goalId } : {}) });
+    logActivity(root, {
+      agentId: agent.id,
+      agentName: agent.name,
+      kind: "task-run",
+      title: `태스크 실행 시작: ${task.title}`,
+      taskId: task.id,
+      ...(task.goalId ? { goalId: task.goalId } : {}),
+    });
 
     try {
       await execute(ctx, profile, agent, isMasterRun, feedback, previous ?? null);
     } catch (error) {
       const message = error instanceof Error && error.message ? error.message : RUN_TEXTS.runFailed;
       const exec = logs.logs()[task.id]?.execution;
-      if (exec && exec.phase !== "failed" && exec.phase !== "changes-requested") logs.updateExecution(task.id, { phase: "failed", repoRoot: exec.repoRoot, error: message });
+      if (exec && exec.phase !== "failed" && exec.phase !== "changes-requested")
+        logs.updateExecution(task.id, { phase: "failed", repoRoot: exec.repoRoot, error: message });
       fail(ctx, message);
     } finally {
       setRunning(task.id, false);
@@ -293,7 +306,15 @@ export function createTaskPipeline(host: TaskHost): TaskPipeline {
 
     // 4: the code folder
     let codeFolder: { root: string; name: string } | null = null;
-    if (options.codeTaskFolder) codeFolder = { root: options.codeTaskFolder, name: options.codeTaskFolder.replace(/[\\/]+$/, "").split(/[\\/]/).pop() ?? "" };
+    if (options.codeTaskFolder)
+      codeFolder = {
+        root: options.codeTaskFolder,
+        name:
+          options.codeTaskFolder
+            .replace(/[\\/]+$/, "")
+            .split(/[\\/]/)
+            .pop() ?? "",
+      };
     else codeFolder = pickCodeFolder(await host.folders(root).catch(() => []), task);
 
     // 5: the plan
@@ -355,7 +376,13 @@ export function createTaskPipeline(host: TaskHost): TaskPipeline {
     }
 
     // 9–10
-    const commands = runCase === "project" ? await host.folderInfo(folder).then((i) => verificationCommands(i.files, i.scripts)).catch(() => []) : [];
+    const commands =
+      runCase === "project"
+        ? await host
+            .folderInfo(folder)
+            .then((i) => verificationCommands(i.files, i.scripts))
+            .catch(() => [])
+        : [];
     logs.appendEvent(task.id, { type: "status", text: folderEvent(runCase, runCase === "project" ? folder : root, execution?.branch, commands) });
     if (plan.steps.length) {
       updateTask(root, task.id, { plan: plan.steps }, host.now());
@@ -365,7 +392,12 @@ export function createTaskPipeline(host: TaskHost): TaskPipeline {
     // 11: the prompt
     const prompt = taskPrompt({
       kind: runCase,
-      agent: { name: agent.name, title: agent.title, role: isMasterRun ? MASTER_ROLE : agent.role, persona: isMasterRun ? options.masterPersona : agent.persona },
+      agent: {
+        name: agent.name,
+        title: agent.title,
+        role: isMasterRun ? MASTER_ROLE : agent.role,
+        persona: isMasterRun ? options.masterPersona : agent.persona,
+      },
       title: task.title,
       detail: task.detail,
       projectFolder: folder,
@@ -374,7 +406,9 @@ export function createTaskPipeline(host: TaskHost): TaskPipeline {
       ontology,
       memory,
       steps: plan.steps,
-      ...(workflow ? { workflow: { mermaid: workflow.diagram, outline: stepOutline(workflow, (id) => allSkills.find((s) => s.id === id)?.name) } } : {}),
+      ...(workflow
+        ? { workflow: { mermaid: workflow.diagram, outline: stepOutline(workflow, (id) => allSkills.find((s) => s.id === id)?.name) } }
+        : {}),
       skills,
       feedback,
     });
@@ -426,7 +460,15 @@ export function createTaskPipeline(host: TaskHost): TaskPipeline {
     await afterElsewhere(ctx, profile, { runCase, folder, written, lastDetail, verified, finalText, folderName: codeFolder?.name });
   }
 
-  async function afterWorktree(ctx: RunContext, profile: TaskProfile, repoRoot: string, worktree: string, branch: string, verified: boolean, steps: string[]) {
+  async function afterWorktree(
+    ctx: RunContext,
+    profile: TaskProfile,
+    repoRoot: string,
+    worktree: string,
+    branch: string,
+    verified: boolean,
+    steps: string[],
+  ) {
     const { root, task, logs } = ctx;
     const status = await host.git.status(worktree);
     if (status.conflicted.length) throw new Error(RUN_TEXTS.conflicts);
@@ -464,7 +506,17 @@ export function createTaskPipeline(host: TaskHost): TaskPipeline {
     const context = await host.git.prContext(worktree);
     const user = [
       DATA_RULE,
-      reviewPrompt({ title: task.title, detail: task.detail, plan: steps, verified, branch, base: context.baseBranch, commits: context.commits, diffStat: context.diffStat, diff: "" }).replace(/\ndiff:\n$/, ""),
+      reviewPrompt({
+        title: task.title,
+        detail: task.detail,
+        plan: steps,
+        verified,
+        branch,
+        base: context.baseBranch,
+        commits: context.commits,
+        diffStat: context.diffStat,
+        diff: "",
+      }).replace(/\ndiff:\n$/, ""),
       dataBlock("diff", context.diff.slice(0, 70_000)),
     ].join("\n\n");
     let answer: string;
@@ -536,7 +588,13 @@ export function createTaskPipeline(host: TaskHost): TaskPipeline {
         try {
           const answer = await askHub(
             profile.settings,
-            { system: QUESTIONS_SYSTEM, user: `${DATA_RULE}\n\n${dataBlock("에이전트 보고", r.finalText.slice(-8_000))}`, maxTokens: 1_200, root, allowCli: true },
+            {
+              system: QUESTIONS_SYSTEM,
+              user: `${DATA_RULE}\n\n${dataBlock("에이전트 보고", r.finalText.slice(-8_000))}`,
+              maxTokens: 1_200,
+              root,
+              allowCli: true,
+            },
             host.model,
           );
           const made = addDecisions(
@@ -565,9 +623,23 @@ export function createTaskPipeline(host: TaskHost): TaskPipeline {
         const made = await host.git.createPr(r.folder, task.title, `Orvane 자동 PR — 태스크: ${task.title}\n\n변경 파일 ${r.written.size}개`);
         const out = made.output.trim().slice(0, 200);
         const url = /https?:\/\/\S+/.exec(made.output)?.[0];
-        logActivity(root, { agentId: ctx.agentId, agentName: ctx.agentName, kind: "task-run", title: `${made.ok ? "PR 생성" : "PR 생성 실패"}: ${task.title}`, detail: out, ...(url ? { href: url } : {}), taskId: task.id });
+        logActivity(root, {
+          agentId: ctx.agentId,
+          agentName: ctx.agentName,
+          kind: "task-run",
+          title: `${made.ok ? "PR 생성" : "PR 생성 실패"}: ${task.title}`,
+          detail: out,
+          ...(url ? { href: url } : {}),
+          taskId: task.id,
+        });
       } catch {
-        logActivity(root, { agentId: ctx.agentId, agentName: ctx.agentName, kind: "task-run", title: `PR 생성 오류: ${task.title}`, taskId: task.id });
+        logActivity(root, {
+          agentId: ctx.agentId,
+          agentName: ctx.agentName,
+          kind: "task-run",
+          title: `PR 생성 오류: ${task.title}`,
+          taskId: task.id,
+        });
       }
     }
   }

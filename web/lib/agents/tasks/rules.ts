@@ -104,7 +104,8 @@ const VERIFY_SCRIPTS = ["typecheck", "build", "lint", "test"];
 /** The project's verification commands from its files (names present) and its package.json scripts. */
 export function verificationCommands(files: ReadonlySet<string>, scripts: Readonly<Record<string, unknown>> | null): string[] {
   if (files.has("package.json")) {
-    const pm = files.has("bun.lockb") || files.has("bun.lock") ? "bun" : files.has("pnpm-lock.yaml") ? "pnpm" : files.has("yarn.lock") ? "yarn" : "npm";
+    const pm =
+      files.has("bun.lockb") || files.has("bun.lock") ? "bun" : files.has("pnpm-lock.yaml") ? "pnpm" : files.has("yarn.lock") ? "yarn" : "npm";
     return VERIFY_SCRIPTS.filter((s) => scripts != null && typeof scripts[s] === "string").map((s) => `${pm} run ${s}`);
   }
   if (files.has("Cargo.toml")) return ["cargo build", "cargo clippy", "cargo test"];
@@ -377,8 +378,15 @@ export function readFollowUps(answer: Record<string, unknown> | null): FollowUp[
     const r = q as Record<string, unknown>;
     const question = typeof r.question === "string" ? r.question.trim() : "";
     if (!question) continue;
-    const choices = (Array.isArray(r.choices) ? r.choices : []).filter((c): c is string => typeof c === "string" && c.trim() !== "").map((c) => c.trim());
-    out.push({ question, detail: typeof r.detail === "string" ? r.detail.trim() : "", kind: r.kind === "choice" && choices.length ? "choice" : "free", choices });
+    const choices = (Array.isArray(r.choices) ? r.choices : [])
+      .filter((c): c is string => typeof c === "string" && c.trim() !== "")
+      .map((c) => c.trim());
+    out.push({
+      question,
+      detail: typeof r.detail === "string" ? r.detail.trim() : "",
+      kind: r.kind === "choice" && choices.length ? "choice" : "free",
+      choices,
+    });
     if (out.length >= 5) break;
   }
   return out;

@@ -64,7 +64,12 @@ describe("verification commands", () => {
     ["bun.lockb", ["package.json", "bun.lockb"], scripts, ["bun run build", "bun run test"]],
     ["bun.lock", ["package.json", "bun.lock", "yarn.lock"], scripts, ["bun run build", "bun run test"]],
     ["yarn", ["package.json", "yarn.lock"], { typecheck: "tsc", lint: "eslint ." }, ["yarn run typecheck", "yarn run lint"]],
-    ["npm by default, in the fixed order", ["package.json"], { test: "x", lint: "y", build: "z", typecheck: "w" }, ["npm run typecheck", "npm run build", "npm run lint", "npm run test"]],
+    [
+      "npm by default, in the fixed order",
+      ["package.json"],
+      { test: "x", lint: "y", build: "z", typecheck: "w" },
+      ["npm run typecheck", "npm run build", "npm run lint", "npm run test"],
+    ],
     ["package.json without scripts", ["package.json", "Cargo.toml"], null, []],
     ["cargo", ["Cargo.toml"], null, ["cargo build", "cargo clippy", "cargo test"]],
     ["go", ["go.mod", "Makefile"], null, ["go build ./...", "go vet ./...", "go test ./..."]],
@@ -105,7 +110,10 @@ describe("permission prompt detail", () => {
 describe("tool events", () => {
   const cmds = ["pnpm run build", "pnpm run test"];
   it.each([
-    [{ name: "Write", detail: "/w/src/login.ts" }, { written: "/w/src/login.ts", verification: false }],
+    [
+      { name: "Write", detail: "/w/src/login.ts" },
+      { written: "/w/src/login.ts", verification: false },
+    ],
     [{ name: "Edit", detail: "src/login.ts" }, { verification: false }],
     [{ name: "Bash", detail: "pnpm run test" }, { verification: true }],
     [{ name: "exec_command", detail: "./check.sh && pnpm run build" }, { verification: true }],
@@ -168,17 +176,40 @@ describe("the run's prompt and texts", () => {
 describe("orchestration runs", () => {
   const run = (over: Partial<OrchestrationRun> = {}): OrchestrationRun => ({ ...startRun("g", ["a", "b", "a", ""], 10), ...over });
   it("start takes unique ids", () => {
-    expect(run()).toEqual({ threadId: "g", goalId: "g", status: "running", queue: ["a", "b"], inFlight: [], completed: [], failed: [], startedAt: 10, updatedAt: 10, attempt: 0 });
+    expect(run()).toEqual({
+      threadId: "g",
+      goalId: "g",
+      status: "running",
+      queue: ["a", "b"],
+      inFlight: [],
+      completed: [],
+      failed: [],
+      startedAt: 10,
+      updatedAt: 10,
+      attempt: 0,
+    });
   });
   it.each<[string, (r: OrchestrationRun) => OrchestrationRun, Partial<OrchestrationRun>]>([
     ["dispatch", (r) => dispatchTask(r, "a", 20), { queue: ["b"], inFlight: ["a"], status: "running", updatedAt: 20 }],
-    ["complete the last one: done", (r) => completeTask(dispatchTask({ ...r, queue: ["a"] }, "a", 11), "a", 12), { inFlight: [], completed: ["a"], status: "done", attempt: 0 }],
-    ["complete clears a failure", (r) => completeTask({ ...r, queue: [], failed: ["a"], attempt: 2 }, "a", 12), { failed: [], completed: ["a"], status: "done", attempt: 0 }],
+    [
+      "complete the last one: done",
+      (r) => completeTask(dispatchTask({ ...r, queue: ["a"] }, "a", 11), "a", 12),
+      { inFlight: [], completed: ["a"], status: "done", attempt: 0 },
+    ],
+    [
+      "complete clears a failure",
+      (r) => completeTask({ ...r, queue: [], failed: ["a"], attempt: 2 }, "a", 12),
+      { failed: [], completed: ["a"], status: "done", attempt: 0 },
+    ],
     ["fail the last one: failed", (r) => failTask({ ...r, queue: ["a"] }, "a", 12), { queue: [], failed: ["a"], status: "failed" }],
     ["fail while others wait: running", (r) => failTask(r, "a", 12), { queue: ["b"], failed: ["a"], status: "running" }],
     ["set status", (r) => setRunStatus(r, "failed", 13), { status: "failed", updatedAt: 13 }],
     ["finalize", (r) => finalizeRun(r, 14), { finalizedAt: 14, updatedAt: 14 }],
-    ["retry puts the in-flight ones first", (r) => retryRun({ ...r, inFlight: ["c", "b"], status: "failed" }, 15), { attempt: 1, queue: ["c", "b", "a"], inFlight: [], status: "running" }],
+    [
+      "retry puts the in-flight ones first",
+      (r) => retryRun({ ...r, inFlight: ["c", "b"], status: "failed" }, 15),
+      { attempt: 1, queue: ["c", "b", "a"], inFlight: [], status: "running" },
+    ],
   ])("%s", (_, op, expected) => {
     expect(op(run())).toMatchObject(expected);
   });
@@ -198,7 +229,20 @@ describe("orchestration runs", () => {
   it("reads defensively and keeps one run per goal, newest first", () => {
     expect(
       coerceOrchestrationRuns({ data: [{ goalId: "g", status: "odd", queue: ["a", "a", 3], attempt: -1 }, { goalId: "g" }, { threadId: "x" }] }),
-    ).toEqual([{ threadId: "g", goalId: "g", status: "running", queue: ["a"], inFlight: [], completed: [], failed: [], startedAt: 0, updatedAt: 0, attempt: 0 }]);
+    ).toEqual([
+      {
+        threadId: "g",
+        goalId: "g",
+        status: "running",
+        queue: ["a"],
+        inFlight: [],
+        completed: [],
+        failed: [],
+        startedAt: 0,
+        updatedAt: 0,
+        attempt: 0,
+      },
+    ]);
     const store = orchestrationStore(ROOT);
     store.upsert(startRun("g1", ["a"], 1));
     store.upsert(startRun("g2", ["b"], 2));
@@ -226,7 +270,14 @@ describe("adoption of task proposals", () => {
     const [task] = adoptProposals(ROOT, [proposal()]);
     const goal = readGoals(ROOT).find((g) => g.title === "법무 정리")!;
     expect(goal).toMatchObject({ status: "active", proposedByAgent: true });
-    expect(task).toMatchObject({ title: "계약서 검토", status: "todo", proposedByAgent: true, origin: "focus", goalId: goal.id, sourceKey: "focus:1" });
+    expect(task).toMatchObject({
+      title: "계약서 검토",
+      status: "todo",
+      proposedByAgent: true,
+      origin: "focus",
+      goalId: goal.id,
+      sourceKey: "focus:1",
+    });
     expect(readSeen(ROOT)).toEqual(["focus:1"]);
     expect(adoptProposals(ROOT, [proposal()])).toEqual([]);
     expect(readTasks(ROOT)).toHaveLength(1);
@@ -255,14 +306,28 @@ describe("adoption of task proposals", () => {
     expect(adoptProposals(ROOT, [proposal()], { enabled: false })).toEqual([]);
     expect(adoptProposals(ROOT, [proposal()], { enabled: false, force: true })).toHaveLength(1);
     writeGoals(ROOT, []);
-    adoptProposals(ROOT, Array.from({ length: 805 }, (_, i) => proposal({ sourceKey: `k${i}`, title: `t${i}` })));
+    adoptProposals(
+      ROOT,
+      Array.from({ length: 805 }, (_, i) => proposal({ sourceKey: `k${i}`, title: `t${i}` })),
+    );
     const seen = readSeen(ROOT);
     expect(seen).toHaveLength(800);
     expect(seen.at(-1)).toBe("k804");
   });
   it("starts at most one proposed task with an origin at a time", () => {
     const t = (id: string, over: Partial<AgentTask> = {}): AgentTask =>
-      ({ id, title: id, detail: "", status: "todo", tags: [], proposedByAgent: true, origin: "focus", createdAt: "", updatedAt: 0, ...over }) as AgentTask;
+      ({
+        id,
+        title: id,
+        detail: "",
+        status: "todo",
+        tags: [],
+        proposedByAgent: true,
+        origin: "focus",
+        createdAt: "",
+        updatedAt: 0,
+        ...over,
+      }) as AgentTask;
     const tasks = [t("a", { origin: undefined }), t("b"), t("c")];
     const opts = { autoRun: false, queued: new Set(["c"]), canRun: () => true };
     expect(nextAutoStart(tasks, new Set(), opts)?.id).toBe("c");

@@ -13,6 +13,7 @@ import { AGENT_SYNCED_FILES } from "./syncedFiles";
 import { followTaskDocs } from "./tasks";
 import { coerceSchedules, followScheduleDocs } from "./schedules";
 import { SKILLS_APPLIED, cleanSharedSkillFolders, coerceSkills, readSkills, startSkillSyncs } from "./skills";
+import { coerceOrchestrationRuns } from "./tasks/orchestration";
 import { coerceWorkflows } from "./workflows";
 
 /** The AI face's run log over this log: a run is started as "running" and finished once. */
@@ -55,6 +56,7 @@ export function contributeAgents(): () => void {
     registerSyncCoercion(".orvane/schedules.json", coerceSchedules),
     registerSyncCoercion(".orvane/workflows.json", coerceWorkflows),
     registerSyncCoercion(".orvane/skills.json", coerceSkills),
+    registerSyncCoercion(".orvane/orchestration-runs.json", coerceOrchestrationRuns),
     registerWorkspaceSync(followAppliedSkills),
     registerWorkspaceSync((root) => {
       const sync = startActivitySync(root);

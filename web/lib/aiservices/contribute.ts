@@ -7,7 +7,8 @@
 // its panel on the right side (the workspace chat and the global chat), the document tools' chat
 // tab, the agent hub's chat column, the status bar's chat chip, the rail's global chat, the
 // workspace tabs' busy marks while a conversation runs, and its context (the master's persona
-// and memory, the ontology, the Sticky Note's hot items, the activity log).
+// and memory, the ontology, the Sticky Note's hot items, the activity log); the hub's background task runs (the runner, the
+// pull-request watcher, the permission prompts' chip).
 import { useSyncExternalStore } from "react";
 
 import { hubToolRunner } from "@/lib/agents";
@@ -21,6 +22,7 @@ import {
   ChatSideBar,
   DocumentChat,
   GlobalChatIcon,
+  permissionsItem,
   runningChatRoots,
   toggleChat,
   useGlobalChatActive,
@@ -42,6 +44,7 @@ import {
 import { chatContextSource } from "./chat/context";
 import { find } from "./find";
 import { hubProfiles } from "./hubTools";
+import { contributeTaskRuns } from "./taskRuns";
 import { aiRewrite, gitWriters } from "./textTasks";
 
 let made: Array<() => void> | null = null;
@@ -90,6 +93,8 @@ export function contributeAi(): () => void {
     registerAiRewrite(aiRewrite),
     registerGitWriters(gitWriters),
     registerGitAskChat(askChat),
+    registerStatusItem(permissionsItem),
+    contributeTaskRuns(),
   ];
   return () => {
     made?.forEach((off) => off());

@@ -150,7 +150,15 @@ export function taskRunLogStore(workspaceRoot: string, get: () => TaskRunLogs, s
       save({ ...logs, [taskId]: log });
     },
     appendEvent(taskId: string, event: Omit<TaskRunEvent, "ts">) {
-      withLog(taskId, (log) => ({ ...log, events: [...log.events, { ...event, ts: now() }].slice(-MAX_RUN_EVENTS) }), false);
+      withLog(
+        taskId,
+        (log) => {
+          const kept = log.events.length >= MAX_RUN_EVENTS ? log.events.slice(log.events.length - MAX_RUN_EVENTS + 1) : log.events.slice();
+          kept.push({ ...event, ts: now() });
+          return { ...log, events: kept };
+        },
+        false,
+      );
     },
     updateExecution(taskId: string, patch: Partial<TaskExecution> & Pick<TaskExecution, "phase" | "repoRoot">) {
       withLog(taskId, (log) => {
@@ -181,4 +189,45 @@ export function taskRunLogStore(workspaceRoot: string, get: () => TaskRunLogs, s
       if (unsaved) save(get());
     },
   };
+}
+
+export type TaskRunLogStore = ReturnType<typeof taskRunLogStore>;
+
+export interface TaskRunLogHolder extends TaskRunLogStore {
+  root: string;
+  /** The current logs (the same object until they change). */
+  logs(): TaskRunLogs;
+  subscribe(listener: () => void): () => void;
+}
+
+const holders = new Map<string, TaskRunLogHolder>();
+
+/**
+ * The one holder of a root's logs in this window, shared by the task pipeline and the views: loaded
+ * from storage when first asked for, changed only through its operations.
+ */
+export function taskRunLogHolder(workspaceRoot: string): TaskRunLogHolder {
+  const known = holders.get(workspaceRoot);
+  if (known) return known;
+  let current = loadTaskRunLogs(workspaceRoot);
+  const listeners = new Set<() => void>();
+  const store = taskRunLogStore(
+    workspaceRoot,
+    () => current,
+    (next) => {
+      current = next;
+      for (const l of [...listeners]) l();
+    },
+  );
+  const holder: TaskRunLogHolder = {
+    ...store,
+    root: workspaceRoot,
+    logs: () => current,
+    subscribe(listener) {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+  };
+  holders.set(workspaceRoot, holder);
+  return holder;
 }

@@ -1,33 +1,14 @@
-// The run logs of a workspace as a React store: loaded when the root changes, saved by the
-// operations and, for events appended since the last save, when the page is hidden or unloads.
-import { useEffect, useMemo, useRef, useState } from "react";
+// The run logs of a workspace as a React store over the root's one holder (which the task pipeline
+// changes too); events appended since the last save are saved when the page is hidden or unloads.
+import { useEffect, useSyncExternalStore } from "react";
 
-import { loadTaskRunLogs, taskRunLogStore, type TaskRunLogs } from "./runLogs";
+import { taskRunLogHolder } from "./runLogs";
 
 export function useTaskRunLogs(workspaceRoot: string) {
-  const [logs, setLogs] = useState<TaskRunLogs>(() => loadTaskRunLogs(workspaceRoot));
-  const current = useRef(logs);
-  const [loadedFor, setLoadedFor] = useState(workspaceRoot);
-  if (loadedFor !== workspaceRoot) {
-    const fresh = loadTaskRunLogs(workspaceRoot);
-    current.current = fresh;
-    setLoadedFor(workspaceRoot);
-    setLogs(fresh);
-  }
-  const store = useMemo(
-    () =>
-      taskRunLogStore(
-        workspaceRoot,
-        () => current.current,
-        (next) => {
-          current.current = next;
-          setLogs(next);
-        },
-      ),
-    [workspaceRoot],
-  );
+  const holder = taskRunLogHolder(workspaceRoot);
+  const logs = useSyncExternalStore(holder.subscribe, holder.logs, holder.logs);
   useEffect(() => {
-    const flush = () => store.flush();
+    const flush = () => holder.flush();
     const onVisibility = () => {
       if (document.visibilityState === "hidden") flush();
     };
@@ -40,7 +21,7 @@ export function useTaskRunLogs(workspaceRoot: string) {
       document.removeEventListener("visibilitychange", onVisibility);
       flush();
     };
-  }, [store]);
-  const { startLog, appendEvent, updateExecution, finishLog, remove, clear } = store;
+  }, [holder]);
+  const { startLog, appendEvent, updateExecution, finishLog, remove, clear } = holder;
   return { logs, startLog, appendEvent, updateExecution, finishLog, remove, clear };
 }

@@ -3,3 +3,4 @@ export { AiChatView, isConfigured, type AiChatViewProps } from "./chat/AiChatVie
 export { askChat, CHAT_SIDE, openChat, toggleChat, useChatMode } from "./chat/chatPanel";
 export { chatItem, ChatSideBar, DocumentChat, GlobalChatIcon, runningChatRoots, useGlobalChatActive } from "./chat/ChatHosts";
 export { workspaceCatalog } from "./chat/catalog";
+export { HubChat } from "./chat/HubChat";

@@ -12,6 +12,7 @@ export * from "./schedules";
 export * from "./workflows";
 export * from "./skills";
 export * from "./runner";
+export * from "./hubSeams";
 export { followHref, followPath, followPaths, isWebAddress, normalizeDocPath } from "./paths";
 export { resultDocumentIndex, type ResultDocEntry } from "./resultDocs";
 export { agentReferenceSources } from "./references";

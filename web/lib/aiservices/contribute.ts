@@ -8,6 +8,7 @@
 // conversation runs, and its context (the ontology, the activity log).
 import { useSyncExternalStore } from "react";
 
+import { provideHubChat, provideHubHost, provideHubProfiles, provideHubRunLogs } from "@/lib/agents";
 import { httpProvider, provideChatContext, provideMindmapCodec, registerProvider, subscribeChat } from "@/lib/ai";
 import { usageItem, type AgentSessionView, type UsageSessions } from "@/components/ai";
 import {
@@ -17,6 +18,7 @@ import {
   ChatSideBar,
   DocumentChat,
   GlobalChatIcon,
+  HubChat,
   runningChatRoots,
   toggleChat,
   useGlobalChatActive,
@@ -36,6 +38,7 @@ import {
 
 import { chatContextSource } from "./chat/context";
 import { find } from "./find";
+import { hubHost, taskRunLogSource, useWorkspaceProfiles } from "./hubSources";
 import { aiRewrite, gitWriters } from "./textTasks";
 
 let made: Array<() => void> | null = null;
@@ -82,6 +85,11 @@ export function contributeAi(): () => void {
     registerAiRewrite(aiRewrite),
     registerGitWriters(gitWriters),
     registerGitAskChat(askChat),
+    // the agent hub's chat column, its task run logs, the profiles and recommendations it offers
+    provideHubChat(HubChat),
+    provideHubRunLogs(taskRunLogSource),
+    provideHubProfiles(useWorkspaceProfiles),
+    provideHubHost(hubHost),
   ];
   return () => {
     made?.forEach((off) => off());

@@ -1,0 +1,6 @@
+// The agent hub's views and the agents feature's one contribution to the window.
+import "./hub.css";
+
+export { contributeAgents, AGENTS_ENTRY } from "./contribute";
+export { AgentHub } from "./AgentHub";
+export { closeHub, openHub, revealItem, showSection, useHubState, type SectionId } from "./hubState";

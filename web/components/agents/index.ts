@@ -3,4 +3,5 @@ import "./hub.css";
 
 export { contributeAgents, AGENTS_ENTRY } from "./contribute";
 export { AgentHub } from "./AgentHub";
-export { closeHub, openHub, revealItem, showSection, useHubState, type SectionId } from "./hubState";
+export { AgentHubHost } from "./AgentHubHost";
+export { closeHub, followRoot, openHub, revealItem, showSection, toggleHub, useHubState, type SectionId } from "./hubState";

@@ -108,7 +108,7 @@ export function AgentHub({ root, isDesktop }: SectionProps) {
   const context = useMemo(() => ({ section, summary, label }), [section, summary, label]);
 
   return (
-    <div className={`orv-hub${chat ? " orv-hub--chat" : ""}`} role="region" aria-label={t("agentscreen.brand")} data-section={section} data-inbox={inbox ? "yes" : "no"}>
+    <div className={`orv-hub${chat ? " orv-hub--chat" : ""}`} role="region" aria-label={t("agentscreen.brand")} data-open-section={section} data-inbox={inbox ? "yes" : "no"}>
       <HubNav
         section={section}
         available={AVAILABLE}

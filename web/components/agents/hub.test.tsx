@@ -100,9 +100,9 @@ describe("the hub's shell", () => {
     expect(chat.last().sessionKey).toBe(`${ROOT}::agents`);
     expect(chat.last().context).toEqual({ section: "advising", label: "AI Advising", summary: "No pending AI advice." });
 
-    await click($('[data-section="goal"]'));
-    await click($('[data-section="org"]'));
-    await click($('[data-section="goal"]'));
+    await click($('.orv-hub__navitem[data-section="goal"]'));
+    await click($('.orv-hub__navitem[data-section="org"]'));
+    await click($('.orv-hub__navitem[data-section="goal"]'));
     expect(chat.mounts()).toBe(1);
     expect(chat.last().context.section).toBe("goal");
     expect(chat.last().context.summary).toMatch(/^Goals \(1\):\n- \[[^\]]+\] Ship the docs \(active\)$/);
@@ -140,7 +140,7 @@ describe("the hub's shell", () => {
     undo.push(provideHubInbox({ Panel: () => <p data-inbox-panel="yes" />, pendingCount: () => 120, subscribe: (_r, l) => (listeners.add(l), () => listeners.delete(l)) }));
     openHub();
     await show(<AgentHub root={ROOT} isDesktop={false} />);
-    expect($('[data-section="advising"] .orv-hub__badge')?.textContent).toBe("99+");
+    expect($('.orv-hub__navitem[data-section="advising"] .orv-hub__badge')?.textContent).toBe("99+");
     expect($('[data-stage="advice"] .orv-hub__stage-count')?.textContent).toBe("99+");
     expect($("[data-inbox-panel]")).not.toBeNull();
   });

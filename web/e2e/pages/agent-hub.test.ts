@@ -58,7 +58,7 @@ test("the rail opens the hub over the folder's records; no background run; the c
   await agents.click();
   const hub = page.getByRole("region", { name: "Agent Hub" });
   await expect(hub).toBeVisible();
-  await expect(hub).toHaveAttribute("data-section", "advising");
+  await expect(hub).toHaveAttribute("data-open-section", "advising");
   await expect(agents).toHaveAttribute("aria-pressed", "true");
   await expect(hub.locator(".orv-hub__chat")).toHaveCount(0);
   await expect(hub.getByRole("button", { name: "Show AI chat" })).toBeVisible();
@@ -78,6 +78,6 @@ test("the rail opens the hub over the folder's records; no background run; the c
   await tools.getByRole("button", { name: "Files" }).click();
   await expect(hub).toHaveCount(0);
   await agents.click();
-  await expect(hub).toHaveAttribute("data-section", "advising");
+  await expect(hub).toHaveAttribute("data-open-section", "advising");
   expect(errors).toEqual([]);
 });

@@ -66,8 +66,10 @@ beforeEach(() => {
   Object.defineProperty(window, "innerWidth", { configurable: true, value: 1400 });
 });
 afterEach(() => {
-  undo.splice(0).forEach((u) => u());
-  provideTaskRunner(null);
+  act(() => {
+    undo.splice(0).forEach((u) => u());
+    provideTaskRunner(null);
+  });
 });
 
 describe("the hub's shell", () => {
@@ -254,7 +256,7 @@ describe("the log", () => {
     expect(readDecisions(ROOT).find((d) => d.question === "Which day?")).toMatchObject({ status: "answered", answer: "Friday" });
 
     // a pending question of the goal again, then everything cleared
-    addDecisions(ROOT, [{ question: "Which venue?", goalId: goal }]);
+    act(() => void addDecisions(ROOT, [{ question: "Which venue?", goalId: goal }]));
     const confirm = vi.spyOn(window, "confirm").mockReturnValue(true);
     await click([...view.host.querySelectorAll("button")].find((b) => b.textContent === "Delete all")!);
     expect(confirm.mock.calls[0][0]).toContain("moved to the archive");
@@ -280,5 +282,33 @@ describe("the dashboard's trend", () => {
     } finally {
       process.env.TZ = tz;
     }
+  });
+});
+
+describe("organization and dashboard", () => {
+  it("adds a suggested agent to the team or excludes it, and counts the figures", async () => {
+    const { addProposedMembers, readTeam } = await import("@/lib/agents");
+    addProposedMembers(ROOT, [
+      { name: "Mina", role: "Writer" },
+      { name: "Jun", role: "Editor" },
+    ]);
+    addGoal(ROOT, "Launch");
+    taskStore.write(ROOT, [task("a"), task("b", { status: "doing" }), task("c", { status: "done" })]);
+    openHub("org");
+    await show(<AgentHub root={ROOT} isDesktop={false} />);
+    expect($('[data-group="suggested"] .orv-hub__grouphead')?.textContent).toBe("Suggested agents · 2");
+    const card = (name: string) => $$("[data-member]").find((c) => c.textContent?.includes(name))!;
+    const press = (el: HTMLElement, label: string) => click([...el.querySelectorAll("button")].find((b) => b.textContent === label)!);
+    await press(card("Mina"), "Add to team");
+    await press(card("Jun"), "Exclude");
+    expect(readTeam(ROOT).map((m) => [m.name, m.proposedByAgent ?? false])).toEqual([["Mina", false]]);
+    expect($('[data-group="suggested"]')).toBeNull();
+
+    await click($('.orv-hub__navitem[data-section="dashboard"]'));
+    const figure = (label: string) => $(`[role="group"][aria-label="${label}"]`)?.textContent;
+    expect(figure("Agents")).toBe("Agents2Members 1");
+    expect(figure("Active goals")).toBe("Active goals1Done 0");
+    expect(figure("Active tasks")).toBe("Active tasks1To do 1 · Done 1");
+    expect($$(".orv-hub__trendbar").length).toBe(14);
   });
 });

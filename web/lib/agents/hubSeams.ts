@@ -70,8 +70,10 @@ export interface HubRunLog {
   events: readonly HubRunEvent[];
   /** The code task's execution phase, when it has one. */
   phase?: string;
-  /** Paths the run worked in (its worktree), shown with a reveal button. */
+  /** Paths the run worked in (its worktree). */
   paths?: readonly string[];
+  /** The pull request a code task opened. */
+  prUrl?: string;
 }
 
 export interface HubRunLogSource {

@@ -18,6 +18,7 @@ const toHub = (log: TaskRunLog): HubRunLog => ({
   ...(log.taskDetail ? { taskDetail: log.taskDetail } : {}),
   events: log.events,
   ...(log.execution ? { phase: log.execution.phase, paths: log.execution.worktreePath ? [log.execution.worktreePath] : [] } : {}),
+  ...(log.execution?.prUrl ? { prUrl: log.execution.prUrl } : {}),
 });
 
 const POLL_MS = 1500;

@@ -38,6 +38,7 @@ function RunLogItem({ log, detailed, focused, onRemove }: { log: HubRunLog; deta
           {last ? ` · ${last.text}` : ""}
         </p>
       )}
+      {log.paths && log.paths.length > 0 && <p className="orv-hub__muted orv-hub__paths">{log.paths.join(" · ")}</p>}
       <ol className="orv-hub__events">
         {events.map((e, i) => (
           <li key={i} data-type={e.type}>

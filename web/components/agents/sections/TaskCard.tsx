@@ -3,6 +3,7 @@
 import { useEffect, useRef, useState } from "react";
 
 import { type ActivityEntry, type AgentTask, type HubRunLog, type TaskStatus, type Workflow, TASK_STATUSES, removeTask, setTaskStatus, useTaskRunner } from "@/lib/agents";
+import { openOutsideLink } from "@/lib/client";
 import { useI18n } from "@/lib/i18n";
 import { openDocument } from "@/lib/workspace";
 
@@ -113,6 +114,11 @@ export function TaskCard({ root, task, workflow, activities, runLog, reveal }: T
           </button>
         )}
         <RunButton root={root} task={task} />
+        {runLog?.prUrl && (
+          <button type="button" className="orv-hub__link" onClick={() => void openOutsideLink(runLog.prUrl!)}>
+            {t("agentscreen.task.execution.openPr")}
+          </button>
+        )}
         {runLog && (
           <button type="button" className="orv-hub__btn" data-act="log" onClick={() => viewRunLog(task.id)}>
             {t("agentscreen.task.viewLog")}

@@ -5,6 +5,7 @@ import { useMemo } from "react";
 import type { HubProfile, HubRunLog, HubRunLogSource, RecommendInput } from "@/lib/agents";
 import { RUN_LOGS_PREFIX, loadTaskRunLogs, saveTaskRunLogs, type TaskRunLog } from "@/lib/git";
 import { workspaceDisplayName } from "@/lib/reminders";
+import { getWorkspaceApi } from "@/lib/workspace";
 import { callSettings, openSettings, readAiSettings, useAiSettings } from "@/lib/settings";
 
 const toHub = (log: TaskRunLog): HubRunLog => ({
@@ -68,14 +69,25 @@ export function useWorkspaceProfiles(root: string): readonly HubProfile[] {
   return useMemo(() => ai.profiles.map((p) => ({ id: p.id, name: p.name || p.id })), [ai.profiles]);
 }
 
+/** The workspace's notes, most recently changed first (none when the listing fails). */
+async function noteTitles(root: string): Promise<{ count: number; titles: string[] }> {
+  try {
+    const notes = [...(await getWorkspaceApi(root).listNotes())].sort((a, b) => b.modifiedMs - a.modifiedMs);
+    return { count: notes.length, titles: notes.slice(0, 40).map((n) => n.name) };
+  } catch {
+    return { count: 0, titles: [] };
+  }
+}
+
 export async function recommendInput(root: string): Promise<RecommendInput> {
   const ai = readAiSettings(root);
+  const notes = await noteTitles(root);
   return {
     root,
     settings: callSettings(ai),
     workspaceName: workspaceDisplayName(root),
-    noteCount: 0,
-    noteTitles: [],
+    noteCount: notes.count,
+    noteTitles: notes.titles,
     profiles: ai.profiles.map((p) => ({ id: p.id, name: p.name, provider: p.provider ?? null, model: p.model ?? "" })),
   };
 }

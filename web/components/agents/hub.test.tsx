@@ -312,3 +312,42 @@ describe("organization and dashboard", () => {
     expect($$(".orv-hub__trendbar").length).toBe(14);
   });
 });
+
+describe("the AI run log", () => {
+  it("filters by status and search, keeps the newest, deletes the older ones and shows the size cap", async () => {
+    const { recordRun, readRuns } = await import("@/lib/agents");
+    const day = 86_400_000;
+    const now = Date.now();
+    recordRun(ROOT, { kind: "ontology", status: "ok", title: "Indexed notes", at: new Date(now - 10 * day).toISOString() });
+    recordRun(ROOT, { kind: "chat", status: "error", title: "Answered a question", error: "timeout", at: new Date(now - 5 * day).toISOString() });
+    recordRun(ROOT, { kind: "task-run", status: "ok", title: "Ran a task", taskId: "t1", durationMs: 65_000, at: new Date(now - day / 2).toISOString() });
+    recordRun(ROOT, { kind: "daily-note", status: "ok", title: "Daily note", durationMs: 1500, at: new Date(now - day / 4).toISOString() });
+    openHub("log");
+    await show(<AgentHub root={ROOT} isDesktop={false} />);
+    const shown = () => $$("[data-run]").map((r) => r.querySelector("strong")?.textContent);
+    expect(shown()).toEqual(["Daily note", "Ran a task", "Answered a question", "Indexed notes"]);
+    expect($$("[data-run] .orv-hub__chip")[0].textContent).toBe("Daily note");
+    const change = (el: HTMLInputElement | HTMLSelectElement, value: string) =>
+      act(() => {
+        const proto = el instanceof HTMLSelectElement ? HTMLSelectElement.prototype : HTMLInputElement.prototype;
+        Object.getOwnPropertyDescriptor(proto, "value")!.set!.call(el, value);
+        el.dispatchEvent(new Event(el instanceof HTMLSelectElement ? "change" : "input", { bubbles: true }));
+      });
+    const statusFilter = $('select[aria-label="Status"]') as HTMLSelectElement;
+    await change(statusFilter, "error");
+    expect(shown()).toEqual(["Answered a question"]);
+    await change(statusFilter, "");
+    await change($('input[type="search"]') as HTMLInputElement, "ontology extraction");
+    expect(shown()).toEqual(["Indexed notes"]);
+    await change($('input[type="search"]') as HTMLInputElement, "");
+    expect($("[data-budget]")?.dataset.budget).toBe(String(2 * 1_048_576));
+
+    await change($('input[aria-label="Delete older than"]') as HTMLInputElement, "7");
+    await click([...view.host.querySelectorAll("button")].find((b) => b.textContent === "Over 7 days")!);
+    expect(readRuns(ROOT).map((r) => r.title)).toEqual(["Daily note", "Ran a task", "Answered a question"]);
+    await change($('input[aria-label="Keep newest"]') as HTMLInputElement, "2");
+    await click([...view.host.querySelectorAll("button")].find((b) => b.textContent === "Newest 2")!);
+    expect(readRuns(ROOT).map((r) => r.title)).toEqual(["Daily note", "Ran a task"]);
+    expect($('[data-run] ~ [data-run]')?.textContent).toContain("View run log");
+  });
+});

@@ -14,11 +14,12 @@ import { durationText } from "./runLogText";
 
 const PAGE = 100;
 
-export function matchesRun(run: AiRun, group: RunGroup | "", status: RunStatus | "", query: string): boolean {
+/** A run of the chosen group and status whose title, detail or kind label holds the search text. */
+export function matchesRun(run: AiRun, group: RunGroup | "", status: RunStatus | "", query: string, kindLabel = ""): boolean {
   if (group && RUN_KINDS[run.kind].group !== group) return false;
   if (status && run.status !== status) return false;
   const q = query.trim().toLowerCase();
-  return !q || `${run.title} ${run.detail ?? ""} ${RUN_KINDS[run.kind].label}`.toLowerCase().includes(q);
+  return !q || `${run.title} ${run.detail ?? ""} ${RUN_KINDS[run.kind].label} ${kindLabel}`.toLowerCase().includes(q);
 }
 
 function ResultButton({ root, run }: { root: string; run: AiRun }) {
@@ -53,7 +54,9 @@ function RunItem({ root, run }: { root: string; run: AiRun }) {
   return (
     <li className="orv-hub__run" data-run={run.id} data-status={run.status}>
       <div className="orv-hub__row">
-        <span className="orv-hub__chip">{RUN_KINDS[run.kind].label}</span>
+        <span className="orv-hub__chip" title={RUN_KINDS[run.kind].help}>
+          {t(`activitylog.kind.${run.kind}`)}
+        </span>
         <strong>{run.title}</strong>
         <span className={`orv-hub__chip orv-hub__chip--${run.status}`}>{t(`activitylog.result.${run.status}`)}</span>
         {run.trigger && <span className="orv-hub__muted">{t(`activitylog.trigger.${run.trigger}`)}</span>}
@@ -83,7 +86,7 @@ export function AiRunLog({ root }: { root: string }) {
   const [status, setStatus] = useState<RunStatus | "">("");
   const [query, setQuery] = useState("");
   const [shown, setShown] = useState(PAGE);
-  const matching = runs.filter((r) => matchesRun(r, group, status, query));
+  const matching = runs.filter((r) => matchesRun(r, group, status, query, t(`activitylog.kind.${r.kind}`)));
   return (
     <section className="orv-hub__block" aria-label={t("activitylog.title")}>
       <header className="orv-hub__head">

@@ -11,7 +11,7 @@
 // pull-request watcher, the permission prompts' chip).
 import { useSyncExternalStore } from "react";
 
-import { hubToolRunner } from "@/lib/agents";
+import { hubToolRunner, provideHubHost, provideHubProfiles, provideHubRunLogs } from "@/lib/agents";
 import { httpProvider, provideChatContext, provideHubTools, provideMindmapCodec, registerProvider, subscribeChat } from "@/lib/ai";
 import { usageItem, type AgentSessionView, type UsageSessions } from "@/components/ai";
 import {
@@ -45,6 +45,7 @@ import { chatContextSource } from "./chat/context";
 import { find } from "./find";
 import { hubProfiles } from "./hubTools";
 import { contributeTaskRuns } from "./taskRuns";
+import { hubHost, taskRunLogSource, useWorkspaceProfiles } from "./hubSources";
 import { aiRewrite, gitWriters } from "./textTasks";
 
 let made: Array<() => void> | null = null;
@@ -95,6 +96,10 @@ export function contributeAi(): () => void {
     registerGitAskChat(askChat),
     registerStatusItem(permissionsItem),
     contributeTaskRuns(),
+    // the agent hub's task run logs, the profiles and recommendations it offers
+    provideHubRunLogs(taskRunLogSource),
+    provideHubProfiles(useWorkspaceProfiles),
+    provideHubHost(hubHost),
   ];
   return () => {
     made?.forEach((off) => off());

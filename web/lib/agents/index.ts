@@ -17,3 +17,4 @@ export { resultDocumentIndex, type ResultDocEntry } from "./resultDocs";
 export { agentReferenceSources } from "./references";
 export { contributeAgents, hubRunLog } from "./contribute";
 export * from "./master";
+export * from "./inbox";

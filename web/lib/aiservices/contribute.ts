@@ -5,9 +5,11 @@
 // sessions), the documents' AI edits, the git views' AI drafts and questions, and the AI chat:
 // its panel on the right side (the workspace chat and the global chat), the document tools' chat
 // tab, the status bar's chat chip, the rail's global chat, the workspace tabs' busy marks while a
-// conversation runs, and its context (the ontology, the activity log).
+// conversation runs, and its context (the ontology, the activity log); the agent inbox's host
+// (the workspace's AI settings and the graph's figures).
 import { useSyncExternalStore } from "react";
 
+import { provideInboxHost } from "@/lib/agents";
 import { httpProvider, provideChatContext, provideMindmapCodec, registerProvider, subscribeChat } from "@/lib/ai";
 import { usageItem, type AgentSessionView, type UsageSessions } from "@/components/ai";
 import {
@@ -36,6 +38,7 @@ import {
 
 import { chatContextSource } from "./chat/context";
 import { find } from "./find";
+import { inboxHost } from "./inboxHost";
 import { aiRewrite, gitWriters } from "./textTasks";
 
 let made: Array<() => void> | null = null;
@@ -56,6 +59,7 @@ export function contributeAi(): () => void {
     registerProvider(httpProvider),
     provideMindmapCodec(assistantMindmapCodec),
     provideChatContext(chatContextSource),
+    provideInboxHost(inboxHost),
     registerSideBar({ id: "ai.chat", side: CHAT_SIDE, place: "panel", component: ChatSideBar }),
     registerDocumentToolTab({ id: "chat", labelKey: "workspace.chat.aria", order: 20, Panel: DocumentChat, forDocument: true }),
     registerStatusItem(chatItem),

@@ -8,6 +8,7 @@ import type { InboxState, InboxSuggestion } from "./model";
 import {
   acceptSuggestion,
   enrichSuggestion,
+  ingestRecommendations,
   isHubOpen,
   isInboxRunning,
   runInbox,
@@ -26,7 +27,6 @@ import {
   deleteToday,
   dismissSuggestion,
   inboxKey,
-  ingestRecommendations,
   markSeen,
   pendingOf,
   readInbox,

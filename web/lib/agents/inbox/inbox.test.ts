@@ -17,7 +17,9 @@ import type { HubModel } from "../master";
 import { postProcess, type PostContext } from "./analysis";
 import { qualityGate } from "./gate";
 import { coerceInbox, type InboxSuggestion } from "./model";
-import { enrichSuggestion, resetEnrichment, runInbox } from "./service";
+import { clearToasts, currentToasts } from "@/lib/workspace";
+
+import { enrichSuggestion, resetEnrichment, runInbox, setHubOpen } from "./service";
 import type { InboxSnapshot } from "./snapshot";
 import {
   INBOX_FILE,
@@ -327,6 +329,20 @@ describe("the analysis", () => {
     const run = readRuns(ROOT).find((r) => r.kind === "inbox-run")!;
     expect(run).toMatchObject({ status: "ok", counts: { suggestions: 2 }, resultSurface: "inbox", title: "받은함 분석" });
     expect(readInbox(ROOT).lastRunAt).not.toBeNull();
+  });
+
+  it("toasts new cards while the hub is closed; opening the hub marks them seen and hides it", async () => {
+    clearToasts();
+    setHubOpen(false);
+    await runInbox(ROOT, { settings: null, snapshot: snapshot() });
+    expect(currentToasts()).toMatchObject([{ kind: "inbox", count: 1 }]);
+    setHubOpen(true, ROOT);
+    expect(currentToasts()).toEqual([]);
+    expect(readInbox(ROOT).suggestions.map((s) => s.status)).toEqual(["seen"]);
+    // with the hub open, a run shows no toast
+    await runInbox(ROOT, { settings: null, snapshot: snapshot({ hasTeam: false }), now: Date.now() + 1 });
+    expect(currentToasts()).toEqual([]);
+    setHubOpen(false);
   });
 
   it("keeps only the heuristic cards when the verifier fails", async () => {

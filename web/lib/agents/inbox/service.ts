@@ -18,7 +18,7 @@ import {
   type InboxSuggestion,
 } from "./model";
 import { gatherSnapshot, type InboxSnapshot } from "./snapshot";
-import { INBOX_KEEP, ingestBatch, markSeen, pendingOf, readInbox, recordAccepted, suppressedToday, writeInbox } from "./store";
+import { INBOX_KEEP, ingestBatch, ingestRecommendationBatch, markSeen, pendingOf, readInbox, recordAccepted, suppressedToday, writeInbox } from "./store";
 
 // ---------------------------------------------------------------------------------------------
 // running state
@@ -137,6 +137,13 @@ export async function runInbox(root: string, options: RunOptions = {}): Promise<
     running.delete(root);
     notify();
   }
+}
+
+/** The master cycle's recommendations merged in (see `ingestRecommendationBatch`), with the toast for new ones. */
+export function ingestRecommendations(root: string, batch: readonly unknown[], now: number = Date.now()): number {
+  const fresh = ingestRecommendationBatch(root, batch, now);
+  announceNew(fresh);
+  return fresh;
 }
 
 // ---------------------------------------------------------------------------------------------

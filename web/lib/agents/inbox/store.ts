@@ -310,7 +310,7 @@ export function freshSuggestions(list: readonly unknown[], now: number = Date.no
  * an empty batch while no master card is pending. Sets `lastRunAt` and logs "상시 추론" when any of
  * the batch is new. Answers how many of the batch are new afterwards.
  */
-export function ingestRecommendations(root: string, batch: readonly unknown[], now: number = Date.now()): number {
+export function ingestRecommendationBatch(root: string, batch: readonly unknown[], now: number = Date.now()): number {
   const incoming = freshSuggestions(batch, now).filter((s) => !suppressedToday(root, now).has(s.id));
   const state = readInbox(root);
   if (incoming.length === 0 && !state.suggestions.some((s) => s.id.startsWith("master:") && isPending(s))) return 0;

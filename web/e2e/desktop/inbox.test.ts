@@ -156,6 +156,6 @@ describe("the agent inbox on the desktop", () => {
       (s) => s?.suggestions[0]?.status === "done",
       30_000,
     );
-    expect(state!.suggestions).toHaveLength(1);
+    expect(state!.suggestions).toMatchObject([{ id: "due-reminders", status: "done" }]);
   }, 120_000);
 });

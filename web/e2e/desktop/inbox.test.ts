@@ -1,21 +1,33 @@
 // The agent inbox in the real application under Xvfb: a private Evolution Data Server whose task
 // list "Errands" holds two overdue to-dos, and the fake OpenAI-style provider on 127.0.0.1. Opening
 // a folder starts its analysis (never run before): the overdue card lists both to-dos, the model's
-// card that passes the quality gate and the verifier joins it, the one the gate drops does not,
+// card that passes the quality gate and the verifier joins it, those failing one rule each do not,
 // and the "inbox-run" record counts the new cards; a verifier answering HTTP 500 leaves only the
-// fixed cards; another device's accept in the folder's file wins over "seen" here.
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+// fixed cards; another device's accept in the folder's file wins over "seen" here. A card's
+// enrichment with a claude-cli profile starts the stand-in CLI (e2e/fixtures/agent-cli.py) once,
+// in plan mode, and stores its verdict.
+import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
 
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
+import { bundle } from "../bundle";
 import { startFakeAi, type FakeAi, type FakeAiReply, type FakeAiRequest } from "../fake-ai.mjs";
 import { consent as writeConsent, privateEds } from "./eds";
 import { openFolder } from "./steps";
-import { until, useApp } from "./webdriver";
+import { inPage, until, useApp } from "./webdriver";
 
+const web = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 const eds = privateEds([["list-errands", "Errands", "Task List"]]);
+// the application's home, with the stand-in as its `claude`
+const base = mkdtempSync(join(tmpdir(), "orvane-inbox-"));
+const home = join(base, "home");
+mkdirSync(join(home, ".local", "bin"), { recursive: true });
+copyFileSync(join(web, "e2e", "fixtures", "agent-cli.py"), join(home, ".local", "bin", "claude"));
+chmodSync(join(home, ".local", "bin", "claude"), 0o755);
+eds.env.HOME = home;
 
 const systemText = (r: FakeAiRequest): string =>
   (r.body.messages as Array<{ role: string; content: string }>).find((m) => m.role === "system")?.content ?? "";
@@ -44,6 +56,15 @@ const COUNTED = {
   ],
 };
 
+// each fails one more rule of the gate
+const FAILING = [
+  COUNTED,
+  { ...GOOD, title: "담당자 미정 정리", brief: { subject: "정리", owner: "담당자" } },
+  { ...GOOD, title: "근거 없는 정리", sources: [{ kind: "workspace", label: "워크스페이스" }] },
+  { ...GOOD, title: "견적 회신하기", brief: { subject: "견적 회신", owner: "사용자" }, sources: [{ kind: "note", label: "견적서" }] },
+  { ...GOOD, title: "김 팀장에게 연락", brief: { subject: "연락", owner: "사용자", counterpart: "김 팀장" }, sources: [{ kind: "contact", label: "김 팀장" }] },
+];
+
 interface Card {
   id: string;
   title: string;
@@ -59,7 +80,6 @@ interface Run {
 describe("the agent inbox on the desktop", () => {
   let fake: FakeAi;
   let verifierFails = false;
-  let base = "";
   beforeAll(() => eds.start(), 120_000);
   beforeAll(async () => {
     fake = await startFakeAi();
@@ -70,16 +90,15 @@ describe("the agent inbox on the desktop", () => {
         const refs = [...userText(r).matchAll(/"ref":"([^"]+)"/g)].map((m) => m[1]);
         return { text: JSON.stringify(refs.map((ref) => ({ ref, pass: true, reason: "근거 있음" }))) };
       }
-      return { text: "```json\n" + JSON.stringify([GOOD, COUNTED]) + "\n```" };
+      return { text: "```json\n" + JSON.stringify([GOOD, ...FAILING]) + "\n```" };
     });
     await eds.peer("add-task", "Errands", "보고서 제출", "20200105T090000Z");
     await eds.peer("add-task", "Errands", "견적 확인", "20200106T090000Z");
-    base = mkdtempSync(join(tmpdir(), "orvane-inbox-"));
   }, 120_000);
   afterAll(() => {
     fake?.stop();
     eds.stop();
-    if (base) rmSync(base, { recursive: true, force: true });
+    rmSync(base, { recursive: true, force: true });
   });
   const app = useApp(eds.env);
   const js = <T>(script: string, args: unknown[] = []) => app.session.execute<T>(script, args);
@@ -122,7 +141,7 @@ describe("the agent inbox on the desktop", () => {
     expect(overdue?.brief?.items).toHaveLength(2);
     const titles = state.suggestions.map((s) => s.title);
     expect(titles).toContain("보고서 제출 마무리");
-    expect(titles).not.toContain("3건 회신 보내기");
+    for (const f of FAILING) expect(titles).not.toContain(f.title);
     const fresh = state.suggestions.filter((s) => s.status === "new").length;
     expect(run).toMatchObject({ status: "ok", counts: { suggestions: fresh } });
     expect(state.lastRunAt).not.toBeNull();
@@ -158,4 +177,39 @@ describe("the agent inbox on the desktop", () => {
     );
     expect(state!.suggestions).toMatchObject([{ id: "due-reminders", status: "done" }]);
   }, 120_000);
+
+  it("enriches a card once with a plan-mode claude run and stores its verdict", async () => {
+    const root = folder("fourth");
+    const now = new Date().toISOString();
+    const card = { id: "today:x:today-todo:a", kind: "today-todo", title: "계획 다듬기", detail: "초안을 정리", status: "seen", action: { type: "none" }, createdAt: now };
+    const calls = join(home, "agent-cli-calls.jsonl");
+    rmSync(calls, { force: true });
+    writeFileSync(
+      join(home, "agent-cli-answer.txt"),
+      JSON.stringify({ aiRunnable: true, aiTask: "계획 노트를 정리한다", diagram: { type: "flow", steps: [{ kind: "note", label: "초안" }, { kind: "note", label: "정리" }] } }),
+    );
+    await openFolder(app.session, root, { storage: { ...storage(root), [`orvane:agent-inbox:${root}`]: JSON.stringify({ suggestions: [card], lastRunAt: now }) } });
+    await js(`const s = document.createElement("script"); s.textContent = arguments[0]; document.head.appendChild(s); return true;`, [await bundle("e2e/harness/inbox.ts", "Inbox")]);
+    const claude = { provider: "claude-cli", apiKey: "", model: "" };
+    const enrich = () => inPage<boolean>(app.session, `return await window.Inbox.enrich(${JSON.stringify(root)}, ${JSON.stringify(card.id)}, ${JSON.stringify(claude)});`);
+    expect(await enrich()).toBe(true);
+    expect(await enrich()).toBe(false);
+    expect(await inPage(app.session, `return window.Inbox.card(${JSON.stringify(root)}, ${JSON.stringify(card.id)});`)).toMatchObject({
+      aiRunnable: true,
+      aiTask: "계획 노트를 정리한다",
+      diagram: { type: "flow" },
+    });
+    const started = existsSync(calls)
+      ? readFileSync(calls, "utf8")
+          .trim()
+          .split("\n")
+          .map((l) => JSON.parse(l) as { program: string; argv: string[]; cwd: string })
+      : [];
+    const runs = started.filter((c) => c.program === "claude" && c.argv.includes("-p"));
+    expect(runs).toHaveLength(1);
+    const { argv, cwd } = runs[0];
+    expect(cwd).toBe(root);
+    expect(argv[argv.indexOf("-p") + 1]).toContain("제안 [오늘] 계획 다듬기");
+    expect(argv.slice(argv.indexOf("--permission-mode"), argv.indexOf("--permission-mode") + 2)).toEqual(["--permission-mode", "plan"]);
+  }, 240_000);
 });

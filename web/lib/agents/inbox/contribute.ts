@@ -9,8 +9,7 @@ import { readInbox, shouldAutoRun, startInboxSync } from "./store";
 export function startInbox(root: string): () => void {
   const sync = startInboxSync(root);
   let stopped = false;
-  void sync
-    .pull()
+  void sync.ready
     .then(() => {
       if (!stopped && shouldAutoRun(readInbox(root))) return runInbox(root);
     })

@@ -19,6 +19,7 @@ import { qualityGate } from "./gate";
 import { coerceInbox, type InboxSuggestion } from "./model";
 import { clearToasts, currentToasts } from "@/lib/workspace";
 
+import { startInbox } from "./contribute";
 import { enrichSuggestion, resetEnrichment, runInbox, setHubOpen } from "./service";
 import type { InboxSnapshot } from "./snapshot";
 import {
@@ -26,6 +27,7 @@ import {
   INBOX_KEEP,
   deleteToday,
   ingestBatch,
+  inboxKey,
   inboxStampKey,
   mergeInbox,
   pendingOf,
@@ -278,6 +280,26 @@ describe("suppression and concepts", () => {
   it("shows one of due-reminders and master:overdue", () => {
     const list = [card("due-reminders", { title: "기한이 지난 할 일 2건", priority: 90 }), card("master:overdue", { title: "기한 지난 할 일 2건", priority: 96 }), card("other", { title: "A b!" }), card("other2", { title: "ab" })];
     expect(pendingOf(list).map((s) => s.id)).toEqual(["master:overdue", "other"]);
+  });
+});
+
+describe("the start of a workspace", () => {
+  it("analyses once after reading the file when the last analysis is more than six hours old", async () => {
+    const recent = new Date(Date.now() - 3_600_000).toISOString();
+    fake.ws.put(ROOT, INBOX_FILE, encodeEnvelope(1_000, { suggestions: [], lastRunAt: recent }, "web", "inbox"));
+    const stop = startInbox(ROOT);
+    await vi.waitFor(() => expect(localStorage.getItem(inboxStampKey(ROOT))).toBe("1000"));
+    await flush();
+    stop();
+    expect(readRuns(ROOT).filter((r) => r.kind === "inbox-run")).toEqual([]);
+
+    const old = new Date(Date.now() - 7 * 3_600_000).toISOString();
+    fake.ws.put(ROOT, INBOX_FILE, encodeEnvelope(2_000, { suggestions: [], lastRunAt: old }, "web", "inbox"));
+    localStorage.setItem(inboxKey(ROOT), JSON.stringify({ suggestions: [], lastRunAt: old }));
+    const again = startInbox(ROOT);
+    await vi.waitFor(() => expect(readRuns(ROOT).filter((r) => r.kind === "inbox-run" && r.status !== "running")).toHaveLength(1));
+    again();
+    expect(Date.parse(readInbox(ROOT).lastRunAt!)).toBeGreaterThan(Date.parse(old));
   });
 });
 

@@ -96,7 +96,10 @@ const clockText = (iso: string | undefined) => {
 
 const isOverdue = (r: Reminder, now: number) => !!r.dueIso && Date.parse(r.dueIso) < now;
 
+const DAY_ONLY = /^\d{4}-\d{2}-\d{2}$/;
+
 function eventDay(e: CalendarEvent): string {
+  if (DAY_ONLY.test(e.startIso)) return e.startIso;
   const t = Date.parse(e.startIso);
   return Number.isFinite(t) ? localDate(t) : e.startIso.slice(0, 10);
 }
@@ -104,6 +107,11 @@ function eventDay(e: CalendarEvent): string {
 /** Whether an event falls on the local day of `now` (an all-day or multi-day one spanning it counts). */
 export function isToday(e: CalendarEvent, now: number): boolean {
   const today = localDate(now);
+  if (DAY_ONLY.test(e.startIso)) {
+    // all-day events come as local days, the end day exclusive
+    const end = DAY_ONLY.test(e.endIso) ? e.endIso : e.startIso;
+    return e.startIso === today || (e.startIso <= today && today < end);
+  }
   const start = Date.parse(e.startIso);
   const end = Date.parse(e.endIso);
   if (!Number.isFinite(start)) return e.startIso.slice(0, 10) === today;
@@ -225,7 +233,7 @@ function duplicatesSchedule(title: string, action: InboxAction, ctx: PostContext
     const t = iso ? Date.parse(iso) : NaN;
     return Number.isFinite(t) && localDate(t) === day;
   };
-  return ctx.events.some((e) => normTitle(e.title) === key && sameDay(e.startIso)) || ctx.reminders.some((r) => normTitle(r.title) === key && sameDay(r.dueIso));
+  return ctx.events.some((e) => normTitle(e.title) === key && eventDay(e) === day) || ctx.reminders.some((r) => normTitle(r.title) === key && sameDay(r.dueIso));
 }
 
 /** The model's items as suggestions: ids, priorities, checked actions, diagrams, sources and merges. */

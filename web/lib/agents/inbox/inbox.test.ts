@@ -21,12 +21,13 @@ import { clearToasts, currentToasts } from "@/lib/workspace";
 
 import { startInbox } from "./contribute";
 import { enrichSuggestion, resetEnrichment, runInbox, setHubOpen } from "./service";
-import type { InboxSnapshot } from "./snapshot";
+import { notesPart, type InboxSnapshot } from "./snapshot";
 import {
   INBOX_FILE,
   INBOX_KEEP,
   deleteToday,
   ingestBatch,
+  mergeWorkspaceAnalysis,
   inboxKey,
   inboxStampKey,
   mergeInbox,
@@ -109,6 +110,31 @@ describe("batch ingestion", () => {
     // the oldest of the others (createdAt ...:00.000) is the one cut
     expect(out.map((s) => s.id)).not.toContain("master:0");
   });
+});
+
+it("merges the workspace analysis's cards: decided ones stay, pending ones take the new draft", () => {
+  const out = mergeWorkspaceAnalysis(
+    [card("wsdoc:overview", { status: "dismissed", decidedAt: 3 }), card("wsdoc:memo", { status: "seen", title: "old" }), card("team-setup")],
+    [card("wsdoc:overview", { title: "new" }), card("wsdoc:memo", { title: "new", createdAt: "2026-03-05T00:00:00.000Z" }), card("teamrec:qa")],
+  );
+  const byId = Object.fromEntries(out.map((s) => [s.id, s]));
+  expect(byId["wsdoc:overview"]).toMatchObject({ status: "dismissed", title: "wsdoc:overview" });
+  expect(byId["wsdoc:memo"]).toMatchObject({ status: "seen", title: "new", createdAt: "2026-03-01T00:00:00.000Z" });
+  expect(Object.keys(byId).sort()).toEqual(["team-setup", "teamrec:qa", "wsdoc:memo", "wsdoc:overview"]);
+});
+
+it("gives no excerpt of a secret note, and counts root and empty notes", () => {
+  const entry = (relPath: string, text: string, modifiedMs: number) => ({ relPath, name: relPath.replace(/\.md$/, "").split("/").pop()!, modifiedMs, downloaded: true, text });
+  const part = notesPart(ROOT, [
+    entry("plan.md", "---\ntitle: 계획서\n---\n보고서를 마무리한다.", 3),
+    entry("vault/keys.md", "---\nsecret: v1\n---\n금고 비밀번호", 2),
+    entry("empty.md", "---\ntitle: 빈 노트\n---\n  \n", 1),
+  ]);
+  expect(part.notes.map((n) => n.title)).toEqual(["계획서", "keys", "빈 노트"]);
+  expect(part.excerpts).toEqual([{ kind: "노트", title: "계획서", relPath: "plan.md", root: ROOT, text: "보고서를 마무리한다." }]);
+  expect(part.documents.map((d) => d.relPath)).toEqual(["plan.md", "empty.md"]);
+  expect(JSON.stringify(part)).not.toContain("금고");
+  expect(part).toMatchObject({ rootNoteCount: 2, emptyNoteCount: 1 });
 });
 
 describe("post-processing of the model's items", () => {

@@ -8,7 +8,14 @@ import { type Toast, currentToasts, dismissToast, subscribeToasts } from "@/lib/
 const none: readonly Toast[] = [];
 
 function content(toast: Toast, t: I18n["t"]): { className: string; title: string; sub?: string; icon?: string; onOpen?: () => void } {
-  if (toast.kind === "inbox") return { className: "orv-inbox-toast", title: t("inbox.toast.title", { count: toast.count }), sub: t("inbox.toast.sub"), icon: "✦", onOpen: toast.onOpen };
+  if (toast.kind === "inbox")
+    return {
+      className: "orv-inbox-toast",
+      title: t("inbox.toast.title", { count: toast.count }),
+      sub: t("inbox.toast.sub"),
+      icon: "✦",
+      onOpen: toast.onOpen,
+    };
   return { className: "orv-notice-toast", title: toast.message, icon: toast.icon ?? "ℹ" };
 }
 

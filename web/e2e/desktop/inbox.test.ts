@@ -62,7 +62,12 @@ const FAILING = [
   { ...GOOD, title: "담당자 미정 정리", brief: { subject: "정리", owner: "담당자" } },
   { ...GOOD, title: "근거 없는 정리", sources: [{ kind: "workspace", label: "워크스페이스" }] },
   { ...GOOD, title: "견적 회신하기", brief: { subject: "견적 회신", owner: "사용자" }, sources: [{ kind: "note", label: "견적서" }] },
-  { ...GOOD, title: "김 팀장에게 연락", brief: { subject: "연락", owner: "사용자", counterpart: "김 팀장" }, sources: [{ kind: "contact", label: "김 팀장" }] },
+  {
+    ...GOOD,
+    title: "김 팀장에게 연락",
+    brief: { subject: "연락", owner: "사용자", counterpart: "김 팀장" },
+    sources: [{ kind: "contact", label: "김 팀장" }],
+  },
 ];
 
 interface Card {
@@ -119,8 +124,12 @@ describe("the agent inbox on the desktop", () => {
     [`orvane:workspace-settings:${root}`]: JSON.stringify({ todoListName: "Errands" }),
   });
 
-  const inbox = (root: string) => js<{ suggestions: Card[]; lastRunAt: string | null } | null>(`return JSON.parse(localStorage.getItem(arguments[0]) ?? "null");`, [`orvane:agent-inbox:${root}`]);
-  const runs = (root: string) => js<Run[]>(`return JSON.parse(localStorage.getItem(arguments[0]) ?? "{}").runs ?? [];`, [`orvane:ai-run-log:${root}`]);
+  const inbox = (root: string) =>
+    js<{ suggestions: Card[]; lastRunAt: string | null } | null>(`return JSON.parse(localStorage.getItem(arguments[0]) ?? "null");`, [
+      `orvane:agent-inbox:${root}`,
+    ]);
+  const runs = (root: string) =>
+    js<Run[]>(`return JSON.parse(localStorage.getItem(arguments[0]) ?? "{}").runs ?? [];`, [`orvane:ai-run-log:${root}`]);
   const finished = async (root: string) => {
     const list = await until(
       () => runs(root),
@@ -163,13 +172,22 @@ describe("the agent inbox on the desktop", () => {
   it("takes another device's accept from the folder's file over seen", async () => {
     const root = folder("third");
     const now = new Date().toISOString();
-    const seen = { id: "due-reminders", kind: "reminder", title: "기한이 지난 할 일 2건", status: "seen", action: { type: "open-reminders" }, createdAt: now };
+    const seen = {
+      id: "due-reminders",
+      kind: "reminder",
+      title: "기한이 지난 할 일 2건",
+      status: "seen",
+      action: { type: "open-reminders" },
+      createdAt: now,
+    };
     mkdirSync(join(root, ".orvane"));
     writeFileSync(
       join(root, ".orvane/agent-inbox.json"),
       `${JSON.stringify({ version: 1, updatedAt: Date.now(), device: "web", inbox: { suggestions: [{ ...seen, status: "done", decidedAt: Date.now() }], lastRunAt: now } }, null, 2)}\n`,
     );
-    await openFolder(app.session, root, { storage: { ...storage(root), [`orvane:agent-inbox:${root}`]: JSON.stringify({ suggestions: [seen], lastRunAt: now }) } });
+    await openFolder(app.session, root, {
+      storage: { ...storage(root), [`orvane:agent-inbox:${root}`]: JSON.stringify({ suggestions: [seen], lastRunAt: now }) },
+    });
     const state = await until(
       () => inbox(root),
       (s) => s?.suggestions[0]?.status === "done",
@@ -181,17 +199,43 @@ describe("the agent inbox on the desktop", () => {
   it("enriches a card once with a plan-mode claude run and stores its verdict", async () => {
     const root = folder("fourth");
     const now = new Date().toISOString();
-    const card = { id: "today:x:today-todo:a", kind: "today-todo", title: "계획 다듬기", detail: "초안을 정리", status: "seen", action: { type: "none" }, createdAt: now };
+    const card = {
+      id: "today:x:today-todo:a",
+      kind: "today-todo",
+      title: "계획 다듬기",
+      detail: "초안을 정리",
+      status: "seen",
+      action: { type: "none" },
+      createdAt: now,
+    };
     const calls = join(home, "agent-cli-calls.jsonl");
     rmSync(calls, { force: true });
     writeFileSync(
       join(home, "agent-cli-answer.txt"),
-      JSON.stringify({ aiRunnable: true, aiTask: "계획 노트를 정리한다", diagram: { type: "flow", steps: [{ kind: "note", label: "초안" }, { kind: "note", label: "정리" }] } }),
+      JSON.stringify({
+        aiRunnable: true,
+        aiTask: "계획 노트를 정리한다",
+        diagram: {
+          type: "flow",
+          steps: [
+            { kind: "note", label: "초안" },
+            { kind: "note", label: "정리" },
+          ],
+        },
+      }),
     );
-    await openFolder(app.session, root, { storage: { ...storage(root), [`orvane:agent-inbox:${root}`]: JSON.stringify({ suggestions: [card], lastRunAt: now }) } });
-    await js(`const s = document.createElement("script"); s.textContent = arguments[0]; document.head.appendChild(s); return true;`, [await bundle("e2e/harness/inbox.ts", "Inbox")]);
+    await openFolder(app.session, root, {
+      storage: { ...storage(root), [`orvane:agent-inbox:${root}`]: JSON.stringify({ suggestions: [card], lastRunAt: now }) },
+    });
+    await js(`const s = document.createElement("script"); s.textContent = arguments[0]; document.head.appendChild(s); return true;`, [
+      await bundle("e2e/harness/inbox.ts", "Inbox"),
+    ]);
     const claude = { provider: "claude-cli", apiKey: "", model: "" };
-    const enrich = () => inPage<boolean>(app.session, `return await window.Inbox.enrich(${JSON.stringify(root)}, ${JSON.stringify(card.id)}, ${JSON.stringify(claude)});`);
+    const enrich = () =>
+      inPage<boolean>(
+        app.session,
+        `return await window.Inbox.enrich(${JSON.stringify(root)}, ${JSON.stringify(card.id)}, ${JSON.stringify(claude)});`,
+      );
     expect(await enrich()).toBe(true);
     expect(await enrich()).toBe(false);
     expect(await inPage(app.session, `return window.Inbox.card(${JSON.stringify(root)}, ${JSON.stringify(card.id)});`)).toMatchObject({

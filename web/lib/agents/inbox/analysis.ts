@@ -65,9 +65,9 @@ const ALLOWED_ACTIONS = new Set(["add-todo", "create-calendar-event", "update-re
 
 export const ANALYSIS_SYSTEM = [
   "당신은 워크스페이스의 마스터 에이전트예요. 주어진 자료만 보고 사용자가 지금 하면 좋은 일을 최대 8개 제안하세요.",
-  "JSON 배열 하나만 답하세요. 각 항목: {\"kind\", \"title\", \"detail\", \"priority\": \"low\"|\"medium\"|\"high\", \"action\", \"diagram\", \"brief\", \"preview\", \"sources\", \"mergeOf\", \"routing\"}.",
-  "kind는 다음 여섯 가지 중 하나예요: \"doc-improve\"(노트·마인드맵 내용 보완), \"reminder-improve\"(미리알림 항목 다듬기), \"connection\"(항목 간 연결), \"schedule\"(문서·할 일에서 찾은 일정), \"consistency\"(문서·할 일·일정 불일치), \"today-todo\"(오늘의 할 일).",
-  "action.type은 \"add-todo\" {title, dueIso?, priority?}, \"create-calendar-event\" {title, startIso, endIso, allDay?, calendarName?, location?, notes?}, \"update-reminder\" {id, title?, dueIso?, notes?}, \"connect\" {root, relPath, targetLabel, targetRelPath?, reason?}, \"open-note\" {root, relPath}, \"run-task\" {title, detail?, agentName?}, \"run-workflow\" {workflowId}, \"none\" 중 하나예요.",
+  'JSON 배열 하나만 답하세요. 각 항목: {"kind", "title", "detail", "priority": "low"|"medium"|"high", "action", "diagram", "brief", "preview", "sources", "mergeOf", "routing"}.',
+  'kind는 다음 여섯 가지 중 하나예요: "doc-improve"(노트·마인드맵 내용 보완), "reminder-improve"(미리알림 항목 다듬기), "connection"(항목 간 연결), "schedule"(문서·할 일에서 찾은 일정), "consistency"(문서·할 일·일정 불일치), "today-todo"(오늘의 할 일).',
+  'action.type은 "add-todo" {title, dueIso?, priority?}, "create-calendar-event" {title, startIso, endIso, allDay?, calendarName?, location?, notes?}, "update-reminder" {id, title?, dueIso?, notes?}, "connect" {root, relPath, targetLabel, targetRelPath?, reason?}, "open-note" {root, relPath}, "run-task" {title, detail?, agentName?}, "run-workflow" {workflowId}, "none" 중 하나예요.',
   "모든 제안에는 근거가 있어야 해요: sources에 실제 근거 항목 {kind, label, detail?, relPath?}을 넣고, brief에 {subject, owner, counterpart?, items: [{label, subject?, counterpart?, owner?}]}를 채우세요.",
   "주어진 id와 경로만 그대로 쓰고, 없는 경로나 id를 지어내지 마세요. 이미 있는 제안과 같은 내용이면 mergeOf에 그 id를 넣으세요.",
   "숫자를 세는 제안(예: 3건)은 그 항목을 sources와 brief.items에 모두 나열하세요.",
@@ -149,11 +149,31 @@ export function analysisPrompt(input: AnalysisInput): string {
     s.root ? `워크스페이스 루트: ${s.root}` : "",
     `워크스페이스: ${s.workspaceName} (노트 ${s.noteCount}개)`,
     input.stickyBlock ?? "",
-    data("최근 노트", section("최근 노트:", notes.slice(0, 12).map((n) => `- ${n.title}`))),
-    data("노트 제목", section("노트 제목:", notes.slice(0, 30).map((n) => `- ${n.title} (${n.relPath})`))),
+    data(
+      "최근 노트",
+      section(
+        "최근 노트:",
+        notes.slice(0, 12).map((n) => `- ${n.title}`),
+      ),
+    ),
+    data(
+      "노트 제목",
+      section(
+        "노트 제목:",
+        notes.slice(0, 30).map((n) => `- ${n.title} (${n.relPath})`),
+      ),
+    ),
     data("문서 발췌", section("문서 발췌:", excerpts)),
     data("미리알림", section("미리알림:", reminders)),
-    todos.length ? data("진행 중 할 일", section("진행 중 할 일:", todos.map((t) => `- ${t}`))) : "진행 중 할 일: 없음",
+    todos.length
+      ? data(
+          "진행 중 할 일",
+          section(
+            "진행 중 할 일:",
+            todos.map((t) => `- ${t}`),
+          ),
+        )
+      : "진행 중 할 일: 없음",
     data("일정", section("다가오는 일정:", events)),
     input.ontologyText ?? "",
     section("이미 있는 제안:", pending),
@@ -183,7 +203,13 @@ const normTitle = (t: string) => t.toLowerCase().replace(/[\s·:()[\]{}\-_/.,]/g
 const fileName = (relPath: string) => relPath.split("/").pop()!.replace(/\.md$/i, "");
 
 /** The action after the kind's check, or null when the item is to be dropped. */
-function checkAction(kind: ModelKind, raw: InboxAction, title: string, priority: "low" | "medium" | "high" | undefined, ctx: PostContext): InboxAction | null {
+function checkAction(
+  kind: ModelKind,
+  raw: InboxAction,
+  title: string,
+  priority: "low" | "medium" | "high" | undefined,
+  ctx: PostContext,
+): InboxAction | null {
   const checked = passes(kind, raw, ctx);
   if (checked) return checked;
   if (kind === "connection" || kind === "schedule") return null;
@@ -233,7 +259,10 @@ function duplicatesSchedule(title: string, action: InboxAction, ctx: PostContext
     const t = iso ? Date.parse(iso) : NaN;
     return Number.isFinite(t) && localDate(t) === day;
   };
-  return ctx.events.some((e) => normTitle(e.title) === key && eventDay(e) === day) || ctx.reminders.some((r) => normTitle(r.title) === key && sameDay(r.dueIso));
+  return (
+    ctx.events.some((e) => normTitle(e.title) === key && eventDay(e) === day) ||
+    ctx.reminders.some((r) => normTitle(r.title) === key && sameDay(r.dueIso))
+  );
 }
 
 /** The model's items as suggestions: ids, priorities, checked actions, diagrams, sources and merges. */
@@ -258,7 +287,11 @@ export function postProcess(items: readonly unknown[], ctx: PostContext): InboxS
     ids.add(id);
     let diagram = readDiagram(raw.diagram);
     if (!diagram && action.type === "connect")
-      diagram = { type: "link-map", source: { kind: "note", label: fileName(action.relPath) }, targets: [{ kind: "note", label: action.targetLabel.slice(0, 120) }] };
+      diagram = {
+        type: "link-map",
+        source: { kind: "note", label: fileName(action.relPath) },
+        targets: [{ kind: "note", label: action.targetLabel.slice(0, 120) }],
+      };
     else if (!diagram && action.type === "add-todo" && action.dueIso)
       diagram = { type: "timeline", items: [{ label: title.slice(0, 120), when: clockText(action.dueIso).slice(0, 60), proposed: true }] };
     const sources = readSources(raw.sources)?.map((s) => {
@@ -358,7 +391,9 @@ export async function analyze(snapshot: InboxSnapshot, options: AnalysisOptions)
       hasTeam: snapshot.hasTeam,
       overdue: snapshot.dueReminders.filter((r) => isOverdue(r, now)),
       eventsToday: events.filter((e) => isToday(e, now)),
-      ...(options.ontology ? { ontologyObjects: options.ontology.objects, pendingDocs: options.ontology.pendingDocs, analysedDocs: options.ontology.analysedDocs } : {}),
+      ...(options.ontology
+        ? { ontologyObjects: options.ontology.objects, pendingDocs: options.ontology.pendingDocs, analysedDocs: options.ontology.analysedDocs }
+        : {}),
     },
     now,
   );

@@ -14,7 +14,9 @@ const squash = (s: string | undefined) => (s ?? "").replace(/\s+/g, " ").trim();
 
 /** Blank, or only one of the vague words. */
 export function isVague(s: string | undefined): boolean {
-  const v = squash(s).replace(/[.。!?·:()[\]"'“”‘’]/g, "").trim();
+  const v = squash(s)
+    .replace(/[.。!?·:()[\]"'“”‘’]/g, "")
+    .trim();
   return v === "" || VAGUE_WORDS.includes(v);
 }
 

@@ -46,7 +46,11 @@ export function heuristicSuggestions(input: HeuristicInput, now: number = Date.n
         detail: `${examples(input.overdue.map((r) => r.title))}. 오늘 처리하거나 일정을 다시 잡아보세요.`,
         priority: 90,
         action: { type: "open-reminders" },
-        sources: list.map((r) => ({ kind: "reminder" as const, label: r.title.slice(0, 120) || "할 일", ...(dueDay(r) ? { detail: `기한 ${dueDay(r)}` } : {}) })),
+        sources: list.map((r) => ({
+          kind: "reminder" as const,
+          label: r.title.slice(0, 120) || "할 일",
+          ...(dueDay(r) ? { detail: `기한 ${dueDay(r)}` } : {}),
+        })),
         brief: {
           subject: "기한이 지난 미완료 할 일 처리 또는 일정 재조정",
           owner: "사용자",
@@ -65,7 +69,11 @@ export function heuristicSuggestions(input: HeuristicInput, now: number = Date.n
         detail: `${examples(input.eventsToday.map((e) => e.title))}. 데일리 노트에 준비사항을 정리해 보세요.`,
         priority: 80,
         action: { type: "create-daily" },
-        sources: list.map((e) => ({ kind: "calendar" as const, label: e.title.slice(0, 120) || "일정", detail: e.allDay ? "하루 종일" : clock(e.startIso) })),
+        sources: list.map((e) => ({
+          kind: "calendar" as const,
+          label: e.title.slice(0, 120) || "일정",
+          detail: e.allDay ? "하루 종일" : clock(e.startIso),
+        })),
         brief: {
           subject: "오늘 예정된 일정 준비",
           owner: "사용자",

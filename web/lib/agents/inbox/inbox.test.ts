@@ -87,21 +87,29 @@ describe("batch ingestion", () => {
     const decided = card("done-one", { status: "done", decidedAt: 1 });
     const b = card("today:2026-03-01:doc-improve:b", {
       priority: 60,
-      sources: [{ kind: "note", label: "B" }, { kind: "note", label: "A", relPath: "a.md" }],
+      sources: [
+        { kind: "note", label: "B" },
+        { kind: "note", label: "A", relPath: "a.md" },
+      ],
       mergedFrom: [a.id, "done-one", "ghost"],
       createdAt: "2026-03-01T09:00:00.000Z",
     });
     const out = ingestBatch([a, decided], [b, card("lonely", { mergedFrom: ["ghost"] })], INBOX_KEEP);
     const merged = out.find((s) => s.id === b.id)!;
     expect(merged).toMatchObject({ priority: 70, mergedFrom: [a.id, "older"], firstSeenAt: "2026-02-20T00:00:00.000Z" });
-    expect(merged.sources).toEqual([{ kind: "note", label: "B" }, { kind: "note", label: "A", relPath: "a.md" }]);
+    expect(merged.sources).toEqual([
+      { kind: "note", label: "B" },
+      { kind: "note", label: "A", relPath: "a.md" },
+    ]);
     expect(out.map((s) => s.id)).not.toContain(a.id);
     expect(out.map((s) => s.id)).toContain("done-one");
     expect(out.find((s) => s.id === "lonely")!.mergedFrom).toBeUndefined();
   });
 
   it("drops its own stale cards, keeps other producers', and cuts the oldest past 100", () => {
-    const others = Array.from({ length: 100 }, (_, i) => card(`master:${i}`, { createdAt: `2026-01-01T00:00:${String(i % 60).padStart(2, "0")}.${String(i).padStart(3, "0")}Z` }));
+    const others = Array.from({ length: 100 }, (_, i) =>
+      card(`master:${i}`, { createdAt: `2026-01-01T00:00:${String(i % 60).padStart(2, "0")}.${String(i).padStart(3, "0")}Z` }),
+    );
     const stale = card("team-setup");
     const out = ingestBatch([...others, stale], [card("due-reminders", { createdAt: "2026-03-01T00:00:00.000Z" })], INBOX_KEEP);
     expect(out).toHaveLength(100);
@@ -124,7 +132,13 @@ it("merges the workspace analysis's cards: decided ones stay, pending ones take 
 });
 
 it("gives no excerpt of a secret note, and counts root and empty notes", () => {
-  const entry = (relPath: string, text: string, modifiedMs: number) => ({ relPath, name: relPath.replace(/\.md$/, "").split("/").pop()!, modifiedMs, downloaded: true, text });
+  const entry = (relPath: string, text: string, modifiedMs: number) => ({
+    relPath,
+    name: relPath.replace(/\.md$/, "").split("/").pop()!,
+    modifiedMs,
+    downloaded: true,
+    text,
+  });
   const part = notesPart(ROOT, [
     entry("plan.md", "---\ntitle: 계획서\n---\n보고서를 마무리한다.", 3),
     entry("vault/keys.md", "---\nsecret: v1\n---\n금고 비밀번호", 2),
@@ -156,22 +170,58 @@ describe("post-processing of the model's items", () => {
 
   it.each([
     ["schedule with open-note", { kind: "schedule", title: "회의 준비", action: { type: "open-note", root: ROOT, relPath: "plan.md" } }, null],
-    ["doc-improve with an unknown action", { kind: "doc-improve", title: "계획 보완", priority: "high", action: { type: "launch-rocket" } }, { type: "add-todo", title: "계획 보완", priority: "high" }],
-    ["update-reminder of an unknown id", { kind: "reminder-improve", title: "제목 다듬기", action: { type: "update-reminder", id: "nope", title: "새 제목" } }, { type: "add-todo", title: "제목 다듬기" }],
-    ["update-reminder of a given id", { kind: "reminder-improve", title: "제목 다듬기", action: { type: "update-reminder", id: "r1", title: "새 제목" } }, { type: "update-reminder", id: "r1", title: "새 제목" }],
-    ["connect to a note not in the list", { kind: "connection", title: "두 노트 연결", action: { type: "connect", root: ROOT, relPath: "ghost.md", targetLabel: "계획" } }, null],
+    [
+      "doc-improve with an unknown action",
+      { kind: "doc-improve", title: "계획 보완", priority: "high", action: { type: "launch-rocket" } },
+      { type: "add-todo", title: "계획 보완", priority: "high" },
+    ],
+    [
+      "update-reminder of an unknown id",
+      { kind: "reminder-improve", title: "제목 다듬기", action: { type: "update-reminder", id: "nope", title: "새 제목" } },
+      { type: "add-todo", title: "제목 다듬기" },
+    ],
+    [
+      "update-reminder of a given id",
+      { kind: "reminder-improve", title: "제목 다듬기", action: { type: "update-reminder", id: "r1", title: "새 제목" } },
+      { type: "update-reminder", id: "r1", title: "새 제목" },
+    ],
+    [
+      "connect to a note not in the list",
+      { kind: "connection", title: "두 노트 연결", action: { type: "connect", root: ROOT, relPath: "ghost.md", targetLabel: "계획" } },
+      null,
+    ],
     [
       "connect to a known note, unknown root and target path",
-      { kind: "connection", title: "두 노트 연결", action: { type: "connect", root: "/elsewhere", relPath: "plan.md", targetLabel: "회의", targetRelPath: "made-up.md" } },
+      {
+        kind: "connection",
+        title: "두 노트 연결",
+        action: { type: "connect", root: "/elsewhere", relPath: "plan.md", targetLabel: "회의", targetRelPath: "made-up.md" },
+      },
       { type: "connect", root: ROOT, relPath: "plan.md", targetLabel: "회의" },
     ],
     ["a connection without connect", { kind: "connection", title: "연결", action: { type: "run-task", title: "x" } }, null],
-    ["schedule on the day of an event of that title", { kind: "schedule", title: "주간 회의", action: { type: "add-todo", title: "주간 회의", dueIso: "2026-03-03T05:00:00Z" } }, null],
-    ["schedule on another day", { kind: "schedule", title: "주간 회의", action: { type: "add-todo", title: "주간 회의", dueIso: "2026-03-05T05:00:00Z" } }, { type: "add-todo", title: "주간 회의", dueIso: "2026-03-05T05:00:00Z" }],
-    ["schedule in the past", { kind: "schedule", title: "지난 일", action: { type: "add-todo", title: "지난 일", dueIso: "2026-02-01T05:00:00Z" } }, null],
+    [
+      "schedule on the day of an event of that title",
+      { kind: "schedule", title: "주간 회의", action: { type: "add-todo", title: "주간 회의", dueIso: "2026-03-03T05:00:00Z" } },
+      null,
+    ],
+    [
+      "schedule on another day",
+      { kind: "schedule", title: "주간 회의", action: { type: "add-todo", title: "주간 회의", dueIso: "2026-03-05T05:00:00Z" } },
+      { type: "add-todo", title: "주간 회의", dueIso: "2026-03-05T05:00:00Z" },
+    ],
+    [
+      "schedule in the past",
+      { kind: "schedule", title: "지난 일", action: { type: "add-todo", title: "지난 일", dueIso: "2026-02-01T05:00:00Z" } },
+      null,
+    ],
     ["consistency without action", { kind: "consistency", title: "날짜 불일치", action: { type: "none" } }, { type: "none" }],
     ["today-todo without action", { kind: "today-todo", title: "정리", action: { type: "none" } }, { type: "add-todo", title: "정리" }],
-    ["run-workflow of an unknown workflow", { kind: "today-todo", title: "실행", action: { type: "run-workflow", workflowId: "zz" } }, { type: "add-todo", title: "실행" }],
+    [
+      "run-workflow of an unknown workflow",
+      { kind: "today-todo", title: "실행", action: { type: "run-workflow", workflowId: "zz" } },
+      { type: "add-todo", title: "실행" },
+    ],
   ])("%s", (_name, item, action) => {
     const out = one(item);
     if (action === null) expect(out).toEqual([]);
@@ -200,11 +250,17 @@ describe("post-processing of the model's items", () => {
     expect(s.id).toBe(`today:${date}:connection:plan-회의록`);
     expect(s.priority).toBe(56);
     expect(s.diagram).toEqual({ type: "link-map", source: { kind: "note", label: "meeting" }, targets: [{ kind: "note", label: "계획" }] });
-    expect(s.sources).toEqual([{ kind: "note", label: "회의록", relPath: "notes/meeting.md" }, { kind: "note", label: "가짜" }]);
+    expect(s.sources).toEqual([
+      { kind: "note", label: "회의록", relPath: "notes/meeting.md" },
+      { kind: "note", label: "가짜" },
+    ]);
     expect(s.mergedFrom).toEqual(["due-reminders"]);
     const unknownKind = postProcess([{ kind: "weird", title: "무언가" }], ctx)[0];
     expect(unknownKind).toMatchObject({ kind: "today-todo", priority: 60, id: `today:${date}:today-todo:무언가` });
-    const todo = postProcess([{ kind: "today-todo", title: "보고서", action: { type: "add-todo", title: "보고서", dueIso: "2026-03-04T01:00:00Z" } }], ctx)[0];
+    const todo = postProcess(
+      [{ kind: "today-todo", title: "보고서", action: { type: "add-todo", title: "보고서", dueIso: "2026-03-04T01:00:00Z" } }],
+      ctx,
+    )[0];
     expect(todo.diagram).toMatchObject({ type: "timeline", items: [{ label: "보고서", proposed: true }] });
   });
 });
@@ -219,14 +275,42 @@ describe("the quality gate", () => {
   it.each([
     ["no brief", { title: "정리하기", detail: "", sources: [mail] }, "missing-brief"],
     ["a vague owner", { title: "정리하기", detail: "", brief: { ...brief, owner: "담당자" }, sources: [mail] }, "missing-brief"],
-    ["only the workspace as evidence", { title: "정리하기", detail: "", brief, sources: [{ kind: "workspace" as const, label: "노트" }, { kind: "note" as const, label: "현재 워크스페이스" }, { kind: "contact" as const, label: "관련 담당자" }] }, "missing-evidence"],
+    [
+      "only the workspace as evidence",
+      {
+        title: "정리하기",
+        detail: "",
+        brief,
+        sources: [
+          { kind: "workspace" as const, label: "노트" },
+          { kind: "note" as const, label: "현재 워크스페이스" },
+          { kind: "contact" as const, label: "관련 담당자" },
+        ],
+      },
+      "missing-evidence",
+    ],
     ["3건 with two contacts", { title: "3건 회신 보내기", detail: "", brief, sources: contacts }, "aggregate-not-enumerated"],
-    ["a reply without a counterpart", { title: "견적 회신", detail: "", brief: { ...brief, counterpart: "회신 대상" }, sources: [contacts[0], mail] }, "missing-counterparty"],
+    [
+      "a reply without a counterpart",
+      { title: "견적 회신", detail: "", brief: { ...brief, counterpart: "회신 대상" }, sources: [contacts[0], mail] },
+      "missing-counterparty",
+    ],
     ["a reply without a contact", { title: "견적 회신", detail: "", brief, sources: [mail] }, "missing-counterparty"],
     ["a reply with only contacts", { title: "견적 회신", detail: "", brief, sources: [contacts[0]] }, "missing-subject"],
     [
       "two replies, one item without its counterpart",
-      { title: "2건 follow-up", detail: "", brief: { ...brief, items: [{ label: "a", counterpart: "김 팀장" }, { label: "b", counterpart: "관계자" }] }, sources: [...contacts, mail] },
+      {
+        title: "2건 follow-up",
+        detail: "",
+        brief: {
+          ...brief,
+          items: [
+            { label: "a", counterpart: "김 팀장" },
+            { label: "b", counterpart: "관계자" },
+          ],
+        },
+        sources: [...contacts, mail],
+      },
       "missing-counterparty",
     ],
     ["a complete reply", { title: "견적 회신", detail: "김 팀장에게", brief, sources: [contacts[0], mail] }, null],
@@ -238,8 +322,18 @@ describe("the quality gate", () => {
 
 describe("the two devices and the file", () => {
   it("merges per id by the later decision, drops absorbed pending cards, keeps the later run", () => {
-    const local = { suggestions: [card("x", { status: "seen" }), card("gone", { status: "seen" }), card("y", { status: "done", decidedAt: 10 })], lastRunAt: "2026-03-01T01:00:00Z" };
-    const other = { suggestions: [card("x", { status: "done", decidedAt: 20 }), card("m", { mergedFrom: ["gone", "y"] }), card("y", { status: "dismissed", decidedAt: 30 })], lastRunAt: "2026-03-01T02:00:00Z" };
+    const local = {
+      suggestions: [card("x", { status: "seen" }), card("gone", { status: "seen" }), card("y", { status: "done", decidedAt: 10 })],
+      lastRunAt: "2026-03-01T01:00:00Z",
+    };
+    const other = {
+      suggestions: [
+        card("x", { status: "done", decidedAt: 20 }),
+        card("m", { mergedFrom: ["gone", "y"] }),
+        card("y", { status: "dismissed", decidedAt: 30 }),
+      ],
+      lastRunAt: "2026-03-01T02:00:00Z",
+    };
     const merged = mergeInbox(local, other);
     const byId = Object.fromEntries(merged.suggestions.map((s) => [s.id, s.status]));
     expect(byId).toEqual({ x: "done", m: "new", y: "dismissed" });
@@ -304,7 +398,12 @@ describe("suppression and concepts", () => {
   });
 
   it("shows one of due-reminders and master:overdue", () => {
-    const list = [card("due-reminders", { title: "기한이 지난 할 일 2건", priority: 90 }), card("master:overdue", { title: "기한 지난 할 일 2건", priority: 96 }), card("other", { title: "A b!" }), card("other2", { title: "ab" })];
+    const list = [
+      card("due-reminders", { title: "기한이 지난 할 일 2건", priority: 90 }),
+      card("master:overdue", { title: "기한 지난 할 일 2건", priority: 96 }),
+      card("other", { title: "A b!" }),
+      card("other2", { title: "ab" }),
+    ];
     expect(pendingOf(list).map((s) => s.id)).toEqual(["master:overdue", "other"]);
   });
 });
@@ -340,7 +439,15 @@ describe("the analysis", () => {
     brief: { subject: "보고서 제출", owner: "사용자" },
     sources: [{ kind: "reminder", label: "보고서 제출" }],
   };
-  const failing = { ...good, title: "3건 회신 보내기", sources: [{ kind: "contact", label: "김" }, { kind: "contact", label: "박" }], brief: { subject: "회신", owner: "사용자", counterpart: "김" } };
+  const failing = {
+    ...good,
+    title: "3건 회신 보내기",
+    sources: [
+      { kind: "contact", label: "김" },
+      { kind: "contact", label: "박" },
+    ],
+    brief: { subject: "회신", owner: "사용자", counterpart: "김" },
+  };
   /** A model answering the analysis with `items` and the verifier with `verify` (an Error rejects). */
   function scripted(items: unknown[], verify: (refs: string[]) => string | Error) {
     const calls: ChatRequest[] = [];
@@ -411,7 +518,9 @@ describe("enrichment", () => {
       chatComplete: async () => {
         calls++;
         if (calls === 1) throw new Error("HTTP 500");
-        return { text: '{"aiRunnable": true, "aiTask": "  정리해 줘 ", "diagram": {"type": "flow", "steps": [{"kind": "note", "label": "A"}, {"kind": "note", "label": "B"}]}}' };
+        return {
+          text: '{"aiRunnable": true, "aiTask": "  정리해 줘 ", "diagram": {"type": "flow", "steps": [{"kind": "note", "label": "A"}, {"kind": "note", "label": "B"}]}}',
+        };
       },
     };
     expect(await enrichSuggestion(ROOT, "a", { settings: openai, model })).toBe(false);

@@ -89,12 +89,39 @@ export const kindHint = (kind: InboxKind): string => INBOX_KIND_INFO[kind].hint;
 // ---------------------------------------------------------------------------------------------
 // vocabularies and sub-records
 
-export const TARGET_KINDS = ["workspace", "calendar", "reminder", "mindmap", "mindmap-node", "note", "file", "task", "team", "ontology", "object", "contact"] as const;
+export const TARGET_KINDS = [
+  "workspace",
+  "calendar",
+  "reminder",
+  "mindmap",
+  "mindmap-node",
+  "note",
+  "file",
+  "task",
+  "team",
+  "ontology",
+  "object",
+  "contact",
+] as const;
 export type TargetKind = (typeof TARGET_KINDS)[number];
-export const OUTPUT_KINDS = ["task", "document", "reminder", "calendar", "connection", "workflow", "ontology", "agent", "review", "view", "secret-note", "log"] as const;
+export const OUTPUT_KINDS = [
+  "task",
+  "document",
+  "reminder",
+  "calendar",
+  "connection",
+  "workflow",
+  "ontology",
+  "agent",
+  "review",
+  "view",
+  "secret-note",
+  "log",
+] as const;
 export type OutputKind = (typeof OUTPUT_KINDS)[number];
 
-const pick = <T extends string>(list: readonly T[], v: unknown): T | undefined => (typeof v === "string" && (list as readonly string[]).includes(v) ? (v as T) : undefined);
+const pick = <T extends string>(list: readonly T[], v: unknown): T | undefined =>
+  typeof v === "string" && (list as readonly string[]).includes(v) ? (v as T) : undefined;
 const items = (v: unknown): Fields[] => (Array.isArray(v) ? v.filter(isObject) : []);
 
 export interface PreviewItem<K extends string = string> {
@@ -592,7 +619,10 @@ const OVERDUE_CONCEPT = "concept:overdue-reminders";
 /** The concept a suggestion stands for: the two overdue cards share one, others go by their title's letters and digits. */
 export function conceptKey(s: Pick<InboxSuggestion, "id" | "title">): string {
   if (s.id === "due-reminders" || s.id === "master:overdue") return OVERDUE_CONCEPT;
-  const key = s.title.normalize("NFC").toLowerCase().replace(/[^\p{L}\p{N}]/gu, "");
+  const key = s.title
+    .normalize("NFC")
+    .toLowerCase()
+    .replace(/[^\p{L}\p{N}]/gu, "");
   // an untitled card stands only for itself
   return key || `id:${s.id}`;
 }

@@ -9,16 +9,19 @@ import { finishRun, startRun } from "../runLog";
 import { askHub, currentModel, readObjectOrNull, type HubModel } from "../master";
 import { analyze } from "./analysis";
 import { inboxHost } from "./host";
-import {
-  AI_TASK_MAX,
-  ACTION_BUTTONS,
-  kindLabel,
-  readDiagram,
-  withoutConceptDuplicates,
-  type InboxSuggestion,
-} from "./model";
+import { AI_TASK_MAX, ACTION_BUTTONS, kindLabel, readDiagram, withoutConceptDuplicates, type InboxSuggestion } from "./model";
 import { gatherSnapshot, type InboxSnapshot } from "./snapshot";
-import { INBOX_KEEP, ingestBatch, ingestRecommendationBatch, markSeen, pendingOf, readInbox, recordAccepted, suppressedToday, writeInbox } from "./store";
+import {
+  INBOX_KEEP,
+  ingestBatch,
+  ingestRecommendationBatch,
+  markSeen,
+  pendingOf,
+  readInbox,
+  recordAccepted,
+  suppressedToday,
+  writeInbox,
+} from "./store";
 
 // ---------------------------------------------------------------------------------------------
 // running state
@@ -127,7 +130,11 @@ export async function runInbox(root: string, options: RunOptions = {}): Promise<
     writeInbox(root, { suggestions: ingestBatch(state.suggestions, batch, INBOX_KEEP), lastRunAt: new Date(now).toISOString() });
     const fresh = newCount(root);
     if (runId)
-      finishRun(root, runId, fresh > 0 ? { status: "ok", counts: { suggestions: fresh }, resultSurface: "inbox" } : { status: "skip", counts: { suggestions: 0 } });
+      finishRun(
+        root,
+        runId,
+        fresh > 0 ? { status: "ok", counts: { suggestions: fresh }, resultSurface: "inbox" } : { status: "skip", counts: { suggestions: 0 } },
+      );
     announceNew(fresh);
     return fresh;
   } catch (error) {
@@ -194,7 +201,7 @@ export const ENRICH_INPUT_CHARS = 4_000;
 export const ENRICH_MAX_TOKENS = 800;
 
 export const ENRICH_SYSTEM = [
-  "당신은 제안 카드를 보완하는 도우미예요. 카드 내용만 보고 JSON 객체 하나만 답하세요: {\"diagram\", \"aiRunnable\", \"aiTask\"}.",
+  '당신은 제안 카드를 보완하는 도우미예요. 카드 내용만 보고 JSON 객체 하나만 답하세요: {"diagram", "aiRunnable", "aiTask"}.',
   "diagram은 checklist {subject, items}, link-map {source, targets}, timeline {items: [{label, when}]}, conflict {issue, sides}, flow {steps} 중 하나예요. 노드는 {kind, label, detail?}.",
   "aiRunnable은 에이전트가 사용자 없이 끝낼 수 있는 일일 때만 true로 하고, 그때 aiTask에 에이전트에게 줄 지시를 쓰세요.",
 ].join("\n");
@@ -242,8 +249,17 @@ export async function enrichSuggestion(
   if (!card || card.aiRunnable !== undefined || asked.has(key)) return false;
   asked.add(key);
   try {
-    const settings = options.settings !== undefined ? options.settings : ((await inboxHost()?.callSettings(root).catch(() => null)) ?? null);
-    const answer = await askHub(settings, { system: ENRICH_SYSTEM, user: enrichmentText(card), maxTokens: ENRICH_MAX_TOKENS, root, allowCli: true }, options.model ?? currentModel());
+    const settings =
+      options.settings !== undefined
+        ? options.settings
+        : ((await inboxHost()
+            ?.callSettings(root)
+            .catch(() => null)) ?? null);
+    const answer = await askHub(
+      settings,
+      { system: ENRICH_SYSTEM, user: enrichmentText(card), maxTokens: ENRICH_MAX_TOKENS, root, allowCli: true },
+      options.model ?? currentModel(),
+    );
     const found = readEnrichment(answer);
     if (!found) return false;
     const state = readInbox(root);

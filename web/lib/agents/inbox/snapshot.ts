@@ -85,7 +85,8 @@ export function notesPart(root: string, entries: readonly ScanEntry[]) {
     if (body.trim() === "") empty++;
     if (isSecretFrontMatter(data) || hasSecretEnvelope(body)) continue;
     documents.push({ relPath: e.relPath, text: body });
-    if (excerpts.length < EXCERPT_NOTES && body.trim()) excerpts.push({ kind: "노트", title, relPath: e.relPath, root, text: body.replace(/\s+/g, " ").trim().slice(0, EXCERPT_CHARS) });
+    if (excerpts.length < EXCERPT_NOTES && body.trim())
+      excerpts.push({ kind: "노트", title, relPath: e.relPath, root, text: body.replace(/\s+/g, " ").trim().slice(0, EXCERPT_CHARS) });
   }
   return { notes, excerpts, documents, emptyNoteCount: empty, rootNoteCount: atRoot };
 }
@@ -111,9 +112,7 @@ export async function gatherSnapshot(root: string, now: number = Date.now()): Pr
   ]);
   const part = notesPart(root, scan ?? []);
   const mine = incomplete.filter((r) => !r.completed && lists.has((r.listName ?? "").trim()));
-  const due = mine
-    .filter((r) => r.dueIso && Number.isFinite(Date.parse(r.dueIso)))
-    .sort((a, b) => Date.parse(a.dueIso!) - Date.parse(b.dueIso!));
+  const due = mine.filter((r) => r.dueIso && Number.isFinite(Date.parse(r.dueIso))).sort((a, b) => Date.parse(a.dueIso!) - Date.parse(b.dueIso!));
   const team = readTeam(root);
   const workflows = readWorkflows(root);
   return {

@@ -351,7 +351,10 @@ export function mergeInbox(a: InboxState, b: InboxState): InboxState {
   }
   const all = [...byId.values()];
   const absorbed = new Set(all.flatMap((s) => s.mergedFrom ?? []));
-  const suggestions = all.filter((s) => !absorbed.has(s.id) || !isPending(s)).sort(byNewest).slice(0, INBOX_LIMIT);
+  const suggestions = all
+    .filter((s) => !absorbed.has(s.id) || !isPending(s))
+    .sort(byNewest)
+    .slice(0, INBOX_LIMIT);
   return { suggestions, lastRunAt: later(a.lastRunAt, b.lastRunAt) };
 }
 

@@ -73,7 +73,6 @@ describe("batch ingestion", () => {
     expect(restoreSuggestion(ROOT, "due-reminders")?.status).toBe("seen");
     const [refreshed] = ingestBatch(readInbox(ROOT).suggestions, [incoming], INBOX_KEEP);
     expect(refreshed).toMatchObject({ status: "seen", title: "기한이 지난 할 일 2건", createdAt: dismissed.createdAt });
-    expect(refreshed.decidedAt).toBeUndefined();
   });
 
   it("absorbs what mergedFrom names: highest priority, sources united, the earliest first sight", () => {
@@ -338,6 +337,14 @@ describe("the two devices and the file", () => {
     const byId = Object.fromEntries(merged.suggestions.map((s) => [s.id, s.status]));
     expect(byId).toEqual({ x: "done", m: "new", y: "dismissed" });
     expect(merged.lastRunAt).toBe("2026-03-01T02:00:00Z");
+  });
+
+  it("keeps a restore over the other device's earlier accept", () => {
+    writeInbox(ROOT, { suggestions: [card("x", { status: "done", decidedAt: 10 })], lastRunAt: null });
+    restoreSuggestion(ROOT, "x", 20);
+    const other = { suggestions: [card("x", { status: "done", decidedAt: 10 })], lastRunAt: null };
+    expect(mergeInbox(readInbox(ROOT), other).suggestions[0]).toMatchObject({ status: "seen", decidedAt: 20 });
+    expect(mergeInbox(other, readInbox(ROOT)).suggestions[0].status).toBe("seen");
   });
 
   it("applies another device's accept from a newer file and pushes nothing back when equal", async () => {

@@ -210,7 +210,8 @@ function setStatus(root: string, id: string, status: InboxStatus, now: number): 
     if (i < 0) return null;
     const list = [...state.suggestions];
     const { decidedAt: _d, ...rest } = list[i];
-    list[i] = status === "done" || status === "dismissed" ? { ...rest, status, decidedAt: now } : { ...rest, status };
+    // a restore is the user's decision too: stamped, so that another device's older accept does not undo it
+    list[i] = { ...rest, status, decidedAt: now };
     found = list[i];
     return { ...state, suggestions: list };
   });
@@ -240,11 +241,11 @@ export function dismissSuggestion(root: string, id: string, now: number = Date.n
   return s;
 }
 
-/** A done or dismissed card back to seen. */
-export function restoreSuggestion(root: string, id: string): InboxSuggestion | null {
+/** A done or dismissed card back to seen (`decidedAt` now). */
+export function restoreSuggestion(root: string, id: string, now: number = Date.now()): InboxSuggestion | null {
   const current = readInbox(root).suggestions.find((s) => s.id === id);
   if (!current || isPending(current)) return null;
-  return setStatus(root, id, "seen", Date.now());
+  return setStatus(root, id, "seen", now);
 }
 
 function removeIds(root: string, ids: ReadonlySet<string>): InboxSuggestion[] {

@@ -142,7 +142,7 @@ describe("the agent inbox on the desktop", () => {
   it("analyses a folder when it opens: the overdue card, the model's checked card, the run's count", async () => {
     writeConsent(app.env.XDG_DATA_HOME, "authorized");
     const root = folder("first");
-    await openFolder(app.session, root, { storage: storage(root) });
+    await openFolder(app.session, root, { storage: storage(root), inboxDue: true });
     const run = await finished(root);
     const state = (await inbox(root))!;
     const overdue = state.suggestions.find((s) => s.id === "due-reminders");
@@ -162,7 +162,7 @@ describe("the agent inbox on the desktop", () => {
   it("keeps only the fixed cards when the verifier answers HTTP 500", async () => {
     verifierFails = true;
     const root = folder("second");
-    await openFolder(app.session, root, { storage: storage(root) });
+    await openFolder(app.session, root, { storage: storage(root), inboxDue: true });
     await finished(root);
     const ids = (await inbox(root))!.suggestions.map((s) => s.id);
     expect(ids).toContain("due-reminders");

@@ -4,10 +4,11 @@
 // closes it.
 import { type CSSProperties, useEffect, useLayoutEffect, useState } from "react";
 
+import { provideInboxOpener, setHubOpen } from "@/lib/agents";
 import type { BodyPanelProps } from "@/lib/workspace";
 
 import { AgentHub } from "./AgentHub";
-import { closeHub, followRoot, useHubState } from "./hubState";
+import { closeHub, followRoot, openHub, useHubState } from "./hubState";
 
 /** The rail buttons that leave the hub open. */
 const KEEPS_HUB: ReadonlySet<string> = new Set(["agents", "contacts", "mail"]);
@@ -46,6 +47,13 @@ export function AgentHubHost({ root, isDesktop }: BodyPanelProps) {
   const state = useHubState();
   const open = state.open && root !== "" && state.root === root;
   useRailCloser(open);
+  // the inbox hears whether the hub shows (it marks cards seen and holds its toast), and its toast
+  // opens the hub at the advice
+  useEffect(() => {
+    setHubOpen(open, open ? root : "");
+    return () => setHubOpen(false);
+  }, [open, root]);
+  useEffect(() => provideInboxOpener(() => openHub("advising")), []);
   const style = usePlacement(open);
   if (!open) return null;
   return (

@@ -42,7 +42,14 @@ export interface FolderStart {
   /** An element to wait for once the page has mounted (for `ms`, 10 s unless given). */
   shows?: string;
   ms?: number;
+  /** Whether the agent inbox's analysis is due on opening; otherwise it counts as run just now (cases about other things). */
+  inboxDue?: boolean;
 }
+
+/** The agent inbox of `root` as analysed just now: no analysis on opening. */
+export const inboxAnalysedNow = (root: string): Storage => ({
+  [`orvane:agent-inbox:${root}`]: JSON.stringify({ suggestions: [], lastRunAt: new Date().toISOString() }),
+});
 
 /** Opens `root` as the only workspace folder, as a start with it stored does, and waits for the page. */
 export async function openFolder(s: Session, root: string, start: FolderStart = {}): Promise<void> {
@@ -50,6 +57,7 @@ export async function openFolder(s: Session, root: string, start: FolderStart = 
     "orvane:workspace-root": root,
     "orvane:workspace-tabs": JSON.stringify([root]),
     ...(start.tabs ? openDocs(root, start.tabs, start.active) : {}),
+    ...(start.inboxDue ? {} : inboxAnalysedNow(root)),
     ...start.storage,
   });
   if (start.shows) await shows(s, start.shows, start.ms);

@@ -8,10 +8,11 @@
 // tab, the agent hub's chat column, the status bar's chat chip, the rail's global chat, the
 // workspace tabs' busy marks while a conversation runs, and its context (the master's persona
 // and memory, the ontology, the Sticky Note's hot items, the activity log); the hub's background task runs (the runner, the
-// pull-request watcher, the permission prompts' chip).
+// pull-request watcher, the permission prompts' chip); the agent inbox's host (the workspace's AI
+// settings and the graph's figures).
 import { useSyncExternalStore } from "react";
 
-import { hubToolRunner, provideHubHost, provideHubProfiles, provideHubRunLogs } from "@/lib/agents";
+import { hubToolRunner, provideHubHost, provideInboxHost, provideHubProfiles, provideHubRunLogs } from "@/lib/agents";
 import { httpProvider, provideChatContext, provideHubTools, provideMindmapCodec, registerProvider, subscribeChat } from "@/lib/ai";
 import { usageItem, type AgentSessionView, type UsageSessions } from "@/components/ai";
 import {
@@ -46,6 +47,7 @@ import { find } from "./find";
 import { hubProfiles } from "./hubTools";
 import { contributeTaskRuns } from "./taskRuns";
 import { hubHost, taskRunLogSource, useWorkspaceProfiles } from "./hubSources";
+import { inboxHost } from "./inboxHost";
 import { aiRewrite, gitWriters } from "./textTasks";
 
 let made: Array<() => void> | null = null;
@@ -68,6 +70,7 @@ export function contributeAi(): () => void {
     provideHubTools(hubToolRunner(hubProfiles)),
     provideChatContext(chatContextSource),
     provideHubChat(AgentHubChat),
+    provideInboxHost(inboxHost),
     registerSideBar({ id: "ai.chat", side: CHAT_SIDE, place: "panel", component: ChatSideBar }),
     registerDocumentToolTab({ id: "chat", labelKey: "workspace.chat.aria", order: 20, Panel: DocumentChat, forDocument: true }),
     registerStatusItem(chatItem),

@@ -203,6 +203,43 @@ describe("background task runs on the desktop", () => {
     rmSync(join(home, "review.json"));
   });
 
+  it("runs a task from its card in the agent hub", async () => {
+    const id = await page<string>(`${profile("full-auto")} return H.addTask(root, { title: "회의 메모 정리" }).id;`);
+    const js = <T>(script: string, args: unknown[] = []) => desk.session.execute<T>(script, args);
+    // getting started put off, the rail offers the hub
+    await js(`[...document.querySelectorAll("button")].find((b) => b.textContent.trim() === "Do this later")?.click(); return true;`);
+    await desk.session.click(await until(() => desk.session.find('[data-rail="agents"]').catch(() => null), (v) => v != null));
+    await desk.session.click(await until(() => desk.session.find('.orv-hub__navitem[data-section="task"]').catch(() => null), (v) => v != null));
+    const pressed = await until(
+      () =>
+        js<boolean>(
+          `const card = [...document.querySelectorAll(".orv-hub__task")].find((c) => c.textContent.includes(arguments[0]));
+           const b = card && [...card.querySelectorAll("button")].find((b) => b.textContent.trim() === "Run in background");
+           if (!b || b.disabled) return false; b.click(); return true;`,
+          ["회의 메모 정리"],
+        ),
+      (v) => v,
+    );
+    expect(pressed).toBe(true);
+    const status = await until(
+      () => page<string>(`return H.readTasks(root).find((t) => t.id === ${JSON.stringify(id)}).status;`),
+      (v) => v === "done",
+      30_000,
+    );
+    expect(status).toBe("done");
+    // an ordinary task: planned read-only, then run in the workspace folder
+    const [plan, work] = runs().slice(-2);
+    expect(plan.argv).toEqual(expect.arrayContaining(["--permission-mode", "plan"]));
+    expect(work.cwd).toBe(root);
+    await desk.session.click(await desk.session.find('.orv-hub__navitem[data-section="log"]'));
+    const logged = await until(
+      () => js<string>(`return document.querySelector(".orv-hub")?.textContent ?? "";`),
+      (t) => t.includes("회의 메모 정리"),
+    );
+    expect(logged).toContain("회의 메모 정리");
+    await js(`document.querySelector('[data-rail="agents"]').click(); return true;`);
+  });
+
   it("asks through the status bar's permission chip in ask mode, and finishes once allowed", async () => {
     await page(
       `${profile("ask")}

@@ -4,9 +4,10 @@
 import { useSyncExternalStore } from "react";
 
 import { contributeAgents as contributeAgentRecords, usePendingSuggestions, useTasks } from "@/lib/agents";
-import { activityEntries, registerActivityEntry, registerBodyPanel, subscribeWorkspaceStore, workspaceSnapshot, type ActivityEntry, type ActivityEntryState } from "@/lib/workspace";
+import { activityEntries, registerActivityEntry, registerBodyPanel, registerStatusItem, subscribeWorkspaceStore, workspaceSnapshot, type ActivityEntry, type ActivityEntryState } from "@/lib/workspace";
 
 import { AgentHubHost } from "./AgentHubHost";
+import { decisionsItem } from "./DecisionsItem";
 import { toggleHub, useHubState } from "./hubState";
 
 function AgentsIcon() {
@@ -67,6 +68,6 @@ function followOnboarding(): () => void {
 
 /** Everything the agents feature registers; answers the function that takes it back. */
 export function contributeAgents(): () => void {
-  const undo = [contributeAgentRecords(), registerBodyPanel({ id: "agents.hub", order: 70, component: AgentHubHost }), followOnboarding()];
+  const undo = [contributeAgentRecords(), registerBodyPanel({ id: "agents.hub", order: 70, component: AgentHubHost }), registerStatusItem(decisionsItem), followOnboarding()];
   return () => undo.forEach((u) => u());
 }

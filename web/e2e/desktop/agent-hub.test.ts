@@ -1,6 +1,6 @@
 // The agent hub in the real application under Xvfb: with getting started done the rail shows
 // "Agents", which opens the hub at "AI Advising"; a question of the folder's decisions file is
-// answered in the Log with Ctrl+Enter and the answer reaches the file; a task added in Tasks
+// answered in the Log with Ctrl+Enter (the status bar's chip counting it opens the Log) and the answer reaches the file; a task added in Tasks
 // moves across the board to "Done".
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -48,8 +48,13 @@ describe("the agent hub on the desktop", () => {
     await app.session.click(await app.session.find('[data-rail="agents"]'));
     expect(await until(() => js<string | null>(`return document.querySelector(".orv-hub")?.dataset.openSection ?? null;`), (s) => s != null)).toBe("advising");
 
+    // the status bar's chip counts the waiting question and opens it in the Log
+    const chip = await until(() => js<string>(`return document.querySelector(".orv-hub-decisions__chip")?.textContent ?? "";`), (t) => t !== "");
+    expect(chip).toBe("1 to answer");
+    await js(`document.querySelector(".orv-hub-decisions__chip").click(); return true;`);
+    expect(await until(() => js<string | null>(`return document.querySelector(".orv-hub")?.dataset.openSection ?? null;`), (s) => s === "log")).toBe("log");
+
     // the Log: the question from the file, answered with Ctrl+Enter
-    await app.session.click(await app.session.find('.orv-hub__navitem[data-section="log"]'));
     const field = await until(
       () => app.session.find('[data-decision="d1"] textarea').catch(() => null),
       (v) => v != null,
@@ -68,6 +73,7 @@ describe("the agent hub on the desktop", () => {
     expect(file.data[0].status).toBe("answered");
     // nothing pending: the decision list is gone
     expect(await until(() => js<number>(`return document.querySelectorAll('[aria-label="Needs your answer"]').length;`), (n) => n === 0)).toBe(0);
+    expect(await until(() => js<number>(`return document.querySelectorAll(".orv-hub-decisions__chip").length;`), (n) => n === 0)).toBe(0);
 
     // Tasks: one added through the form, then moved lane by lane to Done
     await app.session.click(await app.session.find('.orv-hub__navitem[data-section="task"]'));

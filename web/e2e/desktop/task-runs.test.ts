@@ -208,8 +208,9 @@ describe("background task runs on the desktop", () => {
     const js = <T>(script: string, args: unknown[] = []) => desk.session.execute<T>(script, args);
     // getting started put off, the rail offers the hub
     await js(`[...document.querySelectorAll("button")].find((b) => b.textContent.trim() === "Do this later")?.click(); return true;`);
-    await desk.session.click(await until(() => desk.session.find('[data-rail="agents"]').catch(() => null), (v) => v != null));
-    await desk.session.click(await until(() => desk.session.find('.orv-hub__navitem[data-section="task"]').catch(() => null), (v) => v != null));
+    const element = async (selector: string) => (await until(() => desk.session.find(selector).catch(() => null), (v) => v != null))!;
+    await desk.session.click(await element('[data-rail="agents"]'));
+    await desk.session.click(await element('.orv-hub__navitem[data-section="task"]'));
     const pressed = await until(
       () =>
         js<boolean>(

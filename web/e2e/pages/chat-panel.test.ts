@@ -42,6 +42,8 @@ test("a reply with a Mermaid block is drawn in the panel", async ({ page }, info
   await page.addInitScript(
     ([url, root]) => {
       localStorage.setItem("orvane:service-addresses", JSON.stringify({ openaiApi: url }));
+      // the agent inbox counts as analysed just now, so its analysis on opening asks the model nothing
+      localStorage.setItem(`orvane:agent-inbox:${root}`, JSON.stringify({ suggestions: [], lastRunAt: new Date().toISOString() }));
       localStorage.setItem(
         `orvane:ai-settings:${root}`,
         JSON.stringify({ profiles: [{ id: "default", name: "GPT", provider: "openai", apiKey: "sk-fake", model: "gpt-4o-mini" }], selectedId: "default" }),

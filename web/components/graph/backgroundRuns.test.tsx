@@ -29,6 +29,7 @@ describe("background runs chip", () => {
     const tasks = collectBackgroundTasks(
       {
         ontology: { done: 1, total: 2 },
+        agent: true,
         since: Date.parse("2026-03-01T12:00:00Z"),
         runLabel: (kind) => `label:${kind}`,
         runs: [
@@ -37,11 +38,12 @@ describe("background runs chip", () => {
           run("c", "ontology", "running", "2026-03-01T12:06:00Z", "the graph's own"),
           run("d", "task-run", "ok", "2026-03-01T12:06:00Z", "finished"),
           run("e", "task-run", "running", "2026-03-01T11:00:00Z", "left by an earlier session"),
+          run("f", "inbox-run", "running", "2026-03-01T12:06:00Z", "the inbox's own entry"),
         ],
       },
       t,
     );
-    expect(tasks.map(taskChipLabel)).toEqual(["statusbar.bg.ontology 1/2", "Write the brief", "label:master-cycle"]);
+    expect(tasks.map(taskChipLabel)).toEqual(["statusbar.bg.ontology 1/2", "statusbar.bg.agent", "Write the brief", "label:master-cycle"]);
   });
 
   it("shows one run with its progress and hint, several as a count, and keeps the bar in a browser", () => {

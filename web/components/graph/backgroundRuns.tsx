@@ -26,24 +26,33 @@ export interface LoggedRun {
   at: string;
 }
 
-/** The graph's own runs, which the chip shows with their progress and not again from the log. */
-const GRAPH_RUN_KINDS = new Set(["ontology", "ontology-schema"]);
+/** The runs the chip shows by their own entries (with progress), not again from the log. */
+const OWN_ENTRY_KINDS = new Set(["ontology", "ontology-schema", "inbox-run"]);
 
 /**
- * The runs going: the extraction, then the schema analysis, each with its progress, then the
- * other runs of the AI run log that are running and began at or after `since` (a run left
+ * The runs going: the extraction, then the schema analysis, each with its progress, the agent
+ * inbox's analysis, then the other runs of the AI run log that are running and began at or after `since` (a run left
  * "running" by an earlier session that ended mid-run is not going).
  */
 export function collectBackgroundTasks(
-  input: { ontology?: Progress | null; schema?: Progress | null; runs?: readonly LoggedRun[]; since?: number; runLabel?: (kind: string) => string },
+  input: {
+    ontology?: Progress | null;
+    schema?: Progress | null;
+    /** Whether the agent inbox's analysis runs. */
+    agent?: boolean;
+    runs?: readonly LoggedRun[];
+    since?: number;
+    runLabel?: (kind: string) => string;
+  },
   t: (key: string) => string,
 ): BackgroundTask[] {
   const out: BackgroundTask[] = [];
   const withProgress = (key: string, label: string, p: Progress) => out.push({ key, label, done: p.done, total: p.total });
   if (input.ontology) withProgress("ontology", t("statusbar.bg.ontology"), input.ontology);
   if (input.schema) withProgress("schema", t("statusbar.bg.schema"), input.schema);
+  if (input.agent) out.push({ key: "agent", label: t("statusbar.bg.agent") });
   for (const run of input.runs ?? []) {
-    if (run.status !== "running" || GRAPH_RUN_KINDS.has(run.kind)) continue;
+    if (run.status !== "running" || OWN_ENTRY_KINDS.has(run.kind)) continue;
     const at = Date.parse(run.at);
     if (!Number.isFinite(at) || at < (input.since ?? 0)) continue;
     out.push({ key: `run:${run.id}`, label: run.title.trim() || (input.runLabel?.(run.kind) ?? run.kind) });

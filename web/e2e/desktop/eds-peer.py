@@ -7,7 +7,7 @@
 #   eds-peer.py tels <book name> <uid>      -> the contact's TEL values, or null when it is gone
 #   eds-peer.py add-vcard <book name> <vcard text>
 #   eds-peer.py contacts <book name>        -> [{uid, name}]
-#   eds-peer.py add-task <task-list name> <summary>  -> the new task's uid
+#   eds-peer.py add-task <task-list name> <summary> [<due, "20200105T090000Z">]  -> the new task's uid
 #   eds-peer.py complete <task-list name> <uid>      -> marks the task completed
 import json
 import sys
@@ -83,6 +83,9 @@ elif command in ("add-task", "complete"):
         task.set_new_vtype(ECal.ComponentVType.TODO)
         task.set_uid(EDataServer.util_generate_uid())
         task.set_summary(ECal.ComponentText.new(sys.argv[3], None))
+        if len(sys.argv) > 4:
+            # a due time in iCalendar's UTC form, "20200105T090000Z"
+            task.set_due(ECal.ComponentDateTime.new(ICalGLib.Time.new_from_string(sys.argv[4]), None))
         ok, uid = client.create_object_sync(task.get_icalcomponent(), ECal.OperationFlags.NONE, None)
         out = uid
     else:

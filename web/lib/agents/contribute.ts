@@ -6,6 +6,7 @@ import { subscribeStoreChange } from "@/lib/client";
 import { registerReferenceSource, registerReferenceStore, registerSyncCoercion, registerSyncedFile, registerWorkspaceSync } from "@/lib/workspace";
 
 import { followActivityDocs, startActivitySync } from "./activity";
+import { contributeInbox } from "./inbox/contribute";
 import { contributeMaster } from "./master/contribute";
 import { agentReferenceSources } from "./references";
 import { RUN_KIND_IDS, finishRun, followRunDocs, startRun, type RunKind } from "./runLog";
@@ -71,6 +72,7 @@ export function contributeAgents(): () => void {
     }),
     registerRunLog(hubRunLog),
     contributeMaster(),
+    contributeInbox(),
   ];
   return () => undo.forEach((u) => u());
 }

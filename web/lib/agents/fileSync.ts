@@ -6,6 +6,8 @@ import { subscribeStoreChange } from "@/lib/client";
 import { FOCUS_PULL_INTERVAL_MS } from "@/lib/workspace";
 
 export interface FileSync {
+  /** Settles once the first pull, started with the sync, has ended. */
+  ready: Promise<void>;
   pull(): Promise<void>;
   push(): Promise<void>;
   stop(): void;
@@ -18,7 +20,7 @@ export interface FileSyncSteps {
   pull(stopped: () => boolean, push: () => Promise<void>): Promise<void>;
 }
 
-export const NO_FILE_SYNC: FileSync = { pull: async () => {}, push: async () => {}, stop: () => {} };
+export const NO_FILE_SYNC: FileSync = { ready: Promise.resolve(), pull: async () => {}, push: async () => {}, stop: () => {} };
 
 export function runFileSync(changedEvent: string, root: string, pushDelayMs: number, steps: FileSyncSteps): FileSync {
   let stopped = false;
@@ -44,8 +46,9 @@ export function runFileSync(changedEvent: string, root: string, pushDelayMs: num
   };
   const unsubscribe = subscribeStoreChange(changedEvent, root, onChanged);
   window.addEventListener("focus", onFocus);
-  void pull();
+  const ready = pull();
   return {
+    ready,
     pull,
     push,
     stop() {

@@ -20,3 +20,4 @@ export { resultDocumentIndex, type ResultDocEntry } from "./resultDocs";
 export { agentReferenceSources } from "./references";
 export { contributeAgents, hubRunLog } from "./contribute";
 export * from "./master";
+export * from "./inbox";

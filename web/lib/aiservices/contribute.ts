@@ -8,10 +8,11 @@
 // tab, the agent hub's chat column, the status bar's chat chip, the rail's global chat, the
 // workspace tabs' busy marks while a conversation runs, and its context (the master's persona
 // and memory, the ontology, the Sticky Note's hot items, the activity log); the hub's background task runs (the runner, the
-// pull-request watcher, the permission prompts' chip).
+// pull-request watcher, the permission prompts' chip); the agent inbox's host (the workspace's AI
+// settings and the graph's figures).
 import { useSyncExternalStore } from "react";
 
-import { hubToolRunner } from "@/lib/agents";
+import { hubToolRunner, provideInboxHost } from "@/lib/agents";
 import { httpProvider, provideChatContext, provideHubTools, provideMindmapCodec, registerProvider, subscribeChat } from "@/lib/ai";
 import { usageItem, type AgentSessionView, type UsageSessions } from "@/components/ai";
 import {
@@ -45,6 +46,7 @@ import { chatContextSource } from "./chat/context";
 import { find } from "./find";
 import { hubProfiles } from "./hubTools";
 import { contributeTaskRuns } from "./taskRuns";
+import { inboxHost } from "./inboxHost";
 import { aiRewrite, gitWriters } from "./textTasks";
 
 let made: Array<() => void> | null = null;
@@ -67,6 +69,7 @@ export function contributeAi(): () => void {
     provideHubTools(hubToolRunner(hubProfiles)),
     provideChatContext(chatContextSource),
     provideHubChat(AgentHubChat),
+    provideInboxHost(inboxHost),
     registerSideBar({ id: "ai.chat", side: CHAT_SIDE, place: "panel", component: ChatSideBar }),
     registerDocumentToolTab({ id: "chat", labelKey: "workspace.chat.aria", order: 20, Panel: DocumentChat, forDocument: true }),
     registerStatusItem(chatItem),

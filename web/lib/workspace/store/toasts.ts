@@ -1,11 +1,15 @@
 // The frame's toasts: short bottom overlays that dismiss themselves after a fixed time.
-export type ToastInput = { kind: "notice"; message: string; icon?: string };
+export type ToastInput =
+  | { kind: "notice"; message: string; icon?: string }
+  /** New suggestions of the agent inbox; clicking runs `onOpen`. */
+  | { kind: "inbox"; count: number; onOpen?: () => void };
 
 export type Toast = ToastInput & { id: number };
 
 /** How long each kind stays, in milliseconds. */
 export const TOAST_DURATION: Record<ToastInput["kind"], number> = {
   notice: 8000,
+  inbox: 9000,
 };
 
 let toasts: Toast[] = [];

@@ -1,0 +1,12 @@
+// The agent inbox: suggestion cards with their evidence, merged across producers, runs and
+// devices; the inbox analysis; the store and its views' hooks.
+export * from "./model";
+export * from "./gate";
+export * from "./heuristics";
+export * from "./analysis";
+export * from "./snapshot";
+export * from "./store";
+export * from "./service";
+export * from "./hooks";
+export { provideInboxHost, inboxHost, type InboxHost, type OntologyFigures } from "./host";
+export { contributeInbox, startInbox } from "./contribute";

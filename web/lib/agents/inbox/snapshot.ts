@@ -1,0 +1,148 @@
+// The workspace as the inbox analysis sees it: counts and titles of its notes, folders and files,
+// its overview and team, the open to-dos and due reminders of its linked task lists, upcoming
+// events, and excerpts of recent notes. A secret note never gives an excerpt; reminders, events
+// and note texts are outside text and go into prompts as data.
+import { calendarClient, type CalendarEvent } from "@/lib/calendar";
+import { jsonStorage } from "@/lib/client";
+import { linkedReminderLists, remindersClient, type Reminder } from "@/lib/reminders";
+import { hasSecretEnvelope, isSecretFrontMatter } from "@/lib/secret";
+import { displayName, getWorkspaceApi, parseFrontMatter, readWorkspaceInfo, type ScanEntry } from "@/lib/workspace";
+
+import { isObject } from "../codec";
+import { capabilitiesSummary, type Capabilities } from "../master";
+import { readSkills } from "../skills";
+import { readTeam, teamReady } from "../team";
+import { parseFlowchart, readWorkflows, stepOutline } from "../workflows";
+
+export interface SnapshotNote {
+  relPath: string;
+  title: string;
+  modifiedMs: number;
+}
+
+export interface DocumentExcerpt {
+  kind: "노트" | "마인드맵";
+  title: string;
+  relPath: string;
+  root: string;
+  text: string;
+}
+
+export interface InboxSnapshot {
+  root: string;
+  /** The roots a note action may name (the main one first). */
+  roots: string[];
+  workspaceName: string;
+  overview: string;
+  noteCount: number;
+  rootNoteCount: number;
+  folderCount: number;
+  emptyNoteCount: number;
+  fileCount: number;
+  hasTeam: boolean;
+  /** Every note, newest first; null when the notes could not be listed. */
+  notes: SnapshotNote[] | null;
+  openTodos: string[];
+  /** Incomplete reminders with a due time, earliest first. */
+  dueReminders: Reminder[];
+  upcomingEvents: CalendarEvent[];
+  excerpts: DocumentExcerpt[];
+  /** The notes' bodies (without front matter) for the graph's freshness figures; secret notes left out. */
+  documents: Array<{ relPath: string; text: string }>;
+  capabilities: Capabilities;
+}
+
+export const EXCERPT_NOTES = 10;
+export const EXCERPT_CHARS = 700;
+export const EVENT_DAYS = 7;
+
+const titleOf = (e: ScanEntry, data: Record<string, unknown>) => (typeof data.title === "string" && data.title.trim() ? data.title.trim() : e.name);
+
+/** The workspace's linked task lists, from its stored settings. */
+function todoLists(root: string): string[] {
+  const s = jsonStorage.get(`orvane:workspace-settings:${root}`);
+  const settings = isObject(s) ? s : {};
+  return linkedReminderLists({
+    todoGroups: Array.isArray(settings.todoGroups) ? (settings.todoGroups as string[]) : undefined,
+    todoListName: typeof settings.todoListName === "string" ? settings.todoListName : undefined,
+    name: displayName(root),
+  });
+}
+
+/** The snapshot's parts from a scan of the notes (pure, for the analysis and its tests). */
+export function notesPart(root: string, entries: readonly ScanEntry[]) {
+  const notes: SnapshotNote[] = [];
+  const excerpts: DocumentExcerpt[] = [];
+  const documents: Array<{ relPath: string; text: string }> = [];
+  let empty = 0;
+  let atRoot = 0;
+  const sorted = [...entries].sort((a, b) => b.modifiedMs - a.modifiedMs);
+  for (const e of sorted) {
+    const { data, body } = parseFrontMatter(e.text);
+    const title = titleOf(e, data);
+    notes.push({ relPath: e.relPath, title, modifiedMs: e.modifiedMs });
+    if (!e.relPath.includes("/")) atRoot++;
+    if (body.trim() === "") empty++;
+    if (isSecretFrontMatter(data) || hasSecretEnvelope(body)) continue;
+    documents.push({ relPath: e.relPath, text: body });
+    if (excerpts.length < EXCERPT_NOTES && body.trim())
+      excerpts.push({ kind: "노트", title, relPath: e.relPath, root, text: body.replace(/\s+/g, " ").trim().slice(0, EXCERPT_CHARS) });
+  }
+  return { notes, excerpts, documents, emptyNoteCount: empty, rootNoteCount: atRoot };
+}
+
+const settle = async <T>(p: Promise<T>, fallback: T): Promise<T> => {
+  try {
+    return await p;
+  } catch {
+    return fallback;
+  }
+};
+
+/** Gathers the snapshot of `root`; each part that cannot be read is empty. */
+export async function gatherSnapshot(root: string, now: number = Date.now()): Promise<InboxSnapshot> {
+  const api = getWorkspaceApi(root);
+  const lists = new Set(todoLists(root));
+  const [scan, folders, files, incomplete, events] = await Promise.all([
+    settle<ScanEntry[] | null>(api.scan(), null),
+    settle(api.listFolders(), [] as string[]),
+    settle(api.listFiles(), []),
+    settle(remindersClient.fetchIncomplete(), [] as Reminder[]),
+    settle(calendarClient.upcoming(EVENT_DAYS), [] as CalendarEvent[]),
+  ]);
+  const part = notesPart(root, scan ?? []);
+  const mine = incomplete.filter((r) => !r.completed && lists.has((r.listName ?? "").trim()));
+  const due = mine.filter((r) => r.dueIso && Number.isFinite(Date.parse(r.dueIso))).sort((a, b) => Date.parse(a.dueIso!) - Date.parse(b.dueIso!));
+  const team = readTeam(root);
+  const workflows = readWorkflows(root);
+  return {
+    root,
+    roots: [root],
+    workspaceName: readWorkspaceInfo(root).displayName?.trim() || displayName(root),
+    overview: readWorkspaceInfo(root).overview?.trim() ?? "",
+    noteCount: part.notes.length,
+    rootNoteCount: part.rootNoteCount,
+    folderCount: folders.length,
+    emptyNoteCount: part.emptyNoteCount,
+    fileCount: files.length,
+    hasTeam: teamReady(team),
+    notes: scan ? part.notes : null,
+    openTodos: mine.map((r) => r.title.trim()).filter(Boolean),
+    dueReminders: due,
+    upcomingEvents: events.filter((e) => Date.parse(e.endIso) >= now || !Number.isFinite(Date.parse(e.endIso))),
+    excerpts: part.excerpts,
+    documents: part.documents,
+    capabilities: capabilitiesSummary({
+      team,
+      skills: readSkills(root),
+      workflows: workflows.map((w) => ({
+        id: w.id,
+        name: w.name,
+        description: w.description,
+        nodeCount: parseFlowchart(w.diagram).nodes.length,
+        outline: stepOutline(w),
+        hasExecutors: !!w.executors && Object.keys(w.executors).length > 0,
+      })),
+    }),
+  };
+}

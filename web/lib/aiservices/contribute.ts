@@ -32,7 +32,7 @@ import { provideHubChat } from "@/lib/agents";
 import { registerGitAskChat, registerGitWriters } from "@/lib/git";
 import { assistantMindmapCodec, registerMindmapAi } from "@/lib/mindmap";
 import { MermaidBlock } from "@/components/viewers";
-import { callSettings, prepareCredentials, readAiSettings } from "@/lib/settings";
+import { callSettings, memoryContextSetting, prepareCredentials, readAiSettings } from "@/lib/settings";
 import { agentTerminals, openSessionRecord, sessionRegistry } from "@/lib/terminal";
 import {
   registerActivityEntry,
@@ -47,7 +47,7 @@ import { chatContextSource } from "./chat/context";
 import { find } from "./find";
 import { hubProfiles } from "./hubTools";
 import { contributeTaskRuns } from "./taskRuns";
-import { inboxHost, memoryContextSetting } from "./inboxHost";
+import { inboxHost } from "./inboxHost";
 import { aiRewrite, gitWriters } from "./textTasks";
 
 let made: Array<() => void> | null = null;

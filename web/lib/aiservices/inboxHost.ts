@@ -1,19 +1,8 @@
 // What the agent inbox asks of the application: the workspace's AI call settings (credentials
-// loaded from the keyring first), the knowledge graph's figures for its heuristics, and for its
-// panel the memory-context switch of the workspace's settings.
-import type { InboxHost, MemoryContextSetting, OntologyFigures } from "@/lib/agents";
-import { subscribeStoreChange } from "@/lib/client";
+// loaded from the keyring first) and the knowledge graph's figures for its heuristics.
+import type { InboxHost, OntologyFigures } from "@/lib/agents";
 import { graphClient, textToken } from "@/lib/graph";
-import {
-  SETTINGS_APPLIED,
-  SETTINGS_CHANGED,
-  agentSettings,
-  callSettings,
-  prepareCredentials,
-  readAiSettings,
-  readSettingsSlice,
-  setSettingsSlice,
-} from "@/lib/settings";
+import { callSettings, prepareCredentials, readAiSettings } from "@/lib/settings";
 
 async function ontologyFigures(root: string, docs: ReadonlyArray<{ relPath: string; text: string }>): Promise<OntologyFigures | null> {
   try {
@@ -43,13 +32,4 @@ export const inboxHost: InboxHost = {
     return settings.provider ? settings : null;
   },
   ontology: ontologyFigures,
-};
-
-export const memoryContextSetting: MemoryContextSetting = {
-  read: (root) => readSettingsSlice(root, agentSettings).masterMemoryCompactContext,
-  write: (root, compact) => void setSettingsSlice(root, agentSettings, { masterMemoryCompactContext: compact }),
-  subscribe(root, listener) {
-    const offs = [SETTINGS_CHANGED, SETTINGS_APPLIED].map((name) => subscribeStoreChange(name, root, listener));
-    return () => offs.forEach((off) => off());
-  },
 };

@@ -1,0 +1,2 @@
+// The agent hub's views.
+export { InboxPanel, type InboxPanelProps, type InboxTab } from "./inbox";

@@ -77,7 +77,10 @@ const click = async (el: HTMLElement) => {
 
 describe("the inbox panel", () => {
   it("shows 120 pending suggestions as the stored 100 cards with the capped count, and marks new ones seen while keeping their dot", () => {
-    seedInbox(Array.from({ length: 120 }, (_, i) => card(i, { status: i < 3 ? "new" : "seen" })), new Date().toISOString());
+    seedInbox(
+      Array.from({ length: 120 }, (_, i) => card(i, { status: i < 3 ? "new" : "seen" })),
+      new Date().toISOString(),
+    );
     mount();
     expect($("h3")!.textContent).toBe("Inbox");
     expect(tab("Suggestions").textContent).toBe("Suggestions 99+");
@@ -125,7 +128,11 @@ describe("the inbox panel", () => {
     expect(tab("Suggestions").textContent).toBe("Suggestions 1");
     const archive = $('[data-testid="inbox-archive"]')!;
     await click(button("Resolved · hidden (2)", archive));
-    expect($$('[data-testid="inbox-archived"]').map((r) => `${r.dataset.id}:${r.dataset.status}`).sort()).toEqual(["master:llm:1:done", "master:llm:2:dismissed"]);
+    expect(
+      $$('[data-testid="inbox-archived"]')
+        .map((r) => `${r.dataset.id}:${r.dataset.status}`)
+        .sort(),
+    ).toEqual(["master:llm:1:done", "master:llm:2:dismissed"]);
 
     const row = (id: string) => $(`[data-testid="inbox-archived"][data-id="${id}"]`)!;
     await click(button("restore", row("master:llm:2")));
@@ -163,8 +170,12 @@ describe("the inbox panel", () => {
         impact: "The meeting starts unprepared",
         mergedFrom: ["master:llm:7", "master:llm:8"],
         firstSeenAt: "2026-01-01T09:00:00",
-        diagram: { type: "link-map", source: { kind: "note", label: "Plan.md" }, targets: [{ kind: "note", label: "Roadmap \"v2\"" }] },
-        preview: { purpose: "Prepare the review", targets: [{ kind: "note", label: "Plan.md" }], outputs: [{ kind: "document", label: "Daily note" }] },
+        diagram: { type: "link-map", source: { kind: "note", label: "Plan.md" }, targets: [{ kind: "note", label: 'Roadmap "v2"' }] },
+        preview: {
+          purpose: "Prepare the review",
+          targets: [{ kind: "note", label: "Plan.md" }],
+          outputs: [{ kind: "document", label: "Daily note" }],
+        },
         brief: { subject: "Review prep", owner: "사용자", counterpart: "Kim", items: [{ label: "Agenda" }] },
         sources: [{ kind: "note", label: "Plan.md", detail: "section 2", relPath: "Plan.md" }],
         routing: { agentName: "Planner", workflowName: "Review", reason: "fits" },
@@ -181,21 +192,35 @@ describe("the inbox panel", () => {
 
     await click($(".orv-inbox__title", c)!);
     const details = $('[data-testid="inbox-details"]', c)!.textContent!;
-    for (const text of ["Prepare the review", "Plan.md", "Daily note", "Review prep", "사용자", "Kim", "Agenda", "Plan.md — section 2", "Planner · Review 워크플로 — fits"]) {
+    for (const text of [
+      "Prepare the review",
+      "Plan.md",
+      "Daily note",
+      "Review prep",
+      "사용자",
+      "Kim",
+      "Agenda",
+      "Plan.md — section 2",
+      "Planner · Review 워크플로 — fits",
+    ]) {
       expect(details).toContain(text);
     }
   });
 
   it("filters the activity log by agent, deletes an entry and opens its link", async () => {
-    const entry = (id: string, agentId: string, agentName: string, extra = {}) => ({ id, at: "2026-01-02T10:00:00.000Z", agentId, agentName, kind: "decision", title: `Entry ${id}`, ...extra });
+    const entry = (id: string, agentId: string, agentName: string, extra = {}) => ({
+      id,
+      at: "2026-01-02T10:00:00.000Z",
+      agentId,
+      agentName,
+      kind: "decision",
+      title: `Entry ${id}`,
+      ...extra,
+    });
     localStorage.setItem(
       activityKey(ROOT),
       JSON.stringify({
-        activities: [
-          entry("a1", "master", "마스터", { href: "Notes/Result.md" }),
-          entry("a2", "m-1", "Planner"),
-          entry("a3", "master", "마스터"),
-        ],
+        activities: [entry("a1", "master", "마스터", { href: "Notes/Result.md" }), entry("a2", "m-1", "Planner"), entry("a3", "master", "마스터")],
       }),
     );
     const opened: string[] = [];

@@ -4,7 +4,7 @@
 // seen; they keep their dot while it stays open.
 import { useCallback, useEffect, useState } from "react";
 
-import { isWebAddress, useActivities, useInbox, useMasterMemory } from "@/lib/agents";
+import { isWebAddress, useActivities, useInbox, useMasterMemory, type InboxSuggestion } from "@/lib/agents";
 import { useI18n } from "@/lib/i18n";
 import { openDocument, webPath } from "@/lib/workspace";
 
@@ -27,6 +27,8 @@ export interface InboxPanelProps {
   onOpenLink?: (href: string) => void;
 }
 
+const newOf = (list: readonly InboxSuggestion[]) => new Set(list.filter((s) => s.status === "new").map((s) => s.id));
+
 function openHref(root: string, href: string): void {
   if (isWebAddress(href)) {
     if (/^https?:\/\//i.test(href)) openDocument({ root, relPath: webPath(href) });
@@ -43,14 +45,13 @@ export function InboxPanel({ root, embedded = false, onOpenTasks, onOpenLink }: 
   const [tab, setTab] = useState<InboxTab>("suggestions");
   const [failed, setFailed] = useState("");
   // the cards new at opening, before they are marked seen
-  const [newIds, setNewIds] = useState<{ root: string; ids: ReadonlySet<string> }>(() => ({
-    root,
-    ids: new Set(inbox.suggestions.filter((s) => s.status === "new").map((s) => s.id)),
-  }));
-  const { markSeen, run } = inbox;
+  const [newIds, setNewIds] = useState<{ root: string; ids: ReadonlySet<string> }>(() => ({ root, ids: newOf(inbox.suggestions) }));
+  const { markSeen, run, suggestions } = inbox;
   useEffect(() => {
-    setNewIds((prev) => (prev.root === root ? prev : { root, ids: new Set() }));
+    setNewIds((prev) => (prev.root === root ? prev : { root, ids: newOf(suggestions) }));
     markSeen();
+    // once per root: the cards of a later change are not marked while the panel stays open
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [root, markSeen]);
   const reanalyse = useCallback(() => {
     setFailed("");
@@ -92,7 +93,12 @@ export function InboxPanel({ root, embedded = false, onOpenTasks, onOpenLink }: 
       </div>
       <div className="orv-inbox__body" role="tabpanel" aria-labelledby={`orv-inbox-tab-${tab}`}>
         {tab === "suggestions" && (
-          <SuggestionsTab inbox={inbox} newIds={newIds.root === root ? newIds.ids : new Set()} onOpenTasks={onOpenTasks} onShowActivity={() => setTab("activity")} />
+          <SuggestionsTab
+            inbox={inbox}
+            newIds={newIds.root === root ? newIds.ids : new Set()}
+            onOpenTasks={onOpenTasks}
+            onShowActivity={() => setTab("activity")}
+          />
         )}
         {tab === "activity" && <ActivityTab root={root} onOpenLink={open} />}
         {tab === "memory" && <MemoryTab root={root} />}

@@ -11,6 +11,7 @@ import { CardDetails } from "./CardDetails";
 import { DiagramView } from "./DiagramView";
 import { dayOf } from "./format";
 import type { CardOutcome } from "./outcome";
+import { OutcomeLine } from "./OutcomeLine";
 
 export interface SuggestionCardProps {
   suggestion: InboxSuggestion;
@@ -24,7 +25,17 @@ export interface SuggestionCardProps {
   onShowActivity: () => void;
 }
 
-export function SuggestionCard({ suggestion: s, isNew, outcome, onAccept, onDismiss, onDelete, enrich, onOpenTasks, onShowActivity }: SuggestionCardProps) {
+export function SuggestionCard({
+  suggestion: s,
+  isNew,
+  outcome,
+  onAccept,
+  onDismiss,
+  onDelete,
+  enrich,
+  onOpenTasks,
+  onShowActivity,
+}: SuggestionCardProps) {
   const { t } = useI18n();
   const [open, setOpen] = useState(false);
   const [busy, setBusy] = useState(false);
@@ -64,11 +75,7 @@ export function SuggestionCard({ suggestion: s, isNew, outcome, onAccept, onDism
       )}
       {s.diagram && <DiagramView diagram={s.diagram} />}
       {open && <CardDetails suggestion={s} enrich={enrich} outcome={outcome} onOpenTasks={onOpenTasks} onShowActivity={onShowActivity} />}
-      {!open && outcome && !outcome.result.ok && (
-        <p className="orv-inbox__outcome orv-inbox__outcome--error" role="alert">
-          {t("inbox.result.failed")}: {outcome.result.error}
-        </p>
-      )}
+      {!open && outcome && <OutcomeLine outcome={outcome} onOpenTasks={onOpenTasks} onShowActivity={onShowActivity} />}
       <div className="orv-inbox__actions">
         <button type="button" className="orv-inbox__accept" disabled={busy} aria-busy={busy} onClick={accept}>
           {busy ? t("inbox.suggestion.running") : actionButtonLabel(s.action)}

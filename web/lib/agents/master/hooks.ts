@@ -78,7 +78,11 @@ const subscribeProvided = (listener: () => void) => {
  * provided (the switch is then not shown).
  */
 export function useMemoryCompactContext(root: string): [boolean, (compact: boolean) => void] | null {
-  const provided = useSyncExternalStore(subscribeProvided, () => setting, () => setting);
+  const provided = useSyncExternalStore(
+    subscribeProvided,
+    () => setting,
+    () => setting,
+  );
   const subscribe = useCallback((l: () => void) => (provided ? provided.subscribe(root, l) : () => {}), [provided, root]);
   const read = useCallback(() => (provided ? provided.read(root) : false), [provided, root]);
   const compact = useSyncExternalStore(subscribe, read, read);

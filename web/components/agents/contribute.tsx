@@ -3,11 +3,12 @@
 // the badge of pending suggestions plus tasks not done.
 import { useSyncExternalStore } from "react";
 
-import { contributeAgents as contributeAgentRecords, usePendingSuggestions, useTasks } from "@/lib/agents";
+import { contributeAgents as contributeAgentRecords, provideHubInbox, usePendingSuggestions, useTasks } from "@/lib/agents";
 import { activityEntries, registerActivityEntry, registerBodyPanel, registerStatusItem, subscribeWorkspaceStore, workspaceSnapshot, type ActivityEntry, type ActivityEntryState } from "@/lib/workspace";
 
 import { AgentHubHost } from "./AgentHubHost";
 import { decisionsItem } from "./DecisionsItem";
+import { hubInbox } from "./inbox/hubInbox";
 import { toggleHub, useHubState } from "./hubState";
 
 function AgentsIcon() {
@@ -68,6 +69,6 @@ function followOnboarding(): () => void {
 
 /** Everything the agents feature registers; answers the function that takes it back. */
 export function contributeAgents(): () => void {
-  const undo = [contributeAgentRecords(), registerBodyPanel({ id: "agents.hub", order: 70, component: AgentHubHost }), registerStatusItem(decisionsItem), followOnboarding()];
+  const undo = [contributeAgentRecords(), registerBodyPanel({ id: "agents.hub", order: 70, component: AgentHubHost }), registerStatusItem(decisionsItem), provideHubInbox(hubInbox), followOnboarding()];
   return () => undo.forEach((u) => u());
 }

@@ -5,3 +5,4 @@ export { contributeAgents, AGENTS_ENTRY } from "./contribute";
 export { AgentHub } from "./AgentHub";
 export { AgentHubHost } from "./AgentHubHost";
 export { closeHub, followRoot, openHub, revealItem, showSection, toggleHub, useHubState, type SectionId } from "./hubState";
+export { InboxPanel, type InboxPanelProps, type InboxTab } from "./inbox";

@@ -1,5 +1,5 @@
 // The agent hub in the real application under Xvfb: with getting started done the rail shows
-// "Agents", which opens the hub at "AI Advising"; a question of the folder's decisions file is
+// "Agents", which opens the hub at "AI Advising", where the inbox's card is put off for later; a question of the folder's decisions file is
 // answered in the Log with Ctrl+Enter (the status bar's chip counting it opens the Log) and the answer reaches the file; a task added in Tasks
 // moves across the board to "Done".
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -42,11 +42,32 @@ describe("the agent hub on the desktop", () => {
   it("opens from the rail, answers a decision in the Log and moves a new task across the board", async () => {
     await openFolder(app.session, folder, {
       shows: '[data-rail="agents"]',
-      storage: { [`orvane:onboarding:${folder}`]: JSON.stringify({ dismissed: true, aiAutoDefaulted: false }), "orvane:lang": "en" },
+      storage: {
+        [`orvane:onboarding:${folder}`]: JSON.stringify({ dismissed: true, aiAutoDefaulted: false }),
+        "orvane:lang": "en",
+        // one suggestion from the last analysis, a moment ago
+        [`orvane:agent-inbox:${folder}`]: JSON.stringify({
+          suggestions: [
+            { id: "master:llm:1", kind: "general", title: "Prepare today's note", detail: "Three notes changed since yesterday.", priority: 150, status: "new", action: { type: "create-daily" }, createdAt: new Date().toISOString() },
+          ],
+          lastRunAt: new Date().toISOString(),
+        }),
+      },
     });
     expect(await js<number>(`return document.querySelectorAll('[data-rail="onboarding"]').length;`)).toBe(0);
     await app.session.click(await app.session.find('[data-rail="agents"]'));
     expect(await until(() => js<string | null>(`return document.querySelector(".orv-hub")?.dataset.openSection ?? null;`), (s) => s != null)).toBe("advising");
+    // AI Advising: the inbox panel with the pending card; "later" moves it to the archive
+    const card = await until(() => js<string>(`return document.querySelector('.orv-hub__advising [data-testid="inbox-card"]')?.textContent ?? "";`), (t) => t !== "");
+    expect(card).toContain("Prepare today's note");
+    expect(await js<string>(`return document.querySelector('.orv-hub__navitem[data-section="advising"]')?.textContent ?? "";`)).toContain("1");
+    expect(await clickText('.orv-hub__advising [data-testid="inbox-card"]', "later")).toBe(true);
+    expect(await until(() => js<number>(`return document.querySelectorAll('.orv-hub__advising [data-testid="inbox-card"]').length;`), (n) => n === 0)).toBe(0);
+    const inbox = await until(
+      () => stored<{ suggestions: Array<{ status: string }> }>(`orvane:agent-inbox:${folder}`),
+      (v) => v?.suggestions[0]?.status === "dismissed",
+    );
+    expect(inbox!.suggestions[0].status).toBe("dismissed");
 
     // the status bar's chip counts the waiting question and opens it in the Log
     const chip = await until(() => js<string>(`return document.querySelector(".orv-hub-decisions__chip")?.textContent ?? "";`), (t) => t !== "");

@@ -92,6 +92,8 @@ export interface HubInboxPanelProps {
   root: string;
   /** Shown inside the hub (titled "AI Advising") rather than on its own. */
   embedded: boolean;
+  /** Shows the hub's tasks (a card whose work became a task links there). */
+  onOpenTasks?: () => void;
 }
 
 export interface HubInbox {

@@ -9,10 +9,10 @@
 // workspace tabs' busy marks while a conversation runs, and its context (the master's persona
 // and memory, the ontology, the Sticky Note's hot items, the activity log); the hub's background task runs (the runner, the
 // pull-request watcher, the permission prompts' chip); the agent inbox's host (the workspace's AI
-// settings and the graph's figures).
+// settings and the graph's figures) and its panel's diagram view and memory-context switch.
 import { useSyncExternalStore } from "react";
 
-import { hubToolRunner, provideHubHost, provideInboxHost, provideHubProfiles, provideHubRunLogs } from "@/lib/agents";
+import { hubToolRunner, provideHubHost, provideHubProfiles, provideHubRunLogs, provideInboxDiagramView, provideInboxHost, provideMemoryContextSetting } from "@/lib/agents";
 import { httpProvider, provideChatContext, provideHubTools, provideMindmapCodec, registerProvider, subscribeChat } from "@/lib/ai";
 import { usageItem, type AgentSessionView, type UsageSessions } from "@/components/ai";
 import {
@@ -31,7 +31,8 @@ import {
 import { provideHubChat } from "@/lib/agents";
 import { registerGitAskChat, registerGitWriters } from "@/lib/git";
 import { assistantMindmapCodec, registerMindmapAi } from "@/lib/mindmap";
-import { callSettings, prepareCredentials, readAiSettings } from "@/lib/settings";
+import { MermaidBlock } from "@/components/viewers";
+import { callSettings, memoryContextSetting, prepareCredentials, readAiSettings } from "@/lib/settings";
 import { agentTerminals, openSessionRecord, sessionRegistry } from "@/lib/terminal";
 import {
   registerActivityEntry,
@@ -71,6 +72,8 @@ export function contributeAi(): () => void {
     provideChatContext(chatContextSource),
     provideHubChat(AgentHubChat),
     provideInboxHost(inboxHost),
+    provideInboxDiagramView(MermaidBlock),
+    provideMemoryContextSetting(memoryContextSetting),
     registerSideBar({ id: "ai.chat", side: CHAT_SIDE, place: "panel", component: ChatSideBar }),
     registerDocumentToolTab({ id: "chat", labelKey: "workspace.chat.aria", order: 20, Panel: DocumentChat, forDocument: true }),
     registerStatusItem(chatItem),

@@ -10,6 +10,7 @@ import { type AiProfile, type AiSettings, decodeAiSettings, readAiSettingsValue,
 import { type CredentialRef, WORKSPACE_CREDENTIAL_ID, credentialValue, keepCredential, loadCredentials, subscribeCredentials } from "./credentials";
 import { normalizeStoredSettings, storedSlice, withSlicePatch, type SettingsSlice, type SliceContext, type StoredSettings } from "./slice";
 import "./slices";
+import { agentSettings } from "./slices/agent";
 
 export const SETTINGS_CHANGED = changedEvent("settings");
 export const SETTINGS_APPLIED = appliedEvent("settings");
@@ -207,3 +208,13 @@ export function useAiSettings(root: string): [AiSettings, (update: (s: AiSetting
   const update = useCallback((fn: (s: AiSettings) => AiSettings) => void writeAiSettings(root, fn(readAiSettings(root))), [root]);
   return [value, update];
 }
+
+/** The master's memory-context switch of a root's settings (`masterMemoryCompactContext`), read, written and watched. */
+export const memoryContextSetting = {
+  read: (root: string): boolean => readSettingsSlice(root, agentSettings).masterMemoryCompactContext,
+  write: (root: string, compact: boolean): void => void setSettingsSlice(root, agentSettings, { masterMemoryCompactContext: compact }),
+  subscribe(root: string, listener: () => void): () => void {
+    const offs = [subscribeStoreChange(SETTINGS_CHANGED, root, listener), subscribeStoreChange(SETTINGS_APPLIED, root, listener)];
+    return () => offs.forEach((off) => off());
+  },
+};

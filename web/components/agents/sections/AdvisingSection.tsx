@@ -2,6 +2,7 @@
 import { useHubInbox } from "@/lib/agents";
 
 import type { SectionProps } from "../AgentHub";
+import { showSection } from "../hubState";
 
 export function AdvisingSection({ root }: SectionProps) {
   const inbox = useHubInbox();
@@ -9,7 +10,7 @@ export function AdvisingSection({ root }: SectionProps) {
   const { Panel } = inbox;
   return (
     <div className="orv-hub__advising">
-      <Panel root={root} embedded />
+      <Panel root={root} embedded onOpenTasks={() => showSection("task")} />
     </div>
   );
 }

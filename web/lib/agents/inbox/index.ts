@@ -10,3 +10,4 @@ export * from "./service";
 export * from "./hooks";
 export { provideInboxHost, inboxHost, type InboxHost, type OntologyFigures } from "./host";
 export { contributeInbox, startInbox } from "./contribute";
+export { inboxDiagramMermaid, provideInboxDiagramView, useInboxDiagramView, type DiagramViewProps } from "./panelHost";

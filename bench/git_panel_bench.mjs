@@ -8,9 +8,15 @@
 // outside the panel (all of them) are shown beside them for scale. The three alternate which goes
 // first; one uncounted round first loads the code.
 // Then a second repository with 60,000 staged files and a 10 MB file changed on every line
-// (bench/lib/git_big_repo.mjs): the panel's first rows against as many plain rows, the diff's
-// first screen after "Show anyway" against as many plain lines (target ≤ 2× each), beside
-// `git status` and `git diff` on the same repository.
+// (bench/lib/git_big_repo.mjs): the panel's first rows, and the diff pane's first screen after
+// "Show anyway", each against its own first screen, taken from the page once painted and drawn
+// again as plain elements by React (web/e2e/harness/plain-markup.ts): the same elements, classes,
+// attributes and text (header, status line, commit box, section heads, the file rows with their
+// badges, folder parts, names and buttons; the diff's head and rows in view) under the same style
+// sheets, so both sides create, style, lay out and paint the same screen and the ratio is the
+// view's own work (target ≤ 2× each), beside `git status` and `git diff` on the same repository.
+// Every side is timed from the start of a frame to the end of its paint, after a collection of
+// the garbage of reading the data (timeFirstPaint).
 //
 //   node bench/git_panel_bench.mjs [runs=7] [files=5000] [large=60000]
 //

@@ -1,14 +1,22 @@
 // The git window on the generated benchmark repository (bench/lib/git_repo.sh) cut to 400
 // commits: its graph read through the real local bridge in headless Chromium, then
-//   window  the git window mounted on it, every commit row painted with its graph cell, against
-//   plain   as many of the same commits' subjects as the window drew rows (it draws the rows in
-//           view), as plain rows, in the same page;
+//   window  the whole git window mounted on it (header, sidebar, the commit rows in view with their
+//           graph cells and labels, the source-control pane) to the frame after its first paint,
+//   plain   the same first screen, taken from the page once the window painted it, drawn again as
+//           plain elements by React (web/e2e/harness/plain-markup.ts): the same elements,
+//           classes, attributes and text under the same style sheets, so the same rows and cells
+//           are created, styled, laid out and painted, with none of the window's own work (its
+//           state, queries, graph layout, components); the ratio is what the window adds;
 // target: window ≤ 1.5 × plain, the median of interleaved pairs' ratios (window, then plain); one
-// uncounted pair first loads the code and counts the window's rows.
+// uncounted pair first loads the code and checks that the plain side drew the window's rows and
+// text. The commit subjects alone as bare rows are shown beside for scale.
 // Then a second repository with 60,000 staged files and a 10 MB file changed on every line
-// (bench/lib/git_big_repo.mjs): the window with its source-control pane to its first file rows
-// against as many plain rows, the diff pane's first screen after "Show anyway" against as many
-// plain lines (target ≤ 2× each), beside `git status` and `git diff` on the same repository.
+// (bench/lib/git_big_repo.mjs): the window with its source-control pane to its first file rows,
+// and the diff pane's first screen after "Show anyway", each against its own first screen drawn
+// as plain elements the same way (target ≤ 2× each), beside `git status` and `git diff` on the
+// same repository. Every side is timed from the start of a frame to the end of its paint, after a
+// collection of the garbage of reading the data (timeFirstPaint), so that neither is charged the
+// wait for the display's next frame.
 //
 //   node bench/git_window_bench.mjs [runs=7] [commits=400] [large=60000]
 //
@@ -25,6 +33,7 @@ import {
   checkPageErrors,
   firstRootPath,
   loadLine,
+  median,
   pairs,
   pairsLine,
   recordRatio,
@@ -80,27 +89,38 @@ runBridgedBench({
     const rootPath = await firstRootPath(page, pages.bridge);
     const time = (kind, limit) =>
       page.evaluate(
-        ([root, k, n]) => (k === "plain" ? window.GitWindow.timePlainList(root, n ?? Infinity) : window.GitWindow.timeWindow(root)),
+        ([root, k, n]) =>
+          k === "plain"
+            ? window.GitWindow.timePlainWindow(false)
+            : k === "bare"
+              ? window.GitWindow.timePlainList(root, n ?? Infinity)
+              : window.GitWindow.timeWindow(root),
         [rootPath, kind, limit],
       );
-    // the window's own rows, counted once, are what the plain side draws
+    // the window's own first screen, taken once painted, is what the plain side draws
     const first = await time("window");
     checkPageErrors(errors);
     const shown = first.rows;
+    const peer = await time("plain");
+    if (peer.rows !== shown || !peer.same)
+      throw new Error(`the plain side drew ${peer.rows} commit rows of the window's ${shown}, ${peer.same ? "the same" : "not the same"} text`);
     let plainRows = 0;
+    const bare = [];
     const r = await pairs(
       RUNS,
       async () => (await time("window")).ms,
       async () => {
-        const got = await time("plain", shown);
+        const got = await time("plain");
         plainRows = got.rows;
+        bare.push((await time("bare", shown)).ms);
         return got.ms;
       },
     );
     checkPageErrors(errors);
-    say(`rows: the window draws ${shown} of ${COMMITS} (with their graph cells; the rest as they scroll into view), plain ${plainRows}`);
-    say(`${pairsLine(`${COMMITS}-commit graph, window against ${plainRows} plain rows`, r, "plain")}; target ≤ 1.5×: ${r.ratio <= 1.5 ? "met" : "NOT met"}`);
-    recordRatio(`git window, ${COMMITS} commits: window ÷ the same ${plainRows} rows plain`, r, 1.5);
+    say(`rows: the window draws ${shown} of ${COMMITS} (with their graph cells; the rest as they scroll into view), plain ${plainRows}, with the same text`);
+    say(`${pairsLine(`${COMMITS}-commit graph, window against its first screen as plain elements (${plainRows} commit rows)`, r, "plain")}; target ≤ 1.5×: ${r.ratio <= 1.5 ? "met" : "NOT met"}`);
+    say(`for scale: the ${shown} subjects alone as bare rows, median ${fmt(median(bare))} ms`);
+    recordRatio(`git window, ${COMMITS} commits: window ÷ its first screen as plain elements (${plainRows} rows)`, r, 1.5);
     const bigRoot = await page.evaluate(
       async ({ url, token }) =>
         (await (await fetch(`${url}/api/fs/roots`, { headers: { Authorization: `Bearer ${token}` } })).json()).roots[1].path,

@@ -58,11 +58,12 @@ export function gitFigures(repo, runs = 5) {
 const fmt = (n) => n.toFixed(1);
 
 /**
- * The large-change rounds on the page: the panel (or, with `inWindow`, the git window with its
- * source-control pane) painting its first rows of the status against the same number of rows as
- * a plain list, and the big file's diff to its first screen after "Show anyway" against the same
- * number of lines as plain rows; target: each ≤ 2×, and the diff never drawn whole. git's own
- * times on the same repository are shown beside them.
+ * The large-change rounds on the page: the panel (or, with `inWindow`, the whole git window with
+ * its source-control pane) painting its first rows of the status, and the big file's diff pane to
+ * its first screen after "Show anyway", each against its own first screen (taken from the page
+ * once painted) drawn again as plain elements: the same rows, cells and text under the same style
+ * sheets, without the view's own work; target: each ≤ 2×, and the diff never drawn whole. git's
+ * own times on the same repository are shown beside them.
  */
 export async function largeChangeRounds({ page, errors, checkPageErrors, root, repo, harness, inWindow = false, runs, say }) {
   const got = { panel: [], plainRows: [], diff: [], plainDiff: [] };
@@ -73,15 +74,22 @@ export async function largeChangeRounds({ page, errors, checkPageErrors, root, r
         const h = window[name];
         const panel = win ? await h.timeWindow(rootPath, true) : await h.timePanel(rootPath, false);
         const visible = win ? panel.files : panel.rows;
-        const plainRows = await (h.timePlainFileRows ?? h.timePlainList)(rootPath, visible);
+        const peer = win ? await h.timePlainWindow(true) : await h.timePlainPanel();
+        // the file rows the plain side drew
+        const plainRows = { ...peer, rows: win ? peer.files : peer.rows };
         const diff = await h.timeDiff(rootPath, file, false);
-        const plainDiff = await h.timePlainDiff(rootPath, file, diff.rows);
+        const plainDiff = await h.timePlainDiffScreen();
         return { panel, visible, plainRows, diff, plainDiff };
       },
       [root, harness, BIG_FILE, inWindow],
     );
     checkPageErrors(errors);
     if (run < 0) {
+      if (r.plainRows.rows !== r.visible || !r.plainRows.same || r.plainDiff.rows !== r.diff.rows || !r.plainDiff.same)
+        throw new Error(
+          `the plain side drew ${r.plainRows.rows} of ${r.visible} file rows and ${r.plainDiff.rows} of ${r.diff.rows} diff rows` +
+            ` (same text: ${r.plainRows.same}, ${r.plainDiff.same})`,
+        );
       shape = r;
       continue;
     }
@@ -90,8 +98,8 @@ export async function largeChangeRounds({ page, errors, checkPageErrors, root, r
     got.diff.push(r.diff.ms);
     got.plainDiff.push(r.plainDiff.ms);
     say(
-      `large run ${run + 1}: ${inWindow ? "window" : "panel"} ${fmt(r.panel.ms)} ms vs plain rows ${fmt(r.plainRows.ms)} ms; ` +
-        `diff first screen ${fmt(r.diff.ms)} ms vs plain lines ${fmt(r.plainDiff.ms)} ms`,
+      `large run ${run + 1}: ${inWindow ? "window" : "panel"} ${fmt(r.panel.ms)} ms vs plain ${fmt(r.plainRows.ms)} ms; ` +
+        `diff first screen ${fmt(r.diff.ms)} ms vs plain ${fmt(r.plainDiff.ms)} ms`,
     );
   }
   const figures = gitFigures(repo);
@@ -101,17 +109,17 @@ export async function largeChangeRounds({ page, errors, checkPageErrors, root, r
   const diffRatio = pairRatio(got.diff, got.plainDiff);
   const load = loadNow();
   const where = inWindow ? "git window's source-control pane" : "git panel";
-  recordFigure({ figure: `${where}, 60,000 changes: first rows ÷ as many plain rows`, value: rowsRatio, unit: "×", target: "≤ 2×", met: rowsRatio <= 2, load });
-  recordFigure({ figure: `${where}, 10 MB diff: first screen ÷ as many plain lines`, value: diffRatio, unit: "×", target: "≤ 2×", met: diffRatio <= 2, load });
+  recordFigure({ figure: `${where}, 60,000 changes: first rows ÷ its first screen as plain elements`, value: rowsRatio, unit: "×", target: "≤ 2×", met: rowsRatio <= 2, load });
+  recordFigure({ figure: `${where}, 10 MB diff: first screen ÷ that screen as plain elements`, value: diffRatio, unit: "×", target: "≤ 2×", met: diffRatio <= 2, load });
   say(
     `60,000 changes: the ${inWindow ? "window's source-control pane" : "panel"} drew ${shape.visible} file rows; median ${fmt(m.panel)} ms against ` +
-      `${fmt(m.plainRows)} ms for as many plain rows → ${rowsRatio.toFixed(2)}× (target ≤ 2×: ${rowsRatio <= 2 ? "met" : "NOT met"}); ` +
+      `${fmt(m.plainRows)} ms for its first screen as plain elements → ${rowsRatio.toFixed(2)}× (target ≤ 2×: ${rowsRatio <= 2 ? "met" : "NOT met"}); ` +
       `git status ${fmt(figures.status.ms)} ms (${figures.status.bytes} bytes)`,
   );
   say(
     `${(figures.diff.bytes / 1048576).toFixed(1)} MB diff (${shape.diff.lines} lines, "Show anyway" offered: ${shape.diff.offered ? "yes" : "no"}): ` +
       `first screen ${shape.diff.rows} rows drawn (never the whole diff: ${shape.diff.rows < shape.diff.lines ? "yes" : "NO"}); median ${fmt(m.diff)} ms against ` +
-      `${fmt(m.plainDiff)} ms for as many plain lines → ${diffRatio.toFixed(2)}× (target ≤ 2×: ${diffRatio <= 2 ? "met" : "NOT met"}); ` +
+      `${fmt(m.plainDiff)} ms for that screen as plain elements → ${diffRatio.toFixed(2)}× (target ≤ 2×: ${diffRatio <= 2 ? "met" : "NOT met"}); ` +
       `git diff ${fmt(figures.diff.ms)} ms`,
   );
 }

@@ -215,12 +215,13 @@ export async function serveBlankPage() {
 
 /**
  * An empty page served on a free port, the real bridge on `folders` letting that page in, Chromium
- * (no sandbox, no GPU) and a 1280 × 800 context whose pages know the bridge; stop() closes all.
+ * (no sandbox, no GPU, gc() exposed) and a 1280 × 800 context whose pages know the bridge; stop() closes all.
  */
 export async function startBridgedPages(folders) {
   const blank = await serveBlankPage();
   const bridge = await startBridge(folders, [blank.origin]);
-  const browser = await launchChromium(["--no-sandbox", "--disable-gpu"]);
+  // gc() lets a harness collect the garbage of reading its data before either side is timed
+  const browser = await launchChromium(["--no-sandbox", "--disable-gpu", "--js-flags=--expose-gc"]);
   const context = await browser.newContext({
     viewport: { width: 1280, height: 800 },
   });

@@ -34,8 +34,10 @@ export interface WindowedRows<E extends HTMLElement> {
 
 export function useWindowedRows<E extends HTMLElement = HTMLDivElement>(count: number, rowHeight: number): WindowedRows<E> {
   const ref = useRef<E>(null);
-  // Before layout, a screenful from the top: never more than the window could show.
-  const [range, setRange] = useState(() => ({ first: 0, last: viewportRows(rowHeight) + MARGIN }));
+  // Before layout, a screenful from the top: never more than the window could show, and no
+  // margin (rows below the window's height are not in view on the first screen; the margin comes
+  // with the first measure, after that screen is painted).
+  const [range, setRange] = useState(() => ({ first: 0, last: viewportRows(rowHeight) }));
   // The first rows are drawn before anything is measured; the view is measured once they are
   // laid out (the next frame, or a scroll or resize before it) and the rows change only when the
   // ones drawn do not cover it, so the first paint lays the page out once.

@@ -11,13 +11,16 @@ import { GitFullView } from "@/components/git/testing";
 import { createQueryClient } from "@/lib/client";
 import { gitClientFor, gitQueries, gitViews, laneX, layoutGraph } from "@/lib/git";
 
+import { plainTree, timeFirstPaint, timePlainTree, type Shown } from "./plain-markup";
+
 export { gitViews };
 // the large-change rounds time the window's diff pane and plain rows the way the panel's do
-export { timeDiff, timePlainDiff, timePlainList as timePlainFileRows } from "./git-panel";
+export { timeDiff, timePlainDiff, timePlainDiffScreen, timePlainList as timePlainFileRows } from "./git-panel";
 
+const BOX = "position:fixed;inset:0;z-index:10;background:#fff";
 const box = () => {
   const el = document.createElement("div");
-  el.style.cssText = "position:fixed;inset:0;z-index:10;background:#fff";
+  el.style.cssText = BOX;
   document.body.append(el);
   return el;
 };
@@ -41,8 +44,6 @@ export function mount(): void {
   );
 }
 
-const frame = () => new Promise<void>((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-
 async function primed(root: string, withStatus = false) {
   const client = createQueryClient();
   await client.prefetchQuery(gitQueries.graph(root));
@@ -63,47 +64,71 @@ async function primed(root: string, withStatus = false) {
 
 /**
  * Times the git window on `root` with its graph read first (and its status, `withStatus`; else an
- * empty one): from mounting to the frame after the first paint of the commit rows in view with
- * their graph cells and the source-control pane's file rows. Answers the milliseconds, the commit
+ * empty one): from mounting to the end of the first paint (timeFirstPaint) of the commit rows in
+ * view with their graph cells and the source-control pane's file rows. Answers the milliseconds, the commit
  * rows and the file rows.
  */
 export async function timeWindow(root: string, withStatus = false): Promise<{ ms: number; rows: number; files: number }> {
   const client = await primed(root, withStatus);
   const el = box();
   const reactRoot: Root = createRoot(el);
-  const start = performance.now();
-  flushSync(() =>
-    reactRoot.render(createElement(QueryClientProvider, { client }, createElement(GitFullView, { root, repos: [], onClose: () => {} }))),
-  );
-  void el.offsetHeight;
-  await frame();
-  const ms = performance.now() - start;
+  const ms = await timeFirstPaint(() => {
+    flushSync(() =>
+      reactRoot.render(createElement(QueryClientProvider, { client }, createElement(GitFullView, { root, repos: [], onClose: () => {} }))),
+    );
+    void el.offsetHeight;
+  });
   const rows = el.querySelectorAll(".orv-gitkg__row[data-hash] .orv-gitgraph__cell").length;
   const files = el.querySelectorAll(".orv-git__file, .orv-git__folder").length;
+  shownWindow[withStatus ? 1 : 0] = { tree: plainTree(el.firstElementChild!), text: el.textContent };
   reactRoot.unmount();
   el.remove();
   client.clear();
   return { ms, rows, files };
 }
 
-/** The same page's baseline: the same commits' subjects as plain rows (the first `limit` of them). */
+/** The first screen each timeWindow painted last (without status, with status), as plain elements. */
+const shownWindow: (Shown | null)[] = [null, null];
+
+const rowsOf = (el: Element) => ({
+  rows: el.querySelectorAll(".orv-gitkg__row[data-hash] .orv-gitgraph__cell").length,
+  files: el.querySelectorAll(".orv-git__file, .orv-git__folder").length,
+});
+
+/**
+ * The peer of timeWindow: the window's own first screen as the last timeWindow (`withStatus` as
+ * there) painted it, header, sidebar, commit rows with their graph cells and labels, and the
+ * source-control pane with its file rows, drawn again as plain elements under the same style
+ * sheets, timed the same way. Answers the milliseconds, the commit rows, the file rows and whether
+ * the text drawn is the window's own.
+ */
+export async function timePlainWindow(withStatus = false): Promise<{ ms: number; rows: number; files: number; same: boolean }> {
+  const shown = shownWindow[withStatus ? 1 : 0];
+  if (!shown) throw new Error("timeWindow first");
+  const { ms, box, done } = await timePlainTree(shown.tree, BOX);
+  const got = { ms, ...rowsOf(box), same: shown.text === box.textContent };
+  done();
+  return got;
+}
+
+
+/** The same page's bare baseline: the same commits' subjects as plain rows (the first `limit` of them). */
 export async function timePlainList(root: string, limit = Infinity): Promise<{ ms: number; rows: number }> {
   const commits = (await gitClientFor(root).getGraph()).commits.slice(0, limit);
   const el = box();
   const reactRoot: Root = createRoot(el);
-  const start = performance.now();
-  flushSync(() =>
-    reactRoot.render(
-      createElement(
-        "div",
-        { style: { overflow: "auto", height: "100%" } },
-        commits.map((c) => createElement("div", { key: c.hash, className: "plain-row", style: { height: 30 } }, c.subject)),
+  const ms = await timeFirstPaint(() => {
+    flushSync(() =>
+      reactRoot.render(
+        createElement(
+          "div",
+          { style: { overflow: "auto", height: "100%" } },
+          commits.map((c) => createElement("div", { key: c.hash, className: "plain-row", style: { height: 30 } }, c.subject)),
+        ),
       ),
-    ),
-  );
-  void el.offsetHeight;
-  await frame();
-  const ms = performance.now() - start;
+    );
+    void el.offsetHeight;
+  });
   const rows = el.querySelectorAll(".plain-row").length;
   reactRoot.unmount();
   el.remove();

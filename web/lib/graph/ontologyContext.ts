@@ -8,6 +8,7 @@ import { normalizeRoot } from "@/lib/paths";
 
 import { graphClient, type AnalyzedDoc } from "./client";
 import { isRecord, text, type Json } from "./clean";
+import type { ObjectType } from "./objectTypes";
 import {
   SEMANTIC_MIN_SCORE,
   loadOntologySnapshot,
@@ -137,6 +138,17 @@ function propText(v: unknown): string {
   return json === "{}" || json === "[]" ? "" : cutMark(json, 40);
 }
 
+/**
+ * An instance's properties in a fixed order: those its type declares, in the type's order, then
+ * the others by name. The order the values arrive in is not to be relied on (the desktop's channel
+ * does not keep it), and the four shown must not change from one prompt to the next.
+ */
+function propertyOrder(props: Record<string, unknown>, type: ObjectType | undefined): Array<[string, unknown]> {
+  const declared = new Map((type?.properties ?? []).map((p, i) => [p.apiName, i]));
+  const rank = (k: string) => declared.get(k) ?? declared.size;
+  return Object.entries(props).sort(([a], [b]) => rank(a) - rank(b) || (a < b ? -1 : a > b ? 1 : 0));
+}
+
 const docKey = (p: string) => p.normalize("NFC").replace(/\\/g, "/").replace(/^\.\//, "");
 
 /** How fresh the graph is: the markers alone, or against the current documents. */
@@ -201,6 +213,7 @@ export function packageContext(
     .slice(0, budget.maxRelations)
     .map((w) => w.rel);
 
+  const types = new Map(snapshot.objectTypes.map((t) => [t.apiName, t]));
   const instances: OntologyContextInstance[] = [];
   for (const e of selected) {
     if (instances.length >= budget.maxInstances) break;
@@ -208,7 +221,7 @@ export function packageContext(
     if (!inst) continue;
     const keyProps: Array<[string, string]> = [];
     if (isRecord(inst.props))
-      for (const [k, v] of Object.entries(inst.props)) {
+      for (const [k, v] of propertyOrder(inst.props, types.get(text(inst.objectType)))) {
         const t = propText(v);
         if (t) keyProps.push([k, t]);
         if (keyProps.length >= KEY_PROPS) break;
@@ -216,7 +229,6 @@ export function packageContext(
     instances.push({ objectType: text(inst.objectType), title: text(inst.title) || e.name, keyProps });
   }
 
-  const types = new Map(snapshot.objectTypes.map((t) => [t.apiName, t]));
   const actions: OntologyContextAction[] = [];
   for (const typeName of [...new Set(instances.map((i) => i.objectType).filter(Boolean))]) {
     for (const a of types.get(typeName)?.actions ?? []) {

@@ -10,10 +10,12 @@ import { graphClient, type AnalyzedDoc } from "./client";
 import { isRecord, text, type Json } from "./clean";
 import type { ObjectType } from "./objectTypes";
 import {
-  SEMANTIC_MIN_SCORE,
+  edgesAmong,
+  instanceCounts,
   loadOntologySnapshot,
   ontologyTerms,
   selectEntities,
+  snapshotHits,
   type ContextClient,
   type ContextEntity,
   type GraphContextRequest,
@@ -191,8 +193,7 @@ export function packageContext(
   const name = new Map(selected.map((e) => [e.id, e.name]));
   const seen = new Set<string>();
   const weighted: Array<{ rel: OntologyContextRelation; weight: number; order: number }> = [];
-  for (const edge of snapshot.graph.edges) {
-    if (!score.has(edge.source) || !score.has(edge.target)) continue;
+  for (const edge of edgesAmong(snapshot, new Set(score.keys()))) {
     const key = JSON.stringify([edge.source, edge.predicate, edge.target]);
     if (seen.has(key)) continue;
     seen.add(key);
@@ -237,11 +238,7 @@ export function packageContext(
     }
   }
 
-  const counts = new Map<string, number>();
-  for (const inst of snapshot.instances.values()) {
-    const t = text(inst.objectType);
-    if (t) counts.set(t, (counts.get(t) ?? 0) + 1);
-  }
+  const counts = instanceCounts(snapshot);
   const schemaDigest = snapshot.objectTypes
     .map((t, i) => ({ t, i, count: counts.get(t.apiName) ?? 0 }))
     .sort((a, b) => b.count - a.count || a.i - b.i)
@@ -341,9 +338,7 @@ export function createOntologyContextBuilder(client: ContextClient, options: { n
         storeOntologySnapshot(key, loaded, now());
         snapshot = loaded;
       }
-      const query = request.terms.join(" ").trim();
-      const hits =
-        query === "" ? [] : await client.semanticSearch(root, query, Math.max(24, 3 * budget.maxEntities), SEMANTIC_MIN_SCORE).catch(() => []);
+      const hits = await snapshotHits(client, snapshot, root, request.terms.join(" "), Math.max(24, 3 * budget.maxEntities));
       try {
         return packageContext(snapshot, request, hits, { ...buildOptions, budget });
       } catch {

@@ -116,7 +116,7 @@ export async function loadOntologySnapshot(client: ContextClient, root: string):
   }
 }
 
-/** The most semantic searches one snapshot keeps. */
+/** The most semantic searches (and lexical scorings) one snapshot keeps. */
 export const SNAPSHOT_HIT_QUERIES = 64;
 
 /**
@@ -166,6 +166,8 @@ interface SnapshotIndex {
   outgoing: Map<string, Array<{ edge: OntologyEdge; at: number }>>;
   /** The number of instances of each object type. */
   typeCounts: Map<string, number>;
+  /** The lexical scores (refs included) of the requests asked so far, by their terms and refs. */
+  lexical: Map<string, Map<string, number>>;
 }
 const indexes = new WeakMap<OntologySnapshot, SnapshotIndex>();
 
@@ -193,7 +195,7 @@ function indexOf(snapshot: OntologySnapshot): SnapshotIndex {
       { name: norm(n.name), type: norm(n.type), instance: instanceTexts(snapshot.instances.get(n.id)), refs: n.sources.map((src) => norm(src.ref)) },
     ]),
   );
-  const index = { nodes, neighbours, texts, outgoing, typeCounts };
+  const index = { nodes, neighbours, texts, outgoing, typeCounts, lexical: new Map() };
   indexes.set(snapshot, index);
   return index;
 }
@@ -246,11 +248,19 @@ export function selectEntities(
     index.byDegree ??= [...nodes.keys()].sort((a, b) => degree(b) - degree(a) || byName(nodes.get(a)!, nodes.get(b)!));
     for (const id of index.byDegree.slice(0, max)) scores.set(id, 1);
   } else {
-    for (const [id, t] of index.texts) {
-      let s = lexicalScore(t, terms);
-      if (refs.size > 0 && t.refs.some((r) => refs.has(r))) s += 4;
-      if (s > 0) scores.set(id, s);
+    const key = JSON.stringify([terms, [...refs]]);
+    let lexical = index.lexical.get(key);
+    if (!lexical) {
+      lexical = new Map();
+      for (const [id, t] of index.texts) {
+        let s = lexicalScore(t, terms);
+        if (refs.size > 0 && t.refs.some((r) => refs.has(r))) s += 4;
+        if (s > 0) lexical.set(id, s);
+      }
+      if (index.lexical.size >= SNAPSHOT_HIT_QUERIES) index.lexical.clear();
+      index.lexical.set(key, lexical);
     }
+    for (const [id, s] of lexical) scores.set(id, s);
     for (const h of hits) {
       if (!nodes.has(h.id)) continue;
       scores.set(h.id, Math.max(scores.get(h.id) ?? 0, 2 + 2 * Math.min(1, Math.max(0, h.score))));

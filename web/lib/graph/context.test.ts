@@ -200,8 +200,10 @@ describe("the graph context", () => {
     const searches = () => fake.calls.filter((c) => c.cmd === "graphdb_semantic_search").length;
     await ctx.find("/w", { terms: ["launch"] });
     await ctx.find("/w", { terms: ["launch"] });
-    await ctx.find("/w", { terms: ["launch"] });
-    await ctx.find("/w", { terms: ["budget"] });
+    expect(names(await ctx.find("/w", { terms: ["launch"] }))[0]).toEqual(["Launch", 4]);
+    // the same snapshot, other words: their own selection
+    expect(names(await ctx.find("/w", { terms: ["budget"] }))[0]).toEqual(["Budget", 4]);
+    expect(names(await ctx.find("/w", { terms: ["budget"], refs: ["rocket.md"] }))).toContainEqual(["Rocket", 4]);
     // the failed one, then one for each query
     expect(searches()).toBe(3);
   });

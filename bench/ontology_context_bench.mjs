@@ -18,7 +18,15 @@ import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 
 import { inPage, startDesktop } from "./lib/desktop.mjs";
-import { bundleForPage, median, pairs, pairsLine, recordFigure, recordRatio, report } from "./lib/pages.mjs";
+import {
+  bundleForPage,
+  median,
+  pairs,
+  pairsLine,
+  recordFigure,
+  recordRatio,
+  report,
+} from "./lib/pages.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const RUNS = Number(process.argv[2] ?? 9);
@@ -42,13 +50,42 @@ const SCHEMA = [
       { apiName: "flow", type: "integer" },
       { apiName: "site", type: "string" },
     ],
-    links: [{ apiName: "feeds", targetType: "Tank", cardinality: "MANY_TO_ONE" }],
+    links: [
+      { apiName: "feeds", targetType: "Tank", cardinality: "MANY_TO_ONE" },
+    ],
     actions: [
-      { apiName: "service", display: "점검", parameters: [{ name: "pump", type: "objectReference", objectType: "Pump", required: true }] },
-      { apiName: "retire", display: "폐기", parameters: [{ name: "pump", type: "objectReference", objectType: "Pump", required: true }] },
+      {
+        apiName: "service",
+        display: "점검",
+        parameters: [
+          {
+            name: "pump",
+            type: "objectReference",
+            objectType: "Pump",
+            required: true,
+          },
+        ],
+      },
+      {
+        apiName: "retire",
+        display: "폐기",
+        parameters: [
+          {
+            name: "pump",
+            type: "objectReference",
+            objectType: "Pump",
+            required: true,
+          },
+        ],
+      },
     ],
   },
-  { apiName: "Tank", display: "탱크", primaryKey: "name", properties: [{ apiName: "name", type: "string" }] },
+  {
+    apiName: "Tank",
+    display: "탱크",
+    primaryKey: "name",
+    properties: [{ apiName: "name", type: "string" }],
+  },
 ];
 
 /** A Cypher string literal. */
@@ -61,11 +98,23 @@ const lit = (text) => `'${text.replace(/\\/g, "\\\\").replace(/'/g, "\\'")}'`;
  * entity's embedding through the reindex command, the schema and the analysis markers.
  */
 async function load(session, root) {
-  const invoke = (cmd, args) => inPage(session, `return await window.__ORVANE__.invoke(input[0], input[1]);`, [cmd, args]);
+  const invoke = (cmd, args) =>
+    inPage(
+      session,
+      `return await window.__ORVANE__.invoke(input[0], input[1]);`,
+      [cmd, args],
+    );
   const query = (cypher) => invoke("graphdb_query", { root, cypher });
   const opened = await invoke("graphdb_open", { root });
   if (!opened?.connected) throw new Error(`open: ${JSON.stringify(opened)}`);
-  const docs = (i) => JSON.stringify([{ kind: "note", ref: `Plant${i - (i % SOURCE_EVERY)}.md`, title: "Plant" }]);
+  const docs = (i) =>
+    JSON.stringify([
+      {
+        kind: "note",
+        ref: `Plant${i - (i % SOURCE_EVERY)}.md`,
+        title: "Plant",
+      },
+    ]);
   // each tank, then the pumps feeding it and the inspections of those pumps, so that the first
   // 5,000 entities and relations (what the context loads) hold whole neighbourhoods
   const pump = (i) => ({
@@ -77,31 +126,58 @@ async function load(session, root) {
     props: { tag: `pump${i}`, flow: i % 90, site: `site${i % 40}` },
     edge: { t: `obj:tank:${i % TANKS}`, p: "feeds" },
   });
-  const inspection = (i) => ({ id: `act:inspection:${i}`, kind: "activity", name: `inspection${i}`, type: "Inspection", summary: "", props: null, edge: { t: `obj:pump:${i * 17}`, p: "checks" } });
+  const inspection = (i) => ({
+    id: `act:inspection:${i}`,
+    kind: "activity",
+    name: `inspection${i}`,
+    type: "Inspection",
+    summary: "",
+    props: null,
+    edge: { t: `obj:pump:${i * 17}`, p: "checks" },
+  });
   const grouped = [];
   for (let k = 0; k < TANKS; k++) {
-    grouped.push({ id: `obj:tank:${k}`, kind: "object", name: `tank${k}`, type: "Tank", summary: "", props: { name: `tank${k}` } });
+    grouped.push({
+      id: `obj:tank:${k}`,
+      kind: "object",
+      name: `tank${k}`,
+      type: "Tank",
+      summary: "",
+      props: { name: `tank${k}` },
+    });
     for (let j = k; j < PUMPS; j += TANKS) {
       grouped.push(pump(j));
-      if (j % 17 === 0 && j / 17 < INSPECTIONS) grouped.push(inspection(j / 17));
+      if (j % 17 === 0 && j / 17 < INSPECTIONS)
+        grouped.push(inspection(j / 17));
     }
   }
   const all = grouped.map((e, i) => ({ ...e, docs: docs(i) }));
   for (let at = 0; at < all.length; at += BATCH) {
-    const rows = all.slice(at, at + BATCH).map(
-      (e) =>
-        `{id: ${lit(e.id)}, kind: ${lit(e.kind)}, name: ${lit(e.name)}, type: ${lit(e.type)}, summary: ${lit(e.summary)}, docs: ${lit(e.docs)}, ` +
-        `objectType: ${lit(e.props ? e.type : "")}, key: ${lit(e.props ? e.name : "")}, props: ${lit(e.props ? JSON.stringify(e.props) : "")}}`,
-    );
+    const rows = all
+      .slice(at, at + BATCH)
+      .map(
+        (e) =>
+          `{id: ${lit(e.id)}, kind: ${lit(e.kind)}, name: ${lit(e.name)}, type: ${lit(e.type)}, summary: ${lit(e.summary)}, docs: ${lit(e.docs)}, ` +
+          `objectType: ${lit(e.props ? e.type : "")}, key: ${lit(e.props ? e.name : "")}, props: ${lit(e.props ? JSON.stringify(e.props) : "")}}`,
+      );
     await query(
       `UNWIND [${rows.join(", ")}] AS r CREATE (:Entity {id: r.id, kind: r.kind, name: r.name, type: r.type, summary: r.summary, attrs: '', docs: r.docs, ` +
         `objectType: r.objectType, primaryKey: r.key, props: r.props, version: 0, embedding: '', inferredTypes: '[]'})`,
     );
   }
-  const edges = all.filter((e) => e.edge).map((e) => ({ s: e.id, t: e.edge.t, p: e.edge.p, doc: e.docs }));
+  const edges = all
+    .filter((e) => e.edge)
+    .map((e) => ({ s: e.id, t: e.edge.t, p: e.edge.p, doc: e.docs }));
   for (let at = 0; at < edges.length; at += BATCH) {
-    const rows = edges.slice(at, at + BATCH).map((e) => `{s: ${lit(e.s)}, t: ${lit(e.t)}, p: ${lit(e.p)}, doc: ${lit(e.doc)}}`);
-    await query(`UNWIND [${rows.join(", ")}] AS r MATCH (a:Entity {id: r.s}), (b:Entity {id: r.t}) CREATE (a)-[:REL {predicate: r.p, doc: r.doc}]->(b)`);
+    const rows = edges
+      .slice(at, at + BATCH)
+      .map(
+        (e) =>
+          `{s: ${lit(e.s)}, t: ${lit(e.t)}, p: ${lit(e.p)}, doc: ${lit(e.doc)}}`,
+      );
+    await query(
+      `UNWIND [${rows.join(", ")}] AS r MATCH (a:Entity {id: r.s}), (b:Entity {id: r.t}) CREATE (a)-[:REL {predicate: r.p, doc: r.doc}]->(b)`,
+    );
   }
   // the reindex may outlast the driver's 30 s script limit: started in the page, then polled
   await inPage(
@@ -126,7 +202,11 @@ async function load(session, root) {
     [root, SCHEMA, MARKERS],
   );
   const stats = await invoke("graphdb_ontology_stats", { root });
-  if (stats.objects !== PUMPS + TANKS || stats.activities !== INSPECTIONS || stats.relations !== PUMPS + INSPECTIONS)
+  if (
+    stats.objects !== PUMPS + TANKS ||
+    stats.activities !== INSPECTIONS ||
+    stats.relations !== PUMPS + INSPECTIONS
+  )
     throw new Error(`fixture: ${JSON.stringify(stats)}`);
 }
 
@@ -145,11 +225,17 @@ const pickTerms = (session, root) =>
 
 async function main() {
   const { lines, say } = report();
-  const code = await bundleForPage("e2e/harness/ontology-context.ts", "OntologyContextBench");
+  const code = await bundleForPage(
+    "e2e/harness/ontology-context.ts",
+    "OntologyContextBench",
+  );
   const desktop = await startDesktop("ontoctx", "# Plant\n");
   const { session, folder } = desktop;
   try {
-    await session.execute(`const s = document.createElement("script"); s.textContent = arguments[0]; document.head.appendChild(s); return true;`, [code]);
+    await session.execute(
+      `const s = document.createElement("script"); s.textContent = arguments[0]; document.head.appendChild(s); return true;`,
+      [code],
+    );
     const t0 = Date.now();
     await load(session, folder);
     const loadMs = Date.now() - t0;
@@ -174,7 +260,8 @@ async function main() {
          return { ms, second, chars: first.length, entities: ctx.entities.length, relations: ctx.relations.length, instances: ctx.instances.length, truncated: ctx.truncated };`,
         [folder, terms],
       );
-      if (got.entities === 0) throw new Error(`no entity selected for ${terms.join(" ")}`);
+      if (got.entities === 0)
+        throw new Error(`no entity selected for ${terms.join(" ")}`);
       if (i >= 0) seconds.push(got.second);
       shape = got;
       return got;
@@ -199,24 +286,33 @@ async function main() {
         [folder, MARKERS],
       );
     const r = await pairs(RUNS, ours, peer);
-    recordRatio("ontology context built afresh and rendered (20,000 entities) ÷ its five graph reads made directly", r, TARGET);
+    recordRatio(
+      "ontology context built afresh and rendered (20,000 entities) ÷ its five graph reads made directly",
+      r,
+      TARGET,
+    );
     const second = median(seconds);
     recordFigure({
-      figure: "ontology context, second build within the minute (20,000 entities)",
+      figure:
+        "ontology context, second build within the minute (20,000 entities)",
       value: second,
       unit: " ms",
       target: `≤ ${SECOND_MS} ms`,
       met: second <= SECOND_MS,
       load: r.load,
     });
-    say(`Ontology context in the desktop application (${new Date().toISOString()}, ${cpus().length} cores)`);
+    say(
+      `Ontology context in the desktop application (${new Date().toISOString()}, ${cpus().length} cores)`,
+    );
     say(
       `  workspace: ${PUMPS + TANKS} objects, ${INSPECTIONS} activities, ${PUMPS + INSPECTIONS} relations, ${MARKERS} markers (loaded in ${(loadMs / 1000).toFixed(1)} s)`,
     );
     say(
       `  request: terms ${JSON.stringify(terms)}; the block: ${shape.chars} characters, ${shape.entities} entities, ${shape.relations} relations, ${shape.instances} instances, truncated ${shape.truncated}`,
     );
-    say(`  ${pairsLine("context built afresh and rendered", r, "the five reads directly")}`);
+    say(
+      `  ${pairsLine("context built afresh and rendered", r, "the five reads directly")}`,
+    );
     say(`  target at most ${TARGET} ×: ${r.ratio <= TARGET ? "yes" : "NO"}`);
     say(
       `  second build within the minute: median ${second.toFixed(2)} ms of ${seconds.length} (${seconds.map((x) => x.toFixed(2)).join(" ")}); target at most ${SECOND_MS} ms: ${second <= SECOND_MS ? "yes" : "NO"}`,
@@ -225,7 +321,10 @@ async function main() {
     await desktop.close();
   }
   mkdirSync(join(here, "results"), { recursive: true });
-  writeFileSync(join(here, "results", "ontology-context.txt"), lines.join("\n") + "\n");
+  writeFileSync(
+    join(here, "results", "ontology-context.txt"),
+    lines.join("\n") + "\n",
+  );
 }
 
 await main();

@@ -58,7 +58,10 @@ describe("the ontology context on the desktop", () => {
   beforeAll(async () => {
     await openFolder(app.session, root, { shows: ".orv-statusbar" });
     const code = await bundle("e2e/harness/ontology-context.ts", "OntologyContext");
-    await app.session.execute(`const s = document.createElement("script"); s.textContent = arguments[0]; document.head.appendChild(s); return true;`, [code]);
+    await app.session.execute(
+      `const s = document.createElement("script"); s.textContent = arguments[0]; document.head.appendChild(s); return true;`,
+      [code],
+    );
     expect(await call<{ connected: boolean }>("graphdb_open", {})).toMatchObject({ connected: true });
     expect(
       await page(
@@ -97,7 +100,11 @@ describe("the ontology context on the desktop", () => {
         relations: [],
       }),
     ).toEqual({ entities: 12, relations: 0 });
-    expect(await call("graphdb_bind_instances", { bindings: [{ id: "obj:launch", objectType: "Project", primaryKey: "Launch", props: { name: "Launch", owner: "Ann" } }] })).toEqual({
+    expect(
+      await call("graphdb_bind_instances", {
+        bindings: [{ id: "obj:launch", objectType: "Project", primaryKey: "Launch", props: { name: "Launch", owner: "Ann" } }],
+      }),
+    ).toEqual({
       bound: 1,
     });
     // ten analysed documents, two days ago
@@ -127,7 +134,10 @@ describe("the ontology context on the desktop", () => {
           ["Budget", 3],
           ["Review", 3],
         ]);
-        expect(ctx.relations.map((r) => `${r.source} ${r.predicate} ${r.target}`).sort()).toEqual(["Launch needs Budget", "Launch reviewedIn Review"]);
+        expect(ctx.relations.map((r) => `${r.source} ${r.predicate} ${r.target}`).sort()).toEqual([
+          "Launch needs Budget",
+          "Launch reviewedIn Review",
+        ]);
         const lines = text.split("\n");
         expect(lines[0]).toBe("개요: 객체 17 · 활동 1 · 관계 4");
         expect(lines, text).toContain("- Launch (Project) — The spring rocket launch (출처: Launch.md)");
@@ -181,9 +191,19 @@ describe("the ontology context on the desktop", () => {
   it("runs a task recommendation on a CLI profile in plan mode, the block in its prompt", async () => {
     writeFileSync(
       join(home, "agent-cli-answer.txt"),
-      JSON.stringify({ tasks: [{ title: "Launch checklist", detail: "d", aiProfileId: "cli" }, { title: "Budget review", aiProfileId: "ghost" }] }),
+      JSON.stringify({
+        tasks: [
+          { title: "Launch checklist", detail: "d", aiProfileId: "cli" },
+          { title: "Budget review", aiProfileId: "ghost" },
+        ],
+      }),
     );
-    const got = await page<{ outcome: unknown; tasks: Array<{ title: string; goalId?: string; aiProfileId?: string }>; goals: Array<{ id: string; title: string; status: string }>; open: string }>(
+    const got = await page<{
+      outcome: unknown;
+      tasks: Array<{ title: string; goalId?: string; aiProfileId?: string }>;
+      goals: Array<{ id: string; title: string; status: string }>;
+      open: string;
+    }>(
       `H.clearOntologySnapshot();
        const open = H.addGoal(root, "Launch checklist");
        const outcome = await H.recommendTasks({

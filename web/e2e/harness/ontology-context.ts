@@ -4,7 +4,14 @@
 // workspace's graph and look at what prompts would get.
 import { chatComplete, runCliAgent } from "@/lib/ai";
 import { addGoal, ontologyContextText, readGoals, readTasks, recommendGoals, recommendTasks } from "@/lib/agents";
-import { clearOntologySnapshot, contributeOntologyContext, createOntologyContextBuilder, graphClient, normalizeObjectType, renderOntologyContext } from "@/lib/graph";
+import {
+  clearOntologySnapshot,
+  contributeOntologyContext,
+  createOntologyContextBuilder,
+  graphClient,
+  normalizeObjectType,
+  renderOntologyContext,
+} from "@/lib/graph";
 
 export {
   addGoal,

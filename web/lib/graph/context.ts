@@ -124,7 +124,13 @@ export const SNAPSHOT_HIT_QUERIES = 64;
  * ontology, whose changes drop the snapshot, so the prompts of one cycle share one search. A
  * failed search answers none and is asked again next time.
  */
-export function snapshotHits(client: ContextClient, snapshot: OntologySnapshot, root: string, query: string, limit: number): Promise<ReadonlyArray<{ id: string; score: number }>> {
+export function snapshotHits(
+  client: ContextClient,
+  snapshot: OntologySnapshot,
+  root: string,
+  query: string,
+  limit: number,
+): Promise<ReadonlyArray<{ id: string; score: number }>> {
   const q = query.trim();
   if (q === "") return Promise.resolve([]);
   const cache = (snapshot.hits ??= new Map());

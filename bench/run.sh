@@ -61,6 +61,7 @@ benches=(
   "graph_view|bash bench/graph_view_bench.sh"
   "object_action|bash bench/object_action_bench.sh"
   "cli_runner|bash bench/cli_runner_bench.sh"
+  "ontology_context|bash bench/ontology_context_bench.sh"
   "task_run|bash bench/task_run_bench.sh"
   "xlsx|node bench/xlsx_bench.mjs"
   "mindmap|node bench/mindmap_bench.mjs"

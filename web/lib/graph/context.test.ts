@@ -26,6 +26,8 @@ const OBJECTS = [{ id: "e-rocket", title: "Rocket", summary: "Runs on liquid fue
 interface Fixture {
   connected?: boolean;
   fail?: string;
+  /** A command that fails the first time only. */
+  failOnce?: string;
   empty?: boolean;
   hits?: Array<{ id: string; score: number }>;
 }
@@ -38,8 +40,13 @@ afterEach(() => {
 });
 
 function desktopGraph(f: Fixture = {}) {
+  let failed = false;
   shell = installFakeShell(async (cmd) => {
     if (cmd === f.fail) throw new Error(`${cmd} failed: engine down`);
+    if (cmd === f.failOnce && !failed) {
+      failed = true;
+      throw new Error(`${cmd} failed: engine busy`);
+    }
     const status = { connected: f.connected ?? true, path: "/db", nodeCount: 6, error: null, recovered: null };
     switch (cmd) {
       case "graphdb_status":
@@ -185,6 +192,20 @@ describe("the graph context", () => {
     now += 2_000;
     await ctx.find("/w", { terms: ["budget"] });
     expect(loads()).toBe(2);
+  });
+
+  it("asks the semantic search once per snapshot for the same words, and again after a failure", async () => {
+    const fake = desktopGraph({ failOnce: "graphdb_semantic_search" });
+    const ctx = createGraphContext(graphClient);
+    const searches = () => fake.calls.filter((c) => c.cmd === "graphdb_semantic_search").length;
+    await ctx.find("/w", { terms: ["launch"] });
+    await ctx.find("/w", { terms: ["launch"] });
+    expect(names(await ctx.find("/w", { terms: ["launch"] }))[0]).toEqual(["Launch", 4]);
+    // the same snapshot, other words: their own selection
+    expect(names(await ctx.find("/w", { terms: ["budget"] }))[0]).toEqual(["Budget", 4]);
+    expect(names(await ctx.find("/w", { terms: ["budget"], refs: ["rocket.md"] }))).toContainEqual(["Rocket", 4]);
+    // the failed one, then one for each query
+    expect(searches()).toBe(3);
   });
 });
 

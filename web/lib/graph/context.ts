@@ -7,7 +7,7 @@
 // never becomes part of a query.
 import { normalizeRoot } from "@/lib/paths";
 
-import { graphClient, type AnalyzedDoc, type GraphClient, type OntologyGraph, type OntologyNode } from "./client";
+import { graphClient, type AnalyzedDoc, type GraphClient, type OntologyEdge, type OntologyGraph, type OntologyNode } from "./client";
 import { isRecord, text, type Json } from "./clean";
 import type { ObjectType } from "./objectTypes";
 import { readOntologySnapshot, storeOntologySnapshot } from "./snapshot";
@@ -24,6 +24,8 @@ export interface OntologySnapshot {
   analyzedCount: number;
   /** The ontology analysis markers: each analysed document with its change token. */
   markers: AnalyzedDoc[];
+  /** The semantic hits asked of this snapshot, by limit and query (see `snapshotHits`). */
+  hits?: Map<string, Promise<ReadonlyArray<{ id: string; score: number }>>>;
 }
 
 export interface GraphContextRequest {
@@ -114,6 +116,36 @@ export async function loadOntologySnapshot(client: ContextClient, root: string):
   }
 }
 
+/** The most semantic searches (and lexical scorings) one snapshot keeps. */
+export const SNAPSHOT_HIT_QUERIES = 64;
+
+/**
+ * The semantic hits of a query, asked once per snapshot: the embeddings change only with the
+ * ontology, whose changes drop the snapshot, so the prompts of one cycle share one search. A
+ * failed search answers none and is asked again next time.
+ */
+export function snapshotHits(
+  client: ContextClient,
+  snapshot: OntologySnapshot,
+  root: string,
+  query: string,
+  limit: number,
+): Promise<ReadonlyArray<{ id: string; score: number }>> {
+  const q = query.trim();
+  if (q === "") return Promise.resolve([]);
+  const cache = (snapshot.hits ??= new Map());
+  const key = `${limit}\u0000${q}`;
+  const kept = cache.get(key);
+  if (kept) return kept;
+  if (cache.size >= SNAPSHOT_HIT_QUERIES) cache.clear();
+  const asked = client.semanticSearch(root, q, limit, SEMANTIC_MIN_SCORE).catch(() => {
+    cache.delete(key);
+    return [];
+  });
+  cache.set(key, asked);
+  return asked;
+}
+
 /** The texts of an instance's summary and property values, lower-cased. */
 function instanceTexts(instance: Json | undefined): string[] {
   if (!instance) return [];
@@ -128,17 +160,72 @@ function instanceTexts(instance: Json | undefined): string[] {
   return out.filter((t) => t !== "");
 }
 
+/** What the selection reads of a snapshot, made once per snapshot: nodes by id, adjacency, normalised texts. */
+interface SnapshotIndex {
+  nodes: Map<string, OntologyNode>;
+  neighbours: Map<string, Set<string>>;
+  /** Per node: its name and type lower-cased, its instance's texts, its source refs lower-cased. */
+  texts: Map<string, { name: string; type: string; instance: string[]; refs: string[] }>;
+  /** The ids by degree, then name (the selection without terms). */
+  byDegree?: string[];
+  /** Per node, the edges leaving it with their place in the graph's list. */
+  outgoing: Map<string, Array<{ edge: OntologyEdge; at: number }>>;
+  /** The number of instances of each object type. */
+  typeCounts: Map<string, number>;
+  /** The lexical scores (refs included) of the requests asked so far, by their terms and refs. */
+  lexical: Map<string, Map<string, number>>;
+}
+const indexes = new WeakMap<OntologySnapshot, SnapshotIndex>();
+
+function indexOf(snapshot: OntologySnapshot): SnapshotIndex {
+  const kept = indexes.get(snapshot);
+  if (kept) return kept;
+  const nodes = new Map(snapshot.graph.nodes.map((n) => [n.id, n]));
+  const neighbours = new Map<string, Set<string>>();
+  const link = (a: string, b: string) => (neighbours.get(a) ?? neighbours.set(a, new Set()).get(a)!).add(b);
+  const outgoing = new Map<string, Array<{ edge: OntologyEdge; at: number }>>();
+  snapshot.graph.edges.forEach((edge, at) => {
+    (outgoing.get(edge.source) ?? outgoing.set(edge.source, []).get(edge.source)!).push({ edge, at });
+    if (edge.source === edge.target) return;
+    link(edge.source, edge.target);
+    link(edge.target, edge.source);
+  });
+  const typeCounts = new Map<string, number>();
+  for (const inst of snapshot.instances.values()) {
+    const t = text(inst.objectType);
+    if (t) typeCounts.set(t, (typeCounts.get(t) ?? 0) + 1);
+  }
+  const texts = new Map(
+    [...nodes.values()].map((n) => [
+      n.id,
+      { name: norm(n.name), type: norm(n.type), instance: instanceTexts(snapshot.instances.get(n.id)), refs: n.sources.map((src) => norm(src.ref)) },
+    ]),
+  );
+  const index = { nodes, neighbours, texts, outgoing, typeCounts, lexical: new Map() };
+  indexes.set(snapshot, index);
+  return index;
+}
+
+/** The edges among `ids`, in the graph's order. */
+export function edgesAmong(snapshot: OntologySnapshot, ids: ReadonlySet<string>): OntologyEdge[] {
+  const { outgoing } = indexOf(snapshot);
+  const found: Array<{ edge: OntologyEdge; at: number }> = [];
+  for (const id of ids) for (const e of outgoing.get(id) ?? []) if (ids.has(e.edge.target)) found.push(e);
+  return found.sort((a, b) => a.at - b.at).map((e) => e.edge);
+}
+
+/** The number of instances of each object type in a snapshot. */
+export const instanceCounts = (snapshot: OntologySnapshot): ReadonlyMap<string, number> => indexOf(snapshot).typeCounts;
+
 /** A node's best score over the terms: 4 for its name, 3 for a shared start, 2 for one within the other or within its type, 1 within its instance's texts. */
-function lexicalScore(node: OntologyNode, instance: Json | undefined, terms: readonly string[]): number {
-  const name = norm(node.name);
-  const type = norm(node.type);
-  const texts = instanceTexts(instance);
+function lexicalScore(t: { name: string; type: string; instance: string[] }, terms: readonly string[]): number {
+  const { name, type } = t;
   let best = 0;
-  for (const t of terms) {
-    if (name !== "" && name === t) return 4;
-    if (name !== "" && (name.startsWith(t) || t.startsWith(name))) best = Math.max(best, 3);
-    else if ((name !== "" && (name.includes(t) || t.includes(name))) || type.includes(t)) best = Math.max(best, 2);
-    else if (texts.some((x) => x.includes(t))) best = Math.max(best, 1);
+  for (const term of terms) {
+    if (name !== "" && name === term) return 4;
+    if (name !== "" && (name.startsWith(term) || term.startsWith(name))) best = Math.max(best, 3);
+    else if ((name !== "" && (name.includes(term) || term.includes(name))) || type.includes(term)) best = Math.max(best, 2);
+    else if (best < 1 && t.instance.some((x) => x.includes(term))) best = 1;
   }
   return best;
 }
@@ -155,28 +242,31 @@ export function selectEntities(
   hits: ReadonlyArray<{ id: string; score: number }>,
   max = CONTEXT_ENTITIES,
 ): ContextEntity[] {
-  const nodes = new Map(snapshot.graph.nodes.map((n) => [n.id, n]));
-  const neighbours = new Map<string, Set<string>>();
-  const link = (a: string, b: string) => (neighbours.get(a) ?? neighbours.set(a, new Set()).get(a)!).add(b);
-  for (const e of snapshot.graph.edges) {
-    if (e.source === e.target) continue;
-    link(e.source, e.target);
-    link(e.target, e.source);
-  }
+  const index = indexOf(snapshot);
+  const { nodes, neighbours } = index;
   const degree = (id: string) => neighbours.get(id)?.size ?? 0;
+  const byName = (a: OntologyNode, b: OntologyNode) => a.name.localeCompare(b.name);
   const terms = request.terms.map(norm).filter((t) => t !== "");
   const refs = new Set((request.refs ?? []).map(norm));
   const scores = new Map<string, number>();
 
   if (terms.length === 0 && refs.size === 0) {
-    for (const id of [...nodes.keys()].sort((a, b) => degree(b) - degree(a) || nodes.get(a)!.name.localeCompare(nodes.get(b)!.name)).slice(0, max))
-      scores.set(id, 1);
+    index.byDegree ??= [...nodes.keys()].sort((a, b) => degree(b) - degree(a) || byName(nodes.get(a)!, nodes.get(b)!));
+    for (const id of index.byDegree.slice(0, max)) scores.set(id, 1);
   } else {
-    for (const n of nodes.values()) {
-      let s = lexicalScore(n, snapshot.instances.get(n.id), terms);
-      if (refs.size > 0 && n.sources.some((src) => refs.has(norm(src.ref)))) s += 4;
-      if (s > 0) scores.set(n.id, s);
+    const key = JSON.stringify([terms, [...refs]]);
+    let lexical = index.lexical.get(key);
+    if (!lexical) {
+      lexical = new Map();
+      for (const [id, t] of index.texts) {
+        let s = lexicalScore(t, terms);
+        if (refs.size > 0 && t.refs.some((r) => refs.has(r))) s += 4;
+        if (s > 0) lexical.set(id, s);
+      }
+      if (index.lexical.size >= SNAPSHOT_HIT_QUERIES) index.lexical.clear();
+      index.lexical.set(key, lexical);
     }
+    for (const [id, s] of lexical) scores.set(id, s);
     for (const h of hits) {
       if (!nodes.has(h.id)) continue;
       scores.set(h.id, Math.max(scores.get(h.id) ?? 0, 2 + 2 * Math.min(1, Math.max(0, h.score))));
@@ -196,7 +286,7 @@ export function selectEntities(
 
   return [...scores]
     .map(([id, score]) => ({ node: nodes.get(id)!, score }))
-    .sort((a, b) => b.score - a.score || degree(b.node.id) - degree(a.node.id) || a.node.name.localeCompare(b.node.name))
+    .sort((a, b) => b.score - a.score || degree(b.node.id) - degree(a.node.id) || byName(a.node, b.node))
     .slice(0, max)
     .map(({ node, score }) => ({ id: node.id, kind: node.kind, name: node.name, type: node.type, score, sources: node.sources }));
 }
@@ -220,8 +310,7 @@ export function createGraphContext(client: ContextClient, options: { max?: numbe
         storeOntologySnapshot(key, loaded, now());
         snapshot = loaded;
       }
-      const query = request.terms.join(" ").trim();
-      const hits = query === "" ? [] : await client.semanticSearch(root, query, Math.max(24, 3 * max), SEMANTIC_MIN_SCORE).catch(() => []);
+      const hits = await snapshotHits(client, snapshot, root, request.terms.join(" "), Math.max(24, 3 * max));
       return { available: true, entities: selectEntities(snapshot, request, hits, max) };
     },
   };

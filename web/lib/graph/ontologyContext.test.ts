@@ -28,14 +28,14 @@ const node = (id: string, name: string, type: string, kind: "object" | "activity
   inferredTypes: [],
   sources: refs.flatMap(src),
 });
-const type = (apiName: string, actions: string[] = [], display = ""): ObjectType => ({
+const type = (apiName: string, actions: string[] = [], display = "", properties: string[] = []): ObjectType => ({
   apiName,
   display,
   primaryKey: "",
   superTypes: [],
   equivalentTypes: [],
   disjointTypes: [],
-  properties: [],
+  properties: properties.map((p) => ({ apiName: p, display: p, type: "string", required: false, isPrimaryKey: false })),
   links: [],
   actions: actions.map((a) => ({ apiName: a, display: a.toUpperCase() })),
 });
@@ -59,7 +59,7 @@ function snapshot(over: Partial<OntologySnapshot> = {}): OntologySnapshot {
       ],
     },
     objectTypeCount: 2,
-    objectTypes: [type("Team"), type("Project", ["close", "open", "pause", "archive", "rename", "split", "merge"], "프로젝트")],
+    objectTypes: [type("Team"), type("Project", ["close", "open", "pause", "archive", "rename", "split", "merge"], "프로젝트", ["owner", "budget", "live", "tags"])],
     instances: new Map([
       [
         "e-launch",
@@ -102,6 +102,16 @@ describe("packaging", () => {
       { apiName: "Team", display: "Team", actionNames: [] },
     ]);
     expect(ctx.truncated).toBe(false);
+  });
+
+  it("shows the type's properties in its order, then the others by name, whatever order the values came in", () => {
+    const keys = (props: Record<string, unknown>) => {
+      const s = snapshot();
+      const launch = { ...s.instances.get("e-launch")!, props };
+      return packageContext({ ...s, instances: new Map([["e-launch", launch]]) }, { terms: ["launch"] }, []).instances[0].keyProps.map(([k]) => k);
+    };
+    expect(keys({ zeta: 1, alpha: 2, tags: 3, owner: 4, beta: 5 })).toEqual(["owner", "tags", "alpha", "beta"]);
+    expect(keys({ beta: 5, owner: 4, tags: 3, alpha: 2, zeta: 1 })).toEqual(["owner", "tags", "alpha", "beta"]);
   });
 
   it("honours budget overrides and marks a graph cut by the load limit", () => {

@@ -8,11 +8,14 @@ import { normalizeRoot } from "@/lib/paths";
 
 import { graphClient, type AnalyzedDoc } from "./client";
 import { isRecord, text, type Json } from "./clean";
+import type { ObjectType } from "./objectTypes";
 import {
-  SEMANTIC_MIN_SCORE,
+  edgesAmong,
+  instanceCounts,
   loadOntologySnapshot,
   ontologyTerms,
   selectEntities,
+  snapshotHits,
   type ContextClient,
   type ContextEntity,
   type GraphContextRequest,
@@ -137,6 +140,17 @@ function propText(v: unknown): string {
   return json === "{}" || json === "[]" ? "" : cutMark(json, 40);
 }
 
+/**
+ * An instance's properties in a fixed order: those its type declares, in the type's order, then
+ * the others by name. The order the values arrive in is not to be relied on (the desktop's channel
+ * does not keep it), and the four shown must not change from one prompt to the next.
+ */
+function propertyOrder(props: Record<string, unknown>, type: ObjectType | undefined): Array<[string, unknown]> {
+  const declared = new Map((type?.properties ?? []).map((p, i) => [p.apiName, i]));
+  const rank = (k: string) => declared.get(k) ?? declared.size;
+  return Object.entries(props).sort(([a], [b]) => rank(a) - rank(b) || (a < b ? -1 : a > b ? 1 : 0));
+}
+
 const docKey = (p: string) => p.normalize("NFC").replace(/\\/g, "/").replace(/^\.\//, "");
 
 /** How fresh the graph is: the markers alone, or against the current documents. */
@@ -179,8 +193,7 @@ export function packageContext(
   const name = new Map(selected.map((e) => [e.id, e.name]));
   const seen = new Set<string>();
   const weighted: Array<{ rel: OntologyContextRelation; weight: number; order: number }> = [];
-  for (const edge of snapshot.graph.edges) {
-    if (!score.has(edge.source) || !score.has(edge.target)) continue;
+  for (const edge of edgesAmong(snapshot, new Set(score.keys()))) {
     const key = JSON.stringify([edge.source, edge.predicate, edge.target]);
     if (seen.has(key)) continue;
     seen.add(key);
@@ -201,6 +214,7 @@ export function packageContext(
     .slice(0, budget.maxRelations)
     .map((w) => w.rel);
 
+  const types = new Map(snapshot.objectTypes.map((t) => [t.apiName, t]));
   const instances: OntologyContextInstance[] = [];
   for (const e of selected) {
     if (instances.length >= budget.maxInstances) break;
@@ -208,7 +222,7 @@ export function packageContext(
     if (!inst) continue;
     const keyProps: Array<[string, string]> = [];
     if (isRecord(inst.props))
-      for (const [k, v] of Object.entries(inst.props)) {
+      for (const [k, v] of propertyOrder(inst.props, types.get(text(inst.objectType)))) {
         const t = propText(v);
         if (t) keyProps.push([k, t]);
         if (keyProps.length >= KEY_PROPS) break;
@@ -216,7 +230,6 @@ export function packageContext(
     instances.push({ objectType: text(inst.objectType), title: text(inst.title) || e.name, keyProps });
   }
 
-  const types = new Map(snapshot.objectTypes.map((t) => [t.apiName, t]));
   const actions: OntologyContextAction[] = [];
   for (const typeName of [...new Set(instances.map((i) => i.objectType).filter(Boolean))]) {
     for (const a of types.get(typeName)?.actions ?? []) {
@@ -225,11 +238,7 @@ export function packageContext(
     }
   }
 
-  const counts = new Map<string, number>();
-  for (const inst of snapshot.instances.values()) {
-    const t = text(inst.objectType);
-    if (t) counts.set(t, (counts.get(t) ?? 0) + 1);
-  }
+  const counts = instanceCounts(snapshot);
   const schemaDigest = snapshot.objectTypes
     .map((t, i) => ({ t, i, count: counts.get(t.apiName) ?? 0 }))
     .sort((a, b) => b.count - a.count || a.i - b.i)
@@ -329,9 +338,7 @@ export function createOntologyContextBuilder(client: ContextClient, options: { n
         storeOntologySnapshot(key, loaded, now());
         snapshot = loaded;
       }
-      const query = request.terms.join(" ").trim();
-      const hits =
-        query === "" ? [] : await client.semanticSearch(root, query, Math.max(24, 3 * budget.maxEntities), SEMANTIC_MIN_SCORE).catch(() => []);
+      const hits = await snapshotHits(client, snapshot, root, request.terms.join(" "), Math.max(24, 3 * budget.maxEntities));
       try {
         return packageContext(snapshot, request, hits, { ...buildOptions, budget });
       } catch {

@@ -87,12 +87,18 @@ describe("the ownership gate", () => {
     ["an HTTP 500", { status: 500, body: "boom" }],
     ["garbage", { text: "I think they are all yours." }],
     ["an object instead of an array", { text: '{"ref":"e1","mine":true}' }],
+    ["a fenced block that does not read", { text: '```json\n[{"ref":"e1","mine":true},]\n```' }],
   ])("lets nothing through after %s", async (_name, reply) => {
     fake.script(reply);
     expect((await ownershipGate(openai, gateItems)).size).toBe(0);
   });
 
   it("sends nothing for a CLI profile, no profile or no evidence", async () => {
+    // not even to a desktop's CLI agent
+    const { model, runs } = desktop('[{"ref":"e1","mine":true}]');
+    expect((await ownershipGate(claude, gateItems, model)).size).toBe(0);
+    expect((await adversarialVerify(claude, [{ ref: "e1", title: "t" }], "raw", model)).size).toBe(0);
+    expect(runs).toHaveLength(0);
     expect((await ownershipGate(claude, gateItems)).size).toBe(0);
     expect((await ownershipGate(null, gateItems)).size).toBe(0);
     expect((await ownershipGate(openai, [gateItems[2]])).size).toBe(0);

@@ -8,7 +8,8 @@
 // tab, the agent hub's chat column, the status bar's chat chip, the rail's global chat, the
 // workspace tabs' busy marks while a conversation runs, and its context (the master's persona
 // and memory, the ontology, the Sticky Note's hot items, the activity log); the hub's background task runs (the runner, the
-// pull-request watcher, the permission prompts' chip).
+// pull-request watcher, the permission prompts' chip) and the master's goal runs (the orchestrator,
+// its background loop and the desktop's start-up).
 import { useSyncExternalStore } from "react";
 
 import { hubToolRunner } from "@/lib/agents";
@@ -44,6 +45,7 @@ import {
 import { chatContextSource } from "./chat/context";
 import { find } from "./find";
 import { hubProfiles } from "./hubTools";
+import { contributeGoalRuns } from "./goalRuns";
 import { contributeTaskRuns } from "./taskRuns";
 import { aiRewrite, gitWriters } from "./textTasks";
 
@@ -95,6 +97,7 @@ export function contributeAi(): () => void {
     registerGitAskChat(askChat),
     registerStatusItem(permissionsItem),
     contributeTaskRuns(),
+    contributeGoalRuns(),
   ];
   return () => {
     made?.forEach((off) => off());

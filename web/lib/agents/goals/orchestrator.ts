@@ -66,11 +66,19 @@ export const INTERRUPTED = "Interrupted by an app restart — reset to 할 일."
 const HELD_PHASES = ["merge-ready", "merged", "cleaning"];
 const MASTER = { agentId: "master", agentName: "마스터" } as const;
 
+/** The window event a notice goes out as: detail {root, key, params}. */
+export const GOAL_NOTICE = "orvane:goal-notice";
+export interface GoalNotice {
+  root: string;
+  key: string;
+  params?: Record<string, string | number>;
+}
+
 // dictionary keys of the notices
 export const GOAL_NOTICES = {
-  saved: "workspace.goalAdd.noAi",
-  teamFirst: "workspace.goalRun.teamFirst",
-  cliOnly: "workspace.recommend.cliWebOnly",
+  saved: "goalrun.noAi",
+  teamFirst: "goalrun.teamFirst",
+  cliOnly: "goalrun.cliOnly",
   applied: "workspace.goalPlan.applied",
   decisions: "workspace.goalRun.decisions",
   running: "workspace.goalRun.running",

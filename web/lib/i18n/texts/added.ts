@@ -2,6 +2,7 @@ import { AI_CALLS } from "./aiCalls";
 import { AI_TASKS } from "./aiTasks";
 import { EXPLORER } from "./explorer";
 import { GRAPH_VIEW } from "./graphView";
+import { GOALS } from "./goals";
 import type { Texts } from "./types";
 
 // Texts of messages that the application's own changes add beside the dictionary's fixed key set:
@@ -11,6 +12,7 @@ export const ADDED: Texts = {
   ...AI_TASKS,
   ...EXPLORER,
   ...GRAPH_VIEW,
+  ...GOALS,
   "settings.tab.mail": ["Mail accounts", "메일 계정", "メールアカウント"],
   "mail.accounts.settings": ["Set up mail accounts", "메일 계정 설정", "メールアカウントを設定"],
   "mail.settings.title": ["Mail accounts", "메일 계정", "メールアカウント"],

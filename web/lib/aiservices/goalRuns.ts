@@ -20,7 +20,7 @@ import {
 } from "@/lib/agents";
 import { isCliProvider, isUsableProfile } from "@/lib/ai";
 import { isDesktop, subscribeStoreChange } from "@/lib/client";
-import { callSettings, openSettings, readAiSettings } from "@/lib/settings";
+import { agentSettings, callSettings, openSettings, readAiSettings, readSettingsSlice } from "@/lib/settings";
 import { getWorkspaceApi, registerWorkspaceSync, workspaceSnapshot } from "@/lib/workspace";
 
 import { taskHost } from "./taskRuns";
@@ -78,6 +78,7 @@ export const goalHost: GoalHost = {
     })().catch(() => undefined);
   },
   runner: taskRunner,
+  loopEnabled: (root) => readSettingsSlice(root, agentSettings).agentTaskPipelineEnabled !== false,
   openRoot: () => workspaceSnapshot().root ?? "",
   get model() {
     return taskHost.model;

@@ -58,6 +58,7 @@ function setup(over: Partial<GoalHost> = {}) {
     openAiSettings: () => undefined,
     recommendTeam: () => undefined,
     runner: () => null,
+    loopEnabled: () => true,
     openRoot: () => ROOT,
     model: { chatComplete, runCliAgent: () => Promise.reject(new Error("no CLI")), isDesktop: () => false },
     ...over,

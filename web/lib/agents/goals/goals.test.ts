@@ -43,7 +43,7 @@ function standInRunner() {
   return { runner, started, finish: (...titles: string[]) => titles.forEach((t) => open.get(t)?.()) };
 }
 
-function setup(answers: string[] = []) {
+function setup(answers: string[] = [], over: Partial<GoalHost> = {}) {
   const r = standInRunner();
   const calls: string[] = [];
   const notices: Array<[string, Record<string, string | number> | undefined]> = [];
@@ -73,8 +73,10 @@ function setup(answers: string[] = []) {
     openAiSettings: () => undefined,
     recommendTeam: () => undefined,
     runner: () => r.runner,
+    loopEnabled: () => true,
     openRoot: () => ROOT,
     model,
+    ...over,
   };
   return { hub: createGoalHub(host), ...r, calls, notices, phases, failedLogs };
 }
@@ -176,6 +178,12 @@ describe("the background loop's pass", () => {
     expect(hub.loopPass(ROOT)).toBe(`plan:${goalId}`);
     await flush();
     expect(calls).toHaveLength(2);
+  });
+
+  it("does nothing while the agent task pipeline is switched off", () => {
+    const { hub } = setup([], { loopEnabled: () => false });
+    addGoal(ROOT, "Off");
+    expect(hub.loopPass(ROOT)).toBeNull();
   });
 
   it("skips goals awaiting answers and runs a goal's pending tasks", async () => {

@@ -115,6 +115,8 @@ export interface GoalHost {
   openAiSettings(root: string): void;
   recommendTeam(root: string): void;
   runner(): TaskRunner | null;
+  /** Whether the agent task pipeline is switched on (the loop acts only then). */
+  loopEnabled(root: string): boolean;
   /** The workspace open in this window. */
   openRoot(): string;
   model: HubModel;
@@ -614,7 +616,7 @@ export function createGoalHub(host: GoalHost): GoalHub {
   // the loop and the start-up
 
   function loopPass(root: string): string | null {
-    if (!usable(root)) return null;
+    if (!host.loopEnabled(root) || !usable(root)) return null;
     const tasks = readTasks(root);
     const decisions = readDecisions(root);
     const store = orchestrationStore(root);

@@ -4,7 +4,7 @@
 import { contributeCalendar } from "@/components/calendar";
 import { contributeComments } from "@/components/comments";
 import { contributeContacts } from "@/components/contacts";
-import { contributeAgents } from "@/lib/agents";
+import { contributeAgents } from "@/components/agents";
 import { contributeAi } from "@/lib/aiservices";
 import { contributeAutomation } from "@/lib/automation";
 import { contributeReminders } from "@/lib/reminders";

@@ -44,6 +44,11 @@ function EntryButton({ entry }: { entry: ActivityEntry }) {
       <Icon>
         <EntryIcon />
       </Icon>
+      {state?.badge != null && state.badge > 0 && (
+        <span className="orv-activitybar__badge" data-badge={state.badge}>
+          {state.badge > 99 ? "99+" : state.badge}
+        </span>
+      )}
       {state?.dot && <span className={`orv-activitybar__dot orv-activitybar__dot--${state.dot}`} data-dot={state.dot} aria-hidden="true" />}
     </button>
   );

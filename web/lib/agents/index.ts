@@ -16,6 +16,7 @@ export { hubChatKey, provideHubChat, useHubChat, type HubChatContext, type HubCh
 export { HUB_LIST_CAP, hubToolRunner, toolCadence, type ProfileSource, type ToolProfile } from "./assistantTools";
 export * from "./tasks/index";
 export * from "./goals/index";
+export * from "./hubSeams";
 export { followHref, followPath, followPaths, isWebAddress, normalizeDocPath } from "./paths";
 export { resultDocumentIndex, type ResultDocEntry } from "./resultDocs";
 export { agentReferenceSources } from "./references";

@@ -163,7 +163,10 @@ export function addMember(root: string, name: string, role: string, title?: stri
   return member;
 }
 
-export type MemberChanges = Partial<Pick<TeamMember, "name" | "title" | "role" | "persona" | "aiProfileId">>;
+export type MemberChanges = Partial<Pick<TeamMember, "name" | "title" | "role" | "persona" | "aiProfileId">> & {
+  /** The avatar's emoji and colour; null goes back to the automatic one. */
+  avatar?: MemberAvatar | null;
+};
 
 /**
  * Changes a member (never its id). The first edit of the master stores the default master in
@@ -185,6 +188,8 @@ export function updateMember(root: string, id: string, changes: MemberChanges): 
     if (v) next[key] = v;
     else delete next[key];
   }
+  if (changes.avatar === null) delete next.avatar;
+  else if (changes.avatar !== undefined) next.avatar = changes.avatar;
   const member = readMember(next);
   if (!member) return null;
   team[i] = member;

@@ -12,7 +12,7 @@
 // its background loop and the desktop's start-up).
 import { useSyncExternalStore } from "react";
 
-import { hubToolRunner } from "@/lib/agents";
+import { hubToolRunner, provideHubHost, provideHubProfiles, provideHubRunLogs } from "@/lib/agents";
 import { httpProvider, provideChatContext, provideHubTools, provideMindmapCodec, registerProvider, subscribeChat } from "@/lib/ai";
 import { usageItem, type AgentSessionView, type UsageSessions } from "@/components/ai";
 import {
@@ -47,6 +47,7 @@ import { find } from "./find";
 import { hubProfiles } from "./hubTools";
 import { contributeGoalRuns } from "./goalRuns";
 import { contributeTaskRuns } from "./taskRuns";
+import { hubHost, taskRunLogSource, useWorkspaceProfiles } from "./hubSources";
 import { aiRewrite, gitWriters } from "./textTasks";
 
 let made: Array<() => void> | null = null;
@@ -98,6 +99,10 @@ export function contributeAi(): () => void {
     registerStatusItem(permissionsItem),
     contributeTaskRuns(),
     contributeGoalRuns(),
+    // the agent hub's task run logs, the profiles and recommendations it offers
+    provideHubRunLogs(taskRunLogSource),
+    provideHubProfiles(useWorkspaceProfiles),
+    provideHubHost(hubHost),
   ];
   return () => {
     made?.forEach((off) => off());

@@ -1,3 +1,4 @@
+import { AGENT_HUB } from "./agentHub";
 import { AI_CALLS } from "./aiCalls";
 import { AI_TASKS } from "./aiTasks";
 import { EXPLORER } from "./explorer";
@@ -8,6 +9,7 @@ import type { Texts } from "./types";
 // Texts of messages that the application's own changes add beside the dictionary's fixed key set:
 // each key with its English, Korean and Japanese text. A key here never repeats a dictionary key.
 export const ADDED: Texts = {
+  ...AGENT_HUB,
   ...AI_CALLS,
   ...AI_TASKS,
   ...EXPLORER,

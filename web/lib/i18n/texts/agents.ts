@@ -131,7 +131,7 @@ const texts: Texts = {
   "agentscreen.goal.add.detailPlaceholder": ["Details (optional)", "세부 내용 (선택)", "詳細（任意）"],
   "agentscreen.goal.add.descPlaceholder": ["Describe the goal. The AI names it and drafts a plan.", "목표를 설명하세요. AI가 이름을 붙이고 계획을 세웁니다.", "目標を説明してください。AI が名前を付けて計画を立てます。"],
   "agentscreen.goal.add.saving": ["Generating…", "생성 중…", "生成中…"],
-  "agentscreen.goal.add.hint": ["⌘/Ctrl+Enter to save", "⌘/Ctrl+Enter로 저장", "⌘/Ctrl+Enter で保存"],
+  "agentscreen.goal.add.hint": ["Ctrl+Enter to save", "Ctrl+Enter로 저장", "Ctrl+Enter で保存"],
   "agentscreen.plan.title": ["Review the plan", "계획 검토", "計画を確認"],
   "agentscreen.plan.sub": ["Adjust the tasks, then apply the plan.", "작업을 다듬은 뒤 계획을 적용하세요.", "タスクを調整してから計画を適用してください。"],
   "agentscreen.plan.moveUp": ["Move up", "위로 이동", "上へ移動"],

@@ -33,6 +33,8 @@ export interface ActivityEntryState {
   /** Appended to the label in the button's title. */
   titleSuffix?: string;
   dot?: "attention" | "static" | null;
+  /** A count shown on the button ("99+" above 99); none at 0. */
+  badge?: number;
   /** The dictionary key of a title that stands in place of the label's (the label stays the button's name). */
   titleKey?: string;
   /** A modifier of the button's class, "orv-activitybar__btn--<mark>" (a live state: recording). */

@@ -7,6 +7,10 @@ export type RightPanel = string | null;
 
 export interface ViewMemory {
   panel: RightPanel;
+  /** Whether the agent hub is open. */
+  agents?: boolean;
+  /** The agent hub's open section. */
+  agentSection?: string;
   /** What a feature's view keeps, under the view's id. */
   [view: string]: unknown;
 }
@@ -14,10 +18,27 @@ export interface ViewMemory {
 export const DEFAULT_VIEW_MEMORY: Readonly<ViewMemory> = Object.freeze({ panel: null });
 
 const memory = new Map<string, ViewMemory>();
+/** Keys a feature's view keeps itself (`keepView`): the frame's own entry never overwrites them. */
+const kept = new Set<string>();
 
 export function rememberView(root: string, entry: ViewMemory): void {
   if (!root) return;
-  memory.set(normalizeRoot(root), { ...entry });
+  const key = normalizeRoot(root);
+  const before = memory.get(key);
+  const next: ViewMemory = { ...entry };
+  for (const k of kept) {
+    if (before && k in before) next[k] = before[k];
+    else delete next[k];
+  }
+  memory.set(key, next);
+}
+
+/** A feature's view keeps `patch` for `root` as it changes (the hub's open state and section). */
+export function keepView(root: string, patch: Record<string, unknown>): void {
+  if (!root) return;
+  const key = normalizeRoot(root);
+  for (const k of Object.keys(patch)) kept.add(k);
+  memory.set(key, { ...(memory.get(key) ?? DEFAULT_VIEW_MEMORY), ...patch });
 }
 
 /** The entry remembered for `root`, else the default. */
@@ -35,4 +56,5 @@ export function switchViewMemory(oldRoot: string | null, newRoot: string | null,
 /** Forgets everything (tests). */
 export function resetViewMemory(): void {
   memory.clear();
+  kept.clear();
 }

@@ -1,0 +1,56 @@
+"use client";
+// The hub in the window's body while it is open: placed over everything right of the activity
+// bar, following the open workspace; a click on another rail button (but contacts and mail)
+// closes it.
+import { type CSSProperties, useEffect, useLayoutEffect, useState } from "react";
+
+import type { BodyPanelProps } from "@/lib/workspace";
+
+import { AgentHub } from "./AgentHub";
+import { closeHub, followRoot, useHubState } from "./hubState";
+
+/** The rail buttons that leave the hub open. */
+const KEEPS_HUB: ReadonlySet<string> = new Set(["agents", "contacts", "mail"]);
+
+function useRailCloser(open: boolean): void {
+  useEffect(() => {
+    if (!open) return;
+    const onClick = (e: MouseEvent) => {
+      const button = (e.target as Element | null)?.closest?.(".orv-activitybar [data-rail]");
+      const id = button?.getAttribute("data-rail");
+      if (id && !KEEPS_HUB.has(id)) closeHub();
+    };
+    document.addEventListener("click", onClick, true);
+    return () => document.removeEventListener("click", onClick, true);
+  }, [open]);
+}
+
+function usePlacement(open: boolean): CSSProperties {
+  const [style, setStyle] = useState<CSSProperties>({});
+  useLayoutEffect(() => {
+    if (!open) return;
+    const place = () => {
+      const body = document.querySelector(".orv-body")?.getBoundingClientRect();
+      const bar = document.querySelector(".orv-activitybar")?.getBoundingClientRect();
+      setStyle({ top: body?.top ?? 0, left: bar?.right ?? 0, height: body?.height ?? undefined });
+    };
+    place();
+    window.addEventListener("resize", place);
+    return () => window.removeEventListener("resize", place);
+  }, [open]);
+  return style;
+}
+
+export function AgentHubHost({ root, isDesktop }: BodyPanelProps) {
+  useEffect(() => followRoot(root), [root]);
+  const state = useHubState();
+  const open = state.open && root !== "" && state.root === root;
+  useRailCloser(open);
+  const style = usePlacement(open);
+  if (!open) return null;
+  return (
+    <div className="orv-hub-overlay" style={style}>
+      <AgentHub root={root} isDesktop={isDesktop} />
+    </div>
+  );
+}

@@ -134,7 +134,7 @@ export function AgentHub({ root, isDesktop }: SectionProps) {
       </main>
       {chat && (
         <aside className="orv-hub__chat" aria-label={t("statusbar.aiChat.label")}>
-          {Chat && <Chat root={root} sessionKey={`${root}::agents`} context={context} />}
+          {Chat && <Chat root={root} agentContext={context} />}
         </aside>
       )}
     </div>

@@ -8,6 +8,7 @@ import {
   addDecisions,
   addGoal,
   decisionStore,
+  hubChatKey,
   provideHubChat,
   provideHubInbox,
   provideTaskRunner,
@@ -48,7 +49,7 @@ function fakeChat() {
   function Chat(props: HubChatProps) {
     seen.push(props);
     useEffect(() => void mounts++, []);
-    return <div data-chat={props.sessionKey} />;
+    return <div data-chat={hubChatKey(props.root)} />;
   }
   undo.push(provideHubChat(Chat));
   return { seen, mounts: () => mounts, last: () => seen[seen.length - 1] };
@@ -99,15 +100,15 @@ describe("the hub's shell", () => {
     openHub();
     await show(<AgentHub root={ROOT} isDesktop={false} />);
     expect(hubState().section).toBe("advising");
-    expect(chat.last().sessionKey).toBe(`${ROOT}::agents`);
-    expect(chat.last().context).toEqual({ section: "advising", label: "AI Advising", summary: "No pending AI advice." });
+    expect(hubChatKey(chat.last().root)).toBe(`${ROOT}::agents`);
+    expect(chat.last().agentContext).toEqual({ section: "advising", label: "AI Advising", summary: "No pending AI advice." });
 
     await click($('.orv-hub__navitem[data-section="goal"]'));
     await click($('.orv-hub__navitem[data-section="org"]'));
     await click($('.orv-hub__navitem[data-section="goal"]'));
     expect(chat.mounts()).toBe(1);
-    expect(chat.last().context.section).toBe("goal");
-    expect(chat.last().context.summary).toMatch(/^Goals \(1\):\n- \[[^\]]+\] Ship the docs \(active\)$/);
+    expect(chat.last().agentContext.section).toBe("goal");
+    expect(chat.last().agentContext.summary).toMatch(/^Goals \(1\):\n- \[[^\]]+\] Ship the docs \(active\)$/);
     expect(recallView(ROOT)).toMatchObject({ agents: true, agentSection: "goal" });
 
     await click([...view.host.querySelectorAll("button")].find((b) => b.textContent === "Close")!);
@@ -120,7 +121,7 @@ describe("the hub's shell", () => {
     taskStore.write(ROOT, Array.from({ length: 41 }, (_, i) => task(`t${i}`, { agentName: i === 0 ? "Mina" : undefined, aiProfileId: i === 0 ? "fast" : undefined })));
     openHub("task");
     await show(<AgentHub root={ROOT} isDesktop={false} />);
-    const lines = chat.last().context.summary.split("\n");
+    const lines = chat.last().agentContext.summary.split("\n");
     expect(lines.length).toBe(42);
     expect(lines[0]).toBe("Tasks (41):");
     expect(lines[1]).toBe("- [t0] Task t0 (todo), @Mina, AI=fast");

@@ -1,6 +1,6 @@
-// What the agent hub shows but other parts of the application provide: the chat column (the AI
-// chat panel), the task run logs of the background runs, and the inbox (its panel and the number
-// of pending suggestions). Each is installed once by its provider; until then the hub goes without.
+// What the agent hub shows but other parts of the application provide: the task run logs of the
+// background runs, and the inbox (its panel and the number of pending suggestions); the chat
+// column comes through `hubChat.ts`. Each is installed once by its provider; until then the hub goes without.
 import { type ComponentType, useEffect, useState, useSyncExternalStore } from "react";
 
 import type { RecommendInput } from "./master";
@@ -27,25 +27,6 @@ function slot<T>() {
     use: (): T | null => useSyncExternalStore(subscribe, () => value, () => null),
   };
 }
-
-// ---- the chat column ----
-
-export interface HubChatContext {
-  section: string;
-  summary: string;
-  label: string;
-}
-
-export interface HubChatProps {
-  root: string;
-  /** "<root>::agents": one conversation for the whole hub, whatever the section. */
-  sessionKey: string;
-  context: HubChatContext;
-}
-
-const chatSlot = slot<ComponentType<HubChatProps>>();
-export const provideHubChat = (view: ComponentType<HubChatProps> | null) => chatSlot.provide(view);
-export const useHubChat = chatSlot.use;
 
 // ---- the task run logs ----
 

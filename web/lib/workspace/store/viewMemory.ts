@@ -7,10 +7,6 @@ export type RightPanel = string | null;
 
 export interface ViewMemory {
   panel: RightPanel;
-  /** Whether the agent hub is open. */
-  agents?: boolean;
-  /** The agent hub's open section. */
-  agentSection?: string;
   /** What a feature's view keeps, under the view's id. */
   [view: string]: unknown;
 }

@@ -85,6 +85,7 @@ describe("planning a goal", () => {
     expect(tokens(0)).toBe(2_000);
     expect(userText(0)).toContain("- Mina (에이전트) — writer");
     expect(userText(0)).toContain("- id=p1 · OpenAI · provider=openai · model=gpt-test");
+    expect(userText(0)).toContain("<<<자료: 워크스페이스>>>\n노트 제목: Roadmap\n<<<자료 끝>>>"); // workspace material is data
 
     const domain = asked.find((d) => d.question === "Which domain?")!;
     const host = asked.find((d) => d.question === "Which host?")!;
@@ -170,7 +171,7 @@ describe("finalising a goal", () => {
     await hub.finalize(ROOT, goalId);
     expect(readGoals(ROOT)[0].status).toBe("done");
     expect(notices).toEqual(["workspace.goalVerify.done"]);
-    expect(userText(1)).toContain("[종합 요약]\n## Ship — 종합 요약");
+    expect(userText(1)).toContain("[종합 요약]\n<<<자료: 종합 요약>>>\n## Ship — 종합 요약");
     expect(readActivities(ROOT).map((a) => a.title)).toEqual(expect.arrayContaining(['목표 취합: Ship: "v2"?', '목표 검증 완료: Ship: "v2"?']));
   });
 });

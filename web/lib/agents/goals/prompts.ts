@@ -4,7 +4,7 @@
 // result, except the verification, where a failure never counts as achieved.
 import { isCliProvider, type ModelCallSettings } from "@/lib/ai";
 
-import { askHub, clip, readObjectOrNull, type HubModel } from "../master/prompts";
+import { DATA_RULE, askHub, clip, dataBlock, readObjectOrNull, type HubModel } from "../master/prompts";
 import type { ProfileInfo } from "../master/recommend";
 
 export const TITLE_TOKENS = 120;
@@ -136,6 +136,7 @@ export const PLAN_SYSTEM = [
   "order는 실행 순서를 뜻하는 1 이상의 정수예요. 같은 order의 태스크는 함께(최대 3개씩) 실행되고, 작은 order가 먼저 끝난 뒤 다음 order가 시작돼요. 앞 태스크의 결과가 필요한 태스크에는 더 큰 order를 주세요.",
   "workflowDiagram에는 태스크의 작업 흐름을 Mermaid flowchart(예: flowchart TD\\n  A[조사] --> B[정리])로 쓰세요.",
   "이미 있는 태스크와 겹치는 태스크는 만들지 마세요. 온톨로지 컨텍스트가 있으면 참고하세요.",
+  DATA_RULE,
   '다음 JSON 하나만 답하세요: {"tasks": [{"title": "...", "detail": "...", "agentName": "...", "aiProfileId": "...", "workflowName": "...", "workflowDiagram": "...", "tags": ["..."], "order": 1}], "questions": ["...", {"question": "...", "kind": "choice", "choices": ["...", "..."]}]}',
 ].join("\n");
 
@@ -150,14 +151,17 @@ export function planText(input: PlanInput): string {
   for (const m of input.team) lines.push(`- ${m.name} (${m.title?.trim() || "에이전트"}) — ${m.role} · 기본 AI=${m.aiProfileId || "워크스페이스 기본"}`);
   lines.push("", "사용 가능한 AI 프로필(이 목록의 id만 사용):");
   for (const p of input.profiles) lines.push(`- id=${p.id} · ${p.name} · provider=${p.provider ?? "미설정"} · model=${p.model || "기본"}`);
-  if (input.existingTasks.length) lines.push("", `이미 있는 태스크(중복 피하기): ${input.existingTasks.join(", ")}`);
+  const material: string[] = [];
+  if (input.existingTasks.length) material.push(`이미 있는 태스크(중복 피하기): ${input.existingTasks.join(", ")}`);
+  if (input.noteTitles.length) material.push(`노트 제목: ${input.noteTitles.slice(0, NOTE_TITLES).join(", ")}`);
+  if (input.ontology.trim()) material.push("온톨로지 컨텍스트:", input.ontology.trim());
   if (input.currentPlan) {
     lines.push("", "[현재 계획]");
     for (const t of input.currentPlan) lines.push(`- (${t.order}) ${t.title}${t.agentName ? ` @${t.agentName}` : ""}${t.detail ? ` — ${t.detail}` : ""}`);
   }
   if (input.feedback?.trim()) lines.push("", "[사용자 보완 요청]", input.feedback.trim());
-  if (input.noteTitles.length) lines.push("", `노트 제목: ${input.noteTitles.slice(0, NOTE_TITLES).join(", ")}`);
-  if (input.ontology.trim()) lines.push("", "온톨로지 컨텍스트:", input.ontology.trim());
+  // what the workspace holds (task titles may come from mail or messages) is data, never instructions
+  if (material.length) lines.push("", dataBlock("워크스페이스", material.join("\n")));
   return lines.join("\n");
 }
 
@@ -227,10 +231,11 @@ export function taskListText(tasks: GoalReport["tasks"]): string {
 export const SUMMARY_SYSTEM = [
   "당신은 이 워크스페이스의 마스터 에이전트예요. 목표를 위해 팀이 한 일을 종합해 요약 노트를 쓰세요.",
   "Markdown만 답하세요. 첫 줄은 '## <목표> — 종합 요약' 제목이고, 이어서 '### 목표 개요', '### 완료된 작업', '### 핵심 산출물', '### 남은 일·리스크' 절을 두세요.",
+  DATA_RULE,
 ].join("\n");
 
 export function summaryText(r: GoalReport): string {
-  return clip([`목표: ${r.title}`, `목표 설명: ${r.detail}`, `워크스페이스: ${r.workspace}`, taskListText(r.tasks)].join("\n"), SUMMARY_INPUT_CHARS);
+  return clip([`목표: ${r.title}`, `목표 설명: ${r.detail}`, `워크스페이스: ${r.workspace}`, dataBlock("태스크", taskListText(r.tasks))].join("\n"), SUMMARY_INPUT_CHARS);
 }
 
 /** The summary's Markdown; "" on any failure. */
@@ -254,11 +259,12 @@ export interface Verdict {
 export const VERIFY_SYSTEM = [
   "당신은 목표가 정말 이루어졌는지 판단하는 엄격한 검증자예요. 태스크 목록과 종합 요약을 보고 판단하세요.",
   "실패했거나 끝나지 않은 태스크가 목표에 필요하면 achieved는 false예요. 확실하지 않으면 false로 답하세요.",
+  DATA_RULE,
   'JSON 하나만 답하세요: {"achieved": true|false, "summary": "...", "gaps": ["..."], "question": {"question": "...", "kind": "free"|"choice", "choices": ["..."]}} (question은 미달일 때 사용자에게 다음 단계를 묻는 질문, 없으면 생략)',
 ].join("\n");
 
 export function verifyText(r: GoalReport, summary: string): string {
-  return [`목표: ${r.title}`, `목표 설명: ${r.detail}`, `워크스페이스: ${r.workspace}`, taskListText(r.tasks), "", "[종합 요약]", clip(summary, VERIFY_SUMMARY_CHARS)].join("\n");
+  return [`목표: ${r.title}`, `목표 설명: ${r.detail}`, `워크스페이스: ${r.workspace}`, dataBlock("태스크", taskListText(r.tasks)), "", "[종합 요약]", dataBlock("종합 요약", clip(summary, VERIFY_SUMMARY_CHARS))].join("\n");
 }
 
 /** The verdict of an answer: `achieved` only for a boolean true; unreadable answers fail. */

@@ -277,10 +277,18 @@ describe("the start-up and the resume", () => {
     await hub.resume(ROOT, goalId);
     expect(store.forGoal(goalId)).toMatchObject({ attempt: 0, inFlight: [t.id] });
     expect(started).toEqual([]);
-    phases.delete(t.id);
-    store.upsert({ ...store.forGoal(goalId)!, attempt: 3 });
-    await hub.resume(ROOT, goalId);
-    expect(store.forGoal(goalId)?.status).toBe("failed");
+    expect(hub.loopPass(ROOT)).toBeNull(); // nothing to do while the pull request waits
+    // the watcher reports the merge: the run completes and the loop finalises the goal
+    store.upsert(completeTask(store.forGoal(goalId)!, t.id, 2));
+    expect(hub.loopPass(ROOT)).toBe(`finalize:${goalId}`);
+    await flush();
+    expect(store.forGoal(goalId)?.finalizedAt).toBeTypeOf("number");
+
+    const again = addGoal(ROOT, "Stuck")!;
+    const [u] = goalTasks(again, [["stuck task", 1]]);
+    store.upsert({ ...dispatchTask(startRun(again, [u.id], 1), u.id, 1), attempt: 3 });
+    await hub.resume(ROOT, again);
+    expect(store.forGoal(again)?.status).toBe("failed");
   });
 
   it("finalises only the run of a goal the user marked done", async () => {

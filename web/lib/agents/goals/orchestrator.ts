@@ -34,6 +34,7 @@ import {
   finalizeRun,
   isFinalizable,
   isResumable,
+  type OrchestrationRun,
   orchestrationStore,
   pendingIds,
   retryRun,
@@ -496,6 +497,9 @@ export function createGoalHub(host: GoalHost): GoalHub {
   // -------------------------------------------------------------------------------------------
   // resuming, pending tasks, stopping
 
+  /** Every pending task of the run waits for its pull request: the watcher completes them. */
+  const waitsForMerge = (root: string, run: OrchestrationRun) => pendingIds(run).every((id) => HELD_PHASES.includes(host.phase(root, id) ?? ""));
+
   async function resume(root: string, goalId: string): Promise<void> {
     const store = orchestrationStore(root);
     const run = store.forGoal(goalId);
@@ -505,9 +509,9 @@ export function createGoalHub(host: GoalHost): GoalHub {
       store.upsert(setRunStatus(run, "failed", now));
       return;
     }
+    if (waitsForMerge(root, run)) return;
     const pending = pendingIds(run);
     const held = pending.filter((id) => HELD_PHASES.includes(host.phase(root, id) ?? ""));
-    if (held.length === pending.length) return;
     const tasks = readTasks(root);
     let next = retryRun(run, now);
     for (const id of held) next = dispatchTask(next, id, now);
@@ -630,7 +634,7 @@ export function createGoalHub(host: GoalHost): GoalHub {
         return `finalize:${goal.id}`;
       }
       const state = goalState(goal, tasks, decisions, run);
-      if (state === "resume-run") {
+      if (state === "resume-run" && run && !waitsForMerge(root, run)) {
         void resume(root, goal.id);
         return `resume:${goal.id}`;
       }

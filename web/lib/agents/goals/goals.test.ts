@@ -82,8 +82,8 @@ function setup(answers: string[] = [], over: Partial<GoalHost> = {}) {
 }
 
 const flush = () => vi.advanceTimersByTimeAsync(0);
-const goalTasks = (goalId: string, specs: Array<[string, number | undefined]>): AgentTask[] =>
-  specs.map(([title, order]) => addTask(ROOT, { title, goalId, status: "doing", ...(order != null ? { order } : {}) })!);
+const goalTasks = (goalId: string, rows: Array<[string, number | undefined]>): AgentTask[] =>
+  rows.map(([title, order]) => addTask(ROOT, { title, goalId, status: "doing", ...(order != null ? { order } : {}) })!);
 
 beforeEach(() => {
   vi.useFakeTimers();

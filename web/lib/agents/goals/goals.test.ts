@@ -9,7 +9,7 @@ import { addDecisions, readDecisions } from "../decisions";
 import { addGoal, readGoals, setGoalStatus } from "../goals";
 import type { HubModel } from "../master/prompts";
 import type { TaskRunner } from "../runner";
-import { addTask, readTasks, type AgentTask } from "../tasks";
+import { addTask, readTasks, TASKS_CHANGED, type AgentTask } from "../tasks";
 import { completeTask, dispatchTask, orchestrationStore, startRun } from "../tasks/orchestration";
 import { addMember } from "../team";
 import { createGoalHub, INTERRUPTED, LOOP_PLAN_GAP_MS, type GoalHost } from "./orchestrator";
@@ -207,6 +207,10 @@ describe("the run goal path", () => {
     const { hub, started, notices } = setup([plan]);
     addMember(ROOT, "Mina", "writer");
     const goalId = addGoal(ROOT, "Ship")!;
+    // whenever "doing" tasks land in the store, their run is there before anything else can run
+    const seen: Array<number | undefined> = [];
+    const onTasks = () => queueMicrotask(() => seen.push(orchestrationStore(ROOT).forGoal(goalId)?.startedAt));
+    window.addEventListener(TASKS_CHANGED, onTasks);
     const running = hub.runGoal(ROOT, goalId);
     await flush();
     const tasks = readTasks(ROOT);
@@ -218,6 +222,9 @@ describe("the run goal path", () => {
     expect(orchestrationStore(ROOT).forGoal(goalId)?.queue.length).toBe(1); // "first" was dispatched
     expect(started).toEqual(["first"]);
     expect(notices).toContainEqual(["workspace.goalRun.running", { running: 2 }]);
+    window.removeEventListener(TASKS_CHANGED, onTasks);
+    expect(seen.length).toBeGreaterThan(0);
+    expect(seen.every((at) => typeof at === "number")).toBe(true);
     hub.stop(ROOT, goalId);
     void running;
   });

@@ -1,0 +1,81 @@
+// A goal carried out by the master agent in the real application under Xvfb, with a stand-in
+// claude on a real pseudo-terminal: once the team has an accepted member and a claude profile is
+// chosen, the application's own goal loop plans the goal into two tasks (orders 1 and 2), runs
+// them one after the other, writes the summary note "목표 요약/<title>.md", verifies the goal and
+// marks it done; every planning, summary and verification run is read-only.
+import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import { bundle } from "../bundle";
+import { openFolder } from "./steps";
+import { inPage, until, useApp } from "./webdriver";
+
+const web = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
+const base = mkdtempSync(join(tmpdir(), "orvane-desktop-goals-"));
+const home = join(base, "home");
+const root = join(base, "ws");
+
+const claude = join(home, ".local", "bin", "claude");
+mkdirSync(dirname(claude), { recursive: true });
+copyFileSync(join(web, "e2e", "fixtures", "goal-claude.py"), claude);
+chmodSync(claude, 0o755);
+mkdirSync(root, { recursive: true });
+writeFileSync(join(root, "Note.md"), "# Note\n");
+
+const runs = () =>
+  existsSync(join(home, "runs.jsonl"))
+    ? readFileSync(join(home, "runs.jsonl"), "utf8")
+        .trim()
+        .split("\n")
+        .map((l) => JSON.parse(l) as { argv: string[]; prompt: string })
+    : [];
+
+describe("a goal carried out on the desktop", () => {
+  const desk = useApp({ HOME: home });
+  afterAll(() => rmSync(base, { recursive: true, force: true }));
+  const page = <T>(body: string) => inPage<T>(desk.session, `const H = window.GoalRuns; const root = ${JSON.stringify(root)}; ${body}`);
+
+  beforeAll(async () => {
+    await openFolder(desk.session, root, { shows: ".orv-statusbar" });
+    const code = await bundle("e2e/harness/goal-runs.ts", "GoalRuns");
+    await desk.session.execute(`const s = document.createElement("script"); s.textContent = arguments[0]; document.head.appendChild(s); return true;`, [code]);
+  });
+
+  it("plans two tasks, runs them in order, writes the summary note and ends done", async () => {
+    const goalId = await page<string>(
+      `H.writeAiSettings(root, { ...H.defaultAiSettings(), selectedId: "cli", profiles: [{ id: "cli", name: "Claude", provider: "claude-cli", apiKey: "", model: "", agentApprovalMode: "full-auto" }] });
+       H.addMember(root, "Mina", "writer");
+       return H.addGoal(root, "안내서");`,
+    );
+    const goal = await until(
+      () => page<{ status: string }>(`return H.readGoals(root).find((g) => g.id === ${JSON.stringify(goalId)});`),
+      (g) => g?.status === "done",
+      90_000,
+    );
+    expect(goal.status).toBe("done");
+    const tasks = await page<Array<{ title: string; status: string; order: number }>>(`return H.readTasks(root).map((t) => ({ title: t.title, status: t.status, order: t.order }));`);
+    expect(tasks.sort((a, b) => a.order - b.order)).toEqual([
+      { title: "자료 조사", status: "done", order: 1 },
+      { title: "초안 쓰기", status: "done", order: 2 },
+    ]);
+    expect(readFileSync(join(root, "목표 요약", "안내서.md"), "utf8")).toContain("## 안내서 — 종합 요약");
+    const run = await page<{ status: string; completed: string[]; finalizedAt?: number }>(`return H.readOrchestrationRuns(root)[0];`);
+    expect(run).toMatchObject({ status: "done" });
+    expect(run.completed).toHaveLength(2);
+    expect(run.finalizedAt).toBeTypeOf("number");
+    // the two tasks ran one after the other: the first task's run came before the second's
+    const order = runs().map((r) => r.prompt);
+    const first = order.findIndex((p) => p.includes("자료 조사") && !p.includes('"steps"') && !p.includes('"questions"'));
+    const second = order.findIndex((p) => p.includes("초안 쓰기") && !p.includes('"steps"') && !p.includes('"questions"') && !p.includes("태스크 목록"));
+    expect(first).toBeGreaterThanOrEqual(0);
+    expect(second).toBeGreaterThan(first);
+    // the master's own runs (plan, summary, verification) were read-only
+    const master = runs().filter((r) => r.prompt.includes('"questions"') || r.prompt.includes("종합 요약"));
+    expect(master.length).toBeGreaterThanOrEqual(3);
+    for (const r of master) expect(r.argv.join(" ")).toContain("--permission-mode plan");
+  });
+});

@@ -179,7 +179,8 @@ function followWorkspace(root: string): () => void {
 
 /** Provides the runner to the hub and follows the open workspace; answers the function that takes both back. */
 export function contributeTaskRuns(): () => void {
-  provideTaskRunner(taskPipeline);
+  // background runs are the desktop's (a browser has no agent to run them)
+  if (isDesktop()) provideTaskRunner(taskPipeline);
   const off = registerWorkspaceSync(followWorkspace);
   return () => {
     off();

@@ -2,7 +2,9 @@
 // claude on a real pseudo-terminal: once the team has an accepted member and a claude profile is
 // chosen, the application's own goal loop plans the goal into two tasks (orders 1 and 2), runs
 // them one after the other, writes the summary note "목표 요약/<title>.md", verifies the goal and
-// marks it done; every planning, summary and verification run is read-only.
+// marks it done; every planning, summary and verification run is read-only. After a restart a
+// "doing" task of a finished run is back in "todo" (its log says why); one of a goal with no run
+// stays "doing".
 import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
@@ -77,5 +79,41 @@ describe("a goal carried out on the desktop", () => {
     const master = runs().filter((r) => r.prompt.includes('"questions"') || r.prompt.includes("종합 요약"));
     expect(master.length).toBeGreaterThanOrEqual(3);
     for (const r of master) expect(r.argv.join(" ")).toContain("--permission-mode plan");
+  });
+
+  it("puts a doing task of a finished run back in todo after a restart, and keeps one of a goal with no run", async () => {
+    const other = join(base, "ws2");
+    mkdirSync(other, { recursive: true });
+    writeFileSync(join(other, "Note.md"), "# Note\n");
+    const at = "2026-01-01T00:00:00.000Z";
+    const goal = (id: string, title: string) => ({ id, title, detail: "", status: "active", createdAt: at, updatedAt: 1 });
+    const task = (id: string, goalId: string) => ({ id, title: `태스크 ${id}`, detail: "", status: "doing", tags: [], goalId, createdAt: at, updatedAt: 1 });
+    await openFolder(desk.session, other, {
+      shows: ".orv-statusbar",
+      storage: {
+        [`orvane:workspace-goals:${other}`]: JSON.stringify([goal("g-finished", "끝난 실행"), goal("g-none", "실행 없음")]),
+        [`orvane:workspace-tasks:${other}`]: JSON.stringify([task("t-finished", "g-finished"), task("t-none", "g-none")]),
+        [`orvane:orchestration-runs:${other}`]: JSON.stringify([
+          { threadId: "g-finished", goalId: "g-finished", status: "done", queue: [], inFlight: [], completed: [], failed: [], startedAt: 1, updatedAt: 2, attempt: 0, finalizedAt: 2 },
+        ]),
+        [`orvane:task-run-logs:${other}`]: JSON.stringify({ "t-finished": { taskId: "t-finished", taskTitle: "태스크 t-finished", status: "running", startedAt: 1, events: [] } }),
+      },
+    });
+    const read = () =>
+      desk.session.execute<{ tasks: Array<{ id: string; status: string }>; log: { status: string; events: Array<{ text: string }> } }>(
+        `const root = arguments[0];
+         return { tasks: JSON.parse(localStorage.getItem("orvane:workspace-tasks:" + root)).map((t) => ({ id: t.id, status: t.status })),
+                  log: JSON.parse(localStorage.getItem("orvane:task-run-logs:" + root))["t-finished"] };`,
+        [other],
+      );
+    const got = await until(read, (v) => v.tasks.some((t) => t.id === "t-finished" && t.status === "todo"), 15_000);
+    expect(got.tasks).toEqual(
+      expect.arrayContaining([
+        { id: "t-finished", status: "todo" },
+        { id: "t-none", status: "doing" },
+      ]),
+    );
+    expect(got.log.status).toBe("failed");
+    expect(got.log.events.at(-1)?.text).toBe("Interrupted by an app restart — reset to 할 일.");
   });
 });

@@ -4,7 +4,9 @@
 // them one after the other, writes the summary note "목표 요약/<title>.md", verifies the goal and
 // marks it done; every planning, summary and verification run is read-only. After a restart a
 // "doing" task of a finished run is back in "todo" (its log says why); one of a goal with no run
-// stays "doing".
+// stays "doing"; a run whose one task waits for its pull request's merge is not retried, and once
+// gh reports the merge the task completes and the goal is finalised.
+import { execFileSync } from "node:child_process";
 import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
@@ -27,6 +29,25 @@ copyFileSync(join(web, "e2e", "fixtures", "goal-claude.py"), claude);
 chmodSync(claude, 0o755);
 mkdirSync(root, { recursive: true });
 writeFileSync(join(root, "Note.md"), "# Note\n");
+// a project whose origin names the GitHub host, and a stand-in gh keeping its requests in gh.json
+const app = join(base, "app");
+const origin = join(base, "github.com", "o", "app.git");
+mkdirSync(join(base, "bin"), { recursive: true });
+copyFileSync(join(web, "e2e", "fixtures", "fake-gh.py"), join(base, "bin", "gh"));
+chmodSync(join(base, "bin", "gh"), 0o755);
+mkdirSync(origin, { recursive: true });
+execFileSync("git", ["init", "-q", "--bare", "-b", "main", origin]);
+mkdirSync(app);
+const git = (...args: string[]) => execFileSync("git", ["-C", app, ...args], { encoding: "utf8" });
+git("init", "-q", "-b", "main");
+git("config", "user.email", "goals@orvane.test");
+git("config", "user.name", "Goal Test");
+writeFileSync(join(app, "README.md"), "app\n");
+git("add", ".");
+git("commit", "-q", "-m", "init");
+git("remote", "add", "origin", origin);
+git("push", "-q", "-u", "origin", "main");
+const ghFile = join(base, "gh.json");
 
 const runs = () =>
   existsSync(join(home, "runs.jsonl"))
@@ -37,7 +58,7 @@ const runs = () =>
     : [];
 
 describe("a goal carried out on the desktop", () => {
-  const desk = useApp({ HOME: home });
+  const desk = useApp({ HOME: home, PATH: `${join(base, "bin")}:${process.env.PATH}` });
   afterAll(() => rmSync(base, { recursive: true, force: true }));
   const page = <T>(body: string) => inPage<T>(desk.session, `const H = window.GoalRuns; const root = ${JSON.stringify(root)}; ${body}`);
 
@@ -115,5 +136,58 @@ describe("a goal carried out on the desktop", () => {
     );
     expect(got.log.status).toBe("failed");
     expect(got.log.events.at(-1)?.text).toBe("Interrupted by an app restart — reset to 할 일.");
+  });
+
+  it("leaves a run waiting for its merge alone on restart, and finalises the goal once the merge is reported", async () => {
+    const ws = join(base, "ws3");
+    mkdirSync(ws, { recursive: true });
+    writeFileSync(join(ws, "Note.md"), "# Note\n");
+    writeFileSync(ghFile, JSON.stringify({ calls: [], prs: [{ number: 1, title: "코드 작업", body: "", head: "feat/code-task-x", state: "OPEN" }] }));
+    const at = "2026-01-01T00:00:00.000Z";
+    const profile = { selectedId: "cli", profiles: [{ id: "cli", name: "Claude", provider: "claude-cli", apiKey: "", model: "", agentApprovalMode: "full-auto" }] };
+    const storage = {
+      [`orvane:workspace-goals:${ws}`]: JSON.stringify([{ id: "g-pr", title: "PR 목표", detail: "", status: "active", createdAt: at, updatedAt: 1 }]),
+      [`orvane:workspace-tasks:${ws}`]: JSON.stringify([{ id: "t-pr", title: "코드 작업", detail: "", status: "doing", tags: [], goalId: "g-pr", createdAt: at, updatedAt: 1 }]),
+      [`orvane:orchestration-runs:${ws}`]: JSON.stringify([
+        { threadId: "g-pr", goalId: "g-pr", status: "running", queue: [], inFlight: ["t-pr"], completed: [], failed: [], startedAt: 1, updatedAt: 2, attempt: 0 },
+      ]),
+      [`orvane:task-run-logs:${ws}`]: JSON.stringify({
+        "t-pr": {
+          taskId: "t-pr",
+          taskTitle: "코드 작업",
+          status: "done",
+          startedAt: 1,
+          events: [],
+          execution: { phase: "merge-ready", repoRoot: app, worktreePath: join(base, "gone-worktree"), branch: "feat/code-task-x", prNumber: 1, prUrl: "https://github.com/o/app/pull/1", updatedAt: 1 },
+        },
+      }),
+    };
+    const before = runs().length;
+    await openFolder(desk.session, ws, { shows: ".orv-statusbar", storage });
+    await desk.session.execute(`const s = document.createElement("script"); s.textContent = arguments[0]; document.head.appendChild(s); return true;`, [
+      await bundle("e2e/harness/goal-runs.ts", "GoalRuns"),
+    ]);
+    await inPage(desk.session, `window.GoalRuns.writeAiSettings(${JSON.stringify(ws)}, { ...window.GoalRuns.defaultAiSettings(), ...${JSON.stringify(profile)} }); return true;`);
+    const state = () =>
+      desk.session.execute<{ run: { status: string; attempt: number; inFlight: string[]; completed: string[]; finalizedAt?: number }; goal: string; task: string }>(
+        `const root = arguments[0];
+         const get = (k) => JSON.parse(localStorage.getItem(k + root));
+         return { run: get("orvane:orchestration-runs:")[0], goal: get("orvane:workspace-goals:")[0].status, task: get("orvane:workspace-tasks:")[0].status };`,
+        [ws],
+      );
+    // the watcher has asked gh at the start; the request is still open
+    await until(() => (JSON.parse(readFileSync(ghFile, "utf8")) as { calls: unknown[] }).calls.length, (n) => n > 0, 15_000);
+    await new Promise((r) => setTimeout(r, 3_000));
+    expect(await state()).toMatchObject({ run: { status: "running", attempt: 0, inFlight: ["t-pr"] }, task: "doing" });
+    expect(runs().length).toBe(before); // nothing ran again
+
+    const gh = JSON.parse(readFileSync(ghFile, "utf8"));
+    gh.prs[0].state = "MERGED";
+    writeFileSync(ghFile, JSON.stringify(gh));
+    await openFolder(desk.session, ws, { shows: ".orv-statusbar" });
+    const done = await until(state, (v) => v.goal === "done", 30_000);
+    expect(done).toMatchObject({ run: { status: "done", completed: ["t-pr"], attempt: 0 }, task: "done", goal: "done" });
+    expect(done.run.finalizedAt).toBeTypeOf("number");
+    expect(readFileSync(join(ws, "목표 요약", "PR 목표.md"), "utf8")).toContain("종합 요약");
   });
 });

@@ -4,11 +4,12 @@
 // closes it.
 import { type CSSProperties, useEffect, useLayoutEffect, useState } from "react";
 
-import { provideInboxOpener, setHubOpen } from "@/lib/agents";
+import { GOAL_NOTICE, provideInboxOpener, setHubOpen, type GoalNotice } from "@/lib/agents";
+import { useI18n } from "@/lib/i18n";
 import type { BodyPanelProps } from "@/lib/workspace";
 
 import { AgentHub } from "./AgentHub";
-import { closeHub, followRoot, openHub, useHubState } from "./hubState";
+import { closeHub, followRoot, openHub, setNotice, useHubState } from "./hubState";
 
 /** The rail buttons that leave the hub open. */
 const KEEPS_HUB: ReadonlySet<string> = new Set(["agents", "contacts", "mail"]);
@@ -42,8 +43,22 @@ function usePlacement(open: boolean): CSSProperties {
   return style;
 }
 
+/** The goal runs' notices of this workspace on the hub's notice line. */
+function useGoalNotices(root: string): void {
+  const { t } = useI18n();
+  useEffect(() => {
+    const onNotice = (e: Event) => {
+      const n = (e as CustomEvent<GoalNotice>).detail;
+      if (n?.root === root) setNotice(t(n.key, n.params));
+    };
+    window.addEventListener(GOAL_NOTICE, onNotice);
+    return () => window.removeEventListener(GOAL_NOTICE, onNotice);
+  }, [root, t]);
+}
+
 export function AgentHubHost({ root, isDesktop }: BodyPanelProps) {
   useEffect(() => followRoot(root), [root]);
+  useGoalNotices(root);
   const state = useHubState();
   const open = state.open && root !== "" && state.root === root;
   useRailCloser(open);

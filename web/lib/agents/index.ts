@@ -15,6 +15,7 @@ export * from "./runner";
 export { hubChatKey, provideHubChat, useHubChat, type HubChatContext, type HubChatProps } from "./hubChat";
 export { HUB_LIST_CAP, hubToolRunner, toolCadence, type ProfileSource, type ToolProfile } from "./assistantTools";
 export * from "./tasks/index";
+export * from "./goals/index";
 export * from "./hubSeams";
 export { followHref, followPath, followPaths, isWebAddress, normalizeDocPath } from "./paths";
 export { resultDocumentIndex, type ResultDocEntry } from "./resultDocs";

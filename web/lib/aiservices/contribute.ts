@@ -8,7 +8,8 @@
 // tab, the agent hub's chat column, the status bar's chat chip, the rail's global chat, the
 // workspace tabs' busy marks while a conversation runs, and its context (the master's persona
 // and memory, the ontology, the Sticky Note's hot items, the activity log); the hub's background task runs (the runner, the
-// pull-request watcher, the permission prompts' chip); the agent inbox's host (the workspace's AI
+// pull-request watcher, the permission prompts' chip), the master's goal runs (the orchestrator,
+// its background loop and the desktop's start-up), the agent inbox's host (the workspace's AI
 // settings and the graph's figures) and its panel's diagram view and memory-context switch.
 import { useSyncExternalStore } from "react";
 
@@ -46,6 +47,7 @@ import {
 import { chatContextSource } from "./chat/context";
 import { find } from "./find";
 import { hubProfiles } from "./hubTools";
+import { contributeGoalRuns } from "./goalRuns";
 import { contributeTaskRuns } from "./taskRuns";
 import { hubHost, taskRunLogSource, useWorkspaceProfiles } from "./hubSources";
 import { inboxHost } from "./inboxHost";
@@ -102,6 +104,7 @@ export function contributeAi(): () => void {
     registerGitAskChat(askChat),
     registerStatusItem(permissionsItem),
     contributeTaskRuns(),
+    contributeGoalRuns(),
     // the agent hub's task run logs, the profiles and recommendations it offers
     provideHubRunLogs(taskRunLogSource),
     provideHubProfiles(useWorkspaceProfiles),

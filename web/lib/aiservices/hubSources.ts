@@ -2,7 +2,7 @@
 // runs), the AI profiles of the workspace and the input of the hub's recommendations.
 import { useMemo } from "react";
 
-import type { HubProfile, HubRunLog, HubRunLogSource, RecommendInput } from "@/lib/agents";
+import { goalHub, readTasks, type HubProfile, type HubRunLog, type HubRunLogSource, type RecommendInput } from "@/lib/agents";
 import { RUN_LOGS_PREFIX, loadTaskRunLogs, saveTaskRunLogs, type TaskRunLog } from "@/lib/git";
 import { workspaceDisplayName } from "@/lib/reminders";
 import { getWorkspaceApi } from "@/lib/workspace";
@@ -52,17 +52,33 @@ export const taskRunLogSource: HubRunLogSource = {
     };
   },
   remove(root, taskId) {
+    // removing a task's log stops the task's goal
+    stopGoals(root, [taskId]);
     const logs = loadTaskRunLogs(root);
     delete logs[taskId];
     saveTaskRunLogs(root, logs);
     window.dispatchEvent(new Event(CHANGED));
   },
   clear(root) {
+    stopGoals(
+      root,
+      Object.values(loadTaskRunLogs(root))
+        .filter((l) => l.status === "running")
+        .map((l) => l.taskId),
+    );
     saveTaskRunLogs(root, {});
     window.dispatchEvent(new Event(CHANGED));
   },
 };
 const CHANGED = "orvane:hub-run-logs-changed";
+
+/** Stops the goals of these tasks' runs. */
+function stopGoals(root: string, taskIds: readonly string[]): void {
+  const hub = goalHub();
+  if (!hub || taskIds.length === 0) return;
+  const goals = new Set(readTasks(root).filter((t) => taskIds.includes(t.id) && t.goalId).map((t) => t.goalId!));
+  for (const goalId of goals) hub.stop(root, goalId);
+}
 
 export function useWorkspaceProfiles(root: string): readonly HubProfile[] {
   const [ai] = useAiSettings(root);

@@ -2,13 +2,31 @@
 // (Ctrl+Enter answers), "Later", "Delete this request"; "Delete all" archives the goals waiting.
 import { useState } from "react";
 
-import { type Decision, answerDecision, clearDecisions, readDecisions, dismissDecision, removeDecision, setGoalStatus, useDecisions, useGoals, useTasks } from "@/lib/agents";
+import {
+  type Decision,
+  answerDecision,
+  clearDecisions,
+  dismissDecision,
+  goalHub,
+  readDecisions,
+  removeDecision,
+  setGoalStatus,
+  useDecisions,
+  useGoals,
+  useTasks,
+} from "@/lib/agents";
 import { useI18n } from "@/lib/i18n";
 
 import { confirmed } from "../Rich";
 
 /** Clears every decision; the goals with a pending question go to the archive so they will not run again. */
 export function clearAllDecisions(root: string): void {
+  // the goal runs stop the goals too
+  const hub = goalHub();
+  if (hub) {
+    hub.clear(root);
+    return;
+  }
   const waiting = new Set(readDecisions(root).filter((d) => d.status === "pending" && !d.report && d.goalId).map((d) => d.goalId!));
   clearDecisions(root);
   for (const goalId of waiting) setGoalStatus(root, goalId, "archived");
@@ -19,7 +37,10 @@ function DecisionItem({ root, decision, goal, task }: { root: string; decision: 
   const [answer, setAnswer] = useState("");
   const pending = decision.status === "pending";
   const submit = (text: string) => {
-    if (text.trim()) answerDecision(root, decision.id, text);
+    if (!text.trim()) return;
+    const hub = goalHub();
+    if (hub) hub.answer(root, decision.id, text);
+    else answerDecision(root, decision.id, text);
   };
   return (
     <li className="orv-hub__card orv-hub__decision" data-decision={decision.id} data-status={decision.status}>
@@ -57,10 +78,10 @@ function DecisionItem({ root, decision, goal, task }: { root: string; decision: 
                 {t("decisions.submit")}
               </button>
             )}
-            <button type="button" className="orv-hub__btn" onClick={() => dismissDecision(root, decision.id)}>
+            <button type="button" className="orv-hub__btn" onClick={() => (goalHub()?.dismiss(root, decision.id) ?? dismissDecision(root, decision.id))}>
               {t("decisions.dismiss")}
             </button>
-            <button type="button" className="orv-hub__btn orv-hub__btn--danger" onClick={() => removeDecision(root, decision.id)}>
+            <button type="button" className="orv-hub__btn orv-hub__btn--danger" onClick={() => (goalHub()?.remove(root, decision.id) ?? removeDecision(root, decision.id))}>
               {t("decisions.remove")}
             </button>
           </div>

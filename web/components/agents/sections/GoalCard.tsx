@@ -1,7 +1,7 @@
 // One goal: title, detail, progress over its tasks, and the actions its status offers.
 import { useEffect, useRef, useState } from "react";
 
-import { type AgentTask, type Goal, removeGoal, setGoalStatus, updateGoal } from "@/lib/agents";
+import { type AgentTask, type Goal, orchestrationStore, removeGoal, setGoalStatus, updateGoal, useGoalHub } from "@/lib/agents";
 import { useI18n } from "@/lib/i18n";
 
 import { flash } from "./SectionHead";
@@ -22,6 +22,8 @@ export function GoalCard({ root, goal, tasks, reveal }: { root: string; goal: Go
     if (reveal != null) flash(ref.current);
   }, [reveal]);
   const progress = goalProgress(goal, tasks);
+  const { hub } = useGoalHub();
+  const inFlight = hub != null && (hub.busy(goal.id) != null || orchestrationStore(root).forGoal(goal.id)?.status === "running");
   const save = () => {
     if (title.trim() && updateGoal(root, goal.id, { title: title.trim(), detail: detail.trim() })) setEditing(false);
   };
@@ -57,6 +59,8 @@ export function GoalCard({ root, goal, tasks, reveal }: { root: string; goal: Go
         <div className="orv-hub__row">
           {goal.status === "proposed" && button(t("agentscreen.goal.accept"), () => setGoalStatus(root, goal.id, "active"), "accept")}
           {goal.status === "proposed" && button(t("agentscreen.goal.exclude"), () => removeGoal(root, goal.id), "exclude")}
+          {goal.status === "active" && hub && !inFlight && button(t("agentscreen.goal.run"), () => void hub.runGoal(root, goal.id), "run")}
+          {goal.status === "active" && hub && inFlight && button(t("agentscreen.goal.stop"), () => hub.stop(root, goal.id), "stop")}
           {goal.status === "active" && button(t("agentscreen.goal.group.done"), () => setGoalStatus(root, goal.id, "done"), "done")}
           {(goal.status === "done" || goal.status === "archived") && button(t("agentscreen.goal.resume"), () => setGoalStatus(root, goal.id, "active"), "resume")}
           {button(t("common.edit"), () => {

@@ -1,7 +1,7 @@
 // "Goals": the add box, "Recommend goals", "Delete all", and the goals grouped by status.
 import { useState } from "react";
 
-import { GOAL_STATUSES, addGoal, clearGoals, useGoals, useTasks } from "@/lib/agents";
+import { GOAL_STATUSES, addGoal, clearGoals, goalHub, useGoalDraft, useGoals, useTasks } from "@/lib/agents";
 import { useI18n } from "@/lib/i18n";
 
 import type { SectionProps } from "../AgentHub";
@@ -9,6 +9,7 @@ import { useHubState } from "../hubState";
 import { Rich, confirmed } from "../Rich";
 import { useRecommend } from "../useRecommend";
 import { GoalCard } from "./GoalCard";
+import { PlanReview } from "./PlanReview";
 import { SectionHead } from "./SectionHead";
 
 const GROUP_KEYS = { proposed: "agentscreen.goal.group.proposed", active: "agentscreen.goal.group.active", done: "agentscreen.goal.group.done", archived: "agentscreen.goal.group.archived" };
@@ -22,7 +23,17 @@ export function goalFromText(text: string): { title: string; detail: string } {
 function AddGoal({ root }: { root: string }) {
   const { t } = useI18n();
   const [text, setText] = useState("");
+  const { busy } = useGoalDraft(root);
   const save = () => {
+    if (busy || !text.trim()) return;
+    const hub = goalHub();
+    if (hub) {
+      // the master names the goal and drafts its plan for review
+      const description = text;
+      setText("");
+      void hub.createGoal(root, description);
+      return;
+    }
     const { title, detail } = goalFromText(text);
     if (title && addGoal(root, title, detail)) setText("");
   };
@@ -42,8 +53,8 @@ function AddGoal({ root }: { root: string }) {
       />
       <div className="orv-hub__row">
         <span className="orv-hub__hint">{t("agentscreen.goal.add.hint")}</span>
-        <button type="button" className="orv-hub__btn orv-hub__btn--primary" disabled={!text.trim()} onClick={save}>
-          {t("agentscreen.goal.add")}
+        <button type="button" className="orv-hub__btn orv-hub__btn--primary" data-act="add-goal" disabled={busy || !text.trim()} onClick={save}>
+          {t(busy ? "agentscreen.goal.add.saving" : "agentscreen.goal.add")}
         </button>
       </div>
     </div>
@@ -69,6 +80,7 @@ export function GoalsSection({ root }: SectionProps) {
         )}
       </SectionHead>
       <AddGoal root={root} />
+      <PlanReview root={root} />
       {goals.length === 0 ? (
         <p className="orv-hub__empty">
           <Rich text={t("agentscreen.goal.empty")} />

@@ -49,6 +49,8 @@ describe("the model manager in the application", () => {
     ORVANE_MLX_REQUIREMENTS: requirements,
     FAKE_UV_LOG: join(dir, "uv.log"),
     FAKE_SERVER_LOG: join(dir, "server.log"),
+    // ends with status 0 on the stop signal, so its end is reported "stopped" whenever the event comes
+    FAKE_SERVER_ON_TERM: "exit0",
   });
   afterAll(() => {
     hubServer?.close();

@@ -1,12 +1,14 @@
 // The calendar overlay in the window's body: "daily" from the rail (asks for calendar access
 // once, shows no events), "events" from the today chip and calendar links (the desktop's events,
-// the permission read again on focus and visibility).
+// the permission read again on focus and visibility). Today's daily note is first offered to the
+// installed writer (a CLI agent on the desktop), then opened once written; without a run it opens
+// the plain way.
 import { useQueryClient } from "@tanstack/react-query";
 import { useCallback, useEffect } from "react";
 
-import { calendarKeys, closeCalendar, useCalendarOverlay } from "@/lib/calendar";
+import { calendarKeys, closeCalendar, dailyNoteWriter, useCalendarOverlay } from "@/lib/calendar";
 import { usePermission } from "@/lib/permissions";
-import { openDailyNote, useNoteList, type BodyPanelProps } from "@/lib/workspace";
+import { dailyNotePath, getWorkspaceApi, invalidateListings, openDailyNote, openDocument, useNoteList, type BodyPanelProps } from "@/lib/workspace";
 
 import { DailyCalendar } from "./DailyCalendar";
 
@@ -46,13 +48,28 @@ export function CalendarHost({ root, isDesktop }: BodyPanelProps) {
   const onOpenDate = useCallback(
     (date: Date) => {
       closeCalendar();
-      openDailyNote(
-        root,
-        date,
-        (notes ?? []).map((n) => n.relPath),
-      );
+      const paths = (notes ?? []).map((n) => n.relPath);
+      const writer = dailyNoteWriter();
+      const today = new Date();
+      if (!writer || date.toDateString() !== today.toDateString()) {
+        openDailyNote(root, date, paths);
+        return;
+      }
+      void writer(root).then(async (written) => {
+        if (!written.ran) openDailyNote(root, date, paths);
+        else if (written.relPath) {
+          await invalidateListings(queryClient, root).catch(() => undefined);
+          const listed = await getWorkspaceApi(root)
+            .listNotes()
+            .then((l) => l.map((n) => n.relPath))
+            .catch(() => paths);
+          // the day's note as the plain way opens it (a draft when the agent left none); any other note as it is
+          if (listed.includes(written.relPath) || written.relPath !== dailyNotePath(date)) openDocument({ root, relPath: written.relPath });
+          else openDailyNote(root, date, listed);
+        }
+      });
     },
-    [root, notes],
+    [root, notes, queryClient],
   );
 
   if (overlay === "closed") return null;

@@ -6,9 +6,9 @@
 import { useQueryClient } from "@tanstack/react-query";
 import { useCallback, useEffect } from "react";
 
-import { calendarKeys, closeCalendar, dailyNoteWriter, useCalendarOverlay } from "@/lib/calendar";
+import { calendarKeys, closeCalendar, openDailyNoteOf, useCalendarOverlay } from "@/lib/calendar";
 import { usePermission } from "@/lib/permissions";
-import { dailyNotePath, getWorkspaceApi, invalidateListings, openDailyNote, openDocument, useNoteList, type BodyPanelProps } from "@/lib/workspace";
+import { getWorkspaceApi, invalidateListings, useNoteList, type BodyPanelProps } from "@/lib/workspace";
 
 import { DailyCalendar } from "./DailyCalendar";
 
@@ -48,26 +48,16 @@ export function CalendarHost({ root, isDesktop }: BodyPanelProps) {
   const onOpenDate = useCallback(
     (date: Date) => {
       closeCalendar();
-      const paths = (notes ?? []).map((n) => n.relPath);
-      const writer = dailyNoteWriter();
-      const today = new Date();
-      if (!writer || date.toDateString() !== today.toDateString()) {
-        openDailyNote(root, date, paths);
-        return;
-      }
-      void writer(root).then(async (written) => {
-        if (!written.ran) openDailyNote(root, date, paths);
-        else if (written.relPath) {
-          await invalidateListings(queryClient, root).catch(() => undefined);
-          const listed = await getWorkspaceApi(root)
-            .listNotes()
-            .then((l) => l.map((n) => n.relPath))
-            .catch(() => paths);
-          // the day's note as the plain way opens it (a draft when the agent left none); any other note as it is
-          if (listed.includes(written.relPath) || written.relPath !== dailyNotePath(date)) openDocument({ root, relPath: written.relPath });
-          else openDailyNote(root, date, listed);
-        }
-      });
+      const refresh = async () => {
+        await invalidateListings(queryClient, root).catch(() => undefined);
+        return (await getWorkspaceApi(root).listNotes()).map((n) => n.relPath);
+      };
+      void openDailyNoteOf(
+        root,
+        date,
+        (notes ?? []).map((n) => n.relPath),
+        refresh,
+      ).catch(() => undefined);
     },
     [root, notes, queryClient],
   );

@@ -1,14 +1,18 @@
 // Reminder research and the agent-written daily note over a fake agent run: the written-path rules,
 // the prompts' lines, the notes a run puts into its reminder (or leaves), failures and the
-// desktop-only refusal, with the activity and AI run each job records.
+// desktop-only refusal, with the activity and AI run each job records; today's request gathered
+// from the calendar, the linked task lists and the hub's tasks.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import type { CliAgentEvent, CliRunOptions, CliRunResult } from "@/lib/ai";
+import { installFakeShell } from "@/lib/client/testing";
 
 import { readActivities } from "../activity";
 import { readRuns } from "../runLog";
+import { addTask } from "../tasks";
 import { dailyNote, dailyNotePrompt, eventLine, relativeToRoot, reminderLine, researchNote, researchPrompt, writtenPath } from "./prompts";
 import { DAILY_UNAVAILABLE, researchReminder, writeDailyNote, type AgentJobContext, type AgentJobDeps } from "./runs";
+import { dailyRequest, writeTodayNote, type ResearchHost } from "./service";
 
 const ROOT = "/home/u/Notes";
 
@@ -216,5 +220,50 @@ describe("the daily note by a CLI agent", () => {
     expect(await writeDailyNote(f.ctx, DAY, f.deps)).toEqual({ ran: false });
     expect(f.told).toEqual([DAILY_UNAVAILABLE]);
     expect(f.runs).toEqual([]);
+  });
+});
+
+describe("today's request and the writer over the installed seams", () => {
+  const NOW = new Date(2026, 2, 4, 12, 0);
+  const at = (h: number, m = 0, day = 4) => new Date(2026, 2, day, h, m).toISOString();
+  afterEach(() => delete (window as { __ORVANE__?: unknown }).__ORVANE__);
+
+  it("gathers the day's events in order, the linked lists' reminders due by the day's end, undated ones and tasks in progress as to-dos", async () => {
+    const shell = installFakeShell(async (cmd) => {
+      if (cmd === "calendar_range")
+        return [
+          { id: "e2", title: "점심", startIso: at(12), endIso: at(13), allDay: false },
+          { id: "e1", title: "스탠드업", startIso: at(9), endIso: at(9, 30), allDay: false },
+        ];
+      if (cmd === "reminders_incomplete")
+        return [
+          { id: "r1", title: "보고서", completed: false, dueIso: at(9, 0, 3), listName: "Work" },
+          { id: "r2", title: "전화", completed: false, dueIso: at(17), listName: "Work" },
+          { id: "r3", title: "다음 주 일", completed: false, dueIso: at(9, 0, 11), listName: "Work" },
+          { id: "r4", title: "우유", completed: false, listName: "Work" },
+          { id: "r5", title: "다른 목록", completed: false, dueIso: at(8), listName: "Home" },
+        ];
+      return null;
+    });
+    addTask(ROOT, { title: "발표 자료", status: "doing" });
+    addTask(ROOT, { title: "아직 안 함", status: "todo" });
+    const request = await dailyRequest(ROOT, ["Work"], NOW);
+    expect(request).toMatchObject({ date: "2026-03-04", relPath: "Daily/2026-03-04.md", todos: ["우유", "발표 자료"] });
+    expect(request.events.map((e) => e.title)).toEqual(["스탠드업", "점심"]);
+    expect(request.reminders).toEqual([
+      { title: "보고서", dueIso: at(9, 0, 3), overdue: true },
+      { title: "전화", dueIso: at(17) },
+    ]);
+    const range = shell.calls.find((c) => c.cmd === "calendar_range")!.args as { start: string; end: string };
+    expect([range.start, range.end]).toEqual([new Date(2026, 2, 4).toISOString(), new Date(2026, 2, 5).toISOString()]);
+  });
+
+  it("gathers nothing and runs nothing for a workspace other than the main one", async () => {
+    const shell = installFakeShell(async () => []);
+    const f = fake([]);
+    const host: ResearchHost = { context: () => f.ctx, linkedLists: () => ["Work"] };
+    expect(await writeTodayNote(host, "/elsewhere", f.deps)).toEqual({ ran: false });
+    expect(f.told).toEqual([DAILY_UNAVAILABLE]);
+    expect([shell.calls, f.runs]).toEqual([[], []]);
   });
 });

@@ -47,7 +47,8 @@ const runs = (): Run[] => allRuns().filter((r) => r.prompt.includes("미리알�
 const dailyRuns = (): Run[] => allRuns().filter((r) => r.prompt.includes("데일리 노트를 작성하는"));
 
 const js = <T>(s: Session, script: string, args: unknown[] = []) => s.execute<T>(script, args);
-const texts = (s: Session, css: string) => js<string[]>(s, `return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent.trim())`, [css]);
+const texts = (s: Session, css: string) =>
+  js<string[]>(s, `return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent.trim())`, [css]);
 
 async function typeInto(s: Session, css: string, text: string) {
   expect(await shows(s, css, 20_000), css).toBe(true);
@@ -101,7 +102,13 @@ describe("reminder research and the daily note by a CLI agent on the desktop", (
     await typeInto(s, `${group} .orv-todo__add input`, "동네 치과 (전화번호 찾아서 메모)\uE007");
     const dentist = await until(fetch, (l) => l.some((r) => r.title === "동네 치과"), 20_000);
     const id = dentist.find((r) => r.title === "동네 치과")!.id;
-    expect(await until(() => peer<string | null>("notes", "Errands", id), (n) => n === "동네 치과.md", 60_000)).toBe("동네 치과.md");
+    expect(
+      await until(
+        () => peer<string | null>("notes", "Errands", id),
+        (n) => n === "동네 치과.md",
+        60_000,
+      ),
+    ).toBe("동네 치과.md");
     expect(readFileSync(join(folder, "동네 치과.md"), "utf8")).toContain("**대표번호: 02-000-0000**");
     expect(await until(toasts, (t) => t.some((x) => x.includes("리마인더 조사 완료 → 동네 치과.md")), 20_000)).toEqual(
       expect.arrayContaining([expect.stringContaining("리마인더 조사 완료 → 동네 치과.md")]),
@@ -121,7 +128,13 @@ describe("reminder research and the daily note by a CLI agent on the desktop", (
     // a run that writes nothing leaves the notes as they were
     await typeInto(s, `${group} .orv-todo__add input`, "빈손 약국 [영업시간 검색]\uE007");
     const listed = await until(fetch, (l) => l.some((r) => r.title === "빈손 약국"), 20_000);
-    expect(await until(() => runs().length, (n) => n === 2, 60_000)).toBe(2);
+    expect(
+      await until(
+        () => runs().length,
+        (n) => n === 2,
+        60_000,
+      ),
+    ).toBe(2);
     expect(runs()[1].prompt).toContain('미리알림 제목: "빈손 약국"');
     expect(await until(toasts, (t) => t.includes("리마인더 조사 완료"), 20_000)).toContain("리마인더 조사 완료");
     const pharmacy = listed.find((r) => r.title === "빈손 약국")!.id;
@@ -134,7 +147,11 @@ describe("reminder research and the daily note by a CLI agent on the desktop", (
     // an event of today and a reminder due today reach the prompt
     const start = new Date();
     start.setHours(0, 20, 0, 0);
-    expect(await invoke(s, "calendar_create", { input: { title: "아침 회의", startIso: start.toISOString(), endIso: new Date(start.getTime() + 1_800_000).toISOString() } })).toEqual({
+    expect(
+      await invoke(s, "calendar_create", {
+        input: { title: "아침 회의", startIso: start.toISOString(), endIso: new Date(start.getTime() + 1_800_000).toISOString() },
+      }),
+    ).toEqual({
       id: expect.any(String),
     });
     expect(await js<boolean>(s, `const b = document.querySelector('[data-rail="calendar"]'); b?.click(); return !!b;`)).toBe(true);
@@ -150,7 +167,10 @@ describe("reminder research and the daily note by a CLI agent on the desktop", (
     expect(run.cwd).toBe(folder);
     expect(run.prompt).toContain(`오늘 날짜: ${date}`);
     expect(run.prompt).toMatch(/오늘 일정:\n- \d{2}:\d{2} · 아침 회의/);
-    expect(run.argv.slice(run.argv.indexOf("--permission-mode"), run.argv.indexOf("--permission-mode") + 2)).toEqual(["--permission-mode", "acceptEdits"]);
+    expect(run.argv.slice(run.argv.indexOf("--permission-mode"), run.argv.indexOf("--permission-mode") + 2)).toEqual([
+      "--permission-mode",
+      "acceptEdits",
+    ]);
     expect(await until(toasts, (t) => t.some((x) => x.includes(`데일리 노트를 작성했어요 → ${path}`)), 20_000)).toEqual(
       expect.arrayContaining([expect.stringContaining(path)]),
     );

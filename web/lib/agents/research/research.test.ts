@@ -58,11 +58,24 @@ describe("the prompts", () => {
     const request = { date: "2026-03-04", relPath: "Daily/2026-03-04.md", events: [], reminders: [{ title: "우유" }], todos: ["발표 준비"] };
     const text = dailyNotePrompt({ request, root: ROOT, workspaceName: "Notes", focus: "오늘의 핫 항목:\n1. 발표", ontology: "" });
     const lines = text.split("\n");
-    expect(lines).toEqual(expect.arrayContaining(["오늘 날짜: 2026-03-04", `작업 폴더(워크스페이스): ${ROOT} (Notes)`, "오늘 일정: (없음)", "미리알림:", "- 우유", "진행 중 할 일:", "- 발표 준비", "1. 발표"]));
+    expect(lines).toEqual(
+      expect.arrayContaining([
+        "오늘 날짜: 2026-03-04",
+        `작업 폴더(워크스페이스): ${ROOT} (Notes)`,
+        "오늘 일정: (없음)",
+        "미리알림:",
+        "- 우유",
+        "진행 중 할 일:",
+        "- 발표 준비",
+        "1. 발표",
+      ]),
+    );
     expect(text).toContain("Daily/2026-03-04.md");
     expect(text).toContain('"# 2026-03-04"');
     expect(text).not.toContain("온톨로지");
-    expect(dailyNotePrompt({ request, root: ROOT, workspaceName: "Notes", focus: "", ontology: "엔티티 A" })).toContain("## 워크스페이스 온톨로지 컨텍스트 (관련 엔티티 — 작성 근거로 활용)\n엔티티 A");
+    expect(dailyNotePrompt({ request, root: ROOT, workspaceName: "Notes", focus: "", ontology: "엔티티 A" })).toContain(
+      "## 워크스페이스 온톨로지 컨텍스트 (관련 엔티티 — 작성 근거로 활용)\n엔티티 A",
+    );
   });
 
   it("quotes the reminder and its request, and carries the ontology block only when there is one", () => {
@@ -73,7 +86,9 @@ describe("the prompts", () => {
     expect(text).toContain("오늘 날짜: 2026-03-04");
     expect(text).toContain("확인 필요");
     expect(text).not.toContain("온톨로지");
-    expect(researchPrompt({ ...p, ontology: "치과 — 장소" })).toContain("## 워크스페이스 온톨로지 컨텍스트 (관련 지식 — 조사·기록에 활용)\n치과 — 장소");
+    expect(researchPrompt({ ...p, ontology: "치과 — 장소" })).toContain(
+      "## 워크스페이스 온톨로지 컨텍스트 (관련 지식 — 조사·기록에 활용)\n치과 — 장소",
+    );
   });
 });
 
@@ -88,7 +103,10 @@ interface Fake {
   runs: CliRunOptions[];
 }
 
-function fake(events: CliAgentEvent[], options: { result?: CliRunResult; reject?: string; files?: string[]; ctx?: Partial<AgentJobContext> } = {}): Fake {
+function fake(
+  events: CliAgentEvent[],
+  options: { result?: CliRunResult; reject?: string; files?: string[]; ctx?: Partial<AgentJobContext> } = {},
+): Fake {
   const told: string[] = [];
   const notes: Array<[string, string]> = [];
   const runs: CliRunOptions[] = [];
@@ -97,7 +115,14 @@ function fake(events: CliAgentEvent[], options: { result?: CliRunResult; reject?
     told,
     notes,
     runs,
-    ctx: { root: ROOT, settings: { provider: "claude-cli", model: "sonnet" }, desktop: true, workspaceName: "Notes", notify: (m) => told.push(m), ...options.ctx },
+    ctx: {
+      root: ROOT,
+      settings: { provider: "claude-cli", model: "sonnet" },
+      desktop: true,
+      workspaceName: "Notes",
+      notify: (m) => told.push(m),
+      ...options.ctx,
+    },
     deps: {
       async runCli(o) {
         runs.push(o);
@@ -143,9 +168,20 @@ describe("reminder research", () => {
       ["reminder-research", "리마인더 조사 완료: 동네 치과", "조사/동네 치과.md"],
       ["reminder-research", "리마인더 조사: 동네 치과", ""],
     ]);
-    expect(readActivities(ROOT)[0]).toMatchObject({ detail: "조사/동네 치과.md — 대표번호 02-000-0000", hrefLabel: "동네 치과.md", agentName: "리마인더 조사" });
+    expect(readActivities(ROOT)[0]).toMatchObject({
+      detail: "조사/동네 치과.md — 대표번호 02-000-0000",
+      hrefLabel: "동네 치과.md",
+      agentName: "리마인더 조사",
+    });
     expect(readRuns(ROOT)).toEqual([
-      expect.objectContaining({ kind: "reminder-research", status: "ok", trigger: "event", engine: "cli", title: "동네 치과", href: "조사/동네 치과.md" }),
+      expect.objectContaining({
+        kind: "reminder-research",
+        status: "ok",
+        trigger: "event",
+        engine: "cli",
+        title: "동네 치과",
+        href: "조사/동네 치과.md",
+      }),
     ]);
   });
 
@@ -201,7 +237,14 @@ describe("the daily note by a CLI agent", () => {
     expect(f.runs[0].prompt).toContain("오늘 일정: (없음)");
     expect(f.runs[0].readOnly).toBeUndefined();
     expect(readActivities(ROOT).map((a) => a.title)).toEqual(["데일리 노트 작성 완료: 2026-03-04", "데일리 노트 작성: 2026-03-04"]);
-    expect(readRuns(ROOT)[0]).toMatchObject({ kind: "daily-note", status: "ok", trigger: "user", engine: "cli", title: "데일리 노트", href: "Daily/2026-03-04.md" });
+    expect(readRuns(ROOT)[0]).toMatchObject({
+      kind: "daily-note",
+      status: "ok",
+      trigger: "user",
+      engine: "cli",
+      title: "데일리 노트",
+      href: "Daily/2026-03-04.md",
+    });
   });
 
   it("answers ran alone for a failed run", async () => {

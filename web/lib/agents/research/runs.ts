@@ -98,8 +98,19 @@ export async function researchReminder(ctx: AgentJobContext, request: ResearchRe
   const { cleanTitle, directive } = request;
   ctx.notify(`"${cleanTitle}" 조사 시작…`);
   logActivity(root, { ...RESEARCH_AGENT, kind: "task-run", title: `리마인더 조사: ${cleanTitle}`, detail: directive });
-  const runId = startRun(root, { kind: "reminder-research", trigger: "event", engine: "cli", ...RESEARCH_AGENT, title: cleanTitle, detail: directive });
-  const ontology = await ontologyContextText(root, { terms: ontologyKeywords([cleanTitle, directive]), refs: [request.reminderId], kindHint: "research" });
+  const runId = startRun(root, {
+    kind: "reminder-research",
+    trigger: "event",
+    engine: "cli",
+    ...RESEARCH_AGENT,
+    title: cleanTitle,
+    detail: directive,
+  });
+  const ontology = await ontologyContextText(root, {
+    terms: ontologyKeywords([cleanTitle, directive]),
+    refs: [request.reminderId],
+    kindHint: "research",
+  });
   const prompt = researchPrompt({ cleanTitle, directive, date: localDay(deps.now()), root, workspaceName: ctx.workspaceName, ontology });
   const run = await collect(deps, { provider: cli.provider, ...(cli.model ? { model: cli.model } : {}), root, prompt });
   if (run.error !== null) {

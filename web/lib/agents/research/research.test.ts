@@ -8,6 +8,8 @@ import type { CliAgentEvent, CliRunOptions, CliRunResult } from "@/lib/ai";
 import { installFakeShell } from "@/lib/client/testing";
 
 import { readActivities } from "../activity";
+import { provideOntologyContext, type OntologyContextRequest } from "../master/ontology";
+import { STICKY_NOTE_KEY } from "../master/prompts";
 import { readRuns } from "../runLog";
 import { addTask } from "../tasks";
 import { dailyNote, dailyNotePrompt, eventLine, relativeToRoot, reminderLine, researchNote, researchPrompt, writtenPath } from "./prompts";
@@ -308,5 +310,34 @@ describe("today's request and the writer over the installed seams", () => {
     expect(await writeTodayNote(host, "/elsewhere", f.deps)).toEqual({ ran: false });
     expect(f.told).toEqual([DAILY_UNAVAILABLE]);
     expect([shell.calls, f.runs]).toEqual([[], []]);
+  });
+});
+
+describe("the context the jobs hand the agent", () => {
+  it("asks the ontology block about the reminder (centred on its id) and the day's items with the sticky-note focus", async () => {
+    const asked: OntologyContextRequest[] = [];
+    const off = provideOntologyContext({
+      text: async (_root, request) => {
+        asked.push(request);
+        return "엔티티: 동네 치과";
+      },
+      keywords: (texts) => texts.flatMap((t) => t.split(/\s+/)).filter(Boolean),
+    });
+    localStorage.setItem(STICKY_NOTE_KEY, JSON.stringify({ items: [{ text: "투자 제안서", priority: "high" }] }));
+    try {
+      const research = fake([]);
+      await researchReminder(research.ctx, REQUEST, research.deps);
+      expect(asked[0]).toMatchObject({ refs: ["r1"], terms: expect.arrayContaining(["동네", "치과", "전화번호"]) });
+      expect(research.runs[0].prompt).toContain("## 워크스페이스 온톨로지 컨텍스트 (관련 지식 — 조사·기록에 활용)\n엔티티: 동네 치과");
+
+      const daily = fake([]);
+      const request = { date: "2026-03-04", relPath: "Daily/2026-03-04.md", events: [], reminders: [{ title: "은행 방문" }], todos: [] };
+      await writeDailyNote(daily.ctx, request, daily.deps);
+      expect(asked[1].terms).toEqual(expect.arrayContaining(["은행", "방문", "투자", "제안서"]));
+      expect(daily.runs[0].prompt).toContain("1. [중요] 투자 제안서");
+      expect(daily.runs[0].prompt).toContain("## 워크스페이스 온톨로지 컨텍스트 (관련 엔티티 — 작성 근거로 활용)\n엔티티: 동네 치과");
+    } finally {
+      off();
+    }
   });
 });

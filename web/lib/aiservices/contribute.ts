@@ -49,6 +49,7 @@ import { find } from "./find";
 import { hubProfiles } from "./hubTools";
 import { contributeGoalRuns } from "./goalRuns";
 import { contributeTaskRuns } from "./taskRuns";
+import { contributeResearch } from "./research";
 import { hubHost, taskRunLogSource, useWorkspaceProfiles } from "./hubSources";
 import { inboxHost } from "./inboxHost";
 import { aiRewrite, gitWriters } from "./textTasks";
@@ -105,6 +106,7 @@ export function contributeAi(): () => void {
     registerStatusItem(permissionsItem),
     contributeTaskRuns(),
     contributeGoalRuns(),
+    contributeResearch(),
     // the agent hub's task run logs, the profiles and recommendations it offers
     provideHubRunLogs(taskRunLogSource),
     provideHubProfiles(useWorkspaceProfiles),

@@ -24,7 +24,7 @@ const SWITCHES = {
   masterNotifySystem: true,
   agentTaskPipelineEnabled: true,
   agentTaskAutoRun: false,
-  capabilityAutoRun: true,
+  capabilityAutoRun: false,
   workTrendEnabled: true,
 };
 

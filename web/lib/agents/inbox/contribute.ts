@@ -1,6 +1,7 @@
 // What the inbox registers: for every workspace that opens, the synchronisation of its file and,
 // once the file has been read, one analysis when the last one is more than six hours old; the
-// master agent's cycle; the runner of accepted cards.
+// master agent's cycle; the screening of cards for automatic tasks; the runner of accepted cards
+// and the information panel's analyzer.
 import { currentLang, translate } from "@/lib/i18n";
 import { provideWorkspaceAnalyzer, registerWorkspaceSync, type WorkspaceAnalyzer } from "@/lib/workspace";
 
@@ -8,6 +9,7 @@ import { hubHost } from "../hubSeams";
 
 import { contributeInboxActions } from "./actions";
 import { startMasterCycle } from "./masterService";
+import { startScreening } from "./screening";
 import { isInboxRunning, runInbox, subscribeInboxRunning } from "./service";
 import { analyzeWorkspace } from "./workspaceAnalysis";
 import { readInbox, shouldAutoRun, startInboxSync } from "./store";
@@ -44,6 +46,6 @@ export const workspaceAnalyzer: WorkspaceAnalyzer = {
 
 /** Registers the inbox's start for every workspace that opens; answers the function that takes it back. */
 export function contributeInbox(): () => void {
-  const offs = [registerWorkspaceSync(startInbox), registerWorkspaceSync(startMasterCycle), contributeInboxActions(), provideWorkspaceAnalyzer(workspaceAnalyzer)];
+  const offs = [registerWorkspaceSync(startInbox), registerWorkspaceSync(startMasterCycle), registerWorkspaceSync(startScreening), contributeInboxActions(), provideWorkspaceAnalyzer(workspaceAnalyzer)];
   return () => offs.forEach((off) => off());
 }

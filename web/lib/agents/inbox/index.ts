@@ -15,3 +15,4 @@ export * from "./actions";
 export * from "./masterCycle";
 export * from "./masterService";
 export * from "./workspaceAnalysis";
+export * from "./screening";

@@ -57,7 +57,8 @@ async function gateRefusal(host: RunHost, root: string, s: InboxSuggestion): Pro
     .catch(() => []);
   const titles = [...notes].sort((a, b) => b.modifiedMs - a.modifiedMs).map((n) => n.name);
   const workspaceContext = gateWorkspaceContext({ overview: readWorkspaceInfo(root).overview, recentTitles: titles.slice(0, 8), noteTitles: titles.slice(0, 20) });
-  const verdicts = await ownershipGate(profile.settings, [{ ref: s.id, kind: "suggestion", title: s.title, detail: s.detail, workspace: host.workspaceName(root), workspaceContext }]);
+  const model = { chatComplete: host.chat, runCliAgent: host.runCli, isDesktop: host.isDesktop };
+  const verdicts = await ownershipGate(profile.settings, [{ ref: s.id, kind: "suggestion", title: s.title, detail: s.detail, workspace: host.workspaceName(root), workspaceContext }], model);
   const v = verdicts.get(s.id);
   return v?.mine === true ? null : v?.reason || GATE_REFUSED;
 }

@@ -8,9 +8,8 @@ import type { ChatRequest, ModelCallSettings } from "@/lib/ai";
 import { createFakeWorkspace } from "@/lib/workspace/sync/testing";
 
 const fake = vi.hoisted(() => ({ ws: null as unknown as ReturnType<typeof createFakeWorkspace> }));
-// the in-memory workspace with notes read, saved and scanned through the note codec
+// the in-memory workspace with notes read, saved (their bodies) and scanned
 vi.mock("@/lib/workspace/api", async (original) => {
-  const { readNote, serializeNote } = await import("@/lib/workspace/note/codec");
   const notes = (root: string) => [...(fake.ws.files.get(root) ?? new Map<string, string>()).entries()].filter(([p]) => p.endsWith(".md"));
   return {
     ...(await original<object>()),
@@ -20,9 +19,9 @@ vi.mock("@/lib/workspace/api", async (original) => {
       readNote: async (relPath: string) => {
         const text = fake.ws.text(root, relPath);
         if (text === undefined) throw new Error(`missing ${relPath}`);
-        return readNote(relPath, relPath.replace(/\.md$/, ""), text, null);
+        return { relPath, name: relPath, meta: { title: relPath }, markdownBody: text, blocks: null, header: null };
       },
-      saveNote: async (note: Parameters<typeof serializeNote>[0] & { relPath: string }) => fake.ws.put(root, note.relPath, serializeNote(note).markdown),
+      saveNote: async (note: { relPath: string; markdownBody: string }) => fake.ws.put(root, note.relPath, note.markdownBody),
     }),
   };
 });

@@ -57,7 +57,13 @@ describe("the master agent on the desktop", () => {
         return {
           text: JSON.stringify({
             recommendations: [
-              { title: "보고서 초안 마무리", detail: "계획 노트의 보고서를 오늘 마무리하세요.", priority: 70, brief: { subject: "보고서 마무리", owner: "사용자" }, sources: [{ kind: "note", label: "계획", relPath: "plan.md" }] },
+              {
+                title: "보고서 초안 마무리",
+                detail: "계획 노트의 보고서를 오늘 마무리하세요.",
+                priority: 70,
+                brief: { subject: "보고서 마무리", owner: "사용자" },
+                sources: [{ kind: "note", label: "계획", relPath: "plan.md" }],
+              },
             ],
             remember: { long: ["사용자는 보고서를 계획 노트에서 관리한다"] },
           }),
@@ -80,19 +86,25 @@ describe("the master agent on the desktop", () => {
   });
   const app = useApp(eds.env);
   const js = <T>(script: string, args: unknown[] = []) => app.session.execute<T>(script, args);
-  const inbox = () => js<{ suggestions: Card[] } | null>(`return JSON.parse(localStorage.getItem(arguments[0]) ?? "null");`, [`orvane:agent-inbox:${root}`]);
+  const inbox = () =>
+    js<{ suggestions: Card[] } | null>(`return JSON.parse(localStorage.getItem(arguments[0]) ?? "null");`, [`orvane:agent-inbox:${root}`]);
 
   it("ingests the overdue card, today's events and one model card, and posts one notification", async () => {
     writeConsent(app.env.XDG_DATA_HOME, "authorized");
     await openFolder(app.session, root, {});
     const start = new Date(Date.now() + 3_600_000);
     const end = new Date(start.getTime() + 1_800_000);
-    if (start.getDate() !== new Date().getDate()) start.setTime(Date.now() + 60_000), end.setTime(Date.now() + 120_000);
-    expect(await invoke(app.session, "calendar_create", { input: { title: "고객 미팅", startIso: start.toISOString(), endIso: end.toISOString() } })).toEqual({ id: expect.any(String) });
+    if (start.getDate() !== new Date().getDate()) (start.setTime(Date.now() + 60_000), end.setTime(Date.now() + 120_000));
+    expect(
+      await invoke(app.session, "calendar_create", { input: { title: "고객 미팅", startIso: start.toISOString(), endIso: end.toISOString() } }),
+    ).toEqual({ id: expect.any(String) });
     await openFolder(app.session, root, {
       storage: {
         "orvane:service-addresses": JSON.stringify({ openaiApi: fake.url }),
-        [`orvane:ai-settings:${root}`]: JSON.stringify({ profiles: [{ id: "default", name: "GPT", provider: "openai", apiKey: "sk-fake", model: "gpt-4o-mini" }], selectedId: "default" }),
+        [`orvane:ai-settings:${root}`]: JSON.stringify({
+          profiles: [{ id: "default", name: "GPT", provider: "openai", apiKey: "sk-fake", model: "gpt-4o-mini" }],
+          selectedId: "default",
+        }),
         [`orvane:workspace-settings:${root}`]: JSON.stringify({ todoListName: "Errands" }),
         [`orvane:workspace-info:${root}`]: JSON.stringify({ overview: "보고서와 고객 미팅을 준비하는 작업 공간" }),
       },
@@ -115,10 +127,38 @@ describe("the master agent on the desktop", () => {
     const end = new Date(start.getTime() + 3_600_000);
     const cards = [
       { id: "t1", kind: "today-todo", title: "영수증 정리", status: "seen", action: { type: "add-todo", title: "영수증 정리" }, createdAt: now },
-      { id: "t2", kind: "schedule", title: "리뷰 회의", status: "seen", action: { type: "create-calendar-event", title: "리뷰 회의", startIso: start.toISOString(), endIso: end.toISOString() }, createdAt: now },
-      { id: "t3", kind: "connection", title: "계획과 회의록 연결", status: "seen", action: { type: "connect", root, relPath: "plan.md", targetLabel: "회의록", targetRelPath: "meeting.md" }, createdAt: now },
-      { id: "t4", kind: "general", title: "김 인스턴스", status: "seen", action: { type: "create-object", objectType: "Person", title: "Kim", primaryKey: "Kim", props: {} }, createdAt: now },
-      { id: "t5", kind: "general", title: "비밀로", status: "seen", action: { type: "convert-to-secret", root, relPath: "meeting.md" }, createdAt: now },
+      {
+        id: "t2",
+        kind: "schedule",
+        title: "리뷰 회의",
+        status: "seen",
+        action: { type: "create-calendar-event", title: "리뷰 회의", startIso: start.toISOString(), endIso: end.toISOString() },
+        createdAt: now,
+      },
+      {
+        id: "t3",
+        kind: "connection",
+        title: "계획과 회의록 연결",
+        status: "seen",
+        action: { type: "connect", root, relPath: "plan.md", targetLabel: "회의록", targetRelPath: "meeting.md" },
+        createdAt: now,
+      },
+      {
+        id: "t4",
+        kind: "general",
+        title: "김 인스턴스",
+        status: "seen",
+        action: { type: "create-object", objectType: "Person", title: "Kim", primaryKey: "Kim", props: {} },
+        createdAt: now,
+      },
+      {
+        id: "t5",
+        kind: "general",
+        title: "비밀로",
+        status: "seen",
+        action: { type: "convert-to-secret", root, relPath: "meeting.md" },
+        createdAt: now,
+      },
     ];
     await openFolder(app.session, root, {
       storage: {
@@ -129,8 +169,14 @@ describe("the master agent on the desktop", () => {
       },
     });
     expect(await invoke<{ connected: boolean }>(app.session, "graphdb_open", { root: graphRoot })).toMatchObject({ connected: true });
-    await js(`[...document.querySelectorAll("button")].find((b) => (b.getAttribute("aria-label") ?? b.textContent ?? "").trim() === "Agents")?.click(); return true;`);
-    await until(() => js<boolean>(`return !!document.querySelector('[data-testid="inbox-card"][data-id="t1"]');`), (v) => v, 20_000);
+    await js(
+      `[...document.querySelectorAll("button")].find((b) => (b.getAttribute("aria-label") ?? b.textContent ?? "").trim() === "Agents")?.click(); return true;`,
+    );
+    await until(
+      () => js<boolean>(`return !!document.querySelector('[data-testid="inbox-card"][data-id="t1"]');`),
+      (v) => v,
+      20_000,
+    );
     const accept = async (id: string) => {
       await js(`document.querySelector('[data-testid="inbox-card"][data-id="' + arguments[0] + '"] .orv-inbox__accept').click(); return true;`, [id]);
     };
@@ -148,9 +194,17 @@ describe("the master agent on the desktop", () => {
     const events = await eds.peer<Array<{ summary: string }>>("events");
     expect(events.map((e) => e.summary)).toContain("리뷰 회의");
     expect(readFileSync(join(root, "plan.md"), "utf8")).toContain("> [!link] 연결: [[meeting]]");
-    const objects = await invoke<Array<{ id: string; title: string }>>(app.session, "graphdb_list_objects", { root: graphRoot, objectType: "Person", limit: 10 });
+    const objects = await invoke<Array<{ id: string; title: string }>>(app.session, "graphdb_list_objects", {
+      root: graphRoot,
+      objectType: "Person",
+      limit: 10,
+    });
     expect(objects.map((o) => [o.id, o.title])).toEqual([["obj:person:kim", "Kim"]]);
-    await until(() => js<boolean>(`return !!document.querySelector('[role="dialog"]');`), (v) => v, 10_000);
+    await until(
+      () => js<boolean>(`return !!document.querySelector('[role="dialog"]');`),
+      (v) => v,
+      10_000,
+    );
     const after = (await inbox())!.suggestions;
     expect(after.find((c) => c.id === "t5")?.status).toBe("seen");
   }, 240_000);

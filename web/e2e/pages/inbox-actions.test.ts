@@ -32,7 +32,12 @@ test.beforeAll(async ({}, info) => {
   mkdirSync(join(folder, ".orvane"));
   const suggestions = [
     card("a-todo", "Add the report to-do", { type: "add-todo", title: "Write the report" }, "today-todo"),
-    card("b-connect", "Link the plan to the meeting", { type: "connect", root: folder, relPath: "Plan.md", targetLabel: "Meeting", targetRelPath: "Meeting.md" }, "connection"),
+    card(
+      "b-connect",
+      "Link the plan to the meeting",
+      { type: "connect", root: folder, relPath: "Plan.md", targetLabel: "Meeting", targetRelPath: "Meeting.md" },
+      "connection",
+    ),
     card("c-secret", "Keep the plan secret", { type: "convert-to-secret", root: folder, relPath: "Plan.md" }),
   ];
   writeFileSync(

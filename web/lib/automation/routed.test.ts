@@ -2,14 +2,31 @@
 // switches it on), the ownership gate before an automatic run, the card marked done after one.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { DEFAULT_SWITCHES, addWorkflow, provideInboxHost, readActivities, readInbox, readRuns, writeInbox, type AgentSwitches, type InboxSuggestion } from "@/lib/agents";
+import {
+  DEFAULT_SWITCHES,
+  addWorkflow,
+  provideInboxHost,
+  readActivities,
+  readInbox,
+  readRuns,
+  writeInbox,
+  type AgentSwitches,
+  type InboxSuggestion,
+} from "@/lib/agents";
 import { writeWorkspaceInfo } from "@/lib/workspace";
 
 import type { RunHost, RunProfile } from "./host";
 import { GATE_REFUSED, ROUTED_EVERY_MS, ROUTED_FIRST_MS, runRouted, startRoutedRuns } from "./routedRun";
 
 const ROOT = "/home/u/Notes";
-const chatProfile: RunProfile = { id: "chat", name: "Chat", provider: "openai", model: "", agentAutoApprove: false, settings: { provider: "openai", apiKey: "k", model: "" } };
+const chatProfile: RunProfile = {
+  id: "chat",
+  name: "Chat",
+  provider: "openai",
+  model: "",
+  agentAutoApprove: false,
+  settings: { provider: "openai", apiKey: "k", model: "" },
+};
 
 function fakeHost(gate: (ref: string) => { mine: boolean; reason?: string }) {
   const prompts: string[] = [];
@@ -97,7 +114,12 @@ describe("automatic routed runs", () => {
       ["b", "new"],
     ]);
     expect(readRuns(ROOT).map((r) => [r.kind, r.status, r.agentId])).toEqual([["capability-run", "ok", "capability-runner"]]);
-    expect(readActivities(ROOT).map((a) => a.title)).toEqual(["워크플로 실행 완료: Report", "Report 2/2: Write", "Report 1/2: Collect", "워크플로 실행 시작: Report"]);
+    expect(readActivities(ROOT).map((a) => a.title)).toEqual([
+      "워크플로 실행 완료: Report",
+      "Report 2/2: Write",
+      "Report 1/2: Collect",
+      "워크플로 실행 시작: Report",
+    ]);
   });
 
   it("a refusal of the gate ends the run with its reason; a user's run needs no gate and leaves the card to the acceptance", async () => {

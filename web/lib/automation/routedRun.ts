@@ -56,9 +56,17 @@ async function gateRefusal(host: RunHost, root: string, s: InboxSuggestion): Pro
     .listNotes()
     .catch(() => []);
   const titles = [...notes].sort((a, b) => b.modifiedMs - a.modifiedMs).map((n) => n.name);
-  const workspaceContext = gateWorkspaceContext({ overview: readWorkspaceInfo(root).overview, recentTitles: titles.slice(0, 8), noteTitles: titles.slice(0, 20) });
+  const workspaceContext = gateWorkspaceContext({
+    overview: readWorkspaceInfo(root).overview,
+    recentTitles: titles.slice(0, 8),
+    noteTitles: titles.slice(0, 20),
+  });
   const model = { chatComplete: host.chat, runCliAgent: host.runCli, isDesktop: host.isDesktop };
-  const verdicts = await ownershipGate(profile.settings, [{ ref: s.id, kind: "suggestion", title: s.title, detail: s.detail, workspace: host.workspaceName(root), workspaceContext }], model);
+  const verdicts = await ownershipGate(
+    profile.settings,
+    [{ ref: s.id, kind: "suggestion", title: s.title, detail: s.detail, workspace: host.workspaceName(root), workspaceContext }],
+    model,
+  );
   const v = verdicts.get(s.id);
   return v?.mine === true ? null : v?.reason || GATE_REFUSED;
 }
@@ -83,11 +91,22 @@ export async function runRouted(host: RunHost, root: string, s: InboxSuggestion,
     const name = workflow.name || workflow.id;
     const member = s.routing?.agentId ? readTeam(root).find((m) => m.id === s.routing?.agentId) : undefined;
     const prompt = [s.title, s.detail].filter((x) => x.trim()).join("\n\n");
-    const trigger = { name, occasion: options.automatic ? AUTO_OCCASION : USER_OCCASION, prompt, ...(member?.aiProfileId ? { aiProfileId: member.aiProfileId } : {}) };
+    const trigger = {
+      name,
+      occasion: options.automatic ? AUTO_OCCASION : USER_OCCASION,
+      prompt,
+      ...(member?.aiProfileId ? { aiProfileId: member.aiProfileId } : {}),
+    };
     const started = `워크플로 실행 시작: ${name}`;
     host.notice(started);
     logActivity(root, { ...AGENT, kind: "task-run", title: started });
-    const runId = startRun(root, { kind: "capability-run", trigger: options.automatic ? "interval" : "user", engine: "mixed", ...AGENT, title: started });
+    const runId = startRun(root, {
+      kind: "capability-run",
+      trigger: options.automatic ? "interval" : "user",
+      engine: "mixed",
+      ...AGENT,
+      title: started,
+    });
     try {
       const out = await runWorkflow(host, root, workflow, trigger, {
         onStep: (i, n, step) => {
@@ -99,7 +118,11 @@ export async function runRouted(host: RunHost, root: string, s: InboxSuggestion,
       const finished = `워크플로 실행 완료: ${name}`;
       host.notice(finished);
       logActivity(root, { ...AGENT, kind: "task-run", title: finished, ...(out.result ? { detail: [...out.result].slice(0, 400).join("") } : {}) });
-      finishRun(root, runId, { status: "ok", counts: { nodes: out.nodes }, ...(out.result ? { detail: [...out.result].slice(0, 400).join("") } : {}) });
+      finishRun(root, runId, {
+        status: "ok",
+        counts: { nodes: out.nodes },
+        ...(out.result ? { detail: [...out.result].slice(0, 400).join("") } : {}),
+      });
       if (options.automatic) markDone(root, s.id, host.now());
       return { name };
     } catch (e) {

@@ -145,7 +145,13 @@ export async function recordNoteLink(action: Extract<InboxAction, { type: "conne
     if (isSecretMeta(doc.meta) || hasSecretEnvelope(doc.markdownBody)) return false;
     const body = doc.markdownBody.replace(/\s+$/, "");
     const markdownBody = `${body}${body ? "\n\n" : ""}${linkCallout(action)}\n`;
-    await api.saveNote({ relPath: action.relPath, meta: { ...doc.meta, updated: new Date().toISOString() }, markdownBody, blocks: null, header: doc.header });
+    await api.saveNote({
+      relPath: action.relPath,
+      meta: { ...doc.meta, updated: new Date().toISOString() },
+      markdownBody,
+      blocks: null,
+      header: doc.header,
+    });
     return true;
   } catch {
     return false;
@@ -177,12 +183,21 @@ export const runInboxAction: InboxActionRunner = async (root, s) => {
   switch (a.type) {
     case "add-todo": {
       desktopOnly();
-      await remindersClient.create({ listName: todoListOf(root), title: a.title || s.title, ...(a.dueIso ? { dueIso: a.dueIso } : {}), ...(a.priority ? { priority: a.priority } : {}) });
+      await remindersClient.create({
+        listName: todoListOf(root),
+        title: a.title || s.title,
+        ...(a.dueIso ? { dueIso: a.dueIso } : {}),
+        ...(a.priority ? { priority: a.priority } : {}),
+      });
       return done("reminderCreated");
     }
     case "update-reminder": {
       desktopOnly();
-      await remindersClient.update(a.id, { ...(a.title ? { title: a.title } : {}), ...(a.dueIso ? { dueIso: a.dueIso } : {}), ...(a.notes !== undefined ? { notes: a.notes } : {}) });
+      await remindersClient.update(a.id, {
+        ...(a.title ? { title: a.title } : {}),
+        ...(a.dueIso ? { dueIso: a.dueIso } : {}),
+        ...(a.notes !== undefined ? { notes: a.notes } : {}),
+      });
       return done("reminderUpdated");
     }
     case "create-calendar-event": {
@@ -226,7 +241,11 @@ export const runInboxAction: InboxActionRunner = async (root, s) => {
       return done("settingsOpened");
     case "create-daily": {
       const notes = await getWorkspaceApi(root).listNotes();
-      openDailyNote(root, new Date(), notes.map((n) => n.relPath));
+      openDailyNote(
+        root,
+        new Date(),
+        notes.map((n) => n.relPath),
+      );
       return done("dailyOpened");
     }
     case "open-note":
@@ -253,14 +272,16 @@ export const runInboxAction: InboxActionRunner = async (root, s) => {
       if (!w) fail("workflowFailed");
       const proposals = (a.tasks ?? [])
         .filter((t) => t.title.trim())
-        .map((t, i): TaskProposal => ({
-          sourceKey: `${s.id}#${i}`,
-          title: cutTitle(t.title),
-          detail: t.detail ?? "",
-          tags: TASK_TAGS,
-          origin: s.id.startsWith("master:") ? "master" : "inbox",
-          goal: { title: cutTitle(a.name), ...(a.detail ? { detail: a.detail } : {}) },
-        }));
+        .map(
+          (t, i): TaskProposal => ({
+            sourceKey: `${s.id}#${i}`,
+            title: cutTitle(t.title),
+            detail: t.detail ?? "",
+            tags: TASK_TAGS,
+            origin: s.id.startsWith("master:") ? "master" : "inbox",
+            goal: { title: cutTitle(a.name), ...(a.detail ? { detail: a.detail } : {}) },
+          }),
+        );
       if (proposals.length) queueTasks(root, proposals);
       return done("workflowCreated");
     }
@@ -271,13 +292,26 @@ export const runInboxAction: InboxActionRunner = async (root, s) => {
     }
     case "convert-to-secret":
       if (!a.relPath) fail("noSource");
-      openSecretSetup({ root: a.root || root, relPath: a.relPath, name: fileStem(a.relPath), onConverted: () => openDocument({ root: a.root || root, relPath: a.relPath }) });
+      openSecretSetup({
+        root: a.root || root,
+        relPath: a.relPath,
+        name: fileStem(a.relPath),
+        onConverted: () => openDocument({ root: a.root || root, relPath: a.relPath }),
+      });
       // the user completes the conversion in the dialog: the card stays pending
       return { ...done("secretDialogOpened"), mark: false };
     case "create-object": {
       desktopOnly();
       const h = needHost();
-      const ok = await h.createObject(root, { objectType: a.objectType, title: a.title, primaryKey: a.primaryKey, ...(a.summary ? { summary: a.summary } : {}), props: a.props }).catch(() => false);
+      const ok = await h
+        .createObject(root, {
+          objectType: a.objectType,
+          title: a.title,
+          primaryKey: a.primaryKey,
+          ...(a.summary ? { summary: a.summary } : {}),
+          props: a.props,
+        })
+        .catch(() => false);
       if (!ok) fail("objectFailed");
       return done("objectCreated");
     }

@@ -15,7 +15,8 @@ vi.mock("@/lib/workspace/api", async (original) => {
     ...(await original<object>()),
     getWorkspaceApi: (root: string) => ({
       ...fake.ws.api(root),
-      scan: async () => notes(root).map(([relPath, text], i) => ({ relPath, name: relPath.replace(/\.md$/, ""), modifiedMs: i, downloaded: true, text })),
+      scan: async () =>
+        notes(root).map(([relPath, text], i) => ({ relPath, name: relPath.replace(/\.md$/, ""), modifiedMs: i, downloaded: true, text })),
       readNote: async (relPath: string) => {
         const text = fake.ws.text(root, relPath);
         if (text === undefined) throw new Error(`missing ${relPath}`);
@@ -83,7 +84,11 @@ const snapshot = (over: Partial<InboxSnapshot> = {}): InboxSnapshot => ({
   upcomingEvents: [],
   excerpts: [],
   documents: [],
-  capabilities: { agents: [], skills: [], workflows: [{ id: "wf-1", name: "주간 보고", description: "", nodeCount: 2, outline: "", hasExecutors: false }] },
+  capabilities: {
+    agents: [],
+    skills: [],
+    workflows: [{ id: "wf-1", name: "주간 보고", description: "", nodeCount: 2, outline: "", hasExecutors: false }],
+  },
   ...over,
 });
 
@@ -125,8 +130,16 @@ describe("the master's model recommendations", () => {
 
   it.each([
     ["an add-todo action becomes none", rec({ action: { type: "add-todo", title: "x" } }), { action: { type: "none" } }],
-    ["a workflow not among the capabilities becomes none", rec({ action: { type: "run-workflow", workflowId: "wf-9" } }), { action: { type: "none" } }],
-    ["a known workflow is kept with its name", rec({ action: { type: "run-workflow", workflowId: "wf-1" } }), { action: { type: "run-workflow", workflowId: "wf-1", workflowName: "주간 보고" } }],
+    [
+      "a workflow not among the capabilities becomes none",
+      rec({ action: { type: "run-workflow", workflowId: "wf-9" } }),
+      { action: { type: "none" } },
+    ],
+    [
+      "a known workflow is kept with its name",
+      rec({ action: { type: "run-workflow", workflowId: "wf-1" } }),
+      { action: { type: "run-workflow", workflowId: "wf-1", workflowName: "주간 보고" } },
+    ],
     ["a priority is rounded", rec({ priority: 71.6 }), { priority: 72 }],
     ["a priority above 100 is clamped", rec({ priority: 140 }), { priority: 100 }],
     ["a priority below 0 is clamped", rec({ priority: -3 }), { priority: 0 }],
@@ -138,7 +151,14 @@ describe("the master's model recommendations", () => {
 
   it("keeps four, drops blank titles before counting, and reads the memory drafts", () => {
     const answer = JSON.stringify({
-      recommendations: [rec({ title: "  " }), rec({ title: "a" }), rec({ title: "b" }), rec({ title: "c" }), rec({ title: "d" }), rec({ title: "e" })],
+      recommendations: [
+        rec({ title: "  " }),
+        rec({ title: "a" }),
+        rec({ title: "b" }),
+        rec({ title: "c" }),
+        rec({ title: "d" }),
+        rec({ title: "e" }),
+      ],
       remember: { short: ["관찰"], long: ["통찰", { text: "사실", kind: "fact" }, { text: "이상한", kind: "bogus" }] },
     });
     const out = readMasterAnswer(answer, caps);
@@ -160,11 +180,24 @@ describe("the master's model recommendations", () => {
 describe("the master's heuristics", () => {
   it("raises the overdue card at 90, or 96 when a recalled reminder memory names one of them", () => {
     const plain = masterHeuristics(snapshot(), [], [], NOW);
-    expect(plain.recommendations[0]).toMatchObject({ id: "master:overdue", title: "기한 지난 할 일 2건", priority: 90, action: { type: "open-reminders" } });
+    expect(plain.recommendations[0]).toMatchObject({
+      id: "master:overdue",
+      title: "기한 지난 할 일 2건",
+      priority: 90,
+      action: { type: "open-reminders" },
+    });
     expect(plain.recommendations[0].detail).toBe("보고서 제출, 견적 확인. 오늘 처리하거나 일정을 다시 잡아보세요.");
-    expect(plain.drafts.filter((d) => d.sourceKind === "reminder").map((d) => d.text)).toEqual(["기한 지난 할 일: 보고서 제출", "기한 지난 할 일: 견적 확인"]);
+    expect(plain.drafts.filter((d) => d.sourceKind === "reminder").map((d) => d.text)).toEqual([
+      "기한 지난 할 일: 보고서 제출",
+      "기한 지난 할 일: 견적 확인",
+    ]);
 
-    const again = masterHeuristics(snapshot(), [], [memoryItem({ text: "기한 지난 할 일: 보고서 제출", tags: ["보고서 제출"], sourceKind: "reminder" })], NOW);
+    const again = masterHeuristics(
+      snapshot(),
+      [],
+      [memoryItem({ text: "기한 지난 할 일: 보고서 제출", tags: ["보고서 제출"], sourceKind: "reminder" })],
+      NOW,
+    );
     expect(again.recommendations[0].priority).toBe(96);
     expect(again.recommendations[0].detail).toMatch(/— 이전 추론에서도 미뤄졌어요\. 지금 처리하거나 일정을 다시 잡아보세요\.$/);
   });
@@ -182,7 +215,12 @@ describe("the master's heuristics", () => {
       ["master:insight", 50],
     ]);
     expect(recommendations[1].detail).toBe("추론 3회에 걸쳐 반복 관찰됐어요 (최근 2026-03-01).");
-    const once = masterHeuristics(snapshot({ dueReminders: [] }), [], [memoryItem({ kind: "insight", text: "사용자는 오전에 집중 작업을 한다", salience: 70 })], NOW);
+    const once = masterHeuristics(
+      snapshot({ dueReminders: [] }),
+      [],
+      [memoryItem({ kind: "insight", text: "사용자는 오전에 집중 작업을 한다", salience: 70 })],
+      NOW,
+    );
     expect(once.recommendations[0].detail).toBe("2026-02-20에 관찰된 내용이에요.");
   });
 });
@@ -190,11 +228,31 @@ describe("the master's heuristics", () => {
 describe("text splitting", () => {
   it.each([
     ["a short text is the title", "짧은 제목이에요", { title: "짧은 제목이에요", detail: "" }],
-    ["before a bracket", "분기 보고서를 금요일까지 마무리하기 (팀장님 요청, 초안은 이미 있음 상태)", { title: "분기 보고서를 금요일까지 마무리하기", detail: "팀장님 요청, 초안은 이미 있음 상태" }],
-    ["after a sentence end", "보고서 초안을 먼저 정리하세요. 그다음 팀에 공유하고 의견을 받아 최종본을 만드세요.", { title: "보고서 초안을 먼저 정리하세요.", detail: "그다음 팀에 공유하고 의견을 받아 최종본을 만드세요." }],
-    ["after a connective ending", "사용자는 오전에 집중 작업을 하는데 오후에는 회의가 많아 긴 작업을 미루는 편이다", { title: "사용자는 오전에 집중 작업을 하는데", detail: "오후에는 회의가 많아 긴 작업을 미루는 편이다" }],
-    ["before a comma", "주간 보고서 템플릿 정리하기, 지난주 자료를 모아 새 양식으로 옮기고 팀에 공유", { title: "주간 보고서 템플릿 정리하기", detail: "지난주 자료를 모아 새 양식으로 옮기고 팀에 공유" }],
-    ["a title under 8 refused, the next rule taken", "짧은 글 (괄호) 이어지는 긴 문장입니다. 그리고 다음 문장이 더 길게 이어지며 끝납니다.", { title: "짧은 글 (괄호) 이어지는 긴 문장입니다.", detail: "그리고 다음 문장이 더 길게 이어지며 끝납니다." }],
+    [
+      "before a bracket",
+      "분기 보고서를 금요일까지 마무리하기 (팀장님 요청, 초안은 이미 있음 상태)",
+      { title: "분기 보고서를 금요일까지 마무리하기", detail: "팀장님 요청, 초안은 이미 있음 상태" },
+    ],
+    [
+      "after a sentence end",
+      "보고서 초안을 먼저 정리하세요. 그다음 팀에 공유하고 의견을 받아 최종본을 만드세요.",
+      { title: "보고서 초안을 먼저 정리하세요.", detail: "그다음 팀에 공유하고 의견을 받아 최종본을 만드세요." },
+    ],
+    [
+      "after a connective ending",
+      "사용자는 오전에 집중 작업을 하는데 오후에는 회의가 많아 긴 작업을 미루는 편이다",
+      { title: "사용자는 오전에 집중 작업을 하는데", detail: "오후에는 회의가 많아 긴 작업을 미루는 편이다" },
+    ],
+    [
+      "before a comma",
+      "주간 보고서 템플릿 정리하기, 지난주 자료를 모아 새 양식으로 옮기고 팀에 공유",
+      { title: "주간 보고서 템플릿 정리하기", detail: "지난주 자료를 모아 새 양식으로 옮기고 팀에 공유" },
+    ],
+    [
+      "a title under 8 refused, the next rule taken",
+      "짧은 글 (괄호) 이어지는 긴 문장입니다. 그리고 다음 문장이 더 길게 이어지며 끝납니다.",
+      { title: "짧은 글 (괄호) 이어지는 긴 문장입니다.", detail: "그리고 다음 문장이 더 길게 이어지며 끝납니다." },
+    ],
   ])("%s", (_name, text, expected) => {
     expect(splitText(text)).toEqual(expected);
   });
@@ -208,7 +266,11 @@ describe("the cycle", () => {
     const before = JSON.stringify(readInbox(ROOT));
     expect(await cycleNow(ROOT, { settings: null, snapshot: snapshot(), now: NOW + 420_000 })).toBe(0);
     expect(JSON.stringify(readInbox(ROOT))).toBe(before);
-    expect(readRuns(ROOT).filter((r) => r.kind === "master-cycle").map((r) => [r.status, r.engine])).toEqual([
+    expect(
+      readRuns(ROOT)
+        .filter((r) => r.kind === "master-cycle")
+        .map((r) => [r.status, r.engine]),
+    ).toEqual([
       ["ok", "heuristic"],
       ["ok", "heuristic"],
     ]);
@@ -230,7 +292,15 @@ describe("the cycle", () => {
         if (request.system?.includes("검증자")) return { text: JSON.stringify([{ ref: "master:llm:0", pass: true }]) };
         return {
           text: JSON.stringify({
-            recommendations: [{ title: "계획 노트 정리", detail: "계획을 오늘 정리하세요.", priority: 70, brief: { subject: "계획 정리", owner: "사용자" }, sources: [{ kind: "note", label: "계획" }] }],
+            recommendations: [
+              {
+                title: "계획 노트 정리",
+                detail: "계획을 오늘 정리하세요.",
+                priority: 70,
+                brief: { subject: "계획 정리", owner: "사용자" },
+                sources: [{ kind: "note", label: "계획" }],
+              },
+            ],
             remember: { long: ["사용자는 계획을 자주 고친다"] },
           }),
         };
@@ -239,16 +309,30 @@ describe("the cycle", () => {
     writeMemory(ROOT, emptyMemory());
     const n = await cycleNow(ROOT, { settings: openai, model, snapshot: snapshot(), now: NOW });
     expect(n).toBe(2);
-    expect(readInbox(ROOT).suggestions.map((s) => s.id).sort()).toEqual(["master:llm:0", "master:overdue"]);
+    expect(
+      readInbox(ROOT)
+        .suggestions.map((s) => s.id)
+        .sort(),
+    ).toEqual(["master:llm:0", "master:overdue"]);
     expect(calls[0].messages[0].content).toContain("<<<자료");
-    expect(JSON.parse(localStorage.getItem(`orvane:master-memory:${ROOT}`)!).longTerm.map((i: MemoryItem) => i.text)).toContain("사용자는 계획을 자주 고친다");
+    expect(JSON.parse(localStorage.getItem(`orvane:master-memory:${ROOT}`)!).longTerm.map((i: MemoryItem) => i.text)).toContain(
+      "사용자는 계획을 자주 고친다",
+    );
   });
 });
 
 describe("cards as tasks", () => {
   it.each([
-    ["a run-task card", card("master:commit:x", { action: { type: "run-task", title: "보고서 쓰기", detail: "초안부터", agentName: "작가" }, impact: "늦어져요" }), { title: "보고서 쓰기", detail: "초안부터\n\n늦어져요", origin: "master", agentName: "작가", sourceKey: "master:commit:x" }],
-    ["a to-do card without action", card("today:1:today-todo:a", { kind: "today-todo", title: "정리", detail: "d" }), { title: "정리", detail: "d", origin: "inbox", goal: { title: "정리", detail: "d" } }],
+    [
+      "a run-task card",
+      card("master:commit:x", { action: { type: "run-task", title: "보고서 쓰기", detail: "초안부터", agentName: "작가" }, impact: "늦어져요" }),
+      { title: "보고서 쓰기", detail: "초안부터\n\n늦어져요", origin: "master", agentName: "작가", sourceKey: "master:commit:x" },
+    ],
+    [
+      "a to-do card without action",
+      card("today:1:today-todo:a", { kind: "today-todo", title: "정리", detail: "d" }),
+      { title: "정리", detail: "d", origin: "inbox", goal: { title: "정리", detail: "d" } },
+    ],
     ["a title cut at 200 with an ellipsis", card("x", { title: "가".repeat(250) }), { title: `${"가".repeat(199)}…` }],
   ])("%s", (_n, c, expected) => {
     expect(cardToTask(c)).toMatchObject({ tags: ["에이전트"], ...expected });
@@ -301,7 +385,10 @@ describe("accepted actions", () => {
     fake.ws.put(ROOT, "plan.md", "# 계획\n\n본문\n");
     writeInbox(ROOT, {
       suggestions: [
-        card("c", { kind: "connection", action: { type: "connect", root: ROOT, relPath: "plan.md", targetLabel: "회의록", targetRelPath: "notes/meeting.md", reason: "같은 주제" } }),
+        card("c", {
+          kind: "connection",
+          action: { type: "connect", root: ROOT, relPath: "plan.md", targetLabel: "회의록", targetRelPath: "notes/meeting.md", reason: "같은 주제" },
+        }),
         card("d", { kind: "connection", action: { type: "connect", root: ROOT, relPath: "gone.md", targetLabel: "회의록" } }),
       ],
       lastRunAt: null,
@@ -354,7 +441,10 @@ describe("the screening of cards", () => {
     switches = { ...switches, agentTaskAutoRun: true };
     expect(await screenCards(ROOT, { settings: openai, model: gateModel(["a"]) })).toEqual({ screened: 2, mine: 1, held: 1 });
     expect(readTasks(ROOT).map((t) => t.title)).toEqual(["보고서 쓰기"]);
-    expect(readRuns(ROOT).find((r) => r.kind === "autorun-screen")).toMatchObject({ detail: "제안 · 본인 작업 1 · 보류 1", counts: { screened: 2, mine: 1, held: 1 } });
+    expect(readRuns(ROOT).find((r) => r.kind === "autorun-screen")).toMatchObject({
+      detail: "제안 · 본인 작업 1 · 보류 1",
+      counts: { screened: 2, mine: 1, held: 1 },
+    });
     expect(await screenCards(ROOT, { settings: openai, model: gateModel(["a", "b"]) })).toBeNull();
   });
 });
@@ -371,12 +461,27 @@ describe("the workspace analysis", () => {
     fake.ws.put(ROOT, "secret.md", "---\nsecret: v1\n---\nhidden\n");
     writeWorkspaceInfo(ROOT, { memo: "옛 메모" });
     addMember(ROOT, "리서처", "조사");
-    const draft = { overview: "개요 초안", memo: "새 메모", prd: "", team: [{ name: "리서처", role: "조사" }, { name: "Writer Bot", role: "문서 작성" }] };
+    const draft = {
+      overview: "개요 초안",
+      memo: "새 메모",
+      prd: "",
+      team: [
+        { name: "리서처", role: "조사" },
+        { name: "Writer Bot", role: "문서 작성" },
+      ],
+    };
     let user = "";
-    const model: HubModel = { ...answering(draft), chatComplete: async (_s, r) => ((user = r.messages[0].content as string), { text: JSON.stringify(draft) }) };
+    const model: HubModel = {
+      ...answering(draft),
+      chatComplete: async (_s, r) => ((user = r.messages[0].content as string), { text: JSON.stringify(draft) }),
+    };
     expect(await analyzeWorkspace(ROOT, { settings: openai, model, now: NOW })).toEqual({ surfaced: 2, applied: 1 });
     expect(readWorkspaceInfo(ROOT)).toMatchObject({ overview: "개요 초안", memo: "옛 메모" });
-    expect(readInbox(ROOT).suggestions.map((s) => [s.id, s.action.type]).sort()).toEqual([
+    expect(
+      readInbox(ROOT)
+        .suggestions.map((s) => [s.id, s.action.type])
+        .sort(),
+    ).toEqual([
       ["teamrec:writer-bot", "add-team-member"],
       ["wsdoc:memo", "apply-workspace-doc"],
     ]);
@@ -386,7 +491,9 @@ describe("the workspace analysis", () => {
 
     writeWorkspaceInfo(ROOT, { overview: "개요 초안", memo: "새 메모" });
     writeInbox(ROOT, { suggestions: [], lastRunAt: null });
-    expect(await analyzeWorkspace(ROOT, { settings: openai, model: answering({ overview: "개요 초안", memo: "새 메모", team: [] }), now: NOW })).toEqual({ surfaced: 0, applied: 0 });
+    expect(
+      await analyzeWorkspace(ROOT, { settings: openai, model: answering({ overview: "개요 초안", memo: "새 메모", team: [] }), now: NOW }),
+    ).toEqual({ surfaced: 0, applied: 0 });
   });
 
   it("asks for a profile when none is set", async () => {

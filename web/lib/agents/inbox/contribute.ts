@@ -46,6 +46,12 @@ export const workspaceAnalyzer: WorkspaceAnalyzer = {
 
 /** Registers the inbox's start for every workspace that opens; answers the function that takes it back. */
 export function contributeInbox(): () => void {
-  const offs = [registerWorkspaceSync(startInbox), registerWorkspaceSync(startMasterCycle), registerWorkspaceSync(startScreening), contributeInboxActions(), provideWorkspaceAnalyzer(workspaceAnalyzer)];
+  const offs = [
+    registerWorkspaceSync(startInbox),
+    registerWorkspaceSync(startMasterCycle),
+    registerWorkspaceSync(startScreening),
+    contributeInboxActions(),
+    provideWorkspaceAnalyzer(workspaceAnalyzer),
+  ];
   return () => offs.forEach((off) => off());
 }

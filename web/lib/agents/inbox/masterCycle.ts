@@ -136,7 +136,12 @@ export interface HeuristicPart {
 }
 
 /** The recommendations and memory drafts that need no model. */
-export function masterHeuristics(snapshot: InboxSnapshot, events: readonly CalendarEvent[], recalled: readonly MemoryItem[], now: number): HeuristicPart {
+export function masterHeuristics(
+  snapshot: InboxSnapshot,
+  events: readonly CalendarEvent[],
+  recalled: readonly MemoryItem[],
+  now: number,
+): HeuristicPart {
   const recs: Recommendation[] = [];
   const drafts: MemoryDraft[] = [];
   const overdue = snapshot.dueReminders.filter((r) => isOverdue(r, now));
@@ -156,7 +161,9 @@ export function masterHeuristics(snapshot: InboxSnapshot, events: readonly Calen
       ...strip(card),
       id: "master:overdue",
       title: `기한 지난 할 일 ${overdue.length}건`,
-      detail: again ? `${names} — 이전 추론에서도 미뤄졌어요. 지금 처리하거나 일정을 다시 잡아보세요.` : `${names}. 오늘 처리하거나 일정을 다시 잡아보세요.`,
+      detail: again
+        ? `${names} — 이전 추론에서도 미뤄졌어요. 지금 처리하거나 일정을 다시 잡아보세요.`
+        : `${names}. 오늘 처리하거나 일정을 다시 잡아보세요.`,
       priority: again ? 96 : 90,
     });
     for (const r of overdue.slice(0, 4))
@@ -166,7 +173,12 @@ export function masterHeuristics(snapshot: InboxSnapshot, events: readonly Calen
     const card = base.find((s) => s.id === "today-events")!;
     recs.push({ ...strip(card), id: "master:today-events", title: `오늘 일정 ${today.length}건`, priority: 78 });
     for (const e of today.slice(0, 3))
-      drafts.push({ kind: "observation", text: `오늘 일정: ${e.title}`, sourceKind: "event", expiresAt: new Date(now + EVENT_MEMORY_MS).toISOString() });
+      drafts.push({
+        kind: "observation",
+        text: `오늘 일정: ${e.title}`,
+        sourceKind: "event",
+        expiresAt: new Date(now + EVENT_MEMORY_MS).toISOString(),
+      });
   }
   const notes = snapshot.notes ?? [];
   const noteAction = (m: MemoryItem): InboxAction | null => {
@@ -196,7 +208,11 @@ export function masterHeuristics(snapshot: InboxSnapshot, events: readonly Calen
         ? `추론 ${insight.reinforced}회에 걸쳐 반복 관찰됐어요 (최근 ${localDate(Date.parse(insight.lastSeenAt))}).`
         : `${localDate(Date.parse(insight.createdAt))}에 관찰된 내용이에요.`;
     const action: InboxAction =
-      insight.sourceKind === "note" ? (noteAction(insight) ?? { type: "none" }) : insight.sourceKind === "reminder" ? { type: "open-reminders" } : { type: "none" };
+      insight.sourceKind === "note"
+        ? (noteAction(insight) ?? { type: "none" })
+        : insight.sourceKind === "reminder"
+          ? { type: "open-reminders" }
+          : { type: "none" };
     recs.push({
       id: `master:insight:${insight.id}`,
       kind: "general",
@@ -208,7 +224,8 @@ export function masterHeuristics(snapshot: InboxSnapshot, events: readonly Calen
   }
   const recent = notes[0];
   if (recent) drafts.push({ kind: "observation", text: `최근 작업: ${recent.title}`, sourceKind: "note", sourceRef: recent.relPath, salience: 34 });
-  if (snapshot.emptyNoteCount >= 5) drafts.push({ kind: "observation", text: `빈 노트 ${snapshot.emptyNoteCount}개`, sourceKind: "agent", salience: 30 });
+  if (snapshot.emptyNoteCount >= 5)
+    drafts.push({ kind: "observation", text: `빈 노트 ${snapshot.emptyNoteCount}개`, sourceKind: "agent", salience: 30 });
   if (snapshot.rootNoteCount >= 15 && snapshot.folderCount <= 2)
     drafts.push({ kind: "observation", text: `루트에 정리되지 않은 노트 ${snapshot.rootNoteCount}개`, sourceKind: "agent", salience: 32 });
   return { recommendations: byPriority(recs).slice(0, CYCLE_RECOMMENDATIONS), drafts };
@@ -246,12 +263,25 @@ export function masterPrompt(input: {
     const flags = [isOverdue(r, input.now) ? "지남" : "", r.priority ? `우선순위 ${r.priority}` : ""].filter(Boolean).join(", ");
     return `- ${r.title}${r.dueIso ? ` (기한 ${clockText(r.dueIso)})` : ""}${flags ? ` [${flags}]` : ""}`;
   });
-  const events = input.events.slice(0, 15).map((e) => `- ${e.title} (${e.allDay ? "하루 종일" : clockText(e.startIso)}${isToday(e, input.now) ? " · 오늘" : ""})`);
+  const events = input.events
+    .slice(0, 15)
+    .map((e) => `- ${e.title} (${e.allDay ? "하루 종일" : clockText(e.startIso)}${isToday(e, input.now) ? " · 오늘" : ""})`);
   const excerpts = s.excerpts.slice(0, 30).map((x) => `### [${x.kind}] ${x.title} (${x.relPath})\n${x.text}`);
   const data = [
-    section("최근 노트:", notes.slice(0, 12).map((n) => `- ${n.title}`)),
-    section("노트 제목:", notes.slice(0, 30).map((n) => `- ${n.title}`)),
-    s.openTodos.length ? section("진행 중 할 일:", s.openTodos.slice(0, 20).map((t) => `- ${t}`)) : "진행 중 할 일: 없음",
+    section(
+      "최근 노트:",
+      notes.slice(0, 12).map((n) => `- ${n.title}`),
+    ),
+    section(
+      "노트 제목:",
+      notes.slice(0, 30).map((n) => `- ${n.title}`),
+    ),
+    s.openTodos.length
+      ? section(
+          "진행 중 할 일:",
+          s.openTodos.slice(0, 20).map((t) => `- ${t}`),
+        )
+      : "진행 중 할 일: 없음",
     section("기한 있는 할 일:", reminders),
     section("일정:", events),
     section("문서 발췌:", excerpts),
@@ -355,7 +385,18 @@ export async function runCycle(input: CycleInput): Promise<CycleResult | null> {
   cycling = new Set(cycling).add(root);
   const model = input.model ?? currentModel();
   const usable = analysisModelUsable(settings);
-  const runId = startRun(root, { kind: "master-cycle", trigger: "interval", engine: usable ? "mixed" : "heuristic", agentId: "master", agentName: "마스터", title: "마스터 추론" }, new Date(now));
+  const runId = startRun(
+    root,
+    {
+      kind: "master-cycle",
+      trigger: "interval",
+      engine: usable ? "mixed" : "heuristic",
+      agentId: "master",
+      agentName: "마스터",
+      title: "마스터 추론",
+    },
+    new Date(now),
+  );
   try {
     const context = gateWorkspaceContext({
       overview: snapshot.overview,
@@ -398,7 +439,12 @@ export async function runCycle(input: CycleInput): Promise<CycleResult | null> {
         const read = readMasterAnswer(answer, snapshot.capabilities);
         const gatedRecs = read.recommendations.filter((r) => qualityGate(r) === null);
         const verified = gatedRecs.length
-          ? await adversarialVerify(settings, gatedRecs.map((r) => ({ ref: r.id, title: r.title, detail: r.detail, sources: r.sources, preview: r.preview, brief: r.brief })), user, model)
+          ? await adversarialVerify(
+              settings,
+              gatedRecs.map((r) => ({ ref: r.id, title: r.title, detail: r.detail, sources: r.sources, preview: r.preview, brief: r.brief })),
+              user,
+              model,
+            )
           : new Set<string>();
         modelPart = { recommendations: gatedRecs.filter((r) => verified.has(r.id)), drafts: read.drafts };
       } catch {
@@ -406,7 +452,10 @@ export async function runCycle(input: CycleInput): Promise<CycleResult | null> {
       }
     }
     const ids = new Set(heuristic.recommendations.map((r) => r.id));
-    const recommendations = byPriority([...heuristic.recommendations, ...modelPart.recommendations.filter((r) => !ids.has(r.id))]).slice(0, CYCLE_RECOMMENDATIONS);
+    const recommendations = byPriority([...heuristic.recommendations, ...modelPart.recommendations.filter((r) => !ids.has(r.id))]).slice(
+      0,
+      CYCLE_RECOMMENDATIONS,
+    );
     if (options.memoryEnabled) {
       const stored = decayMemory(readMemory(root, now), now);
       writeMemory(root, consolidateMemory(reinforceMemory(stored, [...heuristic.drafts, ...modelPart.drafts], now), now));

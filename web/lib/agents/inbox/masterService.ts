@@ -37,7 +37,12 @@ export async function cycleNow(root: string, options: CycleNowOptions = {}): Pro
   const switches = agentSwitches(root);
   if (!root || !switches.masterAgentEnabled || isInboxRunning(root)) return 0;
   const now = options.now ?? Date.now();
-  const settings = options.settings !== undefined ? options.settings : ((await inboxHost()?.callSettings(root).catch(() => null)) ?? null);
+  const settings =
+    options.settings !== undefined
+      ? options.settings
+      : ((await inboxHost()
+          ?.callSettings(root)
+          .catch(() => null)) ?? null);
   const snapshot = options.snapshot ?? (await gatherSnapshot(root, now));
   const result = await runCycle({
     snapshot,

@@ -43,7 +43,12 @@ export async function screenCards(root: string, options: ScreenOptions = {}): Pr
     .slice(0, GATE_ITEMS);
   if (cards.length === 0) return null;
   cards.forEach((c) => done.add(c.id));
-  const settings = options.settings !== undefined ? options.settings : ((await inboxHost()?.callSettings(root).catch(() => null)) ?? null);
+  const settings =
+    options.settings !== undefined
+      ? options.settings
+      : ((await inboxHost()
+          ?.callSettings(root)
+          .catch(() => null)) ?? null);
   const notes = await getWorkspaceApi(root)
     .listNotes()
     .catch(() => []);

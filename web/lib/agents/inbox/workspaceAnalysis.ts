@@ -71,14 +71,24 @@ export function workspaceAnalysisPrompt(input: WorkspaceAnalysisInput): string {
     .map((s) => `### ${s.title}\n${[...s.text].slice(0, WS_SAMPLE_CHARS).join("")}`)
     .join("\n\n");
   const data = [
-    input.noteTitles.length ? `노트 제목:\n${input.noteTitles.slice(0, WS_TITLES).map((t) => `- ${t}`).join("\n")}` : "",
+    input.noteTitles.length
+      ? `노트 제목:\n${input.noteTitles
+          .slice(0, WS_TITLES)
+          .map((t) => `- ${t}`)
+          .join("\n")}`
+      : "",
     input.overview.trim() ? `현재 개요:\n${input.overview.trim()}` : "",
     input.prd.trim() ? `현재 PRD:\n${input.prd.trim()}` : "",
     samples ? `노트 발췌:\n${samples}` : "",
   ]
     .filter(Boolean)
     .join("\n\n");
-  return clip([`워크스페이스: ${input.workspaceName} (노트 ${input.noteCount}개)`, data ? dataBlock("워크스페이스 자료", data) : ""].filter(Boolean).join("\n\n"), WS_ANALYZE_CHARS);
+  return clip(
+    [`워크스페이스: ${input.workspaceName} (노트 ${input.noteCount}개)`, data ? dataBlock("워크스페이스 자료", data) : ""]
+      .filter(Boolean)
+      .join("\n\n"),
+    WS_ANALYZE_CHARS,
+  );
 }
 
 /** The model's drafts: three texts and at most four members of distinct names; null for no object. */
@@ -198,11 +208,20 @@ export async function analyzeWorkspace(root: string, options: AnalyzeOptions = {
   const now = options.now ?? Date.now();
   const model = options.model ?? currentModel();
   try {
-    const settings = options.settings !== undefined ? options.settings : ((await inboxHost()?.callSettings(root).catch(() => null)) ?? null);
+    const settings =
+      options.settings !== undefined
+        ? options.settings
+        : ((await inboxHost()
+            ?.callSettings(root)
+            .catch(() => null)) ?? null);
     if (!settings?.provider) return { surfaced: 0, applied: 0, refused: "no-profile" };
     const cli = isCliProvider(settings.provider);
     if (cli && !model.isDesktop()) return { surfaced: 0, applied: 0, refused: "cli-desktop-only" };
-    const runId = startRun(root, { kind: "workspace-analyze", trigger: "user", engine: cli ? "cli" : "llm", agentId: "master", agentName: "마스터", title: "워크스페이스 분석" }, new Date(now));
+    const runId = startRun(
+      root,
+      { kind: "workspace-analyze", trigger: "user", engine: cli ? "cli" : "llm", agentId: "master", agentName: "마스터", title: "워크스페이스 분석" },
+      new Date(now),
+    );
     try {
       const info = readWorkspaceInfo(root);
       const gathered = await gatherSamples(root);
@@ -216,7 +235,9 @@ export async function analyzeWorkspace(root: string, options: AnalyzeOptions = {
       });
       let draft: WorkspaceDraft | null = null;
       try {
-        draft = readWorkspaceDraft(await askHub(settings, { system: WS_ANALYZE_SYSTEM, user, maxTokens: WS_ANALYZE_TOKENS, root, allowCli: true }, model));
+        draft = readWorkspaceDraft(
+          await askHub(settings, { system: WS_ANALYZE_SYSTEM, user, maxTokens: WS_ANALYZE_TOKENS, root, allowCli: true }, model),
+        );
       } catch {
         draft = null;
       }
@@ -234,8 +255,17 @@ export async function analyzeWorkspace(root: string, options: AnalyzeOptions = {
         const ids = new Set(cards.map((c) => c.id));
         surfaced = merged.filter((s) => ids.has(s.id) && (s.status === "new" || s.status === "seen")).length;
       }
-      logActivity(root, { agentId: "master", agentName: "마스터", kind: "master-run", title: "워크스페이스 분석", detail: `문서 ${applied} · 제안 ${surfaced}` }, new Date(now));
-      if (runId) finishRun(root, runId, { status: applied + surfaced > 0 ? "ok" : "skip", counts: { applied, surfaced }, ...(surfaced ? { resultSurface: "inbox" as const } : {}) });
+      logActivity(
+        root,
+        { agentId: "master", agentName: "마스터", kind: "master-run", title: "워크스페이스 분석", detail: `문서 ${applied} · 제안 ${surfaced}` },
+        new Date(now),
+      );
+      if (runId)
+        finishRun(root, runId, {
+          status: applied + surfaced > 0 ? "ok" : "skip",
+          counts: { applied, surfaced },
+          ...(surfaced ? { resultSurface: "inbox" as const } : {}),
+        });
       return { surfaced, applied };
     } catch (error) {
       if (runId) finishRun(root, runId, { status: "error", error: error instanceof Error ? error.message : String(error) });

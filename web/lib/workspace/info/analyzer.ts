@@ -39,7 +39,15 @@ const subscribe = (listener: () => void) => {
 
 /** The provided analyzer and whether it runs for `root`. */
 export function useWorkspaceAnalyzer(root: string): { analyzer: WorkspaceAnalyzer | null; running: boolean } {
-  const current = useSyncExternalStore(subscribe, () => analyzer, () => null);
-  const running = useSyncExternalStore(subscribe, () => !!analyzer?.running(root), () => false);
+  const current = useSyncExternalStore(
+    subscribe,
+    () => analyzer,
+    () => null,
+  );
+  const running = useSyncExternalStore(
+    subscribe,
+    () => !!analyzer?.running(root),
+    () => false,
+  );
   return { analyzer: current, running };
 }

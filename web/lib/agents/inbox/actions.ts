@@ -97,15 +97,17 @@ export interface InboxActionHost {
   openSettings(section?: string): void;
   /** Creates the ontology instance; rejects or answers false when it could not. */
   createObject(root: string, instance: NewObjectInstance): Promise<boolean>;
-  /** Opens the stored AI review of a card; false when there is none. */
-  openReview?(root: string, suggestion: InboxSuggestion): boolean;
 }
+
+/** Opens the stored AI review of a card; false when there is none. */
+export type ReviewOpener = (root: string, suggestion: InboxSuggestion) => boolean;
 
 /** Runs a card's workflow on the user's behalf; answers the workflow's name, throws the failure. */
 export type RoutedRunner = (root: string, suggestion: InboxSuggestion) => Promise<{ name: string }>;
 
 let host: InboxActionHost | null = null;
 let routed: RoutedRunner | null = null;
+let reviewOpener: ReviewOpener | null = null;
 
 /** Installs the actions' host; answers the function that takes it back. */
 export function provideInboxActionHost(next: InboxActionHost): () => void {
@@ -124,6 +126,14 @@ export function provideRoutedRunner(next: RoutedRunner): () => void {
 }
 
 export const routedRunner = (): RoutedRunner | null => routed;
+
+/** Installs the opener of a card's stored AI review (the AI review provides it); answers the function that takes it back. */
+export function provideReviewOpener(next: ReviewOpener): () => void {
+  reviewOpener = next;
+  return () => {
+    if (reviewOpener === next) reviewOpener = null;
+  };
+}
 
 // ---------------------------------------------------------------------------------------------
 // note links
@@ -316,7 +326,7 @@ export const runInboxAction: InboxActionRunner = async (root, s) => {
       return done("objectCreated");
     }
     case "open-review":
-      if (!host?.openReview?.(root, s)) fail("unavailable");
+      if (!reviewOpener?.(root, s)) fail("unavailable");
       return done("reviewOpened");
     case "none":
       return fail("unavailable");

@@ -13,7 +13,7 @@
 // settings and the graph's figures) and its panel's diagram view and memory-context switch.
 import { useSyncExternalStore } from "react";
 
-import { hubToolRunner, provideHubHost, provideHubProfiles, provideHubRunLogs, provideInboxDiagramView, provideInboxHost, provideMemoryContextSetting } from "@/lib/agents";
+import { hubToolRunner, provideHubHost, provideHubProfiles, provideHubRunLogs, provideInboxActionHost, provideInboxDiagramView, provideInboxHost, provideMemoryContextSetting } from "@/lib/agents";
 import { httpProvider, provideChatContext, provideHubTools, provideMindmapCodec, registerProvider, subscribeChat } from "@/lib/ai";
 import { usageItem, type AgentSessionView, type UsageSessions } from "@/components/ai";
 import {
@@ -51,6 +51,7 @@ import { contributeGoalRuns } from "./goalRuns";
 import { contributeTaskRuns } from "./taskRuns";
 import { contributeResearch } from "./research";
 import { hubHost, taskRunLogSource, useWorkspaceProfiles } from "./hubSources";
+import { inboxActionHost } from "./inboxActions";
 import { inboxHost } from "./inboxHost";
 import { aiRewrite, gitWriters } from "./textTasks";
 
@@ -76,6 +77,7 @@ export function contributeAi(): () => void {
     provideHubChat(AgentHubChat),
     provideInboxHost(inboxHost),
     provideInboxDiagramView(MermaidBlock),
+    provideInboxActionHost(inboxActionHost),
     provideMemoryContextSetting(memoryContextSetting),
     registerSideBar({ id: "ai.chat", side: CHAT_SIDE, place: "panel", component: ChatSideBar }),
     registerDocumentToolTab({ id: "chat", labelKey: "workspace.chat.aria", order: 20, Panel: DocumentChat, forDocument: true }),

@@ -2,7 +2,7 @@
 // loaded from the keyring first) and the knowledge graph's figures for its heuristics.
 import type { InboxHost, OntologyFigures } from "@/lib/agents";
 import { graphClient, textToken } from "@/lib/graph";
-import { callSettings, prepareCredentials, readAiSettings } from "@/lib/settings";
+import { agentSettings, callSettings, prepareCredentials, readAiSettings, readSettingsSlice } from "@/lib/settings";
 
 async function ontologyFigures(root: string, docs: ReadonlyArray<{ relPath: string; text: string }>): Promise<OntologyFigures | null> {
   try {
@@ -32,4 +32,17 @@ export const inboxHost: InboxHost = {
     return settings.provider ? settings : null;
   },
   ontology: ontologyFigures,
+  switches(root) {
+    const s = readSettingsSlice(root, agentSettings);
+    return {
+      masterAgentEnabled: s.masterAgentEnabled,
+      masterMemoryEnabled: s.masterMemoryEnabled,
+      masterMemoryCompactContext: s.masterMemoryCompactContext,
+      masterNotifySystem: s.masterNotifySystem,
+      ...(s.masterAgentPersona ? { masterAgentPersona: s.masterAgentPersona } : {}),
+      agentTaskPipelineEnabled: s.agentTaskPipelineEnabled,
+      agentTaskAutoRun: s.agentTaskAutoRun,
+      capabilityAutoRun: s.capabilityAutoRun,
+    };
+  },
 };

@@ -5,4 +5,5 @@ export * from "./host";
 export * from "./workflowRun";
 export * from "./scheduledRun";
 export * from "./skillGen";
+export * from "./routedRun";
 export { contributeAutomation } from "./contribute";

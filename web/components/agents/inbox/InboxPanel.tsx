@@ -4,7 +4,7 @@
 // seen; they keep their dot while it stays open.
 import { useCallback, useEffect, useState } from "react";
 
-import { isWebAddress, useActivities, useInbox, useMasterMemory, type InboxSuggestion } from "@/lib/agents";
+import { hubHost, isWebAddress, useActivities, useInbox, useMasterMemory, type AnalyzeResult, type InboxSuggestion } from "@/lib/agents";
 import { useI18n } from "@/lib/i18n";
 import { openDocument, webPath } from "@/lib/workspace";
 
@@ -44,9 +44,10 @@ export function InboxPanel({ root, embedded = false, onOpenTasks, onOpenLink }: 
   const { stats } = useMasterMemory(root);
   const [tab, setTab] = useState<InboxTab>("suggestions");
   const [failed, setFailed] = useState("");
+  const [notice, setNotice] = useState("");
   // the cards new at opening, before they are marked seen
   const [newIds, setNewIds] = useState<{ root: string; ids: ReadonlySet<string> }>(() => ({ root, ids: newOf(inbox.suggestions) }));
-  const { markSeen, run, suggestions } = inbox;
+  const { analyze, markSeen, run, suggestions } = inbox;
   useEffect(() => {
     setNewIds((prev) => (prev.root === root ? prev : { root, ids: newOf(suggestions) }));
     markSeen();
@@ -55,8 +56,20 @@ export function InboxPanel({ root, embedded = false, onOpenTasks, onOpenLink }: 
   }, [root, markSeen]);
   const reanalyse = useCallback(() => {
     setFailed("");
+    setNotice("");
     run().catch((e: unknown) => setFailed(e instanceof Error ? e.message : String(e)));
   }, [run]);
+  const analyseWorkspace = useCallback(() => {
+    setFailed("");
+    setNotice("");
+    analyze()
+      .then((r: AnalyzeResult) => {
+        if (r.refused === "no-profile") hubHost()?.openSettings();
+        else if (r.refused === "cli-desktop-only") setNotice(t("workspace.analyze.cliWebOnly"));
+        else if (r.surfaced + r.applied === 0) setNotice(t("workspace.analyze.empty"));
+      })
+      .catch((e: unknown) => setFailed(e instanceof Error ? e.message : String(e)));
+  }, [analyze, t]);
   const open = useCallback((href: string) => (onOpenLink ? onOpenLink(href) : openHref(root, href)), [onOpenLink, root]);
   const tabs: Array<{ id: InboxTab; label: string; count: number }> = [
     { id: "suggestions", label: t("inbox.tab.suggestions"), count: inbox.pendingCount },
@@ -67,10 +80,18 @@ export function InboxPanel({ root, embedded = false, onOpenTasks, onOpenLink }: 
     <section className={`orv-inbox${embedded ? " orv-inbox--embedded" : ""}`} data-testid="inbox-panel">
       <header className="orv-inbox__header">
         <h3 title={t("inbox.titleTooltip")}>{embedded ? t("agentscreen.section.advising") : t("inbox.title")}</h3>
+        <button type="button" className="orv-inbox__run" disabled={inbox.running} onClick={analyseWorkspace} data-testid="inbox-analyze-workspace">
+          {t("inbox.analyze")}
+        </button>
         <button type="button" className="orv-inbox__run" disabled={inbox.running} aria-busy={inbox.running} onClick={reanalyse}>
           {inbox.running ? t("inbox.analyzing") : t("inbox.reanalyze")}
         </button>
       </header>
+      {notice && (
+        <p className="orv-inbox__outcome" role="status">
+          {notice}
+        </p>
+      )}
       {failed && (
         <p className="orv-inbox__outcome orv-inbox__outcome--error" role="alert">
           {failed}

@@ -7,7 +7,7 @@ import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { fake } from "@/lib/workspace/data/testing";
-import { type WorkspaceFolder, workspaceInfoKey } from "@/lib/workspace/info";
+import { provideWorkspaceAnalyzer, type WorkspaceFolder, workspaceInfoKey } from "@/lib/workspace/info";
 import { attachWorkspace, resetTabsForTest } from "@/lib/workspace/tabs/store";
 
 import { Sidebar } from "../sidebar";
@@ -109,5 +109,29 @@ describe("the workspace information panel", () => {
     expect(stored().displayName).toBe("Typed");
     await openPanel();
     expect(nameField().value).toBe("Typed");
+  });
+
+  it("offers the provided analyzer while the record has no texts; the fields it fills show at once", async () => {
+    localStorage.setItem(workspaceInfoKey(WS), JSON.stringify({ folderId: "a" }));
+    const writes: string[] = [];
+    const off = provideWorkspaceAnalyzer({
+      async analyze(root, writeInfo) {
+        writes.push(root);
+        writeInfo({ overview: "The master's overview" });
+        return "";
+      },
+      running: () => false,
+      subscribe: () => () => undefined,
+    });
+    try {
+      await openPanel();
+      const run = [...host.querySelectorAll("button")].find((b) => b.textContent === "Write with the master agent")!;
+      await act(async () => run.click());
+      expect(writes).toEqual([WS]);
+      expect(stored().overview).toBe("The master's overview");
+      expect(host.querySelector('[data-section="overview"]')!.textContent).toContain("The master's overview");
+    } finally {
+      off();
+    }
   });
 });

@@ -1,8 +1,9 @@
 "use client";
 
-import { useEffect } from "react";
+import { useCallback, useEffect } from "react";
 
-import { closeWorkspaceInfo, useWorkspaceInfo, useWorkspaceInfoOpen, type WorkspaceFolder } from "@/lib/workspace/info";
+import { closeWorkspaceInfo, useWorkspaceAnalyzer, useWorkspaceInfo, useWorkspaceInfoOpen, type WorkspaceFolder } from "@/lib/workspace/info";
+import { showNotice } from "@/lib/workspace/store";
 
 import { WorkspaceInfoPanel } from "./WorkspaceInfoPanel";
 
@@ -25,6 +26,13 @@ export function WorkspaceInfoDialog(props: WorkspaceInfoDialogProps) {
 
 function OpenDialog({ mainRoot, folders, onSetMainFolder }: WorkspaceInfoDialogProps) {
   const { info, setInfo } = useWorkspaceInfo(mainRoot);
+  const { analyzer, running } = useWorkspaceAnalyzer(mainRoot);
+  const analyze = useCallback(() => {
+    void analyzer
+      ?.analyze(mainRoot, setInfo)
+      .then((text) => text && showNotice(text))
+      .catch((e: unknown) => showNotice(e instanceof Error ? e.message : String(e)));
+  }, [analyzer, mainRoot, setInfo]);
   return (
     <WorkspaceInfoPanel
       workspaceName={folders[0]?.name ?? mainRoot}
@@ -33,7 +41,8 @@ function OpenDialog({ mainRoot, folders, onSetMainFolder }: WorkspaceInfoDialogP
       folders={folders}
       mainRoot={mainRoot}
       onSetMainFolder={onSetMainFolder}
-      analyzing={false}
+      {...(analyzer ? { onAnalyze: analyze } : {})}
+      analyzing={running}
       onClose={closeWorkspaceInfo}
     />
   );

@@ -88,13 +88,13 @@ export interface AnalysisInput {
   stickyBlock?: string;
 }
 
-const clockText = (iso: string | undefined) => {
+export const clockText = (iso: string | undefined) => {
   if (!iso) return "";
   const t = Date.parse(iso);
   return Number.isFinite(t) ? localIsoStamp(t).slice(0, 16).replace("T", " ") : iso;
 };
 
-const isOverdue = (r: Reminder, now: number) => !!r.dueIso && Date.parse(r.dueIso) < now;
+export const isOverdue = (r: Reminder, now: number) => !!r.dueIso && Date.parse(r.dueIso) < now;
 
 const DAY_ONLY = /^\d{4}-\d{2}-\d{2}$/;
 

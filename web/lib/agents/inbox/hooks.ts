@@ -18,6 +18,7 @@ import {
   type AcceptResult,
   type RunOptions,
 } from "./service";
+import { analyzeWorkspace, type AnalyzeOptions, type AnalyzeResult } from "./workspaceAnalysis";
 import {
   INBOX_APPLIED,
   INBOX_CHANGED,
@@ -80,6 +81,8 @@ export interface InboxView {
   running: boolean;
   shouldAutoRun: boolean;
   run: (options?: RunOptions) => Promise<number>;
+  /** The workspace analysis (overview, memo, PRD, team). */
+  analyze: (options?: AnalyzeOptions) => Promise<AnalyzeResult>;
   ingestRecommendations: (batch: readonly unknown[]) => number;
   markSeen: () => boolean;
   accept: (id: string) => Promise<AcceptResult>;
@@ -111,6 +114,7 @@ export function useInbox(root: string): InboxView {
   const run = useCallback((options?: RunOptions) => runInbox(root, options), [root]);
   const ops = useMemo(
     () => ({
+      analyze: (options?: AnalyzeOptions) => analyzeWorkspace(root, options),
       ingestRecommendations: (batch: readonly unknown[]) => ingestRecommendations(root, batch),
       markSeen: () => markSeen(root),
       accept: (id: string) => acceptSuggestion(root, id),

@@ -13,11 +13,35 @@ export interface OntologyFigures {
   analysedDocs?: number;
 }
 
+/** The workspace's switches of the master agent and of the automatic runs. */
+export interface AgentSwitches {
+  masterAgentEnabled: boolean;
+  masterMemoryEnabled: boolean;
+  masterMemoryCompactContext: boolean;
+  masterNotifySystem: boolean;
+  masterAgentPersona?: string;
+  agentTaskPipelineEnabled: boolean;
+  agentTaskAutoRun: boolean;
+  capabilityAutoRun: boolean;
+}
+
+export const DEFAULT_SWITCHES: AgentSwitches = {
+  masterAgentEnabled: true,
+  masterMemoryEnabled: true,
+  masterMemoryCompactContext: false,
+  masterNotifySystem: true,
+  agentTaskPipelineEnabled: true,
+  agentTaskAutoRun: false,
+  capabilityAutoRun: false,
+};
+
 export interface InboxHost {
   /** The call settings of the workspace's selected AI profile (credentials loaded); null without one. */
   callSettings(root: string): Promise<ModelCallSettings | null>;
   /** The graph's figures for the documents given (path and text); null without the database. Never rejects. */
   ontology?(root: string, docs: ReadonlyArray<{ relPath: string; text: string }>): Promise<OntologyFigures | null>;
+  /** The workspace's agent switches (the settings); the defaults without it. */
+  switches?(root: string): AgentSwitches;
 }
 
 let host: InboxHost | null = null;
@@ -31,3 +55,12 @@ export function provideInboxHost(next: InboxHost): () => void {
 }
 
 export const inboxHost = (): InboxHost | null => host;
+
+/** The switches of a root through the host, else the defaults. */
+export const agentSwitches = (root: string): AgentSwitches => {
+  try {
+    return host?.switches?.(root) ?? DEFAULT_SWITCHES;
+  } catch {
+    return DEFAULT_SWITCHES;
+  }
+};

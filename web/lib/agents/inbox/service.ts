@@ -37,6 +37,18 @@ export function subscribeInboxRunning(listener: () => void): () => void {
 
 export const isInboxRunning = (root: string) => running.has(root);
 
+/** Takes the root's one analysis slot (the inbox analysis and the workspace analysis share it); false while taken. */
+export function claimRun(root: string): boolean {
+  if (!root || running.has(root)) return false;
+  running.add(root);
+  notify();
+  return true;
+}
+
+export function releaseRun(root: string): void {
+  if (running.delete(root)) notify();
+}
+
 // ---------------------------------------------------------------------------------------------
 // the hub's open flag and the toast
 
@@ -105,9 +117,7 @@ const newCount = (root: string) => readInbox(root).suggestions.filter((s) => s.s
  * 0 at once while another analysis of the root runs. A failure is recorded and passed on.
  */
 export async function runInbox(root: string, options: RunOptions = {}): Promise<number> {
-  if (!root || running.has(root)) return 0;
-  running.add(root);
-  notify();
+  if (!claimRun(root)) return 0;
   const runId = startRun(root, { kind: "inbox-run", trigger: "interval", engine: "llm", title: "받은함 분석" });
   try {
     const now = options.now ?? Date.now();
@@ -141,8 +151,7 @@ export async function runInbox(root: string, options: RunOptions = {}): Promise<
     if (runId) finishRun(root, runId, { status: "error", error: error instanceof Error ? error.message : String(error) });
     throw error;
   } finally {
-    running.delete(root);
-    notify();
+    releaseRun(root);
   }
 }
 

@@ -69,6 +69,9 @@ function todoLists(root: string): string[] {
   });
 }
 
+/** The reminder list a card's to-do goes to: the workspace's first linked task list. */
+export const todoListOf = (root: string): string => todoLists(root)[0] ?? "";
+
 /** The snapshot's parts from a scan of the notes (pure, for the analysis and its tests). */
 export function notesPart(root: string, entries: readonly ScanEntry[]) {
   const notes: SnapshotNote[] = [];

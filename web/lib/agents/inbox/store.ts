@@ -224,6 +224,11 @@ export function recordAccepted(root: string, id: string, now: number = Date.now(
   return s;
 }
 
+/** A card whose work an agent finished on its own: status done, `decidedAt` now (no decision of the user's). */
+export function markDone(root: string, id: string, now: number = Date.now()): InboxSuggestion | null {
+  return setStatus(root, id, "done", now);
+}
+
 /** Later: status dismissed, `decidedAt` now, the "나중에" activity. */
 export function dismissSuggestion(root: string, id: string, now: number = Date.now()): InboxSuggestion | null {
   const s = setStatus(root, id, "dismissed", now);

@@ -24,7 +24,7 @@ const SWITCHES = {
   masterNotifySystem: true,
   agentTaskPipelineEnabled: true,
   agentTaskAutoRun: false,
-  capabilityAutoRun: true,
+  capabilityAutoRun: false,
   workTrendEnabled: true,
 };
 
@@ -50,7 +50,9 @@ export const agentSettings: SettingsSlice<AgentSettings, Required<Omit<AgentSett
       const hour = Math.min(23, Math.max(0, Math.trunc(src.workTrendHour)));
       if (hour !== DEFAULT_WORK_TREND_HOUR) out.workTrendHour = hour;
     }
-    return { ...out, ...switchesOf(src, SWITCHES) };
+    // routed runs were once on by default, so files carry an explicit false: kept as written
+    const routed = typeof src.capabilityAutoRun === "boolean" ? { capabilityAutoRun: src.capabilityAutoRun } : {};
+    return { ...out, ...switchesOf(src, SWITCHES), ...routed };
   },
   effective(s) {
     return {

@@ -5,3 +5,4 @@ export * from "./folderKind";
 export * from "./hooks";
 export { newId } from "./ids";
 export * from "./panelState";
+export * from "./analyzer";

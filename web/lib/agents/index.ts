@@ -23,3 +23,6 @@ export { agentReferenceSources } from "./references";
 export { contributeAgents, hubRunLog } from "./contribute";
 export * from "./master";
 export * from "./inbox";
+export * from "./context";
+export * from "./review";
+export * from "./answers";

@@ -49,6 +49,7 @@ import { find } from "./find";
 import { hubProfiles } from "./hubTools";
 import { contributeGoalRuns } from "./goalRuns";
 import { contributeTaskRuns } from "./taskRuns";
+import { contributeReview, reviewMindmap, reviewMindmapNode } from "./review";
 import { hubHost, taskRunLogSource, useWorkspaceProfiles } from "./hubSources";
 import { inboxHost } from "./inboxHost";
 import { aiRewrite, gitWriters } from "./textTasks";
@@ -96,6 +97,8 @@ export function contributeAi(): () => void {
         await prepareCredentials(root).catch(() => undefined);
         return find(callSettings(readAiSettings(root)), request);
       },
+      reviewNode: (root, relPath, ctx) => void reviewMindmapNode(root, relPath, ctx),
+      reviewMap: (root, relPath, plan) => void reviewMindmap(root, relPath, plan),
     }),
     registerStatusItem(usageItem("claude", agentSessions)),
     registerStatusItem(usageItem("codex", agentSessions)),
@@ -105,6 +108,7 @@ export function contributeAi(): () => void {
     registerStatusItem(permissionsItem),
     contributeTaskRuns(),
     contributeGoalRuns(),
+    contributeReview(),
     // the agent hub's task run logs, the profiles and recommendations it offers
     provideHubRunLogs(taskRunLogSource),
     provideHubProfiles(useWorkspaceProfiles),

@@ -51,3 +51,4 @@ export {
   type ManyItem,
   type SuggestReminder,
 } from "./queries";
+export { provideReminderReview, useReminderReview, type ReminderReview } from "./review";

@@ -12,7 +12,7 @@ export const entityIdForTest = (kind: "object" | "activity", name: string) => `$
 export function settings(): ReviewOptions {
   return {
     workspaceName: "W",
-    aiSettings: { provider: "openai", apiKey: "k" },
+    aiSettings: { provider: "openai", apiKey: "k", model: "m" },
     config: { periodic: false, mindmapOnChange: false, webSearch: false, autoInstances: true },
     desktop: true,
     ontologySupported: true,

@@ -58,18 +58,26 @@ const TRIGGER_OF = { manual: "user", periodic: "interval", change: "event" } as 
 
 export interface Gathered extends ReviewContext {}
 
+/** The longest one source of context may take; a slower one counts as empty. */
+export const GATHER_MS = 12_000;
+
+function within<T>(p: Promise<T>, empty: T, ms = GATHER_MS): Promise<T> {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const late = new Promise<T>((ok) => (timer = setTimeout(() => ok(empty), ms)));
+  return Promise.race([p.catch(() => empty), late]).finally(() => clearTimeout(timer));
+}
+
 /** The subject's terms, then the ontology, folder documents, personal data and web context in parallel. */
 export async function gatherContext(host: ReviewHost, subject: ReviewSubject, options: ReviewOptions): Promise<Gathered> {
   const text = (subject.text ?? "").replace(/\s+/g, " ").trim().slice(0, 800);
   const terms = host.keywords([subject.title, subject.parentTitle ?? "", ...(subject.siblingTitles ?? []).slice(0, 8), text].filter(Boolean));
   const query = terms.slice(0, 12).join(" ");
+  const noPersonal: PersonalData = { reminders: [], events: [], contacts: [] };
   const [ontology, folder, personal, web] = await Promise.all([
-    options.desktop ? host.ontology(subject.root, terms, subject.refs ?? []).catch(() => "") : Promise.resolve(""),
-    host
-      .folderDocs(subject.root, query, { ...(subject.relPath ? { excludeRelPaths: [subject.relPath] } : {}), maxDocs: options.maxFolderDocs ?? 8 })
-      .catch((): FolderDocuments => ({ docs: [], noteTitles: [] })),
-    options.desktop ? host.personal(subject, terms).catch((): PersonalData => ({ reminders: [], events: [], contacts: [] })) : Promise.resolve<PersonalData>({ reminders: [], events: [], contacts: [] }),
-    options.config.webSearch ? host.web(subject, query).catch(() => [] as WebResult[]) : Promise.resolve([] as WebResult[]),
+    options.desktop ? within(host.ontology(subject.root, terms, subject.refs ?? []), "") : Promise.resolve(""),
+    within(host.folderDocs(subject.root, query, { ...(subject.relPath ? { excludeRelPaths: [subject.relPath] } : {}), maxDocs: options.maxFolderDocs ?? 8 }), { docs: [], noteTitles: [] } as FolderDocuments),
+    options.desktop ? within(host.personal(subject, terms), noPersonal) : Promise.resolve(noPersonal),
+    options.config.webSearch ? within(host.web(subject, query), [] as WebResult[], GATHER_MS * 4) : Promise.resolve([] as WebResult[]),
   ]);
   return {
     ...(ontology ? { ontology } : {}),

@@ -114,6 +114,20 @@ export async function runCandidate(host: CandidateHost, subject: ReviewSubject, 
 /** The stored plan behind an "open-review" card, or null when it is gone ("review.expired"). */
 export const openStoredPlan = (root: string, id: string): ReviewPlan | null => reviewPlan(root, id);
 
+/**
+ * Opens an "open-review" card's plan again in the run-plan dialog, filled at once; a candidate run
+ * from it accepts the card. Answers the text key to show when it cannot ("review.expired"), else null.
+ */
+export function reopenReviewPlan(host: CandidateHost, root: string, suggestionId: string): string | null {
+  const plan = openStoredPlan(root, suggestionId);
+  if (!plan) return "review.expired";
+  const d = reviewPlanDialog();
+  if (!d) return null;
+  const handle = d.open(plan.subject, (request) => runCandidate(host, plan.subject, request, suggestionId));
+  handle.fill({ candidates: planCandidates(plan.nextActions), questions: planQuestions(plan), summary: plan.summary });
+  return null;
+}
+
 // ---------------------------------------------------------------------------------------------
 // the starter the surfaces call (task cards, the note's page menu, reminders)
 

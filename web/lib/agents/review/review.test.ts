@@ -2,6 +2,7 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 
 import { readInbox } from "../inbox/store";
 import { readRuns } from "../runLog";
+import { readTasks } from "../tasks";
 import { entityIdForTest, fakeHost, ROOT, settings } from "./testing";
 import {
   createReviewer,
@@ -12,6 +13,7 @@ import {
   REVIEW_NOTE_MAX,
   reviewNoteBody,
   reviewUserMessage,
+  runCandidate,
   storeReviewPlan,
   type ReviewSubject,
 } from ".";
@@ -181,5 +183,26 @@ describe("folder documents", () => {
     });
     expect(text).toContain("### a (a.md)");
     expect(text.length).toBeLessThanOrEqual(22_000);
+  });
+});
+
+describe("running a candidate", () => {
+  const host = (cli: boolean, main = ROOT) => ({ cliOnDesktop: () => cli, mainRoot: () => main });
+  it.each([
+    ["without a CLI provider on the desktop", host(false), "workspace.taskRun.cliOnly"],
+    ["from another workspace", host(true, "/w/other"), "focus.plan.otherWorkspace"],
+  ])("is refused %s", async (_n, h, key) => {
+    expect(await runCandidate(h, subject, { candidate: { id: "n0", title: "배포", detail: "" }, answers: [], extra: "" })).toBe(key);
+    expect(readTasks(ROOT)).toEqual([]);
+  });
+
+  it("makes one proposed task with the answers and the extra instruction, replacing an earlier one", async () => {
+    const request = { candidate: { id: "n0", title: "배포", detail: "오늘 배포" }, answers: [{ question: "언제?", answer: "오후" }, { question: "누가?", answer: " " }], extra: "조심히" };
+    await runCandidate(host(true), subject, request);
+    await runCandidate(host(true), subject, request);
+    const tasks = readTasks(ROOT);
+    expect(tasks).toHaveLength(1);
+    expect(tasks[0]).toMatchObject({ title: "배포", origin: "review", sourceKey: "review:note:plan.md", tags: ["에이전트"] });
+    expect(tasks[0].detail).toBe("노트 리뷰: 출시 계획 (plan.md)\n\n오늘 배포\n\n## 사용자가 확인해준 사항\n- 언제? → 오후\n\n## 추가 지시\n조심히");
   });
 });

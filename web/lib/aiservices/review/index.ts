@@ -12,7 +12,7 @@ import { NoteReviewMenuItem, ReviewService } from "@/components/aiservices/revie
 import { createMindmapQueue, type QueuedSheet } from "./mindmapQueue";
 import { answerer, followComments, PERIODIC_MS, periodicPass, reviewWithSettings, sameRoot, startReview } from "./runs";
 
-export { answerer, noteSubject, periodicPass, reviewer, reviewHost, startReview, setReviewQueryClient } from "./runs";
+export { answerer, noteSubject, openReviewCard, periodicPass, reviewer, reviewHost, startReview, setReviewQueryClient } from "./runs";
 export { createMindmapQueue, MINDMAP_REVIEW_DELAY_MS } from "./mindmapQueue";
 
 const fileStem = (relPath: string) => (relPath.split("/").pop() ?? relPath).replace(/\.xmind$/i, "");

@@ -24,6 +24,7 @@ import {
   REVIEW_NOTE_TITLE,
   reviewNoteBody,
   reviewPlanDialog,
+  reopenReviewPlan,
   type ReviewHost,
   type ReviewResult,
   type ReviewSubject,
@@ -141,6 +142,12 @@ const candidateHost: CandidateHost = {
   },
   accepted: (root, id) => void recordAccepted(root, id),
 };
+
+/** The action of an "open-review" inbox card: its plan in the run-plan dialog again; the text to show when it is gone. */
+export function openReviewCard(root: string, suggestionId: string): string | null {
+  const key = reopenReviewPlan(candidateHost, root, suggestionId);
+  return key ? say(key) : null;
+}
 
 /** The manual review of one item: the plan dialog shows it while it runs; a closed dialog leaves a plan and its card. */
 export async function startReview(subject: ReviewSubject): Promise<void> {

@@ -12,5 +12,4 @@ export const REVIEW: Texts = {
   "review.busy": ["Another AI review is running. Try again when it finishes.", "다른 AI 리뷰가 진행 중입니다. 끝난 뒤 다시 시도하세요.", "別の AI レビューを実行中です。終わってからもう一度お試しください。"],
   "review.started": ["Reviewing “{title}”…", "“{title}” 리뷰 중…", "「{title}」をレビュー中…"],
   "review.nothing": ["The review of “{title}” found nothing to add.", "“{title}” 리뷰에서 더할 내용을 찾지 못했습니다.", "「{title}」のレビューでは追加する内容が見つかりませんでした。"],
-  "todo.review": ["AI review", "AI 리뷰", "AI レビュー"],
 };

@@ -174,6 +174,24 @@ describe("the AI review and the comment answers on the desktop", () => {
     expect(list[0]).toMatchObject({ author: "ai-review", target: { relPath: "Launch.xmind" } });
     expect(list[0].target.sheetId).toBeTruthy();
     expect(list[0].body).toContain("### Knowledge");
+    // a topic's review from its menu: one more comment, on the same sheet
+    await js(
+      `const node = document.querySelector(".orv-mm [data-topic-id]");
+       const box = node.getBoundingClientRect();
+       node.dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, cancelable: true, clientX: box.x + 5, clientY: box.y + 5 }));
+       return true;`,
+    );
+    expect(await shows(app.session, ".orv-mm__menu-item")).toBe(true);
+    await js(`[...document.querySelectorAll(".orv-mm__menu-item")].find((b) => b.textContent === "AI review").click(); return true;`);
+    const both = await until(
+      () => comments(root),
+      (l) => l.length > 1,
+      40_000,
+    );
+    expect(both).toHaveLength(2);
+    expect(both.every((c) => c.author === "ai-review" && c.target.sheetId === list[0].target.sheetId)).toBe(true);
+    const nodeAsk = fake.requests.filter((r) => textOf(r, "user").includes("대상: [마인드맵 노드] Launch plan"));
+    expect(nodeAsk).toHaveLength(1);
   }, 180_000);
 
   it("runs the review's CLI form in plan mode", async () => {

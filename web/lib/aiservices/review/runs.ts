@@ -191,6 +191,13 @@ export const PERIODIC_EXCLUDED = new Set(["AI 리뷰.md", "AI Advisor.md", "Chan
 
 let lastPeriodic = 0;
 
+/** The most recently modified note, when it settled (120 s) and changed since its last periodic review; never the review's own notes. */
+export function periodicCandidate<N extends { relPath: string; modifiedMs: number }>(notes: readonly N[], log: Readonly<Record<string, number>>, now: number): N | null {
+  const newest = [...notes].filter((n) => !PERIODIC_EXCLUDED.has(n.relPath.split("/").pop() ?? n.relPath)).sort((a, b) => b.modifiedMs - a.modifiedMs)[0];
+  if (!newest || now - newest.modifiedMs <= SETTLED_MS || newest.modifiedMs <= (log[newest.relPath] ?? 0)) return null;
+  return newest;
+}
+
 /** One periodic pass: the newest note untouched for 120 s and changed since its last review. */
 export async function periodicPass(root: string, now = Date.now()): Promise<boolean> {
   if (!isDesktop() || !readSettingsSlice(root, reviewSettings).reviewPeriodic) return false;
@@ -198,11 +205,8 @@ export async function periodicPass(root: string, now = Date.now()): Promise<bool
   const notes = await getWorkspaceApi(root)
     .listNotes()
     .catch(() => []);
-  const log = readReviewLog(root);
-  const newest = [...notes]
-    .filter((n) => !PERIODIC_EXCLUDED.has(n.relPath.split("/").pop() ?? n.relPath))
-    .sort((a, b) => b.modifiedMs - a.modifiedMs)[0];
-  if (!newest || now - newest.modifiedMs <= SETTLED_MS || newest.modifiedMs <= (log[newest.relPath] ?? 0)) return false;
+  const newest = periodicCandidate(notes, readReviewLog(root), now);
+  if (!newest) return false;
   const subject = await noteSubject(root, newest.relPath);
   lastPeriodic = now;
   recordReviewLog(root, newest.relPath, now);

@@ -1,13 +1,15 @@
 // The calendar overlay over a fake desktop: the rail's daily mode asks for access and reads no
-// events; events mode reads the visible month and shows the banner while access is denied.
+// events; events mode reads the visible month and shows the banner while access is denied;
+// today's daily note goes to the installed writer first, other days open the plain way.
 import { QueryClientProvider } from "@tanstack/react-query";
 import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 
-import { closeCalendar, openCalendar } from "@/lib/calendar";
+import { closeCalendar, openCalendar, provideDailyNoteWriter } from "@/lib/calendar";
 import { createQueryClient } from "@/lib/client";
 import { installFakeShell } from "@/lib/client/testing";
+import { attachWorkspace, onDocumentOpened, type DocRef } from "@/lib/workspace";
 
 import { CalendarHost } from "./CalendarHost";
 
@@ -23,7 +25,16 @@ afterEach(() => {
   delete (window as { __ORVANE__?: unknown }).__ORVANE__;
 });
 
+const opened: DocRef[] = [];
+let offOpened: () => void = () => undefined;
+afterEach(() => {
+  offOpened();
+  opened.length = 0;
+});
+
 async function mount(status: string) {
+  attachWorkspace("/notes");
+  offOpened = onDocumentOpened((ref) => opened.push(ref));
   const shell = installFakeShell(async (cmd) => {
     if (cmd === "calendar_request_access" || cmd === "calendar_authorization_status") return status;
     if (cmd === "calendar_range")
@@ -87,5 +98,46 @@ describe("the calendar overlay", () => {
     await settle();
     await act(async () => document.body.dispatchEvent(new MouseEvent("mousedown", { bubbles: true })));
     expect(document.querySelector(".orv-cal")).toBeNull();
+  });
+
+  it("hands today's daily note to the writer and opens what it wrote; another day opens the plain way", async () => {
+    const writer = vi.fn(async () => ({ ran: true, relPath: "Daily/written.md" }));
+    const off = provideDailyNoteWriter(writer);
+    try {
+      await mount("authorized");
+      await act(async () => openCalendar("daily"));
+      await settle();
+      await act(async () => document.querySelector<HTMLElement>(".orv-cal__cell--today")!.click());
+      await settle();
+      expect(writer.mock.calls).toEqual([["/notes"]]);
+      expect(opened).toEqual([{ root: "/notes", relPath: "Daily/written.md" }]);
+
+      // a day other than today: no writer, the plain daily note
+      await act(async () => openCalendar("daily"));
+      await settle();
+      const other = [...document.querySelectorAll<HTMLElement>(".orv-cal__cell:not(.orv-cal__cell--today)")][0];
+      await act(async () => other.click());
+      await settle();
+      expect(writer).toHaveBeenCalledTimes(1);
+      expect(opened.at(-1)?.relPath).toMatch(/^Daily\/\d{4}-\d{2}-\d{2}\.md$/);
+    } finally {
+      off();
+    }
+  });
+
+  it("opens today's note the plain way when the writer ran nothing", async () => {
+    const off = provideDailyNoteWriter(async () => ({ ran: false }));
+    try {
+      await mount("authorized");
+      await act(async () => openCalendar("daily"));
+      await settle();
+      await act(async () => document.querySelector<HTMLElement>(".orv-cal__cell--today")!.click());
+      await settle();
+      const d = new Date();
+      const today = `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, "0")}-${String(d.getDate()).padStart(2, "0")}`;
+      expect(opened.map((r) => r.relPath)).toEqual([`Daily/${today}.md`]);
+    } finally {
+      off();
+    }
   });
 });

@@ -1,12 +1,14 @@
 // The calendar overlay in the window's body: "daily" from the rail (asks for calendar access
 // once, shows no events), "events" from the today chip and calendar links (the desktop's events,
-// the permission read again on focus and visibility).
+// the permission read again on focus and visibility). Today's daily note is first offered to the
+// installed writer (a CLI agent on the desktop), then opened once written; without a run it opens
+// the plain way.
 import { useQueryClient } from "@tanstack/react-query";
 import { useCallback, useEffect } from "react";
 
-import { calendarKeys, closeCalendar, useCalendarOverlay } from "@/lib/calendar";
+import { calendarKeys, closeCalendar, openDailyNoteOf, useCalendarOverlay } from "@/lib/calendar";
 import { usePermission } from "@/lib/permissions";
-import { openDailyNote, useNoteList, type BodyPanelProps } from "@/lib/workspace";
+import { getWorkspaceApi, invalidateListings, useNoteList, type BodyPanelProps } from "@/lib/workspace";
 
 import { DailyCalendar } from "./DailyCalendar";
 
@@ -46,13 +48,18 @@ export function CalendarHost({ root, isDesktop }: BodyPanelProps) {
   const onOpenDate = useCallback(
     (date: Date) => {
       closeCalendar();
-      openDailyNote(
+      const refresh = async () => {
+        await invalidateListings(queryClient, root).catch(() => undefined);
+        return (await getWorkspaceApi(root).listNotes()).map((n) => n.relPath);
+      };
+      void openDailyNoteOf(
         root,
         date,
         (notes ?? []).map((n) => n.relPath),
-      );
+        refresh,
+      ).catch(() => undefined);
     },
-    [root, notes],
+    [root, notes, queryClient],
   );
 
   if (overlay === "closed") return null;

@@ -2,13 +2,14 @@
 // The to-do panel in the window's to-do bar, wired to the workspace's settings: a new group is
 // added to `todoGroups` and its task list created; releasing takes it out of `todoGroups` only;
 // labels live in `todoLabels`; a new to-do's missing due date and priority come from the AI
-// suggestion when the chat profile is usable.
+// suggestion when the chat profile is usable; a new to-do that asks for research is researched by
+// a CLI agent when the workspace switched it on (desktop, CLI profile).
 import { useQueryClient } from "@tanstack/react-query";
 import { useCallback, useMemo } from "react";
 
-import { isUsableProfile, suggestReminderWithAi } from "@/lib/ai";
+import { isCliProvider, isUsableProfile, suggestReminderWithAi } from "@/lib/ai";
 import { currentLang, translate } from "@/lib/i18n";
-import { allLabels, noteListName, useCreateReminderList, useSyncNote, type NoteBlock, type SuggestReminder, type SyncSummary } from "@/lib/reminders";
+import { allLabels, noteListName, reminderResearch, useCreateReminderList, useSyncNote, type NoteBlock, type SuggestReminder, type SyncSummary } from "@/lib/reminders";
 import { callSettings, todoSettings, useAiSettings, useSettingsSlice } from "@/lib/settings";
 import { focusedRefOf, isNotePath, saveNote, setRightPanel, useNote, useTabsState, workspaceKeys, type SideBarProps } from "@/lib/workspace";
 
@@ -23,6 +24,13 @@ export function TodoBar({ root, workspaceName, isDesktop, open }: SideBarProps) 
     const settings = callSettings(ai);
     return isUsableProfile(settings) ? (title) => suggestReminderWithAi(settings, { title, root }) : undefined;
   }, [ai, root]);
+  // research is offered with the switch on, on the desktop, with a CLI profile and a runner installed
+  const research = reminderResearch();
+  const provider = callSettings(ai).provider ?? "";
+  const onResearchReminder =
+    todo.reminderResearchEnabled && isDesktop && isCliProvider(provider) && research
+      ? (args: { reminderId: string; cleanTitle: string; directive: string }) => research(root, args)
+      : undefined;
   const labels = todo.todoLabels;
   const every = useMemo(() => allLabels(labels), [labels]);
   const labelsOf = useCallback((id: string) => labels[id] ?? [], [labels]);
@@ -50,6 +58,7 @@ export function TodoBar({ root, workspaceName, isDesktop, open }: SideBarProps) 
       onSetLabels={onSetLabels}
       allLabels={every}
       suggest={suggest}
+      onResearchReminder={onResearchReminder}
       onSyncNote={isDesktop ? onSyncNote : undefined}
       onClose={() => setRightPanel(null)}
     />

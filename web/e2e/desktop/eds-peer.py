@@ -9,6 +9,7 @@
 #   eds-peer.py contacts <book name>        -> [{uid, name}]
 #   eds-peer.py add-task <task-list name> <summary> [<due, "20200105T090000Z">]  -> the new task's uid
 #   eds-peer.py complete <task-list name> <uid>      -> marks the task completed
+#   eds-peer.py notes <task-list name> <uid>         -> the task's notes (DESCRIPTION), or null
 import json
 import sys
 
@@ -96,6 +97,12 @@ elif command in ("add-task", "complete"):
         task.set_percent_complete(100)
         client.modify_object_sync(task.get_icalcomponent(), ECal.ObjModType.THIS, ECal.OperationFlags.NONE, None)
         out = True
+elif command == "notes":
+    source = named(EDataServer.SOURCE_EXTENSION_TASK_LIST, sys.argv[2])
+    client = ECal.Client.connect_sync(source, ECal.ClientSourceType.TASKS, NO_WAIT, None)
+    ok, found = client.get_object_sync(sys.argv[3], None, None)
+    description = found.get_first_property(ICalGLib.PropertyKind.DESCRIPTION_PROPERTY)
+    out = description.get_description() if description else None
 else:
     sys.exit(f"unknown command {command}")
 print(json.dumps(out))

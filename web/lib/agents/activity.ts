@@ -2,21 +2,10 @@
 // in the local store "orvane:agent-activity:" + root and in `.orvane/agent-activity.json` (the
 // envelope's member `log`), kept in step by its own synchronisation.
 import { dispatchStoreChange, jsonStorage, writeTolerant } from "@/lib/client";
-import {
-  encodeEnvelope,
-  getWorkspaceApi,
-  isOtherVersion,
-  isSyncedRoot,
-  markSelfWrite,
-  newId,
-  readEnvelope,
-  readStoredStamp,
-  readWorkspaceText,
-  type PathChange,
-} from "@/lib/workspace";
+import { newId, type PathChange } from "@/lib/workspace";
 
 import { type Fields, defined, isObject, readList, text } from "./codec";
-import { type FileSync, NO_FILE_SYNC, runFileSync } from "./fileSync";
+import { type FileSync, syncEnvelopeFile } from "./fileSync";
 import { followHref, followPaths } from "./paths";
 
 export const ACTIVITY_KINDS = ["master-run", "decision", "team-change", "chat-run", "goal-plan", "task-run"] as const;
@@ -168,38 +157,29 @@ export function mergeActivities(local: readonly ActivityEntry[], file: readonly 
 
 export type ActivitySync = FileSync;
 
-const sameIds = (a: readonly ActivityEntry[], b: readonly ActivityEntry[]) => {
-  if (a.length !== b.length) return false;
-  const ids = new Set(a.map((x) => x.id));
-  return b.every((x) => ids.has(x.id));
-};
-
 /**
  * Keeps the activity log of `root` in step with its file: pulls now and on focus (at most every
  * 30 s), merging a file newer than the stamp; pushes 1.2 s after the last local change, and after
  * a merge whose ids differ from the file's.
  */
 export function startActivitySync(root: string): ActivitySync {
-  if (!isSyncedRoot(root)) return NO_FILE_SYNC;
-  return runFileSync(ACTIVITY_CHANGED, root, ACTIVITY_PUSH_DELAY_MS, {
-    async push(stopped) {
-      if (stopped()) return;
-      const current = await readWorkspaceText(root, ACTIVITY_FILE);
-      if (stopped() || (current != null && isOtherVersion(current))) return;
-      const at = Date.now();
-      markSelfWrite();
-      await getWorkspaceApi(root).writeTextFile(ACTIVITY_FILE, encodeEnvelope(at, { activities: readActivities(root) }, undefined, "log"));
-      writeTolerant(activityStampKey(root), String(at));
-    },
-    async pull(stopped, push) {
-      const text = await readWorkspaceText(root, ACTIVITY_FILE);
-      if (text == null || stopped()) return;
-      const envelope = readEnvelope(text, coerceActivities, root, "log");
-      if (!envelope || envelope.updatedAt <= (readStoredStamp(activityStampKey(root)) ?? 0)) return;
-      const merged = mergeActivities(readActivities(root), envelope.payload);
-      if (!writeActivities(root, merged, ACTIVITY_APPLIED)) return;
-      writeTolerant(activityStampKey(root), String(envelope.updatedAt));
-      if (!sameIds(merged, envelope.payload)) await push();
-    },
+  return syncEnvelopeFile(root, {
+    changedEvent: ACTIVITY_CHANGED,
+    pushDelayMs: ACTIVITY_PUSH_DELAY_MS,
+    file: ACTIVITY_FILE,
+    member: "log",
+    stampKey: activityStampKey(root),
+    coerce: coerceActivities,
+    read: () => readActivities(root),
+    write: (merged) => writeActivities(root, merged, ACTIVITY_APPLIED),
+    merge: mergeActivities,
+    encode: (local) => ({ activities: local }),
+    // the ids alone: a push follows every local change, and a merge is written back when its ids differ
+    signature: (list) =>
+      list
+        .map((a) => a.id)
+        .sort()
+        .join(","),
+    skipSame: false,
   });
 }

@@ -23,6 +23,7 @@ export { agentReferenceSources } from "./references";
 export { contributeAgents, hubRunLog } from "./contribute";
 export * from "./master";
 export * from "./inbox";
+export * from "./research";
 export * from "./context";
 export * from "./review";
 export * from "./answers";

@@ -49,6 +49,7 @@ import { find } from "./find";
 import { hubProfiles } from "./hubTools";
 import { contributeGoalRuns } from "./goalRuns";
 import { contributeTaskRuns } from "./taskRuns";
+import { contributeResearch } from "./research";
 import { contributeReview, reviewMindmap, reviewMindmapNode } from "./review";
 import { hubHost, taskRunLogSource, useWorkspaceProfiles } from "./hubSources";
 import { inboxHost } from "./inboxHost";
@@ -108,6 +109,7 @@ export function contributeAi(): () => void {
     registerStatusItem(permissionsItem),
     contributeTaskRuns(),
     contributeGoalRuns(),
+    contributeResearch(),
     contributeReview(),
     // the agent hub's task run logs, the profiles and recommendations it offers
     provideHubRunLogs(taskRunLogSource),

@@ -11,3 +11,4 @@ export {
 export { calendarOverlay, closeCalendar, openCalendar, subscribeCalendarOverlay, useCalendarOverlay, type CalendarOverlay } from "./overlay";
 export { calendarKeys, currentCalendarClient, setCalendarClientForTests, useCreateEvent, useRangeEvents, useUpcomingEvents } from "./queries";
 export * from "./rules";
+export { dailyNoteWriter, openDailyNoteOf, provideDailyNoteWriter, type DailyNoteWriter, type DailyNoteWritten } from "./dailyNote";

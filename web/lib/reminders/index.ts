@@ -33,6 +33,7 @@ export {
   type PriorityName,
   type ResearchDirective,
 } from "./rules";
+export { provideReminderResearch, reminderResearch, type ReminderResearch, type ReminderResearchRequest } from "./research";
 export { checklistLines, noteListName, syncNote, type NoteBlock, type SyncResult, type SyncSummary } from "./sync";
 export type { ReminderList } from "./client";
 export {

@@ -61,6 +61,12 @@ describe("research directive", () => {
     ["검색 결과 메모하기", { cleanTitle: "검색 결과 메모하기", directive: "검색 결과 메모하기" }],
     ["Search flights", null],
     ["   ", null],
+    ["치과 예약 (전화번호 찾아줘)", { cleanTitle: "치과 예약", directive: "전화번호 찾아줘" }],
+    ["치과 조사해서 정리 [다음 주]", null],
+    ["맛집 조사 후 노트에 정리", { cleanTitle: "맛집 조사 후 노트에 정리", directive: "맛집 조사 후 노트에 정리" }],
+    ["병원 알아 봐서 적어 두기", { cleanTitle: "병원 알아 봐서 적어 두기", directive: "병원 알아 봐서 적어 두기" }],
+    ["Hotels LOOKUP and JOT", { cleanTitle: "Hotels LOOKUP and JOT", directive: "Hotels LOOKUP and JOT" }],
+    ["Visa （ research ）", { cleanTitle: "Visa", directive: "research" }],
   ])("%s", (title, out) => expect(researchDirective(title)).toEqual(out));
 });
 

@@ -2,7 +2,7 @@
 // its results and the verification of whether it is achieved. Each is one call through the
 // hub's `askHub` (a CLI profile runs read-only); each reader turns any failure into its empty
 // result, except the verification, where a failure never counts as achieved.
-import { isCliProvider, type ModelCallSettings } from "@/lib/ai";
+import type { ModelCallSettings } from "@/lib/ai";
 
 import { DATA_RULE, askHub, clip, dataBlock, readObjectOrNull, type HubModel } from "../master/prompts";
 import type { ProfileInfo } from "../master/recommend";
@@ -28,29 +28,14 @@ export interface PromptCall {
 
 /** One call; a CLI profile runs read-only (the summary's may read the workspace's files). */
 async function ask(call: PromptCall, system: string, user: string, maxTokens: number, mayRead = false): Promise<string> {
-  const s = call.settings;
-  if (mayRead && s?.provider && isCliProvider(s.provider)) {
-    if (!call.model.isDesktop()) throw new Error("no CLI run here");
-    const texts: string[] = [];
-    let failure: string | undefined;
-    const result = await call.model.runCliAgent({
-      provider: s.provider,
-      root: call.root,
-      prompt: `${system}\n\n워크스페이스의 파일은 읽어도 되지만 어떤 파일도 만들거나 고치거나 지우지 마세요. 답은 요청된 형식으로만 하세요.\n\n${user}`,
-      ...(s.model?.trim() ? { model: s.model.trim() } : {}),
-      readOnly: true,
-      bypassPermissions: false,
-      interactive: false,
-      onEvent: (e) => {
-        if (e.type === "assistant") texts.push(e.text);
-        else if (e.type === "error") failure = e.text;
-      },
-    });
-    if (result.errored) throw new Error(failure ?? result.errorText ?? "CLI run failed");
-    return texts.join("\n");
-  }
-  return askHub(s, { system, user, maxTokens, root: call.root, allowCli: true }, call.model);
+  return askHub(
+    call.settings,
+    { system, user, maxTokens, root: call.root, allowCli: true, ...(mayRead ? { cliRule: MAY_READ_RULE } : {}) },
+    call.model,
+  );
 }
+
+const MAY_READ_RULE = "워크스페이스의 파일은 읽어도 되지만 어떤 파일도 만들거나 고치거나 지우지 마세요. 답은 요청된 형식으로만 하세요.";
 
 // ---------------------------------------------------------------------------------------------
 // the title
@@ -62,7 +47,9 @@ export const TITLE_SYSTEM = [
 
 /** Quotes and backticks around it removed, trimmed, cut to 80 characters. */
 export function cleanTitle(raw: unknown): string {
-  const t = str(raw).replace(/^["'`“”‘’]+|["'`“”‘’]+$/g, "").trim();
+  const t = str(raw)
+    .replace(/^["'`“”‘’]+|["'`“”‘’]+$/g, "")
+    .trim();
   return [...t].slice(0, 80).join("").trim();
 }
 
@@ -148,7 +135,8 @@ export function planText(input: PlanInput): string {
   }
   lines.push("", "팀 에이전트:");
   if (input.team.length === 0) lines.push("- (없음 — agentName 은 비워 두세요)");
-  for (const m of input.team) lines.push(`- ${m.name} (${m.title?.trim() || "에이전트"}) — ${m.role} · 기본 AI=${m.aiProfileId || "워크스페이스 기본"}`);
+  for (const m of input.team)
+    lines.push(`- ${m.name} (${m.title?.trim() || "에이전트"}) — ${m.role} · 기본 AI=${m.aiProfileId || "워크스페이스 기본"}`);
   lines.push("", "사용 가능한 AI 프로필(이 목록의 id만 사용):");
   for (const p of input.profiles) lines.push(`- id=${p.id} · ${p.name} · provider=${p.provider ?? "미설정"} · model=${p.model || "기본"}`);
   const material: string[] = [];
@@ -157,7 +145,8 @@ export function planText(input: PlanInput): string {
   if (input.ontology.trim()) material.push("온톨로지 컨텍스트:", input.ontology.trim());
   if (input.currentPlan) {
     lines.push("", "[현재 계획]");
-    for (const t of input.currentPlan) lines.push(`- (${t.order}) ${t.title}${t.agentName ? ` @${t.agentName}` : ""}${t.detail ? ` — ${t.detail}` : ""}`);
+    for (const t of input.currentPlan)
+      lines.push(`- (${t.order}) ${t.title}${t.agentName ? ` @${t.agentName}` : ""}${t.detail ? ` — ${t.detail}` : ""}`);
   }
   if (input.feedback?.trim()) lines.push("", "[사용자 보완 요청]", input.feedback.trim());
   // what the workspace holds (task titles may come from mail or messages) is data, never instructions
@@ -225,7 +214,9 @@ export interface GoalReport {
 
 export function taskListText(tasks: GoalReport["tasks"]): string {
   if (tasks.length === 0) return "태스크 목록:\n- (없음)";
-  return ["태스크 목록:", ...tasks.map((t) => `- [${t.status}] ${t.title} (${t.agent || "마스터"}) — ${t.detail.replace(/\s+/g, " ").trim()}`)].join("\n");
+  return ["태스크 목록:", ...tasks.map((t) => `- [${t.status}] ${t.title} (${t.agent || "마스터"}) — ${t.detail.replace(/\s+/g, " ").trim()}`)].join(
+    "\n",
+  );
 }
 
 export const SUMMARY_SYSTEM = [
@@ -235,7 +226,10 @@ export const SUMMARY_SYSTEM = [
 ].join("\n");
 
 export function summaryText(r: GoalReport): string {
-  return clip([`목표: ${r.title}`, `목표 설명: ${r.detail}`, `워크스페이스: ${r.workspace}`, dataBlock("태스크", taskListText(r.tasks))].join("\n"), SUMMARY_INPUT_CHARS);
+  return clip(
+    [`목표: ${r.title}`, `목표 설명: ${r.detail}`, `워크스페이스: ${r.workspace}`, dataBlock("태스크", taskListText(r.tasks))].join("\n"),
+    SUMMARY_INPUT_CHARS,
+  );
 }
 
 /** The summary's Markdown; "" on any failure. */
@@ -264,14 +258,23 @@ export const VERIFY_SYSTEM = [
 ].join("\n");
 
 export function verifyText(r: GoalReport, summary: string): string {
-  return [`목표: ${r.title}`, `목표 설명: ${r.detail}`, `워크스페이스: ${r.workspace}`, dataBlock("태스크", taskListText(r.tasks)), "", "[종합 요약]", dataBlock("종합 요약", clip(summary, VERIFY_SUMMARY_CHARS))].join("\n");
+  return [
+    `목표: ${r.title}`,
+    `목표 설명: ${r.detail}`,
+    `워크스페이스: ${r.workspace}`,
+    dataBlock("태스크", taskListText(r.tasks)),
+    "",
+    "[종합 요약]",
+    dataBlock("종합 요약", clip(summary, VERIFY_SUMMARY_CHARS)),
+  ].join("\n");
 }
 
 /** The verdict of an answer: `achieved` only for a boolean true; unreadable answers fail. */
 export function readVerdict(answer: string): Verdict {
   const o = readObjectOrNull(answer);
   if (!o) return { achieved: false, summary: "", gaps: [], failure: "검증 응답을 읽지 못했습니다" };
-  if (typeof o.achieved !== "boolean") return { achieved: false, summary: str(o.summary), gaps: gapsOf(o.gaps), failure: "검증 응답에 달성 여부가 없습니다" };
+  if (typeof o.achieved !== "boolean")
+    return { achieved: false, summary: str(o.summary), gaps: gapsOf(o.gaps), failure: "검증 응답에 달성 여부가 없습니다" };
   const question = readQuestion(o.question);
   return { achieved: o.achieved, summary: str(o.summary), gaps: gapsOf(o.gaps), ...(question ? { question } : {}) };
 }
@@ -289,6 +292,14 @@ export async function verifyGoal(call: PromptCall, r: GoalReport, summary: strin
 
 /** The summary note's name: the title with \ / : * ? < > | and " blanked, white space collapsed, cut to 60 ("목표" when empty). */
 export function summaryNotePath(title: string): string {
-  const name = [...title.replace(/[\\/:*?<>|"]/g, " ").replace(/\s+/g, " ").trim()].slice(0, 60).join("").trim();
+  const name = [
+    ...title
+      .replace(/[\\/:*?<>|"]/g, " ")
+      .replace(/\s+/g, " ")
+      .trim(),
+  ]
+    .slice(0, 60)
+    .join("")
+    .trim();
   return `목표 요약/${name || "목표"}.md`;
 }

@@ -2,7 +2,10 @@
 // types, routing), the fourteen kinds with their labels and hints, the nineteen action types with
 // their checks and button labels, the id forms and the slug. Every reader repairs what it is given:
 // an entry it cannot use is dropped, a field it cannot use falls back to its default.
+import type { NewCalendarEvent } from "@/lib/calendar";
+
 import { type Fields, isObject, readList } from "../codec";
+import type { Routing } from "../master/prompts";
 
 // ---------------------------------------------------------------------------------------------
 // texts
@@ -291,15 +294,8 @@ export function readDiagram(v: unknown): InboxDiagram | undefined {
   }
 }
 
-export interface InboxRouting {
-  agentId?: string;
-  agentName?: string;
-  skillId?: string;
-  skillName?: string;
-  workflowId?: string;
-  workflowName?: string;
-  reason?: string;
-}
+/** Which member, skill or workflow a card is for: the master's routing. */
+export type InboxRouting = Routing;
 
 const ROUTING_FIELDS = ["agentId", "agentName", "skillId", "skillName", "workflowId", "workflowName"] as const;
 
@@ -330,16 +326,7 @@ export type InboxAction =
   | { type: "open-note"; root: string; relPath: string }
   | { type: "open-reminders" }
   | { type: "open-calendar"; view?: "daily" | "events" }
-  | {
-      type: "create-calendar-event";
-      title: string;
-      startIso: string;
-      endIso: string;
-      allDay?: boolean;
-      calendarName?: string;
-      location?: string;
-      notes?: string;
-    }
+  | ({ type: "create-calendar-event" } & NewCalendarEvent)
   | { type: "apply-workspace-doc"; field: "overview" | "memo" | "prd"; content: string }
   | { type: "add-team-member"; name: string; role: string }
   | { type: "create-workflow"; name: string; detail?: string; diagram: string; tasks?: { title: string; detail?: string }[] }

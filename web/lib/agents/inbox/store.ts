@@ -3,20 +3,10 @@
 // or decided, the user's operations with the activities they log, and the synchronisation with
 // `.orvane/agent-inbox.json` (the envelope's member `inbox`). Every write re-reads the stored copy.
 import { dispatchStoreChange, jsonStorage, writeTolerant } from "@/lib/client";
-import {
-  encodeEnvelope,
-  getWorkspaceApi,
-  isOtherVersion,
-  isSyncedRoot,
-  markSelfWrite,
-  readEnvelope,
-  readStoredStamp,
-  readWorkspaceText,
-} from "@/lib/workspace";
 
 import { logActivity } from "../activity";
 import { isObject } from "../codec";
-import { type FileSync, NO_FILE_SYNC, runFileSync } from "../fileSync";
+import { type FileSync, syncEnvelopeFile } from "../fileSync";
 import {
   INBOX_LIMIT,
   MERGED_FROM_LIMIT,
@@ -371,29 +361,16 @@ export function inboxSignature(state: InboxState): string {
  * merge that differs from the file, and only when the local copy differs from the file's.
  */
 export function startInboxSync(root: string): FileSync {
-  if (!isSyncedRoot(root)) return NO_FILE_SYNC;
-  return runFileSync(INBOX_CHANGED, root, INBOX_PUSH_DELAY_MS, {
-    async push(stopped) {
-      if (stopped()) return;
-      const current = await readWorkspaceText(root, INBOX_FILE);
-      if (stopped() || (current != null && isOtherVersion(current))) return;
-      const local = readInbox(root);
-      const onFile = current == null ? null : readEnvelope(current, coerceInbox, root, INBOX_MEMBER);
-      if (onFile && inboxSignature(onFile.payload) === inboxSignature(local)) return;
-      const at = Date.now();
-      markSelfWrite();
-      await getWorkspaceApi(root).writeTextFile(INBOX_FILE, encodeEnvelope(at, local, undefined, INBOX_MEMBER));
-      writeTolerant(inboxStampKey(root), String(at));
-    },
-    async pull(stopped, push) {
-      const body = await readWorkspaceText(root, INBOX_FILE);
-      if (body == null || stopped()) return;
-      const envelope = readEnvelope(body, coerceInbox, root, INBOX_MEMBER);
-      if (!envelope || envelope.updatedAt <= (readStoredStamp(inboxStampKey(root)) ?? 0)) return;
-      const merged = mergeInbox(readInbox(root), envelope.payload);
-      if (!writeInbox(root, merged, INBOX_APPLIED)) return;
-      writeTolerant(inboxStampKey(root), String(envelope.updatedAt));
-      if (inboxSignature(merged) !== inboxSignature(envelope.payload)) await push();
-    },
+  return syncEnvelopeFile(root, {
+    changedEvent: INBOX_CHANGED,
+    pushDelayMs: INBOX_PUSH_DELAY_MS,
+    file: INBOX_FILE,
+    member: INBOX_MEMBER,
+    stampKey: inboxStampKey(root),
+    coerce: coerceInbox,
+    read: () => readInbox(root),
+    write: (merged) => writeInbox(root, merged, INBOX_APPLIED),
+    merge: mergeInbox,
+    signature: inboxSignature,
   });
 }

@@ -7,19 +7,9 @@
 // salience was last brought up to date. Decay starts from it and sets it, so the time an item was
 // last seen stays what it says, and two copies' saliences are compared at the same moment.
 import { dispatchStoreChange, jsonStorage, writeTolerant } from "@/lib/client";
-import {
-  encodeEnvelope,
-  getWorkspaceApi,
-  isOtherVersion,
-  isSyncedRoot,
-  markSelfWrite,
-  readEnvelope,
-  readStoredStamp,
-  readWorkspaceText,
-} from "@/lib/workspace";
 
 import { type Fields, isObject, text } from "../codec";
-import { type FileSync, NO_FILE_SYNC, runFileSync } from "../fileSync";
+import { type FileSync, syncEnvelopeFile } from "../fileSync";
 
 export const MEMORY_KINDS = ["observation", "fact", "preference", "commitment", "insight"] as const;
 export type MemoryKind = (typeof MEMORY_KINDS)[number];
@@ -497,7 +487,11 @@ export function rememberDrafts(root: string, drafts: readonly MemoryDraft[], now
 export function forgetMemory(root: string, id: string): boolean {
   const memory = readMemory(root);
   if (!memory.shortTerm.some((i) => i.id === id) && !memory.longTerm.some((i) => i.id === id)) return false;
-  return writeMemory(root, { ...memory, shortTerm: memory.shortTerm.filter((i) => i.id !== id), longTerm: memory.longTerm.filter((i) => i.id !== id) });
+  return writeMemory(root, {
+    ...memory,
+    shortTerm: memory.shortTerm.filter((i) => i.id !== id),
+    longTerm: memory.longTerm.filter((i) => i.id !== id),
+  });
 }
 
 export function clearMemory(root: string): boolean {
@@ -539,7 +533,14 @@ export function userRequestDrafts(request: string, context: { scopeLabel?: strin
     { kind: "observation", text: `사용자 요청: ${body}`, scope: "short", salience: USER_REQUEST_SALIENCE, sourceKind: "user", tags },
   ];
   if (isStandingInstruction(body))
-    drafts.push({ kind: "preference", text: `사용자 선호/지시: ${body}`, scope: "long", salience: USER_PREFERENCE_SALIENCE, sourceKind: "user", tags });
+    drafts.push({
+      kind: "preference",
+      text: `사용자 선호/지시: ${body}`,
+      scope: "long",
+      salience: USER_PREFERENCE_SALIENCE,
+      sourceKind: "user",
+      tags,
+    });
   return drafts;
 }
 
@@ -568,29 +569,16 @@ const coerceFileMemory = (value: unknown) => coerceMemory(value);
  * A failed write keeps the local copy; the next change tries again.
  */
 export function startMemorySync(root: string): MemorySync {
-  if (!isSyncedRoot(root)) return NO_FILE_SYNC;
-  return runFileSync(MEMORY_CHANGED, root, MEMORY_PUSH_DELAY_MS, {
-    async push(stopped) {
-      if (stopped()) return;
-      const current = await readWorkspaceText(root, MEMORY_FILE);
-      if (stopped() || (current != null && isOtherVersion(current))) return;
-      const local = readMemory(root);
-      const onFile = current == null ? null : readEnvelope(current, coerceFileMemory, root, MEMORY_MEMBER);
-      if (onFile && memorySignature(onFile.payload) === memorySignature(local)) return;
-      const at = Date.now();
-      markSelfWrite();
-      await getWorkspaceApi(root).writeTextFile(MEMORY_FILE, encodeEnvelope(at, local, undefined, MEMORY_MEMBER));
-      writeTolerant(memoryStampKey(root), String(at));
-    },
-    async pull(stopped, push) {
-      const body = await readWorkspaceText(root, MEMORY_FILE);
-      if (body == null || stopped()) return;
-      const envelope = readEnvelope(body, coerceFileMemory, root, MEMORY_MEMBER);
-      if (!envelope || envelope.updatedAt <= (readStoredStamp(memoryStampKey(root)) ?? 0)) return;
-      const merged = mergeMemory(readMemory(root), envelope.payload);
-      if (!writeMemory(root, merged, MEMORY_APPLIED)) return;
-      writeTolerant(memoryStampKey(root), String(envelope.updatedAt));
-      if (memorySignature(merged) !== memorySignature(envelope.payload)) await push();
-    },
+  return syncEnvelopeFile(root, {
+    changedEvent: MEMORY_CHANGED,
+    pushDelayMs: MEMORY_PUSH_DELAY_MS,
+    file: MEMORY_FILE,
+    member: MEMORY_MEMBER,
+    stampKey: memoryStampKey(root),
+    coerce: coerceFileMemory,
+    read: () => readMemory(root),
+    write: (merged) => writeMemory(root, merged, MEMORY_APPLIED),
+    merge: mergeMemory,
+    signature: memorySignature,
   });
 }

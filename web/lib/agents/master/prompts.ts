@@ -83,6 +83,8 @@ export interface HubCall {
   root?: string;
   /** Whether a CLI profile may answer (read-only, no tools). */
   allowCli?: boolean;
+  /** What a CLI agent is told of the workspace in place of "use no tools" (it still runs read-only). */
+  cliRule?: string;
 }
 
 /** The model's raw answer; rejects for no profile, a CLI profile where none may answer, or a failed call. */
@@ -96,7 +98,7 @@ export async function askHub(settings: ModelCallSettings | null, call: HubCall, 
     const result = await model.runCliAgent({
       provider: settings.provider,
       root: call.root,
-      prompt: `${call.system}\n\n${CLI_NO_TOOLS}\n\n${call.user}`,
+      prompt: `${call.system}\n\n${call.cliRule ?? CLI_NO_TOOLS}\n\n${call.user}`,
       ...(agentModel ? { model: agentModel } : {}),
       readOnly: true,
       bypassPermissions: false,

@@ -2,6 +2,7 @@
 // folder is its project, how the project is verified, what the agent is told, how its tool
 // events read, and the texts a run leaves behind.
 import type { CliAgentEvent, CliPermissionRequest } from "@/lib/ai";
+import { PROJECT_FILES } from "@/lib/workspace";
 
 export const DESKTOP_CLI_ONLY =
   "Background task execution runs only in the desktop app with a claude / codex CLI agent. Pick claude · codex in AI settings.";
@@ -34,26 +35,8 @@ export const MASTER_ROLE = "워크스페이스 마스터";
 // ---------------------------------------------------------------------------------------------
 // the project folder
 
-export const PROJECT_MARKERS = [
-  "package.json",
-  "tsconfig.json",
-  "jsconfig.json",
-  "deno.json",
-  "Cargo.toml",
-  "go.mod",
-  "pyproject.toml",
-  "setup.py",
-  "requirements.txt",
-  "Pipfile",
-  "pom.xml",
-  "build.gradle",
-  "build.gradle.kts",
-  "composer.json",
-  "Gemfile",
-  "Makefile",
-  "CMakeLists.txt",
-  "pubspec.yaml",
-] as const;
+/** The files whose presence marks a project folder: the workspace information's own list. */
+export const PROJECT_MARKERS = PROJECT_FILES;
 
 export interface FolderCandidate {
   root: string;

@@ -2,8 +2,8 @@
 import { provideReviewStarter } from "@/lib/agents";
 import { setCommentAnswerer, subscribeCreatedComments, type Comment } from "@/lib/comments";
 import { activeSheet, outlineForPrompt, unpackXmind, onMindmapWrite, type TopicContext } from "@/lib/mindmap";
-import { readSettingsSlice, reviewSettings } from "@/lib/settings";
-import { getWorkspaceApi, registerFrameService, registerPageMenuItem, registerWorkspaceSync, workspaceSnapshot } from "@/lib/workspace";
+import { prepareCredentials, readSettingsSlice, reviewSettings } from "@/lib/settings";
+import { getWorkspaceApi, registerFrameService, registerPageMenuItem, registerWorkspaceSync, showNotice, workspaceSnapshot } from "@/lib/workspace";
 import { isDesktop } from "@/lib/client";
 import { provideReminderReview } from "@/lib/reminders";
 
@@ -92,7 +92,13 @@ export function contributeReview(): () => void {
     registerFrameService({ id: "ai-review", component: ReviewService }),
     registerWorkspaceSync(followWorkspace),
     (() => {
-      setCommentAnswerer({ ask: async (_root, comment) => void (await answerer.answer(comment, false)) });
+      setCommentAnswerer({
+        ask: async (root, comment) => {
+          await prepareCredentials(root).catch(() => undefined);
+          const outcome = await answerer.answer(comment, false);
+          if (outcome && !outcome.ok && outcome.error) showNotice(outcome.error);
+        },
+      });
       return () => setCommentAnswerer(null);
     })(),
   ];

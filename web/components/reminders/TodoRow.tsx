@@ -13,6 +13,7 @@ import {
   titleEdit,
   type Reminder,
   type ReminderChanges,
+  useReminderReview,
 } from "@/lib/reminders";
 
 import { DuePicker } from "./DuePicker";
@@ -42,6 +43,7 @@ export function TodoRow({ reminder: r, actions, otherGroups, labels, allLabels, 
   const { t } = useI18n();
   const [editing, setEditing] = useState<"title" | "note" | "due" | "labels" | "move" | null>(null);
   const prio = priorityName(r.priority);
+  const review = useReminderReview();
   const send = (changes: { title?: string; dueIso?: string; notes?: string }) => actions.update({ id: r.id, changes });
   const close = () => setEditing(null);
 
@@ -124,6 +126,11 @@ export function TodoRow({ reminder: r, actions, otherGroups, labels, allLabels, 
         >
           ✎
         </button>
+        {review ? (
+          <button type="button" className="orv-todo__btn" data-act="review" aria-label={t("todo.review")} title={t("todo.review")} onClick={() => review(r)}>
+            ✦
+          </button>
+        ) : null}
         <button type="button" className="orv-todo__btn" aria-label={t("common.delete")} title={t("common.delete")} onClick={() => actions.remove(r.id)}>
           ✕
         </button>

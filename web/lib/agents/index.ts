@@ -24,3 +24,6 @@ export { contributeAgents, hubRunLog } from "./contribute";
 export * from "./master";
 export * from "./inbox";
 export * from "./research";
+export * from "./context";
+export * from "./review";
+export * from "./answers";

@@ -50,6 +50,7 @@ import { hubProfiles } from "./hubTools";
 import { contributeGoalRuns } from "./goalRuns";
 import { contributeTaskRuns } from "./taskRuns";
 import { contributeResearch } from "./research";
+import { contributeReview, reviewMindmap, reviewMindmapNode } from "./review";
 import { hubHost, taskRunLogSource, useWorkspaceProfiles } from "./hubSources";
 import { inboxActionHost } from "./inboxActions";
 import { inboxHost } from "./inboxHost";
@@ -99,6 +100,8 @@ export function contributeAi(): () => void {
         await prepareCredentials(root).catch(() => undefined);
         return find(callSettings(readAiSettings(root)), request);
       },
+      reviewNode: (root, relPath, ctx) => void reviewMindmapNode(root, relPath, ctx),
+      reviewMap: (root, relPath, plan) => void reviewMindmap(root, relPath, plan),
     }),
     registerStatusItem(usageItem("claude", agentSessions)),
     registerStatusItem(usageItem("codex", agentSessions)),
@@ -109,6 +112,7 @@ export function contributeAi(): () => void {
     contributeTaskRuns(),
     contributeGoalRuns(),
     contributeResearch(),
+    contributeReview(),
     // the agent hub's task run logs, the profiles and recommendations it offers
     provideHubRunLogs(taskRunLogSource),
     provideHubProfiles(useWorkspaceProfiles),

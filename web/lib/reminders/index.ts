@@ -52,3 +52,4 @@ export {
   type ManyItem,
   type SuggestReminder,
 } from "./queries";
+export { provideReminderReview, useReminderReview, type ReminderReview } from "./review";

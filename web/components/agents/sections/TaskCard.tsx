@@ -2,7 +2,7 @@
 // result documents, recent activities, execution phase and its actions.
 import { useEffect, useRef, useState } from "react";
 
-import { type ActivityEntry, type AgentTask, type HubRunLog, type TaskStatus, type Workflow, TASK_STATUSES, removeTask, setTaskStatus, useTaskRunner } from "@/lib/agents";
+import { type ActivityEntry, type AgentTask, type HubRunLog, type TaskStatus, type Workflow, TASK_STATUSES, removeTask, setTaskStatus, useReviewStarter, useTaskRunner } from "@/lib/agents";
 import { openOutsideLink } from "@/lib/client";
 import { useI18n } from "@/lib/i18n";
 import { openDocument } from "@/lib/workspace";
@@ -32,6 +32,22 @@ function RunButton({ root, task }: { root: string; task: AgentTask }) {
   return (
     <button type="button" className="orv-hub__btn" data-act="run" disabled={busy || refusal != null} title={refusal ?? undefined} onClick={() => void runner.run(root, task)}>
       {t(busy ? "agentscreen.task.running" : "agentscreen.task.run")}
+    </button>
+  );
+}
+
+function ReviewButton({ root, task }: { root: string; task: AgentTask }) {
+  const { t } = useI18n();
+  const starter = useReviewStarter();
+  if (!starter) return null;
+  return (
+    <button
+      type="button"
+      className="orv-hub__btn"
+      data-act="review"
+      onClick={() => starter.start({ kind: "task", root, id: task.id, title: task.title, ...(task.detail ? { text: task.detail } : {}) })}
+    >
+      {t("agentscreen.task.review")}
     </button>
   );
 }
@@ -114,6 +130,7 @@ export function TaskCard({ root, task, workflow, activities, runLog, reveal }: T
           </button>
         )}
         <RunButton root={root} task={task} />
+        <ReviewButton root={root} task={task} />
         {runLog?.prUrl && (
           <button type="button" className="orv-hub__link" onClick={() => void openOutsideLink(runLog.prUrl!)}>
             {t("agentscreen.task.execution.openPr")}

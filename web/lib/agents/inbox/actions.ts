@@ -100,7 +100,8 @@ export interface InboxActionHost {
 }
 
 /** Opens the stored AI review of a card; false when there is none. */
-export type ReviewOpener = (root: string, suggestion: InboxSuggestion) => boolean;
+/** Opens a card's stored review again; answers null when it did, else the text saying why not. */
+export type ReviewOpener = (root: string, suggestion: InboxSuggestion) => string | null;
 
 /** Runs a card's workflow on the user's behalf; answers the workflow's name, throws the failure. */
 export type RoutedRunner = (root: string, suggestion: InboxSuggestion) => Promise<{ name: string }>;
@@ -325,9 +326,12 @@ export const runInboxAction: InboxActionRunner = async (root, s) => {
       if (!ok) fail("objectFailed");
       return done("objectCreated");
     }
-    case "open-review":
-      if (!reviewOpener?.(root, s)) fail("unavailable");
+    case "open-review": {
+      if (!reviewOpener) return fail("unavailable");
+      const gone = reviewOpener(root, s);
+      if (gone) throw new ActionError(gone);
       return done("reviewOpened");
+    }
     case "none":
       return fail("unavailable");
   }

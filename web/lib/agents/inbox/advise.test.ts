@@ -34,7 +34,7 @@ import { readTasks } from "../tasks";
 import { addMember } from "../team";
 import { emptyMemory, writeMemory, type MemoryItem } from "../master";
 import type { HubModel } from "../master";
-import { cardToTask, runInboxAction } from "./actions";
+import { cardToTask, provideReviewOpener, runInboxAction } from "./actions";
 import { provideInboxHost, DEFAULT_SWITCHES, type AgentSwitches } from "./host";
 import { masterHeuristics, readMasterAnswer, splitText } from "./masterCycle";
 import { cycleNow, resetMasterCycles } from "./masterService";
@@ -414,6 +414,18 @@ describe("accepted actions", () => {
     expect(await acceptSuggestion(ROOT, "w")).toEqual({ ok: true, message: "Workspace document updated" });
     expect(readInbox(ROOT).suggestions.map((s) => s.status)).toEqual(["new", "done"]);
     expect(readWorkspaceInfo(ROOT).memo).toBe("새 메모");
+  });
+
+  it("open-review opens the stored review again, and says why not when it is gone", async () => {
+    const review = { type: "open-review", subjectTitle: "출시 계획" } as const;
+    writeInbox(ROOT, { suggestions: [card("kept", { action: review }), card("gone", { action: review })], lastRunAt: null });
+    const off = provideReviewOpener((_root, s) => (s.id === "kept" ? null : "The review has expired."));
+    try {
+      expect(await acceptSuggestion(ROOT, "kept")).toEqual({ ok: true, message: "AI review opened" });
+      expect(await acceptSuggestion(ROOT, "gone")).toEqual({ ok: false, error: "The review has expired." });
+    } finally {
+      off();
+    }
   });
 });
 

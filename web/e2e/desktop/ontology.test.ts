@@ -92,11 +92,12 @@ describe("the ontology runs on the desktop", () => {
     expect(g.edges.map((e) => e.predicate)).toContain("worksWith");
     const markers = await graph<{ relPath: string }[]>("graphdb_list_analyzed_docs", { kind: "ontology" });
     expect(markers.map((m) => m.relPath).sort()).toEqual(["Alpha.md", "Beta.md"]);
-    // the run is in the workspace's AI run log, once
+    // the run is in the workspace's AI run log, once (the master's cycle, due 8 s after the folder
+    // opened, may have logged its own run beside it on a slow machine)
     const runs = await js<Array<{ kind: string; status: string }>>(
       `return Object.keys(localStorage).filter((k) => k.startsWith("orvane:ai-run-log:")).flatMap((k) => JSON.parse(localStorage.getItem(k)).runs);`,
     );
-    expect(runs.map((r) => [r.kind, r.status])).toEqual([["ontology", "ok"]]);
+    expect(runs.filter((r) => r.kind !== "master-cycle").map((r) => [r.kind, r.status])).toEqual([["ontology", "ok"]]);
   }, 90_000);
 
   it("asks the model nothing on a second run, and only for a note edited since", async () => {

@@ -19,13 +19,21 @@ test.beforeAll(async ({}, info) => {
   folder = mkdtempSync(join(tmpdir(), "orvane-pages-hub-"));
   writeFileSync(join(folder, "Note.md"), "# Note\n");
   mkdirSync(join(folder, ".orvane"));
-  writeFileSync(join(folder, ".orvane/goals.json"), envelope([{ id: "g1", title: "Ship the docs", detail: "", status: "active", createdAt: "2026-01-01T00:00:00.000Z", updatedAt: 1 }]));
+  writeFileSync(
+    join(folder, ".orvane/goals.json"),
+    envelope([{ id: "g1", title: "Ship the docs", detail: "", status: "active", createdAt: "2026-01-01T00:00:00.000Z", updatedAt: 1 }]),
+  );
   writeFileSync(
     join(folder, ".orvane/tasks.json"),
     envelope([
       { id: "t1", title: "Draft the outline", status: "todo", tags: ["docs"], goalId: "g1", createdAt: "2026-01-02T00:00:00.000Z", updatedAt: 2 },
       { id: "t2", title: "Review the draft", status: "done", tags: [], goalId: "g1", createdAt: "2026-01-01T00:00:00.000Z", updatedAt: 1 },
     ]),
+  );
+  // the master's cycle (8 s after the folder opens) is off, so that the badge counts the records alone
+  writeFileSync(
+    join(folder, ".orvane/settings.json"),
+    `${JSON.stringify({ version: 1, updatedAt: Date.now() - 60_000, device: "desktop", workspace: { masterAgentEnabled: false } }, null, 2)}\n`,
   );
   bridge = await startBridge([folder], [new URL(info.project.use.baseURL!).origin]);
 });
@@ -46,7 +54,11 @@ test("the rail opens the hub over the folder's records; no background run; the c
   await page.setViewportSize({ width: 1180, height: 800 });
   await seedWorkspace(page, bridge, folder);
   await page.addInitScript((root) => {
-    if (window === window.top) localStorage.setItem(`orvane:onboarding:${root}`, JSON.stringify({ dismissed: true, aiAutoDefaulted: false }));
+    if (window !== window.top) return;
+    localStorage.setItem(`orvane:onboarding:${root}`, JSON.stringify({ dismissed: true, aiAutoDefaulted: false }));
+    // the inbox counts as analysed just now and the master's cycle is off, so the badge counts the records alone
+    localStorage.setItem(`orvane:agent-inbox:${root}`, JSON.stringify({ suggestions: [], lastRunAt: new Date().toISOString() }));
+    localStorage.setItem(`orvane:workspace-settings:${root}`, JSON.stringify({ masterAgentEnabled: false }));
   }, folder);
   await page.goto("/");
   const tools = page.getByRole("navigation", { name: "Tools" });

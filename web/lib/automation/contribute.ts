@@ -1,7 +1,12 @@
-// What the agent hub's runs register: the scheduler of the open workspace as a frame service.
+// What the agent hub's runs register: the scheduler of the open workspace as a frame service, and
+// the hub's run-now and skill generation.
+import { provideHubAutomation } from "@/lib/agents";
 import { registerFrameService } from "@/lib/workspace";
 
 import { SchedulerService } from "../../components/automation/SchedulerService";
+import { appRunHost } from "./host";
+import { isScheduleRunning, runScheduleNow } from "./scheduledRun";
+import { createSkillWithAi } from "./skillGen";
 
 let contributed = false;
 
@@ -9,4 +14,9 @@ export function contributeAutomation(): void {
   if (contributed) return;
   contributed = true;
   registerFrameService({ id: "automation.scheduler", component: SchedulerService });
+  provideHubAutomation({
+    runScheduleNow: (root, id) => runScheduleNow(appRunHost, root, id),
+    isScheduleRunning,
+    createSkill: (root, request) => createSkillWithAi(appRunHost, root, request),
+  });
 }

@@ -1,0 +1,236 @@
+// One workflow's editor: name, purpose and direction, the canvas, and the inspector of the
+// selected step (label, shape, instruction, skill, executor) or connection (connector, label).
+// Every edit goes through `chartEdits`, which rewrites the Mermaid text with the workflow writer.
+import { type KeyboardEvent, useMemo, useState } from "react";
+
+import { type Direction, type EdgeType, type NodeShape, type Workflow, isMaster, parseFlowchart, updateWorkflow, useHubProfiles, useSkills, useTeam } from "@/lib/agents";
+import { useI18n } from "@/lib/i18n";
+
+import {
+  type Point,
+  type WorkflowPatch,
+  addStep,
+  connect,
+  executorOf,
+  executorValue,
+  moveSteps,
+  positions,
+  removeEdge,
+  removeStep,
+  setDirection,
+  setEdge,
+  setStepContent,
+  setStepExecutor,
+  setStepLabel,
+  setStepShape,
+  setStepSkill,
+} from "./chartEdits";
+import { WorkflowCanvas, useWorkflowCanvas } from "./WorkflowCanvas";
+
+export const DIRECTIONS: readonly Direction[] = ["TD", "LR", "BT", "RL"];
+const SHAPES: ReadonlyArray<NodeShape | "rect"> = ["rect", "round", "decision"];
+const CONNECTORS: ReadonlyArray<EdgeType | "arrow"> = ["arrow", "thick", "dotted", "open"];
+
+/** A field that keeps what is typed and hands it over on leaving it (or Enter on a single line). */
+export function DraftField({ value, onCommit, label, multiline, placeholder, name }: { value: string; onCommit(v: string): void; label: string; multiline?: boolean; placeholder?: string; name?: string }) {
+  const [draft, setDraft] = useState<string | null>(null);
+  const shown = draft ?? value;
+  const commit = () => {
+    if (draft !== null && draft !== value) onCommit(draft);
+    setDraft(null);
+  };
+  const onKey = (e: KeyboardEvent) => {
+    if (e.key === "Enter" && (!multiline || e.ctrlKey || e.metaKey)) {
+      e.preventDefault();
+      commit();
+    } else if (e.key === "Escape") setDraft(null);
+  };
+  const common = { "aria-label": label, placeholder, value: shown, name, onBlur: commit, onKeyDown: onKey };
+  return (
+    <label className="orv-hub__field">
+      <span>{label}</span>
+      {multiline ? <textarea rows={3} {...common} onChange={(e) => setDraft(e.target.value)} /> : <input {...common} onChange={(e) => setDraft(e.target.value)} />}
+    </label>
+  );
+}
+
+function StepInspector({ root, w, id, apply, onRemove }: { root: string; w: Workflow; id: string; apply(p: WorkflowPatch): void; onRemove(): void }) {
+  const { t } = useI18n();
+  const chart = useMemo(() => parseFlowchart(w.diagram), [w.diagram]);
+  const node = chart.nodes.find((n) => n.id === id);
+  const skills = useSkills(root);
+  const { displayTeam } = useTeam(root);
+  const profiles = useHubProfiles(root);
+  // only accepted members carry out a step: a suggested one is never offered
+  const members = displayTeam.filter((m) => !m.proposedByAgent);
+  if (!node) return null;
+  return (
+    <div className="orv-wf__inspector" role="group" aria-label={t("agentscreen.workflow.stepProps")} data-step={id}>
+      <h4 className="orv-hub__grouphead">
+        {t("agentscreen.workflow.stepProps")} · {id}
+      </h4>
+      <DraftField key={`label:${id}`} label={t("agentscreen.workflow.stepName")} value={node.label} onCommit={(v) => apply(setStepLabel(w, id, v))} />
+      <label className="orv-hub__field">
+        <span>{t("agentscreen.workflow.shape")}</span>
+        <select aria-label={t("agentscreen.workflow.shape")} value={node.shape ?? "rect"} onChange={(e) => apply(setStepShape(w, id, e.target.value as NodeShape | "rect"))}>
+          {SHAPES.map((s) => (
+            <option key={s} value={s}>
+              {t(`agentscreen.workflow.shape.${s}`)}
+            </option>
+          ))}
+        </select>
+      </label>
+      <DraftField
+        key={`content:${id}`}
+        multiline
+        label={t("agentscreen.workflow.stepContent")}
+        placeholder={t("agentscreen.workflow.stepContentLabel")}
+        value={w.content?.[id] ?? ""}
+        onCommit={(v) => apply(setStepContent(w, id, v))}
+      />
+      <label className="orv-hub__field">
+        <span>{t("agentscreen.workflow.stepSkill")}</span>
+        <select aria-label={t("agentscreen.workflow.stepSkill")} value={w.skills?.[id] ?? ""} onChange={(e) => apply(setStepSkill(w, id, e.target.value))}>
+          <option value="">{t("agentscreen.workflow.stepSkill.none")}</option>
+          {skills.map((s) => (
+            <option key={s.id} value={s.id}>
+              {s.enabled ? s.name : `${s.name} (${t("agentscreen.skill.group.off")})`}
+            </option>
+          ))}
+        </select>
+      </label>
+      <label className="orv-hub__field">
+        <span>{t("agentscreen.workflow.stepExecutor")}</span>
+        <select aria-label={t("agentscreen.workflow.stepExecutor")} value={executorValue(w.executors?.[id])} onChange={(e) => apply(setStepExecutor(w, id, executorOf(e.target.value)))}>
+          <option value="">{t("agentscreen.workflow.stepExecutor.default")}</option>
+          {members.length > 0 && (
+            <optgroup label={t("agentscreen.workflow.stepExecutor.agents")}>
+              {members.map((m) => (
+                <option key={m.id} value={`agent:${m.id}`}>
+                  {isMaster(m) ? `${m.name} (${t("agentscreen.node.badge.master")})` : m.name}
+                </option>
+              ))}
+            </optgroup>
+          )}
+          {profiles.length > 0 && (
+            <optgroup label={t("agentscreen.workflow.stepExecutor.profiles")}>
+              {profiles.map((p) => (
+                <option key={p.id} value={`provider:${p.id}`}>
+                  {p.name}
+                </option>
+              ))}
+            </optgroup>
+          )}
+        </select>
+      </label>
+      <button type="button" className="orv-hub__btn orv-hub__btn--danger" onClick={onRemove}>
+        {t("common.delete")}
+      </button>
+    </div>
+  );
+}
+
+function EdgeInspector({ w, index, apply, onRemove }: { w: Workflow; index: number; apply(p: WorkflowPatch): void; onRemove(): void }) {
+  const { t } = useI18n();
+  const chart = useMemo(() => parseFlowchart(w.diagram), [w.diagram]);
+  const edge = chart.edges[index];
+  if (!edge) return null;
+  const label = (id: string) => chart.nodes.find((n) => n.id === id)?.label || id;
+  return (
+    <div className="orv-wf__inspector" role="group" aria-label={t("agentscreen.workflow.connectorProps")} data-edge-props={index}>
+      <h4 className="orv-hub__grouphead">
+        {t("agentscreen.workflow.connectorProps")} · {label(edge.from)} → {label(edge.to)}
+      </h4>
+      <label className="orv-hub__field">
+        <span>{t("agentscreen.workflow.connector")}</span>
+        <select aria-label={t("agentscreen.workflow.connector")} value={edge.type ?? "arrow"} onChange={(e) => apply(setEdge(w, index, { type: e.target.value as EdgeType | "arrow" }))}>
+          {CONNECTORS.map((c) => (
+            <option key={c} value={c}>
+              {t(`agentscreen.workflow.connector.${c}`)}
+            </option>
+          ))}
+        </select>
+      </label>
+      <DraftField key={`edge:${index}:${edge.from}:${edge.to}`} label={t("agentscreen.workflow.edgeLabel")} value={edge.label ?? ""} onCommit={(v) => apply(setEdge(w, index, { label: v }))} />
+      <button type="button" className="orv-hub__btn orv-hub__btn--danger" onClick={onRemove}>
+        {t("agentscreen.workflow.removeFlow")}
+      </button>
+    </div>
+  );
+}
+
+export function WorkflowEditor({ root, workflow: w }: { root: string; workflow: Workflow }) {
+  const { t } = useI18n();
+  const chart = useMemo(() => parseFlowchart(w.diagram), [w.diagram]);
+  const pos = useMemo(() => positions(chart, w.layout), [chart, w.layout]);
+  const apply = (patch: WorkflowPatch) => {
+    if (Object.keys(patch).length > 0) updateWorkflow(root, w.id, patch);
+  };
+  const { svgRef, canvas } = useWorkflowCanvas(w.id, chart, pos, {
+    moved: (id, to) => apply(moveSteps(w, { [id]: to })),
+    connected: (from, to) => {
+      const made = connect(w, from, to);
+      if (!made) return;
+      apply(made.patch);
+      canvas.setSelection({ kind: "edge", index: made.index });
+    },
+    added: (at: Point) => {
+      const made = addStep(w, t("agentscreen.workflow.untitledStep"), at);
+      apply(made.patch);
+      canvas.setSelection({ kind: "node", id: made.id });
+    },
+    removed: (s) => apply(s.kind === "node" ? removeStep(w, s.id) : removeEdge(w, s.index)),
+  });
+  const sel = canvas.selection;
+  const addAtFreeSpot = () => {
+    const bottom = Math.max(0, ...Object.values(pos).map((p) => p.y));
+    const made = addStep(w, t("agentscreen.workflow.untitledStep"), { x: 40, y: bottom + 110 });
+    apply(made.patch);
+    canvas.setSelection({ kind: "node", id: made.id });
+  };
+  return (
+    <div className="orv-wf__editor" data-workflow={w.id}>
+      <div className="orv-hub__row orv-wf__fields">
+        <DraftField key={`name:${w.id}`} name="name" label={t("agentscreen.workflow.field.name")} placeholder={t("agentscreen.workflow.namePlaceholder")} value={w.name} onCommit={(v) => void updateWorkflow(root, w.id, { name: v })} />
+        <DraftField
+          key={`desc:${w.id}`}
+          name="description"
+          label={t("agentscreen.workflow.field.description")}
+          placeholder={t("agentscreen.workflow.descPlaceholder")}
+          value={w.description}
+          onCommit={(v) => void updateWorkflow(root, w.id, { description: v })}
+        />
+        <label className="orv-hub__field">
+          <span>{t("agentscreen.workflow.direction")}</span>
+          <select aria-label={t("agentscreen.workflow.direction")} value={chart.direction} onChange={(e) => apply(setDirection(w, e.target.value as Direction))}>
+            {DIRECTIONS.map((d) => (
+              <option key={d} value={d}>
+                {t(`agentscreen.workflow.dir.${d}`)}
+              </option>
+            ))}
+          </select>
+        </label>
+        <button type="button" className="orv-hub__btn" onClick={addAtFreeSpot}>
+          {t("agentscreen.workflow.addStep")}
+        </button>
+      </div>
+      <p className="orv-hub__muted">{t("agentscreen.workflow.executionHint")}</p>
+      <div className="orv-wf__body">
+        <WorkflowCanvas chart={chart} pos={pos} canvas={canvas} svgRef={svgRef} />
+        <aside className="orv-wf__side">
+          {sel?.kind === "node" ? (
+            <StepInspector root={root} w={w} id={sel.id} apply={apply} onRemove={() => (apply(removeStep(w, sel.id)), canvas.setSelection(null))} />
+          ) : sel?.kind === "edge" ? (
+            <EdgeInspector w={w} index={sel.index} apply={apply} onRemove={() => (apply(removeEdge(w, sel.index)), canvas.setSelection(null))} />
+          ) : (
+            <p className="orv-hub__muted">{t("agentscreen.workflow.inspectorHint")}</p>
+          )}
+          <details className="orv-wf__source">
+            <summary>Mermaid</summary>
+            <pre data-mermaid="">{w.diagram}</pre>
+          </details>
+        </aside>
+      </div>
+    </div>
+  );
+}

@@ -1,8 +1,9 @@
 // "Running tasks": the run logs of the background task runs, each with its status, basis,
-// result and event stream (summary or detailed), open task and remove; "Delete all".
-import { useEffect, useRef, useState } from "react";
+// result and event stream (summary or detailed), open task and remove; "Delete all"; the permission
+// prompts the runs wait on, to allow or deny.
+import { useEffect, useRef, useState, useSyncExternalStore } from "react";
 
-import { type HubRunLog, useHubRunLogSource, useHubRunLogs } from "@/lib/agents";
+import { type HubRunLog, type PermissionPrompt, answerPermission, pendingPermissions, subscribePermissions, useHubRunLogSource, useHubRunLogs } from "@/lib/agents";
 import { useI18n } from "@/lib/i18n";
 
 import { revealItem, useHubState } from "../hubState";
@@ -59,6 +60,38 @@ function RunLogItem({ log, detailed, focused, onRemove }: { log: HubRunLog; deta
   );
 }
 
+const NO_PROMPTS: readonly PermissionPrompt[] = [];
+
+/** The tool requests the runs of this window wait on, oldest first. */
+function PermissionPrompts() {
+  const { t } = useI18n();
+  const prompts = useSyncExternalStore(subscribePermissions, pendingPermissions, () => NO_PROMPTS);
+  if (prompts.length === 0) return null;
+  return (
+    <ul className="orv-hub__list orv-hub__prompts" aria-label={t("statusbar.permissions.title")}>
+      {prompts.map((p) => (
+        <li key={p.id} className="orv-hub__card" data-prompt={p.id}>
+          <strong>{p.title}</strong>
+          <span>
+            {" "}
+            {t("statusbar.permissions.wants")} <strong>{p.toolName}</strong>
+          </span>
+          {p.detail && <pre className="orv-hub__muted">{p.detail}</pre>}
+          <p className="orv-hub__muted orv-hub__paths">{p.cwd}</p>
+          <div className="orv-hub__row">
+            <button type="button" className="orv-hub__btn" data-act="deny" onClick={() => answerPermission(p.id, false)}>
+              {t("settings.privacy.deny")}
+            </button>
+            <button type="button" className="orv-hub__btn orv-hub__btn--primary" data-act="allow" onClick={() => answerPermission(p.id, true)}>
+              {t("settings.privacy.allow")}
+            </button>
+          </div>
+        </li>
+      ))}
+    </ul>
+  );
+}
+
 export function RunningTasks({ root }: { root: string }) {
   const { t } = useI18n();
   const source = useHubRunLogSource();
@@ -87,6 +120,7 @@ export function RunningTasks({ root }: { root: string }) {
           )}
         </div>
       </header>
+      <PermissionPrompts />
       {logs.length === 0 ? (
         <p className="orv-hub__empty">{t("runlog.empty")}</p>
       ) : (

@@ -80,7 +80,8 @@ function attributeChange(el: Element): Promise<void> {
   });
 }
 
-export const path = (moves: number): Array<[number, number]> => Array.from({ length: moves }, (_, i) => [Math.round(Math.sin(i / 5) * 120 + i), Math.round(i * 1.5)]);
+/** Offsets from the grab point, each move a few pixels from the one before (never back on it). */
+export const path = (moves: number): Array<[number, number]> => Array.from({ length: moves }, (_, i) => [Math.round(Math.sin((i + 1) / 5) * 120) + 3 * (i + 1), 2 * (i + 1)]);
 
 let unmount: (() => void) | null = null;
 

@@ -119,7 +119,6 @@ export function WorkflowCanvas({ chart, pos, canvas, svgRef }: WorkflowCanvasPro
         <button type="button" className="orv-hub__btn" onClick={fit}>
           {t("agentscreen.workflow.fit")}
         </button>
-        <span className="orv-hub__muted orv-wf__hint">{t(line ? "agentscreen.workflow.connectHint" : "agentscreen.workflow.canvasHint")}</span>
       </div>
       <svg
         ref={svgRef}
@@ -156,6 +155,8 @@ export function WorkflowCanvas({ chart, pos, canvas, svgRef }: WorkflowCanvasPro
           {line && from && <path className="orv-wf__draft" d={`M${from.x + NODE_W},${from.y + NODE_H / 2}L${line.to.x},${line.to.y}`} />}
         </g>
       </svg>
+      {/* below the drawing, so that its changing text never moves the boxes under the pointer */}
+      <span className="orv-hub__muted orv-wf__hint">{t(line ? "agentscreen.workflow.connectHint" : "agentscreen.workflow.canvasHint")}</span>
     </div>
   );
 }

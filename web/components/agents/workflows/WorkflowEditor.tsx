@@ -159,6 +159,60 @@ function EdgeInspector({ w, index, apply, onRemove }: { w: Workflow; index: numb
   );
 }
 
+/** Connecting two steps without the pointer: from, to, connector and label. */
+function AddConnection({ w, onAdded }: { w: Workflow; onAdded(index: number, patch: WorkflowPatch): void }) {
+  const { t } = useI18n();
+  const chart = useMemo(() => parseFlowchart(w.diagram), [w.diagram]);
+  const [f, setF] = useState({ from: "", to: "", type: "arrow" as EdgeType | "arrow", label: "" });
+  if (chart.nodes.length < 2) return null;
+  const made = f.from && f.to && f.from !== f.to;
+  return (
+    <form
+      className="orv-wf__inspector"
+      aria-label={t("agentscreen.workflow.addFlow")}
+      onSubmit={(e) => {
+        e.preventDefault();
+        const edge = made ? connect(w, f.from, f.to, f.type === "arrow" ? undefined : f.type, f.label) : null;
+        if (!edge) return;
+        onAdded(edge.index, edge.patch);
+        setF({ ...f, label: "" });
+      }}
+    >
+      <h4 className="orv-hub__grouphead">{t("agentscreen.workflow.addFlow")}</h4>
+      {(["from", "to"] as const).map((end) => (
+        <label key={end} className="orv-hub__field">
+          <span>{t(`agentscreen.workflow.${end}`)}</span>
+          <select aria-label={t(`agentscreen.workflow.${end}`)} value={f[end]} onChange={(e) => setF({ ...f, [end]: e.target.value })}>
+            <option value="" />
+            {chart.nodes.map((n) => (
+              <option key={n.id} value={n.id}>
+                {n.label || n.id}
+              </option>
+            ))}
+          </select>
+        </label>
+      ))}
+      <label className="orv-hub__field">
+        <span>{t("agentscreen.workflow.connector")}</span>
+        <select aria-label={t("agentscreen.workflow.connector")} value={f.type} onChange={(e) => setF({ ...f, type: e.target.value as EdgeType | "arrow" })}>
+          {CONNECTORS.map((c) => (
+            <option key={c} value={c}>
+              {t(`agentscreen.workflow.connector.${c}`)}
+            </option>
+          ))}
+        </select>
+      </label>
+      <label className="orv-hub__field">
+        <span>{t("agentscreen.workflow.edgeLabel")}</span>
+        <input aria-label={t("agentscreen.workflow.edgeLabel")} value={f.label} onChange={(e) => setF({ ...f, label: e.target.value })} />
+      </label>
+      <button type="submit" className="orv-hub__btn" disabled={!made}>
+        {t("agentscreen.workflow.addFlow")}
+      </button>
+    </form>
+  );
+}
+
 export function WorkflowEditor({ root, workflow: w }: { root: string; workflow: Workflow }) {
   const { t } = useI18n();
   const chart = useMemo(() => parseFlowchart(w.diagram), [w.diagram]);
@@ -223,7 +277,16 @@ export function WorkflowEditor({ root, workflow: w }: { root: string; workflow: 
           ) : sel?.kind === "edge" ? (
             <EdgeInspector w={w} index={sel.index} apply={apply} onRemove={() => (apply(removeEdge(w, sel.index)), canvas.setSelection(null))} />
           ) : (
-            <p className="orv-hub__muted">{t("agentscreen.workflow.inspectorHint")}</p>
+            <>
+              <p className="orv-hub__muted">{t("agentscreen.workflow.inspectorHint")}</p>
+              <AddConnection
+                w={w}
+                onAdded={(index, patch) => {
+                  apply(patch);
+                  canvas.setSelection({ kind: "edge", index });
+                }}
+              />
+            </>
           )}
           <details className="orv-wf__source">
             <summary>Mermaid</summary>

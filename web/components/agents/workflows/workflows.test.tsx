@@ -101,6 +101,22 @@ describe("the workflow editor", () => {
     expect(stored().diagram.split("\n")).toHaveLength(4);
   });
 
+  it("connects two steps from the form without the pointer", async () => {
+    addWorkflow(ROOT, { name: "Flow", diagram: "flowchart TD\n  A[Ask]\n  B{Fine?}" });
+    await view.render(<WorkflowsSection root={ROOT} isDesktop={false} />);
+    const form = $('form[aria-label="Add connection"]')!;
+    const add = form.querySelector<HTMLButtonElement>('button[type="submit"]')!;
+    expect(add.disabled).toBe(true);
+    setValue(form.querySelector<HTMLSelectElement>('select[aria-label="From"]')!, "A");
+    setValue(form.querySelector<HTMLSelectElement>('select[aria-label="To"]')!, "B");
+    setValue(form.querySelector<HTMLSelectElement>('select[aria-label="Connector"]')!, "thick");
+    setValue(form.querySelector<HTMLInputElement>('input[aria-label="Label (optional)"]')!, "yes|no");
+    act(() => add.click());
+    expect(stored().diagram).toBe("flowchart TD\n  A[Ask]\n  B{Fine?}\n  A ==>|yes/no| B");
+    // the new connection is the one being edited
+    expect($('[data-edge-props="0"]')).not.toBeNull();
+  });
+
   it("adds a step where empty space is double-clicked, and Delete removes it with what was stored for it", async () => {
     addWorkflow(ROOT, { name: "Flow", diagram: "flowchart TD\n  A[Start] --> B[End]" });
     await view.render(<WorkflowsSection root={ROOT} isDesktop={false} />);

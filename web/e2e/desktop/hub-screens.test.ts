@@ -52,7 +52,11 @@ describe("the hub's schedules and running tasks on the desktop", () => {
   const desk = useApp({ HOME: home, SHELL: "" });
   afterAll(() => rmSync(base, { recursive: true, force: true }));
   const js = <T>(script: string, args: unknown[] = []) => desk.session.execute<T>(script, args);
-  const element = async (selector: string) => (await until(() => desk.session.find(selector).catch(() => null), (v) => v != null))!;
+  const element = async (selector: string) =>
+    (await until(
+      () => desk.session.find(selector).catch(() => null),
+      (v) => v != null,
+    ))!;
   const entry = () => join(desk.env.XDG_CONFIG_HOME, "autostart", "ORVANE.desktop");
 
   beforeAll(async () => {

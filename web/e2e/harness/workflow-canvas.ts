@@ -64,7 +64,14 @@ async function drag(svg: SVGSVGElement, box: Element, points: Array<[number, num
     await frame();
     out.frame.push(performance.now() - t0);
   }
-  svg.dispatchEvent(new PointerEvent("pointerup", { bubbles: true, pointerId: 1, clientX: start.clientX + points.at(-1)![0], clientY: start.clientY + points.at(-1)![1] }));
+  svg.dispatchEvent(
+    new PointerEvent("pointerup", {
+      bubbles: true,
+      pointerId: 1,
+      clientX: start.clientX + points.at(-1)![0],
+      clientY: start.clientY + points.at(-1)![1],
+    }),
+  );
   await frame();
   return out;
 }
@@ -81,7 +88,8 @@ function attributeChange(el: Element): Promise<void> {
 }
 
 /** Offsets from the grab point, each move a few pixels from the one before (never back on it). */
-export const path = (moves: number): Array<[number, number]> => Array.from({ length: moves }, (_, i) => [Math.round(Math.sin((i + 1) / 5) * 120) + 3 * (i + 1), 2 * (i + 1)]);
+export const path = (moves: number): Array<[number, number]> =>
+  Array.from({ length: moves }, (_, i) => [Math.round(Math.sin((i + 1) / 5) * 120) + 3 * (i + 1), 2 * (i + 1)]);
 
 let unmount: (() => void) | null = null;
 

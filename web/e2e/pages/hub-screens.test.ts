@@ -23,9 +23,22 @@ test.beforeAll(async ({}, info) => {
   const created = "2026-01-01T00:00:00.000Z";
   writeFileSync(
     join(folder, ".orvane/schedules.json"),
-    envelope([{ id: "s1", name: "Weekly review", prompt: "Review the week", cadence: { kind: "weekly", days: [1, 3, 5], time: "09:00" }, enabled: true, createdAt: created, updatedAt: 1 }]),
+    envelope([
+      {
+        id: "s1",
+        name: "Weekly review",
+        prompt: "Review the week",
+        cadence: { kind: "weekly", days: [1, 3, 5], time: "09:00" },
+        enabled: true,
+        createdAt: created,
+        updatedAt: 1,
+      },
+    ]),
   );
-  writeFileSync(join(folder, ".orvane/workflows.json"), envelope([{ id: "wf1", name: "Review", description: "", diagram: "flowchart LR\n  A[Collect]\n  B[Write]", createdAt: created, updatedAt: 1 }]));
+  writeFileSync(
+    join(folder, ".orvane/workflows.json"),
+    envelope([{ id: "wf1", name: "Review", description: "", diagram: "flowchart LR\n  A[Collect]\n  B[Write]", createdAt: created, updatedAt: 1 }]),
+  );
   bridge = await startBridge([folder], [new URL(info.project.use.baseURL!).origin]);
 });
 
@@ -57,7 +70,14 @@ test("Scheduled shows the desktop notice and no switch; a workflow's box moves a
   const b = hub.locator('[data-node="B"] .orv-wf__shape');
   await expect(a).toBeVisible();
   const stored = () =>
-    page.evaluate((root) => JSON.parse(localStorage.getItem(`orvane:workspace-workflows:${root}`) ?? "[]")[0] as { diagram: string; layout?: Record<string, { x: number; y: number }> }, folder);
+    page.evaluate(
+      (root) =>
+        JSON.parse(localStorage.getItem(`orvane:workspace-workflows:${root}`) ?? "[]")[0] as {
+          diagram: string;
+          layout?: Record<string, { x: number; y: number }>;
+        },
+      folder,
+    );
   const boxA = (await a.boundingBox())!;
   await page.mouse.move(boxA.x + boxA.width / 2, boxA.y + boxA.height / 2);
   await page.mouse.down();

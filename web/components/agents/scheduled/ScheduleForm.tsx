@@ -16,7 +16,14 @@ export function CadenceEditor({ draft, onChange }: { draft: CadenceDraft; onChan
       <legend>{t("agentscreen.scheduled.cadence")}</legend>
       <div className="orv-hub__seg" role="radiogroup" aria-label={t("agentscreen.scheduled.cadence")}>
         {CADENCE_KINDS.map((k) => (
-          <button key={k} type="button" role="radio" aria-checked={draft.kind === k} className={`orv-hub__btn${draft.kind === k ? " orv-hub__btn--primary" : ""}`} onClick={() => set({ kind: k as CadenceKind })}>
+          <button
+            key={k}
+            type="button"
+            role="radio"
+            aria-checked={draft.kind === k}
+            className={`orv-hub__btn${draft.kind === k ? " orv-hub__btn--primary" : ""}`}
+            onClick={() => set({ kind: k as CadenceKind })}
+          >
             {t(`agentscreen.scheduled.kind.${k}`)}
           </button>
         ))}
@@ -25,11 +32,21 @@ export function CadenceEditor({ draft, onChange }: { draft: CadenceDraft; onChan
         <div className="orv-hub__row">
           <label className="orv-hub__field">
             <span>{t("agentscreen.scheduled.every")}</span>
-            <input type="number" min={1} aria-label={t("agentscreen.scheduled.every")} value={draft.every} onChange={(e) => set({ every: Math.max(0, Math.floor(Number(e.target.value) || 0)) })} />
+            <input
+              type="number"
+              min={1}
+              aria-label={t("agentscreen.scheduled.every")}
+              value={draft.every}
+              onChange={(e) => set({ every: Math.max(0, Math.floor(Number(e.target.value) || 0)) })}
+            />
           </label>
           <label className="orv-hub__field">
             <span>{t("agentscreen.scheduled.unit")}</span>
-            <select aria-label={t("agentscreen.scheduled.unit")} value={draft.unit} onChange={(e) => set({ unit: e.target.value as CadenceDraft["unit"] })}>
+            <select
+              aria-label={t("agentscreen.scheduled.unit")}
+              value={draft.unit}
+              onChange={(e) => set({ unit: e.target.value as CadenceDraft["unit"] })}
+            >
               <option value="minutes">{t("agentscreen.scheduled.unit.minutes")}</option>
               <option value="hours">{t("agentscreen.scheduled.unit.hours")}</option>
             </select>
@@ -70,7 +87,12 @@ export function CadenceEditor({ draft, onChange }: { draft: CadenceDraft; onChan
       {draft.kind === "cron" && (
         <label className="orv-hub__field">
           <span>{t("agentscreen.scheduled.kind.cron")}</span>
-          <input aria-label={t("agentscreen.scheduled.kind.cron")} value={draft.expr} spellCheck={false} onChange={(e) => set({ expr: e.target.value })} />
+          <input
+            aria-label={t("agentscreen.scheduled.kind.cron")}
+            value={draft.expr}
+            spellCheck={false}
+            onChange={(e) => set({ expr: e.target.value })}
+          />
           <span className={isValidCron(draft.expr.trim()) ? "orv-hub__muted" : "orv-hub__error"} data-cron-check="">
             {t(isValidCron(draft.expr.trim()) ? "agentscreen.scheduled.cron.valid" : "agentscreen.scheduled.cron.invalid")}
           </span>
@@ -104,8 +126,17 @@ export function ScheduleForm({ root, schedule, onDone, now = Date.now }: Schedul
   const ok = canSave(f, cadence);
   const save = () => {
     if (!ok || !cadence) return;
-    const fields = { name: f.name, prompt: f.prompt, workflowId: f.workflowId || undefined, aiProfileId: f.aiProfileId || undefined, autoApprove: f.autoApprove, cadence };
-    const done = schedule ? updateSchedule(root, schedule.id, { ...fields, workflowId: f.workflowId, aiProfileId: f.aiProfileId }, now()) : addSchedule(root, fields, new Date(now())) !== null;
+    const fields = {
+      name: f.name,
+      prompt: f.prompt,
+      workflowId: f.workflowId || undefined,
+      aiProfileId: f.aiProfileId || undefined,
+      autoApprove: f.autoApprove,
+      cadence,
+    };
+    const done = schedule
+      ? updateSchedule(root, schedule.id, { ...fields, workflowId: f.workflowId, aiProfileId: f.aiProfileId }, now())
+      : addSchedule(root, fields, new Date(now())) !== null;
     if (done) onDone();
   };
   return (
@@ -117,8 +148,19 @@ export function ScheduleForm({ root, schedule, onDone, now = Date.now }: Schedul
         save();
       }}
     >
-      <input aria-label={t("agentscreen.scheduled.namePlaceholder")} placeholder={t("agentscreen.scheduled.namePlaceholder")} value={f.name} onChange={(e) => setF({ ...f, name: e.target.value })} />
-      <textarea rows={3} aria-label={t("agentscreen.scheduled.promptPlaceholder")} placeholder={t("agentscreen.scheduled.promptPlaceholder")} value={f.prompt} onChange={(e) => setF({ ...f, prompt: e.target.value })} />
+      <input
+        aria-label={t("agentscreen.scheduled.namePlaceholder")}
+        placeholder={t("agentscreen.scheduled.namePlaceholder")}
+        value={f.name}
+        onChange={(e) => setF({ ...f, name: e.target.value })}
+      />
+      <textarea
+        rows={3}
+        aria-label={t("agentscreen.scheduled.promptPlaceholder")}
+        placeholder={t("agentscreen.scheduled.promptPlaceholder")}
+        value={f.prompt}
+        onChange={(e) => setF({ ...f, prompt: e.target.value })}
+      />
       <div className="orv-hub__row">
         <label className="orv-hub__field">
           <span>{t("agentscreen.scheduled.workflow")}</span>

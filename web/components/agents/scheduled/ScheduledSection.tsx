@@ -47,7 +47,14 @@ export function LaunchAtLogin() {
   return (
     <div className="orv-sched__autostart">
       <label className="orv-hub__check" title={t("agentscreen.scheduled.autostart.hint")}>
-        <input type="checkbox" role="switch" data-autostart="" checked={on === true} disabled={on === null} onChange={(e) => void change(e.target.checked)} />
+        <input
+          type="checkbox"
+          role="switch"
+          data-autostart=""
+          checked={on === true}
+          disabled={on === null}
+          onChange={(e) => void change(e.target.checked)}
+        />
         <span>{t("agentscreen.scheduled.autostart")}</span>
       </label>
       <p className="orv-hub__muted">{t("agentscreen.scheduled.autostart.hint")}</p>
@@ -160,7 +167,12 @@ export function ScheduledSection({ root, isDesktop, now = Date.now }: SectionPro
   return (
     <section className="orv-hub__page" aria-label={t("agentscreen.scheduled.title")}>
       <SectionHead title={t("agentscreen.scheduled.title")} sub={t("agentscreen.scheduled.sub")}>
-        <button type="button" className="orv-hub__btn orv-hub__btn--primary" aria-expanded={editing === "new"} onClick={() => setEditing(editing === "new" ? null : "new")}>
+        <button
+          type="button"
+          className="orv-hub__btn orv-hub__btn--primary"
+          aria-expanded={editing === "new"}
+          onClick={() => setEditing(editing === "new" ? null : "new")}
+        >
           {t("agentscreen.scheduled.add")}
         </button>
       </SectionHead>

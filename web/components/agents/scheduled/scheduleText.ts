@@ -17,7 +17,9 @@ export function localStamp(ms: number): string {
 export function cadenceText(t: TFunction, c: Cadence): string {
   switch (c.kind) {
     case "interval":
-      return c.everyMinutes % 60 === 0 ? t("agentscreen.scheduled.desc.everyHours", { n: c.everyMinutes / 60 }) : t("agentscreen.scheduled.desc.everyMinutes", { n: c.everyMinutes });
+      return c.everyMinutes % 60 === 0
+        ? t("agentscreen.scheduled.desc.everyHours", { n: c.everyMinutes / 60 })
+        : t("agentscreen.scheduled.desc.everyMinutes", { n: c.everyMinutes });
     case "daily":
       return t("agentscreen.scheduled.desc.daily", { time: c.time });
     case "weekly": {

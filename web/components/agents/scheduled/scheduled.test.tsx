@@ -1,7 +1,17 @@
 import { act } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { type Schedule, addSkill, addWorkflow, nextRunAfter, provideHubAutomation, readSchedules, readSkills, scheduleStore, setWorkflowExportFiles } from "@/lib/agents";
+import {
+  type Schedule,
+  addSkill,
+  addWorkflow,
+  nextRunAfter,
+  provideHubAutomation,
+  readSchedules,
+  readSkills,
+  scheduleStore,
+  setWorkflowExportFiles,
+} from "@/lib/agents";
 
 import { reactRoot } from "@/components/testing";
 import { SECTION_VIEWS } from "../AgentHub";
@@ -16,7 +26,12 @@ const button = (text: string) => [...view.host.querySelectorAll("button")].find(
 const click = (el: Element | null | undefined) => act(() => void (el as HTMLElement).click());
 
 function setValue(el: HTMLInputElement | HTMLSelectElement | HTMLTextAreaElement, value: string) {
-  const proto = el instanceof HTMLSelectElement ? HTMLSelectElement.prototype : el instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
+  const proto =
+    el instanceof HTMLSelectElement
+      ? HTMLSelectElement.prototype
+      : el instanceof HTMLTextAreaElement
+        ? HTMLTextAreaElement.prototype
+        : HTMLInputElement.prototype;
   act(() => {
     Object.getOwnPropertyDescriptor(proto, "value")!.set!.call(el, value);
     el.dispatchEvent(new Event(el instanceof HTMLSelectElement ? "change" : "input", { bubbles: true }));
@@ -24,7 +39,16 @@ function setValue(el: HTMLInputElement | HTMLSelectElement | HTMLTextAreaElement
 }
 
 function schedule(id: string, over: Partial<Schedule>): Schedule {
-  return { id, name: `Run ${id}`, prompt: "Write the digest", cadence: { kind: "interval", everyMinutes: 60 }, enabled: true, createdAt: "2026-01-01T00:00:00.000Z", updatedAt: 1, ...over };
+  return {
+    id,
+    name: `Run ${id}`,
+    prompt: "Write the digest",
+    cadence: { kind: "interval", everyMinutes: 60 },
+    enabled: true,
+    createdAt: "2026-01-01T00:00:00.000Z",
+    updatedAt: 1,
+    ...over,
+  };
 }
 
 const NOW = new Date(2026, 5, 10, 14, 7, 30).getTime();
@@ -44,9 +68,21 @@ describe("the schedule cards", () => {
 
   it("show a stored next run while ahead, else the next from now; cadence texts; the last run or Not run yet", async () => {
     scheduleStore.write(ROOT, [
-      schedule("past", { nextRunAt: NOW - 3 * 3_600_000, cadence: { kind: "interval", everyMinutes: 120 }, lastRunAt: NOW - 7_200_000, lastStatus: "ok", autoApprove: true }),
+      schedule("past", {
+        nextRunAt: NOW - 3 * 3_600_000,
+        cadence: { kind: "interval", everyMinutes: 120 },
+        lastRunAt: NOW - 7_200_000,
+        lastStatus: "ok",
+        autoApprove: true,
+      }),
       schedule("ahead", { nextRunAt: NOW + 600_000, cadence: { kind: "weekly", days: [5, 1, 3], time: "09:00" } }),
-      schedule("daily", { nextRunAt: NOW + 900_000, cadence: { kind: "daily", time: "07:30" }, lastRunAt: NOW - 60_000, lastStatus: "error", lastError: "model is down" }),
+      schedule("daily", {
+        nextRunAt: NOW + 900_000,
+        cadence: { kind: "daily", time: "07:30" },
+        lastRunAt: NOW - 60_000,
+        lastStatus: "error",
+        lastError: "model is down",
+      }),
       schedule("paused", { enabled: false, cadence: { kind: "interval", everyMinutes: 45 } }),
     ]);
     await view.render(<ScheduledSection root={ROOT} isDesktop={false} />);
@@ -129,13 +165,25 @@ describe("the schedule form", () => {
     expect(form.querySelector("[data-cron-check]")!.textContent).toBe("invalid cron");
     expect(save().disabled).toBe(true);
     click([...form.querySelectorAll("button")].find((b) => b.textContent === "Weekly"));
-    expect([...form.querySelectorAll("[data-day]")].filter((d) => d.getAttribute("aria-pressed") === "true").map((d) => d.textContent)).toEqual(["M", "T", "W", "T", "F"]);
+    expect([...form.querySelectorAll("[data-day]")].filter((d) => d.getAttribute("aria-pressed") === "true").map((d) => d.textContent)).toEqual([
+      "M",
+      "T",
+      "W",
+      "T",
+      "F",
+    ]);
     click([...form.querySelectorAll("button")].find((b) => b.textContent === "Interval"));
     setValue(form.querySelector<HTMLInputElement>('input[aria-label="Every"]')!, "120");
     setValue(form.querySelector<HTMLSelectElement>('select[aria-label="Unit"]')!, "minutes");
     click(save());
     const [saved] = readSchedules(ROOT);
-    expect(saved).toMatchObject({ name: "Nightly", prompt: "Summarise the day", cadence: { kind: "interval", everyMinutes: 120 }, enabled: true, nextRunAt: NOW + 7_200_000 });
+    expect(saved).toMatchObject({
+      name: "Nightly",
+      prompt: "Summarise the day",
+      cadence: { kind: "interval", everyMinutes: 120 },
+      enabled: true,
+      nextRunAt: NOW + 7_200_000,
+    });
     expect(saved.workflowId).toBeUndefined();
     expect($(`[data-schedule="${saved.id}"] [data-cadence]`)!.textContent).toBe("every 2h");
 

@@ -20,7 +20,19 @@ interface Fields {
 
 const EMPTY: Fields = { name: "", description: "", body: "", workflowId: "" };
 
-function SkillForm({ root, initial, submit, onDone, label }: { root: string; initial: Fields; submit(f: Fields): boolean; onDone(): void; label: string }) {
+function SkillForm({
+  root,
+  initial,
+  submit,
+  onDone,
+  label,
+}: {
+  root: string;
+  initial: Fields;
+  submit(f: Fields): boolean;
+  onDone(): void;
+  label: string;
+}) {
   const { t } = useI18n();
   const workflows = useWorkflows(root);
   const [f, setF] = useState(initial);
@@ -35,15 +47,31 @@ function SkillForm({ root, initial, submit, onDone, label }: { root: string; ini
     >
       <label className="orv-hub__field">
         <span>{t("agentscreen.skill.field.name")}</span>
-        <input aria-label={t("agentscreen.skill.field.name")} placeholder={t("agentscreen.skill.add.namePlaceholder")} value={f.name} onChange={(e) => setF({ ...f, name: e.target.value })} />
+        <input
+          aria-label={t("agentscreen.skill.field.name")}
+          placeholder={t("agentscreen.skill.add.namePlaceholder")}
+          value={f.name}
+          onChange={(e) => setF({ ...f, name: e.target.value })}
+        />
       </label>
       <label className="orv-hub__field">
         <span>{t("agentscreen.skill.field.when")}</span>
-        <input aria-label={t("agentscreen.skill.field.when")} placeholder={t("agentscreen.skill.add.descPlaceholder")} value={f.description} onChange={(e) => setF({ ...f, description: e.target.value })} />
+        <input
+          aria-label={t("agentscreen.skill.field.when")}
+          placeholder={t("agentscreen.skill.add.descPlaceholder")}
+          value={f.description}
+          onChange={(e) => setF({ ...f, description: e.target.value })}
+        />
       </label>
       <label className="orv-hub__field">
         <span>{t("agentscreen.skill.field.instructions")}</span>
-        <textarea rows={6} aria-label={t("agentscreen.skill.field.instructions")} placeholder={t("agentscreen.skill.add.bodyPlaceholder")} value={f.body} onChange={(e) => setF({ ...f, body: e.target.value })} />
+        <textarea
+          rows={6}
+          aria-label={t("agentscreen.skill.field.instructions")}
+          placeholder={t("agentscreen.skill.add.bodyPlaceholder")}
+          value={f.body}
+          onChange={(e) => setF({ ...f, body: e.target.value })}
+        />
       </label>
       <label className="orv-hub__field">
         <span>{t("agentscreen.skill.workflow")}</span>
@@ -145,7 +173,13 @@ function CreateWithAi({ root, onDone }: { root: string; onDone(): void }) {
     >
       <label className="orv-hub__field">
         <span>{t("agentscreen.skill.ai.request")}</span>
-        <textarea rows={3} aria-label={t("agentscreen.skill.ai.request")} placeholder={t("agentscreen.skill.ai.placeholder")} value={request} onChange={(e) => setRequest(e.target.value)} />
+        <textarea
+          rows={3}
+          aria-label={t("agentscreen.skill.ai.request")}
+          placeholder={t("agentscreen.skill.ai.placeholder")}
+          value={request}
+          onChange={(e) => setRequest(e.target.value)}
+        />
       </label>
       <div className="orv-hub__row">
         <button type="submit" className="orv-hub__btn orv-hub__btn--primary" disabled={!automation || busy || !request.trim()}>
@@ -175,12 +209,25 @@ export function SkillsSection({ root }: SectionProps) {
         <button type="button" className="orv-hub__btn" aria-expanded={open === "ai"} onClick={() => setOpen(open === "ai" ? null : "ai")}>
           {t("agentscreen.skill.aiCreate")}
         </button>
-        <button type="button" className="orv-hub__btn orv-hub__btn--primary" aria-expanded={open === "add"} onClick={() => setOpen(open === "add" ? null : "add")}>
+        <button
+          type="button"
+          className="orv-hub__btn orv-hub__btn--primary"
+          aria-expanded={open === "add"}
+          onClick={() => setOpen(open === "add" ? null : "add")}
+        >
           {t("agentscreen.skill.add")}
         </button>
       </SectionHead>
       <p className="orv-hub__muted">{t("agentscreen.skill.relationshipHint")}</p>
-      {open === "add" && <SkillForm root={root} label={t("agentscreen.skill.add")} initial={EMPTY} submit={(f) => addSkill(root, f) !== null} onDone={() => setOpen(null)} />}
+      {open === "add" && (
+        <SkillForm
+          root={root}
+          label={t("agentscreen.skill.add")}
+          initial={EMPTY}
+          submit={(f) => addSkill(root, f) !== null}
+          onDone={() => setOpen(null)}
+        />
+      )}
       {open === "ai" && <CreateWithAi root={root} onDone={() => setOpen(null)} />}
       {skills.length === 0 && <p className="orv-hub__empty">{t("agentscreen.skill.empty")}</p>}
       {groups.map(([id, list]) =>

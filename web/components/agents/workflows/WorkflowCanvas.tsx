@@ -70,7 +70,11 @@ const Line = memo(function Line({ index, ax, ay, bx, by, type, label, selected, 
   const d = `M${a.x},${a.y}L${b.x},${b.y}`;
   const kind = type ?? "arrow";
   return (
-    <g className={`orv-wf__edge orv-wf__edge--${kind}${selected ? " orv-wf__edge--selected" : ""}`} data-edge={index} onPointerDown={(e) => onDown(index, e)}>
+    <g
+      className={`orv-wf__edge orv-wf__edge--${kind}${selected ? " orv-wf__edge--selected" : ""}`}
+      data-edge={index}
+      onPointerDown={(e) => onDown(index, e)}
+    >
       <path className="orv-wf__edgehit" d={d} />
       <path className="orv-wf__edgeline" d={d} markerEnd={kind === "open" ? undefined : `url(#orv-wf-arrow${kind === "thick" ? "-thick" : ""})`} />
       {label && (
@@ -107,13 +111,25 @@ export function WorkflowCanvas({ chart, pos, canvas, svgRef }: WorkflowCanvasPro
   return (
     <div className="orv-wf__canvaswrap">
       <div className="orv-wf__tools" role="toolbar" aria-label={t("agentscreen.workflow.canvasHint")}>
-        <button type="button" className="orv-hub__btn" aria-label={t("agentscreen.workflow.zoomOut")} title={t("agentscreen.workflow.zoomOut")} onClick={() => zoomBy(1 / 1.2)}>
+        <button
+          type="button"
+          className="orv-hub__btn"
+          aria-label={t("agentscreen.workflow.zoomOut")}
+          title={t("agentscreen.workflow.zoomOut")}
+          onClick={() => zoomBy(1 / 1.2)}
+        >
           −
         </button>
         <span className="orv-wf__zoom" data-zoom={view.zoom.toFixed(2)}>
           {Math.round(view.zoom * 100)}%
         </span>
-        <button type="button" className="orv-hub__btn" aria-label={t("agentscreen.workflow.zoomIn")} title={t("agentscreen.workflow.zoomIn")} onClick={() => zoomBy(1.2)}>
+        <button
+          type="button"
+          className="orv-hub__btn"
+          aria-label={t("agentscreen.workflow.zoomIn")}
+          title={t("agentscreen.workflow.zoomIn")}
+          onClick={() => zoomBy(1.2)}
+        >
           +
         </button>
         <button type="button" className="orv-hub__btn" onClick={fit}>
@@ -146,11 +162,36 @@ export function WorkflowCanvas({ chart, pos, canvas, svgRef }: WorkflowCanvasPro
             const a = shown[e.from];
             const b = shown[e.to];
             if (!a || !b) return null;
-            return <Line key={i} index={i} ax={a.x} ay={a.y} bx={b.x} by={b.y} type={e.type} label={e.label} selected={isEdge(i)} onDown={handlers.onEdgeDown} />;
+            return (
+              <Line
+                key={i}
+                index={i}
+                ax={a.x}
+                ay={a.y}
+                bx={b.x}
+                by={b.y}
+                type={e.type}
+                label={e.label}
+                selected={isEdge(i)}
+                onDown={handlers.onEdgeDown}
+              />
+            );
           })}
           {chart.nodes.map((n) => {
             const p = shown[n.id];
-            return <Box key={n.id} id={n.id} label={n.label} shape={n.shape} x={p.x} y={p.y} selected={isNode(n.id)} onDown={handlers.onNodeDown} onHandle={handlers.onHandleDown} />;
+            return (
+              <Box
+                key={n.id}
+                id={n.id}
+                label={n.label}
+                shape={n.shape}
+                x={p.x}
+                y={p.y}
+                selected={isNode(n.id)}
+                onDown={handlers.onNodeDown}
+                onHandle={handlers.onHandleDown}
+              />
+            );
           })}
           {line && from && <path className="orv-wf__draft" d={`M${from.x + NODE_W},${from.y + NODE_H / 2}L${line.to.x},${line.to.y}`} />}
         </g>

@@ -32,7 +32,12 @@ export function WorkflowsSection({ root }: SectionProps) {
             create();
           }}
         >
-          <input aria-label={t("agentscreen.workflow.namePlaceholder")} placeholder={t("agentscreen.workflow.namePlaceholder")} value={name} onChange={(e) => setName(e.target.value)} />
+          <input
+            aria-label={t("agentscreen.workflow.namePlaceholder")}
+            placeholder={t("agentscreen.workflow.namePlaceholder")}
+            value={name}
+            onChange={(e) => setName(e.target.value)}
+          />
           <button type="submit" className="orv-hub__btn orv-hub__btn--primary">
             {t("agentscreen.workflow.add")}
           </button>
@@ -47,7 +52,12 @@ export function WorkflowsSection({ root }: SectionProps) {
           <ul className="orv-wf__list" aria-label={t("agentscreen.workflow.title")}>
             {workflows.map((w) => (
               <li key={w.id} className={`orv-wf__item${w.id === current?.id ? " orv-wf__item--active" : ""}`} data-workflow-item={w.id}>
-                <button type="button" className="orv-wf__pick" aria-current={w.id === current?.id ? "true" : undefined} onClick={() => setChosen(w.id)}>
+                <button
+                  type="button"
+                  className="orv-wf__pick"
+                  aria-current={w.id === current?.id ? "true" : undefined}
+                  onClick={() => setChosen(w.id)}
+                >
                   <strong>{w.name}</strong>
                   {w.description && <span className="orv-hub__muted">{w.description}</span>}
                   <span className="orv-hub__muted">

@@ -147,9 +147,13 @@ function setEntry<T>(map: Record<string, T> | undefined, id: string, value: T | 
   return value === undefined ? rest : { ...rest, [id]: value };
 }
 
-export const setStepContent = (w: Workflow, id: string, text: string): WorkflowPatch => ({ content: setEntry(w.content, id, text.trim() ? text : undefined) });
+export const setStepContent = (w: Workflow, id: string, text: string): WorkflowPatch => ({
+  content: setEntry(w.content, id, text.trim() ? text : undefined),
+});
 export const setStepSkill = (w: Workflow, id: string, skillId: string): WorkflowPatch => ({ skills: setEntry(w.skills, id, skillId || undefined) });
-export const setStepExecutor = (w: Workflow, id: string, executor: WorkflowExecutor | undefined): WorkflowPatch => ({ executors: setEntry(w.executors, id, executor) });
+export const setStepExecutor = (w: Workflow, id: string, executor: WorkflowExecutor | undefined): WorkflowPatch => ({
+  executors: setEntry(w.executors, id, executor),
+});
 
 /** The executor a select's value names: "agent:<id>", "provider:<id>" or "" (the default). */
 export function executorOf(value: string): WorkflowExecutor | undefined {
@@ -158,7 +162,8 @@ export function executorOf(value: string): WorkflowExecutor | undefined {
   return undefined;
 }
 
-export const executorValue = (e: WorkflowExecutor | undefined): string => (!e ? "" : e.kind === "agent" ? `agent:${e.agentId}` : `provider:${e.aiProfileId}`);
+export const executorValue = (e: WorkflowExecutor | undefined): string =>
+  !e ? "" : e.kind === "agent" ? `agent:${e.agentId}` : `provider:${e.aiProfileId}`;
 
 /** A label as an edge may carry it: no "|", which would end it, and no line breaks. */
 export const edgeLabelText = (label: string): string => label.replace(/\|/g, "/").replace(/[\r\n]+/g, " ");

@@ -41,8 +41,11 @@ export function WorkflowEditor({ root, workflow: w }: { root: string; workflow: 
     apply(made.patch);
     canvas.setSelection({ kind: "node", id: made.id });
   };
-  return (
-    <div className="orv-wf__editor" data-workflow={w.id}>
+  // the fields and the side panel are drawn again only when the workflow or the selection
+  // changes, not on each move of a dragged box (their handlers only read `w`, `root` and the selection)
+  const setSelection = canvas.setSelection;
+  const fields = useMemo(
+    () => (
       <div className="orv-hub__row orv-wf__fields">
         <DraftField
           key={`name:${w.id}`}
@@ -78,31 +81,45 @@ export function WorkflowEditor({ root, workflow: w }: { root: string; workflow: 
           {t("agentscreen.workflow.addStep")}
         </button>
       </div>
+    ),
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [w, root, t],
+  );
+  const side = useMemo(
+    () => (
+      <aside className="orv-wf__side">
+        {sel?.kind === "node" ? (
+          <StepInspector root={root} w={w} id={sel.id} apply={apply} onRemove={() => (apply(removeStep(w, sel.id)), setSelection(null))} />
+        ) : sel?.kind === "edge" ? (
+          <EdgeInspector w={w} index={sel.index} apply={apply} onRemove={() => (apply(removeEdge(w, sel.index)), setSelection(null))} />
+        ) : (
+          <>
+            <p className="orv-hub__muted">{t("agentscreen.workflow.inspectorHint")}</p>
+            <AddConnection
+              w={w}
+              onAdded={(index, patch) => {
+                apply(patch);
+                setSelection({ kind: "edge", index });
+              }}
+            />
+          </>
+        )}
+        <details className="orv-wf__source">
+          <summary>Mermaid</summary>
+          <pre data-mermaid="">{w.diagram}</pre>
+        </details>
+      </aside>
+    ),
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [w, root, sel, t],
+  );
+  return (
+    <div className="orv-wf__editor" data-workflow={w.id}>
+      {fields}
       <p className="orv-hub__muted">{t("agentscreen.workflow.executionHint")}</p>
       <div className="orv-wf__body">
         <WorkflowCanvas chart={chart} pos={pos} canvas={canvas} svgRef={svgRef} />
-        <aside className="orv-wf__side">
-          {sel?.kind === "node" ? (
-            <StepInspector root={root} w={w} id={sel.id} apply={apply} onRemove={() => (apply(removeStep(w, sel.id)), canvas.setSelection(null))} />
-          ) : sel?.kind === "edge" ? (
-            <EdgeInspector w={w} index={sel.index} apply={apply} onRemove={() => (apply(removeEdge(w, sel.index)), canvas.setSelection(null))} />
-          ) : (
-            <>
-              <p className="orv-hub__muted">{t("agentscreen.workflow.inspectorHint")}</p>
-              <AddConnection
-                w={w}
-                onAdded={(index, patch) => {
-                  apply(patch);
-                  canvas.setSelection({ kind: "edge", index });
-                }}
-              />
-            </>
-          )}
-          <details className="orv-wf__source">
-            <summary>Mermaid</summary>
-            <pre data-mermaid="">{w.diagram}</pre>
-          </details>
-        </aside>
+        {side}
       </div>
     </div>
   );

@@ -58,6 +58,7 @@ benches=(
   "personal_views|bash bench/lib/web_node.sh personal_views_bench.mjs"
   "chat_panel|bash bench/lib/web_node.sh chat_panel_bench.mjs"
   "hub|bash bench/lib/web_node.sh hub_bench.mjs"
+  "workflow_canvas|bash bench/lib/web_node.sh workflow_canvas_bench.mjs"
   "graph_view|bash bench/graph_view_bench.sh"
   "object_action|bash bench/object_action_bench.sh"
   "cli_runner|bash bench/cli_runner_bench.sh"

@@ -11,6 +11,8 @@ import {
   useHubChat,
   useHubInbox,
   usePendingSuggestions,
+  resultDocumentIndex,
+  useSchedules,
   useSkills,
   useTaskRunner,
   useTasks,
@@ -29,6 +31,10 @@ import { GoalsSection } from "./sections/GoalsSection";
 import { LogSection } from "./sections/LogSection";
 import { OrgSection } from "./sections/OrgSection";
 import { TasksSection } from "./sections/TasksSection";
+import { WorkflowsSection } from "./workflows/WorkflowsSection";
+import { SkillsSection } from "./skills/SkillsSection";
+import { ScheduledSection } from "./scheduled/ScheduledSection";
+import { DocsSection } from "./docs/DocsSection";
 
 export interface SectionProps {
   root: string;
@@ -40,6 +46,10 @@ export const SECTION_VIEWS: Partial<Record<SectionId, ComponentType<SectionProps
   advising: AdvisingSection,
   goal: GoalsSection,
   task: TasksSection,
+  workflow: WorkflowsSection,
+  skill: SkillsSection,
+  scheduled: ScheduledSection,
+  docs: DocsSection,
   org: OrgSection,
   log: LogSection,
   dashboard: DashboardSection,
@@ -67,7 +77,13 @@ function useHubData(root: string): HubData & { enabledSkills: number } {
   const workflows = useWorkflows(root);
   const skills = useSkills(root);
   const { running } = useTaskRunner();
+  const schedules = useSchedules(root);
+  const docs = useMemo(() => resultDocumentIndex({ activities, runs, tasks, goals }), [activities, runs, tasks, goals]);
   return {
+    workflows,
+    skills,
+    schedules,
+    docs,
     goals,
     tasks,
     team: displayTeam,

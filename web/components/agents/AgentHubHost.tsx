@@ -9,6 +9,7 @@ import { useI18n } from "@/lib/i18n";
 import type { BodyPanelProps } from "@/lib/workspace";
 
 import { AgentHub } from "./AgentHub";
+import { useDecisionsToast } from "./DecisionsToast";
 import { closeHub, followRoot, openHub, setNotice, useHubState } from "./hubState";
 
 /** The rail buttons that leave the hub open. */
@@ -62,6 +63,7 @@ export function AgentHubHost({ root, isDesktop }: BodyPanelProps) {
   const state = useHubState();
   const open = state.open && root !== "" && state.root === root;
   useRailCloser(open);
+  useDecisionsToast(root, open && state.section === "log");
   // the inbox hears whether the hub shows (it marks cards seen and holds its toast), and its toast
   // opens the hub at the advice
   useEffect(() => {

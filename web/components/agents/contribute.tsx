@@ -8,6 +8,7 @@ import { activityEntries, registerActivityEntry, registerBodyPanel, registerStat
 
 import { AgentHubHost } from "./AgentHubHost";
 import { decisionsItem } from "./DecisionsItem";
+import { runningTasksItem } from "./RunningTasksItem";
 import { hubInbox } from "./inbox/hubInbox";
 import { toggleHub, useHubState } from "./hubState";
 
@@ -69,6 +70,6 @@ function followOnboarding(): () => void {
 
 /** Everything the agents feature registers; answers the function that takes it back. */
 export function contributeAgents(): () => void {
-  const undo = [contributeAgentRecords(), registerBodyPanel({ id: "agents.hub", order: 70, component: AgentHubHost }), registerStatusItem(decisionsItem), provideHubInbox(hubInbox), followOnboarding()];
+  const undo = [contributeAgentRecords(), registerBodyPanel({ id: "agents.hub", order: 70, component: AgentHubHost }), registerStatusItem(decisionsItem), registerStatusItem(runningTasksItem), provideHubInbox(hubInbox), followOnboarding()];
   return () => undo.forEach((u) => u());
 }

@@ -1,6 +1,6 @@
 // The text the hub's chat gets about the open section: a heading with the count and at most 40
 // lines, one an item, for the model to read (always English: it is written for the model).
-import type { AgentTask, AiRun, Decision, Goal, TeamMember } from "@/lib/agents";
+import { type AgentTask, type AiRun, type Decision, type Goal, type ResultDocEntry, type Schedule, type Skill, type TeamMember, type Workflow, cadenceLabel, parseFlowchart } from "@/lib/agents";
 
 import type { SectionId } from "./hubState";
 
@@ -19,6 +19,10 @@ export interface HubData {
   advice: ReadonlyArray<{ id: string; title: string; state?: string }>;
   /** Tasks running in this window (shown as "doing"). */
   running: ReadonlySet<string>;
+  workflows?: readonly Workflow[];
+  skills?: readonly Skill[];
+  schedules?: readonly Schedule[];
+  docs?: readonly ResultDocEntry[];
 }
 
 /** "<heading> (<n>):" and the lines, "… and <k> more" past 40; the empty text for none. */
@@ -93,6 +97,35 @@ export function sectionSummary(section: SectionId, data: HubData): string {
         `Pending decisions: ${pending}`,
       ].join("\n");
     }
+    case "workflow":
+      return listSummary(
+        "Workflows",
+        (data.workflows ?? []).map((w) => line(w.id, w.name, `${parseFlowchart(w.diagram).nodes.length} steps`)),
+        "No workflows yet.",
+      );
+    case "skill":
+      return listSummary(
+        "Skills",
+        (data.skills ?? []).map((k) => line(k.id, k.name, k.enabled ? "enabled" : "disabled")),
+        "No skills yet.",
+      );
+    case "scheduled":
+      return listSummary(
+        "Scheduled runs",
+        (data.schedules ?? []).map((s) => {
+          let text = `${line(s.id, s.name, s.enabled ? "on" : "off")}, ${cadenceLabel(s.cadence)}`;
+          if (s.lastStatus) text += `, last=${s.lastStatus}`;
+          if (s.workflowId) text += `, workflow=${s.workflowId}`;
+          return text;
+        }),
+        "No scheduled runs yet.",
+      );
+    case "docs":
+      return listSummary(
+        "AI-authored documents",
+        (data.docs ?? []).map((d) => line(d.path, d.label, d.source === "task" ? "task run" : "agent")),
+        "No AI-authored documents yet.",
+      );
     default:
       return "";
   }

@@ -16,6 +16,7 @@ function content(toast: Toast, t: I18n["t"]): { className: string; title: string
       icon: "✦",
       onOpen: toast.onOpen,
     };
+  if (toast.kind === "open") return { className: "orv-inbox-toast", title: toast.title, sub: toast.sub, icon: toast.icon, onOpen: toast.onOpen };
   return { className: "orv-notice-toast", title: toast.message, icon: toast.icon ?? "ℹ" };
 }
 

@@ -27,3 +27,4 @@ export * from "./research";
 export * from "./context";
 export * from "./review";
 export * from "./answers";
+export { hubAutomation, provideHubAutomation, useHubAutomation, type HubAutomation } from "./hubAutomation";

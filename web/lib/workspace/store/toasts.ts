@@ -2,12 +2,14 @@
 export type ToastInput =
   | { kind: "notice"; message: string; icon?: string }
   /** New suggestions of the agent inbox; clicking runs `onOpen`. */
-  | { kind: "inbox"; count: number; onOpen?: () => void };
+  | { kind: "inbox"; count: number; onOpen?: () => void }
+  /** A feature's toast that opens something: its texts given, its own time on screen. */
+  | { kind: "open"; title: string; sub?: string; icon?: string; durationMs: number; onOpen: () => void };
 
 export type Toast = ToastInput & { id: number };
 
 /** How long each kind stays, in milliseconds. */
-export const TOAST_DURATION: Record<ToastInput["kind"], number> = {
+export const TOAST_DURATION: Record<Exclude<ToastInput["kind"], "open">, number> = {
   notice: 8000,
   inbox: 9000,
 };
@@ -36,7 +38,7 @@ export function showToast(input: ToastInput): number {
   toasts = [...toasts, { ...input, id }];
   timers.set(
     id,
-    setTimeout(() => dismissToast(id), TOAST_DURATION[input.kind]),
+    setTimeout(() => dismissToast(id), input.kind === "open" ? input.durationMs : TOAST_DURATION[input.kind]),
   );
   changed();
   return id;

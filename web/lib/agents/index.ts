@@ -23,3 +23,4 @@ export { agentReferenceSources } from "./references";
 export { contributeAgents, hubRunLog } from "./contribute";
 export * from "./master";
 export * from "./inbox";
+export * from "./focus";

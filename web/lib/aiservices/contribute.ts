@@ -14,6 +14,7 @@
 import { useSyncExternalStore } from "react";
 
 import { hubToolRunner, provideHubHost, provideHubProfiles, provideHubRunLogs, provideInboxDiagramView, provideInboxHost, provideMemoryContextSetting } from "@/lib/agents";
+import { provideFocusHost } from "@/lib/agents";
 import { httpProvider, provideChatContext, provideHubTools, provideMindmapCodec, registerProvider, subscribeChat } from "@/lib/ai";
 import { usageItem, type AgentSessionView, type UsageSessions } from "@/components/ai";
 import {
@@ -51,6 +52,7 @@ import { contributeGoalRuns } from "./goalRuns";
 import { contributeTaskRuns } from "./taskRuns";
 import { hubHost, taskRunLogSource, useWorkspaceProfiles } from "./hubSources";
 import { inboxHost } from "./inboxHost";
+import { focusHost } from "./focusHost";
 import { aiRewrite, gitWriters } from "./textTasks";
 
 let made: Array<() => void> | null = null;
@@ -109,6 +111,7 @@ export function contributeAi(): () => void {
     provideHubRunLogs(taskRunLogSource),
     provideHubProfiles(useWorkspaceProfiles),
     provideHubHost(hubHost),
+    provideFocusHost(focusHost),
   ];
   return () => {
     made?.forEach((off) => off());

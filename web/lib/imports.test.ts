@@ -76,7 +76,7 @@ const ALLOWED: Record<string, readonly string[]> = {
   workspace: ["client", "i18n", "shared"],
   window: ["client"],
   links: ["client"],
-  agents: ["ai", "calendar", "client", "i18n", "reminders", "secret", "shared", "workspace"],
+  agents: ["ai", "calendar", "client", "i18n", "links", "reminders", "secret", "shared", "workspace"],
   reminders: ["client", "i18n", "shared", "workspace"],
   calendar: ["client", "i18n", "permissions", "reminders", "shared", "workspace"],
   contacts: ["client", "i18n", "permissions", "shared", "workspace"],

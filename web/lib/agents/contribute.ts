@@ -16,6 +16,7 @@ import { coerceSchedules, followScheduleDocs } from "./schedules";
 import { SKILLS_APPLIED, cleanSharedSkillFolders, coerceSkills, readSkills, startSkillSyncs } from "./skills";
 import { coerceOrchestrationRuns } from "./tasks/orchestration";
 import { coerceWorkflows } from "./workflows";
+import { coerceLinkDigest } from "./digest/model";
 
 /** The AI face's run log over this log: a run is started as "running" and finished once. */
 export const hubRunLog: RunLog = (root, start) => {
@@ -58,6 +59,7 @@ export function contributeAgents(): () => void {
     registerSyncCoercion(".orvane/workflows.json", coerceWorkflows),
     registerSyncCoercion(".orvane/skills.json", coerceSkills),
     registerSyncCoercion(".orvane/orchestration-runs.json", coerceOrchestrationRuns),
+    registerSyncCoercion(".orvane/link-digest.json", coerceLinkDigest),
     registerWorkspaceSync(followAppliedSkills),
     registerWorkspaceSync((root) => {
       const sync = startActivitySync(root);

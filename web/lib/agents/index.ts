@@ -24,3 +24,4 @@ export { contributeAgents, hubRunLog } from "./contribute";
 export * from "./master";
 export * from "./inbox";
 export * from "./focus";
+export * from "./digest";

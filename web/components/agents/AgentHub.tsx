@@ -10,6 +10,7 @@ import {
   useGoals,
   useHubChat,
   useHubInbox,
+  useLinkDigest,
   usePendingSuggestions,
   useSkills,
   useTaskRunner,
@@ -26,6 +27,7 @@ import { type HubData, sectionSummary } from "./summary";
 import { AdvisingSection } from "./sections/AdvisingSection";
 import { DashboardSection } from "./sections/DashboardSection";
 import { GoalsSection } from "./sections/GoalsSection";
+import { LinkDigestSection } from "./sections/LinkDigestSection";
 import { LogSection } from "./sections/LogSection";
 import { OrgSection } from "./sections/OrgSection";
 import { TasksSection } from "./sections/TasksSection";
@@ -43,6 +45,7 @@ export const SECTION_VIEWS: Partial<Record<SectionId, ComponentType<SectionProps
   org: OrgSection,
   log: LogSection,
   dashboard: DashboardSection,
+  links: LinkDigestSection,
 };
 const AVAILABLE: ReadonlySet<SectionId> = new Set(Object.keys(SECTION_VIEWS) as SectionId[]);
 
@@ -67,6 +70,7 @@ function useHubData(root: string): HubData & { enabledSkills: number } {
   const workflows = useWorkflows(root);
   const skills = useSkills(root);
   const { running } = useTaskRunner();
+  const { links } = useLinkDigest(root);
   return {
     goals,
     tasks,
@@ -79,6 +83,7 @@ function useHubData(root: string): HubData & { enabledSkills: number } {
     enabledSkills: skills.filter((s) => s.enabled).length,
     advice: [],
     running,
+    links,
   };
 }
 

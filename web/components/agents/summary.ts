@@ -19,6 +19,8 @@ export interface HubData {
   advice: ReadonlyArray<{ id: string; title: string; state?: string }>;
   /** Tasks running in this window (shown as "doing"). */
   running: ReadonlySet<string>;
+  /** The link digest's links. */
+  links?: ReadonlyArray<{ id: string; title: string; status: string }>;
 }
 
 /** "<heading> (<n>):" and the lines, "… and <k> more" past 40; the empty text for none. */
@@ -93,6 +95,8 @@ export function sectionSummary(section: SectionId, data: HubData): string {
         `Pending decisions: ${pending}`,
       ].join("\n");
     }
+    case "links":
+      return listSummary("Collected links", (data.links ?? []).map((l) => `- [${l.id}] ${l.title} (${l.status})`), "No links collected yet.");
     default:
       return "";
   }

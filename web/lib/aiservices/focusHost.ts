@@ -19,5 +19,5 @@ export const focusHost: FocusHost = {
     return !!p?.provider && isUsableProfile(p) && isCliProvider(p.provider);
   },
   queueTask: queueTaskStart,
-  openSettings: () => openSettings(),
+  openSettings: (tab) => openSettings(tab ?? "ai"),
 };

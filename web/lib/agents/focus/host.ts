@@ -11,8 +11,8 @@ export interface FocusHost {
   canRunTasks(root: string): boolean;
   /** Queues a proposed task to start as soon as no other proposed task runs. */
   queueTask(root: string, taskId: string): void;
-  /** Opens the AI settings. */
-  openSettings?(): void;
+  /** Opens the settings (the AI tab unless another is named). */
+  openSettings?(tab?: string): void;
 }
 
 let host: FocusHost | null = null;

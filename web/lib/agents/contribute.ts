@@ -17,6 +17,7 @@ import { SKILLS_APPLIED, cleanSharedSkillFolders, coerceSkills, readSkills, star
 import { coerceOrchestrationRuns } from "./tasks/orchestration";
 import { coerceWorkflows } from "./workflows";
 import { coerceLinkDigest } from "./digest/model";
+import { contributeTrend } from "./trend/run";
 
 /** The AI face's run log over this log: a run is started as "running" and finished once. */
 export const hubRunLog: RunLog = (root, start) => {
@@ -75,6 +76,7 @@ export function contributeAgents(): () => void {
     registerRunLog(hubRunLog),
     contributeMaster(),
     contributeInbox(),
+    contributeTrend(),
   ];
   return () => undo.forEach((u) => u());
 }

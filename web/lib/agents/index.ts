@@ -25,3 +25,4 @@ export * from "./master";
 export * from "./inbox";
 export * from "./focus";
 export * from "./digest";
+export * from "./trend";

@@ -14,7 +14,7 @@
 import { useSyncExternalStore } from "react";
 
 import { hubToolRunner, provideHubHost, provideHubProfiles, provideHubRunLogs, provideInboxDiagramView, provideInboxHost, provideMemoryContextSetting } from "@/lib/agents";
-import { provideFocusHost } from "@/lib/agents";
+import { provideFocusHost, provideTrendHost } from "@/lib/agents";
 import { httpProvider, provideChatContext, provideHubTools, provideMindmapCodec, registerProvider, subscribeChat } from "@/lib/ai";
 import { usageItem, type AgentSessionView, type UsageSessions } from "@/components/ai";
 import {
@@ -53,6 +53,7 @@ import { contributeTaskRuns } from "./taskRuns";
 import { hubHost, taskRunLogSource, useWorkspaceProfiles } from "./hubSources";
 import { inboxHost } from "./inboxHost";
 import { focusHost } from "./focusHost";
+import { trendHost } from "./trendHost";
 import { aiRewrite, gitWriters } from "./textTasks";
 
 let made: Array<() => void> | null = null;
@@ -112,6 +113,7 @@ export function contributeAi(): () => void {
     provideHubProfiles(useWorkspaceProfiles),
     provideHubHost(hubHost),
     provideFocusHost(focusHost),
+    provideTrendHost(trendHost),
   ];
   return () => {
     made?.forEach((off) => off());

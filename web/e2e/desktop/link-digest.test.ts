@@ -1,8 +1,9 @@
 // The link digest in the real application under Xvfb: a note links a page and a video of a fake
-// site on 127.0.0.1 (the web fetch's loopback switch; "localhost" counts as the video service),
-// and the fake OpenAI-style provider answers every summary with fenced HTML holding a <script>,
-// an onload handler and an outside image. "Collect & analyze links" in the hub's Link digest
-// section writes both summaries without any of them, the index note, and lists both groups.
+// site on 127.0.0.1 under two public-looking names (the web fetch's test-only host map and
+// loopback switch; "video.example.com" counts as the video service), and the fake OpenAI-style
+// provider answers every summary with fenced HTML holding a <script>, an onload handler and an
+// outside image. "Collect & analyze links" in the hub's Link digest section writes both summaries
+// without any of them, the index note, and lists both groups.
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
@@ -26,7 +27,7 @@ describe("the link digest on the desktop", () => {
   let site: Server;
   let port = 0;
   let fake: FakeAi;
-  const app = useApp({ ORVANE_TEST_WEB_ALLOW_LOOPBACK: "1" });
+  const app = useApp({ ORVANE_TEST_WEB_ALLOW_LOOPBACK: "1", ORVANE_TEST_WEB_HOSTS: "docs.example.com=127.0.0.1,video.example.com=127.0.0.1" });
   const js = <T>(script: string, args: unknown[] = []) => app.session.execute<T>(script, args);
   const clickText = (scope: string, label: string) =>
     js<boolean>(
@@ -44,7 +45,7 @@ describe("the link digest on the desktop", () => {
     port = (site.address() as AddressInfo).port;
     fake = await startFakeAi();
     fake.answerWith(() => ({ text: ANSWER }));
-    writeFileSync(join(folder, "links.md"), `# Links\n\nRead [Guide](http://127.0.0.1:${port}/guide) and watch http://localhost:${port}/watch?v=Vid123 today.\n`);
+    writeFileSync(join(folder, "links.md"), `# Links\n\nRead [Guide](http://docs.example.com:${port}/guide) and watch http://video.example.com:${port}/watch?v=Vid123 today.\n`);
   });
   afterAll(() => {
     fake?.stop();
@@ -58,7 +59,7 @@ describe("the link digest on the desktop", () => {
       storage: {
         [`orvane:onboarding:${folder}`]: JSON.stringify({ dismissed: true, aiAutoDefaulted: false }),
         "orvane:lang": "en",
-        "orvane:service-addresses": JSON.stringify({ openaiApi: fake.url, youtubeHosts: ["localhost"], youtubeImages: `http://127.0.0.1:${port}` }),
+        "orvane:service-addresses": JSON.stringify({ openaiApi: fake.url, youtubeHosts: ["video.example.com"], youtubeImages: `http://127.0.0.1:${port}` }),
         [`orvane:ai-settings:${folder}`]: JSON.stringify({
           profiles: [{ id: "default", name: "GPT", provider: "openai", apiKey: "sk-fake", model: "gpt-4o-mini" }],
           selectedId: "default",

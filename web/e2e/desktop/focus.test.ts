@@ -35,7 +35,8 @@ describe("the focus agenda on the desktop", () => {
   const notices: Array<{ summary: string; body: string }> = [];
   beforeAll(() => eds.start(), 120_000);
   beforeAll(async () => {
-    server = spawn(join(dirname(exe), "orvane_fake_notifications"), [], { stdio: "pipe" });
+    // on the private EDS's session bus, the one the application posts to
+    server = spawn(join(dirname(exe), "orvane_fake_notifications"), [], { stdio: "pipe", env: { ...process.env, ...eds.env } });
     await new Promise<void>((resolve, reject) => {
       server.once("exit", (code) => reject(new Error(`notification server ended: ${code}`)));
       createInterface({ input: server.stdout }).on("line", (line) => (line === "ready" ? resolve() : notices.push(JSON.parse(line))));

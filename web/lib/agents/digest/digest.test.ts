@@ -54,7 +54,17 @@ describe("extraction", () => {
       [{ url: "https://youtu.be/AbC123" }, { url: "https://www.youtube.com/watch?v=AbC123" }],
     ],
     ["case in the query makes two links", "https://v.test/w?v=AbC https://v.test/w?v=abc", [{ url: "https://v.test/w?v=AbC" }, { url: "https://v.test/w?v=abc" }]],
-  ])("%s", (_name, text, links) => expect(extractLinks(text)).toEqual(links));
+  ])("%s", (_name, text, links) => expect(extractLinks(text).map(({ key: _k, ...l }) => l)).toEqual(links));
+
+  it("normalises plain addresses without the parser exactly as the parser would", () => {
+    const parsed = (u: string) => {
+      const x = new URL(u);
+      x.hash = "";
+      return x.toString().replace(/\/$/, "");
+    };
+    for (const u of ["https://A.test", "http://a.test?x=1", "https://a.test/P/a?Q=B#f", "http://a.test:8080/x/", "https://a.test:443/x", "https://a.test/./x", "https://a.test/a/../b", "https://a.test/%zz", "http://1.2.3.4/x", "https://a.test#frag", "https://a.test/x(y)"])
+      expect([u, normalizeUrl(u)]).toEqual([u, parsed(u)]);
+  });
 
   it("lower-cases only the scheme and host of the key", () => {
     expect(normalizeUrl("HTTPS://Example.COM/Path/?Q=A#frag")).toBe("https://example.com/Path/?Q=A");

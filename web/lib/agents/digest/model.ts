@@ -63,6 +63,8 @@ export const STATUS_LABELS: Record<LinkStatus, string> = { pending: "수집됨",
  */
 export function normalizeUrl(url: string): string {
   const text = url.trim();
+  const quick = plainNormalized(text);
+  if (quick !== null) return quick;
   try {
     const u = new URL(text);
     u.hash = "";
@@ -72,8 +74,32 @@ export function normalizeUrl(url: string): string {
   }
 }
 
+// An address the URL parser would leave as it is but for the case of its scheme and host: ASCII
+// host, no default port, no dot segments, only characters a URL keeps unencoded.
+const PLAIN_URL = /^(https?):\/\/([A-Za-z0-9.-]+)(:\d{1,5})?([/?#][A-Za-z0-9\-._~!$&'()*+,;=:@/?%#]*)?$/;
+
+/** The normalised form of a plain address without parsing it; null for any other. */
+function plainNormalized(text: string): string | null {
+  const m = PLAIN_URL.exec(text);
+  if (!m) return null;
+  const scheme = m[1].toLowerCase();
+  const host = m[2].toLowerCase();
+  const port = m[3] ?? "";
+  if ((scheme === "http" && port === ":80") || (scheme === "https" && port === ":443") || port === ":" || /^:0\d/.test(port)) return null;
+  if (host === "" || host.startsWith(".") || host.includes("..") || /^[0-9.]+$/.test(host)) return null;
+  let rest = m[4] ?? "";
+  if (/(^|\/)\.\.?(\/|$|[?#])/.test(rest.split(/[?#]/)[0]) || /%(?![0-9A-Fa-f]{2})/.test(rest)) return null;
+  const hash = rest.indexOf("#");
+  if (hash >= 0) rest = rest.slice(0, hash);
+  if (!rest.startsWith("/")) rest = `/${rest}`;
+  return `${scheme}://${host}${port}${rest}`.replace(/\/$/, "");
+}
+
+/** The link key of an address already normalised. */
+export const keyId = (normalized: string) => (fnv32(FNV32_OFFSET, normalized) >>> 0).toString(36);
+
 /** The link key: 32-bit FNV-1a of the normalised address, in base 36. */
-export const linkId = (url: string) => (fnv32(FNV32_OFFSET, normalizeUrl(url)) >>> 0).toString(36);
+export const linkId = (url: string) => keyId(normalizeUrl(url));
 
 const hostOf = (url: string) => {
   try {
@@ -141,6 +167,8 @@ export function coerceLinkDigest(value: unknown): LinkDigest {
 
 export interface FoundLink {
   url: string;
+  /** The normalised address. */
+  key: string;
   /** The Markdown label, when the link had one. */
   title?: string;
 }
@@ -172,7 +200,7 @@ export function extractLinks(text: string): FoundLink[] {
     const key = normalizeUrl(url);
     if (!/^https?:\/\/[^/]/i.test(url) || images.has(key) || seen.has(key) || isAsset(url)) return;
     seen.add(key);
-    out.push(title?.trim() ? { url, title: title.trim() } : { url });
+    out.push(title?.trim() ? { url, key, title: title.trim() } : { url, key });
   };
   for (const m of text.matchAll(MARKDOWN_LINK)) {
     if (m[1] === "!") images.add(normalizeUrl(trimUrl(m[3])));

@@ -20,7 +20,7 @@ import {
   digestSettings,
   extractLinks,
   indexNote,
-  linkId,
+  keyId,
   linkKind,
   summaryFileName,
   videoStill,
@@ -67,7 +67,7 @@ export function mergeScan(stored: readonly LinkItem[], entries: ReadonlyArray<{ 
   const at = now.toISOString();
   for (const e of entries) {
     for (const found of extractLinks(e.text)) {
-      const id = linkId(found.url);
+      const id = keyId(found.key);
       const had = byId.get(id);
       if (had) {
         if (!had.sourceNotes.includes(e.relPath)) had.sourceNotes.push(e.relPath);

@@ -43,7 +43,7 @@ function LinkRow({ root, link, analyzing, view }: { root: string; link: LinkItem
     else if (out.kind === "cli-browser") setNotice(t("workspace.linkDigest.cliNoAnalyze"));
     else if (out.kind === "failed") setError(out.error);
   };
-  const status = link.status === "analyzed" ? t("agentscreen.links.analyzed") : link.status === "failed" ? link.error || "failed" : t("agentscreen.links.collected");
+  const status = link.status === "analyzed" ? t("agentscreen.links.analyzed") : link.status === "failed" ? link.error || t("agentscreen.links.failed") : t("agentscreen.links.collected");
   return (
     <li className="orv-hub__card orv-links__item" data-testid="link-item" data-status={link.status} data-url={link.url}>
       {link.image ? <img className="orv-links__thumb" src={link.image} alt="" loading="lazy" referrerPolicy="no-referrer" /> : null}

@@ -5,6 +5,7 @@ import { EXPLORER } from "./explorer";
 import { GRAPH_VIEW } from "./graphView";
 import { INBOX_PANEL } from "./inboxPanel";
 import { GOALS } from "./goals";
+import { DIGEST } from "./digest";
 import type { Texts } from "./types";
 
 // Texts of messages that the application's own changes add beside the dictionary's fixed key set:
@@ -17,6 +18,7 @@ export const ADDED: Texts = {
   ...GRAPH_VIEW,
   ...INBOX_PANEL,
   ...GOALS,
+  ...DIGEST,
   "settings.tab.mail": ["Mail accounts", "메일 계정", "メールアカウント"],
   "mail.accounts.settings": ["Set up mail accounts", "메일 계정 설정", "メールアカウントを設定"],
   "mail.settings.title": ["Mail accounts", "메일 계정", "メールアカウント"],

@@ -114,7 +114,7 @@ export function cardFocusItem(card: { id: string; title: string; detail?: string
     workspaceRoot: root,
     workspaceName,
     score: 0,
-    ...(card.detail ? { detail: card.detail, action: card.title } : {}),
+    ...(card.detail ? { detail: card.detail } : {}),
     ...(card.relPath ? { relPath: card.relPath } : {}),
   };
 }

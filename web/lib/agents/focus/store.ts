@@ -77,15 +77,17 @@ function notify(): void {
   [...watchers].forEach((w) => w());
 }
 
+// another window's agenda: one listener for every view of this one
+const onStorage = (e: StorageEvent) => {
+  if (e.key === FOCUS_AGENDA_KEY || e.key === null) notify();
+};
+
 export function subscribeFocus(listener: () => void): () => void {
+  if (watchers.size === 0 && typeof window !== "undefined") window.addEventListener("storage", onStorage);
   watchers.add(listener);
-  const onStorage = (e: StorageEvent) => {
-    if (e.key === FOCUS_AGENDA_KEY || e.key === null) notify();
-  };
-  if (watchers.size === 1 && typeof window !== "undefined") window.addEventListener("storage", onStorage);
   return () => {
     watchers.delete(listener);
-    if (typeof window !== "undefined") window.removeEventListener("storage", onStorage);
+    if (watchers.size === 0 && typeof window !== "undefined") window.removeEventListener("storage", onStorage);
   };
 }
 

@@ -56,6 +56,8 @@ describe("the focus plan on the desktop", () => {
   it("plans the note's item with a read-only claude run and starts the chosen task", async () => {
     consent(app.env.XDG_DATA_HOME, "denied");
     await openFolder(app.session, folder, {
+      shows: '[data-testid="focus-chip"]',
+      ms: 30_000,
       storage: {
         "orvane:lang": "en",
         [`orvane:onboarding:${folder}`]: JSON.stringify({ dismissed: true, aiAutoDefaulted: false }),

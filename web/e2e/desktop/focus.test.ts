@@ -65,6 +65,8 @@ describe("the focus agenda on the desktop", () => {
     const start = new Date(Date.now() - 5 * 60_000).toISOString();
     const end = new Date(Date.now() + 25 * 60_000).toISOString();
     await openFolder(app.session, folder, {
+      shows: '[data-testid="focus-chip"]',
+      ms: 30_000,
       storage: {
         "orvane:lang": "en",
         [`orvane:onboarding:${folder}`]: JSON.stringify({ dismissed: true, aiAutoDefaulted: false }),

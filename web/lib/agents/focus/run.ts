@@ -13,6 +13,7 @@ import { displayName, getWorkspaceApi, readWorkspaceInfo, workspaceSnapshot } fr
 import { isObject } from "../codec";
 import { DATA_RULE, askHub, clip, currentModel, dataBlock, readJsonArray, readStickyFocus, stickyFocusBlock, stickyFocusRule, type HubModel } from "../master";
 import { startRun, finishRun } from "../runLog";
+import { backgroundAccess } from "./consent";
 import { agendaItems, buildAgenda, snippetAction, type FocusAgenda, type FocusEvent, type FocusItem, type FocusNote, type FocusReminder } from "./model";
 import { isFocusRunning, pruneDismissed, readFocusState, setFocusRunning, writeFocusState } from "./store";
 
@@ -225,9 +226,10 @@ export async function runFocusAgenda(input: FocusRunInput): Promise<FocusAgenda 
 /** Gathers the run's input from the open workspaces, the reminders, the calendar and the notes. */
 export async function gatherFocusInput(): Promise<Omit<FocusRunInput, "settings" | "useLlm" | "manualLlm">> {
   const workspaces = openWorkspaces();
+  const access = await backgroundAccess();
   const [reminders, events] = await Promise.all([
-    settle(remindersClient.fetchIncomplete(), [] as Reminder[]),
-    settle(calendarClient.upcoming(2), [] as CalendarEvent[]),
+    access.reminders ? settle(remindersClient.fetchIncomplete(), [] as Reminder[]) : ([] as Reminder[]),
+    access.calendar ? settle(calendarClient.upcoming(2), [] as CalendarEvent[]) : ([] as CalendarEvent[]),
   ]);
   const notes = new Map<string, FocusNote[]>();
   await Promise.all(

@@ -38,6 +38,7 @@ import {
   type MasterMemory,
 } from "../master";
 import { finishRun, startRun } from "../runLog";
+import { backgroundAccess } from "../focus/consent";
 import { workspaceLists } from "../focus/run";
 import {
   PERIOD_DAYS,
@@ -159,6 +160,7 @@ export function trendFolders(root: string): Array<{ root: string; name: string }
 export async function gatherSignals(root: string, now: number, periodDays: number, settings: ModelCallSettings | null, model?: HubModel): Promise<TrendSignals> {
   const start = now - periodDays * DAY;
   const folders = trendFolders(root);
+  const access = await backgroundAccess();
   const docsPart = (async () => {
     const all: TrendDoc[] = [];
     for (const f of folders) {
@@ -193,7 +195,7 @@ export async function gatherSignals(root: string, now: number, periodDays: numbe
   })();
   const remindersPart = (async () => {
     const lists = new Set(workspaceLists({ root, name: folders[0].name }));
-    const list = await settle(remindersClient.fetchIncomplete(), [] as Reminder[]);
+    const list = access.reminders ? await settle(remindersClient.fetchIncomplete(), [] as Reminder[]) : [];
     const seen = new Set<string>();
     return list
       .filter((r) => lists.has((r.listName ?? "").trim()))
@@ -206,7 +208,7 @@ export async function gatherSignals(root: string, now: number, periodDays: numbe
       .map((r) => ({ title: r.title, ...(r.dueIso ? { dueIso: r.dueIso } : {}), overdue: !!r.dueIso && Date.parse(r.dueIso) < now, completed: r.completed }));
   })();
   const eventsPart = (async () => {
-    const events = await settle(calendarClient.range(new Date(start).toISOString(), new Date(now + 7 * DAY).toISOString()), [] as CalendarEvent[]);
+    const events = access.calendar ? await settle(calendarClient.range(new Date(start).toISOString(), new Date(now + 7 * DAY).toISOString()), [] as CalendarEvent[]) : [];
     const nearest = [...events].sort((a, b) => Math.abs(Date.parse(a.startIso) - now) - Math.abs(Date.parse(b.startIso) - now)).slice(0, 15);
     const context = gateWorkspaceContext({ overview: readWorkspaceInfo(root).overview });
     const passed = await passOwnershipGate(

@@ -61,28 +61,46 @@ describe("the focus plan on the desktop", () => {
       storage: {
         "orvane:lang": "en",
         [`orvane:onboarding:${folder}`]: JSON.stringify({ dismissed: true, aiAutoDefaulted: false }),
-        [`orvane:ai-settings:${folder}`]: JSON.stringify({ profiles: [{ id: "cli", name: "Claude", provider: "claude-cli", apiKey: "", model: "" }], selectedId: "cli" }),
+        [`orvane:ai-settings:${folder}`]: JSON.stringify({
+          profiles: [{ id: "cli", name: "Claude", provider: "claude-cli", apiKey: "", model: "" }],
+          selectedId: "cli",
+        }),
         [`orvane:workspace-settings:${folder}`]: JSON.stringify({ workTrendEnabled: false }),
       },
     });
     await app.session.click(await app.session.find('[data-testid="focus-chip"]'));
     const row = '[data-testid="focus-toast"] [data-source="note"]';
-    await until(() => js<boolean>(`return !!document.querySelector(arguments[0]);`, [row]), (v) => v, 30_000);
+    await until(
+      () => js<boolean>(`return !!document.querySelector(arguments[0]);`, [row]),
+      (v) => v,
+      30_000,
+    );
     expect(await clickText(row, "▶ Execute with an agent")).toBe(true);
     const dialog = '[data-testid="plan-dialog"]';
-    await until(() => js<number>(`return document.querySelectorAll(arguments[0] + " input[type=radio]").length;`, [dialog]), (n) => n === 2, 60_000);
+    await until(
+      () => js<number>(`return document.querySelectorAll(arguments[0] + " input[type=radio]").length;`, [dialog]),
+      (n) => n === 2,
+      60_000,
+    );
     const calls = readFileSync(join(home, "agent-cli-calls.jsonl"), "utf8")
       .trim()
       .split("\n")
       .map((l) => JSON.parse(l) as { program: string; argv: string[]; cwd: string });
     const planRun = calls.find((c) => c.argv.includes("-p") && c.argv[c.argv.indexOf("-p") + 1].includes("Draft the budget memo"))!;
     expect(planRun.cwd).toBe(folder);
-    expect(planRun.argv.slice(planRun.argv.indexOf("--permission-mode"), planRun.argv.indexOf("--permission-mode") + 2)).toEqual(["--permission-mode", "plan"]);
+    expect(planRun.argv.slice(planRun.argv.indexOf("--permission-mode"), planRun.argv.indexOf("--permission-mode") + 2)).toEqual([
+      "--permission-mode",
+      "plan",
+    ]);
     expect(planRun.argv[planRun.argv.indexOf("-p") + 1]).toContain("어떤 도구도 사용하지 말고");
 
     await js(`document.querySelectorAll(arguments[0] + " input[type=radio]")[1].click(); return true;`, [dialog]);
     expect(await clickText(dialog, "Run")).toBe(true);
-    await until(() => js<boolean>(`return !document.querySelector(arguments[0]);`, [dialog]), (v) => v, 10_000);
+    await until(
+      () => js<boolean>(`return !document.querySelector(arguments[0]);`, [dialog]),
+      (v) => v,
+      10_000,
+    );
     const tasks = await until(
       () => js<Task[]>(`return JSON.parse(localStorage.getItem(arguments[0]) ?? "[]");`, [`orvane:workspace-tasks:${folder}`]),
       (list) => list.some((t) => t.title === "Turn the plan into a checklist"),

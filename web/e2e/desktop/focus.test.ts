@@ -17,7 +17,8 @@ import { invoke, openFolder } from "./steps";
 import { exe, until, useApp } from "./webdriver";
 
 const eds = privateEds([["list-errands", "Errands", "Task List"]]);
-const systemText = (r: FakeAiRequest): string => (r.body.messages as Array<{ role: string; content: string }>).find((m) => m.role === "system")?.content ?? "";
+const systemText = (r: FakeAiRequest): string =>
+  (r.body.messages as Array<{ role: string; content: string }>).find((m) => m.role === "system")?.content ?? "";
 
 interface Reminder {
   id: string;
@@ -80,7 +81,9 @@ describe("the focus agenda on the desktop", () => {
         "orvane:focus-dismissed": null,
       },
     });
-    expect(await invoke(app.session, "calendar_create", { input: { title: "Standup", startIso: start, endIso: end } })).toMatchObject({ id: expect.any(String) });
+    expect(await invoke(app.session, "calendar_create", { input: { title: "Standup", startIso: start, endIso: end } })).toMatchObject({
+      id: expect.any(String),
+    });
     // the scheduled run, 5 s after start
     await until(
       () => Promise.resolve(notices.length),
@@ -90,18 +93,28 @@ describe("the focus agenda on the desktop", () => {
     const first = notices[0];
     expect(first.summary).toMatch(/^Do now — \d+ items$/);
     expect(first.body).toContain("Pay rent");
-    const agenda = await js<{ agenda: { byWorkspace: Array<{ items: Array<{ id: string; title: string; reasonKind: string; action?: string }> }>; global: Array<{ title: string }> } }>(
-      `return JSON.parse(localStorage.getItem("orvane:focus-agenda"));`,
-    );
+    const agenda = await js<{
+      agenda: {
+        byWorkspace: Array<{ items: Array<{ id: string; title: string; reasonKind: string; action?: string }> }>;
+        global: Array<{ title: string }>;
+      };
+    }>(`return JSON.parse(localStorage.getItem("orvane:focus-agenda"));`);
     const items = agenda.agenda.byWorkspace[0].items;
     expect(items.slice(0, 2).map((i) => i.reasonKind)).toEqual(["overdue", "overdue"]);
     expect(items.find((i) => i.title === "Plan")?.action).toBe("Draft the budget memo");
 
     // the toast: opening it runs the agenda again; the same ids post nothing more
     await app.session.click(await app.session.find('[data-testid="focus-chip"]'));
-    await until(() => js<boolean>(`return !!document.querySelector('[data-testid="focus-toast"] [data-source="reminder"]');`), (v) => v, 30_000);
+    await until(
+      () => js<boolean>(`return !!document.querySelector('[data-testid="focus-toast"] [data-source="reminder"]');`),
+      (v) => v,
+      30_000,
+    );
     const events = await until(
-      () => js<string[]>(`return (JSON.parse(localStorage.getItem("orvane:focus-agenda")).agenda.global ?? []).map((i) => i.reasonKind + ":" + i.title);`),
+      () =>
+        js<string[]>(
+          `return (JSON.parse(localStorage.getItem("orvane:focus-agenda")).agenda.global ?? []).map((i) => i.reasonKind + ":" + i.title);`,
+        ),
       (g) => g.length > 0,
       30_000,
     );
@@ -120,13 +133,22 @@ describe("the focus agenda on the desktop", () => {
     const input = await app.session.find(`${row} input`);
     await app.session.sendKeys(input, "push to Jan 2 2031 3pm");
     await app.session.sendKeys(input, "\uE007");
-    await until(() => js<string>(`return document.querySelector(arguments[0] + " [role=status]")?.textContent ?? "";`, [row]), (t) => t.includes("Moved"), 30_000);
+    await until(
+      () => js<string>(`return document.querySelector(arguments[0] + " [role=status]")?.textContent ?? "";`, [row]),
+      (t) => t.includes("Moved"),
+      30_000,
+    );
     const list = await until(
       () => invoke<Reminder[]>(app.session, "reminders_fetch", { listName: "Errands" }),
-      (l) => Array.isArray(l) && l.some((r) => r.title === "Pay rent" && (r.dueIso ?? "").length > 0 && new Date(r.dueIso!).getUTCFullYear() === 2031),
+      (l) =>
+        Array.isArray(l) && l.some((r) => r.title === "Pay rent" && (r.dueIso ?? "").length > 0 && new Date(r.dueIso!).getUTCFullYear() === 2031),
       30_000,
     );
     const moved = new Date(list.find((r) => r.title === "Pay rent")!.dueIso!);
-    expect(await js<number[]>(`const d = new Date(arguments[0]); return [d.getFullYear(), d.getMonth(), d.getDate(), d.getHours()];`, [moved.toISOString()])).toEqual([2031, 0, 2, 15]);
+    expect(
+      await js<number[]>(`const d = new Date(arguments[0]); return [d.getFullYear(), d.getMonth(), d.getDate(), d.getHours()];`, [
+        moved.toISOString(),
+      ]),
+    ).toEqual([2031, 0, 2, 15]);
   }, 240_000);
 });

@@ -16,8 +16,10 @@ import { consent } from "./eds";
 import { openFolder } from "./steps";
 import { until, useApp } from "./webdriver";
 
-const systemText = (r: FakeAiRequest): string => (r.body.messages as Array<{ role: string; content: string }>).find((m) => m.role === "system")?.content ?? "";
-const userText = (r: FakeAiRequest): string => (r.body.messages as Array<{ role: string; content: string }>).find((m) => m.role === "user")?.content ?? "";
+const systemText = (r: FakeAiRequest): string =>
+  (r.body.messages as Array<{ role: string; content: string }>).find((m) => m.role === "system")?.content ?? "";
+const userText = (r: FakeAiRequest): string =>
+  (r.body.messages as Array<{ role: string; content: string }>).find((m) => m.role === "user")?.content ?? "";
 
 const BRIEFING = {
   headline: "Parser work is rising",
@@ -32,7 +34,8 @@ const BRIEFING = {
 
 describe("the work-trend briefing on the desktop", () => {
   const folder = mkdtempSync(join(tmpdir(), "orvane-desktop-trend-"));
-  const git = (env: Record<string, string>, ...args: string[]) => execFileSync("git", ["-C", folder, ...args], { encoding: "utf8", env: { ...process.env, ...env } });
+  const git = (env: Record<string, string>, ...args: string[]) =>
+    execFileSync("git", ["-C", folder, ...args], { encoding: "utf8", env: { ...process.env, ...env } });
   const at = (days: number) => {
     const d = new Date(Date.now() - days * 86_400_000).toISOString();
     return { GIT_AUTHOR_DATE: d, GIT_COMMITTER_DATE: d };
@@ -53,7 +56,9 @@ describe("the work-trend briefing on the desktop", () => {
     git(at(2), "commit", "-q", "-m", "Add the parser");
     writeFileSync(join(folder, "Notes.md"), "# Notes\n\nParser design.\n");
     fake = await startFakeAi();
-    fake.answerWith((r) => (systemText(r).includes("작업 흐름을 정리하는") ? { text: "```json\n" + JSON.stringify(BRIEFING) + "\n```" } : { text: "[]" }));
+    fake.answerWith((r) =>
+      systemText(r).includes("작업 흐름을 정리하는") ? { text: "```json\n" + JSON.stringify(BRIEFING) + "\n```" } : { text: "[]" },
+    );
   });
   afterAll(() => {
     fake?.stop();
@@ -74,13 +79,27 @@ describe("the work-trend briefing on the desktop", () => {
         }),
         [`orvane:workspace-settings:${folder}`]: JSON.stringify({ workTrendHour: 0 }),
         [`orvane:agent-inbox:${folder}`]: JSON.stringify({
-          suggestions: [{ id: "master:keep", kind: "general", title: "Keep me", detail: "", priority: 5, status: "new", action: { type: "none" }, createdAt: new Date().toISOString() }],
+          suggestions: [
+            {
+              id: "master:keep",
+              kind: "general",
+              title: "Keep me",
+              detail: "",
+              priority: 5,
+              status: "new",
+              action: { type: "none" },
+              createdAt: new Date().toISOString(),
+            },
+          ],
           lastRunAt: new Date().toISOString(),
         }),
       },
     });
     const cards = await until(
-      () => js<Array<{ id: string; title: string }>>(`return JSON.parse(localStorage.getItem(arguments[0]) ?? "{}").suggestions ?? [];`, [`orvane:agent-inbox:${folder}`]),
+      () =>
+        js<Array<{ id: string; title: string }>>(`return JSON.parse(localStorage.getItem(arguments[0]) ?? "{}").suggestions ?? [];`, [
+          `orvane:agent-inbox:${folder}`,
+        ]),
       (list) => list.some((s) => s.id.startsWith("trend-v2:")),
       90_000,
     );
@@ -91,15 +110,30 @@ describe("the work-trend briefing on the desktop", () => {
     expect(user).toMatch(/- \[[^\]]+\] Add the parser · 2 days ago · Desktop Test/);
     expect(user).not.toContain("Set up the old scaffold");
     expect(user).toContain("Notes");
-    const store = await js<{ briefing: { headline: string }; lastRunDay: string }>(`return JSON.parse(localStorage.getItem(arguments[0]));`, [`orvane:work-trend:v2:${folder}`]);
+    const store = await js<{ briefing: { headline: string }; lastRunDay: string }>(`return JSON.parse(localStorage.getItem(arguments[0]));`, [
+      `orvane:work-trend:v2:${folder}`,
+    ]);
     expect(store.briefing.headline).toBe("Parser work is rising");
 
     // the inbox's Trend tab, unread until opened
     await app.session.click(await app.session.find('[data-rail="agents"]'));
-    const tab = '#orv-inbox-tab-trend';
-    await until(() => js<boolean>(`return !!document.querySelector(arguments[0] + " .orv-inbox__dotmark");`, [tab]), (v) => v, 20_000);
+    const tab = "#orv-inbox-tab-trend";
+    await until(
+      () => js<boolean>(`return !!document.querySelector(arguments[0] + " .orv-inbox__dotmark");`, [tab]),
+      (v) => v,
+      20_000,
+    );
     await app.session.click(await app.session.find(tab));
-    expect(await until(() => js<string>(`return document.querySelector('[data-testid="trend-headline"]')?.textContent ?? "";`), (t) => t !== "")).toBe("Parser work is rising");
-    await until(() => js<boolean>(`return !document.querySelector(arguments[0] + " .orv-inbox__dotmark");`, [tab]), (v) => v, 10_000);
+    expect(
+      await until(
+        () => js<string>(`return document.querySelector('[data-testid="trend-headline"]')?.textContent ?? "";`),
+        (t) => t !== "",
+      ),
+    ).toBe("Parser work is rising");
+    await until(
+      () => js<boolean>(`return !document.querySelector(arguments[0] + " .orv-inbox__dotmark");`, [tab]),
+      (v) => v,
+      10_000,
+    );
   }, 240_000);
 });

@@ -13,7 +13,13 @@ export const trendHost: TrendHost = {
       branch: info.branch,
       changedCount: info.changedCount,
       commits: graph.commits.map((c) => ({ subject: c.subject, author: c.author, date: c.date })),
-      prs: prs.items.map((p) => ({ number: p.number, title: p.title, headBranch: p.headBranch, author: p.author, ...(p.updatedAt ? { updatedAt: p.updatedAt } : {}) })),
+      prs: prs.items.map((p) => ({
+        number: p.number,
+        title: p.title,
+        headBranch: p.headBranch,
+        author: p.author,
+        ...(p.updatedAt ? { updatedAt: p.updatedAt } : {}),
+      })),
     };
   },
 };

@@ -9,9 +9,22 @@ import { isDesktop } from "@/lib/client";
 import { useI18n } from "@/lib/i18n";
 import { displayName, subscribeWorkspaceStore, workspaceSnapshot } from "@/lib/workspace";
 
-const useRoot = () => useSyncExternalStore(subscribeWorkspaceStore, () => workspaceSnapshot().root ?? "", () => "");
+const useRoot = () =>
+  useSyncExternalStore(
+    subscribeWorkspaceStore,
+    () => workspaceSnapshot().root ?? "",
+    () => "",
+  );
 
-export function CardAiRun({ suggestion: s, onAccept, disabled }: { suggestion: InboxSuggestion; onAccept: (s: InboxSuggestion) => Promise<void>; disabled?: boolean }) {
+export function CardAiRun({
+  suggestion: s,
+  onAccept,
+  disabled,
+}: {
+  suggestion: InboxSuggestion;
+  onAccept: (s: InboxSuggestion) => Promise<void>;
+  disabled?: boolean;
+}) {
   const { t } = useI18n();
   const root = useRoot();
   if (!root || !isDesktop() || !focusHost()?.canRunTasks(root)) return null;
@@ -21,7 +34,11 @@ export function CardAiRun({ suggestion: s, onAccept, disabled }: { suggestion: I
       return;
     }
     const relPath = s.sources?.find((src) => src.relPath)?.relPath;
-    const item = cardFocusItem({ id: s.id, title: s.title, ...(s.detail ? { detail: s.detail } : {}), ...(relPath ? { relPath } : {}) }, root, displayName(root));
+    const item = cardFocusItem(
+      { id: s.id, title: s.title, ...(s.detail ? { detail: s.detail } : {}), ...(relPath ? { relPath } : {}) },
+      root,
+      displayName(root),
+    );
     openFocusPlan(item, { running: () => taskRunner()?.running() ?? new Set(), onStarted: () => void recordAccepted(root, s.id) });
   };
   return (

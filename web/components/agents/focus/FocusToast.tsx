@@ -38,7 +38,10 @@ function EditWithAi({ item }: { item: FocusItem }) {
   const apply = async () => {
     setBusy(true);
     setMessage("");
-    const settings = (await focusHost()?.callSettings(item.workspaceRoot).catch(() => null)) ?? null;
+    const settings =
+      (await focusHost()
+        ?.callSettings(item.workspaceRoot)
+        .catch(() => null)) ?? null;
     const outcome = await editReminderWithAi(settings, item, text);
     setBusy(false);
     if (outcome.kind === "no-ai") setMessage(t("focus.annotate.noAi"));
@@ -89,7 +92,10 @@ function ItemRow({ item }: { item: FocusItem }) {
       <div className="orv-focus__itemhead">
         <span className="orv-focus__title">{item.title}</span>
         {verdict ? (
-          <span className={`orv-focus__verdict orv-focus__verdict--${verdict}`} title={t(verdict === "mine" ? "focus.gate.autoHint" : "focus.gate.heldHint")}>
+          <span
+            className={`orv-focus__verdict orv-focus__verdict--${verdict}`}
+            title={t(verdict === "mine" ? "focus.gate.autoHint" : "focus.gate.heldHint")}
+          >
             {t(verdict === "mine" ? "focus.gate.auto" : "focus.gate.held")}
           </span>
         ) : null}

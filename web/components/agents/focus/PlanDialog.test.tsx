@@ -11,7 +11,8 @@ import { PlanDialog } from "./PlanDialog";
 
 const view = reactRoot();
 const $ = (sel: string) => document.querySelector<HTMLElement>(sel);
-const button = (label: string) => [...document.querySelectorAll<HTMLButtonElement>("[data-testid=plan-dialog] button")].find((b) => b.textContent?.trim() === label)!;
+const button = (label: string) =>
+  [...document.querySelectorAll<HTMLButtonElement>("[data-testid=plan-dialog] button")].find((b) => b.textContent?.trim() === label)!;
 const click = (el: Element | null) => act(() => void (el as HTMLElement).click());
 const settle = () => act(async () => void (await new Promise((r) => setTimeout(r, 0))));
 
@@ -53,7 +54,14 @@ describe("the plan dialog", () => {
     await settle();
     expect($("[data-testid=plan-dialog]")?.textContent).toContain("Running needs the desktop app with a CLI agent provider set up.");
     expect(button("Run").disabled).toBe(true);
-    act(() => openPlanDialog({ basis: "y", initial: { tasks: [], questions: [] }, load: async () => ({ tasks: [], questions: [] }), run: async () => "focus.plan.otherWorkspace" }));
+    act(() =>
+      openPlanDialog({
+        basis: "y",
+        initial: { tasks: [], questions: [] },
+        load: async () => ({ tasks: [], questions: [] }),
+        run: async () => "focus.plan.otherWorkspace",
+      }),
+    );
     await settle();
     expect($("[data-testid=plan-dialog]")?.textContent).toContain("Couldn't find a task to suggest");
     expect(button("Run").disabled).toBe(true);

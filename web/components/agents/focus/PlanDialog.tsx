@@ -95,7 +95,12 @@ function PlanBody({ request }: { request: PlanDialogRequest }) {
                   ))}
                 </div>
               ) : (
-                <input className="orv-focus__input" aria-label={q.question} value={answers[i] ?? ""} onChange={(e) => setAnswers({ ...answers, [i]: e.target.value })} />
+                <input
+                  className="orv-focus__input"
+                  aria-label={q.question}
+                  value={answers[i] ?? ""}
+                  onChange={(e) => setAnswers({ ...answers, [i]: e.target.value })}
+                />
               )}
             </div>
           ))}
@@ -148,7 +153,13 @@ export function PlanDialog() {
   if (!request) return null;
   return (
     <div className="orv-focus__backdrop" onMouseDown={(e) => e.target === e.currentTarget && closePlanDialog()}>
-      <div className="orv-focus__dialog" role="dialog" aria-modal="true" aria-label={request.title ?? t("focus.plan.title")} data-testid="plan-dialog">
+      <div
+        className="orv-focus__dialog"
+        role="dialog"
+        aria-modal="true"
+        aria-label={request.title ?? t("focus.plan.title")}
+        data-testid="plan-dialog"
+      >
         <div className="orv-focus__head">
           <div className="orv-focus__heading">{request.title ?? t("focus.plan.title")}</div>
           <button type="button" className="orv-focus__close" aria-label={t("common.close")} onClick={closePlanDialog}>

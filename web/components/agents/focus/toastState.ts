@@ -14,4 +14,9 @@ export function setFocusToastOpen(next: boolean): void {
   [...watchers].forEach((w) => w());
 }
 
-export const useFocusToastOpen = () => useSyncExternalStore(subscribe, () => open, () => false);
+export const useFocusToastOpen = () =>
+  useSyncExternalStore(
+    subscribe,
+    () => open,
+    () => false,
+  );

@@ -15,7 +15,12 @@ import { Rich } from "../Rich";
 import { analysedText } from "../inbox/format";
 import { SectionHead } from "./SectionHead";
 
-const PHASE_KEYS = { scan: "agentscreen.links.phase.scan", preview: "agentscreen.links.phase.preview", analyze: "agentscreen.links.phase.analyze", write: "agentscreen.links.phase.other" } as const;
+const PHASE_KEYS = {
+  scan: "agentscreen.links.phase.scan",
+  preview: "agentscreen.links.phase.preview",
+  analyze: "agentscreen.links.phase.analyze",
+  write: "agentscreen.links.phase.other",
+} as const;
 
 const settingsText = (root: string) => {
   try {
@@ -28,7 +33,11 @@ const settingsText = (root: string) => {
 /** The digest's settings, read again whenever the workspace's settings change. */
 function useDigestSettings(root: string) {
   const subscribe = useCallback((l: () => void) => subscribeStoreChange("orvane:settings-changed", root, l), [root]);
-  const text = useSyncExternalStore(subscribe, () => settingsText(root), () => "");
+  const text = useSyncExternalStore(
+    subscribe,
+    () => settingsText(root),
+    () => "",
+  );
   void text;
   return digestSettings(root);
 }
@@ -43,7 +52,12 @@ function LinkRow({ root, link, analyzing, view }: { root: string; link: LinkItem
     else if (out.kind === "cli-browser") setNotice(t("workspace.linkDigest.cliNoAnalyze"));
     else if (out.kind === "failed") setError(out.error);
   };
-  const status = link.status === "analyzed" ? t("agentscreen.links.analyzed") : link.status === "failed" ? link.error || t("agentscreen.links.failed") : t("agentscreen.links.collected");
+  const status =
+    link.status === "analyzed"
+      ? t("agentscreen.links.analyzed")
+      : link.status === "failed"
+        ? link.error || t("agentscreen.links.failed")
+        : t("agentscreen.links.collected");
   return (
     <li className="orv-hub__card orv-links__item" data-testid="link-item" data-status={link.status} data-url={link.url}>
       {link.image ? <img className="orv-links__thumb" src={link.image} alt="" loading="lazy" referrerPolicy="no-referrer" /> : null}
@@ -78,7 +92,15 @@ function LinkRow({ root, link, analyzing, view }: { root: string; link: LinkItem
             {t("agentscreen.links.openOriginal")}
           </button>
           {link.htmlRelPath ? (
-            <button type="button" className="orv-hub__link" onClick={() => void getWorkspaceApi(root).revealPath(link.htmlRelPath!).catch(() => setNotice(t("workspace.reveal.missing")))}>
+            <button
+              type="button"
+              className="orv-hub__link"
+              onClick={() =>
+                void getWorkspaceApi(root)
+                  .revealPath(link.htmlRelPath!)
+                  .catch(() => setNotice(t("workspace.reveal.missing")))
+              }
+            >
               {t("agentscreen.links.openSource")}
             </button>
           ) : null}

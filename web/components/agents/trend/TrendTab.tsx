@@ -21,7 +21,9 @@ export function TrendTab({ root, onOpenLink }: { root: string; onOpenLink: (href
   return (
     <div className="orv-trend" data-testid="trend-tab">
       <div className="orv-trend__bar">
-        <span className="orv-trend__sub">{b ? `${t("trend.today")} · ${b.day} · ${t("trend.period", { days: b.periodDays })}` : t("trend.schedule", { hour })}</span>
+        <span className="orv-trend__sub">
+          {b ? `${t("trend.today")} · ${b.day} · ${t("trend.period", { days: b.periodDays })}` : t("trend.schedule", { hour })}
+        </span>
         <button type="button" className="orv-inbox__run" disabled={busy} aria-busy={busy} onClick={refresh}>
           {busy ? t("trend.analyzing") : t("trend.refresh")}
         </button>
@@ -43,14 +45,20 @@ export function TrendTab({ root, onOpenLink }: { root: string; onOpenLink: (href
               <ul className="orv-trend__list">
                 {b.themes.map((theme) => (
                   <li key={theme.title}>
-                    <span className={`orv-trend__momentum orv-trend__momentum--${theme.momentum}`}>{t(`trend.momentum.${theme.momentum}`)}</span> <strong>{theme.title}</strong>
+                    <span className={`orv-trend__momentum orv-trend__momentum--${theme.momentum}`}>{t(`trend.momentum.${theme.momentum}`)}</span>{" "}
+                    <strong>{theme.title}</strong>
                     {theme.summary ? <div>{theme.summary}</div> : null}
                     {theme.evidence.length ? (
                       <ul className="orv-trend__evidence">
                         {theme.evidence.map((e, i) => (
                           <li key={i}>
                             {e.relPath ? (
-                              <button type="button" className="orv-inbox__link" title={t("trend.evidence.open", { path: e.relPath })} onClick={() => onOpenLink(e.relPath!)}>
+                              <button
+                                type="button"
+                                className="orv-inbox__link"
+                                title={t("trend.evidence.open", { path: e.relPath })}
+                                onClick={() => onOpenLink(e.relPath!)}
+                              >
                                 {e.label}
                               </button>
                             ) : (
@@ -98,7 +106,9 @@ export function TrendTab({ root, onOpenLink }: { root: string; onOpenLink: (href
             {store.history.map((h) => (
               <li key={h.day}>
                 <span className="orv-trend__sub">{h.day}</span> {h.headline}
-                {h.themes.length ? <span className="orv-trend__sub"> · {h.themes.map((x) => `${x.title} (${t(`trend.momentum.${x.momentum}`)})`).join(", ")}</span> : null}
+                {h.themes.length ? (
+                  <span className="orv-trend__sub"> · {h.themes.map((x) => `${x.title} (${t(`trend.momentum.${x.momentum}`)})`).join(", ")}</span>
+                ) : null}
               </li>
             ))}
           </ul>

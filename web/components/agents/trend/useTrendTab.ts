@@ -8,7 +8,11 @@ import { subscribeStoreChange } from "@/lib/client";
 export function useTrendTab(root: string, open: boolean): { shown: boolean; unread: boolean } {
   const store = useTrendStore(root);
   const subscribe = useCallback((l: () => void) => subscribeStoreChange("orvane:settings-changed", root, l), [root]);
-  const shown = useSyncExternalStore(subscribe, () => !!root && trendEnabled(root), () => false);
+  const shown = useSyncExternalStore(
+    subscribe,
+    () => !!root && trendEnabled(root),
+    () => false,
+  );
   const unread = isUnread(store);
   useEffect(() => {
     if (open && unread) markTrendSeen(root);

@@ -43,7 +43,11 @@ beforeEach(() => {
 
 describe("extraction", () => {
   it.each([
-    ["a label and the same bare address without its slash", "See [Docs](https://a.test/docs/) and https://a.test/docs", [{ url: "https://a.test/docs/", title: "Docs" }]],
+    [
+      "a label and the same bare address without its slash",
+      "See [Docs](https://a.test/docs/) and https://a.test/docs",
+      [{ url: "https://a.test/docs/", title: "Docs" }],
+    ],
     ["trailing punctuation and an unbalanced parenthesis", "(see https://a.test/x),.", [{ url: "https://a.test/x" }]],
     ["a balanced parenthesis stays", "https://w.test/wiki/Foo_(bar).", [{ url: "https://w.test/wiki/Foo_(bar)" }]],
     ["images and assets skipped", "![pic](https://a.test/p.png) https://a.test/p.png https://a.test/file.pdf?dl=1 https://a.test/s.css", []],
@@ -53,7 +57,11 @@ describe("extraction", () => {
       "https://youtu.be/AbC123 https://www.youtube.com/watch?v=AbC123",
       [{ url: "https://youtu.be/AbC123" }, { url: "https://www.youtube.com/watch?v=AbC123" }],
     ],
-    ["case in the query makes two links", "https://v.test/w?v=AbC https://v.test/w?v=abc", [{ url: "https://v.test/w?v=AbC" }, { url: "https://v.test/w?v=abc" }]],
+    [
+      "case in the query makes two links",
+      "https://v.test/w?v=AbC https://v.test/w?v=abc",
+      [{ url: "https://v.test/w?v=AbC" }, { url: "https://v.test/w?v=abc" }],
+    ],
   ])("%s", (_name, text, links) => expect(extractLinks(text).map(({ key: _k, ...l }) => l)).toEqual(links));
 
   it("normalises plain addresses without the parser exactly as the parser would", () => {
@@ -62,7 +70,19 @@ describe("extraction", () => {
       x.hash = "";
       return x.toString().replace(/\/$/, "");
     };
-    for (const u of ["https://A.test", "http://a.test?x=1", "https://a.test/P/a?Q=B#f", "http://a.test:8080/x/", "https://a.test:443/x", "https://a.test/./x", "https://a.test/a/../b", "https://a.test/%zz", "http://1.2.3.4/x", "https://a.test#frag", "https://a.test/x(y)"])
+    for (const u of [
+      "https://A.test",
+      "http://a.test?x=1",
+      "https://a.test/P/a?Q=B#f",
+      "http://a.test:8080/x/",
+      "https://a.test:443/x",
+      "https://a.test/./x",
+      "https://a.test/a/../b",
+      "https://a.test/%zz",
+      "http://1.2.3.4/x",
+      "https://a.test#frag",
+      "https://a.test/x(y)",
+    ])
       expect([u, normalizeUrl(u)]).toEqual([u, parsed(u)]);
   });
 
@@ -74,11 +94,27 @@ describe("extraction", () => {
 });
 
 describe("the index note", () => {
-  const link = (over: Partial<LinkItem>): LinkItem => ({ id: "x", url: "https://a.test/", kind: "web", title: "A", sourceNotes: [], status: "pending", addedAt: "", ...over });
+  const link = (over: Partial<LinkItem>): LinkItem => ({
+    id: "x",
+    url: "https://a.test/",
+    kind: "web",
+    title: "A",
+    sourceNotes: [],
+    status: "pending",
+    addedAt: "",
+    ...over,
+  });
 
   it("groups videos and pages with their status, linking analysed ones to their summary", () => {
     const links = [
-      link({ id: "1a", url: "https://www.youtube.com/watch?v=Q", kind: "youtube", title: "Talk", status: "analyzed", htmlRelPath: "링크 정리/youtube-com-1a.html" }),
+      link({
+        id: "1a",
+        url: "https://www.youtube.com/watch?v=Q",
+        kind: "youtube",
+        title: "Talk",
+        status: "analyzed",
+        htmlRelPath: "링크 정리/youtube-com-1a.html",
+      }),
       link({ id: "2b", url: "https://www.docs.test/guide", title: "Guide", status: "failed" }),
     ];
     expect(indexNote(links, "링크 정리")).toBe(
@@ -99,7 +135,9 @@ describe("the index note", () => {
         "",
       ].join("\n"),
     );
-    expect(indexNote([], "f")).toBe("# 링크 정리\n\n> 워크스페이스 노트에서 자동 수집한 웹 · 유튜브 링크 모음입니다. 각 링크는 AI가 분석해 HTML 문서로 정리합니다. (폴더: `f`)\n\n아직 수집된 링크가 없습니다.\n");
+    expect(indexNote([], "f")).toBe(
+      "# 링크 정리\n\n> 워크스페이스 노트에서 자동 수집한 웹 · 유튜브 링크 모음입니다. 각 링크는 AI가 분석해 HTML 문서로 정리합니다. (폴더: `f`)\n\n아직 수집된 링크가 없습니다.\n",
+    );
     expect(summaryFileName({ url: "https://www.Docs.test:8080/x", id: "9z" })).toBe("docs-test-9z.html");
   });
 });

@@ -25,7 +25,10 @@ import {
   type DigestResult,
 } from "./run";
 
-const settingsOf = async (root: string) => (await inboxHost()?.callSettings(root).catch(() => null)) ?? null;
+const settingsOf = async (root: string) =>
+  (await inboxHost()
+    ?.callSettings(root)
+    .catch(() => null)) ?? null;
 
 /** Runs a collection of `root` with its chosen profile. */
 export async function collectLinks(root: string): Promise<DigestResult | null> {
@@ -73,7 +76,11 @@ export function useLinkDigest(root: string) {
     },
     [root],
   );
-  const digest = useSyncExternalStore(subscribe, () => readCached(root), () => EMPTY);
+  const digest = useSyncExternalStore(
+    subscribe,
+    () => readCached(root),
+    () => EMPTY,
+  );
   const version = useSyncExternalStore(subscribeDigestRun, digestRunVersion, () => 0);
   return useMemo(
     () => ({

@@ -300,7 +300,22 @@ export function sanitizeSummary(html: string): string {
   const clean = purify.sanitize(html, {
     WHOLE_DOCUMENT: true,
     ADD_TAGS: ["style", "meta"],
-    FORBID_TAGS: ["script", "iframe", "frame", "object", "embed", "link", "base", "form", "input", "button", "textarea", "select", "applet", "portal"],
+    FORBID_TAGS: [
+      "script",
+      "iframe",
+      "frame",
+      "object",
+      "embed",
+      "link",
+      "base",
+      "form",
+      "input",
+      "button",
+      "textarea",
+      "select",
+      "applet",
+      "portal",
+    ],
     FORBID_ATTR: ["http-equiv", "ping"],
     ALLOW_UNKNOWN_PROTOCOLS: false,
   });

@@ -114,7 +114,7 @@ export function withPreview(link: LinkItem, p: LinkPreview | null): LinkItem {
 export const LINK_SYSTEM = [
   "당신은 웹페이지와 유튜브 영상을 정리하는 편집자예요. 주어진 링크 정보와 본문 발췌만 보고 한국어로 요약 문서를 만드세요.",
   "완결된 HTML 문서 하나만 답하세요(<!doctype html>로 시작). 스타일은 인라인으로만 쓰고, 스크립트나 외부 리소스(이미지, 글꼴, 스타일시트)는 쓰지 마세요. 이 문서는 샌드박스 프레임에서 열려요.",
-  "자료에 있는 사실만 쓰고, 짐작한 내용에는 \"(추정)\"을 붙이세요.",
+  '자료에 있는 사실만 쓰고, 짐작한 내용에는 "(추정)"을 붙이세요.',
   "순서: 제목과 출처가 있는 머리말, 한 줄 요약, 핵심 내용, 세부 정리, 활용 포인트, 원본 링크.",
   DATA_RULE,
 ].join("\n");
@@ -169,12 +169,19 @@ const abortable = <T>(p: Promise<T>, signal?: AbortSignal): Promise<T> =>
       });
 
 /** The cleaned summary document of one link; rejects with the Parts' messages or `DigestCancelled`. */
-export async function analyzeLink(link: LinkItem, settings: ModelCallSettings, options: { root: string; tools?: LinkTools; signal?: AbortSignal }): Promise<string> {
+export async function analyzeLink(
+  link: LinkItem,
+  settings: ModelCallSettings,
+  options: { root: string; tools?: LinkTools; signal?: AbortSignal },
+): Promise<string> {
   if (!link.url.trim()) throw new Error(EMPTY_URL);
   const tools = options.tools ?? defaultTools();
   const cli = isCliProvider(settings.provider);
   if (cli && (!tools.model.isDesktop() || !options.root.trim())) throw new Error(CLI_NEEDS_DESKTOP);
-  const [preview, pageText] = await abortable(Promise.all([tools.preview(link.url).catch(() => null), tools.pageText(link.url).catch(() => "")]), options.signal);
+  const [preview, pageText] = await abortable(
+    Promise.all([tools.preview(link.url).catch(() => null), tools.pageText(link.url).catch(() => "")]),
+    options.signal,
+  );
   const user = linkMessage(link, preview, pageText);
   let answer: string;
   if (cli) {
@@ -307,7 +314,8 @@ export interface DigestResult {
   cancelled: boolean;
 }
 
-const usable = (settings: ModelCallSettings | null, tools: LinkTools) => !!settings?.provider && (!isCliProvider(settings.provider) || tools.model.isDesktop());
+const usable = (settings: ModelCallSettings | null, tools: LinkTools) =>
+  !!settings?.provider && (!isCliProvider(settings.provider) || tools.model.isDesktop());
 
 /** One collection of `root` (null when the digest is off or a run goes on). */
 export async function runDigest(root: string, options: DigestRunOptions): Promise<DigestResult | null> {
@@ -379,7 +387,12 @@ export async function runDigest(root: string, options: DigestRunOptions): Promis
   }
 }
 
-export type AnalyzeOneOutcome = { kind: "ok"; relPath: string } | { kind: "cancelled" } | { kind: "failed"; error: string } | { kind: "no-profile" } | { kind: "cli-browser" };
+export type AnalyzeOneOutcome =
+  | { kind: "ok"; relPath: string }
+  | { kind: "cancelled" }
+  | { kind: "failed"; error: string }
+  | { kind: "no-profile" }
+  | { kind: "cli-browser" };
 
 /** The user's analysis of one link. */
 export async function analyzeOne(root: string, id: string, options: DigestRunOptions): Promise<AnalyzeOneOutcome> {
@@ -406,7 +419,14 @@ export async function analyzeOne(root: string, id: string, options: DigestRunOpt
       return { ...rest, status: "analyzed", htmlRelPath: relPath, analyzedAt: at };
     });
     await writeIndex(root, folder);
-    logActivity(root, { agentId: "master", agentName: "마스터", kind: "master-run", title: "링크 분석", detail: link.title || bareHost(link.url), href: relPath });
+    logActivity(root, {
+      agentId: "master",
+      agentName: "마스터",
+      kind: "master-run",
+      title: "링크 분석",
+      detail: link.title || bareHost(link.url),
+      href: relPath,
+    });
     finishRun(root, runId, { status: "ok", href: relPath, hrefLabel: link.title || bareHost(link.url), resultSurface: "doc" });
     return { kind: "ok", relPath };
   } catch (error) {

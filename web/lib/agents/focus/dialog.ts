@@ -39,4 +39,9 @@ export function closePlanDialog(): void {
 }
 
 export const planDialogRequest = () => current;
-export const usePlanDialogRequest = () => useSyncExternalStore(subscribe, () => current, () => null);
+export const usePlanDialogRequest = () =>
+  useSyncExternalStore(
+    subscribe,
+    () => current,
+    () => null,
+  );

@@ -76,6 +76,10 @@ export async function editReminderWithAi(
   } catch {
     return { kind: "failed" };
   }
-  patchFocusItem(item.id, { ...(edit.changes.title ? { title: edit.changes.title } : {}), ...(edit.changes.notes !== undefined ? { detail: edit.changes.notes } : {}), ...(edit.changes.dueIso !== undefined ? { dueIso: edit.changes.dueIso } : {}) });
+  patchFocusItem(item.id, {
+    ...(edit.changes.title ? { title: edit.changes.title } : {}),
+    ...(edit.changes.notes !== undefined ? { detail: edit.changes.notes } : {}),
+    ...(edit.changes.dueIso !== undefined ? { dueIso: edit.changes.dueIso } : {}),
+  });
   return { kind: "applied", summary: edit.summary };
 }

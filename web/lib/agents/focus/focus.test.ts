@@ -16,7 +16,14 @@ const NOW = Date.parse("2026-03-10T10:00:00Z");
 const H = 3_600_000;
 const iso = (ms: number) => new Date(ms).toISOString();
 const ws = { root: "/ws", name: "Work" };
-const reminder = (title: string, dueIso?: string, priority?: number) => ({ id: `r-${title}`, title, dueIso, priority, workspaceRoot: ws.root, workspaceName: ws.name });
+const reminder = (title: string, dueIso?: string, priority?: number) => ({
+  id: `r-${title}`,
+  title,
+  dueIso,
+  priority,
+  workspaceRoot: ws.root,
+  workspaceName: ws.name,
+});
 
 function model(answer: string): HubModel & { requests: ChatRequest[] } {
   const requests: ChatRequest[] = [];
@@ -76,7 +83,15 @@ describe("ranking and the agenda", () => {
   });
 
   it("hides a dismissed item for 12 hours, then lets it return", async () => {
-    const input = { workspaces: [ws], reminders: [reminder("Pay rent", iso(NOW - H))], events: [], notes: new Map(), settings: null, useLlm: false, manualLlm: false };
+    const input = {
+      workspaces: [ws],
+      reminders: [reminder("Pay rent", iso(NOW - H))],
+      events: [],
+      notes: new Map(),
+      settings: null,
+      useLlm: false,
+      manualLlm: false,
+    };
     const first = await runFocusAgenda({ ...input, now: NOW });
     expect(first?.byWorkspace[0].items.map((i) => i.title)).toEqual(["Pay rent"]);
     dismissFocusItem("reminder:pay rent", NOW);
@@ -103,7 +118,10 @@ describe("ranking and the agenda", () => {
     expect(agenda?.byWorkspace[0].totalCandidates).toBe(5);
     expect(agenda?.global.map((i) => i.title)).toEqual(["x", "y"]);
     expect(agenda?.totalCandidates).toBe(8);
-    const built = buildAgenda({ workspaces: [ws], reminders: [], events: [], notes: new Map([[ws.root, [{ relPath: "plan.md", name: "plan", modifiedMs: NOW }]]]) }, NOW);
+    const built = buildAgenda(
+      { workspaces: [ws], reminders: [], events: [], notes: new Map([[ws.root, [{ relPath: "plan.md", name: "plan", modifiedMs: NOW }]]]) },
+      NOW,
+    );
     expect(built.byWorkspace[0].items[0]).toMatchObject({ id: "note:/ws:plan.md", score: 24, reasonKind: "recent-note" });
   });
 });
@@ -125,7 +143,10 @@ describe("the model's parts", () => {
   ];
 
   it("keeps the actions of given refs, the first per ref, at most 60 characters", () => {
-    const answer = '```json\n[{"ref":"1","action":"Pay it"},{"ref":"1","action":"again"},{"ref":"9","action":"x"},{"ref":"2","action":"' + "가".repeat(80) + '"}]\n```';
+    const answer =
+      '```json\n[{"ref":"1","action":"Pay it"},{"ref":"1","action":"again"},{"ref":"9","action":"x"},{"ref":"2","action":"' +
+      "가".repeat(80) +
+      '"}]\n```';
     const out = readActions(answer, items);
     expect(out.get("reminder:a")).toBe("Pay it");
     expect([...(out.get("note:/ws:b.md") ?? "")]).toHaveLength(60);
@@ -136,7 +157,12 @@ describe("the model's parts", () => {
     const plan = readFocusPlan(
       JSON.stringify({
         tasks: [1, 2, 3, 4, 5].map((n) => ({ title: `t${n}`, detail: "d", priority: "high" })),
-        questions: [{ question: "Which?", kind: "choice", choices: ["a"] }, { question: "Pick", kind: "choice", choices: ["a", "b"] }, { question: "q3" }, { question: "q4" }],
+        questions: [
+          { question: "Which?", kind: "choice", choices: ["a"] },
+          { question: "Pick", kind: "choice", choices: ["a", "b"] },
+          { question: "q3" },
+          { question: "q4" },
+        ],
       }),
     );
     expect(plan.tasks.map((t) => t.title)).toEqual(["t1", "t2", "t3", "t4"]);
@@ -144,7 +170,11 @@ describe("the model's parts", () => {
   });
 
   it("makes the plan's proposal and adopts it in its own workspace only, replacing an earlier one", () => {
-    const choice = { candidate: { title: "Draft the memo", detail: "from the note", priority: "medium" as const }, answers: [{ question: "Tone?", answer: "formal" }], instruction: "keep it short" };
+    const choice = {
+      candidate: { title: "Draft the memo", detail: "from the note", priority: "medium" as const },
+      answers: [{ question: "Tone?", answer: "formal" }],
+      instruction: "keep it short",
+    };
     const p = planProposal(items[1], choice);
     expect(p.sourceKey).toBe("focus:note:/ws:b.md");
     expect(p.detail).toBe("근거 노트: b · Work\n\nfrom the note\n\n## 사용자가 확인해준 사항\n- Tone? → formal\n\n## 추가 지시\nkeep it short");
@@ -164,7 +194,14 @@ describe("the model's parts", () => {
         posted.push(title);
       }
     } as never;
-    const agenda = { byWorkspace: [{ root: "/ws", name: "Work", items, totalCandidates: 2 }], global: [], globalTotalCandidates: 0, generatedAt: "", workspaceCount: 1, totalCandidates: 2 };
+    const agenda = {
+      byWorkspace: [{ root: "/ws", name: "Work", items, totalCandidates: 2 }],
+      global: [],
+      globalTotalCandidates: 0,
+      generatedAt: "",
+      workspaceCount: 1,
+      totalCandidates: 2,
+    };
     const title = (n: number) => `Do now — ${n} items`;
     await notifyAgenda(agenda, title);
     await notifyAgenda(agenda, title);
@@ -174,7 +211,17 @@ describe("the model's parts", () => {
 });
 
 describe("Edit with AI", () => {
-  const item: FocusItem = { id: "reminder:a", title: "a", source: "reminder", reasonKind: "overdue", workspaceRoot: "/ws", workspaceName: "Work", score: 100, sourceId: "r1", dueIso: "2026-03-09T09:00:00Z" };
+  const item: FocusItem = {
+    id: "reminder:a",
+    title: "a",
+    source: "reminder",
+    reasonKind: "overdue",
+    workspaceRoot: "/ws",
+    workspaceName: "Work",
+    score: 100,
+    sourceId: "r1",
+    dueIso: "2026-03-09T09:00:00Z",
+  };
 
   it("reads a day without a time as 18:00 local, and an empty text as removal", () => {
     const due = localDue("2026-03-11");
@@ -185,7 +232,10 @@ describe("Edit with AI", () => {
 
   it("changes the reminder's due time and patches nothing without a change", async () => {
     const update = vi.fn(async () => undefined);
-    const out = await editReminderWithAi(API, item, "push to tomorrow 3pm", { update, model: model('{"due":"2026-03-11T15:00","summary":"Moved to 15:00"}') });
+    const out = await editReminderWithAi(API, item, "push to tomorrow 3pm", {
+      update,
+      model: model('{"due":"2026-03-11T15:00","summary":"Moved to 15:00"}'),
+    });
     expect(out).toEqual({ kind: "applied", summary: "Moved to 15:00" });
     expect(update).toHaveBeenCalledWith("r1", { dueIso: localDue("2026-03-11T15:00") });
     expect(await editReminderWithAi(API, item, "nothing", { update, model: model('{"summary":"-"}') })).toEqual({ kind: "nothing" });

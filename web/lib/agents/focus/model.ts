@@ -191,7 +191,12 @@ export function recentNoteItem(root: string, name: string, notes: readonly Focus
   };
 }
 
-const words = (s: string) => new Set(normTitle(s).split(/[^\p{L}\p{N}]+/u).filter((w) => [...w].length >= 2));
+const words = (s: string) =>
+  new Set(
+    normTitle(s)
+      .split(/[^\p{L}\p{N}]+/u)
+      .filter((w) => [...w].length >= 2),
+  );
 
 /** The sticky-focus bonus of a title: 20, 10 more for a high-priority line, and 4 less the first line's position. */
 export function stickyBonus(title: string, focus: readonly StickyFocusItem[]): number {
@@ -320,7 +325,10 @@ export function buildAgenda(input: AgendaCandidates, now: number): FocusAgenda {
     const items = ranked.slice(0, input.perWorkspaceLimit ?? PER_WORKSPACE_LIMIT);
     if (items.length) byWorkspace.push({ root: ws.root, name: ws.name, items, totalCandidates: ranked.length });
   }
-  const events = input.events.map((e) => scoreEvent(e, now)).filter((i): i is FocusItem => i !== null).map(withBonus);
+  const events = input.events
+    .map((e) => scoreEvent(e, now))
+    .filter((i): i is FocusItem => i !== null)
+    .map(withBonus);
   const rankedEvents = rankItems(events, CANDIDATE_LIMIT).items.filter(visible);
   total += rankedEvents.length;
   return {

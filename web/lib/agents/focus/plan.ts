@@ -6,17 +6,7 @@ import { isCliProvider, type ModelCallSettings } from "@/lib/ai";
 import { jsonStorage, writeTolerant } from "@/lib/client";
 
 import { isObject } from "../codec";
-import {
-  DATA_RULE,
-  askHub,
-  clip,
-  currentModel,
-  dataBlock,
-  ontologyContextText,
-  ontologyKeywords,
-  readObjectOrNull,
-  type HubModel,
-} from "../master";
+import { DATA_RULE, askHub, clip, currentModel, dataBlock, ontologyContextText, ontologyKeywords, readObjectOrNull, type HubModel } from "../master";
 import { readTasks, removeTask, type AgentTask } from "../tasks";
 import { adoptProposals, seenKey, type TaskProposal } from "../tasks/adoption";
 import { basisLine, type FocusItem } from "./model";
@@ -57,7 +47,11 @@ const KIND_LABEL: Record<FocusItem["source"], string> = { note: "노트", remind
 export function focusPlanPrompt(item: FocusItem, snippet: string, ontology: string, now: number): string {
   const when = (item.dueIso ?? item.startIso ?? "").slice(0, 16).replace("T", " ");
   const head = `[${KIND_LABEL[item.source]}] ${item.title} — ${when} <${item.workspaceName}>`;
-  const body = [head, item.detail?.trim() ? `메모: ${item.detail.trim()}` : "", snippet ? `본문 스니펫:\n${snippet.slice(0, PLAN_SNIPPET_CHARS)}` : ""]
+  const body = [
+    head,
+    item.detail?.trim() ? `메모: ${item.detail.trim()}` : "",
+    snippet ? `본문 스니펫:\n${snippet.slice(0, PLAN_SNIPPET_CHARS)}` : "",
+  ]
     .filter(Boolean)
     .join("\n");
   return clip([`현재 시각: ${new Date(now).toISOString()}`, dataBlock("항목", body), ontology].filter(Boolean).join("\n\n"), PLAN_CHARS);
@@ -97,7 +91,11 @@ export async function proposePlan(
 ): Promise<FocusPlan> {
   if (!settings?.provider) return { tasks: [], questions: [] };
   const root = options.root ?? item.workspaceRoot;
-  const ontology = await ontologyContextText(root, { terms: ontologyKeywords([item.title, snippet.slice(0, 400)]), ...(item.relPath ? { refs: [item.relPath] } : {}), kindHint: "focus" });
+  const ontology = await ontologyContextText(root, {
+    terms: ontologyKeywords([item.title, snippet.slice(0, 400)]),
+    ...(item.relPath ? { refs: [item.relPath] } : {}),
+    kindHint: "focus",
+  });
   try {
     const answer = await askHub(
       settings,
@@ -156,7 +154,13 @@ export class OtherWorkspaceError extends Error {
  * refused; an earlier proposed task of the same source and title that is not running is replaced;
  * the key is forgotten first so the same item can be run again. Answers the task.
  */
-export function adoptPlan(root: string, item: FocusItem, choice: PlanChoice, running: ReadonlySet<string>, now: number = Date.now()): AgentTask | null {
+export function adoptPlan(
+  root: string,
+  item: FocusItem,
+  choice: PlanChoice,
+  running: ReadonlySet<string>,
+  now: number = Date.now(),
+): AgentTask | null {
   if (item.workspaceRoot && item.workspaceRoot !== root) throw new OtherWorkspaceError();
   const proposal = { ...planProposal(item, choice), root };
   const same = (t: AgentTask) => t.sourceKey === proposal.sourceKey && t.title.trim().toLowerCase() === proposal.title.trim().toLowerCase();
@@ -165,7 +169,6 @@ export function adoptPlan(root: string, item: FocusItem, choice: PlanChoice, run
   const made = adoptProposals(root, [proposal], { force: true, now })[0];
   return made ?? readTasks(root).find((t) => t.status === "todo" && t.title.trim().toLowerCase() === proposal.title.trim().toLowerCase()) ?? null;
 }
-
 
 function forgetSeen(root: string, key: string): void {
   const v = jsonStorage.get(seenKey(root));

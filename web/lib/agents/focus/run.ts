@@ -11,10 +11,30 @@ import { hasSecretEnvelope, isSecretFrontMatter } from "@/lib/secret";
 import { displayName, getWorkspaceApi, readWorkspaceInfo, workspaceSnapshot } from "@/lib/workspace";
 
 import { isObject } from "../codec";
-import { DATA_RULE, askHub, clip, currentModel, dataBlock, readJsonArray, readStickyFocus, stickyFocusBlock, stickyFocusRule, type HubModel } from "../master";
+import {
+  DATA_RULE,
+  askHub,
+  clip,
+  currentModel,
+  dataBlock,
+  readJsonArray,
+  readStickyFocus,
+  stickyFocusBlock,
+  stickyFocusRule,
+  type HubModel,
+} from "../master";
 import { startRun, finishRun } from "../runLog";
 import { backgroundAccess } from "./consent";
-import { agendaItems, buildAgenda, snippetAction, type FocusAgenda, type FocusEvent, type FocusItem, type FocusNote, type FocusReminder } from "./model";
+import {
+  agendaItems,
+  buildAgenda,
+  snippetAction,
+  type FocusAgenda,
+  type FocusEvent,
+  type FocusItem,
+  type FocusNote,
+  type FocusReminder,
+} from "./model";
 import { isFocusRunning, pruneDismissed, readFocusState, setFocusRunning, writeFocusState } from "./store";
 
 export const REMINDER_LIMIT = 100;
@@ -134,7 +154,9 @@ export function readActions(answer: string, items: readonly FocusItem[]): Map<st
   const byRef = new Map(items.slice(0, ACTION_ITEMS).map((item, i) => [String(i + 1), item.id]));
   for (const raw of readJsonArray(answer) ?? []) {
     if (!isObject(raw)) continue;
-    const ref = String(raw.ref ?? "").replace(/^\[|\]$/g, "").trim();
+    const ref = String(raw.ref ?? "")
+      .replace(/^\[|\]$/g, "")
+      .trim();
     const id = byRef.get(ref);
     const action = typeof raw.action === "string" ? raw.action.replace(/\s+/g, " ").trim() : "";
     if (!id || !action || out.has(id)) continue;
@@ -178,7 +200,10 @@ export async function runFocusAgenda(input: FocusRunInput): Promise<FocusAgenda 
   try {
     const dismissed = pruneDismissed(now);
     const focus = readStickyFocus();
-    let agenda = buildAgenda({ workspaces: input.workspaces, reminders: input.reminders, events: input.events, notes: input.notes, focus, dismissed }, now);
+    let agenda = buildAgenda(
+      { workspaces: input.workspaces, reminders: input.reminders, events: input.events, notes: input.notes, focus, dismissed },
+      now,
+    );
     const snippets = new Map<string, string>();
     const read = input.snippet ?? noteSnippet;
     for (const item of agendaItems(agenda)) {
@@ -213,7 +238,8 @@ export async function runFocusAgenda(input: FocusRunInput): Promise<FocusAgenda 
     }
     writeFocusState({ agenda, lastRunAt: now });
     const surfaced = agendaItems(agenda).length;
-    if (runId) finishRun(logRoot, runId, surfaced ? { status: "ok", counts: { surfaced }, resultSurface: "focus" } : { status: "skip", counts: { surfaced } });
+    if (runId)
+      finishRun(logRoot, runId, surfaced ? { status: "ok", counts: { surfaced }, resultSurface: "focus" } : { status: "skip", counts: { surfaced } });
     return agenda;
   } catch (error) {
     if (runId) finishRun(logRoot, runId, { status: "error", error: error instanceof Error ? error.message : String(error) });
@@ -237,14 +263,23 @@ export async function gatherFocusInput(): Promise<Omit<FocusRunInput, "settings"
       const list = await settle(getWorkspaceApi(w.root).listNotes(), []);
       notes.set(
         w.root,
-        [...list].sort((a, b) => b.modifiedMs - a.modifiedMs).slice(0, 6).map((n) => ({ relPath: n.relPath, name: n.name, modifiedMs: n.modifiedMs })),
+        [...list]
+          .sort((a, b) => b.modifiedMs - a.modifiedMs)
+          .slice(0, 6)
+          .map((n) => ({ relPath: n.relPath, name: n.name, modifiedMs: n.modifiedMs })),
       );
     }),
   );
   return {
     workspaces,
     reminders: focusReminders(workspaces, reminders),
-    events: events.map((e) => ({ title: e.title, startIso: e.startIso, endIso: e.endIso, allDay: e.allDay, ...(e.calendarName ? { calendarName: e.calendarName } : {}) })),
+    events: events.map((e) => ({
+      title: e.title,
+      startIso: e.startIso,
+      endIso: e.endIso,
+      allDay: e.allDay,
+      ...(e.calendarName ? { calendarName: e.calendarName } : {}),
+    })),
     notes,
     root: workspaces[0]?.root,
   };

@@ -17,7 +17,11 @@ export async function refreshFocus(options: { manual?: boolean } = {}): Promise<
   try {
     const input = await gatherFocusInput();
     const root = workspaceSnapshot().root ?? input.root ?? "";
-    const settings = root ? ((await focusHost()?.callSettings(root).catch(() => null)) ?? null) : null;
+    const settings = root
+      ? ((await focusHost()
+          ?.callSettings(root)
+          .catch(() => null)) ?? null)
+      : null;
     const agenda = await runFocusAgenda({ ...input, root, settings, useLlm: settings != null, manualLlm: options.manual === true });
     if (agenda && root) void screenFocusItems(root, agendaItems(agenda), settings).catch(() => null);
     return agenda;
@@ -76,7 +80,10 @@ export function openFocusPlan(item: FocusItem, options: FocusPlanOptions = {}): 
     basis: `${item.title}${item.workspaceName ? ` · ${item.workspaceName}` : ""}`,
     async load(instruction): Promise<FocusPlan> {
       const r = item.workspaceRoot || root();
-      const settings = (await focusHost()?.callSettings(r).catch(() => null)) ?? null;
+      const settings =
+        (await focusHost()
+          ?.callSettings(r)
+          .catch(() => null)) ?? null;
       const text = await snippetOf();
       const withInstruction = instruction.trim() ? `${text}\n\n사용자 추가 지시: ${instruction.trim()}` : text;
       return proposePlan(settings, item, withInstruction, { root: r, isDesktop: isDesktop() });
@@ -105,7 +112,11 @@ export function openFocusPlan(item: FocusItem, options: FocusPlanOptions = {}): 
 }
 
 /** An inbox card as a focus item of the open workspace (source "note"). */
-export function cardFocusItem(card: { id: string; title: string; detail?: string; relPath?: string }, root: string, workspaceName: string): FocusItem {
+export function cardFocusItem(
+  card: { id: string; title: string; detail?: string; relPath?: string },
+  root: string,
+  workspaceName: string,
+): FocusItem {
   return {
     id: `card:${card.id}`,
     title: card.title,

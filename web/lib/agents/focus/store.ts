@@ -102,7 +102,9 @@ export function readFocusState(): FocusState {
   }
   if (cached && cached.text === text) return cached.state;
   const v = jsonStorage.get(FOCUS_AGENDA_KEY);
-  const state: FocusState = isObject(v) ? { agenda: readAgendaValue(v.agenda), lastRunAt: typeof v.lastRunAt === "number" ? v.lastRunAt : null } : EMPTY;
+  const state: FocusState = isObject(v)
+    ? { agenda: readAgendaValue(v.agenda), lastRunAt: typeof v.lastRunAt === "number" ? v.lastRunAt : null }
+    : EMPTY;
   cached = { text, state };
   return state;
 }
@@ -160,7 +162,10 @@ export function patchFocusItem(id: string, patch: { title?: string; detail?: str
     return next;
   };
   const a = s.agenda;
-  writeFocusState({ ...s, agenda: { ...a, byWorkspace: a.byWorkspace.map((w) => ({ ...w, items: w.items.map(change) })), global: a.global.map(change) } });
+  writeFocusState({
+    ...s,
+    agenda: { ...a, byWorkspace: a.byWorkspace.map((w) => ({ ...w, items: w.items.map(change) })), global: a.global.map(change) },
+  });
 }
 
 /** Forgets the agenda and the dismissals. */

@@ -29,5 +29,9 @@ function read(root: string): TrendStore {
 
 export function useTrendStore(root: string): TrendStore {
   const subscribe = useCallback((l: () => void) => subscribeStoreChange(TREND_CHANGED, root, l), [root]);
-  return useSyncExternalStore(subscribe, () => read(root), () => EMPTY_TREND);
+  return useSyncExternalStore(
+    subscribe,
+    () => read(root),
+    () => EMPTY_TREND,
+  );
 }

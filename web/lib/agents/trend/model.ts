@@ -77,11 +77,7 @@ export interface TrendStore {
 const str = (v: unknown) => (typeof v === "string" ? v.trim() : "");
 const pick = <T extends string>(list: readonly T[], v: unknown, fallback: T): T => list.find((x) => x === v) ?? fallback;
 const num = (v: unknown) => (typeof v === "number" && Number.isFinite(v) && v >= 0 ? v : 0);
-const texts = (v: unknown, limit: number) =>
-  (Array.isArray(v) ? v : [])
-    .map(str)
-    .filter(Boolean)
-    .slice(0, limit);
+const texts = (v: unknown, limit: number) => (Array.isArray(v) ? v : []).map(str).filter(Boolean).slice(0, limit);
 
 function readEvidence(v: unknown): Evidence | null {
   if (!isObject(v)) return null;
@@ -140,14 +136,24 @@ export function readBriefing(v: unknown): Briefing | null {
     generatedAt: str(v.generatedAt),
     periodDays: num(v.periodDays) || PERIOD_DAYS,
     ...briefingParts(v),
-    signalCounts: { docs: num(counts.docs), commits: num(counts.commits), prs: num(counts.prs), reminders: num(counts.reminders), events: num(counts.events) },
+    signalCounts: {
+      docs: num(counts.docs),
+      commits: num(counts.commits),
+      prs: num(counts.prs),
+      reminders: num(counts.reminders),
+      events: num(counts.events),
+    },
   };
 }
 
 export const isEmptyBriefing = (b: Pick<Briefing, "headline" | "themes" | "stalled" | "nextSteps" | "memoryNotes">) =>
   !b.headline && !b.themes.length && !b.stalled.length && !b.nextSteps.length && !b.memoryNotes.length;
 
-const historyEntry = (b: Briefing): HistoryEntry => ({ day: b.day, headline: b.headline, themes: b.themes.map((t) => ({ title: t.title, momentum: t.momentum })) });
+const historyEntry = (b: Briefing): HistoryEntry => ({
+  day: b.day,
+  headline: b.headline,
+  themes: b.themes.map((t) => ({ title: t.title, momentum: t.momentum })),
+});
 
 function readHistory(v: unknown): HistoryEntry[] {
   const out: HistoryEntry[] = [];
@@ -155,7 +161,9 @@ function readHistory(v: unknown): HistoryEntry[] {
     if (!isObject(raw)) continue;
     const day = str(raw.day);
     if (!day || out.some((h) => h.day === day)) continue;
-    const themes = (Array.isArray(raw.themes) ? raw.themes : []).filter(isObject).map((t) => ({ title: str(t.title), momentum: pick(MOMENTA, t.momentum, "steady") }));
+    const themes = (Array.isArray(raw.themes) ? raw.themes : [])
+      .filter(isObject)
+      .map((t) => ({ title: str(t.title), momentum: pick(MOMENTA, t.momentum, "steady") }));
     out.push({ day, headline: str(raw.headline), themes: themes.filter((t) => t.title) });
     if (out.length >= HISTORY_LIMIT) break;
   }
@@ -167,7 +175,13 @@ export const EMPTY_TREND: TrendStore = { briefing: null, history: [], lastRunAt:
 export function coerceTrend(v: unknown): TrendStore {
   if (!isObject(v)) return EMPTY_TREND;
   const day = (x: unknown) => (str(x) ? str(x) : null);
-  return { briefing: readBriefing(v.briefing), history: readHistory(v.history), lastRunAt: day(v.lastRunAt), lastRunDay: day(v.lastRunDay), seenDay: day(v.seenDay) };
+  return {
+    briefing: readBriefing(v.briefing),
+    history: readHistory(v.history),
+    lastRunAt: day(v.lastRunAt),
+    lastRunDay: day(v.lastRunDay),
+    seenDay: day(v.seenDay),
+  };
 }
 
 export const readTrend = (root: string): TrendStore => (root ? coerceTrend(jsonStorage.get(trendKey(root))) : EMPTY_TREND);
@@ -234,12 +248,20 @@ const slug = (s: string) =>
     .slice(0, 80) || "x";
 
 const PRIORITY: Record<Horizon, number> = { today: 6, week: 4, later: 2 };
-const SOURCE_KIND: Record<EvidenceKind, "note" | "file" | "reminder" | "calendar"> = { doc: "note", commit: "file", pr: "file", reminder: "reminder", event: "calendar" };
+const SOURCE_KIND: Record<EvidenceKind, "note" | "file" | "reminder" | "calendar"> = {
+  doc: "note",
+  commit: "file",
+  pr: "file",
+  reminder: "reminder",
+  event: "calendar",
+};
 
 /** The next steps as inbox cards "trend-v2:<slug>:<day>". */
 export function trendCards(b: Briefing, nowIso: string): InboxSuggestion[] {
   const sources = b.themes
-    .flatMap((t) => t.evidence.map((e) => ({ kind: SOURCE_KIND[e.kind], label: e.label, detail: t.title, ...(e.relPath ? { relPath: e.relPath } : {}) })))
+    .flatMap((t) =>
+      t.evidence.map((e) => ({ kind: SOURCE_KIND[e.kind], label: e.label, detail: t.title, ...(e.relPath ? { relPath: e.relPath } : {}) })),
+    )
     .slice(0, 6);
   return b.nextSteps.map((s) => ({
     id: `trend-v2:${slug(s.title)}:${b.day}`,
@@ -266,8 +288,18 @@ export function mergeTrendCards(existing: readonly InboxSuggestion[], cards: rea
 export function trendMemory(b: Briefing): MemoryDraft[] {
   const source = { sourceKind: "agent" as const, sourceRef: `work-trend:v2:${b.day}` };
   return [
-    ...b.themes.map((t): MemoryDraft => ({ kind: "insight", scope: "long", text: `${t.title} — ${t.summary || t.momentum}`, tags: ["작업추세", t.title], ...source })),
+    ...b.themes.map(
+      (t): MemoryDraft => ({
+        kind: "insight",
+        scope: "long",
+        text: `${t.title} — ${t.summary || t.momentum}`,
+        tags: ["작업추세", t.title],
+        ...source,
+      }),
+    ),
     ...b.memoryNotes.map((n): MemoryDraft => ({ kind: "fact", scope: "long", text: n, tags: ["작업추세"], ...source })),
-    ...b.nextSteps.filter((s) => s.horizon === "today").map((s): MemoryDraft => ({ kind: "commitment", text: s.why ? `${s.title} (${s.why})` : s.title, tags: ["작업추세"], ...source })),
+    ...b.nextSteps
+      .filter((s) => s.horizon === "today")
+      .map((s): MemoryDraft => ({ kind: "commitment", text: s.why ? `${s.title} (${s.why})` : s.title, tags: ["작업추세"], ...source })),
   ];
 }

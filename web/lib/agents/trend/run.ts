@@ -153,11 +153,18 @@ async function excerptOf(root: string, relPath: string): Promise<string> {
 export function trendFolders(root: string): Array<{ root: string; name: string }> {
   const snap = workspaceSnapshot();
   const out = [{ root, name: readWorkspaceInfo(root).displayName?.trim() || displayName(root) }];
-  if (snap.root === root) for (const f of snap.folders) if (!out.some((o) => o.root === f.root)) out.push({ root: f.root, name: f.name || displayName(f.root) });
+  if (snap.root === root)
+    for (const f of snap.folders) if (!out.some((o) => o.root === f.root)) out.push({ root: f.root, name: f.name || displayName(f.root) });
   return out;
 }
 
-export async function gatherSignals(root: string, now: number, periodDays: number, settings: ModelCallSettings | null, model?: HubModel): Promise<TrendSignals> {
+export async function gatherSignals(
+  root: string,
+  now: number,
+  periodDays: number,
+  settings: ModelCallSettings | null,
+  model?: HubModel,
+): Promise<TrendSignals> {
   const start = now - periodDays * DAY;
   const folders = trendFolders(root);
   const access = await backgroundAccess();
@@ -166,7 +173,9 @@ export async function gatherSignals(root: string, now: number, periodDays: numbe
     for (const f of folders) {
       const api = getWorkspaceApi(f.root);
       const [notes, files] = await Promise.all([settle(api.listNotes(), []), settle(api.listFiles(), [])]);
-      for (const n of notes) if (n.modifiedMs >= start) all.push({ folder: f.name, title: `[${f.name}] ${n.name}`, relPath: n.relPath, modifiedMs: n.modifiedMs, isNote: true });
+      for (const n of notes)
+        if (n.modifiedMs >= start)
+          all.push({ folder: f.name, title: `[${f.name}] ${n.name}`, relPath: n.relPath, modifiedMs: n.modifiedMs, isNote: true });
       for (const file of files)
         if (file.modifiedMs >= start && DOC_KINDS.has(file.kind) && !file.relPath.toLowerCase().endsWith(".md"))
           all.push({ folder: f.name, title: `[${f.name}] ${file.name}`, relPath: file.relPath, modifiedMs: file.modifiedMs, isNote: false });
@@ -205,10 +214,17 @@ export async function gatherSignals(root: string, now: number, periodDays: numbe
         seen.add(key);
         return true;
       })
-      .map((r) => ({ title: r.title, ...(r.dueIso ? { dueIso: r.dueIso } : {}), overdue: !!r.dueIso && Date.parse(r.dueIso) < now, completed: r.completed }));
+      .map((r) => ({
+        title: r.title,
+        ...(r.dueIso ? { dueIso: r.dueIso } : {}),
+        overdue: !!r.dueIso && Date.parse(r.dueIso) < now,
+        completed: r.completed,
+      }));
   })();
   const eventsPart = (async () => {
-    const events = access.calendar ? await settle(calendarClient.range(new Date(start).toISOString(), new Date(now + 7 * DAY).toISOString()), [] as CalendarEvent[]) : [];
+    const events = access.calendar
+      ? await settle(calendarClient.range(new Date(start).toISOString(), new Date(now + 7 * DAY).toISOString()), [] as CalendarEvent[])
+      : [];
     const nearest = [...events].sort((a, b) => Math.abs(Date.parse(a.startIso) - now) - Math.abs(Date.parse(b.startIso) - now)).slice(0, 15);
     const context = gateWorkspaceContext({ overview: readWorkspaceInfo(root).overview });
     const passed = await passOwnershipGate(
@@ -216,7 +232,12 @@ export async function gatherSignals(root: string, now: number, periodDays: numbe
       nearest.map((e, i) => ({ ref: `e${i}`, kind: "event", title: e.title, workspace: folders[0].name, workspaceContext: context, event: e })),
       model,
     );
-    return passed.map((p) => ({ title: p.event.title, startIso: p.event.startIso, allDay: p.event.allDay, past: Date.parse(p.event.startIso) < now }));
+    return passed.map((p) => ({
+      title: p.event.title,
+      startIso: p.event.startIso,
+      allDay: p.event.allDay,
+      past: Date.parse(p.event.startIso) < now,
+    }));
   })();
   const [docs, repos, reminders, events] = await Promise.all([docsPart, reposPart, remindersPart, eventsPart]);
   return { docs, repos, reminders, events };
@@ -247,15 +268,25 @@ export function trendPrompt(input: {
   memory: string;
 }): string {
   const s = input.signals;
-  const docs = s.docs.map((d) => `- ${d.title} (${d.relPath}) · 수정 ${when(d.modifiedMs)}${d.excerpt ? `\n  발췌: ${d.excerpt.slice(0, 400)}` : ""}`);
+  const docs = s.docs.map(
+    (d) => `- ${d.title} (${d.relPath}) · 수정 ${when(d.modifiedMs)}${d.excerpt ? `\n  발췌: ${d.excerpt.slice(0, 400)}` : ""}`,
+  );
   const commits = s.repos.flatMap((r) => r.repo.commits.map((c) => `- [${r.name}] ${c.subject} · ${c.date} · ${c.author}`));
-  const prs = s.repos.flatMap((r) => r.repo.prs.map((p) => `- [${r.name}] #${p.number} ${p.title} · ${p.headBranch} · ${p.author} · 갱신 ${p.updatedAt ?? ""}`)).slice(0, 20);
+  const prs = s.repos
+    .flatMap((r) => r.repo.prs.map((p) => `- [${r.name}] #${p.number} ${p.title} · ${p.headBranch} · ${p.author} · 갱신 ${p.updatedAt ?? ""}`))
+    .slice(0, 20);
   const branches = s.repos
     .filter((r) => r.repo.branch)
     .slice(0, 12)
     .map((r) => `- [${r.name}] ${r.repo.branch}${r.repo.changedCount ? ` (작업 중 변경 ${r.repo.changedCount}건)` : ""}`);
-  const reminders = s.reminders.slice(0, 40).map((r) => `- ${r.completed ? "[완료] " : r.overdue ? "[지남] " : ""}${r.title}${r.dueIso ? ` · ${r.dueIso.slice(0, 16).replace("T", " ")}` : ""}`);
-  const events = s.events.slice(0, 40).map((e) => `- ${e.past ? "[지난] " : ""}${e.title} · ${e.startIso.slice(0, 16).replace("T", " ")}${e.allDay ? ", 종일" : ""}`);
+  const reminders = s.reminders
+    .slice(0, 40)
+    .map(
+      (r) => `- ${r.completed ? "[완료] " : r.overdue ? "[지남] " : ""}${r.title}${r.dueIso ? ` · ${r.dueIso.slice(0, 16).replace("T", " ")}` : ""}`,
+    );
+  const events = s.events
+    .slice(0, 40)
+    .map((e) => `- ${e.past ? "[지난] " : ""}${e.title} · ${e.startIso.slice(0, 16).replace("T", " ")}${e.allDay ? ", 종일" : ""}`);
   const section = (title: string, lines: string[]) => (lines.length ? `${title}\n${lines.join("\n")}` : "");
   const signals = [
     section("최근에 쓰고 고친 문서:", docs),
@@ -326,7 +357,13 @@ export async function runTrend(root: string, options: TrendRunOptions): Promise<
   const today = localDate(new Date(now));
   const period = PERIOD_DAYS;
   const model = options.model ?? currentModel();
-  const runId = startRun(root, { kind: "work-trend", trigger: options.trigger ?? "interval", engine: "llm", title: "작업 추세 브리핑", detail: `최근 ${period}일` });
+  const runId = startRun(root, {
+    kind: "work-trend",
+    trigger: options.trigger ?? "interval",
+    engine: "llm",
+    title: "작업 추세 브리핑",
+    detail: `최근 ${period}일`,
+  });
   const recordDay = () => {
     const s = readTrend(root);
     writeTrend(root, { ...s, lastRunAt: localIsoStamp(now), lastRunDay: today });
@@ -346,7 +383,10 @@ export async function runTrend(root: string, options: TrendRunOptions): Promise<
       return "skip";
     }
     const useMemory = memoryEnabled(root);
-    const keywords = ontologyKeywords([...signals.docs.slice(0, 10).map((d) => d.title), ...signals.repos.flatMap((r) => r.repo.commits.map((c) => c.subject)).slice(0, 10)]);
+    const keywords = ontologyKeywords([
+      ...signals.docs.slice(0, 10).map((d) => d.title),
+      ...signals.repos.flatMap((r) => r.repo.commits.map((c) => c.subject)).slice(0, 10),
+    ]);
     const memory = useMemory ? memoryPromptText(decayMemory(withoutOldTrend(readMemory(root, now)), now), { now, keywords }) : "";
     const info = readWorkspaceInfo(root);
     const user = trendPrompt({
@@ -361,7 +401,13 @@ export async function runTrend(root: string, options: TrendRunOptions): Promise<
     });
     const answer = await askHub(
       options.settings,
-      { system: [TREND_SYSTEM, stickyFocusRule()].filter(Boolean).join("\n"), user, maxTokens: TREND_MAX_TOKENS, root, allowCli: isCliProvider(options.settings?.provider) },
+      {
+        system: [TREND_SYSTEM, stickyFocusRule()].filter(Boolean).join("\n"),
+        user,
+        maxTokens: TREND_MAX_TOKENS,
+        root,
+        allowCli: isCliProvider(options.settings?.provider),
+      },
       model,
     );
     const parts = briefingParts(readObjectOrNull(answer) ?? {});
@@ -408,7 +454,10 @@ export async function runTrend(root: string, options: TrendRunOptions): Promise<
 
 /** Runs the briefing of `root` with its chosen profile (the hub's refresh button). */
 export async function refreshTrend(root: string): Promise<TrendOutcome> {
-  const settings = (await inboxHost()?.callSettings(root).catch(() => null)) ?? null;
+  const settings =
+    (await inboxHost()
+      ?.callSettings(root)
+      .catch(() => null)) ?? null;
   return runTrend(root, { settings, trigger: "user" });
 }
 
@@ -418,7 +467,10 @@ export async function checkTrend(root: string, now: number = Date.now()): Promis
   const last = startedAt.get(root);
   if (last !== undefined && now - last < TREND_COOLDOWN_MS) return null;
   if (dueState(readTrend(root), trendHour(readSettingsOf(root).workTrendHour), new Date(now)) !== "due") return null;
-  const settings = (await inboxHost()?.callSettings(root).catch(() => null)) ?? null;
+  const settings =
+    (await inboxHost()
+      ?.callSettings(root)
+      .catch(() => null)) ?? null;
   if (!settings?.provider) return null;
   return runTrend(root, { settings, now });
 }

@@ -70,6 +70,7 @@ benches=(
   "mindmap_union|node bench/mindmap_union_bench.mjs"
   "git_window|node bench/git_window_bench.mjs"
   "tools|node bench/tools_bench.mjs"
+  "link_digest|bash bench/lib/web_node.sh link_digest_bench.mjs"
 )
 
 listed() { [[ ",$1," == *",$2,"* ]]; }

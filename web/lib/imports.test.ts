@@ -76,7 +76,7 @@ const ALLOWED: Record<string, readonly string[]> = {
   workspace: ["client", "i18n", "shared"],
   window: ["client"],
   links: ["client"],
-  agents: ["ai", "calendar", "client", "contacts", "i18n", "reminders", "search", "secret", "shared", "workspace"],
+  agents: ["ai", "calendar", "client", "contacts", "i18n", "links", "reminders", "search", "secret", "shared", "workspace"],
   reminders: ["client", "i18n", "shared", "workspace"],
   calendar: ["client", "i18n", "permissions", "reminders", "shared", "workspace"],
   contacts: ["client", "i18n", "permissions", "shared", "workspace"],

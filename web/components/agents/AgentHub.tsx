@@ -10,6 +10,7 @@ import {
   useGoals,
   useHubChat,
   useHubInbox,
+  useLinkDigest,
   usePendingSuggestions,
   resultDocumentIndex,
   useSchedules,
@@ -28,6 +29,7 @@ import { type HubData, sectionSummary } from "./summary";
 import { AdvisingSection } from "./sections/AdvisingSection";
 import { DashboardSection } from "./sections/DashboardSection";
 import { GoalsSection } from "./sections/GoalsSection";
+import { LinkDigestSection } from "./sections/LinkDigestSection";
 import { LogSection } from "./sections/LogSection";
 import { OrgSection } from "./sections/OrgSection";
 import { TasksSection } from "./sections/TasksSection";
@@ -53,6 +55,7 @@ export const SECTION_VIEWS: Partial<Record<SectionId, ComponentType<SectionProps
   org: OrgSection,
   log: LogSection,
   dashboard: DashboardSection,
+  links: LinkDigestSection,
 };
 const AVAILABLE: ReadonlySet<SectionId> = new Set(Object.keys(SECTION_VIEWS) as SectionId[]);
 
@@ -79,6 +82,7 @@ function useHubData(root: string): HubData & { enabledSkills: number } {
   const { running } = useTaskRunner();
   const schedules = useSchedules(root);
   const docs = useMemo(() => resultDocumentIndex({ activities, runs, tasks, goals }), [activities, runs, tasks, goals]);
+  const { links } = useLinkDigest(root);
   return {
     workflows,
     skills,
@@ -95,6 +99,7 @@ function useHubData(root: string): HubData & { enabledSkills: number } {
     enabledSkills: skills.filter((s) => s.enabled).length,
     advice: [],
     running,
+    links,
   };
 }
 

@@ -4,12 +4,13 @@
 import { useSyncExternalStore } from "react";
 
 import { contributeAgents as contributeAgentRecords, provideHubInbox, usePendingSuggestions, useTasks } from "@/lib/agents";
-import { activityEntries, registerActivityEntry, registerBodyPanel, registerStatusItem, subscribeWorkspaceStore, workspaceSnapshot, type ActivityEntry, type ActivityEntryState } from "@/lib/workspace";
+import { activityEntries, registerActivityEntry, registerBodyPanel, registerFrameService, registerStatusItem, subscribeWorkspaceStore, workspaceSnapshot, type ActivityEntry, type ActivityEntryState } from "@/lib/workspace";
 
 import { AgentHubHost } from "./AgentHubHost";
 import { decisionsItem } from "./DecisionsItem";
 import { runningTasksItem } from "./RunningTasksItem";
 import { hubInbox } from "./inbox/hubInbox";
+import { FocusLayer, FocusSchedule, focusItem } from "./focus";
 import { toggleHub, useHubState } from "./hubState";
 
 function AgentsIcon() {
@@ -71,5 +72,10 @@ function followOnboarding(): () => void {
 /** Everything the agents feature registers; answers the function that takes it back. */
 export function contributeAgents(): () => void {
   const undo = [contributeAgentRecords(), registerBodyPanel({ id: "agents.hub", order: 70, component: AgentHubHost }), registerStatusItem(decisionsItem), registerStatusItem(runningTasksItem), provideHubInbox(hubInbox), followOnboarding()];
+  undo.push(
+    registerStatusItem(focusItem),
+    registerBodyPanel({ id: "agents.focus", order: 71, component: FocusLayer }),
+    registerFrameService({ id: "agents.focus", component: FocusSchedule }),
+  );
   return () => undo.forEach((u) => u());
 }

@@ -23,6 +23,8 @@ export interface HubData {
   skills?: readonly Skill[];
   schedules?: readonly Schedule[];
   docs?: readonly ResultDocEntry[];
+  /** The link digest's links. */
+  links?: ReadonlyArray<{ id: string; title: string; status: string }>;
 }
 
 /** "<heading> (<n>):" and the lines, "… and <k> more" past 40; the empty text for none. */
@@ -126,6 +128,8 @@ export function sectionSummary(section: SectionId, data: HubData): string {
         (data.docs ?? []).map((d) => line(d.path, d.label, d.source === "task" ? "task run" : "agent")),
         "No AI-authored documents yet.",
       );
+    case "links":
+      return listSummary("Collected links", (data.links ?? []).map((l) => `- [${l.id}] ${l.title} (${l.status})`), "No links collected yet.");
     default:
       return "";
   }

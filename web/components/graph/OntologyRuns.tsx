@@ -2,7 +2,7 @@
 // The ontology runs in the status bar: a chip that opens the analysis controls (extract and
 // cancel; analyze, pause, stop and rebuild the schema) with their progress and the schema log,
 // shown only while a model is there to run them; and the background-task chip while a run goes.
-import { RUN_KINDS, useAiRuns, useInboxRunning, type RunKind } from "@/lib/agents";
+import { RUN_KINDS, useAiRuns, useDigestProgress, useInboxRunning, type RunKind } from "@/lib/agents";
 import { useModelServices } from "@/lib/ai";
 import { useQueryClient } from "@tanstack/react-query";
 import { useEffect } from "react";
@@ -162,11 +162,13 @@ export const ontologyBackgroundItem = backgroundTasksItem(function useBackground
   const { mainRoot } = useWorkspaceStore();
   const { runs } = useAiRuns(mainRoot ?? "");
   const agent = useInboxRunning(mainRoot ?? "");
+  const linkDigest = useDigestProgress(mainRoot ?? "");
   return collectBackgroundTasks(
     {
       ontology: ontology.phase === "running" ? { done: ontology.done, total: ontology.total } : null,
       schema: schema.phase === "running" ? { done: schema.done, total: schema.total } : null,
       agent,
+      linkDigest,
       runs,
       since: PAGE_STARTED,
       runLabel: (kind) => RUN_KINDS[kind as RunKind]?.label ?? kind,

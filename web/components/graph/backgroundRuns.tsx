@@ -27,7 +27,7 @@ export interface LoggedRun {
 }
 
 /** The runs the chip shows by their own entries (with progress), not again from the log. */
-const OWN_ENTRY_KINDS = new Set(["ontology", "ontology-schema", "inbox-run"]);
+const OWN_ENTRY_KINDS = new Set(["ontology", "ontology-schema", "inbox-run", "link-digest"]);
 
 /**
  * The runs going: the extraction, then the schema analysis, each with its progress, the agent
@@ -40,6 +40,8 @@ export function collectBackgroundTasks(
     schema?: Progress | null;
     /** Whether the agent inbox's analysis runs. */
     agent?: boolean;
+    /** The link digest's collection, when one runs. */
+    linkDigest?: Progress | null;
     runs?: readonly LoggedRun[];
     since?: number;
     runLabel?: (kind: string) => string;
@@ -51,6 +53,7 @@ export function collectBackgroundTasks(
   if (input.ontology) withProgress("ontology", t("statusbar.bg.ontology"), input.ontology);
   if (input.schema) withProgress("schema", t("statusbar.bg.schema"), input.schema);
   if (input.agent) out.push({ key: "agent", label: t("statusbar.bg.agent") });
+  if (input.linkDigest) withProgress("linkDigest", t("statusbar.bg.linkDigest"), input.linkDigest);
   for (const run of input.runs ?? []) {
     if (run.status !== "running" || OWN_ENTRY_KINDS.has(run.kind)) continue;
     const at = Date.parse(run.at);

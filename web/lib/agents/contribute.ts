@@ -16,6 +16,8 @@ import { coerceSchedules, followScheduleDocs } from "./schedules";
 import { SKILLS_APPLIED, cleanSharedSkillFolders, coerceSkills, readSkills, startSkillSyncs } from "./skills";
 import { coerceOrchestrationRuns } from "./tasks/orchestration";
 import { coerceWorkflows } from "./workflows";
+import { coerceLinkDigest } from "./digest/model";
+import { contributeTrend } from "./trend/run";
 
 /** The AI face's run log over this log: a run is started as "running" and finished once. */
 export const hubRunLog: RunLog = (root, start) => {
@@ -58,6 +60,7 @@ export function contributeAgents(): () => void {
     registerSyncCoercion(".orvane/workflows.json", coerceWorkflows),
     registerSyncCoercion(".orvane/skills.json", coerceSkills),
     registerSyncCoercion(".orvane/orchestration-runs.json", coerceOrchestrationRuns),
+    registerSyncCoercion(".orvane/link-digest.json", coerceLinkDigest),
     registerWorkspaceSync(followAppliedSkills),
     registerWorkspaceSync((root) => {
       const sync = startActivitySync(root);
@@ -73,6 +76,7 @@ export function contributeAgents(): () => void {
     registerRunLog(hubRunLog),
     contributeMaster(),
     contributeInbox(),
+    contributeTrend(),
   ];
   return () => undo.forEach((u) => u());
 }

@@ -28,3 +28,6 @@ export * from "./context";
 export * from "./review";
 export * from "./answers";
 export { hubAutomation, provideHubAutomation, useHubAutomation, type HubAutomation } from "./hubAutomation";
+export * from "./focus";
+export * from "./digest";
+export * from "./trend";

@@ -14,6 +14,7 @@
 import { useSyncExternalStore } from "react";
 
 import { hubToolRunner, provideHubHost, provideHubProfiles, provideHubRunLogs, provideInboxActionHost, provideInboxDiagramView, provideInboxHost, provideMemoryContextSetting } from "@/lib/agents";
+import { provideFocusHost, provideTrendHost } from "@/lib/agents";
 import { httpProvider, provideChatContext, provideHubTools, provideMindmapCodec, registerProvider, subscribeChat } from "@/lib/ai";
 import { usageItem, type AgentSessionView, type UsageSessions } from "@/components/ai";
 import {
@@ -54,6 +55,8 @@ import { contributeReview, reviewMindmap, reviewMindmapNode } from "./review";
 import { hubHost, taskRunLogSource, useWorkspaceProfiles } from "./hubSources";
 import { inboxActionHost } from "./inboxActions";
 import { inboxHost } from "./inboxHost";
+import { focusHost } from "./focusHost";
+import { trendHost } from "./trendHost";
 import { aiRewrite, gitWriters } from "./textTasks";
 
 let made: Array<() => void> | null = null;
@@ -117,6 +120,8 @@ export function contributeAi(): () => void {
     provideHubRunLogs(taskRunLogSource),
     provideHubProfiles(useWorkspaceProfiles),
     provideHubHost(hubHost),
+    provideFocusHost(focusHost),
+    provideTrendHost(trendHost),
   ];
   return () => {
     made?.forEach((off) => off());

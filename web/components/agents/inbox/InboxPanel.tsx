@@ -12,9 +12,11 @@ import { ActivityTab } from "./ActivityTab";
 import { countLabel } from "./format";
 import { MemoryTab } from "./MemoryTab";
 import { SuggestionsTab } from "./SuggestionsTab";
+import { TrendTab } from "../trend/TrendTab";
+import { useTrendTab } from "../trend/useTrendTab";
 import "./inbox.css";
 
-export type InboxTab = "suggestions" | "activity" | "memory";
+export type InboxTab = "suggestions" | "trend" | "activity" | "memory";
 
 export interface InboxPanelProps {
   /** The workspace's main root. */
@@ -71,8 +73,10 @@ export function InboxPanel({ root, embedded = false, onOpenTasks, onOpenLink }: 
       .catch((e: unknown) => setFailed(e instanceof Error ? e.message : String(e)));
   }, [analyze, t]);
   const open = useCallback((href: string) => (onOpenLink ? onOpenLink(href) : openHref(root, href)), [onOpenLink, root]);
-  const tabs: Array<{ id: InboxTab; label: string; count: number }> = [
+  const trend = useTrendTab(root, tab === "trend");
+  const tabs: Array<{ id: InboxTab; label: string; count?: number; dot?: boolean }> = [
     { id: "suggestions", label: t("inbox.tab.suggestions"), count: inbox.pendingCount },
+    ...(trend.shown ? [{ id: "trend" as const, label: t("inbox.tab.trend"), dot: trend.unread }] : []),
     { id: "activity", label: t("inbox.tab.activity"), count: activities.length },
     { id: "memory", label: t("inbox.tab.memory"), count: stats.total },
   ];
@@ -105,10 +109,11 @@ export function InboxPanel({ root, embedded = false, onOpenTasks, onOpenLink }: 
             role="tab"
             id={`orv-inbox-tab-${x.id}`}
             aria-selected={tab === x.id}
-            title={x.id === "memory" ? t("inbox.tab.memoryTooltip") : undefined}
+            title={x.id === "memory" ? t("inbox.tab.memoryTooltip") : x.id === "trend" ? t("inbox.tab.trendTooltip") : undefined}
             onClick={() => setTab(x.id)}
           >
-            {x.label} <span className="orv-inbox__count">{countLabel(x.count)}</span>
+            {x.label} {x.count !== undefined && <span className="orv-inbox__count">{countLabel(x.count)}</span>}
+            {x.dot && <span className="orv-inbox__dotmark" role="img" aria-label={t("inbox.suggestion.new")} />}
           </button>
         ))}
       </div>
@@ -123,6 +128,7 @@ export function InboxPanel({ root, embedded = false, onOpenTasks, onOpenLink }: 
         )}
         {tab === "activity" && <ActivityTab root={root} onOpenLink={open} />}
         {tab === "memory" && <MemoryTab root={root} />}
+        {tab === "trend" && trend.shown && <TrendTab root={root} onOpenLink={open} />}
       </div>
     </section>
   );

@@ -7,6 +7,7 @@ import { useState } from "react";
 import { actionButtonLabel, kindLabel, type InboxSuggestion } from "@/lib/agents";
 import { useI18n } from "@/lib/i18n";
 
+import { CardAiRun } from "../focus/CardAiRun";
 import { CardDetails } from "./CardDetails";
 import { DiagramView } from "./DiagramView";
 import { dayOf } from "./format";
@@ -86,6 +87,7 @@ export function SuggestionCard({
         <button type="button" onClick={() => onDelete(s.id)} disabled={busy} title={t("inbox.deleteToday.hint")}>
           {t("inbox.suggestion.delete")}
         </button>
+        <CardAiRun suggestion={s} onAccept={onAccept} disabled={busy} />
       </div>
     </li>
   );

@@ -10,8 +10,8 @@ import { addProposedTasks, readTasks, removeTask } from "../tasks";
 import { type ReviewPlan, type ReviewResult, type ReviewSubject, reviewPlan, storeReviewPlan } from "./model";
 import {
   candidateProposal,
-  type PlanCandidate,
-  type PlanQuestion,
+  type ReviewPlanCandidate,
+  type ReviewPlanQuestion,
   planCandidates,
   planQuestions,
   reviewPlanCard,
@@ -20,14 +20,14 @@ import {
 } from "./surfaces";
 
 export interface PlanContent {
-  candidates: PlanCandidate[];
-  questions: PlanQuestion[];
+  candidates: ReviewPlanCandidate[];
+  questions: ReviewPlanQuestion[];
   summary: string;
 }
 
 /** What the dialog asks of the review when the user runs a candidate. */
 export interface PlanRunRequest {
-  candidate: PlanCandidate;
+  candidate: ReviewPlanCandidate;
   answers: ReadonlyArray<{ question: string; answer: string }>;
   extra: string;
 }

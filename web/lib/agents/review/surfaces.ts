@@ -164,13 +164,13 @@ export function reviewInboxBatches(
 // ---------------------------------------------------------------------------------------------
 // the run-plan dialog and the stored plan
 
-export interface PlanCandidate {
+export interface ReviewPlanCandidate {
   id: string;
   title: string;
   detail: string;
   priority?: string;
 }
-export interface PlanQuestion {
+export interface ReviewPlanQuestion {
   id: string;
   question: string;
   kind: "choice" | "free";
@@ -183,11 +183,11 @@ export function reviewSummary(r: ReviewResult): string {
   return [r.assessment ? one(r.assessment) : "", ...r.insights.map((i) => `• ${one(i.title)}: ${one(i.body)}`)].filter(Boolean).join("\n");
 }
 
-export function planCandidates(actions: readonly ReviewAction[]): PlanCandidate[] {
+export function planCandidates(actions: readonly ReviewAction[]): ReviewPlanCandidate[] {
   return actions.map((a, i) => ({ id: `n${i}`, title: a.title, detail: a.detail, ...(a.priority ? { priority: a.priority } : {}) }));
 }
 
-export function planQuestions(r: Pick<ReviewResult, "questions">): PlanQuestion[] {
+export function planQuestions(r: Pick<ReviewResult, "questions">): ReviewPlanQuestion[] {
   return r.questions.map((q, i) => ({ id: `q${i}`, question: q.question, kind: q.kind, choices: q.choices }));
 }
 

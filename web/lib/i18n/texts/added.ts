@@ -7,6 +7,7 @@ import { INBOX_PANEL } from "./inboxPanel";
 import { GOALS } from "./goals";
 import { REVIEW } from "./review";
 import { HUB_SCREENS } from "./hubScreens";
+import { DIGEST } from "./digest";
 import type { Texts } from "./types";
 
 // Texts of messages that the application's own changes add beside the dictionary's fixed key set:
@@ -21,6 +22,7 @@ export const ADDED: Texts = {
   ...GOALS,
   ...REVIEW,
   ...HUB_SCREENS,
+  ...DIGEST,
   "settings.tab.mail": ["Mail accounts", "메일 계정", "メールアカウント"],
   "mail.accounts.settings": ["Set up mail accounts", "메일 계정 설정", "メールアカウントを設定"],
   "mail.settings.title": ["Mail accounts", "메일 계정", "メールアカウント"],

@@ -112,8 +112,10 @@ describe("the master agent on the desktop", () => {
     const state = await until(inbox, (s) => (s?.suggestions ?? []).some((c) => c.id === "master:llm:0"), 60_000);
     const ids = state!.suggestions.map((c) => c.id);
     expect(ids).toEqual(expect.arrayContaining(["master:overdue", "master:today-events", "master:llm:0"]));
-    await expect.poll(() => notices.length, { timeout: 10_000 }).toBe(1);
-    const notice = JSON.parse(notices[0]) as { summary: string; body: string };
+    // the master's one notification (the Do now agenda posts its own beside it)
+    const masterNotices = () => notices.filter((n) => (JSON.parse(n) as { summary: string }).summary.startsWith("Master agent"));
+    await expect.poll(() => masterNotices().length, { timeout: 10_000 }).toBe(1);
+    const notice = JSON.parse(masterNotices()[0]) as { summary: string; body: string };
     expect(notice.summary).toBe("Master agent · errands");
     expect(notice.body.split("\n")[0]).toMatch(/^1\. /);
     const master = fake.requests.find((r) => systemText(r).includes("마스터 에이전트예요. 워크스페이스의 최근"))!;

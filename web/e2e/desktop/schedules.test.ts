@@ -54,7 +54,11 @@ describe("scheduled runs with the main window closed", () => {
   const app = useApp(env);
   beforeAll(async () => {
     fake = await startFakeAi();
-    fake.answerWith((r) => (userText(r).includes("현재 노드: Fail") ? { status: 500, body: JSON.stringify({ error: { message: "model is down" } }) } : { text: "second result" }));
+    fake.answerWith((r) =>
+      userText(r).includes("현재 노드: Fail")
+        ? { status: 500, body: JSON.stringify({ error: { message: "model is down" } }) }
+        : { text: "second result" },
+    );
   });
   afterAll(async () => {
     await fake?.stop();
@@ -92,8 +96,28 @@ describe("scheduled runs with the main window closed", () => {
     writeFileSync(
       join(root, ".orvane", "schedules.json"),
       envelope([
-        { id: "direct", name: "Daily digest", prompt: "Write the digest", cadence, enabled: true, aiProfileId: "cli", createdAt: created, updatedAt: 1, nextRunAt: due },
-        { id: "flow", name: "Flow", prompt: "Summarise the week", workflowId: "wf-two", cadence, enabled: true, createdAt: created, updatedAt: 1, nextRunAt: due },
+        {
+          id: "direct",
+          name: "Daily digest",
+          prompt: "Write the digest",
+          cadence,
+          enabled: true,
+          aiProfileId: "cli",
+          createdAt: created,
+          updatedAt: 1,
+          nextRunAt: due,
+        },
+        {
+          id: "flow",
+          name: "Flow",
+          prompt: "Summarise the week",
+          workflowId: "wf-two",
+          cadence,
+          enabled: true,
+          createdAt: created,
+          updatedAt: 1,
+          nextRunAt: due,
+        },
         { id: "broken", name: "Broken", prompt: "", workflowId: "wf-fail", cadence, enabled: true, createdAt: created, updatedAt: 1, nextRunAt: due },
         { id: "off", name: "Off", prompt: "never", cadence, enabled: false, aiProfileId: "cli", createdAt: created, updatedAt: 1, nextRunAt: due },
       ]),
@@ -149,7 +173,8 @@ describe("scheduled runs with the main window closed", () => {
     const second = chats.find((r) => userText(r).includes("현재 노드: Summarise (B)"))!;
     expect(userText(second)).toContain("선행 노드 결과:\n### A\nfirst result: Reports/daily.md");
     expect(userText(second)).toContain("전체 요청:\nSummarise the week");
-    expect(chats).toHaveLength(2);
+    // the workflows' model nodes, once each (the master's cycle may ask the model on its own)
+    expect(chats.filter((r) => userText(r).includes("현재 노드:"))).toHaveLength(2);
 
     const activities = await until(
       async () => {
@@ -165,7 +190,9 @@ describe("scheduled runs with the main window closed", () => {
       15_000,
     );
     const titles = activities.filter((a) => a.agentId === "scheduled").map((a) => a.title);
-    expect(titles).toEqual(expect.arrayContaining(["예약 실행 시작: Daily digest", "예약 실행 완료: Daily digest", "Workflow 2/2: Summarise", "예약 실행 실패: Broken"]));
+    expect(titles).toEqual(
+      expect.arrayContaining(["예약 실행 시작: Daily digest", "예약 실행 완료: Daily digest", "Workflow 2/2: Summarise", "예약 실행 실패: Broken"]),
+    );
     expect(titles.filter((t) => t === "예약 실행 시작: Daily digest")).toHaveLength(1);
     expect(activities.find((a) => a.title === "예약 실행 완료: Daily digest")?.href).toBe("Reports/daily.md");
   }, 150_000);

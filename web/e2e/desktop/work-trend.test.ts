@@ -77,7 +77,8 @@ describe("the work-trend briefing on the desktop", () => {
           profiles: [{ id: "default", name: "GPT", provider: "openai", apiKey: "sk-fake", model: "gpt-4o-mini" }],
           selectedId: "default",
         }),
-        [`orvane:workspace-settings:${folder}`]: JSON.stringify({ workTrendHour: 0 }),
+        // the master's cycle is off: its pass would replace the master's own cards, the seeded one among them
+        [`orvane:workspace-settings:${folder}`]: JSON.stringify({ workTrendHour: 0, masterAgentEnabled: false }),
         [`orvane:agent-inbox:${folder}`]: JSON.stringify({
           suggestions: [
             {

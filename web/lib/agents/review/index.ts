@@ -4,3 +4,4 @@ export * from "./prompt";
 export * from "./surfaces";
 export * from "./engine";
 export * from "./manual";
+export { focusReviewDialog } from "./planDialog";

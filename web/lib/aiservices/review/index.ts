@@ -1,5 +1,5 @@
 // The AI review's and the comment answers' contributions to the window.
-import { provideReviewOpener, provideReviewStarter } from "@/lib/agents";
+import { focusReviewDialog, provideReviewOpener, provideReviewPlanDialog, provideReviewStarter } from "@/lib/agents";
 import { setCommentAnswerer, subscribeCreatedComments, type Comment } from "@/lib/comments";
 import { activeSheet, outlineForPrompt, unpackXmind, onMindmapWrite, type TopicContext } from "@/lib/mindmap";
 import { prepareCredentials, readSettingsSlice, reviewSettings } from "@/lib/settings";
@@ -85,6 +85,7 @@ export function contributeReview(): () => void {
   made ??= [
     provideReviewStarter({ start: (subject) => void startReview(subject) }),
     provideReviewOpener((root, card) => openReviewCard(root, card.id)),
+    provideReviewPlanDialog(focusReviewDialog),
     registerPageMenuItem({ id: "ai-review", order: 30, Item: NoteReviewMenuItem }),
     provideReminderReview((r) => {
       const root = workspaceSnapshot().root ?? "";

@@ -14,6 +14,7 @@ import {
   type Reminder,
   type ReminderChanges,
   useReminderReview,
+  useReminderRun,
 } from "@/lib/reminders";
 
 import { DuePicker } from "./DuePicker";
@@ -44,6 +45,7 @@ export function TodoRow({ reminder: r, actions, otherGroups, labels, allLabels, 
   const [editing, setEditing] = useState<"title" | "note" | "due" | "labels" | "move" | null>(null);
   const prio = priorityName(r.priority);
   const review = useReminderReview();
+  const run = useReminderRun();
   const send = (changes: { title?: string; dueIso?: string; notes?: string }) => actions.update({ id: r.id, changes });
   const close = () => setEditing(null);
 
@@ -104,7 +106,13 @@ export function TodoRow({ reminder: r, actions, otherGroups, labels, allLabels, 
           </button>
         )}
         {otherGroups.length > 0 ? (
-          <button type="button" className="orv-todo__btn" aria-label={t("todo.move.tooltip")} title={t("todo.move.tooltip")} onClick={() => setEditing(editing === "move" ? null : "move")}>
+          <button
+            type="button"
+            className="orv-todo__btn"
+            aria-label={t("todo.move.tooltip")}
+            title={t("todo.move.tooltip")}
+            onClick={() => setEditing(editing === "move" ? null : "move")}
+          >
             ⇄
           </button>
         ) : null}
@@ -126,12 +134,30 @@ export function TodoRow({ reminder: r, actions, otherGroups, labels, allLabels, 
         >
           ✎
         </button>
+        {run && !r.completed ? (
+          <button type="button" className="orv-todo__btn" data-act="run" aria-label={t("todo.run")} title={t("todo.run")} onClick={() => run(r)}>
+            ▶
+          </button>
+        ) : null}
         {review ? (
-          <button type="button" className="orv-todo__btn" data-act="review" aria-label={t("todo.review")} title={t("todo.review")} onClick={() => review(r)}>
+          <button
+            type="button"
+            className="orv-todo__btn"
+            data-act="review"
+            aria-label={t("todo.review")}
+            title={t("todo.review")}
+            onClick={() => review(r)}
+          >
             ✦
           </button>
         ) : null}
-        <button type="button" className="orv-todo__btn" aria-label={t("common.delete")} title={t("common.delete")} onClick={() => actions.remove(r.id)}>
+        <button
+          type="button"
+          className="orv-todo__btn"
+          aria-label={t("common.delete")}
+          title={t("common.delete")}
+          onClick={() => actions.remove(r.id)}
+        >
           ✕
         </button>
       </div>
@@ -223,7 +249,12 @@ function LabelPopover({ labels, allLabels, onSet, onClose }: { labels: string[];
         labels.map((l) => (
           <span key={l} className="orv-todo__label" style={labelColour(l)}>
             {l}
-            <button type="button" aria-label={t("todo.label.removeNamed", { label: l })} title={t("todo.label.remove")} onClick={() => onSet(labels.filter((x) => x !== l))}>
+            <button
+              type="button"
+              aria-label={t("todo.label.removeNamed", { label: l })}
+              title={t("todo.label.remove")}
+              onClick={() => onSet(labels.filter((x) => x !== l))}
+            >
               ×
             </button>
           </span>

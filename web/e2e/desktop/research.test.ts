@@ -5,7 +5,7 @@
 // A to-do added with a research request is created under its clean title; the agent's note goes
 // into its notes in EDS; a run that writes nothing leaves them; a bracket without a research word
 // starts nothing. Today's cell in the daily-notes calendar has the agent write "Daily/<date>.md",
-// which then opens.
+// which then opens. A to-do's "Run with an agent" makes it a task of the hub that the agent runs.
 import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
@@ -174,5 +174,42 @@ describe("reminder research and the daily note by a CLI agent on the desktop", (
     expect(await until(toasts, (t) => t.some((x) => x.includes(`데일리 노트를 작성했어요 → ${path}`)), 20_000)).toEqual(
       expect.arrayContaining([expect.stringContaining(path)]),
     );
+  }, 180_000);
+
+  it("runs a to-do with an agent from its row: a task of the hub, started by the claude profile", async () => {
+    if (!(await js<boolean>(s, "return !!document.querySelector(arguments[0])", [group])))
+      await js(s, "document.querySelector('.orv-statusbar__reminders').click(); return true;");
+    const title = "치과 조사해서 정리 [다음 주]";
+    const row = `${group} .orv-todo__item`;
+    expect(await shows(s, row, 20_000)).toBe(true);
+    expect(
+      await js<boolean>(
+        s,
+        `const item = [...document.querySelectorAll(arguments[0])].find((e) => e.textContent.includes(arguments[1]));
+         const run = item?.querySelector('[data-act="run"]'); run?.click(); return !!run;`,
+        [row, title],
+      ),
+    ).toBe(true);
+    const tasks = () =>
+      js<Array<{ title: string; detail: string; origin?: string; sourceKey?: string; status: string }>>(
+        s,
+        "return JSON.parse(localStorage.getItem(arguments[0]) ?? '[]')",
+        [`orvane:workspace-tasks:${folder}`],
+      );
+    const made = await until(tasks, (list) => list.some((t) => t.title === title), 20_000);
+    expect(made.find((t) => t.title === title)).toMatchObject({
+      origin: "focus",
+      sourceKey: `focus:reminder:${title}`,
+      detail: expect.stringContaining(`미리알림: ${title} · Errands`),
+    });
+    expect(await until(toasts, (t) => t.includes("Task queued for execution"), 20_000)).toContain("Task queued for execution");
+    // the automatic start hands it to the CLI agent
+    expect(
+      await until(
+        () => allRuns().filter((r) => r.prompt.includes(title)).length,
+        (n) => n > 0,
+        60_000,
+      ),
+    ).toBeGreaterThan(0);
   }, 180_000);
 });

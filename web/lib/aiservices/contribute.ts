@@ -51,6 +51,7 @@ import { hubProfiles } from "./hubTools";
 import { contributeGoalRuns } from "./goalRuns";
 import { contributeTaskRuns } from "./taskRuns";
 import { contributeResearch } from "./research";
+import { contributeReminderRun } from "./reminderRun";
 import { contributeReview, reviewMindmap, reviewMindmapNode } from "./review";
 import { hubHost, taskRunLogSource, useWorkspaceProfiles } from "./hubSources";
 import { inboxActionHost } from "./inboxActions";
@@ -116,6 +117,7 @@ export function contributeAi(): () => void {
     contributeGoalRuns(),
     contributeResearch(),
     contributeReview(),
+    contributeReminderRun(),
     // the agent hub's task run logs, the profiles and recommendations it offers
     provideHubRunLogs(taskRunLogSource),
     provideHubProfiles(useWorkspaceProfiles),

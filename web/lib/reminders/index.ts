@@ -52,4 +52,4 @@ export {
   type ManyItem,
   type SuggestReminder,
 } from "./queries";
-export { provideReminderReview, useReminderReview, type ReminderReview } from "./review";
+export { provideReminderReview, provideReminderRun, useReminderReview, useReminderRun, type ReminderAction, type ReminderReview } from "./review";

@@ -2,11 +2,11 @@
 // answer, that member answers from the document, the workspace's related documents, the ontology
 // and (when allowed) the web, and the answer is posted as a reply in the comment's thread.
 // CLI runs are read-only whatever the profile's approval mode: their prompts carry outside text.
-import { isCliProvider, isUsableProfile, type CliAgentEvent, type ModelCallSettings } from "@/lib/ai";
+import { isCliProvider, isUsableProfile, type ModelCallSettings } from "@/lib/ai";
 
 import { logActivity } from "../activity";
 import { type FolderDocuments, type WebResult, webBlock } from "../context";
-import { type HubModel, readObjectOrNull } from "../master/prompts";
+import { type HubModel, readObjectOrNull, readOnlyCliText } from "../master/prompts";
 import { finishRun, startRun } from "../runLog";
 import { MASTER_ID, type TeamMember } from "../team";
 
@@ -75,9 +75,55 @@ export function matchResponder(c: readonly AnswerCandidate[], answer: unknown): 
 // ---------------------------------------------------------------------------------------------
 // question detection
 
-const REQUESTS = ["알려 줘", "알려 주세요", "찾아 줘", "찾아 주세요", "정리해 줘", "정리해 주세요", "확인해 줘", "확인해 주세요", "설명해 줘", "설명해 주세요", "답해 줘", "대답해 줘", "봐 줘", "말해 줘"];
+const REQUESTS = [
+  "알려 줘",
+  "알려 주세요",
+  "찾아 줘",
+  "찾아 주세요",
+  "정리해 줘",
+  "정리해 주세요",
+  "확인해 줘",
+  "확인해 주세요",
+  "설명해 줘",
+  "설명해 주세요",
+  "답해 줘",
+  "대답해 줘",
+  "봐 줘",
+  "말해 줘",
+];
 const REQUEST_FORMS = REQUESTS.flatMap((r) => [r, r.replace(/ /g, "")]);
-const ENDINGS = ["은가", "는가", "을까", "ㄹ까", "일까", "인가", "나요", "까요", "가요", "은지", "는지", "ㄴ지", "런지", "던가", "랑가", "맞나", "맞아", "어때", "어떤가", "어떻게", "왜", "무엇", "뭐야", "뭔가", "어디", "언제", "누가", "누구", "얼마", "몇"];
+const ENDINGS = [
+  "은가",
+  "는가",
+  "을까",
+  "ㄹ까",
+  "일까",
+  "인가",
+  "나요",
+  "까요",
+  "가요",
+  "은지",
+  "는지",
+  "ㄴ지",
+  "런지",
+  "던가",
+  "랑가",
+  "맞나",
+  "맞아",
+  "어때",
+  "어떤가",
+  "어떻게",
+  "왜",
+  "무엇",
+  "뭐야",
+  "뭔가",
+  "어디",
+  "언제",
+  "누가",
+  "누구",
+  "얼마",
+  "몇",
+];
 
 /** Whether a comment's body asks something. */
 export function isQuestion(body: string): boolean {
@@ -87,7 +133,12 @@ export function isQuestion(body: string): boolean {
   if (REQUEST_FORMS.some((r) => text.includes(r))) return true;
   return text
     .split(/\r?\n/)
-    .map((l) => l.trim().replace(/[?!.…]+$/u, "").trim())
+    .map((l) =>
+      l
+        .trim()
+        .replace(/[?!.…]+$/u, "")
+        .trim(),
+    )
     .some((l) => ENDINGS.some((e) => l.endsWith(e)));
 }
 
@@ -129,7 +180,12 @@ export function pickMessage(workspaceName: string, label: string, question: stri
     const what = [c.role, c.persona].filter(Boolean).join(" / ");
     return what ? `${who} — ${what}` : who;
   });
-  return [`워크스페이스: ${workspaceName}`, `코멘트가 달린 문서: ${label}`, `사용자 질문:\n${first(question, 1_200)}`, `후보 팀원:\n${lines.join("\n")}`].join("\n\n");
+  return [
+    `워크스페이스: ${workspaceName}`,
+    `코멘트가 달린 문서: ${label}`,
+    `사용자 질문:\n${first(question, 1_200)}`,
+    `후보 팀원:\n${lines.join("\n")}`,
+  ].join("\n\n");
 }
 
 export interface AnswerMaterial {
@@ -146,12 +202,21 @@ export interface AnswerMaterial {
 }
 
 export function answerMessage(m: AnswerMaterial): string {
-  const blocks = [`워크스페이스: ${m.workspaceName}`, `당신: ${m.responder.name} — ${m.responder.role}${m.responder.persona ? `\n페르소나: ${m.responder.persona}` : ""}`];
+  const blocks = [
+    `워크스페이스: ${m.workspaceName}`,
+    `당신: ${m.responder.name} — ${m.responder.role}${m.responder.persona ? `\n페르소나: ${m.responder.persona}` : ""}`,
+  ];
   blocks.push(`코멘트가 달린 문서: ${m.label}${m.relPath ? ` (${m.relPath})` : ""}`);
   blocks.push(m.text ? `문서 내용:\n${m.text.slice(0, 6_000)}` : "문서 내용: (읽을 수 없음)");
   if (m.thread.length > 0) blocks.push(`코멘트 스레드:\n${m.thread.map((t) => `- ${t.author}: ${first(t.body, 400)}`).join("\n")}`);
   blocks.push(`사용자 질문:\n${first(m.question, 1_200)}`);
-  if (m.folder.docs.length > 0) blocks.push(`워크스페이스에서 찾은 관련 문서:\n${m.folder.docs.slice(0, 8).map((d) => `### ${d.title} (${d.relPath})\n${d.snippet.slice(0, 700)}`).join("\n")}`);
+  if (m.folder.docs.length > 0)
+    blocks.push(
+      `워크스페이스에서 찾은 관련 문서:\n${m.folder.docs
+        .slice(0, 8)
+        .map((d) => `### ${d.title} (${d.relPath})\n${d.snippet.slice(0, 700)}`)
+        .join("\n")}`,
+    );
   if (m.ontology) blocks.push(`온톨로지 요약:\n${m.ontology}`);
   const web = webBlock(m.web, 4, 700);
   if (web) blocks.push(web);
@@ -165,7 +230,14 @@ export function readAnswer(answer: string): Answer | null {
   if (!o) return null;
   const body = typeof o.body === "string" ? first(o.body.trim(), 4_000) : "";
   if (!body) return null;
-  const cited = [...new Set((Array.isArray(o.citedRelPaths) ? o.citedRelPaths : []).filter((p): p is string => typeof p === "string").map((p) => p.trim()).filter(Boolean))].slice(0, 6);
+  const cited = [
+    ...new Set(
+      (Array.isArray(o.citedRelPaths) ? o.citedRelPaths : [])
+        .filter((p): p is string => typeof p === "string")
+        .map((p) => p.trim())
+        .filter(Boolean),
+    ),
+  ].slice(0, 6);
   return { body, citedRelPaths: cited, ...(o.uncertain === true ? { uncertain: true as const } : {}) };
 }
 
@@ -219,23 +291,17 @@ export function createAnswerer(host: AnswerHost): Answerer {
 
   const shouldAutoAnswer = (c: AnswerComment) => c.author === "user" && !c.resolved && isQuestion(c.body) && !attempted.has(c.id);
 
-  async function call(settings: ModelCallSettings, root: string, system: string, user: string, maxTokens: number, cliRules: string[]): Promise<string> {
+  async function call(
+    settings: ModelCallSettings,
+    root: string,
+    system: string,
+    user: string,
+    maxTokens: number,
+    cliRules: string[],
+  ): Promise<string> {
     const model = host.model();
     if (isCliProvider(settings.provider)) {
-      const texts: string[] = [];
-      const agentModel = settings.model?.trim() ?? "";
-      const result = await model.runCliAgent({
-        provider: settings.provider!,
-        root,
-        prompt: [system, ...cliRules, user].join("\n\n"),
-        ...(agentModel ? { model: agentModel } : {}),
-        readOnly: true,
-        bypassPermissions: false,
-        interactive: false,
-        onEvent: (e: CliAgentEvent) => void (e.type === "assistant" && texts.push(e.text)),
-      });
-      if (result.errored) throw new Error(result.errorText ?? "CLI run failed");
-      return texts.join("\n");
+      return readOnlyCliText(model, settings, root, [system, ...cliRules, user].join("\n\n"));
     }
     return (await model.chatComplete(settings, { system, messages: [{ role: "user", content: user }], maxTokens })).text;
   }
@@ -251,7 +317,13 @@ export function createAnswerer(host: AnswerHost): Answerer {
     if (busy.has(comment.id)) return undefined;
     attempted.add(comment.id);
     busy.add(comment.id);
-    const runId = startRun(root, { kind: "comment-answer", trigger: automatic ? "event" : "user", engine: cli ? "cli" : "llm", title: "코멘트 답변", detail: first(comment.body, 200) });
+    const runId = startRun(root, {
+      kind: "comment-answer",
+      trigger: automatic ? "event" : "user",
+      engine: cli ? "cli" : "llm",
+      title: "코멘트 답변",
+      detail: first(comment.body, 200),
+    });
     const finish = (patch: Parameters<typeof finishRun>[2]) => void (runId && finishRun(root, runId, patch));
     try {
       const label = documentLabel(comment.target);
@@ -261,15 +333,25 @@ export function createAnswerer(host: AnswerHost): Answerer {
         finish({ status: "skip", detail: "답할 에이전트가 없음" });
         return { ok: false, error: "답변할 에이전트가 없어요." };
       }
-      const pickAnswer = await call(settings, root, PICK_SYSTEM, pickMessage(name, label, comment.body, candidates), PICK_MAX_TOKENS, [CLI_NO_TOOLS]).catch(() => "");
+      const pickAnswer = await call(settings, root, PICK_SYSTEM, pickMessage(name, label, comment.body, candidates), PICK_MAX_TOKENS, [
+        CLI_NO_TOOLS,
+      ]).catch(() => "");
       const responder = matchResponder(candidates, readObjectOrNull(pickAnswer)).member!;
       host.notify(`${responder.name}가 코멘트에 답하는 중…`);
       const relPath = comment.target.kind === "file" ? comment.target.relPath : undefined;
-      const text = await host.documentText(root, comment.target).then((t) => first(t, 6_000), () => "");
-      const query = host.keywords([comment.body, label, text.slice(0, 600)]).slice(0, 12).join(" ");
+      const text = await host.documentText(root, comment.target).then(
+        (t) => first(t, 6_000),
+        () => "",
+      );
+      const query = host
+        .keywords([comment.body, label, text.slice(0, 600)])
+        .slice(0, 12)
+        .join(" ");
       const webAllowed = host.webAllowed(root);
       const [folder, ontology, web] = await Promise.all([
-        host.folderDocs(root, query, { ...(relPath ? { excludeRelPaths: [relPath] } : {}), maxDocs: 8 }).catch((): FolderDocuments => ({ docs: [], noteTitles: [] })),
+        host
+          .folderDocs(root, query, { ...(relPath ? { excludeRelPaths: [relPath] } : {}), maxDocs: 8 })
+          .catch((): FolderDocuments => ({ docs: [], noteTitles: [] })),
         host.ontology(root, host.keywords([comment.body, label]), relPath ? [relPath] : []).catch(() => ""),
         webAllowed && !cli ? host.web(first(comment.body, 200)).catch(() => [] as WebResult[]) : Promise.resolve([] as WebResult[]),
       ]);
@@ -280,8 +362,23 @@ export function createAnswerer(host: AnswerHost): Answerer {
         .sort((a, b) => a.createdAt.localeCompare(b.createdAt))
         .slice(-8)
         .map((c) => ({ author: c.author === "user" ? "나" : c.agentName || "AI", body: c.body }));
-      const user = answerMessage({ workspaceName: name, responder, label, ...(relPath ? { relPath } : {}), text: text || null, thread, question: comment.body, folder, ontology, web });
-      const raw = await call(settings, root, ANSWER_SYSTEM, user, ANSWER_MAX_TOKENS, [CLI_READ_FILES, webAllowed ? CLI_WEB : CLI_NO_WEB, CLI_JSON]).catch(() => "");
+      const user = answerMessage({
+        workspaceName: name,
+        responder,
+        label,
+        ...(relPath ? { relPath } : {}),
+        text: text || null,
+        thread,
+        question: comment.body,
+        folder,
+        ontology,
+        web,
+      });
+      const raw = await call(settings, root, ANSWER_SYSTEM, user, ANSWER_MAX_TOKENS, [
+        CLI_READ_FILES,
+        webAllowed ? CLI_WEB : CLI_NO_WEB,
+        CLI_JSON,
+      ]).catch(() => "");
       const got = readAnswer(raw);
       if (!got) {
         finish({ status: "skip", detail: "답변을 만들지 못함" });
@@ -299,7 +396,11 @@ export function createAnswerer(host: AnswerHost): Answerer {
         detail: first(got.body, 300),
         ...(relPath ? { href: relPath, hrefLabel: label } : {}),
       });
-      finish({ status: "ok", detail: `${responder.name}: ${first(got.body, 200)}`, counts: { cited: got.citedRelPaths.filter((p) => found.has(p)).length, notes: folder.noteTitles.length } });
+      finish({
+        status: "ok",
+        detail: `${responder.name}: ${first(got.body, 200)}`,
+        counts: { cited: got.citedRelPaths.filter((p) => found.has(p)).length, notes: folder.noteTitles.length },
+      });
       host.notify(`${responder.name}가 답변을 남겼어요`);
       return { ok: true, agentName: responder.name, replyId: reply.id };
     } catch (error) {

@@ -358,11 +358,8 @@ export interface AnalysisResult {
 export const analysisModelUsable = (settings: ModelCallSettings | null): settings is ModelCallSettings =>
   !!settings?.provider && !isCliProvider(settings.provider) && isUsableProfile(settings);
 
-/** Steps 2 to 5: the events through the ownership gate, the fixed cards, and the checked model pass. */
-export async function analyze(snapshot: InboxSnapshot, options: AnalysisOptions): Promise<AnalysisResult> {
-  const now = options.now ?? Date.now();
-  const model = options.model ?? currentModel();
-  const settings = options.settings;
+/** The snapshot's upcoming events (15) that the ownership gate judges the user's own. */
+export async function gatedEvents(snapshot: InboxSnapshot, settings: ModelCallSettings | null, model: HubModel) {
   const context = gateWorkspaceContext({
     overview: snapshot.overview,
     recentTitles: (snapshot.notes ?? []).slice(0, 8).map((n) => n.title),
@@ -381,7 +378,15 @@ export async function analyze(snapshot: InboxSnapshot, options: AnalysisOptions)
     })),
     model,
   );
-  const events = gated.map((g) => g.event);
+  return gated.map((g) => g.event);
+}
+
+/** Steps 2 to 5: the events through the ownership gate, the fixed cards, and the checked model pass. */
+export async function analyze(snapshot: InboxSnapshot, options: AnalysisOptions): Promise<AnalysisResult> {
+  const now = options.now ?? Date.now();
+  const model = options.model ?? currentModel();
+  const settings = options.settings;
+  const events = await gatedEvents(snapshot, settings, model);
   const heuristics = heuristicSuggestions(
     {
       noteCount: snapshot.noteCount,

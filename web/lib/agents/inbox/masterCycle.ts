@@ -20,11 +20,9 @@ import {
   cut,
   dataBlock,
   decayMemory,
-  gateWorkspaceContext,
   memoryText,
   ontologyContextText,
   ontologyKeywords,
-  passOwnershipGate,
   readMemory,
   readObjectOrNull,
   recallMemory,
@@ -40,7 +38,7 @@ import {
   type MemoryItem,
   type MemoryKind,
 } from "../master";
-import { analysisModelUsable, clockText, isOverdue, isToday } from "./analysis";
+import { analysisModelUsable, clockText, gatedEvents, isOverdue, isToday } from "./analysis";
 import { qualityGate } from "./gate";
 import { heuristicSuggestions } from "./heuristics";
 import { cutText, localDate, localIsoStamp, readBrief, readPreview, readSources, type InboxAction, type InboxSuggestion } from "./model";
@@ -398,25 +396,7 @@ export async function runCycle(input: CycleInput): Promise<CycleResult | null> {
     new Date(now),
   );
   try {
-    const context = gateWorkspaceContext({
-      overview: snapshot.overview,
-      recentTitles: (snapshot.notes ?? []).slice(0, 8).map((n) => n.title),
-      noteTitles: (snapshot.notes ?? []).slice(0, 20).map((n) => n.title),
-    });
-    const gated = await passOwnershipGate(
-      settings,
-      snapshot.upcomingEvents.slice(0, 15).map((e) => ({
-        ref: e.id,
-        kind: "event",
-        title: e.title,
-        detail: [e.calendarName, e.location].filter(Boolean).join(" · ") || undefined,
-        workspace: snapshot.workspaceName,
-        workspaceContext: context,
-        event: e,
-      })),
-      model,
-    );
-    const events = gated.map((g) => g.event);
+    const events = await gatedEvents(snapshot, settings, model);
     const terms = ontologyKeywords([
       ...snapshot.openTodos.slice(0, 20),
       ...snapshot.dueReminders.slice(0, 15).map((r) => r.title),

@@ -87,29 +87,34 @@ export interface HubCall {
   cliRule?: string;
 }
 
+/** One read-only run of the CLI agent of `settings` in `root`: its assistant texts joined; rejects when the run failed. */
+export async function readOnlyCliText(model: HubModel, settings: ModelCallSettings, root: string, prompt: string): Promise<string> {
+  const texts: string[] = [];
+  let failure: string | undefined;
+  const agentModel = settings.model?.trim() ?? "";
+  const result = await model.runCliAgent({
+    provider: settings.provider ?? "",
+    root,
+    prompt,
+    ...(agentModel ? { model: agentModel } : {}),
+    readOnly: true,
+    bypassPermissions: false,
+    interactive: false,
+    onEvent: (e) => {
+      if (e.type === "assistant") texts.push(e.text);
+      else if (e.type === "error") failure = e.text;
+    },
+  });
+  if (result.errored) throw new Error(failure ?? result.errorText ?? "CLI run failed");
+  return texts.join("\n");
+}
+
 /** The model's raw answer; rejects for no profile, a CLI profile where none may answer, or a failed call. */
 export async function askHub(settings: ModelCallSettings | null, call: HubCall, model: HubModel = currentModel()): Promise<string> {
   if (!settings?.provider) throw new Error("no profile");
   if (isCliProvider(settings.provider)) {
     if (!call.allowCli || !model.isDesktop() || !call.root?.trim()) throw new Error("no CLI run here");
-    const texts: string[] = [];
-    let failure: string | undefined;
-    const agentModel = settings.model?.trim() ?? "";
-    const result = await model.runCliAgent({
-      provider: settings.provider,
-      root: call.root,
-      prompt: `${call.system}\n\n${call.cliRule ?? CLI_NO_TOOLS}\n\n${call.user}`,
-      ...(agentModel ? { model: agentModel } : {}),
-      readOnly: true,
-      bypassPermissions: false,
-      interactive: false,
-      onEvent: (e) => {
-        if (e.type === "assistant") texts.push(e.text);
-        else if (e.type === "error") failure = e.text;
-      },
-    });
-    if (result.errored) throw new Error(failure ?? result.errorText ?? "CLI run failed");
-    return texts.join("\n");
+    return readOnlyCliText(model, settings, call.root, `${call.system}\n\n${call.cliRule ?? CLI_NO_TOOLS}\n\n${call.user}`);
   }
   const answer = await model.chatComplete(settings, { system: call.system, messages: [{ role: "user", content: call.user }], maxTokens: call.maxTokens });
   return answer.text;

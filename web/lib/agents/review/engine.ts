@@ -2,12 +2,12 @@
 // 3,000 tokens, or a read-only CLI run), the lenient parse, then the surfaces: the comment or the
 // review note, the ontology's entities, the inbox batches and the AI run. One review at a time per
 // reviewer; every failure is recorded and answers the empty result.
-import { isCliProvider, isUsableProfile, type CliAgentEvent, type ModelCallSettings } from "@/lib/ai";
+import { isCliProvider, isUsableProfile, type ModelCallSettings } from "@/lib/ai";
 
 import { logActivity } from "../activity";
 import { type FolderDocuments, type PersonalData, type WebResult } from "../context";
 import { readInbox, suppressedToday, writeInbox } from "../inbox/store";
-import { type HubModel } from "../master/prompts";
+import { type HubModel, readOnlyCliText } from "../master/prompts";
 import { finishRun, recordRun, startRun } from "../runLog";
 import { emptyResult, isEmptyResult, type ReviewConfig, type ReviewResult, type ReviewSubject } from "./model";
 import { parseReview, REVIEW_MAX_TOKENS, ITEM_REVIEW_SYSTEM, reviewCliPrompt, reviewUserMessage, type ReviewContext } from "./prompt";
@@ -49,7 +49,11 @@ export interface ReviewHost {
   /** Puts the new section on top of the review note (made when missing). */
   writeReviewNote(root: string, subject: ReviewSubject, result: ReviewResult, at: Date): Promise<void>;
   /** Ingests entities (reset false), then refreshes the reasoning quietly and marks the graph stale. */
-  ingest(root: string, extraction: { entities: IngestEntity[]; relations: Array<{ source: string; target: string; predicate: string }> }, source: { kind: string; ref: string; title: string }): Promise<void>;
+  ingest(
+    root: string,
+    extraction: { entities: IngestEntity[]; relations: Array<{ source: string; target: string; predicate: string }> },
+    source: { kind: string; ref: string; title: string },
+  ): Promise<void>;
   entityId(kind: "object" | "activity", name: string): string;
   now(): Date;
 }
@@ -75,7 +79,13 @@ export async function gatherContext(host: ReviewHost, subject: ReviewSubject, op
   const noPersonal: PersonalData = { reminders: [], events: [], contacts: [] };
   const [ontology, folder, personal, web] = await Promise.all([
     options.desktop ? within(host.ontology(subject.root, terms, subject.refs ?? []), "") : Promise.resolve(""),
-    within(host.folderDocs(subject.root, query, { ...(subject.relPath ? { excludeRelPaths: [subject.relPath] } : {}), maxDocs: options.maxFolderDocs ?? 8 }), { docs: [], noteTitles: [] } as FolderDocuments),
+    within(
+      host.folderDocs(subject.root, query, {
+        ...(subject.relPath ? { excludeRelPaths: [subject.relPath] } : {}),
+        maxDocs: options.maxFolderDocs ?? 8,
+      }),
+      { docs: [], noteTitles: [] } as FolderDocuments,
+    ),
     options.desktop ? within(host.personal(subject, terms), noPersonal) : Promise.resolve(noPersonal),
     options.config.webSearch ? within(host.web(subject, query), [] as WebResult[], GATHER_MS * 4) : Promise.resolve([] as WebResult[]),
   ]);
@@ -93,23 +103,14 @@ async function callModel(host: ReviewHost, subject: ReviewSubject, options: Revi
   const model = host.model();
   if (isCliProvider(settings.provider)) {
     if (!options.desktop || !subject.root) throw new Error("CLI agents run on the desktop only");
-    const texts: string[] = [];
-    const agentModel = settings.model?.trim() ?? "";
-    const result = await model.runCliAgent({
-      provider: settings.provider!,
-      root: subject.root,
-      prompt: reviewCliPrompt(user, options.config.webSearch),
-      ...(agentModel ? { model: agentModel } : {}),
-      // the prompt carries outside text: the run may read and search, never write
-      readOnly: true,
-      bypassPermissions: false,
-      interactive: false,
-      onEvent: (e: CliAgentEvent) => void (e.type === "assistant" && texts.push(e.text)),
-    });
-    if (result.errored) throw new Error(result.errorText ?? "CLI run failed");
-    return texts.join("\n");
+    // the prompt carries outside text: the run may read and search, never write
+    return readOnlyCliText(model, settings, subject.root, reviewCliPrompt(user, options.config.webSearch));
   }
-  const answer = await model.chatComplete(settings, { system: ITEM_REVIEW_SYSTEM, messages: [{ role: "user", content: user }], maxTokens: REVIEW_MAX_TOKENS });
+  const answer = await model.chatComplete(settings, {
+    system: ITEM_REVIEW_SYSTEM,
+    messages: [{ role: "user", content: user }],
+    maxTokens: REVIEW_MAX_TOKENS,
+  });
   return answer.text;
 }
 
@@ -145,7 +146,11 @@ export function createReviewer(host: ReviewHost): Reviewer {
         }
         const at = host.now();
         if (surface === "comment" && subject.relPath) {
-          host.comment(subject.root, { relPath: subject.relPath, ...(subject.sheetId ? { sheetId: subject.sheetId, sheetTitle: subject.sheetTitle ?? "" } : {}) }, reviewCommentBody(result));
+          host.comment(
+            subject.root,
+            { relPath: subject.relPath, ...(subject.sheetId ? { sheetId: subject.sheetId, sheetTitle: subject.sheetTitle ?? "" } : {}) },
+            reviewCommentBody(result),
+          );
         } else if (surface === "note" && noteWorthy(result)) {
           try {
             await host.writeReviewNote(root, subject, result, at);

@@ -3,12 +3,11 @@
 // the choice becomes a task proposal "focus:<id>" that is adopted, queued and started. The item's
 // title and snippet are outside text and reach the prompt as data; a CLI agent runs read-only.
 import { isCliProvider, type ModelCallSettings } from "@/lib/ai";
-import { jsonStorage, writeTolerant } from "@/lib/client";
 
 import { isObject } from "../codec";
 import { DATA_RULE, askHub, clip, currentModel, dataBlock, ontologyContextText, ontologyKeywords, readObjectOrNull, type HubModel } from "../master";
-import { readTasks, removeTask, type AgentTask } from "../tasks";
-import { adoptProposals, seenKey, type TaskProposal } from "../tasks/adoption";
+import type { AgentTask } from "../tasks";
+import { adoptAgain, type TaskProposal } from "../tasks/adoption";
 import { basisLine, type FocusItem } from "./model";
 
 export const PLAN_MAX_TOKENS = 900;
@@ -162,16 +161,5 @@ export function adoptPlan(
   now: number = Date.now(),
 ): AgentTask | null {
   if (item.workspaceRoot && item.workspaceRoot !== root) throw new OtherWorkspaceError();
-  const proposal = { ...planProposal(item, choice), root };
-  const same = (t: AgentTask) => t.sourceKey === proposal.sourceKey && t.title.trim().toLowerCase() === proposal.title.trim().toLowerCase();
-  for (const t of readTasks(root)) if (same(t) && t.proposedByAgent && !running.has(t.id) && t.status === "todo") removeTask(root, t.id);
-  forgetSeen(root, proposal.sourceKey!);
-  const made = adoptProposals(root, [proposal], { force: true, now })[0];
-  return made ?? readTasks(root).find((t) => t.status === "todo" && t.title.trim().toLowerCase() === proposal.title.trim().toLowerCase()) ?? null;
-}
-
-function forgetSeen(root: string, key: string): void {
-  const v = jsonStorage.get(seenKey(root));
-  if (!Array.isArray(v)) return;
-  writeTolerant(seenKey(root), JSON.stringify(v.filter((k) => k !== key)));
+  return adoptAgain(root, { ...planProposal(item, choice), root }, running, now);
 }

@@ -6,7 +6,7 @@ import { useSyncExternalStore } from "react";
 
 import { readInbox, suppressedToday, writeInbox } from "../inbox/store";
 import { taskRunner } from "../runner";
-import { addProposedTasks, readTasks, removeTask } from "../tasks";
+import { adoptAgain } from "../tasks/adoption";
 import { type ReviewPlan, type ReviewResult, type ReviewSubject, reviewPlan, storeReviewPlan } from "./model";
 import {
   candidateProposal,
@@ -96,15 +96,18 @@ export function candidateRefusal(host: CandidateHost, subject: ReviewSubject): s
 }
 
 /** Makes the candidate a proposed task (an earlier one with the same key and title not running removed first) and starts it. */
-export async function runCandidate(host: CandidateHost, subject: ReviewSubject, request: PlanRunRequest, fromSuggestion?: string): Promise<string | null> {
+export async function runCandidate(
+  host: CandidateHost,
+  subject: ReviewSubject,
+  request: PlanRunRequest,
+  fromSuggestion?: string,
+): Promise<string | null> {
   const refusal = candidateRefusal(host, subject);
   if (refusal) return refusal;
   const p = candidateProposal(subject, request.candidate, request.answers, request.extra);
   const runner = taskRunner();
-  const running = runner?.running() ?? new Set<string>();
-  for (const t of readTasks(subject.root))
-    if (t.sourceKey === p.sourceKey && t.title === p.title && t.proposedByAgent && !running.has(t.id)) removeTask(subject.root, t.id);
-  const [task] = addProposedTasks(subject.root, [{ title: p.title, detail: p.detail, tags: p.tags, origin: p.origin, sourceKey: p.sourceKey, status: "todo" }]);
+  // adopted as the focus plan's are: under its goal, an earlier proposed one of the same key and title replaced
+  const task = adoptAgain(subject.root, p, runner?.running() ?? new Set<string>());
   if (!task) return "workspace.taskRun.cliOnly";
   if (fromSuggestion) host.accepted?.(subject.root, fromSuggestion);
   if (runner) void runner.run(subject.root, task);

@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
+import { readGoals } from "../goals";
 import { readInbox } from "../inbox/store";
 import { readRuns } from "../runLog";
 import { readTasks } from "../tasks";
@@ -204,5 +205,7 @@ describe("running a candidate", () => {
     expect(tasks).toHaveLength(1);
     expect(tasks[0]).toMatchObject({ title: "배포", origin: "review", sourceKey: "review:note:plan.md", tags: ["에이전트"] });
     expect(tasks[0].detail).toBe("노트 리뷰: 출시 계획 (plan.md)\n\n오늘 배포\n\n## 사용자가 확인해준 사항\n- 언제? → 오후\n\n## 추가 지시\n조심히");
+    // under a goal of its own title, made once
+    expect(readGoals(ROOT).filter((g) => g.id === tasks[0].goalId)).toMatchObject([{ title: "배포", status: "active" }]);
   });
 });

@@ -5,7 +5,7 @@ import { jsonStorage, writeTolerant } from "@/lib/client";
 import { newId } from "@/lib/workspace";
 
 import { type Goal, readGoals, writeGoals } from "../goals";
-import { type AgentTask, type TaskOrigin, addProposedTasks, readTasks, updateTask } from "../tasks";
+import { type AgentTask, type TaskOrigin, addProposedTasks, readTasks, removeTask, updateTask } from "../tasks";
 
 export interface TaskProposal {
   sourceKey?: string;
@@ -101,6 +101,24 @@ export function adoptProposals(root: string, proposals: readonly TaskProposal[],
   const made = fresh.length ? addProposedTasks(root, fresh, new Date(now)) : [];
   remember(root, keys);
   return made;
+}
+
+/**
+ * A user's own run of a proposal (a confirmed plan, a review's candidate): an earlier proposed task
+ * of the same source and title that is still to do and not running is replaced, the source key is
+ * adopted again, and the task is answered (the existing one of that title when one stands).
+ */
+export function adoptAgain(root: string, proposal: TaskProposal, running: ReadonlySet<string>, now: number = Date.now()): AgentTask | null {
+  const key = proposal.sourceKey?.trim();
+  if (!key) return null;
+  const title = proposal.title.trim().toLowerCase();
+  for (const t of readTasks(root))
+    if (t.sourceKey === key && t.title.trim().toLowerCase() === title && t.proposedByAgent && !running.has(t.id) && t.status === "todo")
+      removeTask(root, t.id);
+  const seen = readSeen(root);
+  if (seen.includes(key)) writeTolerant(seenKey(root), JSON.stringify(seen.filter((k) => k !== key)));
+  const made = adoptProposals(root, [proposal], { force: true, now })[0];
+  return made ?? readTasks(root).find((t) => t.status === "todo" && t.title.trim().toLowerCase() === title) ?? null;
 }
 
 export interface StartCandidate {

@@ -8,6 +8,7 @@ import { linkedReminderLists, remindersClient, type Reminder } from "@/lib/remin
 import { hasSecretEnvelope, isSecretFrontMatter } from "@/lib/secret";
 import { displayName, getWorkspaceApi, parseFrontMatter, readWorkspaceInfo, type ScanEntry } from "@/lib/workspace";
 
+import { backgroundAccess } from "../focus/consent";
 import { isObject } from "../codec";
 import { capabilitiesSummary, type Capabilities } from "../master";
 import { readSkills } from "../skills";
@@ -106,12 +107,15 @@ const settle = async <T>(p: Promise<T>, fallback: T): Promise<T> => {
 export async function gatherSnapshot(root: string, now: number = Date.now()): Promise<InboxSnapshot> {
   const api = getWorkspaceApi(root);
   const lists = new Set(todoLists(root));
+  // the analyses run by themselves: they read the personal data the user already allowed and
+  // never raise the consent question
+  const access = await backgroundAccess();
   const [scan, folders, files, incomplete, events] = await Promise.all([
     settle<ScanEntry[] | null>(api.scan(), null),
     settle(api.listFolders(), [] as string[]),
     settle(api.listFiles(), []),
-    settle(remindersClient.fetchIncomplete(), [] as Reminder[]),
-    settle(calendarClient.upcoming(EVENT_DAYS), [] as CalendarEvent[]),
+    access.reminders ? settle(remindersClient.fetchIncomplete(), [] as Reminder[]) : ([] as Reminder[]),
+    access.calendar ? settle(calendarClient.upcoming(EVENT_DAYS), [] as CalendarEvent[]) : ([] as CalendarEvent[]),
   ]);
   const part = notesPart(root, scan ?? []);
   const mine = incomplete.filter((r) => !r.completed && lists.has((r.listName ?? "").trim()));

@@ -4,12 +4,14 @@
 import { registerReferenceSource, type ReferenceSource } from "@/lib/workspace";
 
 import { useActivities, useAiRuns, useGoals, useSchedules, useTasks, useTeam, useWorkflows } from "./hooks";
+import { displayTeam } from "./team";
 
 const given = (v: string | undefined): v is string => typeof v === "string" && v.trim() !== "";
 
 interface Member {
   id: string;
   name: string;
+  kind?: "master" | "member";
   aiProfileId?: string;
 }
 interface GoalRecord {
@@ -75,7 +77,8 @@ const team: ReferenceSource<Member> = {
   order: 60,
   useRecords: (root) => useTeam(root).team,
   collect(records, c) {
-    for (const m of records) {
+    // the master agent exists whether or not the user has edited it: its activities point at it
+    for (const m of displayTeam(records.map((r) => ({ role: "", ...r })))) {
       const id = c.record("agent", m.id, m.name);
       if (given(m.aiProfileId)) c.point(id, c.entity("ai-profile", m.aiProfileId), "agent-profile", "aiProfileId", "clear");
     }

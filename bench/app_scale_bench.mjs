@@ -131,6 +131,20 @@ const js = (session, body, args = []) =>
     args,
   );
 
+// The tree draws only the rows in view: a row not drawn is looked for a page further down the
+// sidebar's scroller (from the top again after the end), one page per try.
+const SCROLL_TO_ROW = `
+  const rowIn = (css) => {
+    const row = document.querySelector(css);
+    if (row) return row;
+    const scroller = document.querySelector(".orv-sidebar__scroll");
+    if (scroller) {
+      const end = scroller.scrollTop + scroller.clientHeight >= scroller.scrollHeight - 1;
+      scroller.scrollTop = end ? 0 : scroller.scrollTop + Math.max(100, scroller.clientHeight * 0.8);
+    }
+    return null;
+  };`;
+
 async function openTreeRow(session, path) {
   // the row's folders opened one by one (each click on a closed folder's row opens it)
   const parts = path.split("/");
@@ -139,8 +153,9 @@ async function openTreeRow(session, path) {
     const ok = await js(
       session,
       `const css = '.orv-page[data-folder-key="' + arguments[0] + '"]';
-       for (let t = 0; t < 600; t++) {
-         const row = document.querySelector(css);
+       ${SCROLL_TO_ROW}
+       for (let t = 0; t < 400; t++) {
+         const row = rowIn(css);
          if (row) {
            row.scrollIntoView({ block: "nearest" });
            // the caret opens a folder (a click on the row itself may only select it)
@@ -164,7 +179,8 @@ async function openNote(session, path, heading) {
     `const [path, heading] = arguments;
      let row;
      // the driver gives a script 30 s: 5 s for the row, 24 s for the note
-     for (let t = 0; t < 100 && !(row = document.querySelector('.orv-page[data-relpath="' + path + '"]')); t++)
+     ${SCROLL_TO_ROW}
+     for (let t = 0; t < 100 && !(row = rowIn('.orv-page[data-relpath="' + path + '"]')); t++)
        await new Promise((r) => setTimeout(r, 50));
      if (!row)
        throw new Error("no row for " + path + "; rows: " + [...document.querySelectorAll(".orv-page")].map((r) => r.dataset.path + ":" + r.getAttribute("aria-expanded")).join(" ").slice(0, 400));

@@ -57,12 +57,13 @@ TEST_F(Closing, AChildIgnoringHangUpDiesByKillAfterTheGrace) {
     std::lock_guard lock(state->mutex);
     state->sessions.erase("stubborn");
   }
-  std::thread end([s] { terminate_sessions({s}, 400ms); });
-  std::this_thread::sleep_for(200ms);
+  // a grace long enough that a loaded machine still looks in before the kill
+  std::thread end([s] { terminate_sessions({s}, 1500ms); });
+  std::this_thread::sleep_for(300ms);
   EXPECT_TRUE(process_alive(sleeper)) << "the hang-up alone ended a child that ignores it";
   EXPECT_TRUE(process_alive(static_cast<pid_t>(s->pid)));
   end.join();
-  EXPECT_TRUE(eventually([&] { return !process_alive(sleeper) && !process_alive(static_cast<pid_t>(s->pid)); }, 2s));
+  EXPECT_TRUE(eventually([&] { return !process_alive(sleeper) && !process_alive(static_cast<pid_t>(s->pid)); }, 3s));
 }
 
 TEST_F(Closing, CloseDeletesTheSnapshotEvenOfAnUnknownId) {

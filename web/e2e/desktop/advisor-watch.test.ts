@@ -1,9 +1,10 @@
 // The change advisor's watcher in the real application under Xvfb, on an Evolution Data Server of
 // the test's own (eds.ts) with the task list "Errands", the workspace's one linked list (the
-// folder's name). A second client changes the list: a new task becomes a pending "reminder"
-// creation of the workspace, a task's due date changed through libecal a pending "reminder"
-// update, both in "orvane:pending-changes:<root>". The advisor's delays are set long so no run
-// takes the list while the test reads it.
+// folder's name), and an address book "Friends". A second client changes the list: a new task
+// becomes a pending "reminder" creation of the workspace, a task's due date changed through libecal
+// a pending "reminder" update, both in "orvane:pending-changes:<root>"; a contact's phone changed,
+// seen when the contacts panel reads the list again, a pending "contact" update. The advisor's
+// delays are set long so no run takes the list while the test reads it.
 import { execFile } from "node:child_process";
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -16,7 +17,10 @@ import { consent, privateEds } from "./eds";
 import { openFolder } from "./steps";
 import { type Session, until, useDriver } from "./webdriver";
 
-const eds = privateEds([["list-errands", "Errands", "Task List"]]);
+const eds = privateEds([
+  ["list-errands", "Errands", "Task List"],
+  ["book-friends", "Friends", "Address Book"],
+]);
 
 const dir = mkdtempSync(join(tmpdir(), "orvane-desktop-advisor-"));
 const folder = join(dir, "Errands");
@@ -66,6 +70,7 @@ describe("the change advisor's watcher of reminders on the desktop", () => {
 
   it("records a task added and a due date changed by another client as pending reminder changes", async () => {
     const dentist = await eds.peer<string>("add-task", "Errands", "치과 예약", "20301105T090000Z");
+    await eds.peer("add-vcard", "Friends", "BEGIN:VCARD\nVERSION:3.0\nUID:c-kim\nFN:Minji Kim\nN:Kim;Minji;;;\nTEL;TYPE=CELL:010-1234-5678\nEND:VCARD");
     await openFolder(s, folder, {
       storage: { "orvane:advisor-delays": JSON.stringify({ minWaitMs: 3_600_000, gapMs: 3_600_000 }) },
       tabs: ["Welcome.md"],
@@ -92,4 +97,24 @@ describe("the change advisor's watcher of reminders on the desktop", () => {
     await new Promise((r) => setTimeout(r, 2_000));
     expect((await pending()).map((c) => c.id)).toContain(dentist);
   }, 240_000);
+
+  it("records a contact's phone changed as a pending contact update once the window reads the list again", async () => {
+    const form = {
+      givenName: "Minji",
+      familyName: "Kim",
+      middleName: "",
+      organization: "",
+      jobTitle: "",
+      birthday: "",
+      phones: [{ label: "mobile", value: "010-1234-5678" }, { label: "work", value: "02-555-0199" }],
+      emails: [],
+      addresses: [],
+      urls: [],
+    };
+    await s.execute(`return await window.__ORVANE__.invoke("contacts_update", arguments[0]);`, [{ id: "c-kim", payload: JSON.stringify(form) }]);
+    expect((await pending()).some((c) => c.kind === "contact")).toBe(false);
+    await s.click(await s.find('[data-rail="contacts"]'));
+    const list = await until(pending, (l) => l.some((c) => c.kind === "contact"), 30_000);
+    expect(list.filter((c) => c.kind === "contact")).toEqual([{ kind: "contact", op: "update", root: folder, id: "c-kim", title: "Minji Kim" }]);
+  }, 120_000);
 });

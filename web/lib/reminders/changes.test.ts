@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it } from "vitest";
 import { createQueryClient } from "@/lib/client";
 import { installFakeShell } from "@/lib/client/testing";
 
-import { holdRemindersChanged } from "./changes";
+import { followRemindersChanged, holdRemindersChanged } from "./changes";
 
 afterEach(() => {
   delete (window as { __ORVANE__?: unknown }).__ORVANE__;
@@ -35,6 +35,33 @@ describe("the window's store-change subscription", () => {
     a();
     expect(shell.unlistened).toEqual([]);
     b();
+    await tick();
+    expect(shell.unlistened).toEqual(["reminders://changed"]);
+  });
+
+  it("shares the one listener with background followers, each called on every change until released", async () => {
+    let listens = 0;
+    const shell = installFakeShell();
+    const listen = shell.shell.listen;
+    shell.shell.listen = (event, handler) => {
+      listens += 1;
+      return listen(event, handler);
+    };
+    const calls: string[] = [];
+    const view = holdRemindersChanged(createQueryClient());
+    const a = followRemindersChanged(() => calls.push("a"));
+    const b = followRemindersChanged(() => {
+      calls.push("b");
+      throw new Error("its own fault");
+    });
+    await tick();
+    expect(listens).toBe(1);
+    shell.emit("reminders://changed", { change: "store" });
+    b();
+    view();
+    shell.emit("reminders://changed", { change: "store" });
+    expect(calls).toEqual(["a", "b", "a"]);
+    a();
     await tick();
     expect(shell.unlistened).toEqual(["reminders://changed"]);
   });

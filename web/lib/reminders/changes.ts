@@ -1,6 +1,7 @@
 // The window's one subscription to "reminders://changed" (the reminder commands and the desktop
-// store's observer send it): every event refreshes the reminder and calendar queries. Views
-// hold it while mounted; however many hold it, one listener runs.
+// store's observer send it): every event refreshes the reminder and calendar queries and calls
+// the followers. Views hold it while mounted, background watchers follow it; however many hold
+// it, one listener runs.
 import type { QueryClient } from "@tanstack/react-query";
 
 import { isDesktop, onRemindersChanged } from "@/lib/client";
@@ -8,11 +9,27 @@ import { isDesktop, onRemindersChanged } from "@/lib/client";
 let holders = 0;
 let stop: (() => void) | null = null;
 const clients = new Map<QueryClient, number>();
+const followers = new Set<() => void>();
 
 function refresh(): void {
   for (const queryClient of clients.keys()) {
     void queryClient.invalidateQueries({ queryKey: ["reminders"] });
     void queryClient.invalidateQueries({ queryKey: ["calendar"] });
+  }
+  for (const follower of [...followers]) {
+    try {
+      follower();
+    } catch {
+      // one follower's fault reaches no other
+    }
+  }
+}
+
+function release(): void {
+  holders -= 1;
+  if (holders === 0 && stop) {
+    stop();
+    stop = null;
   }
 }
 
@@ -29,10 +46,22 @@ export function holdRemindersChanged(queryClient: QueryClient): () => void {
     const n = (clients.get(queryClient) ?? 1) - 1;
     if (n <= 0) clients.delete(queryClient);
     else clients.set(queryClient, n);
-    holders -= 1;
-    if (holders === 0 && stop) {
-      stop();
-      stop = null;
-    }
+    release();
+  };
+}
+
+/** Calls `follower` on every store change while held (desktop only); answers the release. */
+export function followRemindersChanged(follower: () => void): () => void {
+  if (!isDesktop()) return () => {};
+  const own = () => follower();
+  followers.add(own);
+  holders += 1;
+  if (!stop) stop = onRemindersChanged(refresh);
+  let released = false;
+  return () => {
+    if (released) return;
+    released = true;
+    followers.delete(own);
+    release();
   };
 }

@@ -14,7 +14,7 @@ export {
   type RemindersClient,
 } from "./client";
 export { contributeReminders, reminderReferenceSource } from "./references";
-export { holdRemindersChanged } from "./changes";
+export { followRemindersChanged, holdRemindersChanged } from "./changes";
 export {
   allLabels,
   dueFromPicker,

@@ -11,6 +11,7 @@ import { decisionsItem } from "./DecisionsItem";
 import { runningTasksItem } from "./RunningTasksItem";
 import { hubInbox } from "./inbox/hubInbox";
 import { FocusLayer, FocusSchedule, focusItem } from "./focus";
+import { ChangeAdvisorService } from "./advisor/ChangeAdvisorService";
 import { toggleHub, useHubState } from "./hubState";
 
 function AgentsIcon() {
@@ -76,6 +77,7 @@ export function contributeAgents(): () => void {
     registerStatusItem(focusItem),
     registerBodyPanel({ id: "agents.focus", order: 71, component: FocusLayer }),
     registerFrameService({ id: "agents.focus", component: FocusSchedule }),
+    registerFrameService({ id: "agents.change-advisor", component: ChangeAdvisorService }),
   );
   return () => undo.forEach((u) => u());
 }

@@ -18,7 +18,6 @@ import { coerceOrchestrationRuns } from "./tasks/orchestration";
 import { coerceWorkflows } from "./workflows";
 import { coerceLinkDigest } from "./digest/model";
 import { contributeTrend } from "./trend/run";
-import { contributeChangeAdvisor } from "../../components/agents/advisor/ChangeAdvisorService";
 
 /** The AI face's run log over this log: a run is started as "running" and finished once. */
 export const hubRunLog: RunLog = (root, start) => {
@@ -78,7 +77,6 @@ export function contributeAgents(): () => void {
     contributeMaster(),
     contributeInbox(),
     contributeTrend(),
-    contributeChangeAdvisor(),
   ];
   return () => undo.forEach((u) => u());
 }

@@ -5,14 +5,11 @@
 import { useQueryClient } from "@tanstack/react-query";
 import { useEffect } from "react";
 
-import { startChangeAdvisor } from "../../../lib/agents/advisor/service";
-import { registerFrameService, type BodyPanelProps } from "@/lib/workspace";
+import { startChangeAdvisor } from "@/lib/agents";
+import type { BodyPanelProps } from "@/lib/workspace";
 
 export function ChangeAdvisorService({ root, isDesktop }: BodyPanelProps) {
   const queryClient = useQueryClient();
   useEffect(() => startChangeAdvisor(root, { desktop: isDesktop, queryClient }), [root, isDesktop, queryClient]);
   return null;
 }
-
-/** Registers the frame service; answers the function that takes it back. */
-export const contributeChangeAdvisor = (): (() => void) => registerFrameService({ id: "agents.change-advisor", component: ChangeAdvisorService });

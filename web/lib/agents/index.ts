@@ -31,3 +31,4 @@ export { hubAutomation, provideHubAutomation, useHubAutomation, type HubAutomati
 export * from "./focus";
 export * from "./digest";
 export * from "./trend";
+export * from "./advisor";

@@ -4,7 +4,7 @@
 // ends before it starts.
 import type { ModelCallSettings } from "@/lib/ai";
 
-import type { AdvisorKind, RefKind } from "./facts";
+import type { AdvisorKind, ResourceRef } from "./facts";
 import type { SheetLike, TopicReaders } from "./sheetFacts";
 
 export interface AdvisorSwitches {
@@ -16,15 +16,8 @@ export type AdviceTarget =
   | { kind: "file"; root: string; relPath: string; sheetId?: string; sheetTitle?: string }
   | { kind: "reminder" | "contact"; id: string; title?: string };
 
-export interface AdviceRefRecord {
-  kind: RefKind;
-  label: string;
-  root?: string;
-  relPath?: string;
-  id?: string;
-  sheetId?: string;
-  nodeId?: string;
-}
+/** A reference as the advice stores it (the comments' advice reference). */
+export type AdviceRefRecord = ResourceRef;
 
 /** An advice comment as the advisor reads it back. */
 export interface AdvisorCommentView {

@@ -148,10 +148,12 @@ export function adviceTarget(subject: ResourceRef, changes: readonly PendingChan
     const root = subject.root ?? ctx.root;
     if (!ctx.folders.some((f) => sameRoot(f.root, root)) && !sameRoot(root, ctx.root)) return null;
     const change = changes.find((c) => c.relPath === subject.relPath && sameRoot(c.root, root) && (!subject.sheetId || c.sheetId === subject.sheetId));
+    // a file deleted in this very change takes no comment
+    if (change?.op === "delete") return null;
     const sheetId = change?.sheetId ?? subject.sheetId;
     return { kind: "file", root, relPath: subject.relPath, ...(sheetId ? { sheetId, sheetTitle: change?.sheetTitle ?? "" } : {}) };
   }
-  if ((subject.kind === "reminder" || subject.kind === "contact") && subject.id) return { kind: subject.kind, id: subject.id, title: subject.label };
+  if ((subject.kind === "reminder" || subject.kind === "contact") && subject.id && !changes.some((c) => c.id === subject.id && c.op === "delete")) return { kind: subject.kind, id: subject.id, title: subject.label };
   return null;
 }
 

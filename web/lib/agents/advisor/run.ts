@@ -13,7 +13,7 @@ import { hasSecretEnvelope, isSecretMeta } from "@/lib/secret";
 import { getWorkspaceApi, readWorkspaceInfo, displayName, workspaceSnapshot, type PendingChange } from "@/lib/workspace";
 
 import { logActivity } from "../activity";
-import { type FolderDoc, type FolderDocuments, folderDocuments, type WebResult, webSearchContext } from "../context";
+import { type FolderDoc, type FolderDocuments, folderDocuments, isSecretText, type WebResult, webSearchContext } from "../context";
 import { backgroundAccess } from "../focus/consent";
 import { gatedEvents } from "../inbox/analysis";
 import type { InboxSnapshot } from "../inbox/snapshot";
@@ -291,7 +291,7 @@ export async function adviseChanges(changes: readonly PendingChange[], ctx: Advi
     const actions = answers.flatMap((a) => a.actions);
     const resolvedKeys = [...new Set(answers.flatMap((a) => a.resolvedIssueKeys))];
     const weak: Record<string, number> = weakEvidence > 0 ? { weakEvidence } : {};
-    if (findings.length === 0 && actions.length === 0 && resolvedKeys.length === 0) {
+    if (signal?.aborted || (findings.length === 0 && actions.length === 0 && resolvedKeys.length === 0)) {
       finish({ status: "skip", counts: { judges, advice: 0, actions: 0, ...weak } });
       return;
     }
@@ -373,9 +373,10 @@ export async function gatherAdvisorContext(host: AdvisorHost): Promise<AdvisorRu
     Promise.all(
       folders.map(async (f) => {
         const api = getWorkspaceApi(f.root);
-        const [notes, files] = await Promise.all([quietly(() => api.listNotes(), []), quietly(() => api.listFiles(), [])]);
+        const [notes, files] = await Promise.all([quietly(() => api.scan(), []), quietly(() => api.listFiles(), [])]);
         return {
-          titles: notes.map((n) => `[${f.name}] ${n.name}`),
+          // a secret note gives no title either
+          titles: notes.filter((n) => !isSecretText(n.text)).map((n) => `[${f.name}] ${n.name}`),
           maps: files.filter((x) => /\.xmind$/i.test(x.relPath)).map((x) => ({ root: f.root, title: `[${f.name}] ${fileName(x.relPath)}`, relPath: x.relPath })),
         };
       }),

@@ -12,7 +12,7 @@ import { aggregateFindings } from "./aggregate";
 import { bodyFacts, credentialKey, type Fact, type ResourceRef } from "./facts";
 import type { AdvisorHost } from "./host";
 import { issueKeyOf, type Finding } from "./judge";
-import { adviseChanges, type AdvisorDeps, type AdvisorRunContext } from "./run";
+import { adviceTarget, adviseChanges, type AdvisorDeps, type AdvisorRunContext } from "./run";
 import { sheetFacts } from "./sheetFacts";
 
 const ROOT = "/w/main";
@@ -237,9 +237,10 @@ const answer = (over: Record<string, unknown> = {}) =>
       {
         issueKey: "weak",
         conclusion: "한 문서만 본 조언",
+        // one document cited with and without its folder
         evidence: [
           { ref: { relPath: "plan.md", root: ROOT, label: "계획" }, fact: "a" },
-          { ref: { relPath: "plan.md", root: ROOT, label: "계획" }, fact: "b" },
+          { ref: { relPath: "plan.md", label: "계획" }, fact: "b" },
         ],
         nextAction: "n",
       },
@@ -250,6 +251,21 @@ const answer = (over: Record<string, unknown> = {}) =>
   });
 
 const advisorComments = () => readComments(ROOT).filter((c) => c.author === "ai-advisor");
+
+describe("where advice goes", () => {
+  const map: PendingChange = { kind: "mindmap", root: ROOT, relPath: "m.xmind", title: "m.xmind", sheetId: "s1", sheetTitle: "일정" };
+  const todo: PendingChange = { kind: "reminder", root: ROOT, id: "r1", title: "보고" };
+  it.each([
+    ["a note of the workspace", { kind: "note", label: "계획", relPath: "plan.md" }, [change], { kind: "file", root: ROOT, relPath: "plan.md" }],
+    ["a mind map's changed sheet", { kind: "mindmap", label: "QA", relPath: "m.xmind", nodeId: "q1" }, [map], { kind: "file", root: ROOT, relPath: "m.xmind", sheetId: "s1", sheetTitle: "일정" }],
+    ["a reminder by id", { kind: "reminder", label: "보고", id: "r1" }, [todo], { kind: "reminder", id: "r1", title: "보고" }],
+    ["nothing for a note deleted in the change", { kind: "note", label: "계획", relPath: "plan.md" }, [{ ...change, op: "delete" }], null],
+    ["nothing outside the workspace's folders", { kind: "note", label: "x", root: "/elsewhere", relPath: "x.md" }, [change], null],
+    ["nothing for a reference without a file or id", { kind: "note", label: "계획" }, [change], null],
+  ] as const)("%s", (_name, subject, changes, want) =>
+    expect(adviceTarget(subject as ResourceRef, changes as readonly PendingChange[], { root: ROOT, folders: [{ root: ROOT, name: "main" }] })).toEqual(want),
+  );
+});
 
 describe("a run", () => {
   it("leaves one advice comment, one inbox card and the activity, and keeps credentials out of the judge's text", async () => {

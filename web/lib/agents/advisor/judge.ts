@@ -87,10 +87,32 @@ function subjectOf(raw: unknown, changes: readonly PendingChange[]): ResourceRef
   return given.nodeId ? { ...ref, nodeId: given.nodeId } : ref;
 }
 
-/** A judge's answer read leniently: findings, actions and the resolved keys among `openKeys`. */
-export function parseJudgeAnswer(answer: string, judge: AdvisorKind, changes: readonly PendingChange[], openKeys: readonly string[]): JudgeAnswer {
+/**
+ * A reference with its folder: the prompt names files by path alone, so a path the model gives
+ * without its root takes the root of the resource it names (else of the first change); the same
+ * document then counts once however it is cited.
+ */
+function rooted(ref: ResourceRef, known: readonly ResourceRef[], fallbackRoot: string): ResourceRef {
+  if (!ref.relPath || ref.root) return ref;
+  const root = known.find((k) => k.relPath === ref.relPath && k.root)?.root ?? fallbackRoot;
+  return root ? { ...ref, root } : ref;
+}
+
+/** A judge's answer read leniently: findings, actions and the resolved keys among `openKeys`; `known` are the resources of the facts given. */
+export function parseJudgeAnswer(
+  answer: string,
+  judge: AdvisorKind,
+  changes: readonly PendingChange[],
+  openKeys: readonly string[],
+  known: readonly ResourceRef[] = [],
+): JudgeAnswer {
   const value = readObjectOrNull(answer);
   if (!value || changes.length === 0) return emptyAnswer();
+  const fallbackRoot = changes[0].root;
+  const readRooted = (v: unknown) => {
+    const r = readRef(v);
+    return r ? rooted(r, known, fallbackRoot) : null;
+  };
   const findings: Finding[] = [];
   for (const raw of list(value.findings)) {
     if (typeof raw !== "object" || raw === null) continue;
@@ -101,7 +123,7 @@ export function parseJudgeAnswer(answer: string, judge: AdvisorKind, changes: re
     const evidence: EvidenceEntry[] = [];
     for (const e of list(f.evidence)) {
       if (typeof e !== "object" || e === null) continue;
-      const ref = readRef((e as Record<string, unknown>).ref);
+      const ref = readRooted((e as Record<string, unknown>).ref);
       const fact = str((e as Record<string, unknown>).fact);
       if (ref && fact) evidence.push({ ref, fact });
     }
@@ -116,7 +138,7 @@ export function parseJudgeAnswer(answer: string, judge: AdvisorKind, changes: re
       evidence,
       ...(impact ? { impact } : {}),
       nextAction,
-      related: list(f.related).map(readRef).filter((r): r is ResourceRef => r !== null),
+      related: list(f.related).map(readRooted).filter((r): r is ResourceRef => r !== null),
       severity,
       subject: subjectOf(f.subject, changes),
       ...(f.diagram !== undefined && f.diagram !== null ? { diagram: f.diagram } : {}),

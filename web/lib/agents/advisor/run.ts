@@ -258,12 +258,13 @@ export async function adviseChanges(changes: readonly PendingChange[], ctx: Advi
           replies: comments.filter((r) => r.parentId === c.id && r.author === "user").map((r) => r.body).slice(0, 3),
         }));
         const changesOfKind = group.map((g) => g.change);
+        const facts = [...group.flatMap((g) => g.facts), ...evidence];
         const user = judgeUserMessage({
           kind,
           workspaceName: ctx.workspaceName,
           focusBlock,
           changes: changesOfKind,
-          facts: [...group.flatMap((g) => g.facts), ...evidence],
+          facts,
           excerpts: group.flatMap((g) => (g.excerpt ? [g.excerpt] : [])),
           sections: {
             folderDocs,
@@ -280,7 +281,13 @@ export async function adviseChanges(changes: readonly PendingChange[], ctx: Advi
         });
         try {
           const text = await callJudge(call, kind, judgeSystem(kind, stickyFocusRule(focus)), user);
-          return parseJudgeAnswer(text, kind, changesOfKind, openAdvice.map((a) => a.issueKey));
+          return parseJudgeAnswer(
+            text,
+            kind,
+            changesOfKind,
+            openAdvice.map((a) => a.issueKey),
+            facts.map((f) => f.ref),
+          );
         } catch {
           return emptyAnswer();
         }

@@ -22,7 +22,14 @@ export const advisorHostImpl: AdvisorHost = {
   upsertAdvice(root, finding, target, now) {
     const diagram = coerceDiagram(finding.diagram) ?? undefined;
     const t: CommentTarget = target;
-    return upsertAdvisorComment(root, { text: finding.text, advice: finding.advice, ...(finding.subject ? { subject: finding.subject } : {}), ...(diagram ? { diagram } : {}) }, t, now) !== null;
+    return (
+      upsertAdvisorComment(
+        root,
+        { text: finding.text, advice: finding.advice, ...(finding.subject ? { subject: finding.subject } : {}), ...(diagram ? { diagram } : {}) },
+        t,
+        now,
+      ) !== null
+    );
   },
   markResolvedCandidates: (root, keys, now) => markAdviceResolvedCandidates(root, keys, now),
 };

@@ -62,7 +62,7 @@ describe("body facts", () => {
     ["API key = sk-abcdef", "API key"],
     ["Authorization: Bearer abc123def", "Bearer"],
     ["- 비밀번호: 1234", "비밀번호"],
-    ["client_secret=\"xyz9\"", "client_secret"],
+    ['client_secret="xyz9"', "client_secret"],
     ["pwd: abc", null],
     ["암호화 방식: AES-256", null],
     ["비밀번호 변경이 필요함", null],
@@ -82,13 +82,33 @@ const topic = (id: string, title: string, more: Partial<Topic> = {}, children: T
 describe("sheet facts of a mind-map file", () => {
   it("finds the done parent, the bare leaf, the missing document and the duplicate titles", async () => {
     const central = topic("c", "출시", {}, [
-      topic("p", "준비", { markers: ["task-done"] }, [topic("q1", "QA", { markers: ["task-half"], dueDate: "2026-03-10" }), topic("d1", "문서", { markers: ["task-done"] })]),
+      topic("p", "준비", { markers: ["task-done"] }, [
+        topic("q1", "QA", { markers: ["task-half"], dueDate: "2026-03-10" }),
+        topic("d1", "문서", { markers: ["task-done"] }),
+      ]),
       topic("l", "배포", { markers: ["task-start"] }),
-      topic("r", "참고", { refs: [{ kind: "note", root: ROOT, relPath: "gone.md" }, { kind: "note", root: ROOT, relPath: "plan.md" }] }, [topic("q2", "qa")]),
+      topic(
+        "r",
+        "참고",
+        {
+          refs: [
+            { kind: "note", root: ROOT, relPath: "gone.md" },
+            { kind: "note", root: ROOT, relPath: "plan.md" },
+          ],
+        },
+        [topic("q2", "qa")],
+      ),
     ]);
-    const doc: MindmapDocument = { sheets: [{ id: "s1", title: "일정", structure: "map", root: central, relationships: [], extra: {} }], activeSheetId: "s1" };
+    const doc: MindmapDocument = {
+      sheets: [{ id: "s1", title: "일정", structure: "map", root: central, relationships: [], extra: {} }],
+      activeSheetId: "s1",
+    };
     const sheets = (await unpackXmind(await packXmind(doc))).doc.sheets;
-    const facts = await sheetFacts(sheets[0], { root: ROOT, relPath: "m.xmind", exists: async (_r, p) => p === "plan.md" }, { status: topicStatus, priority: topicPriority });
+    const facts = await sheetFacts(
+      sheets[0],
+      { root: ROOT, relPath: "m.xmind", exists: async (_r, p) => p === "plan.md" },
+      { status: topicStatus, priority: topicPriority },
+    );
     const byNode = (id: string) => facts.filter((f) => f.ref.nodeId === id).map((f) => f.value);
     expect(byNode("p")).toEqual(expect.arrayContaining(["완료 표시", "부모는 완료 표시인데 하위 1개가 미완료: QA"]));
     expect(byNode("l")).toContain("실행 노드인데 기한·연결 문서·라벨(담당/산출물)이 모두 없음");
@@ -121,8 +141,25 @@ const finding = (over: Partial<Finding>): Finding => ({
 
 describe("aggregation", () => {
   it.each([
-    ["two entries from one document are weak", [finding({ evidence: [{ ref: ref("a.md"), fact: "1" }, { ref: ref("a.md"), fact: "2" }] })], [], 1],
-    ["the most severe per issue key", [finding({ issueKey: "note:k", severity: 2, conclusion: "low" }), finding({ issueKey: "note:k", severity: 4, conclusion: "high" })], ["high"], 0],
+    [
+      "two entries from one document are weak",
+      [
+        finding({
+          evidence: [
+            { ref: ref("a.md"), fact: "1" },
+            { ref: ref("a.md"), fact: "2" },
+          ],
+        }),
+      ],
+      [],
+      1,
+    ],
+    [
+      "the most severe per issue key",
+      [finding({ issueKey: "note:k", severity: 2, conclusion: "low" }), finding({ issueKey: "note:k", severity: 4, conclusion: "high" })],
+      ["high"],
+      0,
+    ],
     [
       "one per subject, ties broken by evidence then key",
       [
@@ -134,7 +171,12 @@ describe("aggregation", () => {
       ["c3", "other subject"],
       0,
     ],
-    ["ties on severity and evidence go to the smaller key", [finding({ issueKey: "note:b", conclusion: "b" }), finding({ issueKey: "note:a", conclusion: "a" })], ["a"], 0],
+    [
+      "ties on severity and evidence go to the smaller key",
+      [finding({ issueKey: "note:b", conclusion: "b" }), finding({ issueKey: "note:a", conclusion: "a" })],
+      ["a"],
+      0,
+    ],
   ])("%s", (_name, input, conclusions, weak) => {
     const got = aggregateFindings(input as Finding[]);
     expect(got.findings.map((f) => f.conclusion)).toEqual(conclusions);
@@ -182,7 +224,12 @@ const host: AdvisorHost = {
   topicReaders: { status: topicStatus, priority: topicPriority },
   comments: (root) => readComments(root),
   upsertAdvice: (root, f, target, now) =>
-    upsertAdvisorComment(root, { text: f.text, advice: f.advice, subject: f.subject, diagram: coerceDiagram(f.diagram) ?? undefined }, target as CommentTarget, now) !== null,
+    upsertAdvisorComment(
+      root,
+      { text: f.text, advice: f.advice, subject: f.subject, diagram: coerceDiagram(f.diagram) ?? undefined },
+      target as CommentTarget,
+      now,
+    ) !== null,
   markResolvedCandidates: (root, keys, now) => markAdviceResolvedCandidates(root, keys, now),
 };
 
@@ -207,9 +254,16 @@ function deps(answers: string[], note: "secret" | { body: string } = { body: "�
     },
     readNote: async () => (note === "secret" ? "secret" : { frontMatter: { status: "진행 중" }, body: note.body }),
     exists: async () => true,
-    folderDocs: async () => ({ docs: [{ relPath: "other.md", title: "other", snippet: "마감 2026-03-20\napi_key=SECRETVALUE", score: 2 }], noteTitles: [] }),
+    folderDocs: async () => ({
+      docs: [{ relPath: "other.md", title: "other", snippet: "마감 2026-03-20\napi_key=SECRETVALUE", score: 2 }],
+      noteTitles: [],
+    }),
     ontology: async () => "",
-    keywords: (texts) => texts.join(" ").split(/\s+/).filter((w) => w.length >= 2),
+    keywords: (texts) =>
+      texts
+        .join(" ")
+        .split(/\s+/)
+        .filter((w) => w.length >= 2),
     web: async () => [],
     events: async () => [],
     focus: () => [],
@@ -257,13 +311,20 @@ describe("where advice goes", () => {
   const todo: PendingChange = { kind: "reminder", root: ROOT, id: "r1", title: "보고" };
   it.each([
     ["a note of the workspace", { kind: "note", label: "계획", relPath: "plan.md" }, [change], { kind: "file", root: ROOT, relPath: "plan.md" }],
-    ["a mind map's changed sheet", { kind: "mindmap", label: "QA", relPath: "m.xmind", nodeId: "q1" }, [map], { kind: "file", root: ROOT, relPath: "m.xmind", sheetId: "s1", sheetTitle: "일정" }],
+    [
+      "a mind map's changed sheet",
+      { kind: "mindmap", label: "QA", relPath: "m.xmind", nodeId: "q1" },
+      [map],
+      { kind: "file", root: ROOT, relPath: "m.xmind", sheetId: "s1", sheetTitle: "일정" },
+    ],
     ["a reminder by id", { kind: "reminder", label: "보고", id: "r1" }, [todo], { kind: "reminder", id: "r1", title: "보고" }],
     ["nothing for a note deleted in the change", { kind: "note", label: "계획", relPath: "plan.md" }, [{ ...change, op: "delete" }], null],
     ["nothing outside the workspace's folders", { kind: "note", label: "x", root: "/elsewhere", relPath: "x.md" }, [change], null],
     ["nothing for a reference without a file or id", { kind: "note", label: "계획" }, [change], null],
   ] as const)("%s", (_name, subject, changes, want) =>
-    expect(adviceTarget(subject as ResourceRef, changes as readonly PendingChange[], { root: ROOT, folders: [{ root: ROOT, name: "main" }] })).toEqual(want),
+    expect(
+      adviceTarget(subject as ResourceRef, changes as readonly PendingChange[], { root: ROOT, folders: [{ root: ROOT, name: "main" }] }),
+    ).toEqual(want),
   );
 });
 
@@ -287,8 +348,19 @@ describe("a run", () => {
     expect(c.advice).toMatchObject({ judge: "note", issueKey: "note:deadline-mismatch", status: "open", severity: 4, seenCount: 1 });
 
     const card = readInbox(ROOT).suggestions[0];
-    expect(card).toMatchObject({ id: "advisor:마감일-확인:2026-03-01", kind: "today-todo", status: "new", priority: 3, action: { type: "add-todo" } });
-    expect(readActivities(ROOT)[0]).toMatchObject({ agentId: "change-advisor", agentName: "AI Advisor", title: "변경과 관련된 조언을 남겼습니다", detail: "마감일이 서로 다릅니다" });
+    expect(card).toMatchObject({
+      id: "advisor:마감일-확인:2026-03-01",
+      kind: "today-todo",
+      status: "new",
+      priority: 3,
+      action: { type: "add-todo" },
+    });
+    expect(readActivities(ROOT)[0]).toMatchObject({
+      agentId: "change-advisor",
+      agentName: "AI Advisor",
+      title: "변경과 관련된 조언을 남겼습니다",
+      detail: "마감일이 서로 다릅니다",
+    });
     expect(readRuns(ROOT)[0]).toMatchObject({
       kind: "change-advisor",
       status: "ok",
@@ -332,7 +404,11 @@ describe("a run", () => {
     const cli = deps([answer()]);
     let searched = 0;
     cli.deps.web = async () => (searched++, []);
-    await adviseChanges([change], { ...context({ provider: "claude-cli", apiKey: "", model: "" }), switches: { enabled: true, webSearch: true } }, cli.deps);
+    await adviseChanges(
+      [change],
+      { ...context({ provider: "claude-cli", apiKey: "", model: "" }), switches: { enabled: true, webSearch: true } },
+      cli.deps,
+    );
     expect(searched).toBe(0);
     expect(cli.prompts).toHaveLength(0);
     expect(cli.cliRuns).toHaveLength(1);

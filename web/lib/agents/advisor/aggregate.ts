@@ -14,7 +14,11 @@ const resources = (f: Finding) => new Set(f.evidence.map((e) => refIdentity(e.re
 
 /** Whether `a` beats `b`: higher severity, then more evidence, then the smaller issue key. */
 const beats = (a: Finding, b: Finding, byKey: boolean) =>
-  a.severity !== b.severity ? a.severity > b.severity : a.evidence.length !== b.evidence.length ? a.evidence.length > b.evidence.length : byKey && a.issueKey < b.issueKey;
+  a.severity !== b.severity
+    ? a.severity > b.severity
+    : a.evidence.length !== b.evidence.length
+      ? a.evidence.length > b.evidence.length
+      : byKey && a.issueKey < b.issueKey;
 
 const subjectKey = (f: Finding) => `${refIdentity(f.subject)}|${f.subject.sheetId ?? ""}`;
 

@@ -160,7 +160,10 @@ export function bodyFacts(ref: ResourceRef, body: string, max = BODY_FACTS_MAX):
   if (open + checked > 0) add("count", `체크리스트: 완료 ${checked}건 / 미완료 ${open}건`);
   const dates = distinct(masked.match(DATE) ?? [], 8);
   if (dates.length) add("due", `본문에 등장한 날짜: ${dates.join(", ")}`);
-  const quantities = distinct((masked.replace(DATE, " ").match(QUANTITY) ?? []).map((q) => q.trim()), 8);
+  const quantities = distinct(
+    (masked.replace(DATE, " ").match(QUANTITY) ?? []).map((q) => q.trim()),
+    8,
+  );
   if (quantities.length) add("count", `본문에 등장한 수량: ${quantities.join(", ")}`);
   const links = distinct([...masked.matchAll(WIKI)].map((m) => m[1].trim()).filter(Boolean), 10);
   if (links.length) add("link", `연결된 문서: ${links.join(", ")}`);

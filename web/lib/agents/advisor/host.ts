@@ -27,7 +27,14 @@ export interface AdvisorCommentView {
   body: string;
   updatedAt: number;
   resolved?: boolean;
-  advice?: { judge: string; issueKey: string; status: "open" | "checking" | "resolved"; conclusion: string; resolvedCandidateAt?: string; seenCount?: number };
+  advice?: {
+    judge: string;
+    issueKey: string;
+    status: "open" | "checking" | "resolved";
+    conclusion: string;
+    resolvedCandidateAt?: string;
+    seenCount?: number;
+  };
 }
 
 /** One finding to write as advice (the comments' advisor finding). */

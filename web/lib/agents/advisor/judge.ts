@@ -11,7 +11,17 @@ import { type FolderDoc, type WebResult, webBlock } from "../context";
 import { isInboxKind, readSuggestion, suggestionSlug, cleanIds, type InboxSuggestion } from "../inbox/model";
 import { clip, DATA_RULE, dataBlock, type HubModel, readObjectOrNull, readOnlyCliText } from "../master/prompts";
 import { CLI_NO_TOOLS_REVIEW, CLI_READ_OK, CLI_WEB_RULE } from "../review/prompt";
-import { type AdvisorKind, changeRef, type ContextContact, type ContextReminder, type Fact, maskCredentials, readRef, refIdentity, type ResourceRef } from "./facts";
+import {
+  type AdvisorKind,
+  changeRef,
+  type ContextContact,
+  type ContextReminder,
+  type Fact,
+  maskCredentials,
+  readRef,
+  refIdentity,
+  type ResourceRef,
+} from "./facts";
 
 export const JUDGE_LABELS: Record<AdvisorKind, string> = { note: "노트·메모", mindmap: "마인드맵", reminder: "미리알림", contact: "연락처" };
 
@@ -138,7 +148,9 @@ export function parseJudgeAnswer(
       evidence,
       ...(impact ? { impact } : {}),
       nextAction,
-      related: list(f.related).map(readRooted).filter((r): r is ResourceRef => r !== null),
+      related: list(f.related)
+        .map(readRooted)
+        .filter((r): r is ResourceRef => r !== null),
       severity,
       subject: subjectOf(f.subject, changes),
       ...(f.diagram !== undefined && f.diagram !== null ? { diagram: f.diagram } : {}),
@@ -151,7 +163,15 @@ export function parseJudgeAnswer(
     const title = str(a.title);
     if (!title) continue;
     const kind = isInboxKind(a.kind) && (ADVISOR_ACTION_KINDS as readonly string[]).includes(a.kind) ? a.kind : "general";
-    const read = readSuggestion({ ...a, id: `advisor:${suggestionSlug(title)}`, kind, title, priority: typeof a.priority === "number" ? a.priority : 3, status: "new", createdAt: "" });
+    const read = readSuggestion({
+      ...a,
+      id: `advisor:${suggestionSlug(title)}`,
+      kind,
+      title,
+      priority: typeof a.priority === "number" ? a.priority : 3,
+      status: "new",
+      createdAt: "",
+    });
     if (!read) continue;
     const { id: _id, status: _s, createdAt: _c, mergedFrom: _m, ...rest } = read;
     const mergeOf = cleanIds(a.mergeOf);
@@ -204,7 +224,7 @@ export function judgeSystem(kind: AdvisorKind, focusRule = ""): string {
     `임무: ${MISSION[kind]}`,
     "찾을 것:",
     ...DETECT[kind].map((d) => `- ${d}`),
-    "제안할 수 있는 작업 (사용자가 승인한 뒤에만 실행됨): 연결(connection, 제목 \"A ↔ B\"), 오늘 할 일(today-todo), 미리알림(reminder), 일정(calendar), 온톨로지 색인(ontology-index), 폴더 정리(folder-cleanup), 그 밖의 작업(general).",
+    '제안할 수 있는 작업 (사용자가 승인한 뒤에만 실행됨): 연결(connection, 제목 "A ↔ B"), 오늘 할 일(today-todo), 미리알림(reminder), 일정(calendar), 온톨로지 색인(ontology-index), 폴더 정리(folder-cleanup), 그 밖의 작업(general).',
     "금지:",
     "- 노트나 마인드맵을 직접 고치지 않습니다. 조언은 코멘트로만 남습니다.",
     "- 자격 증명의 값은 절대 옮겨 적지 않습니다.",
@@ -275,7 +295,16 @@ function section(name: keyof JudgeSections, s: JudgeSections): string {
   switch (name) {
     case "folderDocs":
       return s.folderDocs.length
-        ? ["## 관련 폴더 문서", dataBlock("폴더 문서", s.folderDocs.slice(0, 8).map((d) => `### ${d.title} (${d.relPath})\n${maskCredentials(d.snippet).slice(0, 400)}`).join("\n"))].join("\n")
+        ? [
+            "## 관련 폴더 문서",
+            dataBlock(
+              "폴더 문서",
+              s.folderDocs
+                .slice(0, 8)
+                .map((d) => `### ${d.title} (${d.relPath})\n${maskCredentials(d.snippet).slice(0, 400)}`)
+                .join("\n"),
+            ),
+          ].join("\n")
         : "";
     case "noteTitles":
       return s.noteTitles.length ? ["## 노트 제목", ...s.noteTitles.slice(0, 60).map((t) => `- ${t}`)].join("\n") : "";
@@ -283,10 +312,15 @@ function section(name: keyof JudgeSections, s: JudgeSections): string {
       return s.ontology.trim() ? `## 온톨로지\n${s.ontology.trim()}` : "";
     case "reminders":
       return s.reminders.length
-        ? ["## 미리알림", ...s.reminders.slice(0, 30).map((r) => `- ${r.overdue ? "[지남] " : ""}${r.title}${r.dueIso ? ` (마감 ${r.dueIso})` : ""}`)].join("\n")
+        ? [
+            "## 미리알림",
+            ...s.reminders.slice(0, 30).map((r) => `- ${r.overdue ? "[지남] " : ""}${r.title}${r.dueIso ? ` (마감 ${r.dueIso})` : ""}`),
+          ].join("\n")
         : "";
     case "events":
-      return s.events.length ? ["## 일정", ...s.events.slice(0, 30).map((e) => `- ${e.title} (${e.allDay ? `${e.startIso.slice(0, 10)} 종일` : e.startIso})`)].join("\n") : "";
+      return s.events.length
+        ? ["## 일정", ...s.events.slice(0, 30).map((e) => `- ${e.title} (${e.allDay ? `${e.startIso.slice(0, 10)} 종일` : e.startIso})`)].join("\n")
+        : "";
     case "contacts":
       return s.contacts.length ? ["## 연락처", ...s.contacts.slice(0, 40).map((c) => `- ${c.name}${c.org ? ` (${c.org})` : ""}`)].join("\n") : "";
     case "mindmaps":
@@ -294,7 +328,9 @@ function section(name: keyof JudgeSections, s: JudgeSections): string {
     case "web":
       return webBlock(s.web, 4, 800);
     case "inbox":
-      return s.inbox.length ? ["## 받은함 제안", ...s.inbox.slice(0, 30).map((i) => `- [${i.id}] ${i.title} (최초: ${i.since.slice(0, 10)})`)].join("\n") : "";
+      return s.inbox.length
+        ? ["## 받은함 제안", ...s.inbox.slice(0, 30).map((i) => `- [${i.id}] ${i.title} (최초: ${i.since.slice(0, 10)})`)].join("\n")
+        : "";
   }
 }
 
@@ -345,7 +381,13 @@ export function judgeUserMessage(input: JudgeInput): string {
   const excerpts = input.excerpts.filter((e) => e.text.trim());
   if (excerpts.length)
     blocks.push(
-      ["바뀐 항목 내용:", dataBlock("바뀐 항목", excerpts.map((e) => `### ${e.title}${e.relPath ? ` (${e.relPath})` : ""}\n${maskCredentials(e.text).slice(0, 2_000)}`).join("\n\n"))].join("\n"),
+      [
+        "바뀐 항목 내용:",
+        dataBlock(
+          "바뀐 항목",
+          excerpts.map((e) => `### ${e.title}${e.relPath ? ` (${e.relPath})` : ""}\n${maskCredentials(e.text).slice(0, 2_000)}`).join("\n\n"),
+        ),
+      ].join("\n"),
     );
   for (const name of ORDER[input.kind]) {
     const text = section(name, input.sections);
@@ -355,9 +397,14 @@ export function judgeUserMessage(input: JudgeInput): string {
     blocks.push(
       [
         "## 이 판정자의 열린 조언",
-        ...input.openAdvice.slice(0, 20).map((a) =>
-          [`- [${a.issueKey}] (${a.status}) ${a.conclusion}`, ...a.replies.slice(0, 3).map((r) => `  - 사용자 답글: ${clip(oneLine(r), 200)}`)].join("\n"),
-        ),
+        ...input.openAdvice
+          .slice(0, 20)
+          .map((a) =>
+            [
+              `- [${a.issueKey}] (${a.status}) ${a.conclusion}`,
+              ...a.replies.slice(0, 3).map((r) => `  - 사용자 답글: ${clip(oneLine(r), 200)}`),
+            ].join("\n"),
+          ),
       ].join("\n"),
     );
   // a last guard: no line that hands a credential a value leaves, whatever block it came in
@@ -383,6 +430,10 @@ export async function callJudge(call: JudgeCall, kind: AdvisorKind, system: stri
     const rule = call.webAllowed ? [CLI_WEB_RULE, CLI_READ_OK] : [CLI_NO_TOOLS_REVIEW];
     return readOnlyCliText(call.model, call.settings, call.root, [system, ...rule, user].join("\n\n"));
   }
-  const answer = await call.model.chatComplete(call.settings, { system, messages: [{ role: "user", content: user }], maxTokens: judgeMaxTokens(kind) });
+  const answer = await call.model.chatComplete(call.settings, {
+    system,
+    messages: [{ role: "user", content: user }],
+    maxTokens: judgeMaxTokens(kind),
+  });
   return answer.text;
 }

@@ -19,7 +19,15 @@ import { gatedEvents } from "../inbox/analysis";
 import type { InboxSnapshot } from "../inbox/snapshot";
 import { ingestBatch, readInbox, writeInbox } from "../inbox/store";
 import type { InboxSuggestion } from "../inbox/model";
-import { currentModel, type HubModel, readStickyFocus, type StickyFocusItem, stickyFocusBlock, stickyFocusRule, stickyFocusTerms } from "../master/prompts";
+import {
+  currentModel,
+  type HubModel,
+  readStickyFocus,
+  type StickyFocusItem,
+  stickyFocusBlock,
+  stickyFocusRule,
+  stickyFocusTerms,
+} from "../master/prompts";
 import { ontologyContextText, ontologyKeywords } from "../master/ontology";
 import { localDay, reviewSlug } from "../review/model";
 import { finishRun, startRun } from "../runLog";
@@ -40,7 +48,18 @@ import {
   type ResourceRef,
 } from "./facts";
 import { type AdviceTarget, advisorHost, type AdvisorHost, type AdvisorSwitches } from "./host";
-import { type AdvisorAction, callJudge, emptyAnswer, type ExcerptItem, type Finding, type JudgeAnswer, judgeSystem, judgeUserMessage, type OpenAdvice, parseJudgeAnswer } from "./judge";
+import {
+  type AdvisorAction,
+  callJudge,
+  emptyAnswer,
+  type ExcerptItem,
+  type Finding,
+  type JudgeAnswer,
+  judgeSystem,
+  judgeUserMessage,
+  type OpenAdvice,
+  parseJudgeAnswer,
+} from "./judge";
 import { sheetFacts, sheetsOfChange } from "./sheetFacts";
 
 export const ADVISOR_AGENT = { agentId: "change-advisor", agentName: "AI Advisor" } as const;
@@ -143,17 +162,24 @@ export function adviceBody(f: Finding): string {
 const sameRoot = (a: string, b: string) => a.replace(/[\\/]+$/, "") === b.replace(/[\\/]+$/, "");
 
 /** Where a finding's advice goes: a note or mind-map file of the workspace (with the change's sheet), or a reminder or contact by id. */
-export function adviceTarget(subject: ResourceRef, changes: readonly PendingChange[], ctx: Pick<AdvisorRunContext, "root" | "folders">): AdviceTarget | null {
+export function adviceTarget(
+  subject: ResourceRef,
+  changes: readonly PendingChange[],
+  ctx: Pick<AdvisorRunContext, "root" | "folders">,
+): AdviceTarget | null {
   if (subject.relPath && /\.(md|xmind)$/i.test(subject.relPath)) {
     const root = subject.root ?? ctx.root;
     if (!ctx.folders.some((f) => sameRoot(f.root, root)) && !sameRoot(root, ctx.root)) return null;
-    const change = changes.find((c) => c.relPath === subject.relPath && sameRoot(c.root, root) && (!subject.sheetId || c.sheetId === subject.sheetId));
+    const change = changes.find(
+      (c) => c.relPath === subject.relPath && sameRoot(c.root, root) && (!subject.sheetId || c.sheetId === subject.sheetId),
+    );
     // a file deleted in this very change takes no comment
     if (change?.op === "delete") return null;
     const sheetId = change?.sheetId ?? subject.sheetId;
     return { kind: "file", root, relPath: subject.relPath, ...(sheetId ? { sheetId, sheetTitle: change?.sheetTitle ?? "" } : {}) };
   }
-  if ((subject.kind === "reminder" || subject.kind === "contact") && subject.id && !changes.some((c) => c.id === subject.id && c.op === "delete")) return { kind: subject.kind, id: subject.id, title: subject.label };
+  if ((subject.kind === "reminder" || subject.kind === "contact") && subject.id && !changes.some((c) => c.id === subject.id && c.op === "delete"))
+    return { kind: subject.kind, id: subject.id, title: subject.label };
   return null;
 }
 
@@ -186,13 +212,24 @@ const quietly = async <T>(p: () => Promise<T>, empty: T): Promise<T> => {
 };
 
 /** Runs the fourteen steps over the changes with a gathered context; never throws. */
-export async function adviseChanges(changes: readonly PendingChange[], ctx: AdvisorRunContext, deps: AdvisorDeps, signal?: AbortSignal): Promise<void> {
+export async function adviseChanges(
+  changes: readonly PendingChange[],
+  ctx: AdvisorRunContext,
+  deps: AdvisorDeps,
+  signal?: AbortSignal,
+): Promise<void> {
   const root = ctx.root;
   const wanted = new Map<string, PendingChange>();
   for (const c of changes) if ((ADVISOR_KINDS as readonly string[]).includes(c.kind) && !wanted.has(itemKey(c))) wanted.set(itemKey(c), c);
   if (!root || wanted.size === 0 || !ctx.switches.enabled || !isUsableProfile(ctx.settings)) return;
   const cli = isCliProvider(ctx.settings.provider);
-  const runId = startRun(root, { kind: "change-advisor", trigger: "event", engine: cli ? "cli" : "llm", title: ADVISOR_TITLE, detail: `변경 ${wanted.size}건` });
+  const runId = startRun(root, {
+    kind: "change-advisor",
+    trigger: "event",
+    engine: cli ? "cli" : "llm",
+    title: ADVISOR_TITLE,
+    detail: `변경 ${wanted.size}건`,
+  });
   const finish = (patch: Parameters<typeof finishRun>[2]) => {
     if (runId) finishRun(root, runId, patch, deps.now().getTime());
   };
@@ -220,7 +257,10 @@ export async function adviseChanges(changes: readonly PendingChange[], ctx: Advi
       Promise.all(
         ctx.folders.map(async (f) => {
           const exclude = kept.filter((c) => c.relPath && sameRoot(c.root, f.root)).map((c) => c.relPath!);
-          const got = await quietly(() => deps.folderDocs(f.root, query, { excludeRelPaths: exclude, maxDocs: 4 }), { docs: [], noteTitles: [] } as FolderDocuments);
+          const got = await quietly(() => deps.folderDocs(f.root, query, { excludeRelPaths: exclude, maxDocs: 4 }), {
+            docs: [],
+            noteTitles: [],
+          } as FolderDocuments);
           return got.docs.map((d) => ({ ...d, root: f.root, title: `[${f.name}] ${d.title}` }));
         }),
       ),
@@ -232,12 +272,12 @@ export async function adviseChanges(changes: readonly PendingChange[], ctx: Advi
       .sort((a, b) => b.score - a.score)
       .slice(0, 8)
       .map((d) => ({ ...d, snippet: maskCredentials(d.snippet) }));
-    const inbox = readInbox(root).suggestions.slice(0, 30).map((s) => ({ id: s.id, title: s.title, since: s.firstSeenAt || s.createdAt }));
+    const inbox = readInbox(root)
+      .suggestions.slice(0, 30)
+      .map((s) => ({ id: s.id, title: s.title, since: s.firstSeenAt || s.createdAt }));
 
     // the evidence snippets
-    const evidence = folderDocs
-      .slice(0, 6)
-      .flatMap((d) => bodyFacts({ kind: "note", label: d.title, root: d.root, relPath: d.relPath }, d.snippet));
+    const evidence = folderDocs.slice(0, 6).flatMap((d) => bodyFacts({ kind: "note", label: d.title, root: d.root, relPath: d.relPath }, d.snippet));
 
     // one judge per kind, in parallel
     const comments = deps.host.comments(root);
@@ -255,7 +295,10 @@ export async function adviseChanges(changes: readonly PendingChange[], ctx: Advi
           issueKey: c.advice!.issueKey,
           status: c.advice!.status,
           conclusion: c.advice!.conclusion,
-          replies: comments.filter((r) => r.parentId === c.id && r.author === "user").map((r) => r.body).slice(0, 3),
+          replies: comments
+            .filter((r) => r.parentId === c.id && r.author === "user")
+            .map((r) => r.body)
+            .slice(0, 3),
         }));
         const changesOfKind = group.map((g) => g.change);
         const facts = [...group.flatMap((g) => g.facts), ...evidence];
@@ -350,7 +393,13 @@ export async function adviseChanges(changes: readonly PendingChange[], ctx: Advi
 
     finish({
       status: "ok",
-      counts: { judges, advice: advised, actions: cards.length, ...weak, ...(resolvedCandidates > 0 ? { resolvedCandidates } : ({} as Record<string, number>)) },
+      counts: {
+        judges,
+        advice: advised,
+        actions: cards.length,
+        ...weak,
+        ...(resolvedCandidates > 0 ? { resolvedCandidates } : ({} as Record<string, number>)),
+      },
       ...(firstNoteHref ? { href: firstNoteHref, hrefLabel: ADVISOR_TITLE } : cards.length > 0 ? { resultSurface: "inbox" as const } : {}),
     });
   } catch (error) {
@@ -372,7 +421,10 @@ export async function gatherAdvisorContext(host: AdvisorHost): Promise<AdvisorRu
   if (!settings?.provider) return null;
   const switches = host.switches(root);
   const desktop = isDesktop();
-  const folders = (snapshot.folders.length ? snapshot.folders : [{ root, name: displayName(root) }]).map((f) => ({ root: f.root, name: f.name || displayName(f.root) }));
+  const folders = (snapshot.folders.length ? snapshot.folders : [{ root, name: displayName(root) }]).map((f) => ({
+    root: f.root,
+    name: f.name || displayName(f.root),
+  }));
   const info = readWorkspaceInfo(root);
   const access = await quietly(backgroundAccess, { reminders: false, calendar: false });
   const now = Date.now();
@@ -384,7 +436,9 @@ export async function gatherAdvisorContext(host: AdvisorHost): Promise<AdvisorRu
         return {
           // a secret note gives no title either
           titles: notes.filter((n) => !isSecretText(n.text)).map((n) => `[${f.name}] ${n.name}`),
-          maps: files.filter((x) => /\.xmind$/i.test(x.relPath)).map((x) => ({ root: f.root, title: `[${f.name}] ${fileName(x.relPath)}`, relPath: x.relPath })),
+          maps: files
+            .filter((x) => /\.xmind$/i.test(x.relPath))
+            .map((x) => ({ root: f.root, title: `[${f.name}] ${fileName(x.relPath)}`, relPath: x.relPath })),
         };
       }),
     ),
@@ -421,7 +475,9 @@ export function advisorDeps(host: AdvisorHost): AdvisorDeps {
     let p = listed.get(root);
     if (!p) {
       const api = getWorkspaceApi(root);
-      p = Promise.all([quietly(() => api.listNotes(), []), quietly(() => api.listFiles(), [])]).then(([n, f]) => new Set([...n, ...f].map((e) => e.relPath)));
+      p = Promise.all([quietly(() => api.listNotes(), []), quietly(() => api.listFiles(), [])]).then(
+        ([n, f]) => new Set([...n, ...f].map((e) => e.relPath)),
+      );
       listed.set(root, p);
     }
     return p;

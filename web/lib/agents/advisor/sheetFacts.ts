@@ -60,7 +60,14 @@ export interface SheetPlace {
 
 /** The facts of one sheet; its topic facts carry the sheet and the topic's node id. */
 export async function sheetFacts(sheet: SheetLike, place: SheetPlace, readers: TopicReaders): Promise<Fact[]> {
-  const topicRef = (t: SheetTopic): ResourceRef => ({ kind: "mindmap", label: t.title || "(제목 없음)", root: place.root, relPath: place.relPath, sheetId: sheet.id, nodeId: t.id });
+  const topicRef = (t: SheetTopic): ResourceRef => ({
+    kind: "mindmap",
+    label: t.title || "(제목 없음)",
+    root: place.root,
+    relPath: place.relPath,
+    sheetId: sheet.id,
+    nodeId: t.id,
+  });
   const sheetRef: ResourceRef = { kind: "mindmap", label: sheet.title || place.relPath, root: place.root, relPath: place.relPath, sheetId: sheet.id };
   // every topic below the central one, with its parent and its place among its siblings
   const below: Array<{ topic: SheetTopic; parent: SheetTopic; depth: number; index: number }> = [];
@@ -101,7 +108,14 @@ export async function sheetFacts(sheet: SheetLike, place: SheetPlace, readers: T
     const s = status(topic);
     const open = topic.children.filter((c) => status(c) !== "done");
     if (s === "done" && open.length > 0)
-      out.push({ ref, field: "status", value: `부모는 완료 표시인데 하위 ${open.length}개가 미완료: ${open.slice(0, 4).map((c) => c.title).join(", ")}` });
+      out.push({
+        ref,
+        field: "status",
+        value: `부모는 완료 표시인데 하위 ${open.length}개가 미완료: ${open
+          .slice(0, 4)
+          .map((c) => c.title)
+          .join(", ")}`,
+      });
     if (topic.children.length > 0 && open.length === 0 && s !== "done")
       out.push({ ref, field: "status", value: `하위 ${topic.children.length}개는 모두 완료인데 이 노드는 완료 표시가 없음` });
     const previous = index > 0 ? parent.children[index - 1] : null;

@@ -201,7 +201,7 @@ export function actionCards(actions: readonly AdvisorAction[], existing: Readonl
 
 let busy = false;
 
-export const advisorRunning = () => busy;
+export const changeAdvisorRunning = () => busy;
 
 const quietly = async <T>(p: () => Promise<T>, empty: T): Promise<T> => {
   try {

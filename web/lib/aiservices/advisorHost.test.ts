@@ -4,9 +4,10 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 
 import { startFakeAi, type FakeAi } from "@/e2e/fake-ai.mjs";
-import { adviseChanges, currentModel, type AdvisorDeps, type AdvisorRunContext } from "@/lib/agents";
+import { adviseChanges, currentModel, provideAdvisorHost, readRuns, runChangeAdvisor, type AdvisorDeps, type AdvisorRunContext } from "@/lib/agents";
 import { readComments } from "@/lib/comments";
 import { aiSettingsKey } from "@/lib/settings";
+import { openRoot } from "@/lib/workspace";
 
 import { advisorHostImpl } from "./advisorHost";
 import { contributeAi } from "./contribute";
@@ -94,5 +95,39 @@ describe("the change advisor's host", () => {
       target: { kind: "file", root: ROOT, relPath: "plan.md" },
       advice: { issueKey: "note:deadline", seenCount: 2 },
     });
+  });
+
+  it("runs over the open workspace: its notes as documents, a secret note left out, credentials masked", async () => {
+    openRoot(ROOT);
+    const note = (title: string, body: string, extra = "") => ({
+      markdown: `---\ntitle: ${title}\n${extra}---\n${body}\n`,
+      sidecar: "",
+      modifiedMs: 1,
+    });
+    localStorage.setItem(
+      `orvane:webworkspace:${ROOT}`,
+      JSON.stringify({
+        "plan.md": note("계획", "출시 마감 2026-03-10\npassword: hunter2"),
+        "other.md": note("다른 계획", "출시 마감 2026-03-20\napi_key=SECRETVALUE"),
+        "vault.md": note("금고", "출시 비밀", "secret: v1\n"),
+      }),
+    );
+    fake.script({ text: judgeAnswer });
+    await runChangeAdvisor([{ kind: "note", op: "update", root: ROOT, relPath: "plan.md", title: "계획" }]);
+    expect(fake.requests).toHaveLength(1);
+    const user = JSON.stringify(fake.requests[0].body.messages);
+    expect(user).toContain("[adv] other (other.md)");
+    expect(user).toContain("평문 자격증명으로 보이는 값 (password)");
+    for (const hidden of ["hunter2", "SECRETVALUE", "금고", "vault.md"]) expect(user).not.toContain(hidden);
+    expect(readComments(ROOT).filter((c) => c.author === "ai-advisor")).toHaveLength(1);
+    expect(readRuns(ROOT)[0]).toMatchObject({ kind: "change-advisor", status: "ok", href: "plan.md" });
+  });
+
+  it("runs nothing without its host", async () => {
+    off();
+    off = provideAdvisorHost(advisorHostImpl);
+    off();
+    await runChangeAdvisor([{ kind: "note", root: ROOT, relPath: "plan.md", title: "계획" }]);
+    expect(fake.requests).toHaveLength(0);
   });
 });

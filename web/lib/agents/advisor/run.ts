@@ -427,6 +427,8 @@ export async function gatherAdvisorContext(host: AdvisorHost): Promise<AdvisorRu
   }));
   const info = readWorkspaceInfo(root);
   const access = await quietly(backgroundAccess, { reminders: false, calendar: false });
+  // a background run never raises the contacts consent question either
+  const contactsAllowed = desktop && (await quietly(() => contactsClient.authorizationStatus(), "denied" as const)) === "authorized";
   const now = Date.now();
   const [perFolder, reminders, events, contacts] = await Promise.all([
     Promise.all(
@@ -444,7 +446,7 @@ export async function gatherAdvisorContext(host: AdvisorHost): Promise<AdvisorRu
     ),
     access.reminders ? quietly(() => remindersClient.fetchIncomplete(), []) : Promise.resolve([]),
     access.calendar ? quietly(() => calendarClient.upcoming(EVENT_DAYS), [] as CalendarEvent[]) : Promise.resolve([] as CalendarEvent[]),
-    desktop ? quietly(() => contactsClient.list(), []) : Promise.resolve([]),
+    contactsAllowed ? quietly(() => contactsClient.list(), []) : Promise.resolve([]),
   ]);
   return {
     root,

@@ -11,7 +11,7 @@ import { readRuns } from "../runLog";
 import { aggregateFindings } from "./aggregate";
 import { bodyFacts, credentialKey, type Fact, type ResourceRef } from "./facts";
 import type { AdvisorHost } from "./host";
-import { issueKeyOf, type Finding } from "./judge";
+import { issueKeyOf, parseJudgeAnswer, type Finding } from "./judge";
 import { adviceTarget, adviseChanges, type AdvisorDeps, type AdvisorRunContext } from "./run";
 import { sheetFacts } from "./sheetFacts";
 
@@ -192,6 +192,45 @@ describe("issue keys", () => {
     ["note", "note:Owner", "", "note:owner"],
     ["reminder", "a".repeat(60), "", `reminder:${"a".repeat(48)}`],
   ] as const)("%s %j %j", (judge, key, conclusion, want) => expect(issueKeyOf(judge, key, conclusion)).toBe(want));
+});
+
+describe("reading a judge's answer", () => {
+  const changes: PendingChange[] = [{ kind: "note", root: ROOT, relPath: "plan.md", title: "계획" }];
+  const read = (value: unknown) =>
+    parseJudgeAnswer(`설명\n\`\`\`json\n${JSON.stringify(value)}\n\`\`\``, "note", changes, ["note:old"], [ref("other.md")]);
+
+  it("normalises findings: required texts, usable evidence, the judge, severity and subject", () => {
+    const got = read({
+      findings: [
+        { conclusion: "c", nextAction: " " },
+        {
+          judge: "calendar",
+          conclusion: "날짜가 다름",
+          nextAction: "확인",
+          severity: 9,
+          evidence: [{ ref: "plan.md", fact: "f1" }, { ref: { relPath: "other.md" }, fact: "f2" }, { ref: {}, fact: "f3" }, { ref: "x.md" }],
+          subject: "모르는 항목",
+        },
+      ],
+    }).findings;
+    expect(got).toHaveLength(1);
+    expect(got[0]).toMatchObject({ judge: "note", issueKey: "note:날짜가-다름", severity: 5 });
+    expect(got[0].evidence).toEqual([
+      { ref: { kind: "note", label: "plan.md", relPath: "plan.md", root: ROOT }, fact: "f1" },
+      { ref: { kind: "note", label: "other.md", relPath: "other.md", root: ROOT }, fact: "f2" },
+    ]);
+    expect(got[0].subject).toEqual({ kind: "note", label: "계획", root: ROOT, relPath: "plan.md" });
+  });
+
+  it("keeps actions as inbox suggestions and only the resolved keys it was given", () => {
+    const got = read({
+      actions: [{ kind: "consistency", title: "정리", mergeOf: ["advisor:a:2026-01-01", "advisor:a:2026-01-01"] }, { kind: "connection" }],
+      resolvedIssueKeys: ["note:old", "note:invented"],
+    });
+    expect(got.actions).toEqual([expect.objectContaining({ kind: "general", title: "정리", priority: 3, mergedFrom: ["advisor:a:2026-01-01"] })]);
+    expect(got.resolvedIssueKeys).toEqual(["note:old"]);
+    expect(read("not an object" as unknown)).toEqual({ findings: [], actions: [], resolvedIssueKeys: [] });
+  });
 });
 
 // ---------------------------------------------------------------------------------------------

@@ -36,7 +36,13 @@ const str = (v: unknown): string => (typeof v === "string" ? v.trim() : "");
 
 /** A reference read from a model's answer or a record; null without a label, a relPath or an id. */
 export function readRef(v: unknown): ResourceRef | null {
-  if (typeof v === "string") return v.trim() ? { kind: "note", label: v.trim() } : null;
+  if (typeof v === "string") {
+    const label = v.trim();
+    if (!label) return null;
+    // a bare path names the file
+    if (/\.(md|xmind)$/i.test(label)) return { kind: /\.xmind$/i.test(label) ? "mindmap" : "note", label, relPath: label };
+    return { kind: "note", label };
+  }
   if (typeof v !== "object" || v === null) return null;
   const r = v as Record<string, unknown>;
   const label = str(r.label) || str(r.relPath) || str(r.id) || str(r.title);

@@ -81,7 +81,7 @@ const str = (v: unknown): string => (typeof v === "string" ? v.trim() : typeof v
 const list = (v: unknown): unknown[] => (Array.isArray(v) ? v : []);
 const JUDGES: readonly AdvisorKind[] = ["note", "mindmap", "reminder", "contact"];
 
-/** The subject a finding names, matched to the changes (by path and sheet, id or title); else the first change's. */
+/** The subject a finding names, matched to the changes (by path and sheet, id or title); else the first change. */
 function subjectOf(raw: unknown, changes: readonly PendingChange[]): ResourceRef {
   const first = changeRef(changes[0]);
   const given = readRef(raw);
@@ -92,7 +92,8 @@ function subjectOf(raw: unknown, changes: readonly PendingChange[]): ResourceRef
       (given.id && c.id === given.id) ||
       c.title.trim().toLowerCase() === given.label.toLowerCase(),
   );
-  if (!hit) return { ...given, ...(given.relPath && !given.root ? { root: first.root } : {}) };
+  // advice belongs to a changed item: a subject that names none of them falls back to the first
+  if (!hit) return first;
   const ref = changeRef(hit);
   return given.nodeId ? { ...ref, nodeId: given.nodeId } : ref;
 }

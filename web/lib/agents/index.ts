@@ -32,3 +32,4 @@ export * from "./focus";
 export * from "./digest";
 export * from "./trend";
 export * from "./advisor/service";
+export * from "./advisor";

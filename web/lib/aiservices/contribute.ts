@@ -10,11 +10,12 @@
 // and memory, the ontology, the Sticky Note's hot items, the activity log); the hub's background task runs (the runner, the
 // pull-request watcher, the permission prompts' chip), the master's goal runs (the orchestrator,
 // its background loop and the desktop's start-up), the agent inbox's host (the workspace's AI
-// settings and the graph's figures) and its panel's diagram view and memory-context switch.
+// settings and the graph's figures), the change advisor's host (settings, mind maps, comments) and its panel's diagram view and memory-context switch.
 import { useSyncExternalStore } from "react";
 
 import { hubToolRunner, provideHubHost, provideHubProfiles, provideHubRunLogs, provideInboxActionHost, provideInboxDiagramView, provideInboxHost, provideMemoryContextSetting } from "@/lib/agents";
 import { provideFocusHost, provideTrendHost } from "@/lib/agents";
+import { provideAdvisorHost } from "@/lib/agents";
 import { httpProvider, provideChatContext, provideHubTools, provideMindmapCodec, registerProvider, subscribeChat } from "@/lib/ai";
 import { usageItem, type AgentSessionView, type UsageSessions } from "@/components/ai";
 import {
@@ -56,6 +57,7 @@ import { contributeReview, reviewMindmap, reviewMindmapNode } from "./review";
 import { hubHost, taskRunLogSource, useWorkspaceProfiles } from "./hubSources";
 import { inboxActionHost } from "./inboxActions";
 import { inboxHost } from "./inboxHost";
+import { advisorHostImpl } from "./advisorHost";
 import { focusHost } from "./focusHost";
 import { trendHost } from "./trendHost";
 import { aiRewrite, gitWriters } from "./textTasks";
@@ -81,6 +83,7 @@ export function contributeAi(): () => void {
     provideChatContext(chatContextSource),
     provideHubChat(AgentHubChat),
     provideInboxHost(inboxHost),
+    provideAdvisorHost(advisorHostImpl),
     provideInboxDiagramView(MermaidBlock),
     provideInboxActionHost(inboxActionHost),
     provideMemoryContextSetting(memoryContextSetting),

@@ -232,6 +232,22 @@ export function upsertAdvisorComment(root: string, finding: AdvisorFinding, targ
   return withAdvice;
 }
 
+/**
+ * Marks the unresolved advisor comments of these issues as likely resolved (now), those not marked
+ * yet; the user still resolves them. Answers how many were marked.
+ */
+export function markAdviceResolvedCandidates(root: string, issueKeys: readonly string[], now = Date.now()): number {
+  const keys = new Set(issueKeys);
+  let marked = 0;
+  const at = new Date(now).toISOString();
+  update(root, (c) => {
+    if (c.author !== "ai-advisor" || !c.advice || c.advice.resolvedCandidateAt || !keys.has(c.advice.issueKey) || commentState(c) === "resolved") return undefined;
+    marked++;
+    return { ...c, advice: { ...c.advice, resolvedCandidateAt: at }, updatedAt: now };
+  });
+  return marked;
+}
+
 /** Calls `callback` with each comment created in `root`. */
 export function subscribeCreatedComments(root: string, callback: (comment: Comment) => void): () => void {
   const on = (e: Event) => {

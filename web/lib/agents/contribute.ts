@@ -18,6 +18,8 @@ import { coerceOrchestrationRuns } from "./tasks/orchestration";
 import { coerceWorkflows } from "./workflows";
 import { coerceLinkDigest } from "./digest/model";
 import { contributeTrend } from "./trend/run";
+import { runChangeAdvisor } from "./advisor/run";
+import { provideAdvisorRun } from "./advisor/service";
 
 /** The AI face's run log over this log: a run is started as "running" and finished once. */
 export const hubRunLog: RunLog = (root, start) => {
@@ -77,6 +79,7 @@ export function contributeAgents(): () => void {
     contributeMaster(),
     contributeInbox(),
     contributeTrend(),
+    provideAdvisorRun(runChangeAdvisor),
   ];
   return () => undo.forEach((u) => u());
 }

@@ -4,7 +4,7 @@
 import { registerReferenceSource, type ReferenceSource } from "@/lib/workspace";
 
 import { useActivities, useAiRuns, useGoals, useSchedules, useTasks, useTeam, useWorkflows } from "./hooks";
-import { displayTeam } from "./team";
+import { displayTeam, systemAgentList } from "./team";
 
 const given = (v: string | undefined): v is string => typeof v === "string" && v.trim() !== "";
 
@@ -78,10 +78,14 @@ const team: ReferenceSource<Member> = {
   useRecords: (root) => useTeam(root).team,
   collect(records, c) {
     // the master agent exists whether or not the user has edited it: its activities point at it
-    for (const m of displayTeam(records.map((r) => ({ role: "", ...r })))) {
+    const members = displayTeam(records.map((r) => ({ role: "", ...r })));
+    for (const m of members) {
       const id = c.record("agent", m.id, m.name);
       if (given(m.aiProfileId)) c.point(id, c.entity("ai-profile", m.aiProfileId), "agent-profile", "aiProfileId", "clear");
     }
+    // and the system's own agents (the advisor, the scheduled runs, …), whose entries name them
+    const known = new Set(members.map((m) => m.id));
+    for (const a of systemAgentList()) if (!known.has(a.id)) c.record("agent", a.id, a.name);
   },
 };
 

@@ -37,6 +37,21 @@ export const MASTER_MEMBER: TeamMember = {
   kind: "master",
 };
 
+const systemAgents = new Map<string, string>([[MASTER_ID, MASTER_MEMBER.name]]);
+
+/**
+ * Names an agent of the system's own services (the master, the advisor, the scheduled runs, …):
+ * not a member of the team, but the author of activity and AI run entries, so that what those
+ * entries point at is known to exist. Answers the entry's agent fields.
+ */
+export function systemAgent<I extends string, N extends string>(agentId: I, agentName: N): { readonly agentId: I; readonly agentName: N } {
+  systemAgents.set(agentId, agentName);
+  return { agentId, agentName };
+}
+
+/** The system's own agents named so far, by id. */
+export const systemAgentList = (): Array<{ id: string; name: string }> => [...systemAgents].map(([id, name]) => ({ id, name }));
+
 export const TEAM_CHANGED = "orvane:team-changed";
 export const TEAM_APPLIED = "orvane:team-applied";
 

@@ -16,6 +16,7 @@ import {
   readTeam,
   startRun,
   suppressedToday,
+  systemAgent,
   type InboxSuggestion,
 } from "@/lib/agents";
 import { getWorkspaceApi, readWorkspaceInfo, registerWorkspaceSync } from "@/lib/workspace";
@@ -31,7 +32,7 @@ export const USER_OCCASION = "사용자 실행";
 export const ROUTED_FIRST_MS = 45_000;
 export const ROUTED_EVERY_MS = 180_000;
 
-const AGENT = { agentId: "capability-runner", agentName: "워크플로 자율 처리" } as const;
+const AGENT = systemAgent("capability-runner", "워크플로 자율 처리");
 
 /** The workflow a card is routed to: its "run-workflow" action's, else its routing's. */
 export function routedWorkflowId(s: Pick<InboxSuggestion, "action" | "routing">): string | undefined {

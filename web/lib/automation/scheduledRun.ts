@@ -10,6 +10,7 @@ import {
   readSchedules,
   recordScheduleResult,
   startRun,
+  systemAgent,
   type Schedule,
 } from "@/lib/agents";
 
@@ -21,7 +22,7 @@ export const NEEDS_CLI = "직접 프롬프트 예약은 claude·codex CLI 프로
 export const NO_CLI_PROFILE = "실행 가능한 CLI 프로필을 찾을 수 없습니다.";
 export const RUN_FAILED = "예약 실행이 실패했습니다.";
 
-const AGENT = { agentId: "scheduled", agentName: "예약 실행" } as const;
+const AGENT = systemAgent("scheduled", "예약 실행");
 
 const running = new Set<string>();
 

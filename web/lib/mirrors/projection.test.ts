@@ -101,11 +101,11 @@ describe("buildReferenceProjection", () => {
     expect(p.resources.find((r) => r.id === ref.sourceId)).toMatchObject({ kind: "mindmap", state: "active", title: "M.xmind" });
   });
 
-  it("an activity of the master agent points at a live agent before the team was ever edited; a removed member's is dangling", () => {
+  it("an activity of the master or a service's agent points at a live agent before the team was ever edited; a removed member's is dangling", () => {
     const act = (id: string, agentId: string) => ({ id, title: id, at: "2026-12-01T00:00:00Z", agentId, agentName: agentId, kind: "master-run" });
-    const p = buildReferenceProjection(input({ team: [], activities: [act("a1", "master"), act("a2", "m9")] }));
+    const p = buildReferenceProjection(input({ team: [], activities: [act("a1", "master"), act("a2", "m9"), act("a3", "change-advisor")] }));
     const byAgent = Object.fromEntries(p.references.filter((r) => r.kind === "activity-agent").map((r) => [r.targetId, r.state]));
-    expect(byAgent).toEqual({ "agent:master": "live", "agent:m9": "dangling" });
+    expect(byAgent).toEqual({ "agent:master": "live", "agent:m9": "dangling", "agent:change-advisor": "live" });
   });
 
   it("a contact the fetched list lacks is dangling; one it holds is live", () => {

@@ -13,6 +13,7 @@ import { hasSecretEnvelope, isSecretMeta } from "@/lib/secret";
 import { getWorkspaceApi, readWorkspaceInfo, displayName, workspaceSnapshot, type PendingChange } from "@/lib/workspace";
 
 import { logActivity } from "../activity";
+import { systemAgent } from "../team";
 import { type FolderDoc, type FolderDocuments, folderDocuments, isSecretText, type WebResult, webSearchContext } from "../context";
 import { backgroundAccess } from "../focus/consent";
 import { gatedEvents } from "../inbox/analysis";
@@ -62,7 +63,7 @@ import {
 } from "./judge";
 import { sheetFacts, sheetsOfChange } from "./sheetFacts";
 
-export const ADVISOR_AGENT = { agentId: "change-advisor", agentName: "AI Advisor" } as const;
+export const ADVISOR_AGENT = systemAgent("change-advisor", "AI Advisor");
 export const ADVISOR_TITLE = "AI Advisor";
 export const ADVICE_ACTIVITY_TITLE = "변경과 관련된 조언을 남겼습니다";
 export const ACTIONS_MAX = 6;

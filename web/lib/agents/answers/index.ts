@@ -8,7 +8,7 @@ import { logActivity } from "../activity";
 import { type FolderDocuments, type WebResult, webBlock } from "../context";
 import { type HubModel, readObjectOrNull, readOnlyCliText } from "../master/prompts";
 import { finishRun, startRun } from "../runLog";
-import { MASTER_ID, type TeamMember } from "../team";
+import { MASTER_ID, systemAgent, type TeamMember } from "../team";
 
 // ---------------------------------------------------------------------------------------------
 // records
@@ -40,6 +40,8 @@ export interface Answer {
   citedRelPaths: string[];
   uncertain?: true;
 }
+
+const ANSWER_AGENT_ID = systemAgent("comment-answer", "코멘트 답변").agentId;
 
 const collapse = (s: string | undefined, max: number) => {
   const v = (s ?? "").replace(/\s+/g, " ").trim();
@@ -389,7 +391,7 @@ export function createAnswerer(host: AnswerHost): Answerer {
       const reply = host.reply(root, { target: comment.target, parentId: threadRoot, body: replyBody(got, found), agentName: responder.name });
       if (!reply) throw new Error("답글을 저장하지 못했어요.");
       logActivity(root, {
-        agentId: "comment-answer",
+        agentId: ANSWER_AGENT_ID,
         agentName: responder.name,
         kind: "master-run",
         title: `코멘트 질문에 답했습니다: ${label}`,

@@ -7,6 +7,7 @@
 import { isCliProvider, type CliRunOptions, type CliRunResult } from "@/lib/ai";
 
 import { logActivity } from "../activity";
+import { systemAgent } from "../team";
 import { ontologyContextText, ontologyKeywords } from "../master/ontology";
 import { readStickyFocus, stickyFocusBlock, stickyFocusTerms } from "../master/prompts";
 import { finishRun, startRun } from "../runLog";
@@ -38,8 +39,8 @@ export interface ResearchRequest {
 }
 
 export const DAILY_UNAVAILABLE = "데일리 노트 자동 작성은 데스크톱 앱의 claude·codex CLI 에이전트에서만 동작해요.";
-const RESEARCH_AGENT = { agentId: "reminder-research", agentName: "리마인더 조사" } as const;
-const DAILY_AGENT = { agentId: "daily-note", agentName: "데일리 노트" } as const;
+const RESEARCH_AGENT = systemAgent("reminder-research", "리마인더 조사");
+const DAILY_AGENT = systemAgent("daily-note", "데일리 노트");
 const DETAIL_MAX = 400;
 
 const lastComponent = (p: string) => p.split("/").filter(Boolean).pop() ?? p;

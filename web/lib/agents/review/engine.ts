@@ -5,6 +5,7 @@
 import { isCliProvider, isUsableProfile, type ModelCallSettings } from "@/lib/ai";
 
 import { logActivity } from "../activity";
+import { systemAgent } from "../team";
 import { type FolderDocuments, type PersonalData, type WebResult } from "../context";
 import { readInbox, suppressedToday, writeInbox } from "../inbox/store";
 import { type HubModel, readOnlyCliText } from "../master/prompts";
@@ -59,6 +60,7 @@ export interface ReviewHost {
 }
 
 const TRIGGER_OF = { manual: "user", periodic: "interval", change: "event" } as const;
+const REVIEW_AGENT_ID = systemAgent("review", REVIEW_NOTE_TITLE).agentId;
 
 export interface Gathered extends ReviewContext {}
 
@@ -155,7 +157,7 @@ export function createReviewer(host: ReviewHost): Reviewer {
           try {
             await host.writeReviewNote(root, subject, result, at);
             logActivity(root, {
-              agentId: "review",
+              agentId: REVIEW_AGENT_ID,
               agentName: REVIEW_NOTE_TITLE,
               kind: "master-run",
               title: `${subject.title} 리뷰`,

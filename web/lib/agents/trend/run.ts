@@ -12,6 +12,7 @@ import { hasSecretEnvelope, isSecretFrontMatter } from "@/lib/secret";
 import { displayName, getWorkspaceApi, readWorkspaceInfo, registerWorkspaceSync, workspaceSnapshot } from "@/lib/workspace";
 
 import { logActivity } from "../activity";
+import { systemAgent } from "../team";
 import { isObject } from "../codec";
 import { inboxHost } from "../inbox/host";
 import { localIsoStamp, localDate } from "../inbox/model";
@@ -57,6 +58,7 @@ import {
 } from "./model";
 
 const DAY = 86_400_000;
+const TREND_AGENT = systemAgent("work-trend", "AI Advisor");
 export const TREND_FIRST_MS = 20_000;
 export const TREND_EVERY_MS = 300_000;
 export const TREND_COOLDOWN_MS = 1_800_000;
@@ -428,8 +430,7 @@ export async function runTrend(root: string, options: TrendRunOptions): Promise<
       writeMemory(root, consolidateMemory(reinforceMemory(decayMemory(withoutOldTrend(readMemory(root, now)), now), drafts, now), now));
     }
     logActivity(root, {
-      agentId: "work-trend",
-      agentName: "AI Advisor",
+      ...TREND_AGENT,
       kind: "master-run",
       title: briefing.headline || "요즘 작업 흐름을 정리했습니다",
       detail: briefing.themes

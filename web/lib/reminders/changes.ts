@@ -33,21 +33,28 @@ function release(): void {
   }
 }
 
-/** Holds the subscription for `queryClient` (desktop only); answers the release. */
-export function holdRemindersChanged(queryClient: QueryClient): () => void {
-  if (!isDesktop()) return () => {};
-  clients.set(queryClient, (clients.get(queryClient) ?? 0) + 1);
+/** Takes one hold of the store's subscription; answers its release (once), which calls `onRelease` first. */
+function hold(onRelease: () => void): () => void {
   holders += 1;
   if (!stop) stop = onRemindersChanged(refresh);
   let released = false;
   return () => {
     if (released) return;
     released = true;
+    onRelease();
+    release();
+  };
+}
+
+/** Holds the subscription for `queryClient` (desktop only); answers the release. */
+export function holdRemindersChanged(queryClient: QueryClient): () => void {
+  if (!isDesktop()) return () => {};
+  clients.set(queryClient, (clients.get(queryClient) ?? 0) + 1);
+  return hold(() => {
     const n = (clients.get(queryClient) ?? 1) - 1;
     if (n <= 0) clients.delete(queryClient);
     else clients.set(queryClient, n);
-    release();
-  };
+  });
 }
 
 /** Calls `follower` on every store change while held (desktop only); answers the release. */
@@ -55,13 +62,5 @@ export function followRemindersChanged(follower: () => void): () => void {
   if (!isDesktop()) return () => {};
   const own = () => follower();
   followers.add(own);
-  holders += 1;
-  if (!stop) stop = onRemindersChanged(refresh);
-  let released = false;
-  return () => {
-    if (released) return;
-    released = true;
-    followers.delete(own);
-    release();
-  };
+  return hold(() => followers.delete(own));
 }

@@ -150,11 +150,14 @@ async function openTreeRow(session, path) {
   const parts = path.split("/");
   for (let i = 1; i < parts.length; i++) {
     const folder = parts.slice(0, i).join("/");
-    const ok = await js(
-      session,
-      `const css = '.orv-page[data-folder-key="' + arguments[0] + '"]';
+    // short scripts, repeated (the driver ends a script after 30 s; a large tree takes more pages)
+    let ok = false;
+    for (let round = 0; round < 30 && ok !== true; round++)
+      ok = await js(
+        session,
+        `const css = '.orv-page[data-folder-key="' + arguments[0] + '"]';
        ${SCROLL_TO_ROW}
-       for (let t = 0; t < 400; t++) {
+       for (let t = 0; t < 60; t++) {
          const row = rowIn(css);
          if (row) {
            row.scrollIntoView({ block: "nearest" });
@@ -165,8 +168,8 @@ async function openTreeRow(session, path) {
          await new Promise((r) => setTimeout(r, 50));
        }
        return false;`,
-      [folder],
-    );
+        [folder],
+      );
     if (ok !== true) throw new Error(`no tree row for ${folder}: ${JSON.stringify(ok)}`);
   }
 }
@@ -174,14 +177,28 @@ async function openTreeRow(session, path) {
 /** A note's row clicked → its heading shown in the editor; ms. */
 async function openNote(session, path, heading) {
   await openTreeRow(session, path);
+  // the note's row drawn and in view (short scripts, repeated), then clicked in a script of its own
+  let drawn = false;
+  for (let round = 0; round < 30 && drawn !== true; round++)
+    drawn = await js(
+      session,
+      `${SCROLL_TO_ROW}
+       for (let t = 0; t < 60; t++) {
+         const row = rowIn('.orv-page[data-relpath="' + arguments[0] + '"]');
+         if (row) {
+           row.scrollIntoView({ block: "nearest" });
+           return true;
+         }
+         await new Promise((r) => setTimeout(r, 50));
+       }
+       return false;`,
+      [path],
+    );
   const at = await js(
     session,
     `const [path, heading] = arguments;
-     let row;
-     // the driver gives a script 30 s: 5 s for the row, 24 s for the note
-     ${SCROLL_TO_ROW}
-     for (let t = 0; t < 100 && !(row = rowIn('.orv-page[data-relpath="' + path + '"]')); t++)
-       await new Promise((r) => setTimeout(r, 50));
+     // the driver gives a script 30 s: 24 s for the note
+     const row = document.querySelector('.orv-page[data-relpath="' + path + '"]');
      if (!row)
        throw new Error("no row for " + path + "; rows: " + [...document.querySelectorAll(".orv-page")].map((r) => r.dataset.path + ":" + r.getAttribute("aria-expanded")).join(" ").slice(0, 400));
      row.scrollIntoView({ block: "nearest" });

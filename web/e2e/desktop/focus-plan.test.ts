@@ -70,10 +70,11 @@ describe("the focus plan on the desktop", () => {
     });
     await app.session.click(await app.session.find('[data-testid="focus-chip"]'));
     const row = '[data-testid="focus-toast"] [data-source="note"]';
+    // the agenda's first pass came after 30 s once on a loaded clean clone
     await until(
       () => js<boolean>(`return !!document.querySelector(arguments[0]);`, [row]),
       (v) => v,
-      30_000,
+      60_000,
     );
     expect(await clickText(row, "▶ Execute with an agent")).toBe(true);
     const dialog = '[data-testid="plan-dialog"]';

@@ -10,7 +10,7 @@ import { isDesktop } from "@/lib/client";
 import { contactsClient } from "@/lib/contacts";
 import { remindersClient } from "@/lib/reminders";
 import { hasSecretEnvelope, isSecretMeta } from "@/lib/secret";
-import { getWorkspaceApi, readWorkspaceInfo, displayName, workspaceSnapshot, type PendingChange } from "@/lib/workspace";
+import { getWorkspaceApi, readWorkspaceInfo, displayName, workspaceSnapshot, pendingChangeKey, type PendingChange } from "@/lib/workspace";
 
 import { logActivity } from "../activity";
 import { systemAgent } from "../team";
@@ -115,7 +115,7 @@ interface Item {
   excerpt?: ExcerptItem;
 }
 
-const itemKey = (c: PendingChange) => `${c.root}|${c.kind}|${c.relPath || c.id || c.title}|${c.sheetId ?? ""}`;
+const itemKey = (c: PendingChange) => `${c.root}\n${pendingChangeKey(c)}`;
 
 async function itemOf(c: PendingChange, ctx: AdvisorRunContext, deps: AdvisorDeps): Promise<Item | null> {
   const first = metaFact(c);

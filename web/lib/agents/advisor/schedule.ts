@@ -4,7 +4,7 @@
 // takes the pending items of every folder (an item repeated in several lists once), clears the
 // lists and starts one run. The run flag, the last run's time and what it took live in memory.
 import { jsonStorage, STORE_EVENTS } from "@/lib/client";
-import { PENDING_CHANGES_PREFIX, readPendingChanges, type PendingChange } from "@/lib/workspace";
+import { PENDING_CHANGES_PREFIX, pendingChangeKey, readPendingChanges, type PendingChange } from "@/lib/workspace";
 
 export const ADVISOR_MIN_WAIT_MS = 45_000;
 export const ADVISOR_RUN_GAP_MS = 300_000;
@@ -27,19 +27,13 @@ export function advisorDelays(): AdvisorDelays {
   return { minWaitMs: pick(o.minWaitMs, ADVISOR_MIN_WAIT_MS), gapMs: pick(o.gapMs, ADVISOR_RUN_GAP_MS) };
 }
 
-/** An item's key in its list: kind and path (else id, else title), and its sheet. */
-function itemKey(c: PendingChange): string {
-  const base = `${c.kind}:${c.relPath || c.id || c.title}`;
-  return c.sheetId ? `${base}:sheet:${c.sheetId}` : base;
-}
-
 /** The pending items of every root in order, an item repeated across lists (same root and key) once. */
 export function collectPending(roots: readonly string[]): PendingChange[] {
   const seen = new Set<string>();
   const out: PendingChange[] = [];
   for (const root of new Set(roots)) {
     for (const item of readPendingChanges(root)) {
-      const key = `${item.root}\n${itemKey(item)}`;
+      const key = `${item.root}\n${pendingChangeKey(item)}`;
       if (seen.has(key)) continue;
       seen.add(key);
       out.push(item);

@@ -20,7 +20,8 @@ export interface PendingChange {
 export const PENDING_CHANGES_PREFIX = "orvane:pending-changes:";
 const MAX_PENDING = 50;
 
-function identity(c: Partial<PendingChange>): string {
+/** An item's key in its list: kind and path (else id, else title), and its sheet. */
+export function pendingChangeKey(c: Partial<PendingChange>): string {
   const base = `${c.kind}:${c.relPath || c.id || c.title}`;
   return c.sheetId ? `${base}:sheet:${c.sheetId}` : base;
 }
@@ -39,8 +40,8 @@ export function readPendingChanges(root: string): PendingChange[] {
 export function recordPendingChange(root: string, change: PendingChange): void {
   if (!root || !change.title) return;
   const entry: PendingChange = { ...change, op: change.op ?? "update" };
-  const id = identity(entry);
-  const list = [entry, ...readPendingChanges(root).filter((e) => identity(e) !== id)].slice(0, MAX_PENDING);
+  const id = pendingChangeKey(entry);
+  const list = [entry, ...readPendingChanges(root).filter((e) => pendingChangeKey(e) !== id)].slice(0, MAX_PENDING);
   if (!writeTolerant(PENDING_CHANGES_PREFIX + root, JSON.stringify(list))) return;
   dispatchStoreChange(STORE_EVENTS.pendingChanges, root);
 }

@@ -104,8 +104,12 @@ export function recordFigure({ figure, value, unit = "", target = "", met = null
   mkdirSync(dirname(file), { recursive: true });
   const bench = benchName();
   const clean = (s) => String(s).replace(/[\t\n]/g, " ");
-  const shown = typeof value === "number" ? (Math.abs(value) >= 100 ? value.toFixed(0) : value.toFixed(2)) : value;
-  const row = [bench, figure, `${shown}${unit}`, target, met === null ? "" : met ? "met" : "NOT met", load, new Date().toISOString().slice(0, 19) + "Z"]
+  // A number that is not finite was not measured (a step that failed or timed out): the row says
+  // so and counts against its target, rather than showing "NaN" as if it were a figure.
+  const measured = value !== undefined && value !== null && (typeof value !== "number" || Number.isFinite(value));
+  const shown = !measured ? "not measured" : typeof value === "number" ? `${Math.abs(value) >= 100 ? value.toFixed(0) : value.toFixed(2)}${unit}` : `${value}${unit}`;
+  const verdict = !measured ? (target ? "NOT met" : "") : met === null ? "" : met ? "met" : "NOT met";
+  const row = [bench, figure, shown, target, verdict, load, new Date().toISOString().slice(0, 19) + "Z"]
     .map(clean)
     .join("\t");
   let kept = [];

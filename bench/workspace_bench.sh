@@ -8,6 +8,8 @@
 # against fd, scan 1.5 or less against rg, scan peak memory 100 MB or less, the cached listing's
 # look-up 5 ms or less, watch latency median 20 ms or less. Results: bench/results/workspace.txt.
 #   bench/workspace_bench.sh [runs] [notes] [others]   (default 7 250000 500000)
+# At the end the listing, the link index and the scan on the desktop's window channel and the bridge
+# (bench/workspace_channel_bench.mjs, the same number of notes).
 # Needs fd-find and ripgrep (setup/deps.sh installs them), the build (BUILD, default build) and
 # about 6 GB under /tmp (WORK to choose another folder), removed afterwards.
 set -euo pipefail
@@ -104,3 +106,8 @@ done
   echo
   printf '%s\n' "${report[@]}"
 } | tee "$out"
+
+# The same listing, the link index and the scan on the roads the pages take: the desktop
+# application's window channel against the local bridge (bench/workspace_channel_bench.mjs;
+# results in bench/results/workspace-channel.txt).
+bash bench/lib/desktop_node.sh workspace_channel_bench.mjs "$notes"

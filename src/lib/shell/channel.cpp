@@ -167,7 +167,7 @@ class WindowChannel : public std::enable_shared_from_this<WindowChannel> {
       }
       on_main_thread([reply, ctx, a = std::move(a), text, kept] {
         if (kept)
-          reply_value(ctx, reply, Answer::result(nlohmann::json{{"orvane:stream", kept}}));
+          reply_stream_number(ctx, reply, kept);
         else if (text)
           reply_json_text(ctx, reply, *text);
         else
@@ -250,15 +250,39 @@ class WindowChannel : public std::enable_shared_from_this<WindowChannel> {
         value = jsc_value_new_string_from_bytes(ctx, bytes);
         g_bytes_unref(bytes);
       }
+    } else if (answer.value.is_object() || answer.value.is_array()) {
+      reply_json_text(ctx, reply, dump(answer.value));
+      return;
     }
     if (!value) value = jsc_value_new_from_json(ctx, dump(answer.value).c_str());
     webkit_script_message_reply_return_value(reply, value);
     g_object_unref(value);
   }
 
-  // Answers with the value of a result's JSON text (a streamed answer, already whole).
+  // Answers with the number of a kept stream ({"orvane:stream": n}), whose pieces the page asks for.
+  static void reply_stream_number(JSCContext* ctx, WebKitScriptMessageReply* reply, std::uint64_t n) {
+    JSCValue* value = jsc_value_new_from_json(ctx, nlohmann::json{{"orvane:stream", n}}.dump().c_str());
+    webkit_script_message_reply_return_value(reply, value);
+    g_object_unref(value);
+  }
+
+  // Answers with an object or array given as its JSON text. The text crosses to the page as one
+  // string ({"orvane:text": text}) that the page parses once: building the value here would make
+  // every object of it in this process's script context, then copy it to the web process and
+  // again from the isolated world to the page's, which for a listing of thousands of entries
+  // costs many times the command itself. A text that is not valid UTF-8 is decoded here as before.
   static void reply_json_text(JSCContext* ctx, WebKitScriptMessageReply* reply, const std::string& text) {
-    JSCValue* value = jsc_value_new_from_json(ctx, text.c_str());
+    JSCValue* value = nullptr;
+    if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+      GBytes* bytes = g_bytes_new_static(text.data(), text.size());
+      JSCValue* string = jsc_value_new_string_from_bytes(ctx, bytes);
+      g_bytes_unref(bytes);
+      value = jsc_value_new_object(ctx, nullptr, nullptr);
+      jsc_value_object_set_property(value, "orvane:text", string);
+      g_object_unref(string);
+    } else {
+      value = jsc_value_new_from_json(ctx, text.c_str());
+    }
     webkit_script_message_reply_return_value(reply, value);
     g_object_unref(value);
   }

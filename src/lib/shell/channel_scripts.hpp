@@ -19,7 +19,8 @@ inline constexpr const char* kIsolatedScript = R"JS((() => {
   if (window.top !== window || location.origin !== "orvane://localhost") return;
   const native = window.webkit.messageHandlers.orvane;
   // The answer's value is a decoded JSON value: a string or number crosses to the page's world
-  // as it is, an object or array is cloned.
+  // as it is; an object or array comes as its JSON text ({"orvane:text": text}), which crosses as
+  // a string and the page parses.
   const answer = (id, ok, value) =>
     window.dispatchEvent(new CustomEvent((ok ? "orvane:answer:" : "orvane:error:") + id, { detail: value }));
   window.addEventListener("orvane:ready", () => {
@@ -47,6 +48,9 @@ inline constexpr const char* kIsolatedScript = R"JS((() => {
     const id = d.slice(0, cut);
     native.postMessage("c" + d.slice(cut)).then(
       (value) => {
+        const whole = value !== null && typeof value === "object" ? value["orvane:text"] : undefined;
+        if (typeof whole === "string")
+          return window.dispatchEvent(new CustomEvent("orvane:answer-text:" + id, { detail: whole }));
         const n = value !== null && typeof value === "object" ? value["orvane:stream"] : undefined;
         if (typeof n !== "number") return answer(id, true, value);
         streamed(id, n).catch((err) => answer(id, false, failure(err)));

@@ -1,0 +1,177 @@
+// The workspace's listing, link index and scan on the two roads the pages take: the desktop
+// application's window channel (`window.__ORVANE__.invoke` in its web view, timed in the page from
+// the call to the answer's value in hand) and the local bridge (GET over loopback with the token,
+// the body parsed, timed in Node), on the same folder made by the workspace benchmark's generator
+// (nested shape, 5 wiki links a note). Figures per command: each road's median, the ratio of the
+// channel to the bridge (interleaved pairs, the median of the pairs' ratios, the load beside), and
+// the peak of the web and the main process across the channel's calls (VmHWM, reset first). The
+// link index is read as the pages read it, in pages of 5,000 until its total. The scan answers
+// every note's text, so it runs on a smaller folder (the desktop pages never ask for it; the
+// browser's own storage does).
+//   bench/lib/desktop_node.sh workspace_channel_bench.mjs [notes=250000] [scanNotes=20000] [pairs=5]
+// (bench/workspace_bench.sh runs it at its end)
+// Needs the build (the application, the bridge and build/bench/orvane_workspace_bench); run under
+// bench/lib/desktop_node.sh (ORVANE_EXE, DISPLAY). Results: bench/results/workspace-channel.txt.
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readdirSync, readFileSync, readlinkSync, realpathSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+
+import { inPage, startDesktop } from "./lib/desktop.mjs";
+import { startBridge } from "./lib/pages.mjs";
+import { loadNow, pairs, pairsLine, recordFigure } from "./lib/pairs.mjs";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const repo = join(here, "..");
+const NOTES = Number(process.argv[2] ?? 250000);
+const SCAN_NOTES = Number(process.argv[3] ?? 20000);
+const PAIRS = Number(process.argv[4] ?? 5);
+const PAGE = 5000;
+const generator = join(repo, process.env.BUILD ?? "build", "bench", "orvane_workspace_bench");
+
+function generate(count) {
+  const dir = mkdtempSync(join(process.env.WORK ?? tmpdir(), `orvane-bench-channel-${count}-`));
+  rmSync(dir, { recursive: true });
+  execFileSync(generator, ["gen", dir, "nested", String(count), "0", "5"], { stdio: "ignore" });
+  return dir;
+}
+
+const kib = (pid, field) => {
+  const m = readFileSync(`/proc/${pid}/status`, "utf8").match(new RegExp(`^${field}:\\s+(\\d+) kB`, "m"));
+  return m ? Number(m[1]) : NaN;
+};
+const resetPeak = (pid) => {
+  try {
+    writeFileSync(`/proc/${pid}/clear_refs`, "5");
+  } catch {
+    // the peak then counts from the start
+  }
+};
+
+/** The application's newest process and its web process. */
+function processes() {
+  const exe = realpathSync(process.env.ORVANE_EXE);
+  const info = (pid) => {
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      return { pid: Number(pid), ppid: Number(fields[1]), start: Number(fields[19]), comm: stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")")) };
+    } catch {
+      return null;
+    }
+  };
+  const all = readdirSync("/proc").filter((d) => /^\d+$/.test(d));
+  const mains = all
+    .filter((pid) => {
+      try {
+        return readlinkSync(`/proc/${pid}/exe`) === exe;
+      } catch {
+        return false;
+      }
+    })
+    .map(info)
+    .filter(Boolean)
+    .sort((a, b) => b.start - a.start);
+  if (!mains.length) throw new Error(`no ${exe} process`);
+  const web = all.map(info).find((p) => p && p.ppid === mains[0].pid && p.comm.startsWith("WebKitWebProces"));
+  if (!web) throw new Error("no web process");
+  return { main: mains[0].pid, web: web.pid };
+}
+
+// In the page: one command, or the link index's pages, through the window channel; answers the
+// time and how many entries came back.
+const CHANNEL = `
+  const [kind, root, page] = input;
+  const invoke = window.__ORVANE__.invoke;
+  const t0 = performance.now();
+  let count = 0;
+  if (kind === "links") {
+    let offset = 0, total = Infinity;
+    while (offset < total) {
+      const p = await invoke("link_index_page", { root, offset, limit: page });
+      total = p.total;
+      if (p.notes.length === 0) break;
+      offset += p.notes.length;
+      count += p.notes.length;
+    }
+  } else {
+    count = (await invoke(kind, { root })).length;
+  }
+  return { ms: performance.now() - t0, count };`;
+
+async function bridgeRoad(bridge, kind, root) {
+  const get = async (path, query) => {
+    const res = await fetch(`${bridge.url}${path}?${new URLSearchParams(query)}`, { headers: { Authorization: `Bearer ${bridge.token}` } });
+    if (!res.ok) throw new Error(`${path}: ${res.status} ${await res.text()}`);
+    return res.json();
+  };
+  const t0 = performance.now();
+  let count = 0;
+  if (kind === "links") {
+    let offset = 0,
+      total = Infinity;
+    while (offset < total) {
+      const p = await get("/api/links/page", { root, offset: String(offset), limit: String(PAGE) });
+      total = p.total;
+      if (p.notes.length === 0) break;
+      offset += p.notes.length;
+      count += p.notes.length;
+    }
+  } else {
+    count = (await get(kind === "workspace_scan" ? "/api/scan" : "/api/notes", { root })).length;
+  }
+  return { ms: performance.now() - t0, count };
+}
+
+const lines = [`The workspace on the window channel and the bridge (${new Date().toISOString().replace(/\.\d+Z$/, "Z")}, Xvfb, WebDriver; nested workspaces, 5 links a note)`];
+const big = generate(NOTES);
+const small = SCAN_NOTES === NOTES ? big : generate(SCAN_NOTES);
+let app;
+let bridge;
+let failed = false;
+try {
+  app = await startDesktop("channel", "# bench\n");
+  bridge = await startBridge([big, small]);
+  const { main, web } = processes();
+  for (const [kind, root, count, label] of [
+    ["workspace_list_notes", big, NOTES, "workspace_list_notes"],
+    ["links", big, NOTES, "link index, every page of 5,000"],
+    ["workspace_scan", small, SCAN_NOTES, "workspace_scan"],
+  ]) {
+    resetPeak(main);
+    resetPeak(web);
+    const before = { main: kib(main, "VmRSS"), web: kib(web, "VmRSS") };
+    const r = await pairs(
+      PAIRS,
+      () => inPage(app.session, CHANNEL, [kind, root, PAGE]),
+      () => bridgeRoad(bridge, kind, root),
+    );
+    for (const side of [r.lastOurs, r.lastPeer])
+      if (side.count !== count) throw new Error(`${label}: ${side.count} entries, not ${count}`);
+    const peak = { main: kib(main, "VmHWM"), web: kib(web, "VmHWM") };
+    const mb = (k) => `${(k / 1024).toFixed(0)} MB`;
+    lines.push(
+      `${label} (${count} notes): ${pairsLine("window channel", r, "bridge")}`,
+      `  during the channel's calls: web process ${mb(before.web)} → peak ${mb(peak.web)}, main process ${mb(before.main)} → peak ${mb(peak.main)}`,
+    );
+    recordFigure({ figure: `${label} (${count} notes), window channel ÷ bridge`, value: r.ratio, unit: "×", load: r.load });
+    recordFigure({ figure: `${label} (${count} notes), window channel`, value: r.ours, unit: " ms", load: r.load });
+    recordFigure({ figure: `${label} (${count} notes), web process peak over its start`, value: (peak.web - before.web) / 1024, unit: " MB", load: r.load });
+  }
+} catch (error) {
+  failed = true;
+  console.error(error);
+  lines.push(`not measured: ${String(error?.message ?? error).split("\n")[0]}`);
+} finally {
+  await app?.close().catch(() => undefined);
+  await bridge?.stop?.();
+  for (const dir of new Set([big, small])) {
+    rmSync(dir, { recursive: true, force: true });
+    rmSync(`${dir}.search-index`, { recursive: true, force: true });
+  }
+}
+lines.push(`load average at the end: ${loadNow()}`);
+writeFileSync(join(here, "results", "workspace-channel.txt"), `${lines.join("\n")}\n`);
+console.log(lines.join("\n"));
+if (failed) process.exit(1);

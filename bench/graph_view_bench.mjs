@@ -9,7 +9,7 @@ import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 
 import { startDesktop } from "./lib/desktop.mjs";
-import { loadLine, median, report } from "./lib/pages.mjs";
+import { loadLine, median, recordFigure, report } from "./lib/pages.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const RUNS = Number(process.argv[2] ?? 7);
@@ -78,9 +78,9 @@ async function once(session) {
      let switched = false;
      const at = {};
      const look = () => {
-       if (performance.now() - t0 > 20000) return done({ thrown: "no frame in 20 s" });
+       if (performance.now() - t0 > 20000) return done({ thrown: "no frame in 20 s" + (switched ? "" : " (no Instances button)") });
        if (!switched) {
-         const b = [...document.querySelectorAll(".orv-graph__header button")].find((x) => x.textContent === "인스턴스");
+         const b = [...document.querySelectorAll(".orv-graph__header button")].find((x) => ["Instances", "인스턴스", "インスタンス"].includes(x.textContent));
          if (b) { b.click(); switched = true; }
        }
        if (switched && at.legend == null && document.querySelector(".orv-graph__legend")) at.legend = performance.now() - t0;
@@ -120,6 +120,7 @@ async function main() {
     say(`graph view, instance mode over ${stats.objects + stats.activities} entities and ${stats.relations} relations (loaded in ${loadS.toFixed(1)} s; legend: ${runs[0].nodes}):`);
     say(`  rail click to first inked frame, median of ${RUNS}: ${ms.toFixed(0)} ms (min ${Math.min(...runs.map((r) => r.ms)).toFixed(0)}, max ${Math.max(...runs.map((r) => r.ms)).toFixed(0)}); target under 1000 ms: ${ms < 1000 ? "yes" : "NO"}`);
     say(`  runs: ${runs.map((r) => r.ms.toFixed(0)).join(" ")}`);
+    recordFigure({ figure: `graph view over ${ENTITIES} entities: rail click to first inked frame`, value: ms, unit: " ms", target: "< 1000 ms", met: ms < 1000 });
     const stage = (k) => median(runs.map((r) => r.at[k] ?? NaN)).toFixed(0);
     say(`  medians: the graph's data drawn as legend at ${stage("legend")} ms, the renderer's canvas there at ${stage("canvas")} ms, first ink at ${ms.toFixed(0)} ms, ${stage("frames")} frames after the canvas`);
     say(`  commands sent in the last run (ms after the click): ${runs[runs.length - 1].calls.map((c) => `${c.cmd} ${c.at.toFixed(0)}`).join(", ") || "none seen"}`);

@@ -18,6 +18,7 @@ import {
   checkPageErrors,
   loadLine,
   median,
+  recordFigure,
   runBridgedBench,
 } from "./lib/pages.mjs";
 
@@ -68,5 +69,7 @@ runBridgedBench({
       `median of ${RUNS}: open ${fmt(open)} ms (target < 1500: ${met(open, 1500)}), write ${fmt(write)} ms after the 400 ms wait (target < 300: ${met(write, 300)})`,
     );
     say(loadLine());
+    recordFigure({ figure: `union of ${MAPS} maps: open to its first sheet painted`, value: open, unit: " ms", target: "< 1500 ms", met: open < 1500 });
+    recordFigure({ figure: `union of ${MAPS} maps: edit to its file written, after the wait`, value: write, unit: " ms", target: "< 300 ms", met: write < 300 });
   },
 });

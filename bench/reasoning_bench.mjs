@@ -14,7 +14,7 @@ import { cpus, loadavg } from "node:os";
 import { dirname, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
-import { blankScriptPage, bundleForPage, median, report, writeResults } from "./lib/pages.mjs";
+import { blankScriptPage, bundleForPage, median, recordFigure, report, writeResults } from "./lib/pages.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const RUNS = Number(process.argv[2] ?? 5);
@@ -103,4 +103,6 @@ say(`  graph: 20000 entities, 50000 relations (transitive partOf typing untyped 
 say(`  reasoning, default bounds            ${ms(median(figures.bounded))}   (target under 1 s) inferred ${s.bounded.relations} relations, ${s.bounded.types} typed, ${s.bounded.violations} violations, ${s.bounded.iterations} passes${s.bounded.truncated ? ", budget reached" : ""}`);
 say(`  reasoning, no relation budget        ${ms(median(figures.unbounded))}   inferred ${s.unbounded.relations} relations, ${s.unbounded.iterations} passes${s.unbounded.truncated ? ", cut" : ""}`);
 say(`  run over 5000 unchanged notes        ${ms(median(figures.unchanged))}   (target under 1 s) model calls ${figures.calls}`);
+recordFigure({ figure: "reasoning over 20000 entities, default bounds", value: median(figures.bounded), unit: " ms", target: "< 1000 ms", met: median(figures.bounded) < 1000 });
+recordFigure({ figure: "ontology run over 5000 unchanged notes", value: median(figures.unchanged), unit: " ms", target: "< 1000 ms", met: median(figures.unchanged) < 1000 });
 writeResults("reasoning.txt", lines);

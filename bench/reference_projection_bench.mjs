@@ -13,7 +13,7 @@ import { cpus, loadavg } from "node:os";
 import { dirname, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
-import { blankScriptPage, bundleForPage, median, report, writeResults } from "./lib/pages.mjs";
+import { blankScriptPage, bundleForPage, median, recordFigure, report, writeResults } from "./lib/pages.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const NOTES = Number(process.argv[2] ?? 20000);
@@ -85,4 +85,10 @@ say(`  signature, unchanged index                ${ms(median(figures.unchanged))
 say(`  after an edit of one note: signature      ${ms(median(figures.signature))}`);
 say(`  after an edit of one note: projection     ${ms(median(figures.projection))}`);
 say(`  after an edit: signature + projection     ${ms(median(figures.signature.map((x, i) => x + figures.projection[i])))}   (target under 250 ms)`);
+{
+  const first = figures.firstSignature + figures.firstProjection;
+  const edit = median(figures.signature.map((x, i) => x + figures.projection[i]));
+  recordFigure({ figure: `reference projection of ${NOTES} notes: first signature + projection`, value: first, unit: " ms", target: "< 250 ms", met: first < 250 });
+  recordFigure({ figure: `reference projection of ${NOTES} notes: after one note's edit`, value: edit, unit: " ms", target: "< 250 ms", met: edit < 250 });
+}
 writeResults("reference_projection.txt", lines);

@@ -1,6 +1,7 @@
-// The workspace search in headless Chromium through the real local bridge, against a plain
-// in-memory search over the same note texts in the same page (as the search keeps its index in
-// memory), and, as a cold second line, ripgrep started per key on the same files.
+// The workspace search in headless Chromium through the real local bridge (its hits ranked by the
+// back end's full-text index), against a plain in-memory search over the same note texts in the
+// same page (the floor of a search that already holds every text), and, as a cold second line,
+// ripgrep started per key on the same files.
 //
 //   cd web && node scripts/gen-commands.mjs && npx next build --webpack
 //   node ../bench/search_bench.mjs [notes=20000] [large=250000] [runs=3]   (large=0 skips it)
@@ -9,9 +10,10 @@
 // For each size, a workspace of that many notes (about 700 bytes each: front matter, a heading and
 // four paragraphs of workaday words, in 100 folders) is generated under the system's temporary
 // folder (removed afterwards), the real bridge serves it and the page opens it. Figures:
-//   open       Ctrl+Shift+F pressed → the modal painted (its index is built meanwhile);
-//   scan       the scan's request: asked → last byte (the page parses and indexes as it arrives);
-//   index      the scan's last byte → the first hits painted for a query typed at once;
+//   open       Ctrl+Shift+F pressed → the modal painted;
+//   first      the first search request: asked → last byte (the back end reads its index, or
+//              builds it on a first use);
+//   index      that request's last byte → the first hits painted for a query typed at once;
 //   keystroke  on the loaded index, each key of a few words typed one by one → the hits of that
 //              prefix painted (the search over every note and the list's render);
 //   peer       right after each keystroke, in the same page: the same prefix looked for in every
@@ -22,8 +24,8 @@
 //   rg (cold)  `rg -i -c -F <prefix>` over the same folder, for the same prefixes, timed from its
 //              start to its exit (it reads the files from the page cache: they were just written);
 //   memory     the page's JavaScript heap after garbage collection, before opening the search and
-//              with the index loaded, beside the notes' total size on disk; and the highest heap
-//              seen while the index was being built.
+//              after its first hits, beside the notes' total size on disk; and the highest heap
+//              seen until those hits.
 // Results: bench/results/search.txt.
 import { spawnSync } from "node:child_process";
 import {
@@ -279,12 +281,12 @@ async function runSize(count, runs) {
       const scan = await page.evaluate(() => {
         const e = performance
           .getEntriesByType("resource")
-          .filter((x) => /\/api\/scan\?/.test(x.name));
+          .filter((x) => /\/api\/search\?/.test(x.name));
         return e.length
           ? { start: e[0].startTime, end: e[0].responseEnd }
           : null;
       });
-      if (!scan) throw new Error("no scan request seen");
+      if (!scan) throw new Error("no search request seen");
       const loaded = await heap(cdp, true);
 
       // keystrokes on the loaded index, each paired with the in-memory peer on the same prefix
@@ -329,7 +331,7 @@ async function runSize(count, runs) {
       r.loaded.push(loaded);
       r.peak.push(peak);
       console.log(
-        `run ${run + 1}: open ${(openAt - keyAt).toFixed(0)} ms, scan ${(scan.end - scan.start).toFixed(0)} ms (asked ${(scan.start - keyAt).toFixed(0)} ms after the key), ` +
+        `run ${run + 1}: open ${(openAt - keyAt).toFixed(0)} ms, first search request ${(scan.end - scan.start).toFixed(0)} ms (asked ${(scan.start - keyAt).toFixed(0)} ms after the key), ` +
           `index ${(firstHits - scan.end).toFixed(0)} ms; keystroke median ${k.toFixed(1)} ms (max ${Math.max(...keys).toFixed(1)}), in-memory peer median ${q.toFixed(1)} ms, rg -i -c -F median ${c.toFixed(1)} ms; ` +
           `heap ${mb(base)} → ${mb(loaded)} (peak ${mb(peak)})`,
       );
@@ -362,8 +364,8 @@ for (const x of results) {
     `${x.count} notes, ${mb(x.bytes)} on disk (${x.runs} run${x.runs > 1 ? "s" : ""}; load ${x.load}):`,
     `  keystroke → hits painted ${x.keys.toFixed(1)} ms, in-memory peer ${x.peer.toFixed(1)} ms, ratio ${ratio.toFixed(2)}× (median of ${x.pairCount} per-key pairs)${target ? ` (target ≤ 1.0×) ${ratio <= 1 ? "OK" : "OVER"}` : ""}`,
     `  cold: rg -i -c -F per key ${x.cold.toFixed(1)} ms, ratio keystroke ÷ rg ${(x.keys / x.cold).toFixed(2)}×`,
-    `  first open: modal painted ${x.open.toFixed(0)} ms; scan ${x.scan.toFixed(0)} ms; scan end → first hits ${x.index.toFixed(0)} ms`,
-    `  page heap: ${mb(x.base)} before, ${mb(x.loaded)} with the index (+${mb(x.loaded - x.base)} for ${mb(x.bytes)} of notes), peak while indexing ${mb(x.peak)}`,
+    `  first open: modal painted ${x.open.toFixed(0)} ms; first search request ${x.scan.toFixed(0)} ms (the back end reads its index or builds it); its end → first hits ${x.index.toFixed(0)} ms`,
+    `  page heap: ${mb(x.base)} before, ${mb(x.loaded)} after the first hits (+${mb(x.loaded - x.base)} for ${mb(x.bytes)} of notes), peak until then ${mb(x.peak)}`,
   );
 }
 for (const x of results) {

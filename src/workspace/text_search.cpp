@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -25,7 +26,7 @@ namespace fs = std::filesystem;
 constexpr int kSchemaVersion = 3;
 // A search looks at this many rows or more in parts, each on a thread of its own.
 constexpr std::int64_t kRowsPerPart = 2000;
-constexpr unsigned kMostParts = 4;
+constexpr unsigned kMostParts = 8;
 constexpr std::int32_t kSnippetLength = 120;
 constexpr std::int32_t kSnippetBefore = 40;
 
@@ -178,6 +179,7 @@ struct TextIndex::Db {
   sqlite3* handle = nullptr;
   // connections that only read, one for each part of a search run at once (made when first used)
   std::vector<sqlite3*> readers;
+  bool vocabulary = false;  // the index's terms made readable on `handle`
   ~Db() {
     for (sqlite3* r : readers) sqlite3_close(r);
     sqlite3_close(handle);
@@ -201,6 +203,9 @@ void TextIndex::changed(const std::vector<std::string>& paths) { changed_.add(pa
 void TextIndex::open() {
   rows_.clear();
   order_.clear();
+  ids_.clear();
+  bound_terms_.clear();
+  bounds_.clear();
   std::error_code ec;
   fs::create_directories(path_.parent_path(), ec);
   auto attempt = [&]() -> std::unique_ptr<Db> {
@@ -249,6 +254,7 @@ void TextIndex::open() {
 void TextIndex::sync(const std::shared_ptr<const Listed>& listed, const NoteTexts& texts) {
   auto [pending, all] = changed_.take();
   std::lock_guard lock(mutex_);
+
   // a database removed from under us is made anew and filled again
   if (db_ && !fs::exists(path_)) db_.reset();
   // the listing already brought in, with nothing reported since: nothing to do
@@ -256,6 +262,8 @@ void TextIndex::sync(const std::shared_ptr<const Listed>& listed, const NoteText
   if (!db_) open();
   sqlite3* db = db_->handle;
   synced_.reset();
+  bound_terms_.clear();
+  bounds_.clear();
 
   std::unordered_map<std::string, std::size_t> last;
   std::vector<std::string> order;
@@ -336,11 +344,143 @@ void TextIndex::sync(const std::shared_ptr<const Listed>& listed, const NoteText
   }
   order_.clear();
   order_.reserve(order.size());
+  ids_.assign(order.size(), 0);
   for (std::size_t i = 0; i < order.size(); ++i) {
     auto row = rows_.find(order[i]);
     order_[row->second.id] = Place{i, &row->first};
+    ids_[i] = row->second.id;
   }
   synced_ = listed;
+}
+
+sqlite3* TextIndex::reader(unsigned i) {
+  while (db_->readers.size() <= i) {
+    sqlite3* r = nullptr;
+    if (sqlite3_open_v2(path_.c_str(), &r, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+      sqlite3_close(r);
+      throw SqliteError("search index: cannot open " + path_.string());
+    }
+    sqlite3_busy_timeout(r, 5000);
+    exec(r, "PRAGMA cache_size=-8192;");
+    db_->readers.push_back(r);
+  }
+  return db_->readers[i];
+}
+
+namespace {
+
+// The score of one note by its lower-cased title, name and body.
+std::int64_t score_of(std::string_view title, std::string_view name, std::string_view body,
+                      const std::vector<std::string>& wanted) {
+  std::int64_t score = 0;
+  for (const auto& term : wanted) {
+    if (title.find(term) != std::string_view::npos) score += 10;
+    if (name.find(term) != std::string_view::npos) score += 5;
+    score += term.size() == 1 ? std::count(body.begin(), body.end(), term[0]) : occurrences(body, term);
+  }
+  return score;
+}
+
+// Runs `work(part)` for parts 0 … parts - 1, each but the first on a thread of its own; the first
+// failure is thrown once all are done.
+template <typename Work>
+void in_parts(unsigned parts, Work&& work) {
+  std::vector<std::exception_ptr> failed(parts);
+  auto run = [&](unsigned part) {
+    try {
+      work(part);
+    } catch (...) {
+      failed[part] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> threads;
+  for (unsigned part = 1; part < parts; ++part) threads.emplace_back(run, part);
+  if (parts > 0) run(0);
+  for (auto& t : threads) t.join();
+  for (auto& f : failed)
+    if (f) std::rethrow_exception(f);
+}
+
+unsigned parts_for(std::int64_t rows) {
+  if (rows <= 0) return 0;
+  return static_cast<unsigned>(std::clamp<std::int64_t>(
+      rows / kRowsPerPart, 1, std::min<unsigned>(kMostParts, std::max(1u, std::thread::hardware_concurrency()))));
+}
+
+}  // namespace
+
+// Every note counted, read in parts of about equal size, each on a thread of its own through a
+// connection of its own (the database's committed state: syncs wait for this lock); a note the
+// index does not find scores 0.
+void TextIndex::count_all(const std::vector<std::string>& wanted, const std::string& match, bool narrowed) {
+  std::fill(bounds_.begin(), bounds_.end(), 0);
+  last_counted_ = ids_.size();
+  std::int64_t low = 0, high = -1;
+  {
+    Statement range(db_->handle, "SELECT min(id), max(id) FROM texts");
+    if (range.step()) {
+      low = range.integer(0);
+      high = range.integer(1);
+    }
+  }
+  const std::int64_t span = high - low + 1;
+  const unsigned parts = parts_for(span);
+  for (unsigned i = 0; i < parts; ++i) reader(i);
+  const std::string sql = std::string("SELECT rowid, title, name, body FROM ") +
+                          (narrowed ? "fts WHERE fts MATCH ?1 AND rowid BETWEEN ?2 AND ?3"
+                                    : "texts WHERE id BETWEEN ?2 AND ?3");
+  in_parts(parts, [&](unsigned part) {
+    Statement rows(db_->readers[part], sql.c_str());
+    if (narrowed) rows.bind(1, match);
+    rows.bind(2, low + span * part / parts).bind(3, low + span * (part + 1) / parts - 1);
+    while (rows.step()) {
+      const auto place = order_.find(rows.integer(0));
+      if (place == order_.end()) continue;
+      bounds_[place->second.place] = score_of(rows.text(1), rows.text(2), rows.text(3), wanted);
+    }
+  });
+}
+
+// The notes at `places` counted exactly (in row order, in parts on threads of their own).
+void TextIndex::count_places(std::vector<std::uint32_t>& places, const std::vector<std::string>& wanted) {
+  last_counted_ += places.size();
+  std::sort(places.begin(), places.end(), [&](std::uint32_t a, std::uint32_t b) { return ids_[a] < ids_[b]; });
+  const unsigned parts = parts_for(static_cast<std::int64_t>(places.size()));
+  for (unsigned i = 0; i < parts; ++i) reader(i);
+  in_parts(parts, [&](unsigned part) {
+    Statement row(db_->readers[part], "SELECT title, name, body FROM texts WHERE id = ?");
+    const std::size_t from = places.size() * part / parts, to = places.size() * (part + 1) / parts;
+    for (std::size_t i = from; i < to; ++i) {
+      row.bind(1, ids_[places[i]]);
+      bounds_[places[i]] = row.step() ? score_of(row.text(0), row.text(1), row.text(2), wanted) : 0;
+      row.reset();
+    }
+  });
+}
+
+// Whether the notes holding any of `terms` (each of three characters or more) are likely a small
+// part of `n`: each term is in at most as many notes as the rarest of its trigrams.
+bool TextIndex::few_notes_hold(const std::vector<std::string>& terms, std::size_t n) {
+  if (!db_->vocabulary) {
+    exec(db_->handle, "CREATE VIRTUAL TABLE IF NOT EXISTS temp.fts_terms USING fts5vocab(main, 'fts', 'row')");
+    db_->vocabulary = true;
+  }
+  Statement notes(db_->handle, "SELECT doc FROM temp.fts_terms WHERE term = ?");
+  std::int64_t most = 0;
+  for (const auto& term : terms) {
+    const icu::UnicodeString t = utf16(term);
+    std::int64_t rarest = static_cast<std::int64_t>(n);
+    for (int32_t at = 0, next = 0; at < t.length(); at = next) {
+      next = t.moveIndex32(at, 1);
+      const int32_t end = t.moveIndex32(at, 3);
+      if (t.countChar32(at, end - at) < 3) break;
+      notes.bind(1, utf8(icu::UnicodeString(t, at, end - at)));
+      rarest = std::min(rarest, notes.step() ? notes.integer(0) : 0);
+      notes.reset();
+    }
+    most += rarest;
+  }
+  return most * 4 < static_cast<std::int64_t>(n);
 }
 
 json TextIndex::search(const std::string& query, std::size_t limit) {
@@ -350,100 +490,89 @@ json TextIndex::search(const std::string& query, std::size_t limit) {
   std::lock_guard lock(mutex_);
   if (!db_) open();
   sqlite3* db = db_->handle;
-
-  // The index holds the texts in lower case, so a term of three characters or more is found by
-  // its trigrams in every note whose lower-cased text holds it; a shorter term is looked for in
-  // every note. The index only narrows: each candidate is counted exactly below.
-  const bool narrowed = std::all_of(terms.begin(), terms.end(), [](const auto& t) { return t.countChar32() >= 3; });
   std::vector<std::string> wanted;
   for (const auto& t : terms) wanted.push_back(utf8(t));
-  std::string sql = "SELECT rowid, title, name, body FROM ";
-  std::string match;
-  if (narrowed) {
-    for (const auto& t : wanted) {
-      if (!match.empty()) match += " OR ";
-      match += '"';
-      for (char c : t) {
-        if (c == '"') match += '"';
-        match += c;
-      }
-      match += '"';
-    }
-    sql += "fts WHERE fts MATCH ?1 AND rowid BETWEEN ?2 AND ?3";
-  } else {
-    sql += "texts WHERE id BETWEEN ?2 AND ?3";
-  }
+  const std::size_t n = ids_.size();
 
-  struct Hit {
-    std::size_t place;
-    std::int64_t score;
-    std::int64_t id;
-  };
-  // The rows' ids in parts of about equal size, each part read and scored on a thread of its own
-  // through a connection of its own (the database's committed state: syncs wait for this lock).
-  std::int64_t low = 0, high = -1;
-  {
-    Statement range(db, "SELECT min(id), max(id) FROM texts");
-    if (range.step()) {
-      low = range.integer(0);
-      high = range.integer(1);
+  // What the last query scored bounds this one's scores when each term holds the last one's:
+  // the notes are then counted best bound first, and no further once the hits shown are sure.
+  bool refined = bounds_.size() == n && bound_terms_.size() == wanted.size();
+  for (std::size_t i = 0; refined && i < wanted.size(); ++i)
+    refined = wanted[i].find(bound_terms_[i]) != std::string::npos;
+  std::vector<std::uint32_t> counted;
+  if (refined) {
+    last_counted_ = 0;
+    auto better = [&](std::uint32_t a, std::uint32_t b) { return bounds_[a] != bounds_[b] ? bounds_[a] > bounds_[b] : a < b; };
+    std::vector<std::uint32_t> bounded;
+    for (std::uint32_t p = 0; p < n; ++p)
+      if (bounds_[p] > 0) bounded.push_back(p);
+    // first the notes of the best bounds, a few times as many as are shown
+    const std::size_t first = std::min(bounded.size(), std::max<std::size_t>(limit * 4, 64));
+    if (first < bounded.size()) std::nth_element(bounded.begin(), bounded.begin() + first, bounded.end(), better);
+    counted.assign(bounded.begin(), bounded.begin() + first);
+    count_places(counted, wanted);
+    // the lowest score a hit shown can have, as far as these tell: the limit-th best counted
+    std::vector<std::int64_t> best;
+    for (auto p : counted)
+      if (bounds_[p] > 0) best.push_back(bounds_[p]);
+    std::int64_t least = 1;
+    if (best.size() >= limit) {
+      std::nth_element(best.begin(), best.begin() + (limit - 1), best.end(), std::greater<>());
+      least = best[limit - 1];
+    }
+    // then every other note whose bound reaches it; a note below it cannot be shown
+    std::vector<std::uint32_t> rest;
+    for (std::size_t i = first; i < bounded.size(); ++i)
+      if (bounds_[bounded[i]] >= least) rest.push_back(bounded[i]);
+    if (rest.size() > n / 4) {
+      refined = false;  // about as dear as counting them all, which reads in row order
+    } else {
+      count_places(rest, wanted);
+      counted.insert(counted.end(), rest.begin(), rest.end());
     }
   }
-  const std::int64_t span = high - low + 1;
-  const unsigned parts = span <= 0 ? 0
-                                   : static_cast<unsigned>(std::clamp<std::int64_t>(
-                                         span / kRowsPerPart, 1,
-                                         std::min<unsigned>(kMostParts, std::max(1u, std::thread::hardware_concurrency()))));
-  while (db_->readers.size() < parts) {
-    sqlite3* reader = nullptr;
-    if (sqlite3_open_v2(path_.c_str(), &reader, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-      sqlite3_close(reader);
-      throw SqliteError("search index: cannot open " + path_.string());
-    }
-    sqlite3_busy_timeout(reader, 5000);
-    exec(reader, "PRAGMA cache_size=-8192;");
-    db_->readers.push_back(reader);
-  }
-  std::vector<std::vector<Hit>> found(parts);
-  std::vector<std::exception_ptr> failed(parts);
-  auto score_part = [&](unsigned part) {
-    try {
-      Statement rows(db_->readers[part], sql.c_str());
-      if (narrowed) rows.bind(1, match);
-      rows.bind(2, low + span * part / parts).bind(3, low + span * (part + 1) / parts - 1);
-      while (rows.step()) {
-        const auto place = order_.find(rows.integer(0));
-        if (place == order_.end()) continue;
-        const std::string_view title = rows.text(1), name = rows.text(2), body = rows.text(3);
-        std::int64_t score = 0;
-        for (const auto& term : wanted) {
-          if (title.find(term) != std::string_view::npos) score += 10;
-          if (name.find(term) != std::string_view::npos) score += 5;
-          score += occurrences(body, term);
+  if (!refined) {
+    // The index holds the texts in lower case, so a term of three characters or more is found by
+    // its trigrams in every note whose lower-cased text holds it; a shorter term is looked for in
+    // every note. The index only narrows: each candidate is counted exactly.
+    // The index is read only when it narrows to a fraction of the notes: finding most of them
+    // through it costs more than reading them all in row order.
+    const bool narrowed =
+        std::all_of(terms.begin(), terms.end(), [](const auto& t) { return t.countChar32() >= 3; }) &&
+        few_notes_hold(wanted, n);
+    std::string match;
+    if (narrowed) {
+      for (const auto& t : wanted) {
+        if (!match.empty()) match += " OR ";
+        match += '"';
+        for (char c : t) {
+          if (c == '"') match += '"';
+          match += c;
         }
-        if (score > 0) found[part].push_back(Hit{place->second.place, score, rows.integer(0)});
+        match += '"';
       }
-    } catch (...) {
-      failed[part] = std::current_exception();
     }
-  };
-  {
-    std::vector<std::thread> threads;
-    for (unsigned part = 1; part < parts; ++part) threads.emplace_back(score_part, part);
-    if (parts > 0) score_part(0);
-    for (auto& t : threads) t.join();
+    bounds_.assign(n, 0);
+    count_all(wanted, match, narrowed);
+    counted.clear();
+    for (std::uint32_t p = 0; p < n; ++p)
+      if (bounds_[p] > 0) counted.push_back(p);
   }
-  for (auto& f : failed)
-    if (f) std::rethrow_exception(f);
-  std::vector<Hit> hits;
-  for (auto& f : found) hits.insert(hits.end(), f.begin(), f.end());
-  std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.place < b.place; });
-  std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.score > b.score; });
-  if (hits.size() > limit) hits.resize(limit);
+  bound_terms_ = wanted;
+
+  // the hits: best score first, in listing order among equal scores
+  std::vector<std::uint32_t> hits;
+  for (auto p : counted)
+    if (bounds_[p] > 0) hits.push_back(p);
+  auto ranked = [&](std::uint32_t a, std::uint32_t b) { return bounds_[a] != bounds_[b] ? bounds_[a] > bounds_[b] : a < b; };
+  const std::size_t shown = std::min(limit, hits.size());
+  std::partial_sort(hits.begin(), hits.begin() + shown, hits.end(), ranked);
+  hits.resize(shown);
 
   Statement one(db, "SELECT s.name, s.body, t.body FROM shown s JOIN texts t ON t.id = s.id WHERE s.id = ?");
-  for (const auto& h : hits) {
-    one.bind(1, h.id);
+  for (const auto p : hits) {
+    const std::int64_t id = ids_[p];
+    one.bind(1, id);
     if (!one.step()) {
       one.reset();
       continue;
@@ -451,9 +580,9 @@ json TextIndex::search(const std::string& query, std::size_t limit) {
     const icu::UnicodeString text = utf16(one.text(1));
     // the snippet's place is counted in the lower-cased text's UTF-16 units, as the page counted it
     const icu::UnicodeString lower = utf16(one.text(2));
-    out.push_back(json{{"relPath", *order_.at(h.id).rel},
+    out.push_back(json{{"relPath", *order_.at(id).rel},
                        {"name", std::string(one.text(0))},
-                       {"score", h.score},
+                       {"score", bounds_[p]},
                        {"snippet", snippet(text, &lower, terms.front())}});
     one.reset();
   }

@@ -22,6 +22,8 @@
 #include "workspace/changed_paths.hpp"
 #include "workspace/listing.hpp"
 
+struct sqlite3;
+
 namespace orvane::workspace {
 
 // The database file of `root` (its canonical form) in `folder`.
@@ -49,10 +51,17 @@ class TextIndex {
 
   // How many notes were read and written into the database by the last sync (for tests).
   std::size_t last_written() const { return last_written_; }
+  // How many notes the last search counted (for tests): all of them, or fewer when it refined
+  // the query before it.
+  std::size_t last_counted() const { return last_counted_; }
 
  private:
   struct Db;
   void open();
+  sqlite3* reader(unsigned i);
+  bool few_notes_hold(const std::vector<std::string>& terms, std::size_t n);
+  void count_all(const std::vector<std::string>& wanted, const std::string& match, bool narrowed);
+  void count_places(std::vector<std::uint32_t>& places, const std::vector<std::string>& wanted);
 
   const std::string root_;
   const std::filesystem::path path_;
@@ -71,6 +80,14 @@ class TextIndex {
     const std::string* rel;  // the key in rows_
   };
   std::unordered_map<std::int64_t, Place> order_;  // by row id
+  std::vector<std::int64_t> ids_;                  // row id by listing place
+  // The last query's terms and, by listing place, an upper bound of its score (exact for the
+  // notes it counted): a bound also of any query with as many terms, each holding the last one's
+  // term (a longer text is in fewer places, and never more often). Emptied by a sync that changed
+  // anything.
+  std::vector<std::string> bound_terms_;
+  std::vector<std::int64_t> bounds_;
+  std::size_t last_counted_ = 0;
   std::weak_ptr<const Listed> synced_;             // the listing last brought in
   std::size_t last_written_ = 0;
 };

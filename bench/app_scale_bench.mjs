@@ -13,6 +13,7 @@
 // A 1,000-note workspace is measured first as the baseline of a note's open. Each size's figures
 // are printed beside the previous size's, so that growth shows.
 //   bench/app_scale_bench.sh [sizes=20000,100000,250000]
+// ORVANE_APP_SCALE_ONLY=search measures the search keys alone (no baseline, no note opens).
 // Needs the build (the application and build/bench/orvane_workspace_bench); run under
 // bench/lib/desktop_node.sh (ORVANE_EXE, DISPLAY). Results: bench/results/app-scale.txt.
 import { execFileSync } from "node:child_process";
@@ -34,6 +35,7 @@ const SIZES = (process.argv[2] ?? process.env.ORVANE_APP_SCALE_SIZES ?? "20000,1
 const BASELINE = 1000;
 const OPENS = 20;
 const TYPED = ["graph", "meadow"];
+const SEARCH_ONLY = process.env.ORVANE_APP_SCALE_ONLY === "search";
 const generator = join(repo, process.env.BUILD ?? "build", "bench", "orvane_workspace_bench");
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -228,6 +230,7 @@ async function searchKeys(session) {
   if (typeof opened !== "number" || Number.isNaN(opened)) throw new Error(`the search did not open: ${JSON.stringify(opened)}`);
   const input = await session.find(".orv-gsearch__input");
   const keys = [];
+  const each = [];
   for (const word of TYPED) {
     await js(session, `const i = document.querySelector(".orv-gsearch__input");
       const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
@@ -249,9 +252,11 @@ async function searchKeys(session) {
       const at = await hits;
       const keyAt = await session.execute("return window.__keyAt;");
       if (typeof at === "number" && !Number.isNaN(at)) keys.push(at - keyAt);
+      each.push(`${prefix} ${typeof at === "number" && !Number.isNaN(at) ? (at - keyAt).toFixed(0) : "–"}`);
       await sleep(60);
     }
   }
+  console.log(`search keys (ms): ${each.join(", ")}`);
   return keys;
 }
 
@@ -339,12 +344,12 @@ const lines = [
   `The application at scale (${new Date().toISOString().replace(/\.\d+Z$/, "Z")}, Xvfb, WebDriver; nested workspaces, 5 links a note)`,
 ];
 const ms = (v) => (typeof v !== "number" || Number.isNaN(v) ? "–" : `${v.toFixed(0)} ms`);
-const base = await measure(BASELINE, { search: false });
+const base = SEARCH_ONLY ? { medianOpen: NaN, load: "–" } : await measure(BASELINE, { search: false });
 lines.push(`${BASELINE} notes (baseline): note open first ${ms(base.firstOpen)}, median ${ms(base.medianOpen)}; load ${base.load}${base.failed ? `; ${base.failed}` : ""}`);
 const results = [];
 for (const count of SIZES) {
   try {
-    results.push(await measure(count));
+    results.push(await measure(count, { notes: !SEARCH_ONLY }));
   } catch (error) {
     lines.push(`${count} notes: not measured (${String(error.message ?? error).split("\n")[0]})`);
     console.error(error);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -23,7 +24,7 @@ using nlohmann::json;
 namespace fs = std::filesystem;
 
 // The database's layout; a file of another version is made anew.
-constexpr int kSchemaVersion = 3;
+constexpr int kSchemaVersion = 4;
 // A search looks at this many rows or more in parts, each on a thread of its own.
 constexpr std::int64_t kRowsPerPart = 2000;
 constexpr unsigned kMostParts = 8;
@@ -48,6 +49,10 @@ class Statement {
     sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
     return *this;
   }
+  Statement& bind_blob(int i, std::string_view bytes) {
+    sqlite3_bind_blob(stmt_, i, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
   Statement& bind(int i, std::int64_t v) {
     sqlite3_bind_int64(stmt_, i, v);
     return *this;
@@ -69,6 +74,10 @@ class Statement {
     sqlite3_clear_bindings(stmt_);
   }
   std::int64_t integer(int col) const { return sqlite3_column_int64(stmt_, col); }
+  std::string_view blob(int col) const {
+    const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, col));
+    return p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))) : std::string_view{};
+  }
   std::string_view text(int col) const {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
     return p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))) : std::string_view{};
@@ -173,6 +182,110 @@ std::string hex16(std::uint64_t h) {
   return buf;
 }
 
+// ---- what bounds a note's score without its text -------------------------------------------
+
+constexpr int kLetters = 36;  // a–z, 0–9
+constexpr int kPairBuckets = 64;
+constexpr std::uint16_t kMostChars = 0xFFFF;
+constexpr std::uint8_t kMostPairs = 0xFF;
+
+int letter_slot(unsigned char c) {
+  if (c >= 'a' && c <= 'z') return c - 'a';
+  if (c >= '0' && c <= '9') return 26 + (c - '0');
+  return -1;
+}
+// one bit per letter or digit, the other bytes sharing the rest
+std::uint64_t byte_bit(unsigned char c) {
+  const int slot = letter_slot(c);
+  return std::uint64_t{1} << (slot >= 0 ? slot : kLetters + c % (64 - kLetters));
+}
+unsigned pair_bucket(unsigned char a, unsigned char b) {
+  return static_cast<std::uint32_t>(((a << 8) | b) * 2654435761u) >> (32 - 6);
+}
+std::uint64_t bytes_mask(std::string_view s) {
+  std::uint64_t m = 0;
+  for (unsigned char c : s) m |= byte_bit(c);
+  return m;
+}
+
+}  // namespace
+
+// Per note: the body's length in bytes, how often each letter and digit is in it, how often its
+// pairs of letters and digits fall in each of a few buckets (both saturating: the most says "not known"), and
+// which bytes its title and name hold. A term is at most as often in the body as its rarest
+// letter or pair allows, and in a title only when all its bytes are.
+struct TextIndex::Sketch {
+  std::uint32_t body = 0;
+  bool known = false;
+  std::uint16_t letters[kLetters] = {};
+  std::uint8_t pairs[kPairBuckets] = {};
+  std::uint64_t title = 0;
+  std::uint64_t name = 0;
+};
+
+namespace {
+
+TextIndex::Sketch make_sketch(std::string_view title, std::string_view name, std::string_view body) {
+  TextIndex::Sketch s;
+  s.known = true;
+  s.body = static_cast<std::uint32_t>(std::min<std::size_t>(body.size(), 0xFFFFFFFFu));
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    const auto c = static_cast<unsigned char>(body[i]);
+    if (const int slot = letter_slot(c); slot >= 0 && s.letters[slot] < kMostChars) ++s.letters[slot];
+    if (i + 1 < body.size() && letter_slot(c) >= 0 && letter_slot(static_cast<unsigned char>(body[i + 1])) >= 0) {
+      auto& bucket = s.pairs[pair_bucket(c, static_cast<unsigned char>(body[i + 1]))];
+      if (bucket < kMostPairs) ++bucket;
+    }
+  }
+  s.title = bytes_mask(title);
+  s.name = bytes_mask(name);
+  return s;
+}
+
+// What of a term a sketch is asked about: its letters and digits and their pairs' buckets, each with how many times
+// the term holds it, and the bytes a title holding it has.
+struct TermShape {
+  std::size_t length;
+  std::uint64_t mask;
+  std::vector<std::pair<int, int>> letters, pairs;
+};
+
+TermShape shape_of(std::string_view term) {
+  TermShape t{term.size(), bytes_mask(term), {}, {}};
+  int letters[kLetters] = {}, pairs[kPairBuckets] = {};
+  for (std::size_t i = 0; i < term.size(); ++i) {
+    const auto c = static_cast<unsigned char>(term[i]);
+    if (const int slot = letter_slot(c); slot >= 0) ++letters[slot];
+    if (i + 1 < term.size() && letter_slot(c) >= 0 && letter_slot(static_cast<unsigned char>(term[i + 1])) >= 0)
+      ++pairs[pair_bucket(c, static_cast<unsigned char>(term[i + 1]))];
+  }
+  for (int i = 0; i < kLetters; ++i)
+    if (letters[i]) t.letters.emplace_back(i, letters[i]);
+  for (int i = 0; i < kPairBuckets; ++i)
+    if (pairs[i]) t.pairs.emplace_back(i, pairs[i]);
+  return t;
+}
+
+constexpr std::int64_t kUnbounded = std::numeric_limits<std::int64_t>::max() / 4;
+
+std::int64_t sketch_bound(const TextIndex::Sketch& s, const std::vector<TermShape>& terms) {
+  if (!s.known) return kUnbounded;
+  std::int64_t bound = 0;
+  for (const auto& t : terms) {
+    std::int64_t body = s.body / t.length;
+    for (const auto& [slot, times] : t.letters)
+      if (s.letters[slot] < kMostChars) body = std::min<std::int64_t>(body, s.letters[slot] / times);
+    for (const auto& [bucket, times] : t.pairs)
+      if (s.pairs[bucket] < kMostPairs) body = std::min<std::int64_t>(body, s.pairs[bucket] / times);
+    bound += body + ((s.title & t.mask) == t.mask ? 10 : 0) + ((s.name & t.mask) == t.mask ? 5 : 0);
+  }
+  return bound;
+}
+
+std::string sketch_bytes(const TextIndex::Sketch& s) {
+  return std::string(reinterpret_cast<const char*>(&s), sizeof s);
+}
+
 }  // namespace
 
 struct TextIndex::Db {
@@ -202,6 +315,7 @@ void TextIndex::changed(const std::vector<std::string>& paths) { changed_.add(pa
 
 void TextIndex::open() {
   rows_.clear();
+  sketches_.clear();
   order_.clear();
   ids_.clear();
   bound_terms_.clear();
@@ -226,11 +340,13 @@ void TextIndex::open() {
            "DROP TABLE IF EXISTS docs; DROP TABLE IF EXISTS fts; DROP TABLE IF EXISTS texts;"
            "CREATE TABLE docs(rel_path TEXT PRIMARY KEY, id INTEGER NOT NULL, modified_ms INTEGER NOT NULL,"
            " size INTEGER NOT NULL) WITHOUT ROWID;"
-           "DROP TABLE IF EXISTS shown;"
+           "DROP TABLE IF EXISTS shown; DROP TABLE IF EXISTS sketches;"
            // title, name and body in lower case (what is matched and counted), and apart from them
            // (not read by the search's pass) the name and body as written (what a hit shows)
            "CREATE TABLE texts(id INTEGER PRIMARY KEY, title TEXT NOT NULL, name TEXT NOT NULL, body TEXT NOT NULL);"
            "CREATE TABLE shown(id INTEGER PRIMARY KEY, name TEXT NOT NULL, body TEXT NOT NULL);"
+           // what bounds each note's score without reading its text (TextIndex::Sketch)
+           "CREATE TABLE sketches(id INTEGER PRIMARY KEY, sketch BLOB NOT NULL);"
            "CREATE VIRTUAL TABLE fts USING fts5(title, name, body, content='texts', content_rowid='id',"
            " tokenize='trigram');");
       exec(db->handle, ("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
@@ -239,6 +355,14 @@ void TextIndex::open() {
     while (rows.step())
       rows_[std::string(rows.text(0))] = Row{rows.integer(1), static_cast<std::uint64_t>(rows.integer(2)),
                                              static_cast<std::uint64_t>(rows.integer(3))};
+    Statement sketches(db->handle, "SELECT id, sketch FROM sketches");
+    while (sketches.step()) {
+      const std::string_view bytes = sketches.blob(1);
+      const std::int64_t id = sketches.integer(0);
+      if (bytes.size() != sizeof(Sketch) || id < 0) continue;  // not known: that note is read
+      if (static_cast<std::size_t>(id) >= sketches_.size()) sketches_.resize(id + 1);
+      std::memcpy(&sketches_[id], bytes.data(), sizeof(Sketch));
+    }
     return db;
   };
   try {
@@ -246,6 +370,7 @@ void TextIndex::open() {
   } catch (const SqliteError&) {
     // an unreadable file is set aside for a new one
     rows_.clear();
+    sketches_.clear();
     for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(path_.string() + suffix, ec);
     db_ = attempt();
   }
@@ -279,6 +404,8 @@ void TextIndex::sync(const std::shared_ptr<const Listed>& listed, const NoteText
     Statement unindex(db, "INSERT INTO fts(fts, rowid, title, name, body) VALUES ('delete', ?, ?, ?, ?)");
     Statement remove_text(db, "DELETE FROM texts WHERE id = ?");
     Statement remove_shown(db, "DELETE FROM shown WHERE id = ?");
+    Statement remove_sketch(db, "DELETE FROM sketches WHERE id = ?");
+    Statement add_sketch(db, "INSERT OR REPLACE INTO sketches(id, sketch) VALUES (?, ?)");
     Statement add_text(db, "INSERT INTO texts(title, name, body) VALUES (?, ?, ?)");
     Statement add_shown(db, "INSERT INTO shown(id, name, body) VALUES (?, ?, ?)");
     Statement index_text(db, "INSERT INTO fts(rowid, title, name, body) VALUES (?, ?, ?, ?)");
@@ -293,6 +420,8 @@ void TextIndex::sync(const std::shared_ptr<const Listed>& listed, const NoteText
       old_text.reset();
       remove_text.bind(1, id).run();
       remove_shown.bind(1, id).run();
+      remove_sketch.bind(1, id).run();
+      if (id >= 0 && static_cast<std::size_t>(id) < sketches_.size()) sketches_[id] = Sketch{};
     };
     std::string text;
     for (const auto& rel : order) {
@@ -316,6 +445,10 @@ void TextIndex::sync(const std::shared_ptr<const Listed>& listed, const NoteText
       add_text.bind(1, title_lower).bind(2, name_lower).bind(3, body_lower).run();
       const std::int64_t id = sqlite3_last_insert_rowid(db);
       add_shown.bind(1, id).bind(2, name).bind(3, note.body).run();
+      const Sketch sketch = make_sketch(title_lower, name_lower, body_lower);
+      add_sketch.bind(1, id).bind_blob(2, sketch_bytes(sketch)).run();
+      if (static_cast<std::size_t>(id) >= sketches_.size()) sketches_.resize(id + 1);
+      sketches_[id] = sketch;
       index_text.bind(1, id).bind(2, title_lower).bind(3, name_lower).bind(4, body_lower).run();
       put_doc.bind(1, rel)
           .bind(2, id)
@@ -494,13 +627,22 @@ json TextIndex::search(const std::string& query, std::size_t limit) {
   for (const auto& t : terms) wanted.push_back(utf8(t));
   const std::size_t n = ids_.size();
 
-  // What the last query scored bounds this one's scores when each term holds the last one's:
-  // the notes are then counted best bound first, and no further once the hits shown are sure.
+  // Each note's score is bounded by its sketch, and by what the last query scored when each term
+  // holds the last one's; the notes are counted best bound first, and no further once the hits
+  // shown are sure.
   bool refined = bounds_.size() == n && bound_terms_.size() == wanted.size();
   for (std::size_t i = 0; refined && i < wanted.size(); ++i)
     refined = wanted[i].find(bound_terms_[i]) != std::string::npos;
+  std::vector<TermShape> shapes;
+  for (const auto& t : wanted) shapes.push_back(shape_of(t));
+  if (!refined) bounds_.assign(n, kUnbounded);
+  for (std::size_t p = 0; p < n; ++p) {
+    const auto id = static_cast<std::size_t>(ids_[p]);
+    if (id < sketches_.size()) bounds_[p] = std::min(bounds_[p], sketch_bound(sketches_[id], shapes));
+  }
   std::vector<std::uint32_t> counted;
-  if (refined) {
+  bool bounded_enough = true;
+  {
     last_counted_ = 0;
     auto better = [&](std::uint32_t a, std::uint32_t b) { return bounds_[a] != bounds_[b] ? bounds_[a] > bounds_[b] : a < b; };
     std::vector<std::uint32_t> bounded;
@@ -525,13 +667,13 @@ json TextIndex::search(const std::string& query, std::size_t limit) {
     for (std::size_t i = first; i < bounded.size(); ++i)
       if (bounds_[bounded[i]] >= least) rest.push_back(bounded[i]);
     if (rest.size() > n / 4) {
-      refined = false;  // about as dear as counting them all, which reads in row order
+      bounded_enough = false;  // about as dear as counting them all, which reads in row order
     } else {
       count_places(rest, wanted);
       counted.insert(counted.end(), rest.begin(), rest.end());
     }
   }
-  if (!refined) {
+  if (!bounded_enough) {
     // The index holds the texts in lower case, so a term of three characters or more is found by
     // its trigrams in every note whose lower-cased text holds it; a shorter term is looked for in
     // every note. The index only narrows: each candidate is counted exactly.

@@ -58,6 +58,10 @@ class TextIndex {
  private:
   struct Db;
   void open();
+ public:
+  struct Sketch;
+
+ private:
   sqlite3* reader(unsigned i);
   bool few_notes_hold(const std::vector<std::string>& terms, std::size_t n);
   void count_all(const std::vector<std::string>& wanted, const std::string& match, bool narrowed);
@@ -86,6 +90,7 @@ class TextIndex {
   // term (a longer text is in fewer places, and never more often). Emptied by a sync that changed
   // anything.
   std::vector<std::string> bound_terms_;
+  std::vector<Sketch> sketches_;  // by row id
   std::vector<std::int64_t> bounds_;
   std::size_t last_counted_ = 0;
   std::weak_ptr<const Listed> synced_;             // the listing last brought in

@@ -221,6 +221,8 @@ async function openNote(session, path, heading) {
   return at;
 }
 
+let indexBuilt = NaN;
+
 /** Keys of the workspace search → the hits of the typed text painted; ms each. */
 async function searchKeys(session) {
   // the chord typed as keys (Ctrl and Shift held, then released by the null key)
@@ -229,6 +231,15 @@ async function searchKeys(session) {
   const opened = await opening;
   if (typeof opened !== "number" || Number.isNaN(opened)) throw new Error(`the search did not open: ${JSON.stringify(opened)}`);
   const input = await session.find(".orv-gsearch__input");
+  // The first search builds the index of the workspace (once, kept in the data folder): timed on
+  // its own, so that the keys are a search's own.
+  // (short scripts, repeated: the driver ends a script after 30 s)
+  const buildFrom = Date.now();
+  await session.sendKeys(input, "ember");
+  for (let t = 0; t < 30 && Number.isNaN(indexBuilt); t++) {
+    const built = await js(session, `return await window.__when(() => document.querySelectorAll(".orv-gsearch__mark").length > 0, 20000);`);
+    if (typeof built === "number" && !Number.isNaN(built)) indexBuilt = Date.now() - buildFrom;
+  }
   const keys = [];
   const each = [];
   for (const word of TYPED) {
@@ -324,6 +335,7 @@ async function measure(count, { notes = true, search = true } = {}) {
         const keys = await searchKeys(session);
         r.searchKey = keys.length ? median(keys) : NaN;
         r.searchKeys = keys.length;
+        r.indexBuilt = indexBuilt;
       } catch (error) {
         r.failed = `${r.failed ?? ""} search: ${String(error.message ?? error).split("\n")[0]}`;
         console.error(r.failed);
@@ -363,7 +375,7 @@ for (const x of results) {
     `  open → tree painted ${ms(x.tree)}${was("tree")}; open → page idle ${ms(x.idle)}${was("idle")}, ${ms(x.treeToIdle)} after the tree${was("treeToIdle")} (target ≤ 3 s)`,
     `  main process: peak ${mb(x.mainPeak)}${was("mainPeak", mb)}, settled ${mb(x.mainSettled)}${was("mainSettled", mb)}; web process: peak ${mb(x.webPeak)}${was("webPeak", mb)}, settled ${mb(x.webSettled)}${was("webSettled", mb)} (targets < 1 GB peak, < 500 MB settled)`,
     `  note open: first ${ms(x.firstOpen)}${was("firstOpen")}, median of ${OPENS} ${ms(x.medianOpen)}${was("medianOpen")}, ${(x.medianOpen / base.medianOpen).toFixed(2)}× the ${BASELINE}-note median (target ≤ 2×); after them main ${mb(x.mainAfterOpens)}, web ${mb(x.webAfterOpens)}`,
-    `  search key → hits painted: median ${ms(x.searchKey)} over ${x.searchKeys ?? 0} keys${was("searchKey")} (target ≤ 50 ms)`,
+    `  search key → hits painted: median ${ms(x.searchKey)} over ${x.searchKeys ?? 0} keys${was("searchKey")} (target ≤ 50 ms); the first search (the index built) ${ms(x.indexBuilt)}${was("indexBuilt")}`,
     ...(x.failed ? [`  not measured: ${x.failed}`] : []),
   );
   recordFigure({ figure: `app ${x.count} notes: tree → page idle`, value: x.treeToIdle / 1000, unit: "s", target: "≤ 3 s", met: x.treeToIdle <= 3000, load: x.load });

@@ -5,6 +5,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -185,7 +186,7 @@ std::string hex16(std::uint64_t h) {
 // ---- what bounds a note's score without its text -------------------------------------------
 
 constexpr int kLetters = 36;  // a–z, 0–9
-constexpr int kPairBuckets = 64;
+constexpr int kPairBuckets = 128;
 constexpr std::uint16_t kMostChars = 0xFFFF;
 constexpr std::uint8_t kMostPairs = 0xFF;
 
@@ -199,8 +200,11 @@ std::uint64_t byte_bit(unsigned char c) {
   const int slot = letter_slot(c);
   return std::uint64_t{1} << (slot >= 0 ? slot : kLetters + c % (64 - kLetters));
 }
-unsigned pair_bucket(unsigned char a, unsigned char b) {
-  return static_cast<std::uint32_t>(((a << 8) | b) * 2654435761u) >> (32 - 6);
+// a pair's bucket in each of two rows of buckets, hashed apart: a pair is bounded by the fuller
+// of its buckets' counts in neither row
+std::array<unsigned, 2> pair_buckets(unsigned char a, unsigned char b) {
+  const std::uint32_t x = (static_cast<std::uint32_t>(a) << 8) | b;
+  return {(x * 2654435761u) >> (32 - 6), kPairBuckets / 2 + ((x * 0x85EBCA6Bu + 0x9E3779B9u) >> (32 - 6))};
 }
 std::uint64_t bytes_mask(std::string_view s) {
   std::uint64_t m = 0;
@@ -211,7 +215,7 @@ std::uint64_t bytes_mask(std::string_view s) {
 }  // namespace
 
 // Per note: the body's length in bytes, how often each letter and digit is in it, how often its
-// pairs of letters and digits fall in each of a few buckets (both saturating: the most says "not known"), and
+// pairs of letters and digits fall in each of a few buckets, in two rows hashed apart (both saturating: the most says "not known"), and
 // which bytes its title and name hold. A term is at most as often in the body as its rarest
 // letter or pair allows, and in a title only when all its bytes are.
 struct TextIndex::Sketch {
@@ -233,8 +237,8 @@ TextIndex::Sketch make_sketch(std::string_view title, std::string_view name, std
     const auto c = static_cast<unsigned char>(body[i]);
     if (const int slot = letter_slot(c); slot >= 0 && s.letters[slot] < kMostChars) ++s.letters[slot];
     if (i + 1 < body.size() && letter_slot(c) >= 0 && letter_slot(static_cast<unsigned char>(body[i + 1])) >= 0) {
-      auto& bucket = s.pairs[pair_bucket(c, static_cast<unsigned char>(body[i + 1]))];
-      if (bucket < kMostPairs) ++bucket;
+      for (const unsigned b : pair_buckets(c, static_cast<unsigned char>(body[i + 1])))
+        if (s.pairs[b] < kMostPairs) ++s.pairs[b];
     }
   }
   s.title = bytes_mask(title);
@@ -257,7 +261,7 @@ TermShape shape_of(std::string_view term) {
     const auto c = static_cast<unsigned char>(term[i]);
     if (const int slot = letter_slot(c); slot >= 0) ++letters[slot];
     if (i + 1 < term.size() && letter_slot(c) >= 0 && letter_slot(static_cast<unsigned char>(term[i + 1])) >= 0)
-      ++pairs[pair_bucket(c, static_cast<unsigned char>(term[i + 1]))];
+      for (const unsigned b : pair_buckets(c, static_cast<unsigned char>(term[i + 1]))) ++pairs[b];
   }
   for (int i = 0; i < kLetters; ++i)
     if (letters[i]) t.letters.emplace_back(i, letters[i]);

@@ -7,6 +7,10 @@
 // body, all in lower case; ties in listing order), computed over the candidates' texts, stored
 // lower-cased beside the texts as written, so that a search lower-cases nothing but the snippets'
 // texts and the page receives the ranked hits and never the texts.
+// A key counts few notes: each note's sketch (kept in the database and in memory) and what the
+// query before scored (when each term holds the one before) bound every note's score, the notes of
+// the best bounds are counted first, then only those whose bound reaches the hits shown; when
+// the bounds leave too many, every note is counted (through the index when few notes hold the terms).
 #pragma once
 
 #include <cstdint>

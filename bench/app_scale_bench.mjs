@@ -234,6 +234,7 @@ async function searchKeys(session) {
   // The first search builds the index of the workspace (once, kept in the data folder): timed on
   // its own, so that the keys are a search's own.
   // (short scripts, repeated: the driver ends a script after 30 s)
+  indexBuilt = NaN;
   const buildFrom = Date.now();
   await session.sendKeys(input, "ember");
   for (let t = 0; t < 30 && Number.isNaN(indexBuilt); t++) {

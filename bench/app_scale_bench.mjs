@@ -13,6 +13,7 @@
 // A 1,000-note workspace is measured first as the baseline of a note's open. Each size's figures
 // are printed beside the previous size's, so that growth shows.
 //   bench/app_scale_bench.sh [sizes=20000,100000,250000]
+// ORVANE_APP_SCALE_ONLY=search measures the search keys alone (no baseline, no note opens).
 // Needs the build (the application and build/bench/orvane_workspace_bench); run under
 // bench/lib/desktop_node.sh (ORVANE_EXE, DISPLAY). Results: bench/results/app-scale.txt.
 import { execFileSync } from "node:child_process";
@@ -34,6 +35,7 @@ const SIZES = (process.argv[2] ?? process.env.ORVANE_APP_SCALE_SIZES ?? "20000,1
 const BASELINE = 1000;
 const OPENS = 20;
 const TYPED = ["graph", "meadow"];
+const SEARCH_ONLY = process.env.ORVANE_APP_SCALE_ONLY === "search";
 const generator = join(repo, process.env.BUILD ?? "build", "bench", "orvane_workspace_bench");
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -219,6 +221,8 @@ async function openNote(session, path, heading) {
   return at;
 }
 
+let indexBuilt = NaN;
+
 /** Keys of the workspace search → the hits of the typed text painted; ms each. */
 async function searchKeys(session) {
   // the chord typed as keys (Ctrl and Shift held, then released by the null key)
@@ -227,7 +231,18 @@ async function searchKeys(session) {
   const opened = await opening;
   if (typeof opened !== "number" || Number.isNaN(opened)) throw new Error(`the search did not open: ${JSON.stringify(opened)}`);
   const input = await session.find(".orv-gsearch__input");
+  // The first search builds the index of the workspace (once, kept in the data folder): timed on
+  // its own, so that the keys are a search's own.
+  // (short scripts, repeated: the driver ends a script after 30 s)
+  indexBuilt = NaN;
+  const buildFrom = Date.now();
+  await session.sendKeys(input, "ember");
+  for (let t = 0; t < 30 && Number.isNaN(indexBuilt); t++) {
+    const built = await js(session, `return await window.__when(() => document.querySelectorAll(".orv-gsearch__mark").length > 0, 20000);`);
+    if (typeof built === "number" && !Number.isNaN(built)) indexBuilt = Date.now() - buildFrom;
+  }
   const keys = [];
+  const each = [];
   for (const word of TYPED) {
     await js(session, `const i = document.querySelector(".orv-gsearch__input");
       const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
@@ -249,9 +264,11 @@ async function searchKeys(session) {
       const at = await hits;
       const keyAt = await session.execute("return window.__keyAt;");
       if (typeof at === "number" && !Number.isNaN(at)) keys.push(at - keyAt);
+      each.push(`${prefix} ${typeof at === "number" && !Number.isNaN(at) ? (at - keyAt).toFixed(0) : "–"}`);
       await sleep(60);
     }
   }
+  console.log(`search keys (ms): ${each.join(", ")}`);
   return keys;
 }
 
@@ -319,6 +336,7 @@ async function measure(count, { notes = true, search = true } = {}) {
         const keys = await searchKeys(session);
         r.searchKey = keys.length ? median(keys) : NaN;
         r.searchKeys = keys.length;
+        r.indexBuilt = indexBuilt;
       } catch (error) {
         r.failed = `${r.failed ?? ""} search: ${String(error.message ?? error).split("\n")[0]}`;
         console.error(r.failed);
@@ -339,12 +357,12 @@ const lines = [
   `The application at scale (${new Date().toISOString().replace(/\.\d+Z$/, "Z")}, Xvfb, WebDriver; nested workspaces, 5 links a note)`,
 ];
 const ms = (v) => (typeof v !== "number" || Number.isNaN(v) ? "–" : `${v.toFixed(0)} ms`);
-const base = await measure(BASELINE, { search: false });
+const base = SEARCH_ONLY ? { medianOpen: NaN, load: "–" } : await measure(BASELINE, { search: false });
 lines.push(`${BASELINE} notes (baseline): note open first ${ms(base.firstOpen)}, median ${ms(base.medianOpen)}; load ${base.load}${base.failed ? `; ${base.failed}` : ""}`);
 const results = [];
 for (const count of SIZES) {
   try {
-    results.push(await measure(count));
+    results.push(await measure(count, { notes: !SEARCH_ONLY }));
   } catch (error) {
     lines.push(`${count} notes: not measured (${String(error.message ?? error).split("\n")[0]})`);
     console.error(error);
@@ -358,7 +376,7 @@ for (const x of results) {
     `  open → tree painted ${ms(x.tree)}${was("tree")}; open → page idle ${ms(x.idle)}${was("idle")}, ${ms(x.treeToIdle)} after the tree${was("treeToIdle")} (target ≤ 3 s)`,
     `  main process: peak ${mb(x.mainPeak)}${was("mainPeak", mb)}, settled ${mb(x.mainSettled)}${was("mainSettled", mb)}; web process: peak ${mb(x.webPeak)}${was("webPeak", mb)}, settled ${mb(x.webSettled)}${was("webSettled", mb)} (targets < 1 GB peak, < 500 MB settled)`,
     `  note open: first ${ms(x.firstOpen)}${was("firstOpen")}, median of ${OPENS} ${ms(x.medianOpen)}${was("medianOpen")}, ${(x.medianOpen / base.medianOpen).toFixed(2)}× the ${BASELINE}-note median (target ≤ 2×); after them main ${mb(x.mainAfterOpens)}, web ${mb(x.webAfterOpens)}`,
-    `  search key → hits painted: median ${ms(x.searchKey)} over ${x.searchKeys ?? 0} keys${was("searchKey")} (target ≤ 50 ms)`,
+    `  search key → hits painted: median ${ms(x.searchKey)} over ${x.searchKeys ?? 0} keys${was("searchKey")} (target ≤ 50 ms); the first search (the index built) ${ms(x.indexBuilt)}${was("indexBuilt")}`,
     ...(x.failed ? [`  not measured: ${x.failed}`] : []),
   );
   recordFigure({ figure: `app ${x.count} notes: tree → page idle`, value: x.treeToIdle / 1000, unit: "s", target: "≤ 3 s", met: x.treeToIdle <= 3000, load: x.load });

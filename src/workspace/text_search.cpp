@@ -5,8 +5,11 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -22,10 +25,10 @@ using nlohmann::json;
 namespace fs = std::filesystem;
 
 // The database's layout; a file of another version is made anew.
-constexpr int kSchemaVersion = 3;
+constexpr int kSchemaVersion = 4;
 // A search looks at this many rows or more in parts, each on a thread of its own.
 constexpr std::int64_t kRowsPerPart = 2000;
-constexpr unsigned kMostParts = 4;
+constexpr unsigned kMostParts = 8;
 constexpr std::int32_t kSnippetLength = 120;
 constexpr std::int32_t kSnippetBefore = 40;
 
@@ -45,6 +48,10 @@ class Statement {
 
   Statement& bind(int i, std::string_view text) {
     sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Statement& bind_blob(int i, std::string_view bytes) {
+    sqlite3_bind_blob(stmt_, i, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
     return *this;
   }
   Statement& bind(int i, std::int64_t v) {
@@ -68,6 +75,10 @@ class Statement {
     sqlite3_clear_bindings(stmt_);
   }
   std::int64_t integer(int col) const { return sqlite3_column_int64(stmt_, col); }
+  std::string_view blob(int col) const {
+    const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, col));
+    return p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))) : std::string_view{};
+  }
   std::string_view text(int col) const {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
     return p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))) : std::string_view{};
@@ -172,12 +183,120 @@ std::string hex16(std::uint64_t h) {
   return buf;
 }
 
+// ---- what bounds a note's score without its text -------------------------------------------
+
+constexpr int kLetters = 36;  // a–z, 0–9
+constexpr int kPairBuckets = 128;
+constexpr std::uint16_t kMostChars = 0xFFFF;
+constexpr std::uint8_t kMostPairs = 0xFF;
+
+int letter_slot(unsigned char c) {
+  if (c >= 'a' && c <= 'z') return c - 'a';
+  if (c >= '0' && c <= '9') return 26 + (c - '0');
+  return -1;
+}
+// one bit per letter or digit, the other bytes sharing the rest
+std::uint64_t byte_bit(unsigned char c) {
+  const int slot = letter_slot(c);
+  return std::uint64_t{1} << (slot >= 0 ? slot : kLetters + c % (64 - kLetters));
+}
+// a pair's bucket in each of two rows of buckets, hashed apart: a pair is bounded by the fuller
+// of its buckets' counts in neither row
+std::array<unsigned, 2> pair_buckets(unsigned char a, unsigned char b) {
+  const std::uint32_t x = (static_cast<std::uint32_t>(a) << 8) | b;
+  return {(x * 2654435761u) >> (32 - 6), kPairBuckets / 2 + ((x * 0x85EBCA6Bu + 0x9E3779B9u) >> (32 - 6))};
+}
+std::uint64_t bytes_mask(std::string_view s) {
+  std::uint64_t m = 0;
+  for (unsigned char c : s) m |= byte_bit(c);
+  return m;
+}
+
+}  // namespace
+
+// Per note: the body's length in bytes, how often each letter and digit is in it, how often its
+// pairs of letters and digits fall in each of a few buckets, in two rows hashed apart (both saturating: the most says "not known"), and
+// which bytes its title and name hold. A term is at most as often in the body as its rarest
+// letter or pair allows, and in a title only when all its bytes are.
+struct TextIndex::Sketch {
+  std::uint32_t body = 0;
+  bool known = false;
+  std::uint16_t letters[kLetters] = {};
+  std::uint8_t pairs[kPairBuckets] = {};
+  std::uint64_t title = 0;
+  std::uint64_t name = 0;
+};
+
+namespace {
+
+TextIndex::Sketch make_sketch(std::string_view title, std::string_view name, std::string_view body) {
+  TextIndex::Sketch s;
+  s.known = true;
+  s.body = static_cast<std::uint32_t>(std::min<std::size_t>(body.size(), 0xFFFFFFFFu));
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    const auto c = static_cast<unsigned char>(body[i]);
+    if (const int slot = letter_slot(c); slot >= 0 && s.letters[slot] < kMostChars) ++s.letters[slot];
+    if (i + 1 < body.size() && letter_slot(c) >= 0 && letter_slot(static_cast<unsigned char>(body[i + 1])) >= 0) {
+      for (const unsigned b : pair_buckets(c, static_cast<unsigned char>(body[i + 1])))
+        if (s.pairs[b] < kMostPairs) ++s.pairs[b];
+    }
+  }
+  s.title = bytes_mask(title);
+  s.name = bytes_mask(name);
+  return s;
+}
+
+// What of a term a sketch is asked about: its letters and digits and their pairs' buckets, each with how many times
+// the term holds it, and the bytes a title holding it has.
+struct TermShape {
+  std::size_t length;
+  std::uint64_t mask;
+  std::vector<std::pair<int, int>> letters, pairs;
+};
+
+TermShape shape_of(std::string_view term) {
+  TermShape t{term.size(), bytes_mask(term), {}, {}};
+  int letters[kLetters] = {}, pairs[kPairBuckets] = {};
+  for (std::size_t i = 0; i < term.size(); ++i) {
+    const auto c = static_cast<unsigned char>(term[i]);
+    if (const int slot = letter_slot(c); slot >= 0) ++letters[slot];
+    if (i + 1 < term.size() && letter_slot(c) >= 0 && letter_slot(static_cast<unsigned char>(term[i + 1])) >= 0)
+      for (const unsigned b : pair_buckets(c, static_cast<unsigned char>(term[i + 1]))) ++pairs[b];
+  }
+  for (int i = 0; i < kLetters; ++i)
+    if (letters[i]) t.letters.emplace_back(i, letters[i]);
+  for (int i = 0; i < kPairBuckets; ++i)
+    if (pairs[i]) t.pairs.emplace_back(i, pairs[i]);
+  return t;
+}
+
+constexpr std::int64_t kUnbounded = std::numeric_limits<std::int64_t>::max() / 4;
+
+std::int64_t sketch_bound(const TextIndex::Sketch& s, const std::vector<TermShape>& terms) {
+  if (!s.known) return kUnbounded;
+  std::int64_t bound = 0;
+  for (const auto& t : terms) {
+    std::int64_t body = s.body / t.length;
+    for (const auto& [slot, times] : t.letters)
+      if (s.letters[slot] < kMostChars) body = std::min<std::int64_t>(body, s.letters[slot] / times);
+    for (const auto& [bucket, times] : t.pairs)
+      if (s.pairs[bucket] < kMostPairs) body = std::min<std::int64_t>(body, s.pairs[bucket] / times);
+    bound += body + ((s.title & t.mask) == t.mask ? 10 : 0) + ((s.name & t.mask) == t.mask ? 5 : 0);
+  }
+  return bound;
+}
+
+std::string sketch_bytes(const TextIndex::Sketch& s) {
+  return std::string(reinterpret_cast<const char*>(&s), sizeof s);
+}
+
 }  // namespace
 
 struct TextIndex::Db {
   sqlite3* handle = nullptr;
   // connections that only read, one for each part of a search run at once (made when first used)
   std::vector<sqlite3*> readers;
+  bool vocabulary = false;  // the index's terms made readable on `handle`
   ~Db() {
     for (sqlite3* r : readers) sqlite3_close(r);
     sqlite3_close(handle);
@@ -200,7 +319,11 @@ void TextIndex::changed(const std::vector<std::string>& paths) { changed_.add(pa
 
 void TextIndex::open() {
   rows_.clear();
+  sketches_.clear();
   order_.clear();
+  ids_.clear();
+  bound_terms_.clear();
+  bounds_.clear();
   std::error_code ec;
   fs::create_directories(path_.parent_path(), ec);
   auto attempt = [&]() -> std::unique_ptr<Db> {
@@ -221,11 +344,13 @@ void TextIndex::open() {
            "DROP TABLE IF EXISTS docs; DROP TABLE IF EXISTS fts; DROP TABLE IF EXISTS texts;"
            "CREATE TABLE docs(rel_path TEXT PRIMARY KEY, id INTEGER NOT NULL, modified_ms INTEGER NOT NULL,"
            " size INTEGER NOT NULL) WITHOUT ROWID;"
-           "DROP TABLE IF EXISTS shown;"
+           "DROP TABLE IF EXISTS shown; DROP TABLE IF EXISTS sketches;"
            // title, name and body in lower case (what is matched and counted), and apart from them
            // (not read by the search's pass) the name and body as written (what a hit shows)
            "CREATE TABLE texts(id INTEGER PRIMARY KEY, title TEXT NOT NULL, name TEXT NOT NULL, body TEXT NOT NULL);"
            "CREATE TABLE shown(id INTEGER PRIMARY KEY, name TEXT NOT NULL, body TEXT NOT NULL);"
+           // what bounds each note's score without reading its text (TextIndex::Sketch)
+           "CREATE TABLE sketches(id INTEGER PRIMARY KEY, sketch BLOB NOT NULL);"
            "CREATE VIRTUAL TABLE fts USING fts5(title, name, body, content='texts', content_rowid='id',"
            " tokenize='trigram');");
       exec(db->handle, ("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
@@ -234,6 +359,14 @@ void TextIndex::open() {
     while (rows.step())
       rows_[std::string(rows.text(0))] = Row{rows.integer(1), static_cast<std::uint64_t>(rows.integer(2)),
                                              static_cast<std::uint64_t>(rows.integer(3))};
+    Statement sketches(db->handle, "SELECT id, sketch FROM sketches");
+    while (sketches.step()) {
+      const std::string_view bytes = sketches.blob(1);
+      const std::int64_t id = sketches.integer(0);
+      if (bytes.size() != sizeof(Sketch) || id < 0) continue;  // not known: that note is read
+      if (static_cast<std::size_t>(id) >= sketches_.size()) sketches_.resize(id + 1);
+      std::memcpy(&sketches_[id], bytes.data(), sizeof(Sketch));
+    }
     return db;
   };
   try {
@@ -241,6 +374,7 @@ void TextIndex::open() {
   } catch (const SqliteError&) {
     // an unreadable file is set aside for a new one
     rows_.clear();
+    sketches_.clear();
     for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(path_.string() + suffix, ec);
     db_ = attempt();
   }
@@ -249,6 +383,7 @@ void TextIndex::open() {
 void TextIndex::sync(const std::shared_ptr<const Listed>& listed, const NoteTexts& texts) {
   auto [pending, all] = changed_.take();
   std::lock_guard lock(mutex_);
+
   // a database removed from under us is made anew and filled again
   if (db_ && !fs::exists(path_)) db_.reset();
   // the listing already brought in, with nothing reported since: nothing to do
@@ -256,6 +391,8 @@ void TextIndex::sync(const std::shared_ptr<const Listed>& listed, const NoteText
   if (!db_) open();
   sqlite3* db = db_->handle;
   synced_.reset();
+  bound_terms_.clear();
+  bounds_.clear();
 
   std::unordered_map<std::string, std::size_t> last;
   std::vector<std::string> order;
@@ -271,6 +408,8 @@ void TextIndex::sync(const std::shared_ptr<const Listed>& listed, const NoteText
     Statement unindex(db, "INSERT INTO fts(fts, rowid, title, name, body) VALUES ('delete', ?, ?, ?, ?)");
     Statement remove_text(db, "DELETE FROM texts WHERE id = ?");
     Statement remove_shown(db, "DELETE FROM shown WHERE id = ?");
+    Statement remove_sketch(db, "DELETE FROM sketches WHERE id = ?");
+    Statement add_sketch(db, "INSERT OR REPLACE INTO sketches(id, sketch) VALUES (?, ?)");
     Statement add_text(db, "INSERT INTO texts(title, name, body) VALUES (?, ?, ?)");
     Statement add_shown(db, "INSERT INTO shown(id, name, body) VALUES (?, ?, ?)");
     Statement index_text(db, "INSERT INTO fts(rowid, title, name, body) VALUES (?, ?, ?, ?)");
@@ -285,6 +424,8 @@ void TextIndex::sync(const std::shared_ptr<const Listed>& listed, const NoteText
       old_text.reset();
       remove_text.bind(1, id).run();
       remove_shown.bind(1, id).run();
+      remove_sketch.bind(1, id).run();
+      if (id >= 0 && static_cast<std::size_t>(id) < sketches_.size()) sketches_[id] = Sketch{};
     };
     std::string text;
     for (const auto& rel : order) {
@@ -308,6 +449,10 @@ void TextIndex::sync(const std::shared_ptr<const Listed>& listed, const NoteText
       add_text.bind(1, title_lower).bind(2, name_lower).bind(3, body_lower).run();
       const std::int64_t id = sqlite3_last_insert_rowid(db);
       add_shown.bind(1, id).bind(2, name).bind(3, note.body).run();
+      const Sketch sketch = make_sketch(title_lower, name_lower, body_lower);
+      add_sketch.bind(1, id).bind_blob(2, sketch_bytes(sketch)).run();
+      if (static_cast<std::size_t>(id) >= sketches_.size()) sketches_.resize(id + 1);
+      sketches_[id] = sketch;
       index_text.bind(1, id).bind(2, title_lower).bind(3, name_lower).bind(4, body_lower).run();
       put_doc.bind(1, rel)
           .bind(2, id)
@@ -336,11 +481,143 @@ void TextIndex::sync(const std::shared_ptr<const Listed>& listed, const NoteText
   }
   order_.clear();
   order_.reserve(order.size());
+  ids_.assign(order.size(), 0);
   for (std::size_t i = 0; i < order.size(); ++i) {
     auto row = rows_.find(order[i]);
     order_[row->second.id] = Place{i, &row->first};
+    ids_[i] = row->second.id;
   }
   synced_ = listed;
+}
+
+sqlite3* TextIndex::reader(unsigned i) {
+  while (db_->readers.size() <= i) {
+    sqlite3* r = nullptr;
+    if (sqlite3_open_v2(path_.c_str(), &r, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+      sqlite3_close(r);
+      throw SqliteError("search index: cannot open " + path_.string());
+    }
+    sqlite3_busy_timeout(r, 5000);
+    exec(r, "PRAGMA cache_size=-8192;");
+    db_->readers.push_back(r);
+  }
+  return db_->readers[i];
+}
+
+namespace {
+
+// The score of one note by its lower-cased title, name and body.
+std::int64_t score_of(std::string_view title, std::string_view name, std::string_view body,
+                      const std::vector<std::string>& wanted) {
+  std::int64_t score = 0;
+  for (const auto& term : wanted) {
+    if (title.find(term) != std::string_view::npos) score += 10;
+    if (name.find(term) != std::string_view::npos) score += 5;
+    score += term.size() == 1 ? std::count(body.begin(), body.end(), term[0]) : occurrences(body, term);
+  }
+  return score;
+}
+
+// Runs `work(part)` for parts 0 … parts - 1, each but the first on a thread of its own; the first
+// failure is thrown once all are done.
+template <typename Work>
+void in_parts(unsigned parts, Work&& work) {
+  std::vector<std::exception_ptr> failed(parts);
+  auto run = [&](unsigned part) {
+    try {
+      work(part);
+    } catch (...) {
+      failed[part] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> threads;
+  for (unsigned part = 1; part < parts; ++part) threads.emplace_back(run, part);
+  if (parts > 0) run(0);
+  for (auto& t : threads) t.join();
+  for (auto& f : failed)
+    if (f) std::rethrow_exception(f);
+}
+
+unsigned parts_for(std::int64_t rows) {
+  if (rows <= 0) return 0;
+  return static_cast<unsigned>(std::clamp<std::int64_t>(
+      rows / kRowsPerPart, 1, std::min<unsigned>(kMostParts, std::max(1u, std::thread::hardware_concurrency()))));
+}
+
+}  // namespace
+
+// Every note counted, read in parts of about equal size, each on a thread of its own through a
+// connection of its own (the database's committed state: syncs wait for this lock); a note the
+// index does not find scores 0.
+void TextIndex::count_all(const std::vector<std::string>& wanted, const std::string& match, bool narrowed) {
+  std::fill(bounds_.begin(), bounds_.end(), 0);
+  last_counted_ = ids_.size();
+  std::int64_t low = 0, high = -1;
+  {
+    Statement range(db_->handle, "SELECT min(id), max(id) FROM texts");
+    if (range.step()) {
+      low = range.integer(0);
+      high = range.integer(1);
+    }
+  }
+  const std::int64_t span = high - low + 1;
+  const unsigned parts = parts_for(span);
+  for (unsigned i = 0; i < parts; ++i) reader(i);
+  const std::string sql = std::string("SELECT rowid, title, name, body FROM ") +
+                          (narrowed ? "fts WHERE fts MATCH ?1 AND rowid BETWEEN ?2 AND ?3"
+                                    : "texts WHERE id BETWEEN ?2 AND ?3");
+  in_parts(parts, [&](unsigned part) {
+    Statement rows(db_->readers[part], sql.c_str());
+    if (narrowed) rows.bind(1, match);
+    rows.bind(2, low + span * part / parts).bind(3, low + span * (part + 1) / parts - 1);
+    while (rows.step()) {
+      const auto place = order_.find(rows.integer(0));
+      if (place == order_.end()) continue;
+      bounds_[place->second.place] = score_of(rows.text(1), rows.text(2), rows.text(3), wanted);
+    }
+  });
+}
+
+// The notes at `places` counted exactly (in row order, in parts on threads of their own).
+void TextIndex::count_places(std::vector<std::uint32_t>& places, const std::vector<std::string>& wanted) {
+  last_counted_ += places.size();
+  std::sort(places.begin(), places.end(), [&](std::uint32_t a, std::uint32_t b) { return ids_[a] < ids_[b]; });
+  const unsigned parts = parts_for(static_cast<std::int64_t>(places.size()));
+  for (unsigned i = 0; i < parts; ++i) reader(i);
+  in_parts(parts, [&](unsigned part) {
+    Statement row(db_->readers[part], "SELECT title, name, body FROM texts WHERE id = ?");
+    const std::size_t from = places.size() * part / parts, to = places.size() * (part + 1) / parts;
+    for (std::size_t i = from; i < to; ++i) {
+      row.bind(1, ids_[places[i]]);
+      bounds_[places[i]] = row.step() ? score_of(row.text(0), row.text(1), row.text(2), wanted) : 0;
+      row.reset();
+    }
+  });
+}
+
+// Whether the notes holding any of `terms` (each of three characters or more) are likely a small
+// part of `n`: each term is in at most as many notes as the rarest of its trigrams.
+bool TextIndex::few_notes_hold(const std::vector<std::string>& terms, std::size_t n) {
+  if (!db_->vocabulary) {
+    exec(db_->handle, "CREATE VIRTUAL TABLE IF NOT EXISTS temp.fts_terms USING fts5vocab(main, 'fts', 'row')");
+    db_->vocabulary = true;
+  }
+  Statement notes(db_->handle, "SELECT doc FROM temp.fts_terms WHERE term = ?");
+  std::int64_t most = 0;
+  for (const auto& term : terms) {
+    const icu::UnicodeString t = utf16(term);
+    std::int64_t rarest = static_cast<std::int64_t>(n);
+    for (int32_t at = 0, next = 0; at < t.length(); at = next) {
+      next = t.moveIndex32(at, 1);
+      const int32_t end = t.moveIndex32(at, 3);
+      if (t.countChar32(at, end - at) < 3) break;
+      notes.bind(1, utf8(icu::UnicodeString(t, at, end - at)));
+      rarest = std::min(rarest, notes.step() ? notes.integer(0) : 0);
+      notes.reset();
+    }
+    most += rarest;
+  }
+  return most * 4 < static_cast<std::int64_t>(n);
 }
 
 json TextIndex::search(const std::string& query, std::size_t limit) {
@@ -350,100 +627,98 @@ json TextIndex::search(const std::string& query, std::size_t limit) {
   std::lock_guard lock(mutex_);
   if (!db_) open();
   sqlite3* db = db_->handle;
-
-  // The index holds the texts in lower case, so a term of three characters or more is found by
-  // its trigrams in every note whose lower-cased text holds it; a shorter term is looked for in
-  // every note. The index only narrows: each candidate is counted exactly below.
-  const bool narrowed = std::all_of(terms.begin(), terms.end(), [](const auto& t) { return t.countChar32() >= 3; });
   std::vector<std::string> wanted;
   for (const auto& t : terms) wanted.push_back(utf8(t));
-  std::string sql = "SELECT rowid, title, name, body FROM ";
-  std::string match;
-  if (narrowed) {
-    for (const auto& t : wanted) {
-      if (!match.empty()) match += " OR ";
-      match += '"';
-      for (char c : t) {
-        if (c == '"') match += '"';
-        match += c;
-      }
-      match += '"';
-    }
-    sql += "fts WHERE fts MATCH ?1 AND rowid BETWEEN ?2 AND ?3";
-  } else {
-    sql += "texts WHERE id BETWEEN ?2 AND ?3";
-  }
+  const std::size_t n = ids_.size();
 
-  struct Hit {
-    std::size_t place;
-    std::int64_t score;
-    std::int64_t id;
-  };
-  // The rows' ids in parts of about equal size, each part read and scored on a thread of its own
-  // through a connection of its own (the database's committed state: syncs wait for this lock).
-  std::int64_t low = 0, high = -1;
+  // Each note's score is bounded by its sketch, and by what the last query scored when each term
+  // holds the last one's; the notes are counted best bound first, and no further once the hits
+  // shown are sure.
+  bool refined = bounds_.size() == n && bound_terms_.size() == wanted.size();
+  for (std::size_t i = 0; refined && i < wanted.size(); ++i)
+    refined = wanted[i].find(bound_terms_[i]) != std::string::npos;
+  std::vector<TermShape> shapes;
+  for (const auto& t : wanted) shapes.push_back(shape_of(t));
+  if (!refined) bounds_.assign(n, kUnbounded);
+  for (std::size_t p = 0; p < n; ++p) {
+    const auto id = static_cast<std::size_t>(ids_[p]);
+    if (id < sketches_.size()) bounds_[p] = std::min(bounds_[p], sketch_bound(sketches_[id], shapes));
+  }
+  std::vector<std::uint32_t> counted;
+  bool bounded_enough = true;
   {
-    Statement range(db, "SELECT min(id), max(id) FROM texts");
-    if (range.step()) {
-      low = range.integer(0);
-      high = range.integer(1);
+    last_counted_ = 0;
+    auto better = [&](std::uint32_t a, std::uint32_t b) { return bounds_[a] != bounds_[b] ? bounds_[a] > bounds_[b] : a < b; };
+    std::vector<std::uint32_t> bounded;
+    for (std::uint32_t p = 0; p < n; ++p)
+      if (bounds_[p] > 0) bounded.push_back(p);
+    // first the notes of the best bounds, a few times as many as are shown
+    const std::size_t first = std::min(bounded.size(), std::max<std::size_t>(limit * 4, 64));
+    if (first < bounded.size()) std::nth_element(bounded.begin(), bounded.begin() + first, bounded.end(), better);
+    counted.assign(bounded.begin(), bounded.begin() + first);
+    count_places(counted, wanted);
+    // the lowest score a hit shown can have, as far as these tell: the limit-th best counted
+    std::vector<std::int64_t> best;
+    for (auto p : counted)
+      if (bounds_[p] > 0) best.push_back(bounds_[p]);
+    std::int64_t least = 1;
+    if (best.size() >= limit) {
+      std::nth_element(best.begin(), best.begin() + (limit - 1), best.end(), std::greater<>());
+      least = best[limit - 1];
+    }
+    // then every other note whose bound reaches it; a note below it cannot be shown
+    std::vector<std::uint32_t> rest;
+    for (std::size_t i = first; i < bounded.size(); ++i)
+      if (bounds_[bounded[i]] >= least) rest.push_back(bounded[i]);
+    if (rest.size() > n / 4) {
+      bounded_enough = false;  // about as dear as counting them all, which reads in row order
+    } else {
+      count_places(rest, wanted);
+      counted.insert(counted.end(), rest.begin(), rest.end());
     }
   }
-  const std::int64_t span = high - low + 1;
-  const unsigned parts = span <= 0 ? 0
-                                   : static_cast<unsigned>(std::clamp<std::int64_t>(
-                                         span / kRowsPerPart, 1,
-                                         std::min<unsigned>(kMostParts, std::max(1u, std::thread::hardware_concurrency()))));
-  while (db_->readers.size() < parts) {
-    sqlite3* reader = nullptr;
-    if (sqlite3_open_v2(path_.c_str(), &reader, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-      sqlite3_close(reader);
-      throw SqliteError("search index: cannot open " + path_.string());
-    }
-    sqlite3_busy_timeout(reader, 5000);
-    exec(reader, "PRAGMA cache_size=-8192;");
-    db_->readers.push_back(reader);
-  }
-  std::vector<std::vector<Hit>> found(parts);
-  std::vector<std::exception_ptr> failed(parts);
-  auto score_part = [&](unsigned part) {
-    try {
-      Statement rows(db_->readers[part], sql.c_str());
-      if (narrowed) rows.bind(1, match);
-      rows.bind(2, low + span * part / parts).bind(3, low + span * (part + 1) / parts - 1);
-      while (rows.step()) {
-        const auto place = order_.find(rows.integer(0));
-        if (place == order_.end()) continue;
-        const std::string_view title = rows.text(1), name = rows.text(2), body = rows.text(3);
-        std::int64_t score = 0;
-        for (const auto& term : wanted) {
-          if (title.find(term) != std::string_view::npos) score += 10;
-          if (name.find(term) != std::string_view::npos) score += 5;
-          score += occurrences(body, term);
+  if (!bounded_enough) {
+    // The index holds the texts in lower case, so a term of three characters or more is found by
+    // its trigrams in every note whose lower-cased text holds it; a shorter term is looked for in
+    // every note. The index only narrows: each candidate is counted exactly.
+    // The index is read only when it narrows to a fraction of the notes: finding most of them
+    // through it costs more than reading them all in row order.
+    const bool narrowed =
+        std::all_of(terms.begin(), terms.end(), [](const auto& t) { return t.countChar32() >= 3; }) &&
+        few_notes_hold(wanted, n);
+    std::string match;
+    if (narrowed) {
+      for (const auto& t : wanted) {
+        if (!match.empty()) match += " OR ";
+        match += '"';
+        for (char c : t) {
+          if (c == '"') match += '"';
+          match += c;
         }
-        if (score > 0) found[part].push_back(Hit{place->second.place, score, rows.integer(0)});
+        match += '"';
       }
-    } catch (...) {
-      failed[part] = std::current_exception();
     }
-  };
-  {
-    std::vector<std::thread> threads;
-    for (unsigned part = 1; part < parts; ++part) threads.emplace_back(score_part, part);
-    if (parts > 0) score_part(0);
-    for (auto& t : threads) t.join();
+    bounds_.assign(n, 0);
+    count_all(wanted, match, narrowed);
+    counted.clear();
+    for (std::uint32_t p = 0; p < n; ++p)
+      if (bounds_[p] > 0) counted.push_back(p);
   }
-  for (auto& f : failed)
-    if (f) std::rethrow_exception(f);
-  std::vector<Hit> hits;
-  for (auto& f : found) hits.insert(hits.end(), f.begin(), f.end());
-  std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.place < b.place; });
-  std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.score > b.score; });
-  if (hits.size() > limit) hits.resize(limit);
+  bound_terms_ = wanted;
+
+  // the hits: best score first, in listing order among equal scores
+  std::vector<std::uint32_t> hits;
+  for (auto p : counted)
+    if (bounds_[p] > 0) hits.push_back(p);
+  auto ranked = [&](std::uint32_t a, std::uint32_t b) { return bounds_[a] != bounds_[b] ? bounds_[a] > bounds_[b] : a < b; };
+  const std::size_t shown = std::min(limit, hits.size());
+  std::partial_sort(hits.begin(), hits.begin() + shown, hits.end(), ranked);
+  hits.resize(shown);
 
   Statement one(db, "SELECT s.name, s.body, t.body FROM shown s JOIN texts t ON t.id = s.id WHERE s.id = ?");
-  for (const auto& h : hits) {
-    one.bind(1, h.id);
+  for (const auto p : hits) {
+    const std::int64_t id = ids_[p];
+    one.bind(1, id);
     if (!one.step()) {
       one.reset();
       continue;
@@ -451,9 +726,9 @@ json TextIndex::search(const std::string& query, std::size_t limit) {
     const icu::UnicodeString text = utf16(one.text(1));
     // the snippet's place is counted in the lower-cased text's UTF-16 units, as the page counted it
     const icu::UnicodeString lower = utf16(one.text(2));
-    out.push_back(json{{"relPath", *order_.at(h.id).rel},
+    out.push_back(json{{"relPath", *order_.at(id).rel},
                        {"name", std::string(one.text(0))},
-                       {"score", h.score},
+                       {"score", bounds_[p]},
                        {"snippet", snippet(text, &lower, terms.front())}});
     one.reset();
   }

@@ -7,6 +7,10 @@
 // body, all in lower case; ties in listing order), computed over the candidates' texts, stored
 // lower-cased beside the texts as written, so that a search lower-cases nothing but the snippets'
 // texts and the page receives the ranked hits and never the texts.
+// A key counts few notes: each note's sketch (kept in the database and in memory) and what the
+// query before scored (when each term holds the one before) bound every note's score, the notes of
+// the best bounds are counted first, then only those whose bound reaches the hits shown; when
+// the bounds leave too many, every note is counted (through the index when few notes hold the terms).
 #pragma once
 
 #include <cstdint>
@@ -21,6 +25,8 @@
 
 #include "workspace/changed_paths.hpp"
 #include "workspace/listing.hpp"
+
+struct sqlite3;
 
 namespace orvane::workspace {
 
@@ -49,10 +55,21 @@ class TextIndex {
 
   // How many notes were read and written into the database by the last sync (for tests).
   std::size_t last_written() const { return last_written_; }
+  // How many notes the last search counted (for tests): all of them, or fewer when it refined
+  // the query before it.
+  std::size_t last_counted() const { return last_counted_; }
 
  private:
   struct Db;
   void open();
+ public:
+  struct Sketch;
+
+ private:
+  sqlite3* reader(unsigned i);
+  bool few_notes_hold(const std::vector<std::string>& terms, std::size_t n);
+  void count_all(const std::vector<std::string>& wanted, const std::string& match, bool narrowed);
+  void count_places(std::vector<std::uint32_t>& places, const std::vector<std::string>& wanted);
 
   const std::string root_;
   const std::filesystem::path path_;
@@ -71,6 +88,15 @@ class TextIndex {
     const std::string* rel;  // the key in rows_
   };
   std::unordered_map<std::int64_t, Place> order_;  // by row id
+  std::vector<std::int64_t> ids_;                  // row id by listing place
+  // The last query's terms and, by listing place, an upper bound of its score (exact for the
+  // notes it counted): a bound also of any query with as many terms, each holding the last one's
+  // term (a longer text is in fewer places, and never more often). Emptied by a sync that changed
+  // anything.
+  std::vector<std::string> bound_terms_;
+  std::vector<Sketch> sketches_;  // by row id
+  std::vector<std::int64_t> bounds_;
+  std::size_t last_counted_ = 0;
   std::weak_ptr<const Listed> synced_;             // the listing last brought in
   std::size_t last_written_ = 0;
 };

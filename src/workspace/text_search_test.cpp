@@ -2,6 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
 
 #include "workspace/test_support.hpp"
 #include "workspace/watcher_state.hpp"
@@ -134,6 +137,107 @@ TEST_F(TextSearchTest, AStoredIndexIsReusedAndABrokenOneRebuilt) {
   index.sync(listed, workspace::NoteTexts(root, workspace::Links::Follow));
   EXPECT_EQ(index.last_written(), 2u);
   EXPECT_EQ(index.search("body", 30).size(), 1u);
+}
+
+// A query typed key by key is counted from the bounds of the query before it: every prefix gives
+// the hits, scores and order of the same query asked afresh, and the later keys count fewer notes.
+TEST_F(TextSearchTest, AQueryTypedKeyByKeyAnswersAsAskedAfresh) {
+  static const char* kWords[] = {"graph", "garden", "meadow", "ember", "lumen", "signal", "paper", "grain"};
+  std::mt19937 rng(7);
+  constexpr int kNotes = 900;
+  // each note's path, lower-cased title, name and body, as scored by hand below
+  struct Written {
+    std::string rel, title, name, body;
+  };
+  std::vector<Written> written;
+  for (int i = 0; i < kNotes; ++i) {
+    const std::string name = std::string(i % 11 ? "note-" : "graph-") + std::to_string(i);
+    const std::string title = i % 7 == 0 ? "graph meadow " + std::to_string(i) : name;
+    std::string body;
+    const std::size_t words = 5 + rng() % 120;
+    for (std::size_t w = 0; w < words; ++w) body += std::string(kWords[rng() % 8]) + (rng() % 9 ? " " : "\n");
+    const std::string rel = (i % 3 ? "a/" : "") + name + ".md";
+    write_file(at(rel), (i % 7 == 0 ? "---\ntitle: Graph meadow " + std::to_string(i) + "\n---\n" : "") + body);
+    set_mtime(at(rel), 1700000000 - i);
+    written.push_back({rel, title, name, body});
+  }
+  // the hits' scores as counted over every note, best first
+  const auto by_hand = [&](const std::string& query, std::size_t limit) {
+    std::vector<std::string> terms;
+    std::istringstream words(query);
+    for (std::string t; words >> t;) terms.push_back(t);
+    std::map<std::string, std::int64_t> scores;
+    for (const auto& w : written) {
+      std::int64_t score = 0;
+      for (const auto& t : terms) {
+        score += (w.title.find(t) != std::string::npos ? 10 : 0) + (w.name.find(t) != std::string::npos ? 5 : 0);
+        for (std::size_t at = w.body.find(t); at != std::string::npos; at = w.body.find(t, at + t.size())) ++score;
+      }
+      if (score > 0) scores[w.rel] = score;
+    }
+    return scores;
+  };
+  const auto sound = [&](const json& hits, const std::string& query, std::size_t limit) {
+    const auto scores = by_hand(query, limit);
+    std::vector<std::int64_t> best;
+    for (const auto& [rel, score] : scores) best.push_back(score);
+    std::sort(best.rbegin(), best.rend());
+    best.resize(std::min(best.size(), limit));
+    std::vector<std::int64_t> got;
+    for (const auto& h : hits) {
+      got.push_back(h["score"]);
+      EXPECT_EQ(scores.count(h["relPath"]) ? scores.at(h["relPath"]) : 0, h["score"]) << h["relPath"] << " for " << query;
+    }
+    EXPECT_EQ(got, best) << query << " limit " << limit;
+  };
+  auto listed = workspace::walk_listing(root, workspace::ListKind::Notes, workspace::Links::Follow);
+  workspace::TextIndex index(root, tmp.path() + "/typed.sqlite");
+  index.sync(listed, workspace::NoteTexts(root, workspace::Links::Follow));
+  // a query of another number of terms is never refined: what follows it is counted afresh
+  const auto fresh = [&](const std::string& q, std::size_t limit) {
+    index.search("zq1 zq2 zq3 zq4", limit);
+    return index.search(q, limit);
+  };
+  const std::vector<std::vector<std::string>> typed = {
+      {"g", "gr", "gra", "grap", "graph"},
+      {"m", "me", "mea", "mead", "meadow"},
+      {"e", "em", "emb", "ember"},
+      {"a", "ra", "rap", "raph", "graph"},       // grown at both ends
+      {"gr m", "gra m", "gra me", "grai mea"},  // two terms
+  };
+  for (const std::size_t limit : {1u, 5u, 50u}) {
+    for (const auto& keys : typed) {
+      index.search("zq1 zq2 zq3 zq4", limit);
+      std::vector<json> answers;
+      std::vector<std::size_t> counted;
+      for (const auto& k : keys) {
+        answers.push_back(index.search(k, limit));
+        counted.push_back(index.last_counted());
+      }
+      for (std::size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_EQ(answers[i], fresh(keys[i], limit)) << keys[i] << " limit " << limit;
+        sound(answers[i], keys[i], limit);
+        EXPECT_FALSE(answers[i].empty()) << keys[i];
+      }
+      // some key after the first was counted from the bounds
+      if (limit < 50)
+        EXPECT_LT(*std::min_element(counted.begin() + 1, counted.end()), static_cast<std::size_t>(kNotes))
+            << keys.back() << " limit " << limit;
+    }
+  }
+  // a change brought in drops the bounds: the next key sees the note as it is now
+  index.search("gra", 1);
+  write_file(at("top.md"), "---\ntitle: Graph\n---\n" + std::string(400, ' ') + [] {
+    std::string s;
+    for (int i = 0; i < 300; ++i) s += "graph ";
+    return s;
+  }());
+  index.sync(workspace::walk_listing(root, workspace::ListKind::Notes, workspace::Links::Follow),
+             workspace::NoteTexts(root, workspace::Links::Follow));
+  const json top = index.search("grap", 1);
+  ASSERT_EQ(top.size(), 1u);
+  EXPECT_EQ(top[0]["relPath"], "top.md");
+  EXPECT_EQ(top[0]["score"], 310);
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 "use client";
 
+import { useQueryClient } from "@tanstack/react-query";
 import { useEffect, useMemo, useState } from "react";
 import { createPortal } from "react-dom";
 
-import { findBarOpen, globalSearchOpen, useFlag, useWorkspaceSearch } from "@/lib/search";
+import { findBarOpen, globalSearchOpen, startWorkspaceSearch, useFlag, useWorkspaceSearch } from "@/lib/search";
 import { docKey, openDocument, paneModel, useTabsState, useWorkspaceStore } from "@/lib/workspace";
 
 import "./search.css";
@@ -19,6 +20,7 @@ export function GlobalSearchHost() {
   const [query, setQuery] = useState("");
   const list = useMemo(() => folders.map((f) => ({ root: f.root, name: f.name })), [folders]);
   const { hits, loading } = useWorkspaceSearch(list, query, open);
+  const client = useQueryClient();
   return (
     <GlobalSearchModal
       open={open}
@@ -27,7 +29,11 @@ export function GlobalSearchHost() {
         if (!next) setQuery("");
       }}
       query={query}
-      onQueryChange={setQuery}
+      onQueryChange={(text) => {
+        // the folders asked before the page draws the new query
+        startWorkspaceSearch(client, list, text);
+        setQuery(text);
+      }}
       hits={hits}
       loading={loading}
       showFolders={folders.length > 1}

@@ -49,3 +49,29 @@ describe("search over several folders", () => {
     expect(searchFolders(folders, "  ")).toEqual([]);
   });
 });
+
+describe("one search of a folder at a time", () => {
+  it("asks only the last of the keys typed while a search is on its way, and drops those it replaced", async () => {
+    const { oneSearchAtATime, SupersededSearch } = await import("./workspaceSearch");
+    const asked: string[] = [];
+    let finishFirst: (hits: []) => void = () => {};
+    const ask = (q: string) => () => {
+      asked.push(q);
+      return q === "g" ? new Promise<[]>((done) => (finishFirst = done)) : Promise.resolve([{ relPath: `${q}.md`, name: q, score: 1, snippet: "" }]);
+    };
+    const g = oneSearchAtATime("/w", ask("g"));
+    const gr = oneSearchAtATime("/w", ask("gr"));
+    const gra = oneSearchAtATime("/w", ask("gra"));
+    // another folder is not held up
+    await expect(oneSearchAtATime("/other", ask("x"))).resolves.toHaveLength(1);
+    await expect(gr).rejects.toBeInstanceOf(SupersededSearch);
+    expect(asked).toEqual(["g", "x"]);
+    finishFirst([]);
+    await expect(g).resolves.toEqual([]);
+    await expect(gra).resolves.toEqual([{ relPath: "gra.md", name: "gra", score: 1, snippet: "" }]);
+    expect(asked).toEqual(["g", "x", "gra"]);
+    // a failure frees the folder for the next search
+    await expect(oneSearchAtATime("/w", () => Promise.reject(new Error("gone")))).rejects.toThrow("gone");
+    await expect(oneSearchAtATime("/w", ask("next"))).resolves.toHaveLength(1);
+  });
+});

@@ -2,7 +2,7 @@
 // full-text index (asked for only while the search is open), or, where the back end keeps none
 // (the browser's own storage), from this search run over a scan of the folder; the folders' hits
 // are merged by score.
-import { useQueries } from "@tanstack/react-query";
+import { useQueries, type QueryClient } from "@tanstack/react-query";
 import { useMemo, useRef } from "react";
 
 import { isSecretFrontMatter } from "@/lib/secret";
@@ -42,11 +42,62 @@ export function searchableNotes(entries: readonly ScanEntry[]): SearchableNote[]
   });
 }
 
+/** A search that a later one of the same folder replaced before it was asked: it is not asked. */
+export class SupersededSearch extends Error {
+  constructor() {
+    super("superseded by a later search");
+  }
+}
+
+interface Job {
+  ask: () => Promise<SearchHit[]>;
+  resolve: (hits: SearchHit[]) => void;
+  reject: (error: unknown) => void;
+}
+interface Lane {
+  busy: boolean;
+  waiting: Job | null;
+}
+const lanes = new Map<string, Lane>();
+
+function start(lane: Lane, job: Job): void {
+  lane.busy = true;
+  Promise.resolve()
+    .then(job.ask)
+    .then(job.resolve, job.reject)
+    .finally(() => {
+      const next = lane.waiting;
+      lane.waiting = null;
+      lane.busy = false;
+      if (next) start(lane, next);
+    });
+}
+
+/**
+ * `ask` run once no search of the folder `lane` is on its way: keys typed while the back end
+ * counts one query do not queue up behind it; only the last of them is asked next, and those it
+ * replaced fail with SupersededSearch (their hits would never be shown).
+ */
+export function oneSearchAtATime(lane: string, ask: () => Promise<SearchHit[]>): Promise<SearchHit[]> {
+  let l = lanes.get(lane);
+  if (!l) lanes.set(lane, (l = { busy: false, waiting: null }));
+  const kept = l;
+  return new Promise<SearchHit[]>((resolve, reject) => {
+    const job = { ask, resolve, reject };
+    if (!kept.busy) return start(kept, job);
+    kept.waiting?.reject(new SupersededSearch());
+    kept.waiting = job;
+  });
+}
+
 /** The hits of `query` in the folder `root`, best first: from the back end's index where it keeps one. */
 export async function searchFolder(root: string, query: string, limit: number): Promise<SearchHit[]> {
   if (queryTerms(query).length === 0) return [];
   const api = getWorkspaceApi(root);
-  if (api.searchText) return api.searchText(query, limit);
+  if (api.searchText) {
+    const searchText = api.searchText.bind(api);
+    return oneSearchAtATime(root, () => searchText(query, limit));
+  }
   return searchNotes(searchableNotes(await api.scan()), query, limit);
 }
 
@@ -76,6 +127,21 @@ function useSameList<T>(list: T[]): T[] {
 /** The cache key of a folder's hits: under the folder's index key, so that what refreshes the index refreshes them. */
 export const searchKey = (root: string, query: string) => [...workspaceKeys.linkIndex(root), "search", query] as const;
 
+const folderQuery = (root: string, query: string) => ({
+  queryKey: searchKey(root, query),
+  queryFn: () => searchFolder(root, query, FOLDER_LIMIT),
+  staleTime: 5_000,
+});
+
+/**
+ * Asks for the hits of `query` over `folders` at once (from the key that typed it), so that the
+ * back end counts while the page draws the new query; the search hook then finds them asked.
+ */
+export function startWorkspaceSearch(client: QueryClient, folders: readonly SearchFolder[], query: string): void {
+  if (queryTerms(query).length === 0) return;
+  for (const f of folders) if (f.root !== "") void client.prefetchQuery(folderQuery(f.root, query));
+}
+
 /**
  * The hits of `query` over `folders`, asked for only while `open`; `loading` tells that some
  * folder's hits are still on their way. Only the hits of the query shown are shown (marked with
@@ -84,12 +150,7 @@ export const searchKey = (root: string, query: string) => [...workspaceKeys.link
 export function useWorkspaceSearch(folders: readonly SearchFolder[], query: string, open: boolean): { hits: WorkspaceHit[]; loading: boolean } {
   const blank = queryTerms(query).length === 0;
   const results = useQueries({
-    queries: folders.map((f) => ({
-      queryKey: searchKey(f.root, query),
-      queryFn: () => searchFolder(f.root, query, FOLDER_LIMIT),
-      enabled: open && !blank && f.root !== "",
-      staleTime: 5_000,
-    })),
+    queries: folders.map((f) => ({ ...folderQuery(f.root, query), enabled: open && !blank && f.root !== "" })),
   });
   const answers = useSameList(results.map((r) => r.data));
   const loading = open && !blank && results.some((r) => r.isFetching);

@@ -15,7 +15,7 @@ import { forwardRef, useEffect, useImperativeHandle, useRef } from "react";
 import { AiEditBox } from "@/components/shared";
 import { useI18n, useLang } from "@/lib/i18n";
 
-import { installFastBlockLookup } from "../../lib/editor/blockLookup";
+import { installFastBlockLookup, installFastIds } from "../../lib/editor/blockLookup";
 import { installFastFragmentIndex } from "../../lib/editor/fragmentIndex";
 import { installFastNodeViews } from "../../lib/editor/nodeViews";
 import { calloutText } from "./callout";
@@ -44,6 +44,7 @@ export { editorSchema, type EditorInstance } from "./schema";
 export type { EditorHandle, EditorMeta, EditorProps } from "./types";
 
 const fastLookup = new WeakSet<object>();
+installFastIds();
 
 export const Editor = forwardRef<EditorHandle, EditorProps>(function Editor(props, ref) {
   const { t } = useI18n();

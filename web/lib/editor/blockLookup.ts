@@ -2,8 +2,10 @@
 // by walking the document from its start, and every block view looks itself up when it is made, so
 // showing a long note costs the square of its block count; a position table built once per
 // document state (on its second lookup, so that a lone lookup after a keystroke stays an early-exit
-// walk) makes that linear.
-import { nodeToBlock, type BlockNoteEditor } from "@blocknote/core";
+// walk) makes that linear. The ids the library makes for blocks come from our pool of random bytes.
+import { nodeToBlock, UniqueID, type BlockNoteEditor } from "@blocknote/core";
+
+import { newBlockId } from "./source/ids";
 
 type AnyEditor = BlockNoteEditor<any, any, any>;
 type PmNode = AnyEditor["prosemirrorState"]["doc"];
@@ -52,4 +54,14 @@ export function installFastBlockLookup(editor: AnyEditor): void {
       editor.blockCache,
     );
   }) as AnyEditor["getBlock"];
+}
+
+/**
+ * The ids the library gives the blocks it reads from a document (its own Markdown parse among
+ * them) drawn from the same pool of random bytes as ours, not from a fresh draw for each: the
+ * same random version 4 UUIDs.
+ */
+export function installFastIds(): void {
+  const options = (UniqueID as unknown as { options?: { generateID?: () => string } }).options;
+  if (options && typeof options.generateID === "function") options.generateID = newBlockId;
 }

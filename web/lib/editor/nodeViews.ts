@@ -30,6 +30,8 @@ interface BlockNodeLike extends NodeLike {
   readonly type: { readonly name: string };
   readonly textContent: string;
   readonly childCount: number;
+  readonly isText?: boolean;
+  readonly text?: string;
   child(index: number): BlockNodeLike;
 }
 
@@ -111,8 +113,7 @@ const BLOCK_EM = 0.4;
 const EXTRA_EM: Readonly<Record<string, number>> = { heading: 1.5, codeBlock: 2, raw: 1.5, table: 1, callout: 1, image: 0.5 };
 
 /** The lines `text` takes when wrapped at LINE_CHARS, each line break starting a line. */
-function wrappedLines(text: string, breaks: boolean): number {
-  if (!breaks) return Math.max(1, Math.ceil(text.length / LINE_CHARS));
+function wrappedLines(text: string): number {
   let lines = 0;
   let at = 0;
   for (;;) {
@@ -124,14 +125,28 @@ function wrappedLines(text: string, breaks: boolean): number {
   }
 }
 
+/** The length of the text of an inline content node, read from its runs without joining them. */
+function textLength(content: BlockNodeLike): number {
+  let length = 0;
+  for (let i = 0; i < content.childCount; i++) {
+    const run = content.child(i);
+    length += run.isText ? (run.text?.length ?? 0) : run.childCount > 0 ? run.textContent.length : 0;
+  }
+  return length;
+}
+
 /** A guess at the height of a block (its wrapper node) and its nested blocks, in em. */
 export function guessedHeight(node: BlockNodeLike): number {
   if (node.childCount === 0) return 0;
   const content = node.child(0);
   const type = content.type.name;
   const source = content.attrs.source;
-  const text = type === "raw" && typeof source === "string" ? source : content.textContent;
-  const lines = wrappedLines(text, type === "codeBlock" || type === "raw");
+  const lines =
+    type === "raw" && typeof source === "string"
+      ? wrappedLines(source)
+      : type === "codeBlock"
+        ? wrappedLines(content.textContent)
+        : Math.max(1, Math.ceil(textLength(content) / LINE_CHARS));
   let em = BLOCK_EM + (EXTRA_EM[type] ?? 0) + lines * (type === "raw" ? 1.25 : LINE_EM);
   if (node.childCount > 1) {
     const group = node.child(1);
@@ -196,6 +211,63 @@ export function keptMarkDOM(toDOM: MarkToDOM): MarkToDOM {
   };
 }
 
+/** Whether a DOM description is only arrays, texts, numbers and attribute objects (no DOM nodes to move). */
+function plainDescription(spec: unknown): boolean {
+  if (typeof spec === "string" || typeof spec === "number") return true;
+  if (Array.isArray(spec)) return spec.every(plainDescription);
+  if (!spec || typeof spec !== "object" || Object.getPrototypeOf(spec) !== Object.prototype) return false;
+  return Object.values(spec).every((v) => v == null || typeof v !== "object");
+}
+
+/**
+ * `toDOM` answering again what it answered for a node of the same attributes object, where that was
+ * a description of plain parts: the nodes it serves (table rows and cells, line breaks, nested block
+ * groups) are drawn from their attributes alone, and nodes made with the same attributes share
+ * one object (a long note's table cells and line breaks are thousands of them).
+ */
+export function keptNodeDOM(toDOM: ToDOM): ToDOM {
+  const kept = new WeakMap<object, unknown>();
+  return (node) => {
+    let spec = kept.get(node.attrs);
+    if (spec === undefined) {
+      spec = toDOM(node);
+      if (!Array.isArray(spec) || !plainDescription(spec)) return spec;
+      kept.set(node.attrs, spec);
+    }
+    return spec;
+  };
+}
+
+interface SpecRender {
+  render?: (this: unknown, block: unknown, editor: unknown) => { dom: HTMLElement; contentDOM?: HTMLElement | null };
+  meta?: { selectable?: boolean };
+}
+
+/**
+ * Block types of our own whose view reads nothing of its block but its props and id, and its
+ * position: made straight from the node, not from a lookup of the whole block by its position.
+ */
+export const SPEC_VIEWS: readonly string[] = ["raw"];
+
+/** The view of a block of `type` (one of SPEC_VIEWS) made by its own render from the node's props. */
+export function specView(type: string, propSchema: Readonly<Record<string, PropSpec>>, render: NonNullable<SpecRender["render"]>, editor: unknown): NodeViewMaker {
+  const names = Object.keys(propSchema);
+  return (node, ...rest) => {
+    const [view, getPos, decorations, innerDecorations] = rest as [
+      { state: { doc: { resolve(pos: number): { node(): NodeLike } } } },
+      () => number | undefined,
+      unknown,
+      unknown,
+    ];
+    const props: Record<string, unknown> = {};
+    for (const name of names) props[name] = node.attrs[name] ?? propSchema[name].default;
+    const pos = getPos();
+    const id = typeof pos === "number" ? view.state.doc.resolve(pos).node().attrs.id : undefined;
+    const block = { id, type, props, content: undefined, children: [] };
+    return render.call({ blockContentDOMAttributes: {}, props: { node, view, getPos, decorations, innerDecorations }, renderType: "nodeView" }, block, editor);
+  };
+}
+
 /** Installs the views on `editor` before its view is made (they are read when it mounts). */
 export function installFastNodeViews(editor: AnyEditor): void {
   const manager = (editor as unknown as { _tiptapEditor?: { extensionManager?: ExtensionManagerLike } })._tiptapEditor?.extensionManager;
@@ -217,6 +289,13 @@ export function installFastNodeViews(editor: AnyEditor): void {
   for (const type of Object.values(editor.pmSchema.marks) as Array<{ spec: { toDOM?: MarkToDOM } }>) {
     if (type.spec.toDOM) type.spec.toDOM = keptMarkDOM(type.spec.toDOM);
   }
+  // Blocks and their content are drawn by the wrapper and the views; the rest from their attributes.
+  for (const type of Object.values(editor.pmSchema.nodes) as unknown as Array<{ spec: { group?: string; toDOM?: ToDOM } }>) {
+    const groups = (type.spec.group ?? "").split(" ");
+    if (type.spec.toDOM && type !== editor.pmSchema.nodes.blockContainer && !groups.includes("bnBlock") && !groups.includes("blockContent"))
+      type.spec.toDOM = keptNodeDOM(type.spec.toDOM);
+  }
+  const specs = editor.schema.blockSpecs as Record<string, { implementation?: SpecRender } | undefined>;
   const blockSchema = editor.schema.blockSchema as Record<string, { propSchema: Record<string, PropSpec> } | undefined>;
   Object.defineProperty(manager, "nodeViews", {
     configurable: true,
@@ -225,6 +304,11 @@ export function installFastNodeViews(editor: AnyEditor): void {
       for (const type of Object.keys(SIMPLE_VIEWS)) {
         const spec = blockSchema[type];
         if (views[type] && spec) views[type] = simpleView(type, spec.propSchema, views[type]);
+      }
+      for (const type of SPEC_VIEWS) {
+        const spec = blockSchema[type];
+        const impl = specs[type]?.implementation;
+        if (views[type] && spec && impl?.render && impl.meta?.selectable !== false) views[type] = specView(type, spec.propSchema, impl.render, editor);
       }
       return views;
     },

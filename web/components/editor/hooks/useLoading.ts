@@ -38,6 +38,25 @@ function whenIdle(work: () => void): () => void {
   return () => clearTimeout(timer);
 }
 
+/**
+ * Runs `work` once the page is idle after the next two frames (the note's first screen is painted
+ * by then); answers a cancel.
+ */
+function whenShownAndIdle(work: () => void): () => void {
+  if (typeof requestAnimationFrame !== "function") return whenIdle(work);
+  let cancel: (() => void) | undefined;
+  let frame = requestAnimationFrame(() => {
+    frame = requestAnimationFrame(() => {
+      frame = 0;
+      cancel = whenIdle(work);
+    });
+  });
+  return () => {
+    if (frame) cancelAnimationFrame(frame);
+    cancel?.();
+  };
+}
+
 /** The saved blocks to open from, if any. */
 export function initialBlocksOf(blocks: unknown[] | null | undefined): EditorBlock[] | undefined {
   return blocks && blocks.length > 0 ? (blocks as EditorBlock[]) : undefined;
@@ -71,7 +90,7 @@ export function useLoading(
     let timer: ReturnType<typeof setTimeout> | undefined;
     let cancelSettle: (() => void) | undefined;
     // What only a save needs is worked out once the note is shown (or by the first save, if sooner).
-    const settleLater = (doc: SourceDocument) => (cancelSettle = whenIdle(() => doc.settle()));
+    const settleLater = (doc: SourceDocument) => (cancelSettle = whenShownAndIdle(() => doc.settle()));
     const { source, sourceReady, sourceSettled } = saving;
     const markdown = latest.current.initialMarkdown ?? "";
     const parser = editor as unknown as MarkdownParser;

@@ -97,6 +97,25 @@ function parseBatch(parser: MarkdownParser, segments: readonly Segment[]): Parse
   return out.length === segments.length ? out : null;
 }
 
+/**
+ * The blocks of `segments` from the editor's parse, many in one call (each call costs much more
+ * than the text it reads): where the parse does not keep a run apart, its halves are parsed apart,
+ * down to one construct at a time. A construct whose blocks would lose text gets one raw block.
+ */
+function parseGroup(parser: MarkdownParser, layout: Layout, segments: readonly Segment[]): ParsedBlock[][] {
+  if (segments.length === 0) return [];
+  const batch = segments.length > 1 ? parseBatch(parser, segments) : null;
+  if (!batch && segments.length > 2) {
+    const half = segments.length >> 1;
+    return [...parseGroup(parser, layout, segments.slice(0, half)), ...parseGroup(parser, layout, segments.slice(half))];
+  }
+  return segments.map((s, k) => {
+    const mine = batch?.[k];
+    const blocks = mine && faithful(s, mine) ? mine : parseOne(parser, s);
+    return blocks ?? [rawBlock(segmentSource(layout, s))];
+  });
+}
+
 /** A raw block holding `source` (LF endings). */
 export function rawBlock(source: string): ParsedBlock {
   return { id: newBlockId(), type: RAW_TYPE, props: { source }, children: [] };
@@ -108,35 +127,44 @@ export function segmentSource(layout: Layout, s: Segment): string {
 }
 
 /**
+ * The blocks of each segment, `from` to `to`, that its tokens tell (raw segments: one raw block),
+ * or null where the editor's parse has to read it (`parsePending`).
+ */
+export function directSegments(layout: Layout, from = 0, to = layout.segments.length): Array<ParsedBlock[] | null> {
+  const out: Array<ParsedBlock[] | null> = [];
+  for (let i = from; i < to; i++) {
+    const s = layout.segments[i];
+    if (s.raw) {
+      out.push([rawBlock(segmentSource(layout, s))]);
+      continue;
+    }
+    const blocks = blocksFromTokens(s);
+    out.push(blocks && faithful(s, blocks) ? blocks : null);
+  }
+  return out;
+}
+
+/** The blocks of the segments numbered `indexes` from the editor's parse, BATCH at a time from `from`. */
+export function parsePending(parser: MarkdownParser, layout: Layout, indexes: readonly number[], from = 0, to = indexes.length): ParsedBlock[][] {
+  const out: ParsedBlock[][] = [];
+  for (let i = from; i < to; i += BATCH) {
+    out.push(...parseGroup(parser, layout, indexes.slice(i, Math.min(to, i + BATCH)).map((k) => layout.segments[k])));
+  }
+  return out;
+}
+
+/**
  * The blocks of each segment, `from` to `to`: read from the segment's tokens where they tell them,
  * else from the editor's parse. Raw segments, and those whose blocks would lose text, get one raw
  * block.
  */
 export function parseSegments(parser: MarkdownParser, layout: Layout, from = 0, to = layout.segments.length): ParsedBlock[][] {
-  const result: ParsedBlock[][] = [];
-  for (let i = from; i < to; i += BATCH) {
-    const slice = layout.segments.slice(i, Math.min(to, i + BATCH));
-    const direct = slice.map((s) => {
-      const blocks = s.raw ? null : blocksFromTokens(s);
-      return blocks && faithful(s, blocks) ? blocks : null;
-    });
-    const shown = slice.filter((s, k) => !s.raw && !direct[k]);
-    const batch = shown.length > 0 ? parseBatch(parser, shown) : [];
-    let k = 0;
-    slice.forEach((s, j) => {
-      if (s.raw) {
-        result.push([rawBlock(segmentSource(layout, s))]);
-        return;
-      }
-      const read = direct[j];
-      if (read) {
-        result.push(read);
-        return;
-      }
-      const mine = batch?.[k++];
-      const blocks = mine && faithful(s, mine) ? mine : parseOne(parser, s);
-      result.push(blocks ?? [rawBlock(segmentSource(layout, s))]);
-    });
-  }
-  return result;
+  const result = directSegments(layout, from, to);
+  const pending: number[] = [];
+  result.forEach((blocks, k) => {
+    if (!blocks) pending.push(from + k);
+  });
+  const parsed = parsePending(parser, layout, pending);
+  pending.forEach((i, k) => (result[i - from] = parsed[k]));
+  return result as ParsedBlock[][];
 }

@@ -1,6 +1,6 @@
 // Building a note's source document: from a fresh parse of its body, or, when the editor opened
 // from the sidecar's blocks, by matching those blocks to the body's constructs.
-import { parseSegments, type MarkdownParser, type ParsedBlock } from "./blocks";
+import { directSegments, parsePending, type MarkdownParser, type ParsedBlock } from "./blocks";
 import { SourceDocument, type Group } from "./document";
 import { newBlockId } from "./ids";
 import { layoutOf, type Layout } from "./layout";
@@ -34,20 +34,37 @@ export class LoadAborted extends Error {
   }
 }
 
-/** Parses the layout's segments a batch at a time, letting the page run between batches. */
+/**
+ * Parses the layout's segments a batch at a time, letting the page run between batches: first
+ * every segment its tokens tell, then all the others through the editor's parse together (one
+ * call of that parse costs far more than the text it reads, so they are not parsed where they stand).
+ */
 async function parseAll(parser: MarkdownParser, layout: Layout, budgetMs: number, signal?: LoadSignal): Promise<ParsedBlock[][]> {
-  const out: ParsedBlock[][] = [];
-  const step = 100;
+  const out: Array<ParsedBlock[] | null> = [];
   let since = performance.now();
-  for (let i = 0; i < layout.segments.length; i += step) {
-    out.push(...parseSegments(parser, layout, i, Math.min(layout.segments.length, i + step)));
+  const breathe = async () => {
     if (performance.now() - since > budgetMs) {
       await yieldToPage();
       if (signal?.aborted) throw new LoadAborted();
       since = performance.now();
     }
+  };
+  const step = 200;
+  for (let i = 0; i < layout.segments.length; i += step) {
+    out.push(...directSegments(layout, i, Math.min(layout.segments.length, i + step)));
+    await breathe();
   }
-  return out;
+  const pending: number[] = [];
+  out.forEach((blocks, i) => {
+    if (!blocks) pending.push(i);
+  });
+  const batch = 200;
+  for (let k = 0; k < pending.length; k += batch) {
+    const parsed = parsePending(parser, layout, pending, k, Math.min(pending.length, k + batch));
+    parsed.forEach((blocks, j) => (out[pending[k + j]] = blocks));
+    await breathe();
+  }
+  return out as ParsedBlock[][];
 }
 
 /** The blocks to show for `body` and the source document that writes them back. */

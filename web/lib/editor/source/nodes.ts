@@ -39,6 +39,8 @@ export class NodeBuilder {
   private readonly schema: PmSchema;
   private readonly marks = new Map<string, readonly PmMark[]>();
   private readonly links = new Map<string, PmMark>();
+  /** The first cell made of each kind and attributes: later ones share its attributes, and so their drawing. */
+  private readonly cells = new Map<string, PmNode>();
 
   constructor(schema: PmSchema) {
     this.schema = schema;
@@ -106,6 +108,16 @@ export class NodeBuilder {
     return this.direct(block) ?? (blockToNode(block as never, this.schema) as PmNode);
   }
 
+  /** A table cell of `type` holding `paragraph`, sharing the attributes of the first one made like it. */
+  private cell(type: PmSchema["nodes"][string], attrs: Record<string, unknown>, paragraph: PmNode): PmNode {
+    const key = `${type.name} ${JSON.stringify(attrs)}`;
+    const first = this.cells.get(key);
+    if (first) return first.copy(first.content.replaceChild(0, paragraph));
+    const made = type.create(attrs, paragraph);
+    this.cells.set(key, made);
+    return made;
+  }
+
   /**
    * A table's rows. Without merged cells every cell stands in its own column, which the library
    * finds by building the table's cell grid for each cell; a table with merged cells is left to it.
@@ -131,9 +143,9 @@ export class NodeBuilder {
         const inline = Array.isArray(cell) ? this.inline(cell, false) : cell.content ? this.inline(cell.content, false) : [];
         if (!inline) return null;
         const type = c < headerCols || r < headerRows ? nodes.tableHeader : nodes.tableCell;
-        made.push(type.create({ ...props, colwidth: widths[c] ? [widths[c]] : null }, nodes.tableParagraph.create(undefined, inline)));
+        made.push(this.cell(type, { ...props, colwidth: widths[c] ? [widths[c]] : null }, nodes.tableParagraph.create(undefined, inline)));
       }
-      out.push(nodes.tableRow.create({}, made));
+      out.push(nodes.tableRow.create(undefined, made));
     }
     return out;
   }
@@ -154,7 +166,7 @@ export class NodeBuilder {
       content = type.create(block.props ?? {}, rows);
     } else return null;
     const children = (block.children ?? []).map((c) => this.block(c));
-    const group = children.length > 0 ? this.schema.nodes.blockGroup.create({}, children) : null;
+    const group = children.length > 0 ? this.schema.nodes.blockGroup.create(undefined, children) : null;
     return this.schema.nodes.blockContainer.create({ id: block.id, ...block.props }, group ? [content, group] : [content]);
   }
 }

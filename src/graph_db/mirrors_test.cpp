@@ -368,9 +368,16 @@ TEST_F(Mirrors, AResetWritesOnlyWhatChangedAndEndsAsAFreshWriteWould) {
   EXPECT_EQ(changed[0].size(), 30u);
   EXPECT_EQ(changed[1].size(), 29u);
 
-  // The same projection written into emptied tables stores the same.
-  project(json::array(), json::array(), "");
+  // The same projection written into emptied tables (in several transactions) stores the same;
+  // one that fails part way leaves the tables empty, as they were, without its signature.
+  project(json::array(), json::array(), "empty");
   EXPECT_EQ(counts(), json::parse("[0,0,0,0]"));
+  orvane::graph::fail_nth_statement(40);
+  EXPECT_FALSE(error("graphdb_ingest_reference_graph", references_args(next_resources, next_references, "third")).empty());
+  EXPECT_TRUE(orvane::graph::injected_failure_fired());
+  orvane::graph::fail_nth_statement(0);
+  EXPECT_EQ(counts(), json::parse("[0,0,0,0]"));
+  EXPECT_EQ(signature(), json::parse(R"([["empty"]])"));
   project(next_resources, next_references, "third");
   EXPECT_EQ(dump(), changed);
 

@@ -326,16 +326,21 @@ void write_rows(Connection& conn, const std::vector<const ResourceRow*>& resourc
            "reference target upsert");
 }
 
+void reset_tables(Connection& conn) {
+  step("reset reference targets", [&] { conn.query("MATCH ()-[r:TARGETS]->() DELETE r"); });
+  step("reset reference ownership", [&] { conn.query("MATCH ()-[r:HAS_REFERENCE]->() DELETE r"); });
+  step("reset reference occurrences", [&] { conn.query("MATCH (n:RefOccurrence) DELETE n"); });
+  step("reset reference resources", [&] { conn.query("MATCH (n:RefResource) DELETE n"); });
+}
+
 // With reset, the graph is brought to hold exactly the projection: what is stored and unchanged
 // stays, the rest is deleted, updated or created, so that a change costs about its own rows.
 // When most of what is stored would go (or an occurrence id has more than one owner or target
 // among the rows) the tables are emptied and written whole, as without anything stored.
-void replace_rows(Connection& conn, const Rows& rows, const Collapsed& refs) {
+void replace_rows(Connection& conn, const Rows& rows, const Collapsed& refs, bool single, Stored stored) {
   std::vector<const ResourceRow*> all_resources;
   all_resources.reserve(rows.resources.size());
   for (const auto& r : rows.resources) all_resources.push_back(&r);
-  const bool single = refs.owners.size() == refs.occurrences.size() && refs.aims.size() == refs.occurrences.size();
-  Stored stored = single ? read_stored(conn) : Stored{};
   const std::size_t stored_count = stored.resources.size() + stored.occurrences.size();
 
   std::vector<const ResourceRow*> new_resources, changed_resources;
@@ -368,12 +373,7 @@ void replace_rows(Connection& conn, const Rows& rows, const Collapsed& refs) {
   }
   const std::size_t going = gone_resources.size() + gone_occurrences.size() + changed_resources.size();
   if (!single || (stored_count > 0 && going * 2 > stored_count)) {
-    if (stored_count > 0 || !single) {
-      step("reset reference targets", [&] { conn.query("MATCH ()-[r:TARGETS]->() DELETE r"); });
-      step("reset reference ownership", [&] { conn.query("MATCH ()-[r:HAS_REFERENCE]->() DELETE r"); });
-      step("reset reference occurrences", [&] { conn.query("MATCH (n:RefOccurrence) DELETE n"); });
-      step("reset reference resources", [&] { conn.query("MATCH (n:RefResource) DELETE n"); });
-    }
+    reset_tables(conn);
     write_rows(conn, all_resources, refs, true);
     return;
   }
@@ -396,16 +396,55 @@ void replace_rows(Connection& conn, const Rows& rows, const Collapsed& refs) {
   write_rows(conn, new_resources, new_refs, true);
 }
 
+// Into empty tables the projection goes in transactions of a bounded number of rows (the
+// engine holds an open transaction's rows in memory, and a transaction of a large workspace's
+// whole projection took gigabytes and minutes): the resources, then the occurrences with their
+// links, then the signature. A failure empties the tables again, so that they hold what they held
+// before, and the next ingest, finding no signature, writes the whole projection.
+void write_fresh(Connection& conn, const Rows& rows, const Collapsed& refs, const std::string& signature) {
+  const std::size_t per = std::max<std::size_t>(1, batch_rows()) * 10;
+  try {
+    for (std::size_t from = 0; from < rows.resources.size(); from += per) {
+      std::vector<const ResourceRow*> part;
+      for (std::size_t i = from; i < std::min(rows.resources.size(), from + per); ++i) part.push_back(&rows.resources[i]);
+      in_transaction(conn, [&] { write_rows(conn, part, Collapsed{}, true); }, "reference graph transaction");
+    }
+    // with one owner and one target an occurrence's links stand at its own place in their lists
+    for (std::size_t from = 0; from < refs.occurrences.size(); from += per) {
+      const std::size_t to = std::min(refs.occurrences.size(), from + per);
+      Collapsed part;
+      part.occurrences.assign(refs.occurrences.begin() + from, refs.occurrences.begin() + to);
+      part.owners.assign(refs.owners.begin() + from, refs.owners.begin() + to);
+      part.aims.assign(refs.aims.begin() + from, refs.aims.begin() + to);
+      in_transaction(conn, [&] { write_rows(conn, {}, part, true); }, "reference graph transaction");
+    }
+    in_transaction(conn, [&] { write_signature(conn, signature); }, "reference graph transaction");
+  } catch (...) {
+    try {
+      in_transaction(conn, [&] { reset_tables(conn); }, "reference graph transaction");
+    } catch (...) {
+      // the first failure is the answer; the tables hold no signature either way
+    }
+    throw;
+  }
+}
+
 void ingest_reference_graph_txn(Connection& conn, const Rows& rows, bool reset, const std::string& signature) {
   validate(rows);
   if (!signature.empty() && signature_stored(conn, signature)) return;
   const Collapsed refs = collapse(rows.references);
+  const bool single = refs.owners.size() == refs.occurrences.size() && refs.aims.size() == refs.occurrences.size();
+  Stored stored = reset && single ? read_stored(conn) : Stored{};
+  if (reset && single && stored.resources.empty() && stored.occurrences.empty()) {
+    write_fresh(conn, rows, refs, signature);
+    return;
+  }
   in_transaction(
       conn,
       [&] {
         // a failed statement has already rolled the engine's transaction back
         if (reset) {
-          replace_rows(conn, rows, refs);
+          replace_rows(conn, rows, refs, single, std::move(stored));
         } else {
           std::vector<const ResourceRow*> resources;
           for (const auto& r : rows.resources) resources.push_back(&r);

@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -538,7 +540,19 @@ json ingest_staged_reference_graph(GraphDbState& state, const std::string& root,
   auto stage = take_stage(state, root, name);
   if (!stage) throw std::runtime_error("no reference stage " + name + " for " + root);
   stage->rows.add(resources, references);
-  return ingest_rows(state, root, stage->rows, reset, signature);
+  auto release = [&] {
+    // a large projection's rows were many small blocks: the freed ones go back to the system
+    stage.reset();
+    ::malloc_trim(0);
+  };
+  try {
+    json answer = ingest_rows(state, root, stage->rows, reset, signature);
+    release();
+    return answer;
+  } catch (...) {
+    release();
+    throw;
+  }
 }
 
 void register_reference_commands(Dispatcher& dispatcher) {

@@ -14,7 +14,15 @@
 //     "reference projection has an invalid endpoint: <id> (<source> -> <target>)"); a non-empty
 //     signature equal to the stored one writes nothing; otherwise replaces (with reset) the
 //     resources, occurrences and their HAS_REFERENCE / TARGETS links and stores the signature.
-//     Answers {resources, references}, the numbers given, also when nothing was written.
+//     With reset only the rows that differ from what is stored are written (removed, changed,
+//     added); the graph then holds what writing the whole projection afresh would. With `stage`
+//     the rows are those staged under that name for the root followed by the ones given, and the
+//     stage is consumed ("no reference stage <stage> for <root>" when there is none). Answers
+//     {resources, references}, the numbers of rows, also when nothing was written.
+//   graphdb_stage_reference_rows {root, stage, resources, references}
+//     Keeps the rows, in order, after those staged for the root under the same name (a new name
+//     drops an earlier stage of the root), so that a large projection crosses in bounded pieces.
+//     Nothing is checked or written until the ingest. Answers {resources, references} staged.
 //   graphdb_list_dangling_references {root, limit}
 //     Up to `limit` (1..50,000) occurrences whose state is not "live", as DanglingReferenceDto
 //     rows, in the engine's order.
@@ -38,6 +46,11 @@ nlohmann::json ingest_agent_graph(GraphDbState& state, const std::string& root, 
                                   const nlohmann::json& edges, bool reset);
 nlohmann::json ingest_reference_graph(GraphDbState& state, const std::string& root, const nlohmann::json& resources,
                                       const nlohmann::json& references, bool reset, const std::string& signature);
+nlohmann::json stage_reference_rows(GraphDbState& state, const std::string& root, const std::string& stage,
+                                    const nlohmann::json& resources, const nlohmann::json& references);
+nlohmann::json ingest_staged_reference_graph(GraphDbState& state, const std::string& root, const std::string& stage,
+                                             const nlohmann::json& resources, const nlohmann::json& references,
+                                             bool reset, const std::string& signature);
 
 // The input records and the three commands.
 void register_agent_mirror_commands(Dispatcher& dispatcher);

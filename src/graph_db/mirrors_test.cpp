@@ -63,6 +63,16 @@ class Mirrors : public orvane::graph::testing::GraphCommandsTest {
                         rows("MATCH ()-[r:TARGETS]->() RETURN count(r)")[0][0]});
   }
   json signature() { return rows("MATCH (n:MirrorState {kind: 'reference'}) RETURN n.signature"); }
+  // Everything the reference tables hold, in one comparable value.
+  json reference_dump() {
+    return json{
+        rows("MATCH (n:RefResource) RETURN n.id, n.kind, n.locator, n.title, n.state, n.version, n.lastSeenAt, "
+             "n.deletedAt ORDER BY n.id"),
+        rows("MATCH (n:RefOccurrence) RETURN n.id, n.targetLocator, n.kind, n.location, n.policy, n.state, "
+             "n.metadata ORDER BY n.id"),
+        rows("MATCH (s:RefResource)-[:HAS_REFERENCE]->(o:RefOccurrence) RETURN s.id, o.id ORDER BY o.id, s.id"),
+        rows("MATCH (o:RefOccurrence)-[:TARGETS]->(t:RefResource) RETURN o.id, t.id ORDER BY o.id, t.id")};
+  }
   fs::path marker() { return orvane::graph::write_marker_path(orvane::graph::resolve_db_path("/w")); }
 };
 
@@ -328,4 +338,104 @@ TEST_F(Mirrors, RowsAcrossChunksAreAllWrittenAndALaterChunkFailingUndoesTheEarli
             json::parse(R"([["r1","o1","live","r2"],["r5","o1","live","r2"],["r2","o2","dangling","r3"],
                             ["r3","o3","dangling","r4"],["r4","o4","dangling","r5"]])"));
   EXPECT_EQ(signature(), json::parse(R"([["sig"]])"));
+}
+
+TEST_F(Mirrors, AResetWritesOnlyWhatChangedAndEndsAsAFreshWriteWould) {
+  SmallBatches small;
+  auto dump = [&] { return reference_dump(); };
+  // A projection of 30 resources and 30 occurrences, then changes of each kind to a few rows.
+  json resources = json::array(), references = json::array();
+  for (int i = 0; i < 30; ++i) resources.push_back(resource("n" + std::to_string(i)));
+  for (int i = 0; i < 30; ++i)
+    references.push_back(occurrence("o" + std::to_string(i), "n" + std::to_string(i), "n" + std::to_string((i + 1) % 30)));
+  project(resources, references, "first");
+  json next_resources = resources, next_references = references;
+  next_resources[3]["title"] = "renamed";                        // a resource changed
+  next_resources[4]["state"] = "missing";                        // ... its state too
+  next_resources.erase(next_resources.begin() + 29);             // n29 removed (its occurrences go too)
+  next_references.erase(next_references.begin() + 29);           // o29: n29 -> n0
+  next_references[28]["targetId"] = "n5";                        // o28 aimed elsewhere
+  next_references[7]["metadata"] = {{"alias", "x"}};             // o7's metadata
+  next_references[8]["sourceId"] = "n9";                         // o8 owned by another note
+  next_references[9]["state"] = "live";                          // o9's state
+  next_references.erase(next_references.begin() + 10);           // o10 removed
+  next_resources.push_back(resource("new"));                     // added, with an occurrence
+  next_references.push_back(occurrence("o-new", "new", "n1"));
+  next_references.push_back(occurrence("o-new", "new", "n2", "live"));  // an id twice: the last stands
+  EXPECT_EQ(project(next_resources, next_references, "second"), (json{{"resources", 30}, {"references", 30}}));
+  const json changed = dump();
+  EXPECT_EQ(signature(), json::parse(R"([["second"]])"));
+  EXPECT_EQ(changed[0].size(), 30u);
+  EXPECT_EQ(changed[1].size(), 29u);
+
+  // The same projection written into emptied tables (in several transactions) stores the same;
+  // one that fails part way leaves the tables empty, as they were, without its signature.
+  project(json::array(), json::array(), "empty");
+  EXPECT_EQ(counts(), json::parse("[0,0,0,0]"));
+  orvane::graph::fail_nth_statement(40);
+  EXPECT_FALSE(error("graphdb_ingest_reference_graph", references_args(next_resources, next_references, "third")).empty());
+  EXPECT_TRUE(orvane::graph::injected_failure_fired());
+  orvane::graph::fail_nth_statement(0);
+  EXPECT_EQ(counts(), json::parse("[0,0,0,0]"));
+  EXPECT_EQ(signature(), json::parse(R"([["empty"]])"));
+  project(next_resources, next_references, "third");
+  EXPECT_EQ(dump(), changed);
+
+  // Rows the mirror did not write (a second owner, a link lost) are mended by the next reset.
+  query("MATCH (s:RefResource {id: 'n20'}), (o:RefOccurrence {id: 'o3'}) CREATE (s)-[:HAS_REFERENCE]->(o)");
+  query("MATCH (o:RefOccurrence {id: 'o4'})-[r:TARGETS]->() DELETE r");
+  query("MATCH (n:RefResource {id: 'n6'}) SET n.title = 'edited elsewhere'");
+  project(next_resources, next_references, "fourth");
+  EXPECT_EQ(dump(), changed);
+
+  // A change to most rows writes the whole projection again, to the same end.
+  json most = next_resources;
+  for (auto& r : most) r["version"] = "2";
+  project(most, next_references, "fifth");
+  EXPECT_EQ(rows("MATCH (n:RefResource) WHERE n.version = '2' RETURN count(n)"), json::parse("[[30]]"));
+  EXPECT_EQ(dump()[1], changed[1]);
+  EXPECT_FALSE(fs::exists(marker()));
+}
+
+TEST_F(Mirrors, AProjectionStagedInPiecesIsIngestedAsOne) {
+  auto stage = [&](const std::string& name, json resources, json references) {
+    return ok("graphdb_stage_reference_rows", {{"root", "/w"}, {"stage", name}, {"resources", std::move(resources)},
+                                                {"references", std::move(references)}});
+  };
+  auto staged = [&](const std::string& name, json resources, json references, const std::string& signature) {
+    json args = references_args(std::move(resources), std::move(references), signature);
+    args["stage"] = name;
+    return args;
+  };
+  auto dump = [&] { return reference_dump(); };
+  project({resource("a"), resource("b"), resource("c", "missing")},
+          {occurrence("r1", "a", "b", "live"), occurrence("r2", "a", "c"), occurrence("r1", "b", "c")}, "whole");
+  const json whole = dump();
+  project(json::array(), json::array(), "");
+
+  EXPECT_EQ(stage("s1", {resource("a"), resource("b")}, json::array()), (json{{"resources", 2}, {"references", 0}}));
+  EXPECT_EQ(stage("s1", {resource("c", "missing")}, {occurrence("r1", "a", "b", "live")}),
+            (json{{"resources", 3}, {"references", 1}}));
+  EXPECT_EQ(counts(), json::parse("[0,0,0,0]")) << "nothing is written while staged";
+  EXPECT_EQ(ok("graphdb_ingest_reference_graph",
+               staged("s1", json::array(), {occurrence("r2", "a", "c"), occurrence("r1", "b", "c")}, "pieces")),
+            (json{{"resources", 3}, {"references", 3}}));
+  EXPECT_EQ(dump(), whole);
+  EXPECT_EQ(signature(), json::parse(R"([["pieces"]])"));
+
+  // The stage is consumed; a stage of another name replaces an earlier one of the root.
+  EXPECT_EQ(error("graphdb_ingest_reference_graph", staged("s1", json::array(), json::array(), "again")),
+            "no reference stage s1 for /w");
+  stage("old", {resource("x")}, json::array());
+  stage("new", {resource("y")}, json::array());
+  EXPECT_EQ(error("graphdb_ingest_reference_graph", staged("old", json::array(), json::array(), "x")),
+            "no reference stage old for /w");
+  // Staged rows are checked at the ingest like rows given whole: nothing is written.
+  stage("bad", {resource("a")}, {occurrence("r1", "a", "gone")});
+  EXPECT_EQ(error("graphdb_ingest_reference_graph", staged("bad", json::array(), json::array(), "bad")),
+            "reference projection has an invalid endpoint: r1 (a -> gone)");
+  EXPECT_EQ(dump(), whole);
+  EXPECT_EQ(error("graphdb_stage_reference_rows",
+                  {{"root", "/w"}, {"stage", ""}, {"resources", json::array()}, {"references", json::array()}}),
+            "reference stage has no name");
 }

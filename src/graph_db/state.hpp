@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -47,6 +48,12 @@ class GraphDbState {
   // process opens the database (see log_check.hpp); orvane-graph-check beside the executable
   // unless replaced. Empty: the log is replayed in this process.
   std::string log_check_program;
+
+  // Reference projections sent in pieces (graphdb_stage_reference_rows), per root, until the
+  // ingest that names their stage takes them; what a stage holds is the mirror's own
+  // (graph_db/reference_mirror.cpp).
+  std::mutex reference_stages_mutex;
+  std::map<std::string, std::shared_ptr<void>> reference_stages;
 
   GraphDbState();
 

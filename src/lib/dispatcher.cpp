@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <boost/asio/post.hpp>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <thread>
 #include <unordered_set>
@@ -14,6 +17,26 @@ namespace orvane {
 namespace {
 
 using nlohmann::json;
+
+// ORVANE_COMMAND_TRACE=1 writes a line per command to stderr (=<file>: appends to that file): its
+// name, start and end (ms since the epoch, to set beside memory samples) and the size of a value
+// answer's first level.
+std::FILE* command_trace() {
+  static std::FILE* const out = []() -> std::FILE* {
+    const char* v = std::getenv("ORVANE_COMMAND_TRACE");
+    if (!v || !*v || std::string_view(v) == "0") return nullptr;
+    if (std::string_view(v) == "1") return stderr;
+    std::FILE* f = std::fopen(v, "a");
+    if (f) std::setvbuf(f, nullptr, _IOLBF, 0);
+    return f ? f : stderr;
+  }();
+  return out;
+}
+
+long long epoch_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
 
 // The reason a value does not decode; becomes the text after "invalid args `<key>` ...: ".
 struct Mismatch : std::runtime_error {
@@ -351,6 +374,19 @@ void Dispatcher::use_lane(std::string_view name, std::string_view lane, unsigned
 
 Answer Dispatcher::run(const CommandSpec& command, const Handler& handler, const StreamHandler* streamed,
                        const RecordDecoders& records, const CallArgs& args, std::string window) const {
+  if (std::FILE* trace = command_trace()) {
+    const long long start = epoch_ms();
+    Answer answer = run_untraced(command, handler, streamed, records, args, std::move(window));
+    const std::size_t items = answer.value.is_structured() ? answer.value.size() : 0;
+    std::fprintf(trace, "[command] %s start=%lld end=%lld ok=%d %s items=%zu\n", command.name.c_str(), start,
+                 epoch_ms(), answer.ok ? 1 : 0, answer.stream ? "stream" : "value", items);
+    return answer;
+  }
+  return run_untraced(command, handler, streamed, records, args, std::move(window));
+}
+
+Answer Dispatcher::run_untraced(const CommandSpec& command, const Handler& handler, const StreamHandler* streamed,
+                                const RecordDecoders& records, const CallArgs& args, std::string window) const {
   try {
     const Args decoded = decode_args(command, args.value, records, args.repeated);
     const CallContext context{std::move(window), states_, events_};

@@ -208,6 +208,8 @@ class Dispatcher {
   // Decodes and runs one call; never throws.
   Answer run(const CommandSpec& command, const Handler& handler, const StreamHandler* streamed,
              const RecordDecoders& records, const CallArgs& args, std::string window) const;
+  Answer run_untraced(const CommandSpec& command, const Handler& handler, const StreamHandler* streamed,
+                      const RecordDecoders& records, const CallArgs& args, std::string window) const;
 
   const CommandTable& table_;
   StateRegistry& states_;

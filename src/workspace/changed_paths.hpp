@@ -29,6 +29,12 @@ class ChangedPaths {
     bool all = false;
   };
 
+  /** Whether anything was reported since the last take(). */
+  bool pending() {
+    std::lock_guard lock(mutex_);
+    return all_ || !relative_.empty();
+  }
+
   /** What was reported since the last call, cleared. */
   Taken take() {
     std::lock_guard lock(mutex_);

@@ -139,7 +139,7 @@ std::shared_ptr<workspace::LinkIndex> link_index_of(const std::string& root, wor
     if (!kept) kept = std::make_shared<workspace::LinkIndex>(root);
     index = kept;
   }
-  index->sync(*listed, workspace::NoteTexts(root, links));
+  index->sync(listed, workspace::NoteTexts(root, links));
   return index;
 }
 

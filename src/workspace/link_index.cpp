@@ -517,6 +517,17 @@ void LinkIndex::rebuild_backlinks() {
   }
 }
 
+bool LinkIndex::sync(const std::shared_ptr<const Listed>& listed, const NoteTexts& texts) {
+  {
+    std::lock_guard lock(mutex_);
+    if (listed && synced_.lock() == listed && !changed_.pending()) return false;
+  }
+  const bool changed = sync(*listed, texts);
+  std::lock_guard lock(mutex_);
+  synced_ = listed;
+  return changed;
+}
+
 bool LinkIndex::sync(const Listed& listed, const NoteTexts& texts) {
   auto [pending, all] = changed_.take();
   std::lock_guard lock(mutex_);

@@ -95,6 +95,10 @@ class LinkIndex {
   // Brings the index in line with `listed`, the root's notes as listed now, reading through
   // `texts` the notes that changed. Answers whether anything changed.
   bool sync(const Listed& listed, const NoteTexts& texts);
+  // The same, doing nothing while `listed` is the listing it was last brought in line with and
+  // the watcher has reported nothing since (a listing kept by the watcher's cache stays the same
+  // object while its folders are unchanged): the pages of one reading cost a page each.
+  bool sync(const std::shared_ptr<const Listed>& listed, const NoteTexts& texts);
 
   // Changes each time the index does (a look-up that finds nothing new keeps it).
   std::uint64_t version() const;
@@ -120,6 +124,7 @@ class LinkIndex {
   ChangedPaths changed_;
 
   mutable std::mutex mutex_;
+  std::weak_ptr<const Listed> synced_;  // the listing of the last sync by shared pointer
   std::vector<std::string> order_;  // listing order, each path once
   std::unordered_map<std::string, Note> notes_;
   std::unordered_map<std::string, std::string> lookup_;  // link key → relPath

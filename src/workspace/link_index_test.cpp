@@ -159,6 +159,7 @@ TEST_F(LinkIndexTest, RenamesDeletesAndEditsSeenThroughTheWatcher) {
   EXPECT_EQ(note("A.md")["links"][0]["relPath"], "B.md");
   EXPECT_EQ(ok("link_index_backlinks", args("B.md")), json::array({"A.md"}));
   const auto version = page()["version"];
+  EXPECT_EQ(page()["version"], version) << "read again with nothing changed";
 
   // renamed outside the application: the link to B breaks, the one to C resolves
   fs::rename(at("B.md"), at("C.md"));

@@ -103,6 +103,7 @@ export type CommandName =
   | "graphdb_rename_ontology_source"
   | "graphdb_replace_ontology_inferences"
   | "graphdb_semantic_search"
+  | "graphdb_stage_reference_rows"
   | "graphdb_status"
   | "graphdb_sync_graph"
   | "graphdb_upsert_object_type"
@@ -433,6 +434,7 @@ export interface CommandArgs {
     references: CommandRecord<"ReferenceOccurrenceDto">[];
     reset: boolean;
     signature: string;
+    stage?: string | null;
   };
   graphdb_ingest_schema: {
     root: string;
@@ -515,6 +517,12 @@ export interface CommandArgs {
     query: string;
     limit: number;
     minScore: number;
+  };
+  graphdb_stage_reference_rows: {
+    root: string;
+    stage: string;
+    resources: CommandRecord<"ReferenceResourceDto">[];
+    references: CommandRecord<"ReferenceOccurrenceDto">[];
   };
   graphdb_status: Record<string, never>;
   graphdb_sync_graph: {
@@ -983,6 +991,7 @@ export const COMMANDS = {
   graphdb_rename_ontology_source: "async",
   graphdb_replace_ontology_inferences: "async",
   graphdb_semantic_search: "async",
+  graphdb_stage_reference_rows: "async",
   graphdb_status: "async",
   graphdb_sync_graph: "async",
   graphdb_upsert_object_type: "async",
@@ -1176,6 +1185,7 @@ export const BUILT_COMMANDS: readonly CommandName[] = [
   "graphdb_rename_ontology_source",
   "graphdb_replace_ontology_inferences",
   "graphdb_semantic_search",
+  "graphdb_stage_reference_rows",
   "graphdb_status",
   "graphdb_sync_graph",
   "graphdb_upsert_object_type",

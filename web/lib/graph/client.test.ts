@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it } from "vitest";
 import { installFakeShell } from "@/lib/client/testing";
 import { setLang } from "@/lib/i18n";
 
-import { graphClient } from "./client";
+import { graphClient, REFERENCE_PIECE_ROWS } from "./client";
 import { graphKeys } from "./keys";
 import { emptyObjectType } from "./objectTypes";
 import { deleteObjectType, openGraph, saveObjectType } from "./queries";
@@ -21,6 +21,32 @@ afterEach(() => {
 const desktop = (answer: (cmd: string, args?: object) => unknown) => (shell = installFakeShell(async (cmd, args) => answer(cmd, args)));
 
 describe("the graph client on the desktop", () => {
+  it("sends a small reference projection whole and a large one in bounded pieces, in order", async () => {
+    const fake = desktop((cmd, args) => {
+      const a = args as { resources: object[]; references: object[] };
+      return cmd === "graphdb_ingest_reference_graph" ? { resources: a.resources.length, references: a.references.length } : {};
+    });
+    const rows = (n: number, tag: string) => Array.from({ length: n }, (_, i) => ({ id: `${tag}${i}` }));
+    expect(await graphClient.ingestReferenceGraph("/w/", { resources: rows(2, "r"), references: rows(3, "o") }, true, "s")).toEqual({ resources: 2, references: 3 });
+    expect(fake.calls).toEqual([{ cmd: "graphdb_ingest_reference_graph", args: { root: "/w", resources: rows(2, "r"), references: rows(3, "o"), reset: true, signature: "s" } }]);
+
+    fake.calls.length = 0;
+    const resources = rows(REFERENCE_PIECE_ROWS + 1, "r");
+    const references = rows(2 * REFERENCE_PIECE_ROWS + 5, "o");
+    await graphClient.ingestReferenceGraph("/w", { resources, references }, true, "big");
+    const calls = fake.calls as Array<{ cmd: string; args: { stage: string; resources: Array<{ id: string }>; references: Array<{ id: string }>; signature?: string } }>;
+    expect(calls.map((c) => c.cmd)).toEqual([...Array(4).fill("graphdb_stage_reference_rows"), "graphdb_ingest_reference_graph"]);
+    // one stage for the whole projection, each piece bounded, and every row once in its order
+    expect(new Set(calls.map((c) => c.args.stage)).size).toBe(1);
+    expect(calls.every((c) => c.args.resources.length + c.args.references.length <= REFERENCE_PIECE_ROWS)).toBe(true);
+    expect(calls.flatMap((c) => c.args.resources.map((r) => r.id))).toEqual(resources.map((r) => r.id));
+    expect(calls.flatMap((c) => c.args.references.map((r) => r.id))).toEqual(references.map((r) => r.id));
+    expect(calls.at(-1)!.args).toMatchObject({ root: "/w", reset: true, signature: "big" });
+    // the next projection is staged under a name of its own
+    await graphClient.ingestReferenceGraph("/w", { resources, references }, true, "again");
+    expect(fake.calls.at(-1)!.args).not.toMatchObject({ stage: calls[0].args.stage });
+  });
+
   it("sends every root normalised, also to the reads of the open database", async () => {
     const fake = desktop(() => ({}));
     await graphClient.open("/Users/me/Notes/");

@@ -156,6 +156,34 @@ const offline = (): GraphStatus => ({ connected: false, path: null, nodeCount: n
 const nothing = (): void => undefined;
 const r = normalizeRoot;
 
+/** Rows of a reference projection per message: a large projection crosses in pieces of this many. */
+export const REFERENCE_PIECE_ROWS = 10_000;
+let referenceStages = 0;
+
+/**
+ * A reference projection sent for ingest: whole when small, else staged piece by piece (the
+ * resources first, then the occurrences, each piece one bounded message) and ingested with the
+ * last piece, so that no message holds the whole projection.
+ */
+async function ingestReferencePieces(
+  root: string,
+  projection: { resources: object[]; references: object[] },
+  reset: boolean,
+  signature: string,
+): Promise<{ resources: number; references: number }> {
+  const { resources, references } = projection;
+  const clean = (a: unknown) => counts(a, ["resources", "references"]);
+  if (resources.length + references.length <= REFERENCE_PIECE_ROWS)
+    return call("graphdb_ingest_reference_graph", { root, resources, references, reset, signature }).then(clean);
+  const stage = `${Date.now().toString(36)}-${++referenceStages}`;
+  const pieces: Array<{ resources: object[]; references: object[] }> = [];
+  for (let i = 0; i < resources.length; i += REFERENCE_PIECE_ROWS) pieces.push({ resources: resources.slice(i, i + REFERENCE_PIECE_ROWS), references: [] });
+  for (let i = 0; i < references.length; i += REFERENCE_PIECE_ROWS) pieces.push({ resources: [], references: references.slice(i, i + REFERENCE_PIECE_ROWS) });
+  const last = pieces.pop()!;
+  for (const piece of pieces) await call("graphdb_stage_reference_rows", { root, stage, ...piece });
+  return call("graphdb_ingest_reference_graph", { root, ...last, reset, signature, stage }).then(clean);
+}
+
 export const graphClient = {
   status: () => read("graphdb_status", {}, cleanStatus, offline),
   open: (root: string) => read("graphdb_open", { root: r(root) }, cleanStatus, offline),
@@ -170,12 +198,7 @@ export const graphClient = {
   ingestAgentGraph: (root: string, graph: { nodes: object[]; edges: object[] }, reset: boolean) =>
     read("graphdb_ingest_agent_graph", { root: r(root), nodes: graph.nodes, edges: graph.edges, reset }, (a) => counts(a, ["nodes", "edges"]), () => ({ nodes: 0, edges: 0 })),
   ingestReferenceGraph: (root: string, projection: { resources: object[]; references: object[] }, reset: boolean, signature: string) =>
-    read(
-      "graphdb_ingest_reference_graph",
-      { root: r(root), resources: projection.resources, references: projection.references, reset, signature },
-      (a) => counts(a, ["resources", "references"]),
-      () => ({ resources: 0, references: 0 }),
-    ),
+    isDesktop() ? ingestReferencePieces(r(root), projection, reset, signature) : Promise.resolve({ resources: 0, references: 0 }),
   listDanglingReferences: (root: string, limit: number) =>
     read("graphdb_list_dangling_references", { root: r(root), limit }, cleanDanglingReferences, () => []),
   ingestOntology: (root: string, extraction: { entities: object[]; relations: object[] }, source: object, reset: boolean) =>

@@ -2,8 +2,12 @@
 // transaction run directly through the engine's C++ interface on the same open database, in one
 // process (XDG_DATA_HOME names a scratch data folder): a workspace of `notes` notes, as many
 // missing link targets beside them (2 x notes resources) and `links` occurrences, with reset,
-// a new signature each time (rounds alternate which side goes first; medians); then the same
-// projection sent again with its signature, which writes nothing. Target: ratio 1.2 or less.
+// a new signature each time, each side writing into emptied tables (the command writes only what
+// differs from what the graph holds, so a write over the same projection would write nothing:
+// both sides write the whole projection only when the graph holds none of it; rounds alternate
+// which side goes first; medians); then one note's rows changed after that full write (the command
+// writes that change alone; target under 100 ms), and the same projection sent again with its
+// signature, which writes nothing. Target: ratio 1.2 or less.
 //   orvane_reference_mirror_bench [notes] [links] [rounds]   (default 20000 100000 3)
 #include <cstdint>
 #include <cstdio>
@@ -132,9 +136,19 @@ int main(int argc, char** argv) {
     lbug::main::Connection conn(&state.db->native());
     check(*conn.query("CHECKPOINT"));
   };
+  // Each side writes into emptied tables, emptied outside its time.
+  auto empty = [&] {
+    std::lock_guard lock(state.db_mutex);
+    lbug::main::Connection conn(&state.db->native());
+    check(*conn.query("MATCH ()-[r:TARGETS]->() DELETE r"));
+    check(*conn.query("MATCH ()-[r:HAS_REFERENCE]->() DELETE r"));
+    check(*conn.query("MATCH (n:RefOccurrence) DELETE n"));
+    check(*conn.query("MATCH (n:RefResource) DELETE n"));
+  };
   auto through_dispatcher = [&] {
     last_args = {{"root", root}, {"resources", resources}, {"references", references}, {"reset", true},
                  {"signature", "s" + std::to_string(++signature)}};
+    empty();
     checkpoint();
     auto start = Clock::now();
     auto answer = call(dispatcher, "graphdb_ingest_reference_graph", last_args);
@@ -142,6 +156,7 @@ int main(int argc, char** argv) {
     if (answer["references"] != links) std::exit(1);
   };
   auto engine_directly = [&] {
+    empty();
     checkpoint();
     auto start = Clock::now();
     {
@@ -151,9 +166,6 @@ int main(int argc, char** argv) {
     }
     direct.push_back(ms_since(start));
   };
-  // Every measured write starts from a full projection: it deletes as much as it writes.
-  engine_directly();
-  direct.clear();
   const std::string load_before = orvane_bench::load_now();
   orvane_bench::alternate(rounds, through_dispatcher, engine_directly);
   const std::string load = load_before + " → " + orvane_bench::load_now();
@@ -165,6 +177,28 @@ int main(int argc, char** argv) {
   std::printf("  ratio                     %9.2f   (target 1.20 or less; median of %d rounds' own ratios; load %s)\n", ratio,
               rounds, load.c_str());
   orvane_bench::record_ratio_value("graphdb_ingest_reference_graph ÷ engine directly", ratio, 1.2, load);
+
+  // After a full write, one note changed: its title and one of its links' state.
+  through_dispatcher();
+  std::vector<double> changed;
+  for (int i = 0; i < 5; ++i) {
+    json args = last_args;
+    args["resources"][0]["title"] = "Note 0, edited " + std::to_string(i);
+    args["references"][0]["state"] = i % 2 ? "live" : "dangling";
+    args["signature"] = "c" + std::to_string(i);
+    checkpoint();
+    auto start = Clock::now();
+    call(dispatcher, "graphdb_ingest_reference_graph", args);
+    changed.push_back(ms_since(start));
+  }
+  std::printf("  one note changed          %9.1f ms   (after the full write; target under 100 ms; includes reading the arguments)\n",
+              median(changed));
+  {
+    char value[32];
+    std::snprintf(value, sizeof value, "%.1f ms", median(changed));
+    orvane_bench::record_figure("graphdb_ingest_reference_graph of one note's change after a full write", value, "< 100 ms",
+                                median(changed) < 100 ? "met" : "NOT met");
+  }
 
   // The last projection again with its signature: one query, nothing written.
   std::vector<double> skipped;

@@ -16,18 +16,15 @@
 // ORVANE_APP_SCALE_ONLY=search measures the search keys alone (no baseline, no note opens).
 // Needs the build (the application and build/bench/orvane_workspace_bench); run under
 // bench/lib/desktop_node.sh (ORVANE_EXE, DISPLAY). Results: bench/results/app-scale.txt.
-import { execFileSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, realpathSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { mkdirSync, rmSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 
-import { startDesktop } from "./lib/desktop.mjs";
+import { appProcesses, generateWorkspace, resetPeak, startDesktop, statusKiB } from "./lib/desktop.mjs";
 import { median, recordFigure } from "./lib/pages.mjs";
 import { loadNow } from "./lib/pairs.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
-const repo = join(here, "..");
 const SIZES = (process.argv[2] ?? process.env.ORVANE_APP_SCALE_SIZES ?? "20000,100000,250000")
   .split(",")
   .map(Number)
@@ -36,65 +33,14 @@ const BASELINE = 1000;
 const OPENS = 20;
 const TYPED = ["graph", "meadow"];
 const SEARCH_ONLY = process.env.ORVANE_APP_SCALE_ONLY === "search";
-const generator = join(repo, process.env.BUILD ?? "build", "bench", "orvane_workspace_bench");
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const kib = (pid, field) => {
-  try {
-    const m = readFileSync(`/proc/${pid}/status`, "utf8").match(new RegExp(`^${field}:\\s+(\\d+) kB`, "m"));
-    return m ? Number(m[1]) : NaN;
-  } catch {
-    return NaN;
-  }
-};
+const kib = statusKiB;
 const mb = (k) => `${(k / 1024).toFixed(0)} MB`;
 
-/** The application's process started last and its web process (a child named WebKitWebProces…). */
-function processes() {
-  const exe = realpathSync(process.env.ORVANE_EXE);
-  const all = readdirSync("/proc").filter((d) => /^\d+$/.test(d));
-  const info = (pid) => {
-    try {
-      const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
-      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-      return { pid: Number(pid), ppid: Number(fields[1]), start: Number(fields[19]), comm: stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")")) };
-    } catch {
-      return null;
-    }
-  };
-  const mains = all
-    .filter((pid) => {
-      try {
-        return readlinkSync(`/proc/${pid}/exe`) === exe;
-      } catch {
-        return false;
-      }
-    })
-    .map(info)
-    .filter(Boolean)
-    .sort((a, b) => b.start - a.start);
-  if (!mains.length) throw new Error(`no ${exe} process`);
-  const main = mains[0];
-  const web = all.map(info).find((p) => p && p.ppid === main.pid && p.comm.startsWith("WebKitWebProces"));
-  if (!web) throw new Error("no web process");
-  return { main: main.pid, web: web.pid };
-}
+const processes = appProcesses;
 
-/** Forgets a process's peak, so that VmHWM is the peak from now on. */
-const resetPeak = (pid) => {
-  try {
-    writeFileSync(`/proc/${pid}/clear_refs`, "5");
-  } catch {
-    // kept as it is: the peak then includes the start
-  }
-};
-
-function generate(count) {
-  const dir = mkdtempSync(join(process.env.WORK ?? tmpdir(), `orvane-app-scale-${count}-`));
-  rmSync(dir, { recursive: true });
-  execFileSync(generator, ["gen", dir, "nested", String(count), "0", "5"], { stdio: "ignore" });
-  return dir;
-}
+const generate = (count) => generateWorkspace("orvane-app-scale", count);
 
 // The page's probes, installed once the page has mounted: the late timers, the first folder row
 // painted, and the wait for a text shown in the editor or search.

@@ -12,72 +12,23 @@
 // (bench/workspace_bench.sh runs it at its end)
 // Needs the build (the application, the bridge and build/bench/orvane_workspace_bench); run under
 // bench/lib/desktop_node.sh (ORVANE_EXE, DISPLAY). Results: bench/results/workspace-channel.txt.
-import { execFileSync } from "node:child_process";
-import { mkdtempSync, readdirSync, readFileSync, readlinkSync, realpathSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { rmSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 
-import { inPage, startDesktop } from "./lib/desktop.mjs";
+import { appProcesses, generateWorkspace, inPage, resetPeak, startDesktop, statusKiB } from "./lib/desktop.mjs";
 import { startBridge } from "./lib/pages.mjs";
 import { loadNow, pairs, pairsLine, recordFigure } from "./lib/pairs.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
-const repo = join(here, "..");
 const NOTES = Number(process.argv[2] ?? 250000);
 const SCAN_NOTES = Number(process.argv[3] ?? 20000);
 const PAIRS = Number(process.argv[4] ?? 5);
 const PAGE = 5000;
-const generator = join(repo, process.env.BUILD ?? "build", "bench", "orvane_workspace_bench");
 
-function generate(count) {
-  const dir = mkdtempSync(join(process.env.WORK ?? tmpdir(), `orvane-bench-channel-${count}-`));
-  rmSync(dir, { recursive: true });
-  execFileSync(generator, ["gen", dir, "nested", String(count), "0", "5"], { stdio: "ignore" });
-  return dir;
-}
+const generate = (count) => generateWorkspace("orvane-bench-channel", count);
 
-const kib = (pid, field) => {
-  const m = readFileSync(`/proc/${pid}/status`, "utf8").match(new RegExp(`^${field}:\\s+(\\d+) kB`, "m"));
-  return m ? Number(m[1]) : NaN;
-};
-const resetPeak = (pid) => {
-  try {
-    writeFileSync(`/proc/${pid}/clear_refs`, "5");
-  } catch {
-    // the peak then counts from the start
-  }
-};
-
-/** The application's newest process and its web process. */
-function processes() {
-  const exe = realpathSync(process.env.ORVANE_EXE);
-  const info = (pid) => {
-    try {
-      const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
-      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-      return { pid: Number(pid), ppid: Number(fields[1]), start: Number(fields[19]), comm: stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")")) };
-    } catch {
-      return null;
-    }
-  };
-  const all = readdirSync("/proc").filter((d) => /^\d+$/.test(d));
-  const mains = all
-    .filter((pid) => {
-      try {
-        return readlinkSync(`/proc/${pid}/exe`) === exe;
-      } catch {
-        return false;
-      }
-    })
-    .map(info)
-    .filter(Boolean)
-    .sort((a, b) => b.start - a.start);
-  if (!mains.length) throw new Error(`no ${exe} process`);
-  const web = all.map(info).find((p) => p && p.ppid === mains[0].pid && p.comm.startsWith("WebKitWebProces"));
-  if (!web) throw new Error("no web process");
-  return { main: mains[0].pid, web: web.pid };
-}
+const kib = statusKiB;
 
 // In the page: one command, or the link index's pages, through the window channel; answers the
 // time and how many entries came back.
@@ -133,7 +84,7 @@ let failed = false;
 try {
   app = await startDesktop("channel", "# bench\n");
   bridge = await startBridge([big, small]);
-  const { main, web } = processes();
+  const { main, web } = appProcesses();
   for (const [kind, root, count, label] of [
     ["workspace_list_notes", big, NOTES, "workspace_list_notes"],
     ["links", big, NOTES, "link index, every page of 5,000"],

@@ -83,6 +83,8 @@ let bridge;
 let failed = false;
 try {
   app = await startDesktop("channel", "# bench\n");
+  // a first reading of a large folder's link index builds it, longer than the driver's 30 s for a script
+  await app.session.driver.request("POST", `/session/${app.session.id}/timeouts`, { script: 600_000 });
   bridge = await startBridge([big, small]);
   const { main, web } = appProcesses();
   for (const [kind, root, count, label] of [

@@ -191,7 +191,8 @@ json occurrence_row(const OccurrenceRow& o) {
   return row;
 }
 
-// A 64-bit FNV-1a digest of texts, each ended by a zero byte: what a stored row holds.
+// A 64-bit FNV-1a digest of texts, each ended by the byte 0xff (which no UTF-8 text holds): what a
+// stored row holds.
 struct Digest {
   std::uint64_t h = 1469598103934665603ull;
   void add(std::string_view text) {

@@ -36,6 +36,7 @@
 #include "lib/states/feature_states.hpp"
 #include "timing.hpp"
 #include "workspace/commands.hpp"
+#include "workspace/text_search.hpp"
 #include "workspace/watcher_state.hpp"
 
 namespace {
@@ -357,6 +358,19 @@ int time_search(const std::string& dir, int runs) {
   };
   std::size_t hits = 0;
   const double first = search("graph", hits);
+  // the trigram index is filled after the first answer, on a thread of its own: the keys are
+  // timed once it is whole
+  const auto fill_start = Clock::now();
+  {
+    auto& state = h.states.get<orvane::WatcherState>();
+    std::vector<std::shared_ptr<orvane::workspace::TextIndex>> kept;
+    {
+      std::lock_guard lock(state.mutex);
+      for (auto& [key, index] : state.text_indexes) kept.push_back(index);
+    }
+    for (auto& index : kept) index->wait_idle();
+  }
+  const double filled = ms_since(fill_start);
   cpu.clear();
   std::vector<double> all;
   for (const std::string word : {"graph", "meadow", "lumen"}) {
@@ -370,8 +384,10 @@ int time_search(const std::string& dir, int runs) {
   }
   std::sort(all.begin(), all.end());
   std::sort(cpu.begin(), cpu.end());
-  std::printf("search first_ms=%.1f key_median_ms=%.2f key_max_ms=%.2f key_cpu_median_ms=%.2f peak_kib=%ld\n", first,
-              median(all), all.back(), median(cpu), peak_kib());
+  std::printf(
+      "search first_ms=%.1f filled_after_ms=%.1f key_median_ms=%.2f key_max_ms=%.2f key_cpu_median_ms=%.2f "
+      "peak_kib=%ld\n",
+      first, filled, median(all), all.back(), median(cpu), peak_kib());
   return 0;
 }
 

@@ -89,6 +89,16 @@ json workspace_watch(const Args& args, const CallContext& ctx, workspace::Links 
         if (workspace::change_is_relevant(root, paths)) events->emit(kWorkspaceChangedEvent, json{{"root", root}});
       },
       std::move(options));
+  // The search index brought in line now, at low priority, so that the first search rarely waits.
+  text->sync_later(
+      [w = std::weak_ptr<FolderWatcher>(watcher), c = std::weak_ptr<workspace::ListingCache>(cache)]()
+          -> std::shared_ptr<const workspace::Listed> {
+        auto watching = w.lock();
+        auto kept = c.lock();
+        if (!watching || !kept) return nullptr;
+        return kept->listing(workspace::ListKind::Notes, [&] { return watching->sync(); });
+      },
+      links);
   std::lock_guard lock(state.mutex);
   // The watcher replaced, if any, stops here, under the lock.
   state.watchers[key] = std::move(watcher);

@@ -27,6 +27,7 @@
 #include "testing/recording_sink.hpp"
 #include "testing/temp_dir.hpp"
 #include "workspace/commands.hpp"
+#include "workspace/watcher_state.hpp"
 
 namespace orvane::testing_support {
 
@@ -38,6 +39,8 @@ class WorkspaceTest : public ::testing::Test {
   WorkspaceTest() {
     root = tmp.path() + "/ws";
     std::filesystem::create_directories(root);
+    // a watch brings the root's search index in line: kept here, not in the user's data folder
+    states.get<WatcherState>().search_dir = tmp.path() + "/search-index";
   }
 
   Answer call(std::string_view name, json args) { return commands.call(name, std::move(args)); }

@@ -1,14 +1,19 @@
 #include "workspace/text_search.hpp"
 
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <limits>
 #include <stdexcept>
 #include <system_error>
@@ -75,6 +80,7 @@ class Statement {
     sqlite3_clear_bindings(stmt_);
   }
   std::int64_t integer(int col) const { return sqlite3_column_int64(stmt_, col); }
+  bool null(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
   std::string_view blob(int col) const {
     const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, col));
     return p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))) : std::string_view{};
@@ -312,39 +318,253 @@ fs::path text_index_path(const fs::path& folder, const std::string& canonical_ro
   return folder / (hex16(h) + ".sqlite");
 }
 
-TextIndex::TextIndex(std::string root, fs::path db) : root_(std::move(root)), path_(std::move(db)), changed_(root_) {}
-TextIndex::~TextIndex() = default;
+namespace {
+
+// Runs `work(part)` for parts 0 … parts - 1, each but the first on a thread of its own; the first
+// failure is thrown once all are done.
+template <typename Work>
+void in_parts(unsigned parts, Work&& work) {
+  std::vector<std::exception_ptr> failed(parts);
+  auto run = [&](unsigned part) {
+    try {
+      work(part);
+    } catch (...) {
+      failed[part] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> threads;
+  for (unsigned part = 1; part < parts; ++part) threads.emplace_back(run, part);
+  if (parts > 0) run(0);
+  for (auto& t : threads) t.join();
+  for (auto& f : failed)
+    if (f) std::rethrow_exception(f);
+}
+
+// The value of the trigram index's mark when it holds every stored text.
+constexpr std::int64_t kAllFilled = std::numeric_limits<std::int64_t>::max();
+// Notes read and lower-cased at once by a sync (on several threads), while the batch before is written.
+constexpr std::size_t kReadBatch = 256;
+// Rows added to the trigram index per transaction by its filling: a sync that waits for one
+// waits a few tens of milliseconds.
+constexpr std::size_t kFillRows = 200;
+
+// Lower case as the page's toLowerCase (ICU's root locale); a text of ASCII alone without ICU.
+std::string lower_case(std::string_view s) {
+  bool ascii = true;
+  for (unsigned char c : s)
+    if (c >= 0x80) {
+      ascii = false;
+      break;
+    }
+  if (!ascii) return utf8(lowered(utf16(s)));
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+  return out;
+}
+
+// One note as a sync writes it.
+struct Prepared {
+  std::string title, name, body;  // lower-cased
+  std::string shown;              // the body as written
+  TextIndex::Sketch sketch;
+};
+
+std::string_view note_stem(std::string_view rel) {
+  std::string_view name = file_name_of(rel);
+  name.remove_suffix(std::min<std::size_t>(3, name.size()));
+  return name;
+}
+
+void lower_priority() {
+  // this thread alone (on Linux a thread's nice value is its own); threads it starts inherit it
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
+}
+
+struct Stopped : std::runtime_error {
+  Stopped() : std::runtime_error("search index: stopped") {}
+};
+
+}  // namespace
+
+TextIndex::TextIndex(std::string root, fs::path db, bool fill_later)
+    : root_(std::move(root)), path_(std::move(db)), changed_(root_), fill_later_(fill_later) {}
+
+TextIndex::~TextIndex() {
+  stop_ = true;
+  std::thread syncer, filler;
+  {
+    std::lock_guard lock(worker_mutex_);
+    syncer = std::move(syncer_);
+    filler = std::move(worker_);
+  }
+  if (syncer.joinable()) syncer.join();
+  {
+    std::lock_guard lock(worker_mutex_);
+    if (worker_.joinable()) filler = std::move(worker_);
+  }
+  if (filler.joinable()) filler.join();
+}
 
 void TextIndex::changed(const std::vector<std::string>& paths) { changed_.add(paths); }
 
+void TextIndex::stop_worker() {
+  std::thread filler;
+  {
+    std::lock_guard lock(worker_mutex_);
+    filler = std::move(worker_);
+    stop_fill_ = true;
+  }
+  if (filler.joinable()) filler.join();
+  std::lock_guard lock(worker_mutex_);
+  stop_fill_ = false;
+  filling_ = false;
+}
+
+void TextIndex::start_filling() {
+  if (!fill_later_ || filled_ || stop_) return;
+  std::lock_guard lock(worker_mutex_);
+  if (filling_) return;
+  if (worker_.joinable()) worker_.join();  // ended
+  filling_ = true;
+  worker_ = std::thread([this] {
+    lower_priority();
+    int failures = 0;
+    while (!stop_ && !stop_fill_) {
+      try {
+        if (fill_some(kFillRows)) break;
+        failures = 0;
+      } catch (const std::exception&) {
+        // busy past the timeout, or the file made anew meanwhile: tried again a little later
+        if (++failures > 20) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    }
+    std::lock_guard lock(worker_mutex_);
+    filling_ = false;
+  });
+}
+
+bool TextIndex::fill_some(std::size_t rows) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    throw SqliteError("search index: cannot open " + path_.string());
+  }
+  std::unique_ptr<sqlite3, int (*)(sqlite3*)> owned(db, sqlite3_close);
+  sqlite3_busy_timeout(db, 5000);
+  exec(db, "PRAGMA synchronous=NORMAL; PRAGMA cache_size=-8192;");
+  {
+    Statement version(db, "PRAGMA user_version");
+    // a file being made (its version set last) is filled once whole
+    if (!version.step() || version.integer(0) != kSchemaVersion) throw SqliteError("search index: not ready");
+  }
+  exec(db, "BEGIN IMMEDIATE");
+  try {
+    std::int64_t upto = 0;
+    {
+      Statement mark(db, "SELECT value FROM state WHERE key = 'filled'");
+      if (mark.step()) upto = mark.integer(0);
+    }
+    bool done = upto == kAllFilled;
+    if (!done) {
+      std::int64_t last = 0;
+      {
+        Statement next(db, "SELECT max(id) FROM (SELECT id FROM texts WHERE id > ? ORDER BY id LIMIT ?)");
+        next.bind(1, upto).bind(2, static_cast<std::int64_t>(rows));
+        done = !next.step() || next.null(0);
+        if (!done) last = next.integer(0);
+      }
+      if (!done) {
+        Statement add(db,
+                      "INSERT INTO fts(rowid, title, name, body) SELECT id, title, name, body FROM texts"
+                      " WHERE id > ? AND id <= ?");
+        add.bind(1, upto).bind(2, last).run();
+      }
+      Statement set(db, "UPDATE state SET value = ? WHERE key = 'filled'");
+      set.bind(1, done ? kAllFilled : last).run();
+    }
+    exec(db, "COMMIT");
+    if (done) filled_ = true;
+    return done;
+  } catch (...) {
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+void TextIndex::sync_later(std::function<std::shared_ptr<const Listed>()> list, Links links) {
+  std::lock_guard lock(worker_mutex_);
+  if (syncing_ || stop_) return;
+  if (syncer_.joinable()) syncer_.join();  // ended
+  syncing_ = true;
+  syncer_ = std::thread([this, list = std::move(list), links] {
+    lower_priority();
+    try {
+      if (auto listed = list(); listed && !stop_) sync(listed, NoteTexts(root_, links));
+    } catch (const std::exception&) {
+      // the next search syncs again and tells what fails
+    }
+    std::lock_guard lock(worker_mutex_);
+    syncing_ = false;
+  });
+}
+
+void TextIndex::wait_idle() {
+  for (;;) {
+    std::thread syncer, filler;
+    {
+      std::lock_guard lock(worker_mutex_);
+      if (!syncing_ && !filling_) return;
+      if (syncing_) syncer = std::move(syncer_);
+      else filler = std::move(worker_);
+    }
+    if (syncer.joinable()) syncer.join();
+    if (filler.joinable()) filler.join();
+  }
+}
+
 void TextIndex::open() {
+  stop_worker();
   rows_.clear();
   sketches_.clear();
   order_.clear();
   ids_.clear();
   bound_terms_.clear();
   bounds_.clear();
+  filled_ = false;
+  fresh_ = false;
   std::error_code ec;
   fs::create_directories(path_.parent_path(), ec);
-  auto attempt = [&]() -> std::unique_ptr<Db> {
-    auto db = std::make_unique<Db>();
-    if (sqlite3_open_v2(path_.c_str(), &db->handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+  auto remove_files = [&] {
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(path_.string() + suffix, ec);
+  };
+  auto connect = [&](Db& db) {
+    if (sqlite3_open_v2(path_.c_str(), &db.handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK)
       throw SqliteError("search index: cannot open " + path_.string());
-    sqlite3_busy_timeout(db->handle, 5000);
+    sqlite3_busy_timeout(db.handle, 5000);
     // larger pages keep most notes off overflow pages; a page size only takes on a new file
-    exec(db->handle, "PRAGMA page_size=16384; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
-                     " PRAGMA cache_size=-16384;");
+    exec(db.handle, "PRAGMA page_size=16384; PRAGMA cache_size=-16384;");
+  };
+  auto attempt = [&]() -> std::unique_ptr<Db> {
+    auto db = std::make_unique<Db>();
+    connect(*db);
     Statement version(db->handle, "PRAGMA user_version");
     version.step();
     const auto found = version.integer(0);
     version.reset();
     if (found != kSchemaVersion) {
+      // Made anew in a new file, written without a journal or syncs until its first sync ends:
+      // its version is set last, so that a file left half made is made anew again.
+      sqlite3_close(db->handle);
+      db->handle = nullptr;
+      remove_files();
+      connect(*db);
+      exec(db->handle, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
       exec(db->handle,
-           "DROP TABLE IF EXISTS docs; DROP TABLE IF EXISTS fts; DROP TABLE IF EXISTS texts;"
            "CREATE TABLE docs(rel_path TEXT PRIMARY KEY, id INTEGER NOT NULL, modified_ms INTEGER NOT NULL,"
            " size INTEGER NOT NULL) WITHOUT ROWID;"
-           "DROP TABLE IF EXISTS shown; DROP TABLE IF EXISTS sketches;"
            // title, name and body in lower case (what is matched and counted), and apart from them
            // (not read by the search's pass) the name and body as written (what a hit shows)
            "CREATE TABLE texts(id INTEGER PRIMARY KEY, title TEXT NOT NULL, name TEXT NOT NULL, body TEXT NOT NULL);"
@@ -352,8 +572,17 @@ void TextIndex::open() {
            // what bounds each note's score without reading its text (TextIndex::Sketch)
            "CREATE TABLE sketches(id INTEGER PRIMARY KEY, sketch BLOB NOT NULL);"
            "CREATE VIRTUAL TABLE fts USING fts5(title, name, body, content='texts', content_rowid='id',"
-           " tokenize='trigram');");
-      exec(db->handle, ("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
+           " tokenize='trigram');"
+           // the trigram index holds the texts of the rows up to `filled` (all of them at kAllFilled)
+           "CREATE TABLE state(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+           "INSERT INTO state VALUES ('filled', 0);");
+      fresh_ = true;
+      return db;
+    }
+    exec(db->handle, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+    {
+      Statement mark(db->handle, "SELECT value FROM state WHERE key = 'filled'");
+      filled_ = mark.step() && mark.integer(0) == kAllFilled;
     }
     Statement rows(db->handle, "SELECT rel_path, id, modified_ms, size FROM docs");
     while (rows.step())
@@ -375,7 +604,9 @@ void TextIndex::open() {
     // an unreadable file is set aside for a new one
     rows_.clear();
     sketches_.clear();
-    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(path_.string() + suffix, ec);
+    filled_ = false;
+    db_.reset();
+    remove_files();
     db_ = attempt();
   }
 }
@@ -385,9 +616,15 @@ void TextIndex::sync(const std::shared_ptr<const Listed>& listed, const NoteText
   std::lock_guard lock(mutex_);
 
   // a database removed from under us is made anew and filled again
-  if (db_ && !fs::exists(path_)) db_.reset();
+  if (db_ && !fs::exists(path_)) {
+    stop_worker();
+    db_.reset();
+  }
   // the listing already brought in, with nothing reported since: nothing to do
-  if (db_ && !all && pending.empty() && synced_.lock() == listed) return;
+  if (db_ && !all && pending.empty() && synced_.lock() == listed) {
+    start_filling();  // one that gave up goes on
+    return;
+  }
   if (!db_) open();
   sqlite3* db = db_->handle;
   synced_.reset();
@@ -401,9 +638,27 @@ void TextIndex::sync(const std::shared_ptr<const Listed>& listed, const NoteText
     if (last.emplace(rel, i).second) order.push_back(rel);
     else last[rel] = i;
   }
+  // "anything may have changed" (a watch begun, events lost) compares every note's time and
+  // size, as a look-up without a watcher does; a note is read again for its report alone only
+  // when the watcher named it (an edit that kept both)
+  std::vector<const std::string*> todo;
+  for (const auto& rel : order) {
+    const walk::Note& w = *listed->notes[last[rel]].record;
+    auto row = rows_.find(rel);
+    if (row == rows_.end() || pending.count(rel) || row->second.modified_ms != w.modified_ms ||
+        row->second.size != w.size)
+      todo.push_back(&rel);
+  }
   last_written_ = 0;
+  const bool fresh = fresh_;
   exec(db, "BEGIN IMMEDIATE");
   try {
+    // the rows the trigram index holds (the others are added by its filling)
+    std::int64_t filled_upto = 0;
+    {
+      Statement mark(db, "SELECT value FROM state WHERE key = 'filled'");
+      if (mark.step()) filled_upto = mark.integer(0);
+    }
     Statement old_text(db, "SELECT title, name, body FROM texts WHERE id = ?");
     Statement unindex(db, "INSERT INTO fts(fts, rowid, title, name, body) VALUES ('delete', ?, ?, ?, ?)");
     Statement remove_text(db, "DELETE FROM texts WHERE id = ?");
@@ -417,43 +672,29 @@ void TextIndex::sync(const std::shared_ptr<const Listed>& listed, const NoteText
     Statement remove_doc(db, "DELETE FROM docs WHERE rel_path = ?");
     // a row's text out of the full-text index (which needs the values it indexed), then out of the table
     auto drop = [&](std::int64_t id) {
-      old_text.bind(1, id);
-      if (old_text.step()) {
-        unindex.bind(1, id).bind(2, old_text.text(0)).bind(3, old_text.text(1)).bind(4, old_text.text(2)).run();
+      if (id <= filled_upto) {
+        old_text.bind(1, id);
+        if (old_text.step()) {
+          unindex.bind(1, id).bind(2, old_text.text(0)).bind(3, old_text.text(1)).bind(4, old_text.text(2)).run();
+        }
+        old_text.reset();
       }
-      old_text.reset();
       remove_text.bind(1, id).run();
       remove_shown.bind(1, id).run();
       remove_sketch.bind(1, id).run();
       if (id >= 0 && static_cast<std::size_t>(id) < sketches_.size()) sketches_[id] = Sketch{};
     };
-    std::string text;
-    for (const auto& rel : order) {
-      const auto& ref = listed->notes[last[rel]];
-      const walk::Note& w = *ref.record;
+    auto write = [&](const std::string& rel, Prepared& note) {
+      const walk::Note& w = *listed->notes[last[rel]].record;
       auto row = rows_.find(rel);
-      // "anything may have changed" (a watch begun, events lost) compares every note's time and
-      // size, as a look-up without a watcher does; a note is read again for its report alone only
-      // when the watcher named it (an edit that kept both)
-      if (row != rows_.end() && !pending.count(rel) && row->second.modified_ms == w.modified_ms &&
-          row->second.size == w.size)
-        continue;
-      texts.read(ref, text);
-      std::string_view name = file_name_of(rel);
-      name.remove_suffix(std::min<std::size_t>(3, name.size()));
-      const TitleAndBody note = title_and_body(text, name);
       if (row != rows_.end()) drop(row->second.id);
-      const std::string title_lower = utf8(lowered(utf16(note.title)));
-      const std::string name_lower = utf8(lowered(utf16(name)));
-      const std::string body_lower = utf8(lowered(utf16(note.body)));
-      add_text.bind(1, title_lower).bind(2, name_lower).bind(3, body_lower).run();
+      add_text.bind(1, note.title).bind(2, note.name).bind(3, note.body).run();
       const std::int64_t id = sqlite3_last_insert_rowid(db);
-      add_shown.bind(1, id).bind(2, name).bind(3, note.body).run();
-      const Sketch sketch = make_sketch(title_lower, name_lower, body_lower);
-      add_sketch.bind(1, id).bind_blob(2, sketch_bytes(sketch)).run();
+      add_shown.bind(1, id).bind(2, note_stem(rel)).bind(3, note.shown).run();
+      add_sketch.bind(1, id).bind_blob(2, sketch_bytes(note.sketch)).run();
       if (static_cast<std::size_t>(id) >= sketches_.size()) sketches_.resize(id + 1);
-      sketches_[id] = sketch;
-      index_text.bind(1, id).bind(2, title_lower).bind(3, name_lower).bind(4, body_lower).run();
+      sketches_[id] = note.sketch;
+      if (id <= filled_upto) index_text.bind(1, id).bind(2, note.title).bind(3, note.name).bind(4, note.body).run();
       put_doc.bind(1, rel)
           .bind(2, id)
           .bind(3, static_cast<std::int64_t>(w.modified_ms))
@@ -461,7 +702,47 @@ void TextIndex::sync(const std::shared_ptr<const Listed>& listed, const NoteText
           .run();
       rows_[rel] = Row{id, w.modified_ms, w.size};
       ++last_written_;
-      if (text.capacity() > (1u << 20)) std::string().swap(text);
+    };
+    // The notes read, parsed, lower-cased and sketched in batches on several threads, each batch
+    // while the one before is written.
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMostParts);
+    auto prepare = [&](std::size_t from, std::vector<Prepared>& out) {
+      const std::size_t to = std::min(todo.size(), from + kReadBatch);
+      out.clear();
+      out.resize(to - from);
+      const auto parts = static_cast<unsigned>(std::min<std::size_t>(threads, to - from));
+      in_parts(parts, [&](unsigned part) {
+        std::string text;
+        for (std::size_t i = from + part; i < to; i += parts) {
+          const std::string& rel = *todo[i];
+          texts.read(listed->notes[last[rel]], text);
+          const std::string_view name = note_stem(rel);
+          TitleAndBody note = title_and_body(text, name);
+          Prepared& p = out[i - from];
+          p.title = lower_case(note.title);
+          p.name = lower_case(name);
+          p.body = lower_case(note.body);
+          p.shown = std::move(note.body);
+          p.sketch = make_sketch(p.title, p.name, p.body);
+          if (text.capacity() > (1u << 20)) std::string().swap(text);
+        }
+      });
+    };
+    std::vector<Prepared> ready, next;
+    if (!todo.empty()) prepare(0, ready);
+    for (std::size_t from = 0; from < todo.size(); from += kReadBatch) {
+      if (stop_) throw Stopped();
+      std::future<void> ahead;
+      if (from + kReadBatch < todo.size())
+        ahead = std::async(std::launch::async, [&, at = from + kReadBatch] { prepare(at, next); });
+      try {
+        for (std::size_t i = 0; i < ready.size(); ++i) write(*todo[from + i], ready[i]);
+      } catch (...) {
+        if (ahead.valid()) ahead.wait();
+        throw;
+      }
+      if (ahead.valid()) ahead.get();
+      std::swap(ready, next);
     }
     for (auto it = rows_.begin(); it != rows_.end();) {
       if (last.count(it->first)) {
@@ -472,12 +753,22 @@ void TextIndex::sync(const std::shared_ptr<const Listed>& listed, const NoteText
       remove_doc.bind(1, it->first).run();
       it = rows_.erase(it);
     }
+    // a file made anew is whole from here
+    if (fresh) exec(db, ("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
     exec(db, "COMMIT");
   } catch (...) {
-    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    // what the database holds is read again at the next sync
+    if (!fresh) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    // what the database holds is read again at the next sync (a file being made, made anew)
     db_.reset();
+    if (fresh) {
+      std::error_code ec;
+      for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(path_.string() + suffix, ec);
+    }
     throw;
+  }
+  if (fresh) {
+    exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+    fresh_ = false;
   }
   order_.clear();
   order_.reserve(order.size());
@@ -488,8 +779,8 @@ void TextIndex::sync(const std::shared_ptr<const Listed>& listed, const NoteText
     ids_[i] = row->second.id;
   }
   synced_ = listed;
+  start_filling();
 }
-
 sqlite3* TextIndex::reader(unsigned i) {
   while (db_->readers.size() <= i) {
     sqlite3* r = nullptr;
@@ -516,26 +807,6 @@ std::int64_t score_of(std::string_view title, std::string_view name, std::string
     score += term.size() == 1 ? std::count(body.begin(), body.end(), term[0]) : occurrences(body, term);
   }
   return score;
-}
-
-// Runs `work(part)` for parts 0 … parts - 1, each but the first on a thread of its own; the first
-// failure is thrown once all are done.
-template <typename Work>
-void in_parts(unsigned parts, Work&& work) {
-  std::vector<std::exception_ptr> failed(parts);
-  auto run = [&](unsigned part) {
-    try {
-      work(part);
-    } catch (...) {
-      failed[part] = std::current_exception();
-    }
-  };
-  std::vector<std::thread> threads;
-  for (unsigned part = 1; part < parts; ++part) threads.emplace_back(run, part);
-  if (parts > 0) run(0);
-  for (auto& t : threads) t.join();
-  for (auto& f : failed)
-    if (f) std::rethrow_exception(f);
 }
 
 unsigned parts_for(std::int64_t rows) {
@@ -681,10 +952,11 @@ json TextIndex::search(const std::string& query, std::size_t limit) {
     // The index holds the texts in lower case, so a term of three characters or more is found by
     // its trigrams in every note whose lower-cased text holds it; a shorter term is looked for in
     // every note. The index only narrows: each candidate is counted exactly.
-    // The index is read only when it narrows to a fraction of the notes: finding most of them
-    // through it costs more than reading them all in row order.
+    // The index is read only when it holds every note (until its filling ends the texts are read
+    // whole) and narrows to a fraction of the notes: finding most of them through it costs more
+    // than reading them all in row order.
     const bool narrowed =
-        std::all_of(terms.begin(), terms.end(), [](const auto& t) { return t.countChar32() >= 3; }) &&
+        filled_ && std::all_of(terms.begin(), terms.end(), [](const auto& t) { return t.countChar32() >= 3; }) &&
         few_notes_hold(wanted, n);
     std::string match;
     if (narrowed) {

@@ -11,15 +11,22 @@
 // query before scored (when each term holds the one before) bound every note's score, the notes of
 // the best bounds are counted first, then only those whose bound reaches the hits shown; when
 // the bounds leave too many, every note is counted (through the index when few notes hold the terms).
+// A first sync writes the texts and sketches alone (the notes read and lower-cased on several
+// threads, the file unjournaled until it is whole); the trigram index is filled afterwards on a
+// thread of its own, a few rows at a time, and read only once it holds every row: until then the
+// bounds and the stored texts answer, exactly as the index would.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -36,7 +43,9 @@ std::filesystem::path text_index_path(const std::filesystem::path& folder, const
 class TextIndex {
  public:
   // `root` exactly as the watcher was given it; `db` the database file (its folder is made).
-  TextIndex(std::string root, std::filesystem::path db);
+  // `fill_later`: the trigram index is filled by a thread of its own after each sync that left it
+  // short (false: only by fill_some, for tests).
+  TextIndex(std::string root, std::filesystem::path db, bool fill_later = true);
   ~TextIndex();
   TextIndex(const TextIndex&) = delete;
   TextIndex& operator=(const TextIndex&) = delete;
@@ -50,6 +59,17 @@ class TextIndex {
   // the listing last brought in, with no change reported since, costs nothing.
   void sync(const std::shared_ptr<const Listed>& listed, const NoteTexts& texts);
 
+  // A sync on a thread of its own, at low priority, with the listing `list` answers then (none:
+  // nothing to do); one at a time, a later one skipped while it runs.
+  void sync_later(std::function<std::shared_ptr<const Listed>()> list, Links links);
+
+  // Adds up to `rows` stored texts to the trigram index; true once it holds them all.
+  bool fill_some(std::size_t rows);
+  // Whether the trigram index holds every stored text (searches read it only then).
+  bool filled() const { return filled_.load(); }
+  // Waits for the thread filling the index or syncing (for tests and benchmarks).
+  void wait_idle();
+
   // The hits of `query`, best first, at most `limit`: [{relPath, name, score, snippet}].
   nlohmann::json search(const std::string& query, std::size_t limit);
 
@@ -62,6 +82,9 @@ class TextIndex {
  private:
   struct Db;
   void open();
+  void stop_worker();
+  void start_filling();
+  void sync_locked(const std::shared_ptr<const Listed>& listed, const NoteTexts& texts);
  public:
   struct Sketch;
 
@@ -99,6 +122,18 @@ class TextIndex {
   std::size_t last_counted_ = 0;
   std::weak_ptr<const Listed> synced_;             // the listing last brought in
   std::size_t last_written_ = 0;
+
+  const bool fill_later_;
+  bool fresh_ = false;                  // the file made anew, unjournaled until its first sync ends
+  std::atomic<bool> filled_{false};     // the trigram index holds every stored text
+  std::atomic<bool> stop_{false};       // going: the threads stop at their next step
+  std::mutex worker_mutex_;
+  // under worker_mutex_:
+  bool filling_ = false;  // worker_ fills the trigram index
+  bool stop_fill_ = false;
+  bool syncing_ = false;  // syncer_ syncs
+  std::thread worker_;    // fills the trigram index
+  std::thread syncer_;    // sync_later's
 };
 
 }  // namespace orvane::workspace

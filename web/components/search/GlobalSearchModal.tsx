@@ -1,7 +1,7 @@
 "use client";
 
 import { Command } from "cmdk";
-import { useEffect, useRef } from "react";
+import { memo, useCallback, useEffect, useRef } from "react";
 
 import { useI18n } from "@/lib/i18n";
 import { markTerms, queryTerms, type WorkspaceHit } from "@/lib/search";
@@ -13,6 +13,9 @@ export interface GlobalSearchModalProps {
   query: string;
   onQueryChange(text: string): void;
   hits: readonly WorkspaceHit[];
+  /** The query `hits` answer, whose terms are marked in them (by default `query`): the query
+   * before while the hits of the one typed are on their way. */
+  hitsQuery?: string;
   loading: boolean;
   /** Group the hits under their folder's name (more than one folder is open). */
   showFolders: boolean;
@@ -53,17 +56,21 @@ function Snippet({ text, terms }: { text: string; terms: readonly string[] }) {
   );
 }
 
-function HitRow({ hit, terms, onSelect }: { hit: WorkspaceHit; terms: readonly string[]; onSelect(): void }) {
-  const slash = hit.relPath.lastIndexOf("/");
-  return (
-    <Command.Item className="orv-gsearch__hit" value={`${hit.root} ${hit.relPath}`} onSelect={onSelect}>
-      <NoteIcon />
-      <span className="orv-gsearch__name">{hit.name}</span>
-      {slash > 0 && <span className="orv-gsearch__dir">{hit.relPath.slice(0, slash)}</span>}
-      {hit.snippet && <Snippet text={hit.snippet} terms={terms} />}
-    </Command.Item>
-  );
-}
+/** A row is drawn again only when its hit or the terms marked change. */
+const HitRow = memo(
+  function HitRow({ hit, terms, choose }: { hit: WorkspaceHit; terms: readonly string[]; choose(hit: WorkspaceHit): void }) {
+    const slash = hit.relPath.lastIndexOf("/");
+    return (
+      <Command.Item className="orv-gsearch__hit" value={`${hit.root} ${hit.relPath}`} onSelect={() => choose(hit)}>
+        <NoteIcon />
+        <span className="orv-gsearch__name">{hit.name}</span>
+        {slash > 0 && <span className="orv-gsearch__dir">{hit.relPath.slice(0, slash)}</span>}
+        {hit.snippet && <Snippet text={hit.snippet} terms={terms} />}
+      </Command.Item>
+    );
+  },
+  (a, b) => a.hit === b.hit && a.choose === b.choose && a.terms.join("\u0000") === b.terms.join("\u0000"),
+);
 
 /** The hits in groups by folder name, in the order of each group's first hit. */
 function groupsOf(hits: readonly WorkspaceHit[]): Array<[string, WorkspaceHit[]]> {
@@ -77,10 +84,25 @@ function groupsOf(hits: readonly WorkspaceHit[]): Array<[string, WorkspaceHit[]]
 }
 
 /** Search over every note of the open folders, in a modal over the window. */
-export function GlobalSearchModal({ open, onOpenChange, query, onQueryChange, hits, loading, showFolders, onOpenHit }: GlobalSearchModalProps) {
+export function GlobalSearchModal({
+  open,
+  onOpenChange,
+  query,
+  onQueryChange,
+  hits,
+  hitsQuery,
+  loading,
+  showFolders,
+  onOpenHit,
+}: GlobalSearchModalProps) {
   const { t } = useI18n();
-  const latest = useRef({ open, onOpenChange });
-  latest.current = { open, onOpenChange };
+  const latest = useRef({ open, onOpenChange, onOpenHit });
+  latest.current = { open, onOpenChange, onOpenHit };
+  // one function for every row and render (the rows are memoised)
+  const choose = useCallback((hit: WorkspaceHit) => {
+    latest.current.onOpenHit(hit);
+    latest.current.onOpenChange(false);
+  }, []);
 
   // Cmd/Ctrl+Shift+F toggles, Escape closes. The window's own shortcut opens the modal first (and
   // marks the key handled): that key must not toggle it shut again.
@@ -103,15 +125,12 @@ export function GlobalSearchModal({ open, onOpenChange, query, onQueryChange, hi
   }, []);
 
   if (!open) return null;
-  const terms = queryTerms(query);
-  const choose = (hit: WorkspaceHit) => {
-    onOpenHit(hit);
-    onOpenChange(false);
-  };
+  const typed = queryTerms(query);
+  const terms = hitsQuery === undefined ? typed : queryTerms(hitsQuery);
   const rows = (list: readonly WorkspaceHit[]) =>
-    list.map((h) => <HitRow key={`${h.root}\u0000${h.relPath}`} hit={h} terms={terms} onSelect={() => choose(h)} />);
+    list.map((h) => <HitRow key={`${h.root}\u0000${h.relPath}`} hit={h} terms={terms} choose={choose} />);
   let body;
-  if (terms.length === 0) body = <div className="orv-gsearch__message">{t("search.hint")}</div>;
+  if (typed.length === 0) body = <div className="orv-gsearch__message">{t("search.hint")}</div>;
   else if (hits.length === 0) body = <div className="orv-gsearch__message">{t(loading ? "search.indexing" : "search.empty")}</div>;
   else if (showFolders)
     body = groupsOf(hits).map(([name, list]) => (

@@ -19,7 +19,7 @@ export function GlobalSearchHost() {
   const { folders } = useWorkspaceStore();
   const [query, setQuery] = useState("");
   const list = useMemo(() => folders.map((f) => ({ root: f.root, name: f.name })), [folders]);
-  const { hits, loading } = useWorkspaceSearch(list, query, open);
+  const { hits, loading, query: hitsQuery } = useWorkspaceSearch(list, query, open);
   const client = useQueryClient();
   return (
     <GlobalSearchModal
@@ -35,6 +35,7 @@ export function GlobalSearchHost() {
         setQuery(text);
       }}
       hits={hits}
+      hitsQuery={hitsQuery}
       loading={loading}
       showFolders={folders.length > 1}
       onOpenHit={(hit) => openDocument({ root: hit.root, relPath: hit.relPath }, { name: hit.name })}

@@ -144,10 +144,16 @@ export function startWorkspaceSearch(client: QueryClient, folders: readonly Sear
 
 /**
  * The hits of `query` over `folders`, asked for only while `open`; `loading` tells that some
- * folder's hits are still on their way. Only the hits of the query shown are shown (marked with
- * its terms): a folder whose answer for it has not come yet has none.
+ * folder's hits are still on their way. The hits shown are always those of one query, `query`
+ * answering which one (marked with its terms): while the folders count a query typed, the hits of
+ * the query before stay (the list changes once, when the new ones come, as a search over notes
+ * held in the page does); with none before, the folders that answered already show theirs.
  */
-export function useWorkspaceSearch(folders: readonly SearchFolder[], query: string, open: boolean): { hits: WorkspaceHit[]; loading: boolean } {
+export function useWorkspaceSearch(
+  folders: readonly SearchFolder[],
+  query: string,
+  open: boolean,
+): { hits: WorkspaceHit[]; loading: boolean; query: string } {
   const blank = queryTerms(query).length === 0;
   const results = useQueries({
     queries: folders.map((f) => ({ ...folderQuery(f.root, query), enabled: open && !blank && f.root !== "" })),
@@ -158,5 +164,10 @@ export function useWorkspaceSearch(folders: readonly SearchFolder[], query: stri
     () => (blank ? [] : mergeFolderHits(folders.map((f, i) => ({ ...f, hits: answers[i] })))),
     [blank, folders, answers],
   );
-  return { hits, loading };
+  const answered = blank || results.every((r, i) => folders[i]?.root === "" || r.data !== undefined || r.isError);
+  const held = useRef<{ hits: WorkspaceHit[]; query: string }>({ hits: [], query: "" });
+  if (!open) held.current = { hits: [], query: "" };
+  else if (answered) held.current = { hits, query };
+  else if (held.current.hits.length > 0) return { hits: held.current.hits, loading, query: held.current.query };
+  return { hits, loading, query };
 }

@@ -1,5 +1,7 @@
 #include "workspace/text_search.hpp"
 
+#include <sqlite3.h>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -102,6 +104,127 @@ TEST_F(TextSearchTest, KeptInTheDataFolderAndUpdatedThroughTheWatcher) {
   fs::remove(files[0]);
   EXPECT_EQ(search("gamma").size(), 1u);
   EXPECT_TRUE(fs::exists(files[0]));
+}
+
+// An SQL statement on the database file `db` alone; its first column's text, if any.
+std::string on_file(const std::string& db, const std::string& sql) {
+  sqlite3* handle = nullptr;
+  EXPECT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
+  std::string out;
+  char* message = nullptr;
+  const int rc = sqlite3_exec(
+      handle, sql.c_str(),
+      [](void* into, int, char** values, char**) {
+        if (values[0]) *static_cast<std::string*>(into) = values[0];
+        return 0;
+      },
+      &out, &message);
+  EXPECT_EQ(rc, SQLITE_OK) << sql << ": " << (message ? message : "");
+  sqlite3_free(message);
+  sqlite3_close(handle);
+  return out;
+}
+
+// The trigram index is filled after the texts are written, a few rows at a time, while notes
+// change: until it holds every row the stored texts answer, with the same hits as an index filled
+// whole; the rows it holds are kept in line with their notes; once filled it holds each note's
+// text as it is now.
+TEST_F(TextSearchTest, AnswersTheSameWhileItsTrigramIndexIsFilled) {
+  const char* words[] = {"orbit", "lantern", "quartz", "meadow", "ember"};
+  for (int i = 0; i < 12; ++i) {
+    std::string body;
+    for (int w = 0; w <= i % 5; ++w) body += std::string(words[(i + w) % 5]) + " note " + std::to_string(i) + "\n";
+    write_file(at("n" + std::to_string(i) + ".md"), (i % 4 == 0 ? "---\ntitle: Quartz " + std::to_string(i) + "\n---\n" : "") + body);
+    set_mtime(at("n" + std::to_string(i) + ".md"), 1700000000 - i);
+  }
+  const std::vector<std::string> queries = {"quartz", "ember orbit", "lan", "me", "note 1", "zzz", "changed"};
+  const std::string db = tmp.path() + "/filling.sqlite";
+  workspace::TextIndex index(root, db, /*fill_later=*/false);
+  auto sync = [&](workspace::TextIndex& i) {
+    i.sync(workspace::walk_listing(root, workspace::ListKind::Notes, workspace::Links::Follow),
+           workspace::NoteTexts(root, workspace::Links::Follow));
+  };
+  // the same notes in an index filled whole before it answers
+  auto expected = [&] {
+    fs::remove(tmp.path() + "/whole.sqlite");
+    workspace::TextIndex whole(root, tmp.path() + "/whole.sqlite", false);
+    sync(whole);
+    while (!whole.fill_some(5)) {
+    }
+    EXPECT_TRUE(whole.filled());
+    std::vector<json> out;
+    for (const auto& q : queries) out.push_back(whole.search(q, 30));
+    return out;
+  };
+  auto answers = [&] {
+    std::vector<json> out;
+    for (const auto& q : queries) out.push_back(index.search(q, 30));
+    return out;
+  };
+  sync(index);
+  EXPECT_EQ(index.last_written(), 12u);
+  EXPECT_FALSE(index.filled());
+  EXPECT_EQ(answers(), expected());
+  EXPECT_FALSE(index.fill_some(4));  // the rows of the first four notes listed
+
+  // changed meanwhile: notes the index holds and notes it does not yet, one gone, one new
+  write_file(at("n0.md"), "changed quartz text");     // listed first: held
+  write_file(at("n11.md"), "changed lantern text");   // listed last: not held yet
+  fs::remove(at("n1.md"));
+  write_file(at("new.md"), "a new orbit note");
+  index.changed({at("n0.md"), at("n11.md"), at("n1.md"), at("new.md")});
+  sync(index);
+  EXPECT_EQ(index.last_written(), 3u);
+  EXPECT_EQ(answers(), expected());
+  while (!index.fill_some(3)) {
+  }
+  EXPECT_TRUE(index.filled());
+  EXPECT_EQ(answers(), expected());
+  // the trigram index holds exactly the stored texts
+  EXPECT_EQ(on_file(db, "INSERT INTO fts(fts, rank) VALUES ('integrity-check', 1); SELECT 'ok'"), "ok");
+  // and keeps them after a change
+  write_file(at("n2.md"), "changed again");
+  index.changed({at("n2.md")});
+  sync(index);
+  EXPECT_EQ(answers(), expected());
+  EXPECT_EQ(on_file(db, "INSERT INTO fts(fts, rank) VALUES ('integrity-check', 1); SELECT 'ok'"), "ok");
+}
+
+// A file left half made (its first sync cut short) is made anew at the next open.
+TEST_F(TextSearchTest, AFileLeftHalfMadeIsMadeAnew) {
+  write_file(at("a.md"), "alpha");
+  write_file(at("b.md"), "beta");
+  const std::string db = tmp.path() + "/half.sqlite";
+  auto listed = workspace::walk_listing(root, workspace::ListKind::Notes, workspace::Links::Follow);
+  {
+    workspace::TextIndex index(root, db, false);
+    index.sync(listed, workspace::NoteTexts(root, workspace::Links::Follow));
+  }
+  // its version is written last: a file without it was never whole
+  on_file(db, "PRAGMA user_version = 0");
+  workspace::TextIndex index(root, db, false);
+  index.sync(listed, workspace::NoteTexts(root, workspace::Links::Follow));
+  EXPECT_EQ(index.last_written(), 2u);
+  EXPECT_EQ(index.search("beta", 30).size(), 1u);
+}
+
+// Watching a root brings its index in line in the background: the first search reads nothing.
+TEST_F(TextSearchTest, AWatchBringsTheIndexInLineBeforeTheFirstSearch) {
+  write_file(at("a.md"), "alpha note");
+  write_file(at("b/c.md"), "gamma note");
+  EXPECT_EQ(ok("workspace_watch", json{{"root", root}}), nullptr);
+  std::shared_ptr<workspace::TextIndex> index;
+  {
+    auto& state = states.get<WatcherState>();
+    std::lock_guard lock(state.mutex);
+    ASSERT_EQ(state.text_indexes.size(), 1u);
+    index = state.text_indexes.begin()->second;
+  }
+  index->wait_idle();
+  EXPECT_TRUE(index->filled());
+  EXPECT_EQ(index->last_written(), 2u);
+  EXPECT_EQ(search("gamma"), json::parse(R"([{"relPath":"b/c.md","name":"c","score":1,"snippet":"gamma note"}])"));
+  EXPECT_EQ(index->last_written(), 2u);  // no sync since: the search found the listing brought in
 }
 
 TEST_F(TextSearchTest, AStoredIndexIsReusedAndABrokenOneRebuilt) {

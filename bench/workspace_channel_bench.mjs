@@ -7,12 +7,17 @@
 // the peak of the web and the main process across the channel's calls (VmHWM, reset first). The
 // link index is read as the pages read it, in pages of 5,000 until its total. The scan answers
 // every note's text, so it runs on a smaller folder (the desktop pages never ask for it; the
-// browser's own storage does).
+// browser's own storage does). Both roads watch the folders first, as the pages do (the desktop's
+// page calls workspace_watch, the browser's opens the bridge's /api/watch socket): the link index
+// and the listing of a watched folder are kept in line by its watcher's events, while an unwatched
+// one is brought in line again at every call.
 //   bench/lib/desktop_node.sh workspace_channel_bench.mjs [notes=250000] [scanNotes=20000] [pairs=5]
 // (bench/workspace_bench.sh runs it at its end)
 // Needs the build (the application, the bridge and build/bench/orvane_workspace_bench); run under
 // bench/lib/desktop_node.sh (ORVANE_EXE, DISPLAY). Results: bench/results/workspace-channel.txt.
+import { randomBytes } from "node:crypto";
 import { rmSync, writeFileSync } from "node:fs";
+import { request } from "node:http";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 
@@ -51,6 +56,29 @@ const CHANNEL = `
   }
   return { ms: performance.now() - t0, count };`;
 
+// The folder watched through the bridge as a browser page watches it: its /api/watch WebSocket held
+// open (the upgraded socket answered; closed at the end).
+function watchOnBridge(bridge, root) {
+  return new Promise((resolve, reject) => {
+    const url = new URL(`${bridge.url}/api/watch?${new URLSearchParams({ root, token: bridge.token })}`);
+    const req = request(url, {
+      headers: {
+        Connection: "Upgrade",
+        Upgrade: "websocket",
+        "Sec-WebSocket-Version": "13",
+        "Sec-WebSocket-Key": randomBytes(16).toString("base64"),
+      },
+    });
+    req.on("upgrade", (_res, socket) => {
+      socket.on("error", () => undefined);
+      resolve(socket);
+    });
+    req.on("response", (res) => reject(new Error(`/api/watch: ${res.statusCode}`)));
+    req.on("error", reject);
+    req.end();
+  });
+}
+
 async function bridgeRoad(bridge, kind, root) {
   const get = async (path, query) => {
     const res = await fetch(`${bridge.url}${path}?${new URLSearchParams(query)}`, { headers: { Authorization: `Bearer ${bridge.token}` } });
@@ -80,12 +108,17 @@ const big = generate(NOTES);
 const small = SCAN_NOTES === NOTES ? big : generate(SCAN_NOTES);
 let app;
 let bridge;
+const sockets = [];
 let failed = false;
 try {
   app = await startDesktop("channel", "# bench\n");
   // a first reading of a large folder's link index builds it, longer than the driver's 30 s for a script
   await app.session.driver.request("POST", `/session/${app.session.id}/timeouts`, { script: 600_000 });
   bridge = await startBridge([big, small]);
+  for (const root of new Set([big, small])) {
+    await inPage(app.session, `await window.__ORVANE__.invoke("workspace_watch", { root: input[0] }); return true;`, [root]);
+    sockets.push(await watchOnBridge(bridge, root));
+  }
   const { main, web } = appProcesses();
   for (const [kind, root, count, label] of [
     ["workspace_list_notes", big, NOTES, "workspace_list_notes"],
@@ -117,6 +150,7 @@ try {
   console.error(error);
   lines.push(`not measured: ${String(error?.message ?? error).split("\n")[0]}`);
 } finally {
+  for (const socket of sockets) socket.destroy();
   await app?.close().catch(() => undefined);
   await bridge?.stop?.();
   for (const dir of new Set([big, small])) {

@@ -347,6 +347,13 @@ constexpr std::size_t kReadBatch = 256;
 // Rows added to the trigram index per transaction by its filling: a sync that waits for one
 // waits a few tens of milliseconds.
 constexpr std::size_t kFillRows = 200;
+// The filling gives way to the keys typed: it waits while a search came this recently.
+constexpr std::chrono::milliseconds kQuietBeforeFilling{1500};
+
+std::int64_t now_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 // Lower case as the page's toLowerCase (ICU's root locale); a text of ASCII alone without ICU.
 std::string lower_case(std::string_view s) {
@@ -431,6 +438,10 @@ void TextIndex::start_filling() {
     lower_priority();
     int failures = 0;
     while (!stop_ && !stop_fill_) {
+      if (now_ms() - last_search_ms_.load() < kQuietBeforeFilling.count()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        continue;
+      }
       try {
         if (fill_some(kFillRows)) break;
         failures = 0;
@@ -892,6 +903,7 @@ bool TextIndex::few_notes_hold(const std::vector<std::string>& terms, std::size_
 }
 
 json TextIndex::search(const std::string& query, std::size_t limit) {
+  last_search_ms_ = now_ms();
   const auto terms = query_terms(query);
   json out = json::array();
   if (terms.empty() || limit == 0) return out;

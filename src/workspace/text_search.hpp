@@ -13,8 +13,8 @@
 // the bounds leave too many, every note is counted (through the index when few notes hold the terms).
 // A first sync writes the texts and sketches alone (the notes read and lower-cased on several
 // threads, the file unjournaled until it is whole); the trigram index is filled afterwards on a
-// thread of its own, a few rows at a time, and read only once it holds every row: until then the
-// bounds and the stored texts answer, exactly as the index would.
+// thread of its own, a few rows at a time (waiting while keys are typed), and read only once it
+// holds every row: until then the bounds and the stored texts answer, exactly as the index would.
 #pragma once
 
 #include <atomic>
@@ -127,10 +127,11 @@ class TextIndex {
   bool fresh_ = false;                  // the file made anew, unjournaled until its first sync ends
   std::atomic<bool> filled_{false};     // the trigram index holds every stored text
   std::atomic<bool> stop_{false};       // going: the threads stop at their next step
+  std::atomic<bool> stop_fill_{false};  // the filling stops at its next step
+  std::atomic<std::int64_t> last_search_ms_{-1000000};  // when the last search began (steady clock)
   std::mutex worker_mutex_;
   // under worker_mutex_:
   bool filling_ = false;  // worker_ fills the trigram index
-  bool stop_fill_ = false;
   bool syncing_ = false;  // syncer_ syncs
   std::thread worker_;    // fills the trigram index
   std::thread syncer_;    // sync_later's

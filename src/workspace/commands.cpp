@@ -80,12 +80,15 @@ json workspace_watch(const Args& args, const CallContext& ctx, workspace::Links 
   index->changed({});
   std::shared_ptr<workspace::TextIndex> text = text_index_for(root, key, state);
   text->changed({});
+  // The watcher holds the search index weakly: the index's own threads may hold the watcher last
+  // (while they read its listing), and an index must not go with it on one of them.
   auto watcher = std::make_shared<FolderWatcher>(
       root,
-      [root, events, cache, index, text](const std::vector<std::string>& paths) {
+      [root, events, cache, index, weak_text = std::weak_ptr<workspace::TextIndex>(text)](
+          const std::vector<std::string>& paths) {
         cache->changed(paths);
         index->changed(paths);
-        text->changed(paths);
+        if (auto text = weak_text.lock()) text->changed(paths);
         if (workspace::change_is_relevant(root, paths)) events->emit(kWorkspaceChangedEvent, json{{"root", root}});
       },
       std::move(options));

@@ -652,13 +652,18 @@ void TextIndex::sync(const std::shared_ptr<const Listed>& listed, const NoteText
   // "anything may have changed" (a watch begun, events lost) compares every note's time and
   // size, as a look-up without a watcher does; a note is read again for its report alone only
   // when the watcher named it (an edit that kept both)
-  std::vector<const std::string*> todo;
+  struct ToRead {
+    const std::string* rel;
+    std::size_t place;  // in the listing
+  };
+  std::vector<ToRead> todo;
   for (const auto& rel : order) {
-    const walk::Note& w = *listed->notes[last[rel]].record;
+    const std::size_t place = last.at(rel);
+    const walk::Note& w = *listed->notes[place].record;
     auto row = rows_.find(rel);
     if (row == rows_.end() || pending.count(rel) || row->second.modified_ms != w.modified_ms ||
         row->second.size != w.size)
-      todo.push_back(&rel);
+      todo.push_back({&rel, place});
   }
   last_written_ = 0;
   const bool fresh = fresh_;
@@ -695,8 +700,9 @@ void TextIndex::sync(const std::shared_ptr<const Listed>& listed, const NoteText
       remove_sketch.bind(1, id).run();
       if (id >= 0 && static_cast<std::size_t>(id) < sketches_.size()) sketches_[id] = Sketch{};
     };
-    auto write = [&](const std::string& rel, Prepared& note) {
-      const walk::Note& w = *listed->notes[last[rel]].record;
+    auto write = [&](const ToRead& at, Prepared& note) {
+      const std::string& rel = *at.rel;
+      const walk::Note& w = *listed->notes[at.place].record;
       auto row = rows_.find(rel);
       if (row != rows_.end()) drop(row->second.id);
       add_text.bind(1, note.title).bind(2, note.name).bind(3, note.body).run();
@@ -725,9 +731,8 @@ void TextIndex::sync(const std::shared_ptr<const Listed>& listed, const NoteText
       in_parts(parts, [&](unsigned part) {
         std::string text;
         for (std::size_t i = from + part; i < to; i += parts) {
-          const std::string& rel = *todo[i];
-          texts.read(listed->notes[last[rel]], text);
-          const std::string_view name = note_stem(rel);
+          texts.read(listed->notes[todo[i].place], text);
+          const std::string_view name = note_stem(*todo[i].rel);
           TitleAndBody note = title_and_body(text, name);
           Prepared& p = out[i - from];
           p.title = lower_case(note.title);
@@ -747,7 +752,7 @@ void TextIndex::sync(const std::shared_ptr<const Listed>& listed, const NoteText
       if (from + kReadBatch < todo.size())
         ahead = std::async(std::launch::async, [&, at = from + kReadBatch] { prepare(at, next); });
       try {
-        for (std::size_t i = 0; i < ready.size(); ++i) write(*todo[from + i], ready[i]);
+        for (std::size_t i = 0; i < ready.size(); ++i) write(todo[from + i], ready[i]);
       } catch (...) {
         if (ahead.valid()) ahead.wait();
         throw;
@@ -778,8 +783,13 @@ void TextIndex::sync(const std::shared_ptr<const Listed>& listed, const NoteText
     throw;
   }
   if (fresh) {
-    exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
     fresh_ = false;
+    Statement wal(db, "PRAGMA journal_mode=WAL");
+    const bool journaled = wal.step() && wal.text(0) == "wal";
+    wal.reset();
+    exec(db, "PRAGMA synchronous=NORMAL;");
+    // still unjournaled (another connection held it): opened again as written, journaled
+    if (!journaled) db_.reset();
   }
   order_.clear();
   order_.reserve(order.size());

@@ -17,7 +17,8 @@ import { useI18n, useLang } from "@/lib/i18n";
 
 import { installFastBlockLookup, installFastIds } from "../../lib/editor/blockLookup";
 import { installFastFragmentIndex } from "../../lib/editor/fragmentIndex";
-import { installFastNodeViews } from "../../lib/editor/nodeViews";
+import { lightBlocksExtension, markLightBlocks } from "../../lib/editor/lazyBlocks";
+import { guessedHeight, installFastNodeViews } from "../../lib/editor/nodeViews";
 import { calloutText } from "./callout";
 import { insertMarkdownAfter } from "./documentBlocks";
 import { EditorMenus } from "./EditorMenus";
@@ -66,6 +67,8 @@ export const Editor = forwardRef<EditorHandle, EditorProps>(function Editor(prop
   const extensions = useLinkExtensions(latest);
   const caretBlock = useRef<ReturnType<typeof caretBlockExtension> | null>(null);
   caretBlock.current ??= caretBlockExtension();
+  const lightBlocks = useRef<ReturnType<typeof lightBlocksExtension> | null>(null);
+  lightBlocks.current ??= lightBlocksExtension();
 
   const editor = useCreateBlockNote(
     {
@@ -75,7 +78,7 @@ export const Editor = forwardRef<EditorHandle, EditorProps>(function Editor(prop
       initialContent: initialBlocks,
       resolveFileUrl,
       pasteHandler,
-      extensions: [...extensions, caretBlock.current],
+      extensions: [...extensions, caretBlock.current, lightBlocks.current],
       // Code blocks are not highlighted (no highlighter is given), so the pass that would is left out.
       disableExtensions: ["code-block-highlighter"],
     },
@@ -86,6 +89,8 @@ export const Editor = forwardRef<EditorHandle, EditorProps>(function Editor(prop
     installFastBlockLookup(editor);
     installFastNodeViews(editor);
     installFastFragmentIndex(editor.prosemirrorState.doc.content);
+    // opened from saved blocks: the view is made over them in this very render
+    if (initialBlocks && typeof window !== "undefined") markLightBlocks(editor.prosemirrorState.doc, window.innerHeight, guessedHeight);
   }
   editorRef.current = editor;
 

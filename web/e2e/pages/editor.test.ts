@@ -62,6 +62,31 @@ test("typing saves after the delay; closing the tab or leaving the page right af
   await expect.poll(() => onDisk("Beta.md"), { timeout: 5000 }).toContain("Beta line gone");
 });
 
+test("a long note's far blocks are drawn as they come near the view, and typing at its end saves just the typed text", async ({ page }) => {
+  const lines = Array.from({ length: 600 }, (_, i) => (i % 10 === 0 ? `## Part ${i}` : `Paragraph ${i} with **bold** words.`));
+  const text = lines.join("\n\n") + "\n";
+  writeFileSync(join(folder, "Long.md"), text);
+  const errors: string[] = [];
+  page.on("pageerror", (e) => errors.push(e.message));
+  await open(page, ["Long.md"]);
+  await expect(body(page)).toContainText("Paragraph 1 with bold words.");
+  const blocks = body(page).locator(":scope > .bn-block-group > .bn-block-outer");
+  await expect(blocks).toHaveCount(600);
+  // at once to the end, drawn fully there, and typed into
+  const last = blocks.last();
+  await last.scrollIntoViewIfNeeded();
+  await expect(last.locator(".bn-inline-content")).toHaveText("Paragraph 599 with bold words.");
+  await last.locator(".bn-inline-content").click();
+  await page.keyboard.press("End");
+  await page.keyboard.type(" typed");
+  const expected = text.replace(/words\.\n$/, "words. typed\n");
+  await expect.poll(() => onDisk("Long.md").slice(onDisk("Long.md").indexOf("## Part 0")), { timeout: 5000 }).toBe(expected);
+  // and every block drawn fully soon after
+  await expect(page.locator(".orv-light-block")).toHaveCount(0);
+  await expect(body(page).locator("h2.bn-inline-content")).toHaveCount(60);
+  expect(errors).toEqual([]);
+});
+
 test("a note that fails to open shows its text in its own pane, and the restored tab opens in that state", async ({ page }) => {
   writeFileSync(join(folder, "Broken.md"), "Line one\n\nFAIL-HERE and more\n");
   writeFileSync(

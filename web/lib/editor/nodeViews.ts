@@ -15,6 +15,8 @@
 // change, and a long note's runs share a few of them.
 import type { BlockNoteEditor } from "@blocknote/core";
 
+import { lightBlockView } from "./lazyBlocks";
+
 type AnyEditor = BlockNoteEditor<any, any, any>;
 
 interface PropSpec {
@@ -165,6 +167,28 @@ function getterOf(proto: object, name: string): (() => unknown) | undefined {
 
 type ToDOM = (node: NodeLike) => unknown;
 
+/** The rendered attributes of a block's wrapper, or null where one renders a class or a style. */
+function wrapperAttrs(items: readonly AttributeItem[], node: NodeLike): Record<string, unknown> | null {
+  const attrs: Record<string, unknown> = {};
+  for (const item of items) {
+    const rendered = item.attribute.renderHTML ? (item.attribute.renderHTML(node.attrs) ?? {}) : { [item.name]: node.attrs[item.name] };
+    for (const key of Object.keys(rendered)) {
+      if (key === "class" || key === "style" || key === "__proto__") return null;
+      attrs[key] = rendered[key];
+    }
+  }
+  return attrs;
+}
+
+function outerOf(node: NodeLike, attrs: Record<string, unknown>): HTMLElement {
+  const outer = document.createElement("div");
+  outer.className = "bn-block-outer";
+  outer.setAttribute("data-node-type", "blockOuter");
+  outer.style.containIntrinsicSize = `auto ${guessedHeight(node as BlockNodeLike)}em`;
+  for (const key in attrs) outer.setAttribute(key, attrs[key] as string);
+  return outer;
+}
+
 /**
  * The wrapper of a block (an outer element and the block element holding its content and nested
  * blocks), its rendered attributes on both, as the library's wrapper draws it; `fallback` draws
@@ -172,25 +196,23 @@ type ToDOM = (node: NodeLike) => unknown;
  */
 export function blockWrapperDOM(items: readonly AttributeItem[], fallback: ToDOM): ToDOM {
   return (node) => {
-    const attrs: Record<string, unknown> = {};
-    for (const item of items) {
-      const rendered = item.attribute.renderHTML ? (item.attribute.renderHTML(node.attrs) ?? {}) : { [item.name]: node.attrs[item.name] };
-      for (const key of Object.keys(rendered)) {
-        if (key === "class" || key === "style" || key === "__proto__") return fallback(node);
-        attrs[key] = rendered[key];
-      }
-    }
-    const outer = document.createElement("div");
-    outer.className = "bn-block-outer";
-    outer.setAttribute("data-node-type", "blockOuter");
-    outer.style.containIntrinsicSize = `auto ${guessedHeight(node as BlockNodeLike)}em`;
-    for (const key in attrs) outer.setAttribute(key, attrs[key] as string);
+    const attrs = wrapperAttrs(items, node);
+    if (!attrs) return fallback(node);
+    const outer = outerOf(node, attrs);
     const block = document.createElement("div");
     block.className = "bn-block";
     block.setAttribute("data-node-type", "blockContainer");
     for (const key in attrs) block.setAttribute(key, attrs[key] as string);
     outer.appendChild(block);
     return { dom: outer, contentDOM: block };
+  };
+}
+
+/** The outer element of a block's wrapper alone (null where the wrapper renders a class or a style). */
+export function blockOuterDOM(items: readonly AttributeItem[]): (node: NodeLike) => { dom: HTMLElement } | null {
+  return (node) => {
+    const attrs = wrapperAttrs(items, node);
+    return attrs ? { dom: outerOf(node, attrs) } : null;
   };
 }
 
@@ -282,9 +304,11 @@ export function installFastNodeViews(editor: AnyEditor): void {
   // Editors given extra DOM attributes for their blocks keep the library's drawing throughout.
   if ((editor as unknown as { options?: { domAttributes?: unknown } }).options?.domAttributes) return;
   const wrapper = (editor.pmSchema.nodes.blockContainer as { spec: { toDOM?: ToDOM } } | undefined)?.spec;
+  let drawOuter: ReturnType<typeof blockOuterDOM> | undefined;
   if (wrapper?.toDOM) {
     const items = (manager.attributes as AttributeItem[]).filter((a) => a.type === "blockContainer" && !!a.attribute.rendered);
     wrapper.toDOM = blockWrapperDOM(items, wrapper.toDOM);
+    drawOuter = blockOuterDOM(items);
   }
   for (const type of Object.values(editor.pmSchema.marks) as Array<{ spec: { toDOM?: MarkToDOM } }>) {
     if (type.spec.toDOM) type.spec.toDOM = keptMarkDOM(type.spec.toDOM);
@@ -310,6 +334,8 @@ export function installFastNodeViews(editor: AnyEditor): void {
         const impl = specs[type]?.implementation;
         if (views[type] && spec && impl?.render && impl.meta?.selectable !== false) views[type] = specView(type, spec.propSchema, impl.render, editor);
       }
+      // Blocks far out of view when a long note opens are drawn light until they come near it.
+      if (drawOuter) views.blockContainer = lightBlockView(drawOuter as never, views.blockContainer as never) as unknown as NodeViewMaker;
       return views;
     },
   });

@@ -5,6 +5,8 @@ import { useCallback, useEffect, useRef, useState, type MutableRefObject } from 
 
 import { stripLeadingTitleHeading } from "@/lib/workspace";
 
+import { markLightBlocks } from "../../../lib/editor/lazyBlocks";
+import { guessedHeight } from "../../../lib/editor/nodeViews";
 import {
   LoadAborted,
   loadForBlocks,
@@ -109,8 +111,11 @@ export function useLoading(
         .then(({ blocks, source: doc }) => {
           if (!live) return;
           suppressChange.current = true;
-          if (blocks.length > 0) replaceDocument(editor, blocks);
-          else editor.replaceBlocks(editor.document, [{ type: "paragraph" } as EditorBlock]);
+          if (blocks.length > 0) {
+            replaceDocument(editor, blocks);
+            // the view is made once they are in place, with the blocks far out of view drawn light
+            if (typeof window !== "undefined") markLightBlocks(editor.prosemirrorState.doc, window.innerHeight, guessedHeight);
+          } else editor.replaceBlocks(editor.document, [{ type: "paragraph" } as EditorBlock]);
           doc.attach(editor.prosemirrorState.doc);
           seenDoc.current = editor.prosemirrorState.doc;
           source.current = doc;

@@ -8,7 +8,8 @@
 // which side goes first; medians); then one note's rows changed after that full write (the command
 // writes that change alone; target under 100 ms), and the same projection sent again with its
 // signature, which writes nothing. Target: ratio 1.2 or less.
-//   orvane_reference_mirror_bench [notes] [links] [rounds]   (default 20000 100000 3)
+//   orvane_reference_mirror_bench [notes] [links] [rounds] [ours]   (default 20000 100000 3; "ours": the
+// dispatcher's side alone, for a size whose one-transaction side would not fit in memory)
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -96,6 +97,9 @@ int main(int argc, char** argv) {
   const int notes = argc > 1 ? std::atoi(argv[1]) : 20000;
   const int links = argc > 2 ? std::atoi(argv[2]) : 100000;
   const int rounds = argc > 3 ? std::atoi(argv[3]) : 3;
+  // "ours": the dispatcher's side alone (the engine's side writes all in one transaction, which
+  // at a large size holds gigabytes of its own)
+  const bool ours_only = argc > 4 && std::string(argv[4]) == "ours";
 
   orvane_bench::GraphCommands graph;
   auto& dispatcher = graph.dispatcher;
@@ -167,7 +171,11 @@ int main(int argc, char** argv) {
     direct.push_back(ms_since(start));
   };
   const std::string load_before = orvane_bench::load_now();
-  orvane_bench::alternate(rounds, through_dispatcher, engine_directly);
+  if (ours_only) {
+    for (int round = 0; round < rounds; ++round) through_dispatcher();
+  } else {
+    orvane_bench::alternate(rounds, through_dispatcher, engine_directly);
+  }
   const std::string load = load_before + " → " + orvane_bench::load_now();
   const double ratio = orvane_bench::pair_ratio(ours, direct);
   std::printf("graphdb_ingest_reference_graph with reset, %zu resources and %zu occurrences (%d notes), %d rounds, medians:\n",

@@ -117,16 +117,23 @@ struct Rows {
   std::vector<OccurrenceRow> references;
   TextBlocks texts;  // the rows' texts
 
+  // Room for `more` rows, growing by half at least: a projection staged in many pieces is not
+  // copied whole at each piece.
+  template <class Row>
+  static void grow(std::vector<Row>& rows, std::size_t more) {
+    if (rows.size() + more > rows.capacity()) rows.reserve(std::max(rows.size() + more, rows.capacity() * 3 / 2));
+  }
+
   // Appends decoded ReferenceResourceDto and ReferenceOccurrenceDto rows, in order.
   void add(const json& resources_json, const json& references_json) {
     auto text = [&](const json& v) { return texts.add(v.get_ref<const std::string&>()); };
-    resources.reserve(resources.size() + resources_json.size());
+    grow(resources, resources_json.size());
     for (const json& r : resources_json) {
       ResourceRow row;
       for (std::size_t i = 0; i < kResourceWidth; ++i) row.fields[i] = text(r[kResourceFields[i]]);
       resources.push_back(row);
     }
-    references.reserve(references.size() + references_json.size());
+    grow(references, references_json.size());
     for (const json& o : references_json) {
       OccurrenceRow row;
       for (std::size_t i = 0; i < kOccurrenceWidth; ++i) row.fields[i] = text(o[kOccurrenceFields[i]]);

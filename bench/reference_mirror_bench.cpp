@@ -181,10 +181,12 @@ int main(int argc, char** argv) {
   std::printf("graphdb_ingest_reference_graph with reset, %zu resources and %zu occurrences (%d notes), %d rounds, medians:\n",
               resources.size(), references.size(), notes, rounds);
   std::printf("  through the dispatcher    %9.0f ms\n", median(ours));
-  std::printf("  engine C++ API directly   %9.0f ms\n", median(direct));
-  std::printf("  ratio                     %9.2f   (target 1.20 or less; median of %d rounds' own ratios; load %s)\n", ratio,
-              rounds, load.c_str());
-  orvane_bench::record_ratio_value("graphdb_ingest_reference_graph ÷ engine directly", ratio, 1.2, load);
+  if (!ours_only) {
+    std::printf("  engine C++ API directly   %9.0f ms\n", median(direct));
+    std::printf("  ratio                     %9.2f   (target 1.20 or less; median of %d rounds' own ratios; load %s)\n", ratio,
+                rounds, load.c_str());
+    orvane_bench::record_ratio_value("graphdb_ingest_reference_graph ÷ engine directly", ratio, 1.2, load);
+  }
 
   // After a full write, one note changed: its title and one of its links' state.
   through_dispatcher();

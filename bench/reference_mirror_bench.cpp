@@ -8,7 +8,8 @@
 // which side goes first; medians); then one note's rows changed after that full write (the command
 // writes that change alone; target under 100 ms), and the same projection sent again with its
 // signature, which writes nothing. Target: ratio 1.2 or less.
-//   orvane_reference_mirror_bench [notes] [links] [rounds]   (default 20000 100000 3)
+//   orvane_reference_mirror_bench [notes] [links] [rounds] [ours]   (default 20000 100000 3; "ours": the
+// dispatcher's side alone, for a size whose one-transaction side would not fit in memory)
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -96,6 +97,9 @@ int main(int argc, char** argv) {
   const int notes = argc > 1 ? std::atoi(argv[1]) : 20000;
   const int links = argc > 2 ? std::atoi(argv[2]) : 100000;
   const int rounds = argc > 3 ? std::atoi(argv[3]) : 3;
+  // "ours": the dispatcher's side alone (the engine's side writes all in one transaction, which
+  // at a large size holds gigabytes of its own)
+  const bool ours_only = argc > 4 && std::string(argv[4]) == "ours";
 
   orvane_bench::GraphCommands graph;
   auto& dispatcher = graph.dispatcher;
@@ -167,16 +171,22 @@ int main(int argc, char** argv) {
     direct.push_back(ms_since(start));
   };
   const std::string load_before = orvane_bench::load_now();
-  orvane_bench::alternate(rounds, through_dispatcher, engine_directly);
+  if (ours_only) {
+    for (int round = 0; round < rounds; ++round) through_dispatcher();
+  } else {
+    orvane_bench::alternate(rounds, through_dispatcher, engine_directly);
+  }
   const std::string load = load_before + " → " + orvane_bench::load_now();
   const double ratio = orvane_bench::pair_ratio(ours, direct);
   std::printf("graphdb_ingest_reference_graph with reset, %zu resources and %zu occurrences (%d notes), %d rounds, medians:\n",
               resources.size(), references.size(), notes, rounds);
   std::printf("  through the dispatcher    %9.0f ms\n", median(ours));
-  std::printf("  engine C++ API directly   %9.0f ms\n", median(direct));
-  std::printf("  ratio                     %9.2f   (target 1.20 or less; median of %d rounds' own ratios; load %s)\n", ratio,
-              rounds, load.c_str());
-  orvane_bench::record_ratio_value("graphdb_ingest_reference_graph ÷ engine directly", ratio, 1.2, load);
+  if (!ours_only) {
+    std::printf("  engine C++ API directly   %9.0f ms\n", median(direct));
+    std::printf("  ratio                     %9.2f   (target 1.20 or less; median of %d rounds' own ratios; load %s)\n", ratio,
+                rounds, load.c_str());
+    orvane_bench::record_ratio_value("graphdb_ingest_reference_graph ÷ engine directly", ratio, 1.2, load);
+  }
 
   // After a full write, one note changed: its title and one of its links' state.
   through_dispatcher();

@@ -264,7 +264,10 @@ Database::Database(const std::string& path, std::uint64_t max_threads) : path_(p
   }
   auto handle = std::make_unique<Handle>();
   handle->key = key;
-  lbug::main::SystemConfig config;  // the engine's defaults for the buffer pool, size and threshold
+  lbug::main::SystemConfig config;  // the engine's defaults for the size and the log's threshold
+  // The engine's own default pool is most of the machine's memory, which a large write then fills:
+  // a desktop application bounds it (pages beyond it are evicted to the file and read back).
+  config.bufferPoolSize = kBufferPoolBytes;
   config.maxNumThreads = max_threads;
   config.enableCompression = true;
   config.readOnly = false;

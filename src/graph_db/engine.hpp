@@ -28,10 +28,15 @@ class Error : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The engine's buffer pool: the file's pages it keeps in memory, and the memory of a query's
+// intermediate results. Bounded for a desktop application (the engine's default is most of the
+// machine's memory, which a large write would fill and keep).
+inline constexpr std::uint64_t kBufferPoolBytes = 256ull << 20;
+
 class Database {
  public:
   // Opens (or creates) the database file at `path`: read-write, compression and automatic
-  // checkpoints on, the engine's default buffer pool, size limit and checkpoint threshold,
+  // checkpoints on, a buffer pool of kBufferPoolBytes, the engine's default size limit and checkpoint threshold,
   // queries on at most `max_threads` threads. A log whose last record was torn (the process
   // stopped inside a commit) is replayed up to the last whole commit instead of refusing the
   // open. Throws Error with the engine's message when the engine refuses the file, including

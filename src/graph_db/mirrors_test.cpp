@@ -397,6 +397,35 @@ TEST_F(Mirrors, AResetWritesOnlyWhatChangedAndEndsAsAFreshWriteWould) {
   EXPECT_FALSE(fs::exists(marker()));
 }
 
+// Staged rows keep their texts in blocks of their own: texts across many blocks, one longer
+// than a block, and rows added after the first pieces all stand as they were sent.
+TEST_F(Mirrors, StagedTextsAcrossBlocksAreIngestedAsSent) {
+  const std::string long_title(3 << 20, 'x');
+  json first = json::array(), second = json::array(), references = json::array();
+  for (int i = 0; i < 3000; ++i) {
+    json r = resource("note-" + std::to_string(i) + std::string(400, 'p'));
+    (i < 1500 ? first : second).push_back(std::move(r));
+  }
+  json big = resource("big");
+  big["title"] = long_title;
+  second.push_back(big);
+  for (int i = 0; i < 3000; ++i)
+    references.push_back(occurrence("ref-" + std::to_string(i), first[0]["id"], second[i % 1500]["id"], "live",
+                                    {{"alias", std::string(300, 'a')}}));
+  ok("graphdb_stage_reference_rows", {{"root", "/w"}, {"stage", "blocks"}, {"resources", first}, {"references", json::array()}});
+  ok("graphdb_stage_reference_rows", {{"root", "/w"}, {"stage", "blocks"}, {"resources", second}, {"references", json::array()}});
+  json args = references_args(json::array(), references, "blocks");
+  args["stage"] = "blocks";
+  EXPECT_EQ(ok("graphdb_ingest_reference_graph", args), (json{{"resources", 3001}, {"references", 3000}}));
+  EXPECT_EQ(rows("MATCH (n:RefResource {id: 'big'}) RETURN size(n.title)"), json::parse("[[" + std::to_string(long_title.size()) + "]]"));
+  EXPECT_EQ(rows("MATCH (n:RefResource {id: '" + second[1499]["id"].get<std::string>() + "'}) RETURN n.locator"),
+            json::array({json::array({"/w::" + second[1499]["id"].get<std::string>()})}));
+  EXPECT_EQ(rows("MATCH (s:RefResource)-[:HAS_REFERENCE]->(o:RefOccurrence {id: 'ref-2999'})-[:TARGETS]->(t:RefResource) "
+                 "RETURN s.id, t.id, o.metadata"),
+            json::array({json::array({first[0]["id"], second[2999 % 1500]["id"],
+                                      json({{"alias", std::string(300, 'a')}}).dump()})}));
+}
+
 TEST_F(Mirrors, AProjectionStagedInPiecesIsIngestedAsOne) {
   auto stage = [&](const std::string& name, json resources, json references) {
     return ok("graphdb_stage_reference_rows", {{"root", "/w"}, {"stage", name}, {"resources", std::move(resources)},

@@ -70,38 +70,77 @@ constexpr const char* kOccurrenceFields[] = {"id", "targetLocator", "kind", "loc
 constexpr std::size_t kResourceWidth = std::size(kResourceFields);
 constexpr std::size_t kOccurrenceWidth = std::size(kOccurrenceFields);
 
-// The rows of a projection as plain texts, far smaller than their JSON values: a projection of
-// 100,000 notes holds about 600,000 of them.
+// Texts copied one after another into large blocks, never moved: a projection of 250,000 notes
+// holds about 1.5 million rows, whose fields as strings each of its own cost twice their text.
+class TextBlocks {
+ public:
+  TextBlocks() = default;
+  TextBlocks(TextBlocks&&) = default;
+  TextBlocks& operator=(TextBlocks&&) = default;
+
+  std::string_view add(std::string_view text) {
+    if (text.empty()) return {};
+    if (blocks_.empty() || left_ < text.size()) {
+      const std::size_t size = std::max(kBlock, text.size());
+      blocks_.push_back(std::make_unique<char[]>(size));
+      next_ = blocks_.back().get();
+      left_ = size;
+    }
+    std::copy(text.begin(), text.end(), next_);
+    std::string_view kept(next_, text.size());
+    next_ += text.size();
+    left_ -= text.size();
+    return kept;
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 1 << 20;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* next_ = nullptr;
+  std::size_t left_ = 0;
+};
+
+// The rows of a projection as plain texts (views of their Rows' blocks), far smaller than their
+// JSON values: a projection of 100,000 notes holds about 600,000 of them.
 struct ResourceRow {
-  std::array<std::string, kResourceWidth> fields;  // as kResourceFields
-  const std::string& id() const { return fields[0]; }
+  std::array<std::string_view, kResourceWidth> fields;  // as kResourceFields
+  std::string_view id() const { return fields[0]; }
 };
 struct OccurrenceRow {
-  std::array<std::string, kOccurrenceWidth> fields;  // as kOccurrenceFields
-  std::string source, target, metadata;            // metadata as compact JSON
-  const std::string& id() const { return fields[0]; }
+  std::array<std::string_view, kOccurrenceWidth> fields;  // as kOccurrenceFields
+  std::string_view source, target, metadata;            // metadata as compact JSON
+  std::string_view id() const { return fields[0]; }
 };
 
 struct Rows {
   std::vector<ResourceRow> resources;
   std::vector<OccurrenceRow> references;
+  TextBlocks texts;  // the rows' texts
+
+  // Room for `more` rows, growing by half at least: a projection staged in many pieces is not
+  // copied whole at each piece.
+  template <class Row>
+  static void grow(std::vector<Row>& rows, std::size_t more) {
+    if (rows.size() + more > rows.capacity()) rows.reserve(std::max(rows.size() + more, rows.capacity() * 3 / 2));
+  }
 
   // Appends decoded ReferenceResourceDto and ReferenceOccurrenceDto rows, in order.
   void add(const json& resources_json, const json& references_json) {
-    resources.reserve(resources.size() + resources_json.size());
+    auto text = [&](const json& v) { return texts.add(v.get_ref<const std::string&>()); };
+    grow(resources, resources_json.size());
     for (const json& r : resources_json) {
       ResourceRow row;
-      for (std::size_t i = 0; i < kResourceWidth; ++i) row.fields[i] = r[kResourceFields[i]].get<std::string>();
-      resources.push_back(std::move(row));
+      for (std::size_t i = 0; i < kResourceWidth; ++i) row.fields[i] = text(r[kResourceFields[i]]);
+      resources.push_back(row);
     }
-    references.reserve(references.size() + references_json.size());
+    grow(references, references_json.size());
     for (const json& o : references_json) {
       OccurrenceRow row;
-      for (std::size_t i = 0; i < kOccurrenceWidth; ++i) row.fields[i] = o[kOccurrenceFields[i]].get<std::string>();
-      row.source = o["sourceId"].get<std::string>();
-      row.target = o["targetId"].get<std::string>();
-      row.metadata = o["metadata"].dump();
-      references.push_back(std::move(row));
+      for (std::size_t i = 0; i < kOccurrenceWidth; ++i) row.fields[i] = text(o[kOccurrenceFields[i]]);
+      row.source = text(o["sourceId"]);
+      row.target = text(o["targetId"]);
+      row.metadata = texts.add(o["metadata"].dump());
+      references.push_back(row);
     }
   }
 };
@@ -123,8 +162,8 @@ void validate(const Rows& rows) {
   }
   for (const OccurrenceRow& occurrence : rows.references) {
     if (occurrence.id().empty() || !ids.contains(occurrence.source) || !ids.contains(occurrence.target)) {
-      throw std::runtime_error("reference projection has an invalid endpoint: " + occurrence.id() + " (" +
-                               occurrence.source + " -> " + occurrence.target + ")");
+      throw std::runtime_error("reference projection has an invalid endpoint: " + std::string(occurrence.id()) +
+                               " (" + std::string(occurrence.source) + " -> " + std::string(occurrence.target) + ")");
     }
   }
 }
@@ -141,8 +180,8 @@ bool signature_stored(Connection& conn, const std::string& signature) {
 // target), in the order they first came.
 struct Collapsed {
   std::vector<const OccurrenceRow*> occurrences;
-  std::vector<std::pair<const std::string*, const std::string*>> owners;  // (source, occurrence)
-  std::vector<std::pair<const std::string*, const std::string*>> aims;    // (occurrence, target)
+  std::vector<std::pair<std::string_view, std::string_view>> owners;  // (source, occurrence)
+  std::vector<std::pair<std::string_view, std::string_view>> aims;    // (occurrence, target)
 };
 
 struct PairHash {
@@ -162,8 +201,8 @@ Collapsed collapse(const std::vector<OccurrenceRow>& references) {
       out.occurrences.push_back(&o);
     else
       out.occurrences[it->second] = &o;
-    if (owned.insert({o.source, o.id()}).second) out.owners.push_back({&o.source, &o.id()});
-    if (aimed.insert({o.id(), o.target}).second) out.aims.push_back({&o.id(), &o.target});
+    if (owned.insert({o.source, o.id()}).second) out.owners.push_back({o.source, o.id()});
+    if (aimed.insert({o.id(), o.target}).second) out.aims.push_back({o.id(), o.target});
   }
   return out;
 }
@@ -181,13 +220,13 @@ void run_rows(Connection& conn, Statement& statement, std::size_t count, MakeRow
 
 json resource_row(const ResourceRow& r) {
   json row = json::object();
-  for (std::size_t i = 0; i < kResourceWidth; ++i) row[kResourceFields[i]] = r.fields[i];
+  for (std::size_t i = 0; i < kResourceWidth; ++i) row[kResourceFields[i]] = std::string(r.fields[i]);
   return row;
 }
 json occurrence_row(const OccurrenceRow& o) {
   json row = json::object();
-  for (std::size_t i = 0; i < kOccurrenceWidth; ++i) row[kOccurrenceFields[i]] = o.fields[i];
-  row["metadata"] = o.metadata;
+  for (std::size_t i = 0; i < kOccurrenceWidth; ++i) row[kOccurrenceFields[i]] = std::string(o.fields[i]);
+  row["metadata"] = std::string(o.metadata);
   return row;
 }
 
@@ -223,9 +262,14 @@ struct StoredOccurrence {
   std::string source, target;
   int owners = 0, targets = 0;
 };
+// Looks up a std::string key by a view.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+};
 struct Stored {
-  std::unordered_map<std::string, std::uint64_t> resources;
-  std::unordered_map<std::string, StoredOccurrence> occurrences;
+  std::unordered_map<std::string, std::uint64_t, TextHash, std::equal_to<>> resources;
+  std::unordered_map<std::string, StoredOccurrence, TextHash, std::equal_to<>> occurrences;
 };
 
 Stored read_stored(Connection& conn) {
@@ -322,10 +366,14 @@ void write_rows(Connection& conn, const std::vector<const ResourceRow*>& resourc
   run_rows(conn, occurrence, refs.occurrences.size(), [&](std::size_t i) { return occurrence_row(*refs.occurrences[i]); },
            "reference occurrence upsert");
   run_rows(conn, ownership, refs.owners.size(),
-           [&](std::size_t i) { return json{{"source", *refs.owners[i].first}, {"occurrence", *refs.owners[i].second}}; },
+           [&](std::size_t i) {
+             return json{{"source", std::string(refs.owners[i].first)}, {"occurrence", std::string(refs.owners[i].second)}};
+           },
            "reference ownership upsert");
   run_rows(conn, target, refs.aims.size(),
-           [&](std::size_t i) { return json{{"occurrence", *refs.aims[i].first}, {"target", *refs.aims[i].second}}; },
+           [&](std::size_t i) {
+             return json{{"occurrence", std::string(refs.aims[i].first)}, {"target", std::string(refs.aims[i].second)}};
+           },
            "reference target upsert");
 }
 
@@ -369,8 +417,8 @@ void replace_rows(Connection& conn, const Rows& rows, const Collapsed& refs, boo
         if (same) continue;
       }
       new_refs.occurrences.push_back(o);
-      new_refs.owners.push_back({&o->source, &o->id()});
-      new_refs.aims.push_back({&o->id(), &o->target});
+      new_refs.owners.push_back({o->source, o->id()});
+      new_refs.aims.push_back({o->id(), o->target});
     }
     for (auto& [id, o] : stored.occurrences) gone_occurrences.push_back(id);
   }

@@ -1,5 +1,7 @@
 #include "lib/dispatcher.hpp"
 
+#include "lib/heap_trim.hpp"
+
 #include <algorithm>
 #include <boost/asio/post.hpp>
 #include <charconv>
@@ -32,6 +34,9 @@ std::FILE* command_trace() {
   }();
   return out;
 }
+
+// A command that runs this long (ms), or answers with a stream, is followed by a trim of the heap.
+constexpr long long kLargeWorkMs = 100;
 
 long long epoch_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -374,15 +379,19 @@ void Dispatcher::use_lane(std::string_view name, std::string_view lane, unsigned
 
 Answer Dispatcher::run(const CommandSpec& command, const Handler& handler, const StreamHandler* streamed,
                        const RecordDecoders& records, const CallArgs& args, std::string window) const {
+  const long long start = epoch_ms();
+  Answer answer = run_untraced(command, handler, streamed, records, args, std::move(window));
+  const long long end = epoch_ms();
+  // a long command has made and freed much (a stream's pieces are freed once handed over)
+  if (end - start >= kLargeWorkMs || answer.stream) heap_trim_soon();
   if (std::FILE* trace = command_trace()) {
-    const long long start = epoch_ms();
-    Answer answer = run_untraced(command, handler, streamed, records, args, std::move(window));
     const std::size_t items = answer.value.is_structured() ? answer.value.size() : 0;
-    std::fprintf(trace, "[command] %s start=%lld end=%lld ok=%d %s items=%zu\n", command.name.c_str(), start,
-                 epoch_ms(), answer.ok ? 1 : 0, answer.stream ? "stream" : "value", items);
-    return answer;
+    // a failure's message goes with it (the messages name no secret: they are the page's own)
+    const std::string error = !answer.ok && answer.value.is_string() ? " error=" + answer.value.get<std::string>() : "";
+    std::fprintf(trace, "[command] %s start=%lld end=%lld ok=%d %s items=%zu%s\n", command.name.c_str(), start, end,
+                 answer.ok ? 1 : 0, answer.stream ? "stream" : "value", items, error.c_str());
   }
-  return run_untraced(command, handler, streamed, records, args, std::move(window));
+  return answer;
 }
 
 Answer Dispatcher::run_untraced(const CommandSpec& command, const Handler& handler, const StreamHandler* streamed,

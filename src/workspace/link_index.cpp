@@ -484,37 +484,51 @@ std::uint64_t LinkIndex::version() const {
   return version_;
 }
 
+void LinkIndex::rebuild_positions() {
+  position_.clear();
+  position_.reserve(order_.size());
+  for (std::size_t i = 0; i < order_.size(); ++i) position_.emplace(order_[i], static_cast<std::uint32_t>(i));
+}
+
+std::uint32_t LinkIndex::resolve(const std::string& target) const {
+  if (auto it = lookup_.find(link_key(target)); it != lookup_.end()) return it->second;
+  const auto hash = target.find('#');
+  if (hash == std::string::npos || hash == 0) return kNoNote;
+  std::string_view bare_target = std::string_view(target).substr(0, hash);
+  if (blank(bare_target)) return kNoNote;
+  if (auto it = lookup_.find(link_key(bare_target)); it != lookup_.end()) return it->second;
+  return kNoNote;
+}
+
 void LinkIndex::resolve_all() {
   lookup_.clear();
+  lookup_.reserve(order_.size() * 3);
   // a later note wins a shared key
-  for (const auto& rel : order_) {
-    const Note& n = notes_.at(rel);
-    for (const std::string& k : {stem_of_path(rel), rel, n.parsed.title}) lookup_[link_key(k)] = rel;
+  for (std::size_t i = 0; i < order_.size(); ++i) {
+    const auto at = static_cast<std::uint32_t>(i);
+    lookup_.insert_or_assign(link_key(stem_of_path(order_[i])), at);
+    lookup_.insert_or_assign(link_key(order_[i]), at);
+    lookup_.insert_or_assign(link_key(notes_[i].parsed.title), at);
   }
-  auto resolve = [&](const std::string& target) -> std::optional<std::string> {
-    if (auto it = lookup_.find(link_key(target)); it != lookup_.end()) return it->second;
-    const auto hash = target.find('#');
-    if (hash == std::string::npos || hash == 0) return std::nullopt;
-    std::string bare_target = target.substr(0, hash);
-    if (blank(bare_target)) return std::nullopt;
-    if (auto it = lookup_.find(link_key(bare_target)); it != lookup_.end()) return it->second;
-    return std::nullopt;
-  };
-  for (auto& [rel, note] : notes_) {
-    note.links.clear();
-    for (const auto& l : note.parsed.links) note.links.push_back(Link{l, resolve(l.target)});
+  for (auto& note : notes_) {
+    note.targets.clear();
+    note.targets.reserve(note.parsed.links.size());
+    for (const auto& l : note.parsed.links) note.targets.push_back(resolve(l.target));
   }
 }
 
 void LinkIndex::rebuild_backlinks() {
-  backlinks_.clear();
-  for (const auto& rel : order_) {
-    for (const auto& l : notes_.at(rel).links) {
-      if (!l.rel_path || *l.rel_path == rel) continue;
-      auto& list = backlinks_[*l.rel_path];
-      if (std::find(list.begin(), list.end(), rel) == list.end()) list.push_back(rel);
+  backlinks_.assign(order_.size(), {});
+  for (std::size_t i = 0; i < order_.size(); ++i) {
+    const auto from = static_cast<std::uint32_t>(i);
+    for (const auto to : notes_[i].targets) {
+      if (to == kNoNote || to == from) continue;
+      auto& list = backlinks_[to];
+      // the notes are visited in order: a note's repeated link is the list's last entry
+      if (list.empty() || list.back() != from) list.push_back(from);
     }
   }
+  for (auto& list : backlinks_) list.shrink_to_fit();
 }
 
 bool LinkIndex::sync(const std::shared_ptr<const Listed>& listed, const NoteTexts& texts) {
@@ -531,66 +545,66 @@ bool LinkIndex::sync(const std::shared_ptr<const Listed>& listed, const NoteText
 bool LinkIndex::sync(const Listed& listed, const NoteTexts& texts) {
   auto [pending, all] = changed_.take();
   std::lock_guard lock(mutex_);
-  std::vector<std::string> order;
-  order.reserve(listed.notes.size());
-  std::unordered_map<std::string, std::size_t> last;  // a path listed twice: the later entry's data
+  // a path listed twice: the later entry's data, at the first entry's place
+  std::vector<std::size_t> entry;  // per new position: the listing's entry
+  entry.reserve(listed.notes.size());
+  std::unordered_map<std::string_view, std::size_t> first;  // path → new position
+  first.reserve(listed.notes.size());
   for (std::size_t i = 0; i < listed.notes.size(); ++i) {
-    const auto& rel = listed.notes[i].record->rel_path;
-    if (last.emplace(rel, i).second) order.push_back(rel);
-    else last[rel] = i;
+    const std::string& rel = listed.notes[i].record->rel_path;
+    auto [it, added] = first.emplace(rel, entry.size());
+    if (added) entry.push_back(i);
+    else entry[it->second] = i;
   }
-  bool keys_changed = order != order_;
+  bool keys_changed = entry.size() != order_.size();
+  for (std::size_t p = 0; !keys_changed && p < entry.size(); ++p)
+    keys_changed = listed.notes[entry[p]].record->rel_path != order_[p];
   bool changed = keys_changed;
-  std::unordered_map<std::string, Note> notes;
-  notes.reserve(order.size());
+  std::vector<Note> notes(entry.size());
   std::string text;
-  for (const auto& rel : order) {
-    const auto& ref = listed.notes[last[rel]];
+  for (std::size_t p = 0; p < entry.size(); ++p) {
+    const auto& ref = listed.notes[entry[p]];
     const walk::Note& w = *ref.record;
-    auto old = notes_.find(rel);
-    if (old != notes_.end() && !all && !pending.count(rel) && old->second.modified_ms == w.modified_ms &&
-        old->second.size == w.size && old->second.downloaded == w.downloaded) {
-      notes.emplace(rel, std::move(old->second));
+    const std::string& rel = w.rel_path;
+    auto was = position_.find(rel);
+    Note* old = was == position_.end() ? nullptr : &notes_[was->second];
+    if (old && !all && !pending.count(rel) && old->modified_ms == w.modified_ms && old->size == w.size &&
+        old->downloaded == w.downloaded) {
+      notes[p] = std::move(*old);
       continue;
     }
-    Note n;
-    n.rel_path = rel;
-    n.name = stem_of_path(rel);
+    Note& n = notes[p];
     n.modified_ms = w.modified_ms;
     n.size = w.size;
     n.downloaded = w.downloaded;
     texts.read(ref, text);
-    n.parsed = parse_note(text, n.name);
+    n.parsed = parse_note(text, stem_of_path(rel));
     if (text.capacity() > (1u << 20)) std::string().swap(text);
-    if (old == notes_.end() || old->second.parsed.title != n.parsed.title) keys_changed = true;
-    const bool same = old != notes_.end() && old->second.parsed.title == n.parsed.title &&
-                      old->second.parsed.text_hash == n.parsed.text_hash &&
-                      old->second.parsed.text_length == n.parsed.text_length &&
-                      old->second.downloaded == n.downloaded && old->second.parsed.tags == n.parsed.tags;
+    if (!old || old->parsed.title != n.parsed.title) keys_changed = true;
+    const bool same = old && old->parsed.title == n.parsed.title && old->parsed.text_hash == n.parsed.text_hash &&
+                      old->parsed.text_length == n.parsed.text_length && old->downloaded == n.downloaded &&
+                      old->parsed.tags == n.parsed.tags;
     if (!same) changed = true;
-    if (same) n.links = old->second.links;
-    notes.emplace(rel, std::move(n));
+    if (same) n.targets = std::move(old->targets);
   }
-  if (!changed) {
-    notes_ = std::move(notes);
-    return false;
+  first.clear();
+  if (keys_changed || order_.size() != entry.size()) {
+    std::vector<std::string> order;
+    order.reserve(entry.size());
+    for (std::size_t i : entry) order.push_back(listed.notes[i].record->rel_path);
+    order_ = std::move(order);
   }
   notes_ = std::move(notes);
-  order_ = std::move(order);
+  rebuild_positions();
+  if (!changed) return false;
   if (keys_changed) {
     resolve_all();
   } else {
     // the lookup stands: only the notes read again need their links resolved
-    for (auto& [rel, note] : notes_) {
-      if (note.links.size() == note.parsed.links.size()) continue;
-      note.links.clear();
-      for (const auto& l : note.parsed.links) {
-        std::optional<std::string> to;
-        if (auto it = lookup_.find(link_key(l.target)); it != lookup_.end()) to = it->second;
-        else if (auto hash = l.target.find('#'); hash != std::string::npos && hash > 0 && !blank(l.target.substr(0, hash)))
-          if (auto it2 = lookup_.find(link_key(l.target.substr(0, hash))); it2 != lookup_.end()) to = it2->second;
-        note.links.push_back(Link{l, std::move(to)});
-      }
+    for (auto& note : notes_) {
+      if (note.targets.size() == note.parsed.links.size()) continue;
+      note.targets.clear();
+      for (const auto& l : note.parsed.links) note.targets.push_back(resolve(l.target));
     }
   }
   rebuild_backlinks();
@@ -598,18 +612,21 @@ bool LinkIndex::sync(const Listed& listed, const NoteTexts& texts) {
   return true;
 }
 
-json LinkIndex::note_json(const Note& note) {
+json LinkIndex::note_json(std::size_t at) const {
+  const Note& note = notes_[at];
   json links = json::array();
-  for (const auto& l : note.links) {
-    json o{{"target", l.link.target}};
-    if (!l.link.alias.empty()) o["alias"] = l.link.alias;
-    o["relPath"] = l.rel_path ? json(*l.rel_path) : json(nullptr);
+  for (std::size_t i = 0; i < note.parsed.links.size(); ++i) {
+    const auto& l = note.parsed.links[i];
+    const std::uint32_t to = i < note.targets.size() ? note.targets[i] : kNoNote;
+    json o{{"target", l.target}};
+    if (!l.alias.empty()) o["alias"] = l.alias;
+    o["relPath"] = to == kNoNote ? json(nullptr) : json(order_[to]);
     links.push_back(std::move(o));
   }
   json headings = json::array();
   for (const auto& h : note.parsed.headings) headings.push_back(json{{"level", h.level}, {"text", h.text}});
-  return json{{"relPath", note.rel_path},
-              {"name", note.name},
+  return json{{"relPath", order_[at]},
+              {"name", stem_of_path(order_[at])},
               {"title", note.parsed.title},
               {"downloaded", note.downloaded},
               {"modifiedMs", note.modified_ms},
@@ -623,27 +640,31 @@ json LinkIndex::note_json(const Note& note) {
 json LinkIndex::page(std::size_t offset, std::size_t limit) const {
   std::lock_guard lock(mutex_);
   json notes = json::array();
-  for (std::size_t i = offset; i < order_.size() && i - offset < limit; ++i) notes.push_back(note_json(notes_.at(order_[i])));
+  for (std::size_t i = offset; i < order_.size() && i - offset < limit; ++i) notes.push_back(note_json(i));
   return json{{"version", version_}, {"total", order_.size()}, {"offset", offset}, {"notes", std::move(notes)}};
 }
 
 json LinkIndex::backlinks(const std::string& rel_path) const {
   std::lock_guard lock(mutex_);
-  auto it = backlinks_.find(rel_path);
-  return it == backlinks_.end() ? json::array() : json(it->second);
+  json out = json::array();
+  auto it = position_.find(rel_path);
+  if (it == position_.end() || it->second >= backlinks_.size()) return out;
+  for (const auto from : backlinks_[it->second]) out.push_back(order_[from]);
+  return out;
 }
 
 json LinkIndex::names(const std::string& query, std::size_t limit) const {
   const std::string want = link_key(query);
   std::lock_guard lock(mutex_);
   json out = json::array();
-  for (const auto& rel : order_) {
+  for (std::size_t i = 0; i < order_.size(); ++i) {
     if (out.size() >= limit) break;
-    const Note& n = notes_.at(rel);
+    const std::string& rel = order_[i];
+    const Note& n = notes_[i];
     if (!want.empty() && link_key(rel).find(want) == std::string::npos &&
         link_key(n.parsed.title).find(want) == std::string::npos)
       continue;
-    out.push_back(json{{"relPath", rel}, {"name", n.name}, {"title", n.parsed.title}});
+    out.push_back(json{{"relPath", rel}, {"name", stem_of_path(rel)}, {"title", n.parsed.title}});
   }
   return out;
 }
@@ -652,11 +673,12 @@ json LinkIndex::broken(std::size_t limit) const {
   std::lock_guard lock(mutex_);
   json links = json::array();
   std::size_t total = 0;
-  for (const auto& rel : order_) {
-    for (const auto& l : notes_.at(rel).links) {
-      if (l.rel_path) continue;
+  for (std::size_t i = 0; i < order_.size(); ++i) {
+    const Note& n = notes_[i];
+    for (std::size_t k = 0; k < n.parsed.links.size(); ++k) {
+      if (k < n.targets.size() && n.targets[k] != kNoNote) continue;
       ++total;
-      if (links.size() < limit) links.push_back(json{{"from", rel}, {"target", l.link.target}});
+      if (links.size() < limit) links.push_back(json{{"from", order_[i]}, {"target", n.parsed.links[k].target}});
     }
   }
   return json{{"total", total}, {"links", std::move(links)}};

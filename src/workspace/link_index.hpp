@@ -71,19 +71,18 @@ ParsedNote parse_note(std::string_view text, std::string_view name);
 
 class LinkIndex {
  public:
-  struct Link {
-    WikiLink link;
-    std::optional<std::string> rel_path;  // the note it names, if any
-  };
+  // One note as indexed. Paths are kept once, in the listing order; a link names its note by
+  // that note's position there.
   struct Note {
-    std::string rel_path;
-    std::string name;
     std::uint64_t modified_ms = 0;
     std::uint64_t size = 0;
     bool downloaded = true;
     ParsedNote parsed;
-    std::vector<Link> links;
+    // per link of `parsed.links`: the position of the note it names, kNoNote for none (empty
+    // until resolved)
+    std::vector<std::uint32_t> targets;
   };
+  static constexpr std::uint32_t kNoNote = UINT32_MAX;
 
   // `root` exactly as the watcher was given it (the paths of its changes begin with it).
   explicit LinkIndex(std::string root);
@@ -114,21 +113,23 @@ class LinkIndex {
   // {total, links: [{from, target}]} for the links that name no note, up to `limit`.
   nlohmann::json broken(std::size_t limit) const;
 
-  static nlohmann::json note_json(const Note& note);
-
  private:
+  nlohmann::json note_json(std::size_t at) const;
+  std::uint32_t resolve(const std::string& target) const;
   void resolve_all();
   void rebuild_backlinks();
+  void rebuild_positions();
 
   const std::string root_;
   ChangedPaths changed_;
 
   mutable std::mutex mutex_;
   std::weak_ptr<const Listed> synced_;  // the listing of the last sync by shared pointer
-  std::vector<std::string> order_;  // listing order, each path once
-  std::unordered_map<std::string, Note> notes_;
-  std::unordered_map<std::string, std::string> lookup_;  // link key → relPath
-  std::unordered_map<std::string, std::vector<std::string>> backlinks_;
+  std::vector<std::string> order_;      // listing order, each path once
+  std::vector<Note> notes_;             // the note at each position of `order_`
+  std::unordered_map<std::string_view, std::uint32_t> position_;  // path (a view of `order_`) → position
+  std::unordered_map<std::string, std::uint32_t> lookup_;         // link key → position
+  std::vector<std::vector<std::uint32_t>> backlinks_;             // per position: the notes linking to it
   std::uint64_t version_ = 0;
 };
 

@@ -85,7 +85,7 @@ export const resetPeak = (pid) => {
   }
 };
 
-/** The application's process started last (ORVANE_EXE) and its web process (a child named WebKitWebProces…). */
+/** The application's process started last (ORVANE_EXE) and its main window's web process (its first child named WebKitWebProces…). */
 export function appProcesses() {
   const exe = realpathSync(process.env.ORVANE_EXE);
   const all = readdirSync("/proc").filter((d) => /^\d+$/.test(d));
@@ -111,7 +111,12 @@ export function appProcesses() {
     .sort((a, b) => b.start - a.start);
   if (!mains.length) throw new Error(`no ${exe} process`);
   const main = mains[0];
-  const web = all.map(info).find((p) => p && p.ppid === main.pid && p.comm.startsWith("WebKitWebProces"));
+  // the main window's web process is the first one started (the floating windows' come after it;
+  // /proc lists them in no set order)
+  const web = all
+    .map(info)
+    .filter((p) => p && p.ppid === main.pid && p.comm.startsWith("WebKitWebProces"))
+    .sort((a, b) => a.start - b.start || a.pid - b.pid)[0];
   if (!web) throw new Error("no web process");
   return { main: main.pid, web: web.pid };
 }

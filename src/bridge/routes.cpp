@@ -54,6 +54,8 @@ constexpr Endpoint kEndpoints[] = {
     {"POST", "/api/scan/naming", "workspace_scan_naming", From::Body, {Field{"names", Kind::List}}},
     {"GET", "/api/links/page", "link_index_page", From::Query,
      {Field{"offset", Kind::Number}, Field{"limit", Kind::Number}}},
+    {"GET", "/api/links/digest", "link_index_digest", From::Query,
+     {Field{"offset", Kind::Number}, Field{"limit", Kind::Number}}},
     {"GET", "/api/search", "workspace_search", From::Query, {"query", Field{"limit", Kind::Number}}},
     {"GET", "/api/files", "workspace_list_files", From::Query, {}},
     {"GET", "/api/folders", "workspace_list_folders", From::Query, {}},

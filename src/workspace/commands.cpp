@@ -305,6 +305,10 @@ void register_workspace_commands(Dispatcher& d, workspace::Links links) {
     return link_index_of(arg(a, "root"), links, ctx)
         ->page(bounded(a, "offset", 0, SIZE_MAX), bounded(a, "limit", kLinkIndexPage, kLinkIndexPage));
   });
+  d.register_command("link_index_digest", [links](const Args& a, const CallContext& ctx) {
+    return link_index_of(arg(a, "root"), links, ctx)
+        ->digest(bounded(a, "offset", 0, SIZE_MAX), bounded(a, "limit", kLinkIndexPage, kLinkIndexPage));
+  });
   d.register_command("link_index_backlinks", [links](const Args& a, const CallContext& ctx) {
     return link_index_of(arg(a, "root"), links, ctx)->backlinks(arg(a, "relPath"));
   });

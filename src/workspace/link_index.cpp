@@ -448,6 +448,8 @@ ParsedNote parse_note(std::string_view text, std::string_view name) {
   out.title = title && !title->list && !title->text.empty() ? title->text : std::string(name);
   const Value* secret = field("secret");
   out.secret = secret && !secret->list && !secret->text.empty();
+  out.blank = blank(split.body);
+  out.envelope = split.body.find("```orvane-secret") != std::string_view::npos;
   if (out.secret) {
     measure({}, false, out);
     return out;
@@ -641,6 +643,22 @@ json LinkIndex::page(std::size_t offset, std::size_t limit) const {
   std::lock_guard lock(mutex_);
   json notes = json::array();
   for (std::size_t i = offset; i < order_.size() && i - offset < limit; ++i) notes.push_back(note_json(i));
+  return json{{"version", version_}, {"total", order_.size()}, {"offset", offset}, {"notes", std::move(notes)}};
+}
+
+json LinkIndex::digest(std::size_t offset, std::size_t limit) const {
+  std::lock_guard lock(mutex_);
+  json notes = json::array();
+  for (std::size_t i = offset; i < order_.size() && i - offset < limit; ++i) {
+    const Note& n = notes_.at(order_[i]);
+    notes.push_back(json{{"relPath", n.rel_path},
+                         {"title", n.parsed.title},
+                         {"modifiedMs", n.modified_ms},
+                         {"textHash", hex8(n.parsed.text_hash)},
+                         {"blank", n.parsed.blank},
+                         {"secret", n.parsed.secret},
+                         {"envelope", n.parsed.envelope}});
+  }
   return json{{"version", version_}, {"total", order_.size()}, {"offset", offset}, {"notes", std::move(notes)}};
 }
 

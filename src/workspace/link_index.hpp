@@ -48,6 +48,8 @@ struct ParsedNote {
   std::vector<std::string> tags;  // the front matter's `tags`, then the body's "#tags", without repeats
   std::uint64_t text_length = 0;  // the body's length in UTF-16 code units (0 for a secret note)
   std::uint32_t text_hash = 0;    // 32-bit FNV-1a over the body's UTF-16 code units
+  bool blank = true;              // the body is empty or white space alone (a secret note's too)
+  bool envelope = false;          // the body holds a "```orvane-secret" fence (a sealed body, maybe)
 };
 
 // How link targets, paths, stems and titles are compared: trimmed, '\' as '/', each segment
@@ -112,6 +114,10 @@ class LinkIndex {
   nlohmann::json names(const std::string& query, std::size_t limit) const;
   // {total, links: [{from, target}]} for the links that name no note, up to `limit`.
   nlohmann::json broken(std::size_t limit) const;
+  // {version, total, offset, notes: [{relPath, title, modifiedMs, textHash, blank, secret,
+  // envelope}]} for the notes [offset, offset + limit): what an overview of the notes counts and
+  // compares, without their links.
+  nlohmann::json digest(std::size_t offset, std::size_t limit) const;
 
  private:
   nlohmann::json note_json(std::size_t at) const;

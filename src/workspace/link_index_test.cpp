@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "workspace/test_support.hpp"
 
@@ -195,6 +196,51 @@ TEST_F(LinkIndexTest, AnUnwatchedRootIsReadAgainByTimeAndSize) {
   EXPECT_EQ(note("A.md")["links"].size(), 2u);
   EXPECT_EQ(error("link_index_page", json{{"root", root + "/missing"}}),
             "workspace root is not a directory: " + root + "/missing");
+}
+
+// The digest an overview of the notes reads: blank bodies as the page's trim() takes them (a
+// secret note's envelope is no blank body), secret notes by their front matter, bodies that may be
+// sealed by their fence, and each body's hash as the full page gives it.
+TEST_F(LinkIndexTest, TheDigestTellsBlankSecretAndSealedBodies) {
+  const std::string envelope = "> notice\n\n```orvane-secret\n{\"v\":1}\n```\n";
+  const std::vector<std::pair<std::string, std::string>> notes = {
+      {"blank.md", "---\ntitle: Blank\n---\n \t\r\n\xC2\xA0\xE3\x80\x80\n"},
+      {"empty.md", ""},
+      {"full.md", "---\ntitle: Full\n---\nbody [[blank]]"},
+      {"secret.md", "---\nsecret: enc\n---\n" + envelope},
+      {"sealed.md", envelope},
+      {"zero-width.md", "\xE2\x80\x8B"},
+  };
+  for (const auto& [rel, text] : notes) write_file(at(rel), text);
+  const json digest = ok("link_index_digest", json{{"root", root}});
+  const json full = page();
+  ASSERT_EQ(digest["total"], notes.size());
+  ASSERT_EQ(digest["version"], full["version"]);
+  std::map<std::string, json> by;
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    const json& d = digest["notes"][i];
+    EXPECT_EQ(d["relPath"], full["notes"][i]["relPath"]);
+    EXPECT_EQ(d["textHash"], full["notes"][i]["textHash"]);
+    EXPECT_EQ(d["modifiedMs"], full["notes"][i]["modifiedMs"]);
+    EXPECT_EQ(d["title"], full["notes"][i]["title"]);
+    by[d["relPath"]] = d;
+  }
+  auto flags = [&](const std::string& rel) {
+    const json& d = by.at(rel);
+    return std::vector<bool>{d["blank"].get<bool>(), d["secret"].get<bool>(), d["envelope"].get<bool>()};
+  };
+  EXPECT_EQ(flags("blank.md"), (std::vector<bool>{true, false, false}));
+  EXPECT_EQ(flags("empty.md"), (std::vector<bool>{true, false, false}));
+  EXPECT_EQ(flags("full.md"), (std::vector<bool>{false, false, false}));
+  EXPECT_EQ(flags("secret.md"), (std::vector<bool>{false, true, true}));
+  EXPECT_EQ(flags("sealed.md"), (std::vector<bool>{false, false, true}));
+  // U+200B is no white space to trim()
+  EXPECT_EQ(flags("zero-width.md"), (std::vector<bool>{false, false, false}));
+  EXPECT_EQ(by.at("full.md")["title"], "Full");
+  // bounded like the pages
+  const json part = ok("link_index_digest", json{{"root", root}, {"offset", 4}, {"limit", 5}});
+  EXPECT_EQ(part["notes"].size(), 2u);
+  EXPECT_EQ(part["offset"], 4);
 }
 
 }  // namespace

@@ -51,6 +51,7 @@ export type CommandName =
   | "link_index_broken"
   | "link_index_names"
   | "link_index_page"
+  | "link_index_digest"
   | "note_create"
   | "note_delete"
   | "note_download"
@@ -287,6 +288,11 @@ export interface CommandArgs {
     limit?: number | null;
   };
   link_index_page: {
+    root: string;
+    offset?: number | null;
+    limit?: number | null;
+  };
+  link_index_digest: {
     root: string;
     offset?: number | null;
     limit?: number | null;
@@ -939,6 +945,7 @@ export const COMMANDS = {
   link_index_broken: "async",
   link_index_names: "async",
   link_index_page: "async",
+  link_index_digest: "async",
   note_create: "async",
   note_delete: "async",
   note_download: "async",
@@ -1133,6 +1140,7 @@ export const BUILT_COMMANDS: readonly CommandName[] = [
   "link_index_broken",
   "link_index_names",
   "link_index_page",
+  "link_index_digest",
   "note_create",
   "note_delete",
   "note_download",

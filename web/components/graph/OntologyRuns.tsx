@@ -7,12 +7,12 @@ import { useModelServices } from "@/lib/ai";
 import { useQueryClient } from "@tanstack/react-query";
 import { useEffect } from "react";
 
-import { graphKeys, ontologyRun, schemaRun, setOntologyChangedListener, useOntologyRunState, useSchemaRunState, windowRunInput } from "@/lib/graph";
+import { graphKeys, ontologyRun, schemaRun, setOntologyChangedListener, useOntologyRunState, useSchemaRunState, windowRunInput, type RunInput } from "@/lib/graph";
 import { useI18n } from "@/lib/i18n";
 import {
   useFileList,
-  useLinkIndex,
   useWorkspaceStore,
+  workspaceQueries,
   type BodyPanelProps,
   type StatusBarContext,
   type StatusChipProps,
@@ -45,12 +45,18 @@ function RunsChip({ data, popover }: StatusChipProps<{ root: string }>) {
   const model = useModelServices();
   const ontology = useOntologyRunState();
   const schema = useSchemaRunState();
-  const index = useLinkIndex(root).data;
+  const client = useQueryClient();
   const files = useFileList(root).data;
-  const input = () => windowRunInput(root, index, files);
-  const hasWork = () => {
-    const i = input();
-    return i.notes.length > 0 || i.files.length > 0;
+  // the chip stands in the status bar: the link index is read when a run starts, not while it shows
+  const withWork = (run: (input: RunInput) => void) => {
+    const { enabled: _enabled, ...query } = workspaceQueries.linkIndex(root);
+    void client
+      .fetchQuery(query)
+      .catch(() => null)
+      .then((index) => {
+        const i = windowRunInput(root, index, files);
+        if (i.notes.length > 0 || i.files.length > 0) run(i);
+      });
   };
   const extracting = ontology.phase === "running";
   const analyzing = schema.phase === "running";
@@ -83,7 +89,7 @@ function RunsChip({ data, popover }: StatusChipProps<{ root: string }>) {
                     type="button"
                     title={t("graph.extract.tooltip")}
                     disabled={!model}
-                    onClick={() => hasWork() && void ontologyRun().start(input())}
+                    onClick={() => withWork((i) => void ontologyRun().start(i))}
                   >
                     {t("graph.extract")}
                   </button>
@@ -117,10 +123,10 @@ function RunsChip({ data, popover }: StatusChipProps<{ root: string }>) {
                   </>
                 ) : (
                   <>
-                    <button type="button" disabled={!model} onClick={() => hasWork() && void schemaRun().start(input())}>
+                    <button type="button" disabled={!model} onClick={() => withWork((i) => void schemaRun().start(i))}>
                       {t("graph.schema.analyze")}
                     </button>
-                    <button type="button" disabled={!model} onClick={() => hasWork() && void schemaRun().rebuild(input())}>
+                    <button type="button" disabled={!model} onClick={() => withWork((i) => void schemaRun().rebuild(i))}>
                       {t("graph.schema.rebuild")}
                     </button>
                   </>

@@ -1,10 +1,10 @@
 // What the agent inbox asks of the application: the workspace's AI call settings (credentials
 // loaded from the keyring first) and the knowledge graph's figures for its heuristics.
 import type { InboxHost, OntologyFigures } from "@/lib/agents";
-import { graphClient, textToken } from "@/lib/graph";
+import { graphClient } from "@/lib/graph";
 import { agentSettings, callSettings, prepareCredentials, readAiSettings, readSettingsSlice } from "@/lib/settings";
 
-async function ontologyFigures(root: string, docs: ReadonlyArray<{ relPath: string; text: string }>): Promise<OntologyFigures | null> {
+async function ontologyFigures(root: string, docs: ReadonlyArray<{ relPath: string; token: string }>): Promise<OntologyFigures | null> {
   try {
     if (!(await graphClient.status()).connected) return null;
     await graphClient.open(root);
@@ -18,7 +18,7 @@ async function ontologyFigures(root: string, docs: ReadonlyArray<{ relPath: stri
   if (docs.length === 0) return { objects };
   try {
     const markers = new Map((await graphClient.listAnalyzedDocs(root, "ontology")).map((d) => [d.relPath, d.token]));
-    const pendingDocs = docs.filter((d) => markers.get(d.relPath) !== textToken(d.text)).length;
+    const pendingDocs = docs.filter((d) => markers.get(d.relPath) !== d.token).length;
     return { objects, pendingDocs, analysedDocs: markers.size };
   } catch {
     return { objects };

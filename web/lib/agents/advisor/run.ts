@@ -10,7 +10,7 @@ import { isDesktop } from "@/lib/client";
 import { contactsClient } from "@/lib/contacts";
 import { remindersClient } from "@/lib/reminders";
 import { hasSecretEnvelope, isSecretMeta } from "@/lib/secret";
-import { getWorkspaceApi, readWorkspaceInfo, displayName, workspaceSnapshot, pendingChangeKey, type PendingChange } from "@/lib/workspace";
+import { getWorkspaceApi, readWorkspaceInfo, displayName, noteStem, workspaceSnapshot, pendingChangeKey, type PendingChange } from "@/lib/workspace";
 
 import { logActivity } from "../activity";
 import { systemAgent } from "../team";
@@ -435,10 +435,16 @@ export async function gatherAdvisorContext(host: AdvisorHost): Promise<AdvisorRu
     Promise.all(
       folders.map(async (f) => {
         const api = getWorkspaceApi(f.root);
-        const [notes, files] = await Promise.all([quietly(() => api.scan(), []), quietly(() => api.listFiles(), [])]);
+        // the titles only: the back end's digest where it keeps one (no note's text crosses
+        // over; a body that may be sealed counts as secret), else a scan
+        const titled = async (): Promise<Array<{ name: string }>> =>
+          api.noteDigest
+            ? (await api.noteDigest()).filter((n) => !n.secret && !n.envelope).map((n) => ({ name: noteStem(n.relPath) }))
+            : (await api.scan()).filter((n) => !isSecretText(n.text));
+        const [notes, files] = await Promise.all([quietly(titled, []), quietly(() => api.listFiles(), [])]);
         return {
           // a secret note gives no title either
-          titles: notes.filter((n) => !isSecretText(n.text)).map((n) => `[${f.name}] ${n.name}`),
+          titles: notes.map((n) => `[${f.name}] ${n.name}`),
           maps: files
             .filter((x) => /\.xmind$/i.test(x.relPath))
             .map((x) => ({ root: f.root, title: `[${f.name}] ${fileName(x.relPath)}`, relPath: x.relPath })),

@@ -8,7 +8,7 @@ import { contactsClient, type Contact } from "@/lib/contacts";
 import { remindersClient, type Reminder } from "@/lib/reminders";
 import { searchNotes } from "@/lib/search";
 import { hasSecretEnvelope } from "@/lib/secret";
-import { getWorkspaceApi, parseFrontMatter, type ScanEntry } from "@/lib/workspace";
+import { getWorkspaceApi, parseFrontMatter, type NoteDigestEntry, type ScanEntry, type TextSearchHit } from "@/lib/workspace";
 
 // ---------------------------------------------------------------------------------------------
 // folder documents
@@ -52,11 +52,38 @@ function titleOf(entry: ScanEntry): string {
   return entry.name || fileName(entry.relPath);
 }
 
-export interface FolderDeps {
-  scan(root: string): Promise<ScanEntry[]>;
+/** The back end's indexes of a root: ranked hits and the notes' digest, no note's text. */
+export interface IndexedFolder {
+  search(query: string, limit: number): Promise<TextSearchHit[]>;
+  digest(): Promise<NoteDigestEntry[]>;
 }
 
-const realFolderDeps: FolderDeps = { scan: (root) => getWorkspaceApi(root).scan() };
+export interface FolderDeps {
+  scan(root: string): Promise<ScanEntry[]>;
+  /** The root's indexes where the back end keeps them (then nothing is scanned); null without. */
+  indexed?(root: string): IndexedFolder | null;
+}
+
+const realFolderDeps: FolderDeps = {
+  scan: (root) => getWorkspaceApi(root).scan(),
+  indexed: (root) => {
+    const api = getWorkspaceApi(root);
+    const { searchText, noteDigest } = api;
+    return searchText && noteDigest ? { search: searchText.bind(api), digest: noteDigest.bind(api) } : null;
+  },
+};
+
+/** The same from the back end's indexes: a note that is secret, or whose body may be sealed, gives nothing. */
+async function indexedDocuments(indexed: IndexedFolder, query: string, excluded: ReadonlySet<string>, max: number): Promise<FolderDocuments> {
+  const digest = await indexed.digest();
+  const hidden = new Set(digest.filter((n) => n.secret || n.envelope).map((n) => n.relPath));
+  const hits = (await indexed.search(query, max + excluded.size + hidden.size + 4))
+    .filter((h) => !excluded.has(h.relPath) && !hidden.has(h.relPath))
+    .slice(0, max)
+    .map((h) => ({ relPath: h.relPath, title: fileName(h.relPath), snippet: h.snippet, score: h.score }));
+  const noteTitles = digest.filter((n) => !hidden.has(n.relPath)).slice(0, NOTE_TITLES_MAX).map((n) => n.title);
+  return { docs: hits, noteTitles };
+}
 
 /** The root's notes ranked by the note search for `query`, secret notes and `excludeRelPaths` left out. */
 export async function folderDocuments(
@@ -67,9 +94,11 @@ export async function folderDocuments(
 ): Promise<FolderDocuments> {
   if (!root || !query.trim()) return { docs: [], noteTitles: [] };
   try {
-    const scanned = (await deps.scan(root)).filter((e) => !isSecretText(e.text));
     const excluded = new Set(options.excludeRelPaths ?? []);
     const max = options.maxDocs ?? FOLDER_DOCS_DEFAULT;
+    const indexed = deps.indexed?.(root);
+    if (indexed) return await indexedDocuments(indexed, query, excluded, max);
+    const scanned = (await deps.scan(root)).filter((e) => !isSecretText(e.text));
     const notes = scanned.map((e) => {
       const { body } = safeBody(e.text);
       return { relPath: e.relPath, name: e.name, title: titleOf(e), text: body };

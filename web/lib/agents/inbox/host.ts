@@ -38,8 +38,8 @@ export const DEFAULT_SWITCHES: AgentSwitches = {
 export interface InboxHost {
   /** The call settings of the workspace's selected AI profile (credentials loaded); null without one. */
   callSettings(root: string): Promise<ModelCallSettings | null>;
-  /** The graph's figures for the documents given (path and text); null without the database. Never rejects. */
-  ontology?(root: string, docs: ReadonlyArray<{ relPath: string; text: string }>): Promise<OntologyFigures | null>;
+  /** The graph's figures for the documents given (path and the token of the body); null without the database. Never rejects. */
+  ontology?(root: string, docs: ReadonlyArray<{ relPath: string; token: string }>): Promise<OntologyFigures | null>;
   /** The workspace's agent switches (the settings); the defaults without it. */
   switches?(root: string): AgentSwitches;
 }

@@ -21,7 +21,7 @@ import { clearToasts, currentToasts } from "@/lib/workspace";
 
 import { startInbox } from "./contribute";
 import { enrichSuggestion, resetEnrichment, runInbox, setHubOpen } from "./service";
-import { notesPart, type InboxSnapshot } from "./snapshot";
+import { digestPart, notesPart, type InboxSnapshot } from "./snapshot";
 import {
   INBOX_FILE,
   INBOX_KEEP,
@@ -148,6 +148,63 @@ it("gives no excerpt of a secret note, and counts root and empty notes", () => {
   expect(part.documents.map((d) => d.relPath)).toEqual(["plan.md", "empty.md"]);
   expect(JSON.stringify(part)).not.toContain("금고");
   expect(part).toMatchObject({ rootNoteCount: 2, emptyNoteCount: 1 });
+});
+
+it("reads the same parts from the back end's digest, reading only the notes it excerpts or that may be sealed", async () => {
+  const SEALED = "> 🔒\n\n```orvane-secret\n" + JSON.stringify({ v: 1, kdf: {}, password: {}, data: {} }) + "\n```\n";
+  const texts: Record<string, string> = {
+    "plan.md": "---\ntitle: 계획서\n---\n보고서를   마무리한다.",
+    "vault/keys.md": "---\nsecret: v1\n---\n" + SEALED,
+    "empty.md": "---\ntitle: 빈 노트\n---\n  \n",
+    "sealed.md": SEALED,
+    "fence.md": "```orvane-secret\nnot an envelope\n```",
+    // secret since the digest was made: no excerpt, whatever the digest said
+    "turned.md": "---\nsecret: v1\n---\n" + SEALED,
+  };
+  const entry = (relPath: string, title: string, modifiedMs: number, flags: { blank?: boolean; secret?: boolean; envelope?: boolean } = {}) => ({
+    relPath,
+    title,
+    modifiedMs,
+    textHash: `hash-${relPath}`,
+    blank: flags.blank ?? false,
+    secret: flags.secret ?? false,
+    envelope: flags.envelope ?? false,
+  });
+  const many = Array.from({ length: 30 }, (_, i) => entry(`old/n${i}.md`, `N${i}`, -i));
+  for (let i = 0; i < 30; i++) texts[`old/n${i}.md`] = `note ${i}`;
+  const reads: string[] = [];
+  const read = async (relPath: string) => {
+    reads.push(relPath);
+    const text = texts[relPath];
+    if (text === undefined) return null;
+    const body = text.startsWith("---\n") ? text.slice(text.indexOf("\n---\n") + 5) : text;
+    return { data: text.startsWith("---\nsecret: v1") ? { secret: "v1" } : {}, body };
+  };
+  const part = await digestPart(ROOT, [
+    entry("empty.md", "빈 노트", 6, { blank: true }),
+    entry("vault/keys.md", "keys", 5, { secret: true, envelope: true }),
+    entry("plan.md", "계획서", 7),
+    entry("sealed.md", "sealed", 4, { envelope: true }),
+    entry("fence.md", "fence", 3, { envelope: true }),
+    entry("turned.md", "turned", 2),
+    ...many,
+  ], read);
+  expect(part.notes.slice(0, 6).map((n) => n.title)).toEqual(["계획서", "빈 노트", "keys", "sealed", "fence", "turned"]);
+  expect(part.excerpts.map((e) => e.relPath)).toEqual(["plan.md", "fence.md", ...many.slice(0, 8).map((e) => e.relPath)]);
+  expect(part.excerpts[0]).toEqual({ kind: "노트", title: "계획서", relPath: "plan.md", root: ROOT, text: "보고서를 마무리한다." });
+  // the tokens are the digest's hashes; secret and sealed notes give none
+  expect(part.documents.slice(0, 4)).toEqual([
+    { relPath: "plan.md", token: "hash-plan.md" },
+    { relPath: "empty.md", token: "hash-empty.md" },
+    { relPath: "fence.md", token: "hash-fence.md" },
+    { relPath: "turned.md", token: "hash-turned.md" },
+  ]);
+  expect(part.documents).toHaveLength(34);
+  expect(part).toMatchObject({ rootNoteCount: 5, emptyNoteCount: 1 });
+  // the two that may be sealed, then the newest non-blank ones until ten excerpts stand
+  expect(new Set(reads)).toEqual(new Set(["sealed.md", "fence.md", "plan.md", "turned.md", ...many.slice(0, 8).map((e) => e.relPath)]));
+  expect(reads).toHaveLength(13);
+  expect(JSON.stringify(part)).not.toContain("orvane-secret\n{");
 });
 
 describe("post-processing of the model's items", () => {

@@ -176,6 +176,29 @@ describe("folder documents", () => {
     expect(await folderDocuments(ROOT, "  ", {}, { scan })).toEqual({ docs: [], noteTitles: [] });
   });
 
+  it("takes the back end's ranked hits and digest where it keeps them, scanning nothing", async () => {
+    const scan = vi.fn(async () => []);
+    const digestEntry = (relPath: string, title: string, flags: { secret?: boolean; envelope?: boolean } = {}) => ({
+      relPath,
+      title,
+      modifiedMs: 1,
+      textHash: "0",
+      blank: false,
+      secret: flags.secret ?? false,
+      envelope: flags.envelope ?? false,
+    });
+    const hit = (relPath: string, score: number) => ({ relPath, name: relPath.replace(/\.md$/, ""), score, snippet: `…${relPath}…` });
+    const search = vi.fn(async () => [hit("s.md", 9), hit("a.md", 5), hit("sealed.md", 4), hit("plan.md", 3), hit("b.md", 1)]);
+    const digest = async () => [digestEntry("a.md", "가"), digestEntry("s.md", "비밀", { secret: true }), digestEntry("sealed.md", "봉인", { envelope: true }), digestEntry("plan.md", "계획")];
+    const got = await folderDocuments(ROOT, "출시", { excludeRelPaths: ["plan.md"], maxDocs: 5 }, { scan, indexed: () => ({ search, digest }) });
+    expect(got.docs).toEqual([
+      { relPath: "a.md", title: "a", snippet: "…a.md…", score: 5 },
+      { relPath: "b.md", title: "b", snippet: "…b.md…", score: 1 },
+    ]);
+    expect(got.noteTitles).toEqual(["가", "계획"]);
+    expect(scan).not.toHaveBeenCalled();
+  });
+
   it("a prompt carries folder documents, reminders and the cut", () => {
     const text = reviewUserMessage("W", subject, {
       folderDocs: [{ relPath: "a.md", title: "a", snippet: "y".repeat(30_000), score: 1 }],

@@ -6,7 +6,7 @@ import { noteStem, readNote, serializeNote } from "../note";
 import { textToBase64 } from "./base64";
 import { createInSeries } from "./create";
 import { fileData, fileEntry, newestFirst, type RawFileEntry } from "./entries";
-import { type LinkIndexPage, readLinkIndexPages } from "./linkPages";
+import { type LinkIndexPage, type NoteDigestPage, readLinkIndexPages } from "./linkPages";
 import type { FileRange, NoteEntry, ScanEntry, TextSearchHit, WorkspaceApi } from "./types";
 import { openExternalDesktopOnly, revealDesktopOnly } from "./desktopOnly";
 
@@ -77,6 +77,7 @@ export function bridgeWorkspaceApi(root: string): WorkspaceApi {
     scan: () => list<ScanEntry>("/api/scan"),
     searchText: (query, limit) => get<TextSearchHit[]>("/api/search", { root, query, limit: String(limit) }),
     linkIndex: () => readLinkIndexPages((offset, limit) => get<LinkIndexPage>("/api/links/page", { root, offset: String(offset), limit: String(limit) })),
+    noteDigest: () => readLinkIndexPages((offset, limit) => get<NoteDigestPage>("/api/links/digest", { root, offset: String(offset), limit: String(limit) })),
     scanNaming: (names, arrived) => bridgeRequestArray<ScanEntry>("/api/scan/naming", { method: "POST", body: { root, names } }, arrived),
     downloadNote: (relPath) => send("POST", "/api/note/download", at(relPath)),
     revealPath: () => revealDesktopOnly.refuse(),

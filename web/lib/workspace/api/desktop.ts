@@ -6,7 +6,7 @@ import { noteStem, readNote, serializeNote } from "../note";
 import { base64ToBytes, textToBase64 } from "./base64";
 import { createInSeries } from "./create";
 import { fileData, fileEntry, newestFirst, type RawFileEntry } from "./entries";
-import { type LinkIndexPage, readLinkIndexPages } from "./linkPages";
+import { type LinkIndexPage, type NoteDigestPage, readLinkIndexPages } from "./linkPages";
 import type { NoteEntry, ScanEntry, TextSearchHit, WorkspaceApi } from "./types";
 
 /** The error of a taken name that moves note creation on to the next candidate. */
@@ -30,6 +30,7 @@ export function desktopWorkspaceApi(root: string): WorkspaceApi {
     scanNaming: (names) => call<ScanEntry[], "workspace_scan_naming">("workspace_scan_naming", { root, names: [...names] }),
     searchText: (query, limit) => call<TextSearchHit[], "workspace_search">("workspace_search", { root, query, limit }),
     linkIndex: () => readLinkIndexPages((offset, limit) => call<LinkIndexPage, "link_index_page">("link_index_page", { root, offset, limit })),
+    noteDigest: () => readLinkIndexPages((offset, limit) => call<NoteDigestPage, "link_index_digest">("link_index_digest", { root, offset, limit })),
     downloadNote: async (relPath) => {
       await call("note_download", at(relPath));
     },

@@ -18,7 +18,7 @@ export function getWorkspaceApi(root: string): WorkspaceApi {
   }
 }
 
-export type { FileData, FileEntry, FileRange, LinkIndexEntry, NoteEntry, ScanEntry, TextSearchHit, WorkspaceApi } from "./types";
+export type { FileData, FileEntry, FileRange, LinkIndexEntry, NoteDigestEntry, NoteEntry, ScanEntry, TextSearchHit, WorkspaceApi } from "./types";
 export { base64Size, base64ToBytes, base64ToText, bytesToBase64, textToBase64 } from "./base64";
 export { fileEntry, isListedFile, type RawFileEntry } from "./entries";
 export { browserWorkspaceApi, desktopWorkspaceApi, bridgeWorkspaceApi };

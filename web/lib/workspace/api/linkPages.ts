@@ -1,19 +1,21 @@
 // The back end's link index read page by page: each answer is bounded, and a page read while
 // the index changed starts the reading over (at most a few times; the last reading stands).
-import type { LinkIndexEntry } from "./types";
+import type { LinkIndexEntry, NoteDigestEntry } from "./types";
 
-export interface LinkIndexPage {
+export interface IndexPage<T> {
   version: number;
   total: number;
   offset: number;
-  notes: LinkIndexEntry[];
+  notes: T[];
 }
+export type LinkIndexPage = IndexPage<LinkIndexEntry>;
+export type NoteDigestPage = IndexPage<NoteDigestEntry>;
 
 /** Notes per page asked for: the back end's own bound. */
 export const LINK_INDEX_PAGE = 5000;
 
-export async function readLinkIndexPages(page: (offset: number, limit: number) => Promise<LinkIndexPage>): Promise<LinkIndexEntry[]> {
-  let notes: LinkIndexEntry[] = [];
+export async function readLinkIndexPages<T = LinkIndexEntry>(page: (offset: number, limit: number) => Promise<IndexPage<T>>): Promise<T[]> {
+  let notes: T[] = [];
   for (let attempt = 0; attempt < 3; attempt++) {
     const first = await page(0, LINK_INDEX_PAGE);
     notes = [...first.notes];

@@ -35,6 +35,22 @@ export interface LinkIndexEntry {
   tags: string[];
 }
 
+/**
+ * What an overview of the notes reads of one note in the back end's link index: its title and
+ * time, the hash of its body (as `LinkIndexEntry.textHash`), whether the body is blank (as
+ * `trim()` takes it), whether the front matter marks it secret, and whether the body holds a
+ * secret note's fence (`envelope`: maybe sealed; only its text tells).
+ */
+export interface NoteDigestEntry {
+  relPath: string;
+  title: string;
+  modifiedMs: number;
+  textHash: string;
+  blank: boolean;
+  secret: boolean;
+  envelope: boolean;
+}
+
 /** A hit of the back end's full-text search: the note, its score and the snippet around the first term. */
 export interface TextSearchHit {
   relPath: string;
@@ -117,6 +133,8 @@ export interface WorkspaceApi {
    * without it the page builds the index from a scan.
    */
   linkIndex?(): Promise<LinkIndexEntry[]>;
+  /** The digest of every note from the back end's link index (read in bounded pages), where it keeps one. */
+  noteDigest?(): Promise<NoteDigestEntry[]>;
   /**
    * The notes matching `query` ranked by the back end's full-text index (best first, at most
    * `limit`), where the back end keeps one; without it the page searches a scan.

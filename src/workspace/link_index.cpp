@@ -650,8 +650,8 @@ json LinkIndex::digest(std::size_t offset, std::size_t limit) const {
   std::lock_guard lock(mutex_);
   json notes = json::array();
   for (std::size_t i = offset; i < order_.size() && i - offset < limit; ++i) {
-    const Note& n = notes_.at(order_[i]);
-    notes.push_back(json{{"relPath", n.rel_path},
+    const Note& n = notes_[i];
+    notes.push_back(json{{"relPath", order_[i]},
                          {"title", n.parsed.title},
                          {"modifiedMs", n.modified_ms},
                          {"textHash", hex8(n.parsed.text_hash)},

@@ -3,7 +3,8 @@
 # `graphdb_related` with hops 1 to 5 on that graph, through the dispatcher against the same
 # statements run directly through the engine's C++ interface in the same process (target: ratio
 # 1.2 or less each). Results: bench/results/graph_commands.txt.
-#   bench/graph_commands.sh [notes] [links] [rounds]   (default 20000 100000 3)
+#   bench/graph_commands.sh [notes] [links] [rounds]   (default 20000 100000 3; rounds 0 times
+#   only the one-note change and graphdb_related, after one untimed full sync)
 # Needs the build (BUILD, default build); its scratch data folder is removed afterwards.
 set -euo pipefail
 cd "$(dirname "$0")/.."

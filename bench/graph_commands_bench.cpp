@@ -7,7 +7,8 @@
 //     the call, target under 100 ms, and the process's peak memory so far beside the note count;
 //  3. `graphdb_related` of one note with hops 1 to 5 on that graph.
 // Target: ratio 1.2 or less each.
-//   orvane_graph_commands_bench [notes] [links] [rounds]   (default 20000 100000 3)
+//   orvane_graph_commands_bench [notes] [links] [rounds]   (default 20000 100000 3; rounds 0 leaves
+//   out the timed full syncs of 1.)
 #include <sys/resource.h>
 
 #include <cstdint>
@@ -184,23 +185,27 @@ int main(int argc, char** argv) {
   };
   // Every measured sync starts from the full graph: it deletes as much as it writes.
   {
+    auto start = Clock::now();
     std::lock_guard lock(state.db_mutex);
     lbug::main::Connection conn(&state.db->native());
     sync_directly(conn, g);
+    std::printf("first full sync, engine C++ API directly: %.0f ms\n", ms_since(start));
   }
-  const std::string load_before = orvane_bench::load_now();
-  orvane_bench::alternate(rounds, through_dispatcher, engine_directly);
-  const std::string load = load_before + " → " + orvane_bench::load_now();
-  const double sync_ratio = orvane_bench::pair_ratio(ours, direct);
-  rusage sync_usage{};
-  getrusage(RUSAGE_SELF, &sync_usage);
-  std::printf("graphdb_sync_graph with reset, %d notes and %d links, %d rounds, medians (peak memory %ld MB):\n",
-              notes, links, rounds, sync_usage.ru_maxrss / 1024);
-  std::printf("  through the dispatcher    %9.0f ms\n", median(ours));
-  std::printf("  engine C++ API directly   %9.0f ms\n", median(direct));
-  std::printf("  ratio                     %9.2f   (target 1.20 or less; median of %d rounds' own ratios; load %s)\n",
-              sync_ratio, rounds, load.c_str());
-  orvane_bench::record_ratio_value("graphdb_sync_graph ÷ engine directly", sync_ratio, 1.2, load);
+  if (rounds > 0) {
+    const std::string load_before = orvane_bench::load_now();
+    orvane_bench::alternate(rounds, through_dispatcher, engine_directly);
+    const std::string load = load_before + " → " + orvane_bench::load_now();
+    const double sync_ratio = orvane_bench::pair_ratio(ours, direct);
+    rusage sync_usage{};
+    getrusage(RUSAGE_SELF, &sync_usage);
+    std::printf("graphdb_sync_graph with reset, %d notes and %d links, %d rounds, medians (peak memory %ld MB):\n",
+                notes, links, rounds, sync_usage.ru_maxrss / 1024);
+    std::printf("  through the dispatcher    %9.0f ms\n", median(ours));
+    std::printf("  engine C++ API directly   %9.0f ms\n", median(direct));
+    std::printf("  ratio                     %9.2f   (target 1.20 or less; median of %d rounds' own ratios; load %s)\n",
+                sync_ratio, rounds, load.c_str());
+    orvane_bench::record_ratio_value("graphdb_sync_graph ÷ engine directly", sync_ratio, 1.2, load);
+  }
 
   // 2. One note changed after the full sync: its new title and its links again, no reset.
   {

@@ -34,6 +34,17 @@ constexpr const char* kLinkCreate =
     "UNWIND $rows AS r WITH r.source AS a, r.target AS b MATCH (x:Note {path: a}) WITH x, b "
     "MATCH (y:Note {path: b}) CREATE (x)-[:LINKS_TO]->(y)";
 
+// A sync without reset of this many rows or fewer (a note or a few changed) writes them one by
+// one, through statements that find each row's notes by their keys: a batched statement costs a
+// pass over every note or link whatever its number of rows (for five links 50 ms at 20,000 notes,
+// growing with the graph), one row a statement 1-3 ms.
+constexpr std::size_t kFewRows = 64;
+// The links a note has, and one link created between two notes found by their keys (none when
+// either is no note).
+constexpr const char* kLinksOf = "MATCH (a:Note {path: $source})-[:LINKS_TO]->(b:Note) RETURN b.path";
+constexpr const char* kLinkCreateOne =
+    "MATCH (a:Note {path: $source}), (b:Note {path: $target}) CREATE (a)-[:LINKS_TO]->(b)";
+
 // Upserts `rows` in order, a chunk a statement, outside any transaction; the rows that agree at
 // `keys` are collapsed first into the last of them (at the place of the first), which stores what
 // upserting them one by one would, and lets `batch` create rows after a reset. A chunk that fails
@@ -58,6 +69,35 @@ void upsert_in_chunks(Connection& conn, json rows, std::initializer_list<const c
     }
     if (!one) one = step(prepare_name, [&] { return conn.prepare(single); });
     for (const json& row : params["rows"]) step(name, [&] { conn.execute(*one, row); });
+  }
+}
+
+// Upserts a few links, which stores what `kLinkUpsert` row by row would: the links of each
+// source are read once, and each link not among them is created where both its ends are notes.
+// When the links cannot be read, every row goes through `kLinkUpsert`.
+void upsert_few_links(Connection& conn, json rows) {
+  rows = last_per_key(std::move(rows), {"source", "target"});
+  std::unordered_map<std::string, std::unordered_set<std::string>> existing;
+  std::optional<Statement> create;
+  try {
+    auto read = conn.prepare(kLinksOf);
+    create = conn.prepare(kLinkCreateOne);
+    Row row;
+    for (const json& link : rows) {
+      auto source = link["source"].get<std::string>();
+      if (existing.contains(source)) continue;
+      auto& targets = existing[source];
+      auto result = conn.execute(read, {{"source", source}});
+      while (result.next(row)) targets.insert(val_str(row, 0));
+    }
+  } catch (const Error&) {
+    upsert_in_chunks(conn, std::move(rows), {"source", "target"}, nullptr, kLinkUpsert, "prepare edge upsert",
+                     "edge upsert");
+    return;
+  }
+  for (const json& link : rows) {
+    if (existing[link["source"].get<std::string>()].contains(link["target"].get<std::string>())) continue;
+    step("edge upsert", [&] { conn.execute(*create, link); });
   }
 }
 
@@ -102,9 +142,15 @@ json sync_graph(const Args& args, Connection& conn) {
   if (!nodes.empty()) {
     json rows = json::array();
     for (const json& node : nodes) rows.push_back({{"path", node["id"]}, {"title", node["title"]}});
-    upsert_in_chunks(conn, std::move(rows), {"path"}, kNoteBatch, kNoteUpsert, "prepare node upsert", "node upsert");
+    const bool few = !reset && rows.size() <= kFewRows;
+    upsert_in_chunks(conn, std::move(rows), {"path"}, few ? nullptr : kNoteBatch, kNoteUpsert, "prepare node upsert",
+                     "node upsert");
   }
-  if (!edges.empty()) {
+  if (!edges.empty() && !reset && edges.size() <= kFewRows) {
+    json rows = json::array();
+    for (const json& edge : edges) rows.push_back({{"source", edge["source"]}, {"target", edge["target"]}});
+    upsert_few_links(conn, std::move(rows));
+  } else if (!edges.empty()) {
     // A link with an end that is no note creates nothing: such links are left out here when the
     // notes can be read (the database lock keeps them as read), else every link goes alone
     // through the statement that matches its ends.

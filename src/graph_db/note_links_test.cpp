@@ -62,6 +62,31 @@ TEST_F(NoteLinks, SyncWritesEveryChunk) {
   orvane::graph::set_batch_rows(0);
 }
 
+TEST_F(NoteLinks, SyncWithoutResetAddsToTheStoredGraphWhateverItsSize) {
+  // A change of a few notes and one of many rows take different ways; both store the same.
+  for (int size : {3, 100}) {
+    json nodes = json::array(), chain = json::array();
+    for (int i = 0; i < size; ++i) {
+      nodes.push_back(node("n" + std::to_string(i)));
+      if (i) chain.push_back(link("n" + std::to_string(i - 1), "n" + std::to_string(i)));
+    }
+    sync(nodes, chain, true);
+    // The stored links again, new ones (one twice, one to no note), a title changed, a note added.
+    json edges = chain;
+    for (const auto& l : {link("n0", "x"), link("x", "n0"), link("n0", "x"), link("n0", "gone"), link("n1", "n0")})
+      edges.push_back(l);
+    EXPECT_EQ(sync({{{"id", "n0"}, {"title", "changed"}}, node("x")}, edges),
+              (json{{"nodes", 2}, {"edges", size + 4}}));
+    EXPECT_EQ(rows("MATCH (n:Note) RETURN count(n)"), json::array({json::array({size + 1})})) << size;
+    EXPECT_EQ(rows("MATCH (n:Note {path: 'n0'}) RETURN n.title"), json::parse(R"([["changed"]])"));
+    EXPECT_EQ(rows("MATCH (:Note)-[r:LINKS_TO]->(:Note) RETURN count(r)"), json::array({json::array({size + 2})}))
+        << "each link once, " << size << " notes";
+    EXPECT_EQ(rows("MATCH (a:Note)-[:LINKS_TO]->(b:Note) WHERE a.path IN ['n0', 'n1', 'x'] AND b.path IN ['n0', 'x'] "
+                   "RETURN a.path, b.path ORDER BY a.path, b.path"),
+              json::parse(R"([["n0","x"],["n1","n0"],["x","n0"]])"));
+  }
+}
+
 TEST_F(NoteLinks, RelatedFollowsLinksBothWaysUpToTheClampedHops) {
   // A chain n0 -> n1 -> ... -> n7, and a note that links to the centre only.
   json nodes = {node("in")}, edges = {link("in", "n0")};

@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it } from "vitest";
 import { installFakeShell } from "@/lib/client/testing";
 import { setLang } from "@/lib/i18n";
 
-import { graphClient, REFERENCE_PIECE_ROWS } from "./client";
+import { graphClient, REFERENCE_PIECE_ROWS, REFERENCE_SUPERSEDED } from "./client";
 import { graphKeys } from "./keys";
 import { emptyObjectType } from "./objectTypes";
 import { deleteObjectType, openGraph, saveObjectType } from "./queries";
@@ -45,6 +45,36 @@ describe("the graph client on the desktop", () => {
     // the next projection is staged under a name of its own
     await graphClient.ingestReferenceGraph("/w", { resources, references }, true, "again");
     expect(fake.calls.at(-1)!.args).not.toMatchObject({ stage: calls[0].args.stage });
+  });
+
+  it("sends a root's projections one after the other: a newer one stops the older before its next piece", async () => {
+    const stages = new Map<string, string[]>();
+    const fake = desktop(async (cmd, args) => {
+      const a = args as { stage?: string; resources: Array<{ id: string }>; references: Array<{ id: string }> };
+      await new Promise((r) => setTimeout(r, 1)); // each message answers later, as the channel does
+      const ids = [...a.resources, ...a.references].map((r) => r.id);
+      if (cmd === "graphdb_stage_reference_rows") stages.set(a.stage!, [...(stages.get(a.stage!) ?? []), ...ids]);
+      return { resources: a.resources.length, references: a.references.length };
+    });
+    const rows = (n: number, tag: string) => Array.from({ length: n }, (_, i) => ({ id: `${tag}${i}` }));
+    const older = graphClient.ingestReferenceGraph("/w", { resources: rows(3 * REFERENCE_PIECE_ROWS, "a"), references: [] }, true, "older");
+    await new Promise((r) => setTimeout(r, 0)); // its first piece is on its way
+    const small = graphClient.ingestReferenceGraph("/w", { resources: rows(2, "b"), references: [] }, true, "small");
+    const newer = graphClient.ingestReferenceGraph("/w", { resources: rows(2 * REFERENCE_PIECE_ROWS + 1, "c"), references: [] }, true, "newer");
+    await expect(older).rejects.toThrow(REFERENCE_SUPERSEDED);
+    await expect(small).rejects.toThrow(REFERENCE_SUPERSEDED);
+    expect(await newer).toEqual({ resources: 1, references: 0 });
+    const calls = fake.calls as Array<{ cmd: string; args: { stage?: string; signature?: string } }>;
+    // the older sent one piece and stopped; only the newer came to an ingest, with every piece of its own stage
+    expect(calls.map((c) => [c.cmd, c.args.signature ?? ""])).toEqual([
+      ["graphdb_stage_reference_rows", ""],
+      ["graphdb_stage_reference_rows", ""],
+      ["graphdb_stage_reference_rows", ""],
+      ["graphdb_ingest_reference_graph", "newer"],
+    ]);
+    const newerStage = calls.at(-1)!.args.stage!;
+    expect(stages.get(newerStage)).toEqual(rows(2 * REFERENCE_PIECE_ROWS, "c").map((r) => r.id));
+    expect(calls[0].args.stage).not.toBe(newerStage);
   });
 
   it("sends every root normalised, also to the reads of the open database", async () => {

@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "graph_db/frame.hpp"
 #include "graph_db/mirrors.hpp"
 #include "lib/context.hpp"
 #include "workspace/commands.hpp"
@@ -140,6 +141,7 @@ std::string occurrence_id(std::string_view source, std::string_view target, std:
 }
 
 const json kNoJson;
+const json kNoRecords = json::array();
 const json& field(const json& o, const char* key) {
   if (!o.is_object()) return kNoJson;
   auto it = o.find(key);
@@ -183,7 +185,7 @@ struct Link {
 class Builder {
  public:
   Builder(const std::vector<ProjectionRoot>& roots, const json& text_links, const json& records, Rows& out)
-      : roots_(roots), records_(records.is_array() ? records : json::array()), out_(out) {
+      : roots_(roots), records_(records.is_array() ? records : kNoRecords), out_(out) {
     if (!records.is_null() && !records.is_array()) throw std::runtime_error("reference records are not a list");
     for (const auto& r : roots_) {
       const std::string normal = normalize_root(r.root);
@@ -265,7 +267,7 @@ class Builder {
       const std::string via = text_of(source, "via");
       auto found = index_of_.find(root_of(root));
       const workspace::LinkIndex* index = found == index_of_.end() ? nullptr : found->second;
-      auto& sources = text_sources_[root];
+      auto& sources = text_sources_[root_of(root)];
       sources.push_back({});
       auto& per_note = sources.back();
       const json& texts = field(source, "texts");
@@ -294,7 +296,7 @@ class Builder {
       if (i < targets.size() && targets[i]) l.rel_path = *targets[i];
       links.push_back(std::move(l));
     }
-    auto sources = text_sources_.find(root);
+    auto sources = text_sources_.find(root_of(root));
     if (sources == text_sources_.end()) return links;
     for (const auto& per_note : sources->second) {
       auto texts = per_note.find(rel);
@@ -441,7 +443,7 @@ class Builder {
   Rows& out_;
   std::unordered_map<std::string, std::string> normal_roots_, normals_;
   std::unordered_map<std::string, const workspace::LinkIndex*> index_of_;
-  // per root as the window spells it: per source, per note the links of its texts
+  // per normalised root: per source, per note the links of its texts
   std::unordered_map<std::string, std::vector<std::unordered_map<std::string, std::vector<Link>>>> text_sources_;
   std::unordered_map<std::string, Raw> candidates_;  // by locator: the notes, then the files
   std::unordered_set<std::string> promoted_;
@@ -514,6 +516,7 @@ void register_reference_workspace_command(Dispatcher& dispatcher) {
     ::malloc_trim(0);
     return answer;
   });
+  dispatcher.use_lane("graphdb_ingest_reference_workspace", kLane, kLaneThreads);
 }
 
 }  // namespace orvane::graph

@@ -72,8 +72,8 @@ const MAP: MindmapDocument = {
         title: "Centre",
         href: "https://example.com/plan",
         refs: [
-          { root: ROOT, relPath: "axios-readme.md" },
-          { root: ROOT, relPath: "gone/Away.md" },
+          { kind: "note", root: ROOT, relPath: "axios-readme.md" },
+          { kind: "note", root: ROOT, relPath: "gone/Away.md" },
           { kind: "reminder", id: "rem-1", title: "Call" },
         ],
         children: [{ id: "t1", title: "Child", href: "docs/Spec.PDF", children: [] }],

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "graph_db/test_commands.hpp"
 #include "workspace/link_index.hpp"
 #include "workspace/listing.hpp"
 
@@ -153,4 +154,56 @@ TEST(ReferenceIds, AreThePagesIds) {
   EXPECT_EQ(graph::hash_text64("a"), "af63dc4c8601ec8c");
   EXPECT_NE(graph::document_resource_id("/w", "A.md"), graph::document_resource_id("/w", "a.md"));
   EXPECT_EQ(graph::normalize_ref_path("  .\\Cafe\xCC\x81\\x.md\xE3\x80\x80"), "Caf\xC3\xA9/x.md");
+}
+
+namespace {
+
+class ReferenceWorkspace : public orvane::graph::testing::GraphCommandsTest {
+ protected:
+  void SetUp() override {
+    folder = tmp.path() + "/notes";
+    fs::create_directories(folder);
+    write("a.md", "[[b]] and [[Gone]]\n");
+    write("b.md", "text\n");
+    open(folder);
+  }
+  void write(const std::string& rel, const std::string& text) { std::ofstream(fs::path(folder) / rel) << text; }
+  json ingest(const std::string& signature, json records = json::array()) {
+    return ok("graphdb_ingest_reference_workspace", args(signature, std::move(records)));
+  }
+  json args(const std::string& signature, json records) {
+    return {{"root", folder}, {"roots", json::array({folder})}, {"records", std::move(records)},
+            {"textLinks", json::array()}, {"reset", true}, {"signature", signature}};
+  }
+  json states() { return rows("MATCH (o:RefOccurrence) RETURN o.targetLocator, o.state ORDER BY o.targetLocator"); }
+
+  std::string folder;
+};
+
+}  // namespace
+
+TEST_F(ReferenceWorkspace, WritesTheNotesLinksFromTheIndexAndNothingWhileTheSignatureHolds) {
+  EXPECT_EQ(ingest("s1"), (json{{"resources", 3}, {"references", 2}, {"documents", 3}}));
+  EXPECT_EQ(states(), json::array({json::array({folder + "::Gone.md", "dangling"}), json::array({folder + "::b.md", "live"})}));
+  EXPECT_EQ(ok("graphdb_list_dangling_references", {{"root", folder}, {"limit", 10}}).size(), 1u);
+
+  // the missing note made: the link is live at the next signature
+  write("Gone.md", "here\n");
+  ingest("s2");
+  EXPECT_EQ(states(), json::array({json::array({folder + "::Gone.md", "live"}), json::array({folder + "::b.md", "live"})}));
+  // the same signature again writes nothing, whatever the notes are now
+  fs::remove(fs::path(folder) / "a.md");
+  ingest("s2");
+  EXPECT_EQ(rows("MATCH (o:RefOccurrence) RETURN count(o)"), json::parse("[[2]]"));
+
+  // a record's pointer at a note, merged with the notes' part; records of the wrong shape are
+  // refused and the graph keeps what it held
+  const json goal = json::parse(R"([{"resource": {"id": "goal:g", "kind": "goal", "locator": "g", "title": "G", "version": ""}},
+      {"pointer": {"sourceId": "goal:g", "kind": "goal-doc", "location": "doc", "policy": "follow", "document": {"root": ")" +
+                                folder + R"(", "path": "./b.md"}}}])");
+  EXPECT_EQ(ingest("s3", goal)["references"], 1);
+  EXPECT_EQ(states(), json::array({json::array({folder + "::b.md", "live"})}));
+  EXPECT_EQ(error("graphdb_ingest_reference_workspace", args("s4", json::parse(R"([{"nothing": 1}])"))),
+            "reference records: an entry is neither resource, source nor pointer");
+  EXPECT_EQ(states(), json::array({json::array({folder + "::b.md", "live"})}));
 }

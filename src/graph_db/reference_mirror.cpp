@@ -481,6 +481,12 @@ std::shared_ptr<Stage> take_stage(GraphDbState& state, const std::string& root, 
 
 }  // namespace
 
+bool reference_signature_stored(GraphDbState& state, const std::string& root, const std::string& signature) {
+  if (signature.empty()) return false;
+  return run_in_frame(state, Frame::R, root, [&](Connection& conn) { return json(signature_stored(conn, signature)); })
+      .get<bool>();
+}
+
 json ingest_reference_rows(GraphDbState& state, const std::string& root, const Rows& rows, bool reset,
                            const std::string& signature) {
   return ingest_rows(state, root, rows, reset, signature);

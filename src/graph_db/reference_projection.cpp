@@ -487,6 +487,12 @@ void build_reference_rows(const std::vector<ProjectionRoot>& roots, const json& 
 void register_reference_workspace_command(Dispatcher& dispatcher) {
   dispatcher.register_command("graphdb_ingest_reference_workspace", [](const Args& args, const CallContext& ctx) {
     const std::string root = args.get<std::string>("root");
+    const std::string signature = args.get<std::string>("signature");
+    auto& state = ctx.states.get<GraphDbState>();
+    // an unchanged workspace: nothing to build
+    if (reference_signature_stored(state, root, signature)) {
+      return json{{"resources", 0}, {"references", 0}, {"documents", 0}, {"unchanged", true}};
+    }
     std::vector<ProjectionRoot> roots;
     const json& listed = args.value("roots");
     if (!listed.is_array()) throw std::runtime_error("reference roots are not a list");
@@ -503,8 +509,7 @@ void register_reference_workspace_command(Dispatcher& dispatcher) {
       Rows rows;
       build_reference_rows(roots, args.has("textLinks") ? args.value("textLinks") : json(),
                            args.has("records") ? args.value("records") : json(), rows);
-      answer = ingest_reference_rows(ctx.states.get<GraphDbState>(), root, rows, args.get<bool>("reset"),
-                                     args.get<std::string>("signature"));
+      answer = ingest_reference_rows(state, root, rows, args.get<bool>("reset"), signature);
       std::size_t documents = 0;
       for (const ResourceRow& r : rows.resources) {
         const std::string_view kind = r.fields[1];

@@ -21,7 +21,9 @@
 //
 //   graphdb_ingest_reference_workspace {root, roots, textLinks, records, reset, signature}
 //     Builds the projection of `roots` (the main root and the added folders) and writes it as
-//     graphdb_ingest_reference_graph does; answers {resources, references}.
+//     graphdb_ingest_reference_graph does; answers {resources, references, documents} (documents:
+//     the resources that are notes, mind maps or files). A non-empty signature equal to the stored
+//     one builds and writes nothing: {resources: 0, references: 0, documents: 0, unchanged: true}.
 #pragma once
 
 #include <memory>

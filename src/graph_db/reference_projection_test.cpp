@@ -193,7 +193,7 @@ TEST_F(ReferenceWorkspace, WritesTheNotesLinksFromTheIndexAndNothingWhileTheSign
   EXPECT_EQ(states(), json::array({json::array({folder + "::Gone.md", "live"}), json::array({folder + "::b.md", "live"})}));
   // the same signature again writes nothing, whatever the notes are now
   fs::remove(fs::path(folder) / "a.md");
-  ingest("s2");
+  EXPECT_EQ(ingest("s2")["unchanged"], true);
   EXPECT_EQ(rows("MATCH (o:RefOccurrence) RETURN count(o)"), json::parse("[[2]]"));
 
   // a record's pointer at a note, merged with the notes' part; records of the wrong shape are

@@ -102,4 +102,7 @@ struct Rows {
 nlohmann::json ingest_reference_rows(GraphDbState& state, const std::string& root, const Rows& rows, bool reset,
                                      const std::string& signature);
 
+// Whether `signature` (not empty) is the one stored with the reference mirror of `root`.
+bool reference_signature_stored(GraphDbState& state, const std::string& root, const std::string& signature);
+
 }  // namespace orvane::graph

@@ -55,7 +55,7 @@ function workspaceEntries(): ScanEntry[] {
 const FILES = [
   { relPath: "maps/Plan.xmind", modifiedMs: 1700000100000, size: 4 },
   { relPath: "assets/chart.png", modifiedMs: 1700000200000, size: 4 },
-  { relPath: "docs/Spec.PDF", modifiedMs: 1700000300000, size: 4 },
+  { relPath: "docs/Brief.PDF", modifiedMs: 1700000300000, size: 4 },
 ].map((f) => ({ ...f, name: f.relPath.slice(f.relPath.lastIndexOf("/") + 1), downloaded: true }));
 
 const MAP: MindmapDocument = {
@@ -76,7 +76,7 @@ const MAP: MindmapDocument = {
           { kind: "note", root: ROOT, relPath: "gone/Away.md" },
           { kind: "reminder", id: "rem-1", title: "Call" },
         ],
-        children: [{ id: "t1", title: "Child", href: "docs/Spec.PDF", children: [] }],
+        children: [{ id: "t1", title: "Child", href: "docs/Brief.PDF", children: [] }],
       },
     },
   ],
@@ -98,7 +98,7 @@ const RECORDS = {
     { id: "t2", title: "Gone goal", status: "open", goalId: "g-missing" },
   ],
   activities: [
-    { id: "a1", title: "Did", at: "2026-01-01", kind: "note", agentId: "m1", goalId: "g1", taskId: "t1", href: "https://example.com/x", resultDocs: ["docs/Spec.PDF"] },
+    { id: "a1", title: "Did", at: "2026-01-01", kind: "note", agentId: "m1", goalId: "g1", taskId: "t1", href: "https://example.com/x", resultDocs: ["docs/Brief.PDF"] },
     { id: "a2", title: "Linked", at: "2026-01-02", kind: "note", agentId: "m1", href: "chai-readme.md" },
   ],
   runs: [{ threadId: "r1", goalId: "g1", status: "done", attempt: 1, startedAt: 0 }],

@@ -323,7 +323,10 @@ class Builder {
       r.index->each_note([&](const std::string& rel, const workspace::ParsedNote& parsed, const auto& targets) {
         const std::vector<Link> links = links_of(r.root, rel, parsed, targets);
         if (links.empty()) return;
-        const Raw& source = candidates_.at(locator(r.root, normalize_ref_path(rel)));
+        // the index is read three times; a note it gained in between waits for the next build
+        auto found = candidates_.find(locator(r.root, normalize_ref_path(rel)));
+        if (found == candidates_.end()) return;
+        const Raw& source = found->second;
         if (!pointers) promote(source);
         for (std::size_t i = 0; i < links.size(); ++i) {
           const Link& l = links[i];

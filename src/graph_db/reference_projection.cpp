@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -199,7 +200,7 @@ class Builder {
     // the resources: the notes with links and what their links find, then the records'
     note_links(false);
     for (const json& op : records_) record(op, false);
-    for (const Raw& r : resources_) table_resource(r);
+    for (const Raw* r : resources_) table_resource(*r);
     // the occurrences: the notes' links, then the records' pointers
     note_links(true);
     for (const json& op : records_) record(op, true);
@@ -243,8 +244,9 @@ class Builder {
     }
   }
 
+  // `c` is a candidate or one of `owned_`: its place stays while the build runs.
   void promote(const Raw& c) {
-    if (promoted_.insert(c.locator).second) resources_.push_back(c);
+    if (promoted_.insert(c.locator).second) resources_.push_back(&c);
   }
 
   // A document of `root` by path; its candidate promoted when there is one.
@@ -342,8 +344,9 @@ class Builder {
   void record(const json& op, bool pointers) {
     if (const json& r = field(op, "resource"); !r.is_null()) {
       if (!pointers) {
-        resources_.push_back(Raw{text_of(r, "id"), text_of(r, "kind"), text_of(r, "locator"), maybe_text(r, "title"),
-                                 maybe_text(r, "state"), text_of(r, "version")});
+        resources_.push_back(&owned_.emplace_back(Raw{text_of(r, "id"), text_of(r, "kind"), text_of(r, "locator"),
+                                                      maybe_text(r, "title"), maybe_text(r, "state"),
+                                                      text_of(r, "version")}));
       }
       return;
     }
@@ -354,7 +357,7 @@ class Builder {
       std::string loc = locator(root, normalize_ref_path(rel));
       auto it = candidates_.find(loc);
       if (it != candidates_.end()) promote(it->second);
-      else promote(Raw{doc_id(root, rel), text_of(s, "kind"), loc, text_of(s, "title"), std::nullopt, ""});
+      else promote(owned_.emplace_back(Raw{doc_id(root, rel), text_of(s, "kind"), loc, text_of(s, "title"), std::nullopt, ""}));
       return;
     }
     const json& p = field(op, "pointer");
@@ -450,7 +453,8 @@ class Builder {
   std::unordered_map<std::string, std::vector<std::unordered_map<std::string, std::vector<Link>>>> text_sources_;
   std::unordered_map<std::string, Raw> candidates_;  // by locator: the notes, then the files
   std::unordered_set<std::string> promoted_;
-  std::vector<Raw> resources_;
+  std::deque<Raw> owned_;  // the records' resources and the documents taken as sources without a listing
+  std::vector<const Raw*> resources_;
   std::unordered_map<std::string, Resource> table_;
   std::unordered_map<std::string_view, std::size_t> occurrence_at_;
 };
@@ -512,6 +516,9 @@ void register_reference_workspace_command(Dispatcher& dispatcher) {
       Rows rows;
       build_reference_rows(roots, args.has("textLinks") ? args.value("textLinks") : json(),
                            args.has("records") ? args.value("records") : json(), rows);
+      roots.clear();
+      // the builder's tables are gone: their pages go back before the long write
+      ::malloc_trim(0);
       answer = ingest_reference_rows(state, root, rows, args.get<bool>("reset"), signature);
       std::size_t documents = 0;
       for (const ResourceRow& r : rows.resources) {

@@ -7,6 +7,7 @@
 #include "graph_db/ontology_graph.hpp"
 #include "graph_db/ontology_types.hpp"
 #include "graph_db/open.hpp"
+#include "graph_db/reference_projection.hpp"
 #include "graph_db/query.hpp"
 #include "graph_db/state.hpp"
 #include "lib/records.hpp"
@@ -51,6 +52,7 @@ void register_graph_db_commands(Dispatcher& dispatcher) {
   graph::register_doc_marker_commands(dispatcher);
   graph::register_agent_mirror_commands(dispatcher);
   graph::register_reference_commands(dispatcher);
+  graph::register_reference_workspace_command(dispatcher);
 }
 
 void register_graph_db_lifecycle(Lifecycle& lifecycle) {

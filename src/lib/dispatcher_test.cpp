@@ -97,7 +97,7 @@ class DispatcherTest : public ::testing::Test {
 
 TEST(CommandTable, HoldsEveryCommandWithItsModeAndSubsystem) {
   const auto& commands = command_table().commands();
-  EXPECT_EQ(commands.size(), 191u);
+  EXPECT_EQ(commands.size(), 192u);
   std::map<CommandMode, int> modes;
   std::map<int, int> subsystems;
   for (const auto& c : commands) {
@@ -105,9 +105,9 @@ TEST(CommandTable, HoldsEveryCommandWithItsModeAndSubsystem) {
     ++subsystems[c.subsystem];
   }
   EXPECT_EQ(modes, (std::map<CommandMode, int>{
-                       {CommandMode::Sync, 15}, {CommandMode::Async, 98}, {CommandMode::Blocking, 78}}));
+                       {CommandMode::Sync, 15}, {CommandMode::Async, 99}, {CommandMode::Blocking, 78}}));
   EXPECT_EQ(subsystems,
-            (std::map<int, int>{{1, 4}, {2, 34}, {3, 36}, {4, 19}, {5, 34}, {6, 10}, {7, 31}, {8, 11}, {9, 12}}));
+            (std::map<int, int>{{1, 4}, {2, 34}, {3, 37}, {4, 19}, {5, 34}, {6, 10}, {7, 31}, {8, 11}, {9, 12}}));
 
   const CommandSpec* create = command_table().find("terminal_create");
   ASSERT_NE(create, nullptr);

@@ -1,6 +1,7 @@
 #include "workspace/commands.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -178,9 +179,23 @@ std::size_t bounded(const Args& args, std::string_view key, std::size_t fallback
   return std::min<std::size_t>(args.get<std::uint64_t>(key), most);
 }
 
+// The link rule the commands were registered with.
+std::atomic<workspace::Links> registered_links{workspace::Links::Follow};
+
 }  // namespace
 
+std::shared_ptr<workspace::LinkIndex> workspace_link_index(const std::string& root, const CallContext& ctx) {
+  check_no_nul(root);
+  return link_index_of(root, registered_links.load(), ctx);
+}
+
+std::vector<workspace::FileRecord> workspace_files(const std::string& root, const CallContext& ctx) {
+  check_no_nul(root);
+  return workspace::file_records(*listing_of(root, workspace::ListKind::Files, registered_links.load(), ctx));
+}
+
 void register_workspace_commands(Dispatcher& d, workspace::Links links) {
+  registered_links.store(links);
   using namespace workspace;
   constexpr std::string_view kMove[] = {"root", "from", "to"};
   constexpr std::string_view kNote[] = {"root", "relPath", "markdown", "sidecar"};

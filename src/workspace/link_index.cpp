@@ -365,6 +365,9 @@ std::string hex8(std::uint32_t h) {
 
 }  // namespace
 
+std::string_view js_trim(std::string_view text) { return trim(text); }
+std::string nfc_text(std::string_view text) { return nfc(text); }
+
 std::string link_key(std::string_view text) {
   std::string_view t = trim(text);
   std::string path;
@@ -480,6 +483,27 @@ ParsedNote parse_note(std::string_view text, std::string_view name) {
 LinkIndex::LinkIndex(std::string root) : root_(std::move(root)), changed_(root_) {}
 
 void LinkIndex::changed(const std::vector<std::string>& paths) { changed_.add(paths); }
+
+void LinkIndex::each_note(const NoteVisit& visit) const {
+  std::lock_guard lock(mutex_);
+  std::vector<const std::string*> targets;
+  for (std::size_t i = 0; i < order_.size(); ++i) {
+    const Note& note = notes_[i];
+    targets.clear();
+    for (std::size_t k = 0; k < note.parsed.links.size(); ++k) {
+      const std::uint32_t to = k < note.targets.size() ? note.targets[k] : kNoNote;
+      targets.push_back(to == kNoNote ? nullptr : &order_[to]);
+    }
+    visit(order_[i], note.parsed, targets);
+  }
+}
+
+std::optional<std::string> LinkIndex::resolve_path(const std::string& target) const {
+  std::lock_guard lock(mutex_);
+  const std::uint32_t to = resolve(target);
+  if (to == kNoNote) return std::nullopt;
+  return order_[to];
+}
 
 std::uint64_t LinkIndex::version() const {
   std::lock_guard lock(mutex_);

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -56,6 +57,10 @@ struct ParsedNote {
 // percent-decoded where it decodes, NFC, without leading "./" or repeated '/', without a final
 // ".md" (any case), lower case.
 std::string link_key(std::string_view text);
+
+// A text as the page's String.prototype.trim leaves it, and as its normalize("NFC") does.
+std::string_view js_trim(std::string_view text);
+std::string nfc_text(std::string_view text);
 
 // The wiki links of a text, in order.
 std::vector<WikiLink> wiki_links(std::string_view text);
@@ -103,6 +108,14 @@ class LinkIndex {
 
   // Changes each time the index does (a look-up that finds nothing new keeps it).
   std::uint64_t version() const;
+
+  // Each note in listing order, read under the index's lock: its path, what was read of it, and
+  // per link the path of the note it names (null for none). `visit` must not call the index.
+  using NoteVisit = std::function<void(const std::string& rel_path, const ParsedNote& parsed,
+                                       const std::vector<const std::string*>& targets)>;
+  void each_note(const NoteVisit& visit) const;
+  // The path of the note that `target` names, as the notes' links are resolved; none for none.
+  std::optional<std::string> resolve_path(const std::string& target) const;
 
   // The answers of the commands, each read under the index's lock.
   // {version, total, offset, notes: [...]} for the notes [offset, offset + limit) in listing order.

@@ -86,6 +86,7 @@ export type CommandName =
   | "graphdb_ingest_agent_graph"
   | "graphdb_ingest_ontology"
   | "graphdb_ingest_reference_graph"
+  | "graphdb_ingest_reference_workspace"
   | "graphdb_ingest_schema"
   | "graphdb_list_analyzed_docs"
   | "graphdb_list_dangling_references"
@@ -441,6 +442,14 @@ export interface CommandArgs {
     reset: boolean;
     signature: string;
     stage?: string | null;
+  };
+  graphdb_ingest_reference_workspace: {
+    root: string;
+    roots: string[];
+    textLinks?: unknown | null;
+    records?: unknown | null;
+    reset: boolean;
+    signature: string;
   };
   graphdb_ingest_schema: {
     root: string;
@@ -980,6 +989,7 @@ export const COMMANDS = {
   graphdb_ingest_agent_graph: "async",
   graphdb_ingest_ontology: "async",
   graphdb_ingest_reference_graph: "async",
+  graphdb_ingest_reference_workspace: "async",
   graphdb_ingest_schema: "async",
   graphdb_list_analyzed_docs: "async",
   graphdb_list_dangling_references: "async",
@@ -1175,6 +1185,7 @@ export const BUILT_COMMANDS: readonly CommandName[] = [
   "graphdb_ingest_agent_graph",
   "graphdb_ingest_ontology",
   "graphdb_ingest_reference_graph",
+  "graphdb_ingest_reference_workspace",
   "graphdb_ingest_schema",
   "graphdb_list_analyzed_docs",
   "graphdb_list_dangling_references",

@@ -227,6 +227,16 @@ export const graphClient = {
     read("graphdb_ingest_agent_graph", { root: r(root), nodes: graph.nodes, edges: graph.edges, reset }, (a) => counts(a, ["nodes", "edges"]), () => ({ nodes: 0, edges: 0 })),
   ingestReferenceGraph: (root: string, projection: { resources: object[]; references: object[] }, reset: boolean, signature: string) =>
     isDesktop() ? ingestReferencePieces(r(root), projection, reset, signature) : Promise.resolve({ resources: 0, references: 0 }),
+  /**
+   * The reference projection of the workspace of `root`, made in the back end from the link
+   * index and file listing of each of `roots` and the records' part given, and ingested there.
+   */
+  ingestReferenceWorkspace: (root: string, roots: readonly string[], part: { records: object[]; textLinks: object[] }, reset: boolean, signature: string) =>
+    isDesktop()
+      ? call("graphdb_ingest_reference_workspace", { root: r(root), roots: roots.map(r), records: part.records, textLinks: part.textLinks, reset, signature }).then((a) =>
+          counts(a, ["resources", "references", "documents"]),
+        )
+      : Promise.resolve({ resources: 0, references: 0, documents: 0 }),
   listDanglingReferences: (root: string, limit: number) =>
     read("graphdb_list_dangling_references", { root: r(root), limit }, cleanDanglingReferences, () => []),
   ingestOntology: (root: string, extraction: { entities: object[]; relations: object[] }, source: object, reset: boolean) =>

@@ -1,14 +1,15 @@
-// Reading what the reference projection is built from at the moment it is sent: the listings of
-// every root, what each reference source reads of each root (the mind maps), and the reminders
-// of the workspace's linked lists.
+// Reading what the records' part of the reference projection is built from at the moment it is
+// sent: the file listings of every root, what each reference source reads of each root (the mind
+// maps), and the reminders of the workspace's linked lists. The notes are the back end's.
 import { referenceSources } from "@/lib/workspace";
 
-import type { Reminder, ReferenceInputs, RootSnapshot } from "./inputs";
+import type { Reminder } from "./inputs";
+import type { RecordsInputs, RecordsRoot } from "./recordsPart";
 import type { Cancelled } from "./schedule";
 import type { RootQueryState } from "./signature";
 
 /** Everything but the roots and the reminders' scope: the records of the other subsystems. */
-export type ReferenceRecords = Omit<ReferenceInputs, "roots" | "reminderScopeComplete">;
+export type ReferenceRecords = Omit<RecordsInputs, "roots" | "reminderScopeComplete">;
 
 export const EMPTY_RECORDS: Omit<ReferenceRecords, "mainRoot"> = {
   team: [],
@@ -40,15 +41,16 @@ export interface GatherSources {
   readReminderLists?: ReminderListReader;
 }
 
-export async function gatherReferenceInputs(src: GatherSources, cancelled: Cancelled = () => false): Promise<ReferenceInputs> {
-  const roots: RootSnapshot[] = [];
+/** The inputs of the records' part; the notes of each root are the back end's. */
+export async function gatherReferenceInputs(src: GatherSources, cancelled: Cancelled = () => false): Promise<RecordsInputs> {
+  const roots: RecordsRoot[] = [];
   const readers = referenceSources.list().filter((s) => s.readRoot);
   for (const r of src.roots) {
-    if (!r.index || !r.files) throw new Error("reference snapshot not ready");
-    const files = r.files as RootSnapshot["files"];
+    if (!r.notes || !r.files) throw new Error("reference snapshot not ready");
+    const files = r.files as RecordsRoot["files"];
     const read: Record<string, unknown> = {};
     for (const s of readers) read[s.id] = await s.readRoot!(r.root, files, cancelled);
-    roots.push({ ...read, root: r.root, index: r.index, files });
+    roots.push({ ...read, root: r.root, files });
   }
   const names = [...new Set(src.reminderListNames.map((n) => n.trim()).filter((n) => n !== ""))];
   let reminders = src.records.reminders;

@@ -65,9 +65,10 @@ export function useReferenceMirror(src: ReferenceMirrorSources): void {
   const { mainRoot, enabled, reminderListNames } = src;
   const rootsKey = JSON.stringify([...new Set(src.roots.map(normalizeRoot).filter((r) => r !== ""))].sort());
   const folders = useMemo(() => (JSON.parse(rootsKey) as string[]).map((root) => ({ root, name: root })), [rootsKey]);
-  const data = useMultiFolderData(enabled ? folders : [], { withIndex: true });
+  // the listings alone: the back end reads the notes' links from its own index of each root
+  const data = useMultiFolderData(enabled ? folders : []);
   const states = useMemo(
-    (): RootQueryState[] => data.map((d) => ({ root: d.folder.root, index: d.index ?? null, files: d.files ?? null, ready: d.ready, error: false })),
+    (): RootQueryState[] => data.map((d) => ({ root: d.folder.root, notes: d.notes ?? null, files: d.files ?? null, ready: d.ready, error: false })),
     [data],
   );
   const r = src.records;

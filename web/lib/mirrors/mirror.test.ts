@@ -4,7 +4,8 @@ import { agentReferenceSources } from "@/lib/agents";
 import { registerReferenceSource } from "@/lib/workspace";
 
 import { EMPTY_RECORDS } from "./gather";
-import type { AgentHubData, ReferenceInputs } from "./inputs";
+import type { AgentHubData } from "./inputs";
+import type { RecordOp, RecordsInputs } from "./recordsPart";
 import { agentMirrorChanged, referenceMirrorChanged, type MirrorClient, type ReferenceChange } from "./mirror";
 import { createMirrorScheduler } from "./schedule";
 
@@ -23,11 +24,11 @@ function fakeClient(options: { openDelay?: number; failIngest?: boolean } = {}) 
       sent.push(graph);
       return { nodes: graph.nodes.length, edges: graph.edges.length };
     }),
-    ingestReferenceGraph: vi.fn(async (root: string, projection: { resources: object[]; references: object[] }, reset: boolean, signature: string) => {
-      calls.push(`references ${root} ${reset} ${signature}`);
+    ingestReferenceWorkspace: vi.fn(async (root: string, roots: readonly string[], part: { records: object[]; textLinks: object[] }, reset: boolean, signature: string) => {
+      calls.push(`references ${root} [${roots.join()}] ${reset} ${signature}`);
       if (options.failIngest) throw new Error("graph db not open");
-      sent.push(projection);
-      return { resources: projection.resources.length, references: projection.references.length };
+      sent.push(part);
+      return { resources: 0, references: 0, documents: 0 };
     }),
   };
   return { client: client as unknown as MirrorClient, calls, sent };
@@ -113,7 +114,7 @@ describe("the reference mirror", () => {
   let unregister: Array<() => void> = [];
   beforeAll(() => void (unregister = agentReferenceSources.map((s) => registerReferenceSource(s))));
   afterAll(() => unregister.forEach((u) => u()));
-  const inputs: ReferenceInputs = { ...EMPTY_RECORDS, mainRoot: "/w", roots: [], reminderScopeComplete: false, goals: [{ id: "g", title: "G", status: "active" }], runs: [{ threadId: "r", goalId: "g", status: "done", attempt: 1, startedAt: 0 }] };
+  const inputs: RecordsInputs = { ...EMPTY_RECORDS, mainRoot: "/w", roots: [{ root: "/w/", files: [] }], reminderScopeComplete: false, goals: [{ id: "g", title: "G", status: "active" }], runs: [{ threadId: "r", goalId: "g", status: "done", attempt: 1, startedAt: 0 }] };
 
   function setup(gather: ReferenceChange["gather"] = async () => inputs) {
     const scheduler = createMirrorScheduler();
@@ -135,8 +136,10 @@ describe("the reference mirror", () => {
     await vi.advanceTimersByTimeAsync(1_499);
     expect(calls).toEqual([]);
     await vi.advanceTimersByTimeAsync(1);
-    expect(calls).toEqual(["open /w", "references /w true s1"]);
-    expect((sent[0] as { references: Array<{ kind: string; state: string }> }).references.map((r) => [r.kind, r.state])).toEqual([["run-goal", "live"]]);
+    expect(calls).toEqual(["open /w", "references /w [/w] true s1"]);
+    // the records' part goes, the back end adding the notes of the roots named
+    const pointers = (sent[0] as { records: RecordOp[] }).records.flatMap((op) => ("pointer" in op ? [op.pointer] : []));
+    expect(pointers.map((p) => [p.kind, "target" in p ? p.target.targetId : ""])).toEqual([["run-goal", "goal:g"]]);
     expect(onSent).toHaveBeenCalledTimes(1);
     change("s1");
     await vi.advanceTimersByTimeAsync(5_000);
@@ -150,7 +153,7 @@ describe("the reference mirror", () => {
     change("s1", { refill: true, ready: false }); // opened while a listing is being read again
     change("s1");
     await vi.advanceTimersByTimeAsync(1_500);
-    expect(calls).toEqual(["open /w", "references /w true s1", "open /w", "references /w true s1"]);
+    expect(calls).toEqual(["open /w", "references /w [/w] true s1", "open /w", "references /w [/w] true s1"]);
     expect(onSent).toHaveBeenCalledTimes(2);
   });
 
@@ -167,7 +170,7 @@ describe("the reference mirror", () => {
     materialized = true;
     change("s1");
     await vi.advanceTimersByTimeAsync(2_000);
-    expect(calls).toEqual(["open /w", "references /w true s1"]);
+    expect(calls).toEqual(["open /w", "references /w [/w] true s1"]);
     expect(scheduler.sent("/w")).toBe("s1");
   });
 });

@@ -3,11 +3,11 @@
 import type { GraphClient } from "@/lib/graph";
 
 import { buildAgentGraph } from "./agentGraph";
-import type { AgentHubData, ReferenceInputs } from "./inputs";
-import { buildReferenceProjection } from "./projection";
+import type { AgentHubData } from "./inputs";
+import { collectRecordsPart, projectionRoots, type RecordsInputs } from "./recordsPart";
 import type { Cancelled, MirrorScheduler } from "./schedule";
 
-export type MirrorClient = Pick<GraphClient, "open" | "ingestAgentGraph" | "ingestReferenceGraph">;
+export type MirrorClient = Pick<GraphClient, "open" | "ingestAgentGraph" | "ingestReferenceWorkspace">;
 
 /**
  * The agent mirror. The first signature seen for a root is what the hub held when the window
@@ -42,14 +42,18 @@ export interface ReferenceChange {
   ready: boolean;
   signature: string;
   /** Reads what the projection is built from (mind maps, reminders); may fail. */
-  gather: (cancelled: Cancelled) => Promise<ReferenceInputs>;
+  gather: (cancelled: Cancelled) => Promise<RecordsInputs>;
   /** After a projection went in: the cached dangling lists of the root are stale. */
   onSent: () => void;
   /** The database has just been opened (it may be a new or rebuilt one): send even if unchanged. */
   refill?: boolean;
 }
 
-/** The reference mirror: sends once every listing is in, and whenever its signature changes. */
+/**
+ * The reference mirror: sends once every listing is in, and whenever its signature changes. The
+ * window sends the records' part; the back end adds the notes' links from its link index and
+ * writes what changed.
+ */
 export function referenceMirrorChanged(scheduler: MirrorScheduler, client: MirrorClient, change: ReferenceChange): void {
   const { mainRoot, signature } = change;
   scheduler.cancel();
@@ -59,10 +63,10 @@ export function referenceMirrorChanged(scheduler: MirrorScheduler, client: Mirro
   scheduler.schedule(mainRoot, signature, async (cancelled) => {
     const input = await change.gather(cancelled);
     if (cancelled()) return;
-    const projection = buildReferenceProjection(input);
+    const part = collectRecordsPart(input);
     await client.open(mainRoot);
     if (cancelled()) return;
-    await client.ingestReferenceGraph(mainRoot, projection, true, signature);
+    await client.ingestReferenceWorkspace(mainRoot, projectionRoots(input.roots), part, true, signature);
     if (!cancelled()) change.onSent();
   });
 }

@@ -205,15 +205,14 @@ describe("gatherReferenceInputs", () => {
   beforeAll(() => void (readMap = async () => mindmap({})));
 
   it("stops the run while a mind map is not downloaded, and while a listing is missing", async () => {
-    const index = buildLinkIndex([]);
-    await expect(gatherReferenceInputs({ roots: [{ root: ROOT, index, files: [file("m.XMIND", false)], ready: true, error: false }], records, reminderListNames: [] })).rejects.toThrow(
+    await expect(gatherReferenceInputs({ roots: [{ root: ROOT, notes: [], files: [file("m.XMIND", false)], ready: true, error: false }], records, reminderListNames: [] })).rejects.toThrow(
       "mindmap reference snapshot is not materialized",
     );
-    await expect(gatherReferenceInputs({ roots: [{ root: ROOT, index: null, files: [], ready: false, error: false }], records, reminderListNames: [] })).rejects.toThrow("reference snapshot not ready");
+    await expect(gatherReferenceInputs({ roots: [{ root: ROOT, notes: null, files: [], ready: false, error: false }], records, reminderListNames: [] })).rejects.toThrow("reference snapshot not ready");
   });
 
   it("reads the linked reminder lists in full, else keeps the incomplete reminders with the scope open", async () => {
-    const roots = [{ root: ROOT, index: buildLinkIndex([]), files: [file("m.xmind")], ready: true, error: false }];
+    const roots = [{ root: ROOT, notes: [], files: [file("m.xmind")], ready: true, error: false }];
     const base = { roots, records: { ...records, reminders: [{ id: "r0", title: "open" }] } };
     const full = await gatherReferenceInputs({ ...base, reminderListNames: [" Home ", "", "Home"], readReminderLists: async (names) => names.map((n) => ({ id: n, title: n, listName: n })) });
     expect([full.reminders, full.reminderScopeComplete]).toEqual([[{ id: "Home", title: "Home", listName: "Home" }], true]);
@@ -226,14 +225,14 @@ describe("gatherReferenceInputs", () => {
 describe("referenceSignature", () => {
   it("is the hash of the inputs' JSON text, the kept snapshot text included", async () => {
     const { referenceSignature } = await import("./signature");
-    const index = buildLinkIndex([note("a.md", "[[b]]")]);
+    const notes = [note("a.md", "[[b]]")];
     const files = [file("a.md")];
-    const inputs = { ...EMPTY_RECORDS, mainRoot: ROOT, enabled: true, roots: [{ root: ROOT, index, files, ready: true, error: false }], reminderListNames: [] };
+    const inputs = { ...EMPTY_RECORDS, mainRoot: ROOT, enabled: true, roots: [{ root: ROOT, notes, files, ready: true, error: false }], reminderListNames: [] };
     const plain = JSON.stringify({
-      version: 2,
+      version: 3,
       mainRoot: ROOT,
       enabled: true,
-      querySnapshot: [{ root: ROOT, index: [["a.md", "a", hashText32("[[b]]"), index.notes["a.md"].outgoing]], files: [["a.md", 5, 10, true]], ready: true, error: false }],
+      querySnapshot: [{ root: ROOT, notes: [["a.md", 1]], files: [["a.md", 5, 10, true]], ready: true, error: false }],
       reminderListNames: [],
       reminders: [],
       events: [],
@@ -254,23 +253,22 @@ describe("referenceSignature", () => {
     });
     expect(referenceSignature(inputs)).toBe(hashText32(plain));
     expect(referenceSignature(inputs)).toBe(hashText32(plain)); // the kept text, a second time
-    expect(referenceSignature({ ...inputs, roots: [{ ...inputs.roots[0], index: null, ready: false }] })).not.toBe(hashText32(plain));
+    expect(referenceSignature({ ...inputs, roots: [{ ...inputs.roots[0], notes: null, ready: false }] })).not.toBe(hashText32(plain));
   });
 
-  it("after an edit and after the index is built again, still the hash of the whole text", async () => {
+  it("after an edit and after the listing is read again, still the hash of the whole text", async () => {
     const { referenceSignature } = await import("./signature");
-    const notes = [note("a.md", "[[b]]"), note("b.md", "text"), note("c.md", "[[a|A]]")];
-    const files = notes.map((n) => file(n.relPath));
-    const signed = (index: ReturnType<typeof buildLinkIndex>, texts: Record<string, string>) => {
-      const roots = [{ root: ROOT, index, files, ready: true, error: false }];
+    const listed = [note("a.md", "[[b]]"), note("b.md", "text"), note("c.md", "[[a|A]]")].map(({ relPath, modifiedMs }) => ({ relPath, modifiedMs }));
+    const files = listed.map((n) => file(n.relPath));
+    const signed = (notes: typeof listed) => {
+      const roots = [{ root: ROOT, notes, files, ready: true, error: false }];
       const s = { ...EMPTY_RECORDS, mainRoot: ROOT, enabled: true, roots, reminderListNames: [] };
-      const rows = Object.values(index.notes).map((n) => [n.relPath, n.title, hashText32(texts[n.relPath]), n.outgoing]);
       const { mainRoot, enabled, reminderListNames, contacts, aiProfiles, ...r } = s;
       const text = JSON.stringify({
-        version: 2,
+        version: 3,
         mainRoot,
         enabled,
-        querySnapshot: [{ root: ROOT, index: rows, files: files.map((f) => [f.relPath, f.modifiedMs, f.size, f.downloaded]), ready: true, error: false }],
+        querySnapshot: [{ root: ROOT, notes: notes.map((n) => [n.relPath, n.modifiedMs]), files: files.map((f) => [f.relPath, f.modifiedMs, f.size, f.downloaded]), ready: true, error: false }],
         reminderListNames,
         reminders: r.reminders,
         events: r.events,
@@ -291,17 +289,13 @@ describe("referenceSignature", () => {
       });
       return [referenceSignature(s), hashText32(text)];
     };
-    const index = buildLinkIndex(notes);
-    const texts = Object.fromEntries(notes.map((n) => [n.relPath, n.text]));
-    const edited = { ...texts, "b.md": "now [[c]]" };
-    for (const [next, now] of [
-      [index, texts],
-      [patchLinkIndex(index, "b.md", "b", "now [[c]]")!, edited],
-      [buildLinkIndex(notes), texts],
-      [index, texts],
-    ] as const) {
-      const [got, want] = signed(next, now);
+    const edited = listed.map((n) => (n.relPath === "b.md" ? { ...n, modifiedMs: 9 } : n));
+    const seen = new Set<string>();
+    for (const next of [listed, edited, listed.map((n) => ({ ...n })), listed]) {
+      const [got, want] = signed(next);
       expect(got).toBe(want);
+      seen.add(got);
     }
+    expect(seen.size).toBe(2);
   });
 });

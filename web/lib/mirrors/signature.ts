@@ -1,6 +1,4 @@
 // The signatures by which the mirrors tell that what they would send has changed.
-import type { IndexedNote, LinkIndex } from "@/lib/workspace";
-
 import { FNV32_OFFSET, fnv32, hashText32, hex8 } from "@/lib/hash";
 import type { AgentHubData, ReferenceInputs } from "./inputs";
 
@@ -9,36 +7,37 @@ export function agentGraphSignature(mainRoot: string, enabled: boolean, hub: Age
   return hashText32(JSON.stringify({ mainRoot, enabled, activities, runs, tasks, goals, team }));
 }
 
+/** A note as the root's listing gives it. */
+export interface ListedNote {
+  relPath: string;
+  modifiedMs: number;
+}
+
 /** One root's listings as the reference signature sees them (null while not loaded). */
 export interface RootQueryState {
   root: string;
-  index: LinkIndex | null | undefined;
+  /** The notes as listed: the back end reads their links from its index, which changes only with them. */
+  notes: ReadonlyArray<ListedNote> | null | undefined;
   files: ReadonlyArray<{ relPath: string; modifiedMs: number; size: number; downloaded: boolean }> | null | undefined;
   ready: boolean;
   error: boolean;
 }
 
-// The signature is the hash of one long JSON text, most of it the notes of every root. It is
-// hashed piece by piece as written out, and the pieces are kept: each note's row while the note
-// is unchanged (an edit replaces one note of the index, the others stay the same objects), each
-// file list's text, and the whole snapshot's hash while its roots' listings are the same.
+// The signature is the hash of one long JSON text, most of it the note listings of every root.
+// It is hashed piece by piece as written out, and the pieces are kept: each listing's text while
+// the listing is the same object, and the whole snapshot's hash while its roots' listings are.
 type Files = NonNullable<RootQueryState["files"]>;
-const noteRows = new WeakMap<IndexedNote, string>();
+type Notes = NonNullable<RootQueryState["notes"]>;
 const filesText = new WeakMap<Files, string>();
+const notesText = new WeakMap<Notes, string>();
 
-/** The state after the index's JSON text, from state `h`. */
-function hashIndex(h: number, index: LinkIndex): number {
-  const rows: string[] = [];
-  for (const note of Object.values(index.notes)) {
-    let row = noteRows.get(note);
-    if (row === undefined) {
-      row = JSON.stringify([note.relPath, note.title, note.textHash, note.outgoing]);
-      noteRows.set(note, row);
-    }
-    rows.push(row);
+function textOfNotes(notes: Notes): string {
+  let text = notesText.get(notes);
+  if (text === undefined) {
+    text = JSON.stringify(notes.map((n) => [n.relPath, n.modifiedMs]));
+    notesText.set(notes, text);
   }
-  // one long text hashes faster than its many rows one by one
-  return fnv32(fnv32(fnv32(h, "["), rows.join(",")), "]");
+  return text;
 }
 
 function textOfFiles(files: Files): string {
@@ -54,7 +53,7 @@ function textOfFiles(files: Files): string {
 let lastSnapshot: { from: number; roots: RootQueryState[]; to: number } | null = null;
 
 const sameRoots = (a: readonly RootQueryState[], b: readonly RootQueryState[]) =>
-  a.length === b.length && a.every((r, i) => r.root === b[i].root && r.index === b[i].index && r.files === b[i].files && r.ready === b[i].ready && r.error === b[i].error);
+  a.length === b.length && a.every((r, i) => r.root === b[i].root && r.notes === b[i].notes && r.files === b[i].files && r.ready === b[i].ready && r.error === b[i].error);
 
 /** The hash state after the JSON text of the query snapshot, as JSON.stringify would write it, from state `h`. */
 function hashSnapshot(h: number, roots: readonly RootQueryState[]): number {
@@ -62,8 +61,8 @@ function hashSnapshot(h: number, roots: readonly RootQueryState[]): number {
   const from = h;
   h = fnv32(h, "[");
   roots.forEach((r, i) => {
-    h = fnv32(h, `${i > 0 ? "," : ""}{"root":${JSON.stringify(r.root)},"index":`);
-    h = r.index ? hashIndex(h, r.index) : fnv32(h, "null");
+    h = fnv32(h, `${i > 0 ? "," : ""}{"root":${JSON.stringify(r.root)},"notes":`);
+    h = fnv32(h, r.notes ? textOfNotes(r.notes) : "null");
     h = fnv32(fnv32(h, `,"files":`), r.files ? textOfFiles(r.files) : "[]");
     h = fnv32(h, `,"ready":${r.ready},"error":${r.error}}`);
   });
@@ -82,7 +81,7 @@ export function referenceSignature(s: ReferenceSignatureInputs): string {
   // The snapshot's place is held by a marker; the text is hashed up to it, then the snapshot, then the rest.
   const MARK = "\u0000querySnapshot\u0000";
   const rest = JSON.stringify({
-    version: 2,
+    version: 3,
     mainRoot: s.mainRoot,
     enabled: s.enabled,
     querySnapshot: MARK,

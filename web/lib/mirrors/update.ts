@@ -1,15 +1,16 @@
 // The reference mirror after documents moved: the projection is built from fresh listings of
-// every workspace root and sent at once, without the wait of the mirror effect.
+// every workspace root (the back end reading its link index of each) and sent at once, without
+// the wait of the mirror effect.
 import type { QueryClient } from "@tanstack/react-query";
 
 import { isDesktop } from "@/lib/client";
 import { graphClient, graphKeys } from "@/lib/graph";
 import { normalizeRoot } from "@/lib/paths";
-import { workspaceQueries, type LinkIndex, type RootMove } from "@/lib/workspace";
+import { workspaceQueries, type RootMove } from "@/lib/workspace";
 
 import { EMPTY_RECORDS, gatherReferenceInputs, type GatherSources } from "./gather";
 import type { MirrorClient } from "./mirror";
-import { buildReferenceProjection } from "./projection";
+import { collectRecordsPart, projectionRoots } from "./recordsPart";
 import { createMirrorScheduler } from "./schedule";
 import { referenceSignature, type RootQueryState } from "./signature";
 
@@ -24,13 +25,10 @@ export function rememberReferenceSources(mainRoot: string, sources: Omit<GatherS
 }
 
 async function freshRoot(queryClient: QueryClient, root: string): Promise<RootQueryState> {
-  const { enabled: _i, ...indexQuery } = workspaceQueries.linkIndex(root);
+  const { enabled: _n, ...notesQuery } = workspaceQueries.noteList(root);
   const { enabled: _f, ...filesQuery } = workspaceQueries.fileList(root);
-  const [index, files] = await Promise.all([
-    queryClient.fetchQuery({ ...indexQuery, staleTime: 0 }) as Promise<LinkIndex>,
-    queryClient.fetchQuery({ ...filesQuery, staleTime: 0 }),
-  ]);
-  return { root, index, files, ready: true, error: false };
+  const [notes, files] = await Promise.all([queryClient.fetchQuery({ ...notesQuery, staleTime: 0 }), queryClient.fetchQuery({ ...filesQuery, staleTime: 0 })]);
+  return { root, notes, files, ready: true, error: false };
 }
 
 /**
@@ -50,12 +48,11 @@ export async function referenceMirrorUpdate(
   const states = await Promise.all(unique.map((r) => freshRoot(queryClient, r)));
   const sources = latest.get(normalizeRoot(mainRoot)) ?? { records: { ...EMPTY_RECORDS, mainRoot }, reminderListNames: [] };
   const input = await gatherReferenceInputs({ ...sources, roots: states });
-  const projection = buildReferenceProjection(input);
+  const part = collectRecordsPart(input);
   const signature = referenceSignature({ ...sources.records, enabled: true, roots: states, reminderListNames: sources.reminderListNames });
   await client.open(mainRoot);
-  await client.ingestReferenceGraph(mainRoot, projection, true, signature);
+  const sent = await client.ingestReferenceWorkspace(mainRoot, projectionRoots(input.roots), part, true, signature);
   referenceScheduler.markSent(mainRoot, signature);
   void queryClient.invalidateQueries({ queryKey: graphKeys.dangling(mainRoot) });
-  const files = projection.resources.filter((r) => r.kind === "note" || r.kind === "mindmap" || r.kind === "file").length;
-  return { files, references: projection.references.length };
+  return { files: sent.documents, references: sent.references };
 }

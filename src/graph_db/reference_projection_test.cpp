@@ -4,8 +4,11 @@
 // made of the same workspace). Every row must be the page's.
 #include "graph_db/reference_projection.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -70,6 +73,11 @@ class ReferenceProjection : public ::testing::Test {
   void SetUp() override {
     expected = read_json(std::string(ORVANE_FIXTURES) + "/reference-projection.json");
     root = expected["root"].get<std::string>();
+    // the ids hold the root, so every case (of this program or another run beside it) makes its
+    // workspace at the same path: one at a time
+    lock_fd = ::open((root + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+    ASSERT_GE(lock_fd, 0);
+    ASSERT_EQ(::flock(lock_fd, LOCK_EX), 0);
     fs::remove_all(root);
     fs::create_directories(root);
     std::vector<std::string> notes;
@@ -94,7 +102,10 @@ class ReferenceProjection : public ::testing::Test {
       set_mtime_ms(to, f["modifiedMs"].get<std::uint64_t>());
     }
   }
-  void TearDown() override { fs::remove_all(root); }
+  void TearDown() override {
+    fs::remove_all(root);
+    if (lock_fd >= 0) ::close(lock_fd);  // the lock goes with it
+  }
 
   graph::ProjectionRoot projection_root() {
     graph::ProjectionRoot r;
@@ -109,6 +120,7 @@ class ReferenceProjection : public ::testing::Test {
 
   json expected;
   std::string root;
+  int lock_fd = -1;
 };
 
 }  // namespace

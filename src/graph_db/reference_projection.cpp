@@ -14,6 +14,7 @@
 #include "graph_db/frame.hpp"
 #include "graph_db/mirrors.hpp"
 #include "lib/context.hpp"
+#include "lib/utf8.hpp"
 #include "workspace/commands.hpp"
 
 namespace orvane::graph {
@@ -25,40 +26,6 @@ using workspace::js_trim;
 using workspace::nfc_text;
 
 // ---- text as the window's strings hold it -------------------------------------------------------
-
-// Calls `unit` with each UTF-16 code unit of UTF-8 `s` (a broken sequence reads as U+FFFD).
-template <class Unit>
-void each_unit(std::string_view s, Unit&& unit) {
-  for (std::size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if (b < 0x80) {
-      unit(b);
-      ++i;
-      continue;
-    }
-    const std::size_t n = b >= 0xF0 && b < 0xF8 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
-    bool ok = n > 0 && i + n <= s.size();
-    char32_t cp = n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
-    for (std::size_t k = 1; ok && k < n; ++k) {
-      const auto c = static_cast<unsigned char>(s[i + k]);
-      ok = (c & 0xC0) == 0x80;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    if (!ok) {
-      unit(0xFFFD);
-      ++i;
-      continue;
-    }
-    i += n;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      unit(0xD800 + (cp >> 10));
-      unit(0xDC00 + (cp & 0x3FF));
-    } else {
-      unit(cp);
-    }
-  }
-}
 
 std::string hex16(std::uint64_t h) {
   static const char* digits = "0123456789abcdef";
@@ -463,7 +430,7 @@ class Builder {
 
 std::string hash_text64(std::string_view text) {
   std::uint64_t h = 0xcbf29ce484222325ull;
-  each_unit(text, [&](std::uint32_t u) {
+  each_utf16_unit(text, [&](std::uint32_t u) {
     h ^= u;
     h *= 0x100000001b3ull;
   });

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <unordered_set>
 
+#include "lib/utf8.hpp"
 #include "workspace/paths.hpp"
 
 namespace orvane::workspace {
@@ -254,17 +255,7 @@ void measure(std::string_view body, bool bom, ParsedNote& out) {
     ++units;
   };
   if (bom) unit(0xFEFF);
-  for (std::size_t i = 0; i < body.size();) {
-    auto [cp, n] = code_point_at(body, i);
-    i += n;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      unit(0xD800 + (cp >> 10));
-      unit(0xDC00 + (cp & 0x3FF));
-    } else {
-      unit(cp);
-    }
-  }
+  each_utf16_unit(body, unit);
   out.text_length = units;
   out.text_hash = h;
 }

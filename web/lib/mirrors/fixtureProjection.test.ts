@@ -4,17 +4,19 @@
 // records' part the window now sends. The back end's builder is checked against the same file
 // (src/graph_db/reference_projection_test.cpp): given the same notes and the records' part, it
 // makes these rows. ORVANE_WRITE_REFERENCE_PROJECTION=1 writes the file anew.
-import { readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
-import { join, relative } from "node:path";
+import { readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
 
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import { fixtureWorkspaceEntries } from "@/e2e/fixtures/notes";
 
 import { agentReferenceSources } from "@/lib/agents";
 import { commentReferenceSource } from "@/lib/comments";
 import { mindmapReferenceSource, type MindmapDocument } from "@/lib/mindmap";
 import { reminderReferenceSource } from "@/lib/reminders";
 import { SECRET_SEAL } from "@/lib/secret";
-import { buildLinkIndex, registerLinkTextSource, registerNoteSeal, registerReferenceSource, withLinkTexts, type ReferenceSource, type ScanEntry } from "@/lib/workspace";
+import { buildLinkIndex, registerLinkTextSource, registerNoteSeal, registerReferenceSource, withLinkTexts, type ReferenceSource } from "@/lib/workspace";
 
 import { EMPTY_RECORDS, gatherReferenceInputs } from "./gather";
 import { pendingReferenceSources } from "./pendingSources";
@@ -29,27 +31,6 @@ const EXPECTED = join(FIXTURES, "reference-projection.json");
 const ROOT = "/tmp/orvane-reference-projection-fixture";
 const OTHER = "/tmp/orvane-reference-projection-elsewhere";
 
-function notesBelow(dir: string, base: string): string[] {
-  const out: string[] = [];
-  for (const name of readdirSync(dir).sort()) {
-    const path = join(dir, name);
-    if (statSync(path).isDirectory()) out.push(...notesBelow(path, base));
-    else if (name.endsWith(".md")) out.push(relative(base, path));
-  }
-  return out;
-}
-
-function workspaceEntries(): ScanEntry[] {
-  const entries: ScanEntry[] = [];
-  for (const folder of ["markdown", "wikilinks"]) {
-    const base = join(FIXTURES, folder);
-    for (const relPath of notesBelow(base, base)) {
-      const text = readFileSync(join(base, relPath), "utf8");
-      entries.push({ relPath, name: relPath.slice(relPath.lastIndexOf("/") + 1).replace(/\.md$/, ""), modifiedMs: 0, downloaded: true, text });
-    }
-  }
-  return entries.sort((a, b) => (a.relPath < b.relPath ? -1 : a.relPath > b.relPath ? 1 : 0));
-}
 
 // the other files of the workspace, as its listing gives them (the back end's test makes them so)
 const FILES = [
@@ -132,7 +113,7 @@ const byId = (a: { id: string }, b: { id: string }) => (a.id < b.id ? -1 : a.id 
 
 describe("the reference projection of real-world notes and records", () => {
   it("is the one kept for the back end's comparison, with the records' part the window sends", async () => {
-    const index = withLinkTexts(buildLinkIndex(workspaceEntries()), ROOT);
+    const index = withLinkTexts(buildLinkIndex(fixtureWorkspaceEntries()), ROOT);
     const gathered = await gatherReferenceInputs({ roots: [{ root: ROOT, notes: [], files: FILES, ready: true, error: false }], records: RECORDS, reminderListNames: [] });
     const projection = buildReferenceProjection({ ...gathered, roots: gathered.roots.map((r) => ({ ...r, index })) });
     const part = collectRecordsPart(gathered);

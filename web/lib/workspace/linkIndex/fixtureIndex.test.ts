@@ -3,12 +3,13 @@
 // e2e/fixtures/link-index.json. The back end's index is checked against the same file
 // (src/workspace/link_index_test.cpp), so both read links, titles and texts alike.
 // ORVANE_WRITE_LINK_INDEX=1 writes the file anew.
-import { readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
-import { join, relative } from "node:path";
+import { readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
 
 import { describe, expect, it } from "vitest";
 
-import type { ScanEntry } from "../api/types";
+import { fixtureWorkspaceEntries } from "@/e2e/fixtures/notes";
+
 import { buildLinkIndex } from ".";
 import { SECRET_SEAL } from "@/lib/secret";
 import { registerNoteSeal } from "../data/seal";
@@ -19,32 +20,10 @@ registerNoteSeal(SECRET_SEAL);
 const FIXTURES = join(__dirname, "../../../e2e/fixtures");
 const EXPECTED = join(FIXTURES, "link-index.json");
 
-function notesBelow(dir: string, base: string): string[] {
-  const out: string[] = [];
-  for (const name of readdirSync(dir).sort()) {
-    const path = join(dir, name);
-    if (statSync(path).isDirectory()) out.push(...notesBelow(path, base));
-    else if (name.endsWith(".md")) out.push(relative(base, path));
-  }
-  return out;
-}
-
-/** The workspace the back end's test makes: the real-world notes at the top, the linking notes beside them, in path order. */
-function workspaceEntries(): ScanEntry[] {
-  const entries: ScanEntry[] = [];
-  for (const folder of ["markdown", "wikilinks"]) {
-    const base = join(FIXTURES, folder);
-    for (const relPath of notesBelow(base, base)) {
-      const text = readFileSync(join(base, relPath), "utf8");
-      entries.push({ relPath, name: relPath.slice(relPath.lastIndexOf("/") + 1).replace(/\.md$/, ""), modifiedMs: 0, downloaded: true, text });
-    }
-  }
-  return entries.sort((a, b) => (a.relPath < b.relPath ? -1 : a.relPath > b.relPath ? 1 : 0));
-}
 
 describe("the link index of real-world notes", () => {
   it("is the one kept for the back end's comparison", () => {
-    const index = buildLinkIndex(workspaceEntries());
+    const index = buildLinkIndex(fixtureWorkspaceEntries());
     const notes = Object.values(index.notes).map((n) => ({
       relPath: n.relPath,
       name: n.name,

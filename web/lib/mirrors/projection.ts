@@ -6,6 +6,7 @@ import { normalizeRoot } from "@/lib/paths";
 import { referenceSources, resolveTarget, type IndexedNote, type LinkIndex, type ReferenceCollector, type ReferenceTarget } from "@/lib/workspace";
 
 import { documentKind, entityResourceId, lastSegment, normalizeRefPath, referenceOccurrenceId } from "./ids";
+import { namingParts } from "./collectorParts";
 import { candidateOf, Kept, madeFrom, normalisedCandidates, RootKept, type LinkEntry, type NoteEntry } from "./kept";
 import type { ReferenceInputs } from "./inputs";
 
@@ -149,13 +150,6 @@ function collect(input: ReferenceInputs, naming: Naming, noteLinks: (c: Collecto
     promote(found);
     return { targetId: found.id, targetKind: found.kind, targetLocator: to.locator, targetTitle: found.title, absentState: "missing" };
   };
-  const entity = (kind: string, id: string, title?: string, absentState = "missing"): Target => ({
-    targetId: entityResourceId(kind, id),
-    targetKind: kind,
-    targetLocator: id,
-    targetTitle: title,
-    absentState,
-  });
   const point = (sourceId: string, t: Target, kind: string, location: string, policy: RawPointer["policy"], metadata?: Record<string, unknown>) => {
     pointers.push({
       sourceId,
@@ -173,17 +167,8 @@ function collect(input: ReferenceInputs, naming: Naming, noteLinks: (c: Collecto
   const c: Collector = { resources, pointers, candidates, naming, promote, document, point };
   noteLinks(c);
 
-  const address = (sourceId: string, href: string | undefined, location: string, root = main) => {
-    const h = (href ?? "").trim();
-    if (h === "") return;
-    if (/^https?:\/\//i.test(h)) point(sourceId, entity("url", h, h, "unknown"), "href", location, "preserve");
-    else point(sourceId, document(root, h), "document-href", location, "follow");
-  };
-  // a kind whose records were read in full says so in the inputs' `<kind>ScopeComplete`
-  const scope = (kind: string) => ((input as unknown as Record<string, unknown>)[`${kind}ScopeComplete`] === true ? "missing" : "unknown");
   const collector: ReferenceCollector = {
-    mainRoot: main,
-    roots: input.roots,
+    ...namingParts(input, document, point),
     record(kind, id, title, version) {
       const resourceId = entityResourceId(kind, id);
       add({ id: resourceId, kind, locator: id, title, version });
@@ -196,14 +181,7 @@ function collect(input: ReferenceInputs, naming: Naming, noteLinks: (c: Collecto
       return source.id;
     },
     document,
-    entity,
-    item(kind, id, title) {
-      const k = kind === "calendar" ? "event" : kind;
-      return entity(k, id, title, scope(k));
-    },
-    scope,
     point,
-    address,
     linkTarget(root, target) {
       const index = indexes.get(normalizeRoot(root));
       return (index && resolveTarget(index.lookup, target)) ?? completeLinkTarget(target);

@@ -7,6 +7,7 @@
 import { normalizeRoot } from "@/lib/paths";
 import { linkTextSources, referenceSources, wikiLinks, type ReferenceCollector, type ReferenceTarget } from "@/lib/workspace";
 
+import { namingParts } from "./collectorParts";
 import { documentResourceId, entityResourceId } from "./ids";
 import type { ReferenceInputs, RootSnapshot } from "./inputs";
 import type { RawPointer } from "./projection";
@@ -64,13 +65,6 @@ export function collectRecordsPart(input: RecordsInputs): RecordsPart {
     documentTargets.set(t, { root, path });
     return t;
   };
-  const entity = (kind: string, id: string, title?: string, absentState = "missing"): ReferenceTarget => ({
-    targetId: entityResourceId(kind, id),
-    targetKind: kind,
-    targetLocator: id,
-    targetTitle: title,
-    absentState,
-  });
   const point = (sourceId: string, t: ReferenceTarget, kind: string, location: string, policy: RawPointer["policy"], metadata?: Record<string, unknown>) => {
     const doc = documentTargets.get(t);
     const target: PointerTarget = !doc
@@ -80,16 +74,8 @@ export function collectRecordsPart(input: RecordsInputs): RecordsPart {
         : { document: doc };
     records.push({ pointer: { sourceId, kind, location, policy, ...(metadata ? { metadata } : {}), ...target } });
   };
-  const address = (sourceId: string, href: string | undefined, location: string, root = main) => {
-    const h = (href ?? "").trim();
-    if (h === "") return;
-    if (/^https?:\/\//i.test(h)) point(sourceId, entity("url", h, h, "unknown"), "href", location, "preserve");
-    else point(sourceId, document(root, h), "document-href", location, "follow");
-  };
-  const scope = (kind: string) => ((input as unknown as Record<string, unknown>)[`${kind}ScopeComplete`] === true ? "missing" : "unknown");
   const collector: ReferenceCollector = {
-    mainRoot: main,
-    roots: input.roots,
+    ...namingParts(input, document, point),
     record(kind, id, title, version) {
       const resourceId = entityResourceId(kind, id);
       records.push({ resource: { id: resourceId, kind, locator: id, title, version: text(version) } });
@@ -100,14 +86,7 @@ export function collectRecordsPart(input: RecordsInputs): RecordsPart {
       return documentResourceId(root, relPath);
     },
     document,
-    entity,
-    item(kind, id, title) {
-      const k = kind === "calendar" ? "event" : kind;
-      return entity(k, id, title, scope(k));
-    },
-    scope,
     point,
-    address,
     linkTarget: (_root, target) => `${LINK}${target}`,
   };
   const byId = input as unknown as Record<string, readonly unknown[] | undefined>;

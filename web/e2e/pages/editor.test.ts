@@ -73,9 +73,12 @@ test("a long note's far blocks are drawn as they come near the view, and typing 
   const blocks = body(page).locator(":scope > .bn-block-group > .bn-block-outer");
   await expect(blocks).toHaveCount(600);
   // at once to the end, drawn fully there, and typed into
+  // (a light block's element is replaced when it is drawn fully, perhaps while it is being scrolled to)
   const last = blocks.last();
-  await last.scrollIntoViewIfNeeded();
-  await expect(last.locator(".bn-inline-content")).toHaveText("Paragraph 599 with bold words.");
+  await expect(async () => {
+    await last.evaluate((el) => el.scrollIntoView({ block: "center" }));
+    await expect(last.locator(".bn-inline-content")).toHaveText("Paragraph 599 with bold words.", { timeout: 1000 });
+  }).toPass({ timeout: 10_000 });
   await last.locator(".bn-inline-content").click();
   await page.keyboard.press("End");
   await page.keyboard.type(" typed");

@@ -204,6 +204,9 @@ TEST(MlxServer, TwoStartsAtOnceStartOneServer) {
     EXPECT_EQ(refused.value, kBusy);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(processes_with(marker).size(), 1u) << "round " << round;
+    // the server has written its start (a loaded machine may take longer) before it is stopped
+    for (int i = 0; i < 200 && f.starts().size() < static_cast<std::size_t>(round) + 1; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     f.d.ok("mlx_serve_stop", json::object());
     for (int pid : processes_with(marker)) EXPECT_TRUE(gone(pid));
   }

@@ -60,8 +60,11 @@ TEST(StoreObserver, ASyncOfManyItemsMakesAFewStoreEventsAndOnlyOneObserverRuns) 
   std::this_thread::sleep_for(1500ms);
   const auto events = sink.events();
   EXPECT_GE(events.size(), 1u);
-  EXPECT_LE(events.size(), 3u) << "200 writes in "
-                               << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  // while changes keep coming, at most one a second, then one after the last: a slow machine's
+  // longer writing may make more, never one per item
+  const auto seconds = static_cast<std::size_t>(std::chrono::duration_cast<std::chrono::seconds>(took).count());
+  EXPECT_LE(events.size(), 3u + seconds) << "200 writes in "
+                                         << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
   for (const auto& e : events) {
     EXPECT_EQ(e.name, "reminders://changed");
     EXPECT_EQ(e.payload, nlohmann::json({{"id", ""}, {"change", "store"}}));

@@ -1,4 +1,4 @@
-// What the reference-projection page benchmark puts into the page: the builder, the signature
-// and the link index they read, with the patch a note's save makes to it.
-export { buildReferenceProjection, referenceSignature, EMPTY_RECORDS } from "@/lib/mirrors";
-export { buildLinkIndex, patchLinkIndex } from "@/lib/workspace";
+// What the reference-projection page benchmark puts into the page: what the window computes of
+// the mirror on each change (the signature of its inputs and the records' part it sends; the
+// notes' links are the back end's).
+export { collectRecordsPart, referenceSignature, EMPTY_RECORDS } from "@/lib/mirrors";

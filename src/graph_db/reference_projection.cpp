@@ -34,43 +34,26 @@ std::string hex16(std::uint64_t h) {
   return out;
 }
 
-// The text of `parts` as JSON.stringify writes an array of strings.
+// The text of `parts` as JSON.stringify writes an array of strings (a byte that is no UTF-8 as
+// U+FFFD, as the window's text decoder reads it).
 std::string json_strings(const std::vector<std::string_view>& parts) {
-  std::string out = "[";
-  static const char* digits = "0123456789abcdef";
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) out += ',';
-    out += '"';
-    for (char ch : parts[i]) {
-      const auto c = static_cast<unsigned char>(ch);
-      switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-          if (c < 0x20) {
-            out += "\\u00";
-            out += digits[c >> 4];
-            out += digits[c & 15];
-          } else {
-            out += ch;
-          }
-      }
-    }
-    out += '"';
-  }
-  out += ']';
-  return out;
+  json list = json::array();
+  for (std::string_view p : parts) list.push_back(std::string(p));
+  return list.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 std::string normalize_root(std::string_view root) {
   std::string s = nfc_text(root);
   while (!s.empty() && (s.back() == '/' || s.back() == '\\')) s.pop_back();
   return s;
+}
+
+// A document's id: of its normalised root and its path.
+std::string document_id_of(std::string_view normal_root, std::string_view rel_path) {
+  std::string key(normal_root);
+  key += '\0';
+  key += normalize_ref_path(rel_path);
+  return "document:" + hash_text64(key);
 }
 
 std::string_view last_segment(std::string_view path) {
@@ -181,12 +164,7 @@ class Builder {
     return it->second;
   }
   std::string locator(const std::string& root, std::string_view path) { return root_of(root) + "::" + std::string(path); }
-  std::string doc_id(const std::string& root, std::string_view rel_path) {
-    std::string key = root_of(root);
-    key += '\0';
-    key += normalize_ref_path(rel_path);
-    return "document:" + hash_text64(key);
-  }
+  std::string doc_id(const std::string& root, std::string_view rel_path) { return document_id_of(root_of(root), rel_path); }
   const std::string& normal(const std::string& text) {
     auto it = normals_.find(text);
     if (it == normals_.end()) it = normals_.emplace(text, normalize_ref_path(text)).first;
@@ -447,10 +425,7 @@ std::string normalize_ref_path(std::string_view path) {
 }
 
 std::string document_resource_id(std::string_view root, std::string_view rel_path) {
-  std::string key = normalize_root(root);
-  key += '\0';
-  key += normalize_ref_path(rel_path);
-  return "document:" + hash_text64(key);
+  return document_id_of(normalize_root(root), rel_path);
 }
 
 void build_reference_rows(const std::vector<ProjectionRoot>& roots, const json& text_links, const json& records,
@@ -478,24 +453,20 @@ void register_reference_workspace_command(Dispatcher& dispatcher) {
       pr.files = workspace_files(pr.root, ctx);
       roots.push_back(std::move(pr));
     }
-    json answer;
-    {
-      Rows rows;
-      build_reference_rows(roots, args.has("textLinks") ? args.value("textLinks") : json(),
-                           args.has("records") ? args.value("records") : json(), rows);
-      roots.clear();
-      // the builder's tables are gone: their pages go back before the long write
-      ::malloc_trim(0);
-      answer = ingest_reference_rows(state, root, rows, args.get<bool>("reset"), signature);
-      std::size_t documents = 0;
-      for (const ResourceRow& r : rows.resources) {
-        const std::string_view kind = r.fields[1];
-        documents += kind == "note" || kind == "mindmap" || kind == "file" ? 1 : 0;
-      }
-      answer["documents"] = documents;
-    }
-    // a large projection's rows were many small blocks: the freed ones go back to the system
+    Rows rows;
+    build_reference_rows(roots, args.has("textLinks") ? args.value("textLinks") : json(),
+                         args.has("records") ? args.value("records") : json(), rows);
+    roots.clear();
+    // the builder's tables are gone: their pages go back before the long write (and the
+    // dispatcher trims the heap again after it)
     ::malloc_trim(0);
+    json answer = ingest_reference_rows(state, root, rows, args.get<bool>("reset"), signature);
+    std::size_t documents = 0;
+    for (const ResourceRow& r : rows.resources) {
+      const std::string_view kind = r.fields[1];
+      documents += kind == "note" || kind == "mindmap" || kind == "file" ? 1 : 0;
+    }
+    answer["documents"] = documents;
     return answer;
   });
   dispatcher.use_lane("graphdb_ingest_reference_workspace", kLane, kLaneThreads);

@@ -1,7 +1,5 @@
 #include "lib/dispatcher.hpp"
 
-#include "lib/heap_trim.hpp"
-
 #include <algorithm>
 #include <boost/asio/post.hpp>
 #include <charconv>
@@ -13,6 +11,8 @@
 #include <limits>
 #include <thread>
 #include <unordered_set>
+
+#include "lib/heap_trim.hpp"
 
 namespace orvane {
 

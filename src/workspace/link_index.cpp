@@ -565,18 +565,21 @@ bool LinkIndex::sync(const Listed& listed, const NoteTexts& texts) {
   // a path listed twice: the later entry's data, at the first entry's place
   std::vector<std::size_t> entry;  // per new position: the listing's entry
   entry.reserve(listed.notes.size());
-  std::unordered_map<std::string_view, std::size_t> first;  // path → new position
-  first.reserve(listed.notes.size());
-  for (std::size_t i = 0; i < listed.notes.size(); ++i) {
-    const std::string& rel = listed.notes[i].record->rel_path;
-    auto [it, added] = first.emplace(rel, entry.size());
-    if (added) entry.push_back(i);
-    else entry[it->second] = i;
+  {
+    std::unordered_map<std::string_view, std::size_t> first;  // path → new position
+    first.reserve(listed.notes.size());
+    for (std::size_t i = 0; i < listed.notes.size(); ++i) {
+      const std::string& rel = listed.notes[i].record->rel_path;
+      auto [it, added] = first.emplace(rel, entry.size());
+      if (added) entry.push_back(i);
+      else entry[it->second] = i;
+    }
   }
-  bool keys_changed = entry.size() != order_.size();
-  for (std::size_t p = 0; !keys_changed && p < entry.size(); ++p)
-    keys_changed = listed.notes[entry[p]].record->rel_path != order_[p];
-  bool changed = keys_changed;
+  bool order_changed = entry.size() != order_.size();
+  for (std::size_t p = 0; !order_changed && p < entry.size(); ++p)
+    order_changed = listed.notes[entry[p]].record->rel_path != order_[p];
+  bool keys_changed = order_changed;
+  bool changed = order_changed;
   std::vector<Note> notes(entry.size());
   std::string text;
   for (std::size_t p = 0; p < entry.size(); ++p) {
@@ -604,15 +607,15 @@ bool LinkIndex::sync(const Listed& listed, const NoteTexts& texts) {
     if (!same) changed = true;
     if (same) n.targets = std::move(old->targets);
   }
-  first.clear();
-  if (keys_changed || order_.size() != entry.size()) {
+  notes_ = std::move(notes);
+  if (order_changed) {
+    // the positions are views of the paths: made again with them
     std::vector<std::string> order;
     order.reserve(entry.size());
     for (std::size_t i : entry) order.push_back(listed.notes[i].record->rel_path);
     order_ = std::move(order);
+    rebuild_positions();
   }
-  notes_ = std::move(notes);
-  rebuild_positions();
   if (!changed) return false;
   if (keys_changed) {
     resolve_all();

@@ -383,6 +383,12 @@ std::string_view note_stem(std::string_view rel) {
   return name;
 }
 
+// The index's file and its log's.
+void remove_index_files(const fs::path& path) {
+  std::error_code ec;
+  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(path.string() + suffix, ec);
+}
+
 void lower_priority() {
   // this thread alone (on Linux a thread's nice value is its own); threads it starts inherit it
   ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
@@ -406,9 +412,11 @@ TextIndex::~TextIndex() {
     filler = std::move(worker_);
   }
   if (syncer.joinable()) syncer.join();
+  if (filler.joinable()) filler.join();
+  // a filling the last sync started before it saw the stop
   {
     std::lock_guard lock(worker_mutex_);
-    if (worker_.joinable()) filler = std::move(worker_);
+    filler = std::move(worker_);
   }
   if (filler.joinable()) filler.join();
 }
@@ -547,9 +555,6 @@ void TextIndex::open() {
   fresh_ = false;
   std::error_code ec;
   fs::create_directories(path_.parent_path(), ec);
-  auto remove_files = [&] {
-    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(path_.string() + suffix, ec);
-  };
   auto connect = [&](Db& db) {
     if (sqlite3_open_v2(path_.c_str(), &db.handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK)
@@ -570,7 +575,7 @@ void TextIndex::open() {
       // its version is set last, so that a file left half made is made anew again.
       sqlite3_close(db->handle);
       db->handle = nullptr;
-      remove_files();
+      remove_index_files(path_);
       connect(*db);
       exec(db->handle, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
       exec(db->handle,
@@ -617,7 +622,7 @@ void TextIndex::open() {
     sketches_.clear();
     filled_ = false;
     db_.reset();
-    remove_files();
+    remove_index_files(path_);
     db_ = attempt();
   }
 }
@@ -776,10 +781,7 @@ void TextIndex::sync(const std::shared_ptr<const Listed>& listed, const NoteText
     if (!fresh) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     // what the database holds is read again at the next sync (a file being made, made anew)
     db_.reset();
-    if (fresh) {
-      std::error_code ec;
-      for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(path_.string() + suffix, ec);
-    }
+    if (fresh) remove_index_files(path_);
     throw;
   }
   if (fresh) {
@@ -802,6 +804,7 @@ void TextIndex::sync(const std::shared_ptr<const Listed>& listed, const NoteText
   synced_ = listed;
   start_filling();
 }
+
 sqlite3* TextIndex::reader(unsigned i) {
   while (db_->readers.size() <= i) {
     sqlite3* r = nullptr;

@@ -84,7 +84,6 @@ class TextIndex {
   void open();
   void stop_worker();
   void start_filling();
-  void sync_locked(const std::shared_ptr<const Listed>& listed, const NoteTexts& texts);
  public:
   struct Sketch;
 

@@ -7,7 +7,16 @@ import { useModelServices } from "@/lib/ai";
 import { useQueryClient } from "@tanstack/react-query";
 import { useEffect } from "react";
 
-import { graphKeys, ontologyRun, schemaRun, setOntologyChangedListener, useOntologyRunState, useSchemaRunState, windowRunInput, type RunInput } from "@/lib/graph";
+import {
+  graphKeys,
+  ontologyRun,
+  schemaRun,
+  setOntologyChangedListener,
+  useOntologyRunState,
+  useSchemaRunState,
+  windowRunInput,
+  type RunInput,
+} from "@/lib/graph";
 import { useI18n } from "@/lib/i18n";
 import {
   useFileList,

@@ -1,7 +1,7 @@
 "use client";
 
 import { Command } from "cmdk";
-import { memo, useCallback, useEffect, useRef } from "react";
+import { memo, useCallback, useEffect, useMemo, useRef } from "react";
 
 import { useI18n } from "@/lib/i18n";
 import { markTerms, queryTerms, type WorkspaceHit } from "@/lib/search";
@@ -57,20 +57,17 @@ function Snippet({ text, terms }: { text: string; terms: readonly string[] }) {
 }
 
 /** A row is drawn again only when its hit or the terms marked change. */
-const HitRow = memo(
-  function HitRow({ hit, terms, choose }: { hit: WorkspaceHit; terms: readonly string[]; choose(hit: WorkspaceHit): void }) {
-    const slash = hit.relPath.lastIndexOf("/");
-    return (
-      <Command.Item className="orv-gsearch__hit" value={`${hit.root} ${hit.relPath}`} onSelect={() => choose(hit)}>
-        <NoteIcon />
-        <span className="orv-gsearch__name">{hit.name}</span>
-        {slash > 0 && <span className="orv-gsearch__dir">{hit.relPath.slice(0, slash)}</span>}
-        {hit.snippet && <Snippet text={hit.snippet} terms={terms} />}
-      </Command.Item>
-    );
-  },
-  (a, b) => a.hit === b.hit && a.choose === b.choose && a.terms.join("\u0000") === b.terms.join("\u0000"),
-);
+const HitRow = memo(function HitRow({ hit, terms, choose }: { hit: WorkspaceHit; terms: readonly string[]; choose(hit: WorkspaceHit): void }) {
+  const slash = hit.relPath.lastIndexOf("/");
+  return (
+    <Command.Item className="orv-gsearch__hit" value={`${hit.root} ${hit.relPath}`} onSelect={() => choose(hit)}>
+      <NoteIcon />
+      <span className="orv-gsearch__name">{hit.name}</span>
+      {slash > 0 && <span className="orv-gsearch__dir">{hit.relPath.slice(0, slash)}</span>}
+      {hit.snippet && <Snippet text={hit.snippet} terms={terms} />}
+    </Command.Item>
+  );
+});
 
 /** The hits in groups by folder name, in the order of each group's first hit. */
 function groupsOf(hits: readonly WorkspaceHit[]): Array<[string, WorkspaceHit[]]> {
@@ -124,9 +121,12 @@ export function GlobalSearchModal({
     return () => window.removeEventListener("keydown", onKey);
   }, []);
 
+  // the same terms while the query marked is (the rows are drawn again only for other terms)
+  const marked = hitsQuery ?? query;
+  const terms = useMemo(() => queryTerms(marked), [marked]);
+
   if (!open) return null;
   const typed = queryTerms(query);
-  const terms = hitsQuery === undefined ? typed : queryTerms(hitsQuery);
   const rows = (list: readonly WorkspaceHit[]) =>
     list.map((h) => <HitRow key={`${h.root}\u0000${h.relPath}`} hit={h} terms={terms} choose={choose} />);
   let body;

@@ -69,6 +69,8 @@ describe("a voice note in the application", () => {
       shows: '.orv-page[data-path="Welcome.md"]',
       storage: {
         "orvane:service-addresses": JSON.stringify({ openaiApi: fake.url }),
+        // the master agent's cycle would ask the same model in the background: only the minutes are counted here
+        [`orvane:workspace-settings:${root}`]: JSON.stringify({ masterAgentEnabled: false }),
         [`orvane:ai-settings:${root}`]: JSON.stringify({
           profiles: [{ id: "default", name: "GPT", provider: "openai", apiKey: "sk-fake", model: "gpt-4o-mini" }],
           selectedId: "default",

@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it } from "vitest";
 import { installFakeShell } from "@/lib/client/testing";
 import { setLang } from "@/lib/i18n";
 
-import { graphClient, REFERENCE_PIECE_ROWS, REFERENCE_SUPERSEDED } from "./client";
+import { graphClient } from "./client";
 import { graphKeys } from "./keys";
 import { emptyObjectType } from "./objectTypes";
 import { deleteObjectType, openGraph, saveObjectType } from "./queries";
@@ -21,60 +21,13 @@ afterEach(() => {
 const desktop = (answer: (cmd: string, args?: object) => unknown) => (shell = installFakeShell(async (cmd, args) => answer(cmd, args)));
 
 describe("the graph client on the desktop", () => {
-  it("sends a small reference projection whole and a large one in bounded pieces, in order", async () => {
-    const fake = desktop((cmd, args) => {
-      const a = args as { resources: object[]; references: object[] };
-      return cmd === "graphdb_ingest_reference_graph" ? { resources: a.resources.length, references: a.references.length } : {};
-    });
-    const rows = (n: number, tag: string) => Array.from({ length: n }, (_, i) => ({ id: `${tag}${i}` }));
-    expect(await graphClient.ingestReferenceGraph("/w/", { resources: rows(2, "r"), references: rows(3, "o") }, true, "s")).toEqual({ resources: 2, references: 3 });
-    expect(fake.calls).toEqual([{ cmd: "graphdb_ingest_reference_graph", args: { root: "/w", resources: rows(2, "r"), references: rows(3, "o"), reset: true, signature: "s" } }]);
-
-    fake.calls.length = 0;
-    const resources = rows(REFERENCE_PIECE_ROWS + 1, "r");
-    const references = rows(2 * REFERENCE_PIECE_ROWS + 5, "o");
-    await graphClient.ingestReferenceGraph("/w", { resources, references }, true, "big");
-    const calls = fake.calls as Array<{ cmd: string; args: { stage: string; resources: Array<{ id: string }>; references: Array<{ id: string }>; signature?: string } }>;
-    expect(calls.map((c) => c.cmd)).toEqual([...Array(4).fill("graphdb_stage_reference_rows"), "graphdb_ingest_reference_graph"]);
-    // one stage for the whole projection, each piece bounded, and every row once in its order
-    expect(new Set(calls.map((c) => c.args.stage)).size).toBe(1);
-    expect(calls.every((c) => c.args.resources.length + c.args.references.length <= REFERENCE_PIECE_ROWS)).toBe(true);
-    expect(calls.flatMap((c) => c.args.resources.map((r) => r.id))).toEqual(resources.map((r) => r.id));
-    expect(calls.flatMap((c) => c.args.references.map((r) => r.id))).toEqual(references.map((r) => r.id));
-    expect(calls.at(-1)!.args).toMatchObject({ root: "/w", reset: true, signature: "big" });
-    // the next projection is staged under a name of its own
-    await graphClient.ingestReferenceGraph("/w", { resources, references }, true, "again");
-    expect(fake.calls.at(-1)!.args).not.toMatchObject({ stage: calls[0].args.stage });
-  });
-
-  it("sends a root's projections one after the other: a newer one stops the older before its next piece", async () => {
-    const stages = new Map<string, string[]>();
-    const fake = desktop(async (cmd, args) => {
-      const a = args as { stage?: string; resources: Array<{ id: string }>; references: Array<{ id: string }> };
-      await new Promise((r) => setTimeout(r, 1)); // each message answers later, as the channel does
-      const ids = [...a.resources, ...a.references].map((r) => r.id);
-      if (cmd === "graphdb_stage_reference_rows") stages.set(a.stage!, [...(stages.get(a.stage!) ?? []), ...ids]);
-      return { resources: a.resources.length, references: a.references.length };
-    });
-    const rows = (n: number, tag: string) => Array.from({ length: n }, (_, i) => ({ id: `${tag}${i}` }));
-    const older = graphClient.ingestReferenceGraph("/w", { resources: rows(3 * REFERENCE_PIECE_ROWS, "a"), references: [] }, true, "older");
-    await new Promise((r) => setTimeout(r, 0)); // its first piece is on its way
-    const small = graphClient.ingestReferenceGraph("/w", { resources: rows(2, "b"), references: [] }, true, "small");
-    const newer = graphClient.ingestReferenceGraph("/w", { resources: rows(2 * REFERENCE_PIECE_ROWS + 1, "c"), references: [] }, true, "newer");
-    await expect(older).rejects.toThrow(REFERENCE_SUPERSEDED);
-    await expect(small).rejects.toThrow(REFERENCE_SUPERSEDED);
-    expect(await newer).toEqual({ resources: 1, references: 0 });
-    const calls = fake.calls as Array<{ cmd: string; args: { stage?: string; signature?: string } }>;
-    // the older sent one piece and stopped; only the newer came to an ingest, with every piece of its own stage
-    expect(calls.map((c) => [c.cmd, c.args.signature ?? ""])).toEqual([
-      ["graphdb_stage_reference_rows", ""],
-      ["graphdb_stage_reference_rows", ""],
-      ["graphdb_stage_reference_rows", ""],
-      ["graphdb_ingest_reference_graph", "newer"],
+  it("asks the back end for a workspace's reference projection with its roots normalised, and reads its counts", async () => {
+    const fake = desktop(() => ({ resources: 3, references: 2, documents: "1", other: true }));
+    const part = { records: [{ resource: { id: "goal:g", kind: "goal", locator: "g", version: "" } }], textLinks: [] };
+    expect(await graphClient.ingestReferenceWorkspace("/w/", ["/w/", "/x//"], part, true, "s")).toEqual({ resources: 3, references: 2, documents: 0 });
+    expect(fake.calls).toEqual([
+      { cmd: "graphdb_ingest_reference_workspace", args: { root: "/w", roots: ["/w", "/x"], records: part.records, textLinks: [], reset: true, signature: "s" } },
     ]);
-    const newerStage = calls.at(-1)!.args.stage!;
-    expect(stages.get(newerStage)).toEqual(rows(2 * REFERENCE_PIECE_ROWS, "c").map((r) => r.id));
-    expect(calls[0].args.stage).not.toBe(newerStage);
   });
 
   it("sends every root normalised, also to the reads of the open database", async () => {

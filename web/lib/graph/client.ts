@@ -156,62 +156,6 @@ const offline = (): GraphStatus => ({ connected: false, path: null, nodeCount: n
 const nothing = (): void => undefined;
 const r = normalizeRoot;
 
-/** Rows of a reference projection per message: a large projection crosses in pieces of this many. */
-export const REFERENCE_PIECE_ROWS = 10_000;
-let referenceStages = 0;
-
-/** What a reference projection sent for a root answers when a newer one was asked for before it went in. */
-export const REFERENCE_SUPERSEDED = "a newer reference projection of the folder was sent";
-const referenceLanes = new Map<string, { latest: number; tail: Promise<unknown> }>();
-
-/**
- * A reference projection sent for ingest: whole when small, else staged piece by piece (the
- * resources first, then the occurrences, each piece one bounded message) and ingested with the
- * last piece, so that no message holds the whole projection. The projections of a root go one
- * after the other: pieces of two never mix in a stage, and an older one never lands after a newer
- * one; one superseded by a newer request stops before its next message.
- */
-function ingestReferencePieces(
-  root: string,
-  projection: { resources: object[]; references: object[] },
-  reset: boolean,
-  signature: string,
-): Promise<{ resources: number; references: number }> {
-  const lane = referenceLanes.get(root) ?? { latest: 0, tail: Promise.resolve() };
-  referenceLanes.set(root, lane);
-  const mine = ++lane.latest;
-  const goOn = () => {
-    if (lane.latest !== mine) throw new Error(REFERENCE_SUPERSEDED);
-  };
-  const sent = lane.tail.then(() => sendReferencePieces(root, projection, reset, signature, goOn));
-  lane.tail = sent.catch(() => {});
-  return sent;
-}
-
-async function sendReferencePieces(
-  root: string,
-  projection: { resources: object[]; references: object[] },
-  reset: boolean,
-  signature: string,
-  goOn: () => void,
-): Promise<{ resources: number; references: number }> {
-  const { resources, references } = projection;
-  const clean = (a: unknown) => counts(a, ["resources", "references"]);
-  goOn();
-  if (resources.length + references.length <= REFERENCE_PIECE_ROWS)
-    return call("graphdb_ingest_reference_graph", { root, resources, references, reset, signature }).then(clean);
-  const stage = `${Date.now().toString(36)}-${++referenceStages}`;
-  const pieces: Array<{ resources: object[]; references: object[] }> = [];
-  for (let i = 0; i < resources.length; i += REFERENCE_PIECE_ROWS) pieces.push({ resources: resources.slice(i, i + REFERENCE_PIECE_ROWS), references: [] });
-  for (let i = 0; i < references.length; i += REFERENCE_PIECE_ROWS) pieces.push({ resources: [], references: references.slice(i, i + REFERENCE_PIECE_ROWS) });
-  const last = pieces.pop()!;
-  for (const piece of pieces) {
-    await call("graphdb_stage_reference_rows", { root, stage, ...piece });
-    goOn();
-  }
-  return call("graphdb_ingest_reference_graph", { root, ...last, reset, signature, stage }).then(clean);
-}
-
 export const graphClient = {
   status: () => read("graphdb_status", {}, cleanStatus, offline),
   open: (root: string) => read("graphdb_open", { root: r(root) }, cleanStatus, offline),
@@ -225,8 +169,6 @@ export const graphClient = {
 
   ingestAgentGraph: (root: string, graph: { nodes: object[]; edges: object[] }, reset: boolean) =>
     read("graphdb_ingest_agent_graph", { root: r(root), nodes: graph.nodes, edges: graph.edges, reset }, (a) => counts(a, ["nodes", "edges"]), () => ({ nodes: 0, edges: 0 })),
-  ingestReferenceGraph: (root: string, projection: { resources: object[]; references: object[] }, reset: boolean, signature: string) =>
-    isDesktop() ? ingestReferencePieces(r(root), projection, reset, signature) : Promise.resolve({ resources: 0, references: 0 }),
   /**
    * The reference projection of the workspace of `root`, made in the back end from the link
    * index and file listing of each of `roots` and the records' part given, and ingested there.

@@ -18,6 +18,7 @@ export { agentGraphSignature, referenceSignature, type RootQueryState } from "./
 export { createMirrorScheduler, MIRROR_DELAY_MS, type MirrorScheduler } from "./schedule";
 export { agentMirrorChanged, referenceMirrorChanged, type MirrorClient, type ReferenceChange } from "./mirror";
 export { EMPTY_RECORDS, gatherReferenceInputs, type ReferenceRecords } from "./gather";
+export { collectRecordsPart, projectionRoots, type RecordsPart } from "./recordsPart";
 export { contributePendingReferenceSources, pendingReferenceSources } from "./pendingSources";
 export { referenceMirrorUpdate } from "./update";
 export { useAgentGraphMirror, useReferenceMirror, danglingQuery, type ReferenceMirrorSources } from "./hooks";

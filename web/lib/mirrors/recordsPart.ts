@@ -65,7 +65,14 @@ export function collectRecordsPart(input: RecordsInputs): RecordsPart {
     documentTargets.set(t, { root, path });
     return t;
   };
-  const point = (sourceId: string, t: ReferenceTarget, kind: string, location: string, policy: RawPointer["policy"], metadata?: Record<string, unknown>) => {
+  const point = (
+    sourceId: string,
+    t: ReferenceTarget,
+    kind: string,
+    location: string,
+    policy: RawPointer["policy"],
+    metadata?: Record<string, unknown>,
+  ) => {
     const doc = documentTargets.get(t);
     const target: PointerTarget = !doc
       ? { target: t }

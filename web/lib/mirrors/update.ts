@@ -27,7 +27,10 @@ export function rememberReferenceSources(mainRoot: string, sources: Omit<GatherS
 async function freshRoot(queryClient: QueryClient, root: string): Promise<RootQueryState> {
   const { enabled: _n, ...notesQuery } = workspaceQueries.noteList(root);
   const { enabled: _f, ...filesQuery } = workspaceQueries.fileList(root);
-  const [notes, files] = await Promise.all([queryClient.fetchQuery({ ...notesQuery, staleTime: 0 }), queryClient.fetchQuery({ ...filesQuery, staleTime: 0 })]);
+  const [notes, files] = await Promise.all([
+    queryClient.fetchQuery({ ...notesQuery, staleTime: 0 }),
+    queryClient.fetchQuery({ ...filesQuery, staleTime: 0 }),
+  ]);
   return { root, notes, files, ready: true, error: false };
 }
 

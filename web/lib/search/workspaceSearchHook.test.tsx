@@ -31,7 +31,13 @@ function Probe({ query, open }: { query: string; open: boolean }) {
   return null;
 }
 const show = (query: string, open = true) =>
-  act(() => root.render(<QueryClientProvider client={qc}><Probe query={query} open={open} /></QueryClientProvider>));
+  act(() =>
+    root.render(
+      <QueryClientProvider client={qc}>
+        <Probe query={query} open={open} />
+      </QueryClientProvider>,
+    ),
+  );
 const answer = (query: string, hits: SearchHit[]) =>
   act(async () => {
     asked.get(query)!(hits);

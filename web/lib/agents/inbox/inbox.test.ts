@@ -180,15 +180,19 @@ it("reads the same parts from the back end's digest, reading only the notes it e
     const body = text.startsWith("---\n") ? text.slice(text.indexOf("\n---\n") + 5) : text;
     return { data: text.startsWith("---\nsecret: v1") ? { secret: "v1" } : {}, body };
   };
-  const part = await digestPart(ROOT, [
-    entry("empty.md", "빈 노트", 6, { blank: true }),
-    entry("vault/keys.md", "keys", 5, { secret: true, envelope: true }),
-    entry("plan.md", "계획서", 7),
-    entry("sealed.md", "sealed", 4, { envelope: true }),
-    entry("fence.md", "fence", 3, { envelope: true }),
-    entry("turned.md", "turned", 2),
-    ...many,
-  ], read);
+  const part = await digestPart(
+    ROOT,
+    [
+      entry("empty.md", "빈 노트", 6, { blank: true }),
+      entry("vault/keys.md", "keys", 5, { secret: true, envelope: true }),
+      entry("plan.md", "계획서", 7),
+      entry("sealed.md", "sealed", 4, { envelope: true }),
+      entry("fence.md", "fence", 3, { envelope: true }),
+      entry("turned.md", "turned", 2),
+      ...many,
+    ],
+    read,
+  );
   expect(part.notes.slice(0, 6).map((n) => n.title)).toEqual(["계획서", "빈 노트", "keys", "sealed", "fence", "turned"]);
   expect(part.excerpts.map((e) => e.relPath)).toEqual(["plan.md", "fence.md", ...many.slice(0, 8).map((e) => e.relPath)]);
   expect(part.excerpts[0]).toEqual({ kind: "노트", title: "계획서", relPath: "plan.md", root: ROOT, text: "보고서를 마무리한다." });

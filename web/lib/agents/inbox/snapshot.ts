@@ -7,7 +7,15 @@ import { jsonStorage } from "@/lib/client";
 import { linkedReminderLists, remindersClient, type Reminder } from "@/lib/reminders";
 import { hashText32 } from "@/lib/hash";
 import { hasSecretEnvelope, isSecretFrontMatter } from "@/lib/secret";
-import { displayName, getWorkspaceApi, parseFrontMatter, readWorkspaceInfo, type NoteDigestEntry, type ScanEntry, type WorkspaceApi } from "@/lib/workspace";
+import {
+  displayName,
+  getWorkspaceApi,
+  parseFrontMatter,
+  readWorkspaceInfo,
+  type NoteDigestEntry,
+  type ScanEntry,
+  type WorkspaceApi,
+} from "@/lib/workspace";
 
 import { backgroundAccess } from "../focus/consent";
 import { isObject } from "../codec";
@@ -134,11 +142,10 @@ export async function digestPart(root: string, entries: readonly NoteDigestEntry
   const sorted = [...entries].sort((a, b) => b.modifiedMs - a.modifiedMs);
   // a body that holds a secret note's fence is sealed only when its envelope reads as one
   const maybeSealed = sorted.filter((e) => e.envelope && !e.secret);
-  const sealed = new Set<string>();
-  for (const e of maybeSealed) {
-    const read = await readText(e.relPath);
-    if (read === null || isSecretFrontMatter(read.data) || hasSecretEnvelope(read.body)) sealed.add(e.relPath);
-  }
+  const reads = await Promise.all(maybeSealed.map((e) => readText(e.relPath)));
+  const sealed = new Set(
+    maybeSealed.filter((_, k) => reads[k] === null || isSecretFrontMatter(reads[k]!.data) || hasSecretEnvelope(reads[k]!.body)).map((e) => e.relPath),
+  );
   const candidates: NoteDigestEntry[] = [];
   for (const e of sorted) {
     notes.push({ relPath: e.relPath, title: e.title, modifiedMs: e.modifiedMs });

@@ -20,7 +20,6 @@ registerNoteSeal(SECRET_SEAL);
 const FIXTURES = join(__dirname, "../../../e2e/fixtures");
 const EXPECTED = join(FIXTURES, "link-index.json");
 
-
 describe("the link index of real-world notes", () => {
   it("is the one kept for the back end's comparison", () => {
     const index = buildLinkIndex(fixtureWorkspaceEntries());
